@@ -1,0 +1,6 @@
+#include "app/Version.h"
+
+const char *applicationVersion()
+{
+    return KL_VERSION;
+}

@@ -1,0 +1,45 @@
+# Warning flags, sanitizers, linker and compiler cache: one INTERFACE target
+# that every target of the project links.
+add_library(kl_build_settings INTERFACE)
+target_compile_options(kl_build_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+if(KL_SANITIZE)
+  target_compile_options(kl_build_settings INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kl_build_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_program(KL_MOLD mold)
+if(KL_MOLD)
+  target_link_options(kl_build_settings INTERFACE -fuse-ld=mold)
+endif()
+
+# ccache with the source tree as base directory, so that a fresh clone in another
+# folder hits the same cache entries.
+find_program(KL_CCACHE ccache)
+if(KL_CCACHE)
+  set(_kl_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+      CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${KL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_kl_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_kl_launcher})
+endif()
+
+# Adds sources (paths relative to the calling folder) to the core library.
+function(kl_sources)
+  foreach(src ${ARGN})
+    target_sources(KelpaLumoCore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  endforeach()
+endfunction()
+
+# Adds sources that include GStreamer/GLib headers. They are compiled without the
+# precompiled Qt headers, so that the GLib headers come before Qt's "signals" macro.
+function(kl_sources_glib)
+  foreach(src ${ARGN})
+    target_sources(KelpaLumoCore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${src} TARGET_DIRECTORY KelpaLumoCore
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing KelpaLumo needs.
+# Idempotent: packages already installed are skipped, and apt is not touched at all
+# when nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  cmake ninja-build ccache mold g++ pkg-config git
+  # Qt 5.15
+  qtbase5-dev qtbase5-private-dev qtdeclarative5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
+  qtmultimedia5-dev libqt5networkauth5-dev qtwebengine5-dev libqt5webchannel5-dev
+  qtpositioning5-dev qtlocation5-dev libqt5opengl5-dev libqt5sql5-sqlite
+  qtquickcontrols2-5-dev libqt5virtualkeyboard5-dev
+  qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-extras
+  qml-module-qtquick-layouts qml-module-qtquick-shapes qml-module-qtquick-xmllistmodel
+  qml-module-qtgraphicaleffects qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
+  qml-module-qtquick-window2 qml-module-qtqml-models2
+  # other libraries
+  libquazip1-qt5-dev zlib1g-dev libvlc-dev vlc-plugin-base
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev
+  libqrcodegencpp-dev libmimetic-dev
+  # fonts the platform layer lists as standard families
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core
+  fonts-lato
+  # test tools and real peers
+  xvfb xauth xdotool x11-utils imagemagick python3-hl7 python3-aiosmtpd gdb
+  # start-up and core
+
+  # look and icons
+
+  # document and shapes
+
+  # HL7
+
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
