@@ -1,5 +1,7 @@
 #include "app/Logger.h"
 
+#include "app/DataPaths.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -204,10 +206,28 @@ void Logger::appendToFile(const QString &entry)
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString masked = maskSecrets(message);
-    if (Logger *logger = currentLogger.load(std::memory_order_acquire))
-        emit logger->log(Logger::formatEntry(type, context, masked));
+    if (Logger *logger = currentLogger.load(std::memory_order_acquire)) {
+        const QString entry = Logger::formatEntry(type, context, masked);
+        // A fatal message ends the process in the previous handler, before a
+        // queued entry could be written: write it now when this thread owns
+        // the file.
+        if (type == QtFatalMsg && logger->thread() == QThread::currentThread())
+            logger->appendToFile(entry);
+        else
+            emit logger->log(entry);
+    }
     if (previousMessageHandler)
         previousMessageHandler(type, context, masked);
+}
+
+QString logFolderPath()
+{
+    return dataPath() + QStringLiteral("Logs/");
+}
+
+void startLogger()
+{
+    startLogger(logFolderPath());
 }
 
 void startLogger(const QString &logFolder)
