@@ -60,11 +60,6 @@ private:
     std::function<qint64()> m_seconds;
 };
 
-/// Replaces the values of passwords, access, refresh and id tokens, client
-/// secrets and bearer tokens in text (key=value, key: value, JSON and URL
-/// query forms) with "***".
-QString maskSecrets(const QString &text);
-
 /// Latin-1 bytes of text; each character outside Latin-1 becomes one "?".
 QByteArray toLatin1Lossy(const QString &text);
 

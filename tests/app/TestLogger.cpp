@@ -1,6 +1,7 @@
 #include "app/Logger.h"
 
 #include "app/DataPaths.h"
+#include "app/SecretMasking.h"
 
 #include <QDir>
 #include <QTemporaryDir>
