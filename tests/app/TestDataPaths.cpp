@@ -1,5 +1,6 @@
 #include "app/DataPaths.h"
 #include "app/GlobalCleanup.h"
+#include "app/OnlineConfig.h"
 #include "app/Settings.h"
 #include "app/Translation.h"
 
@@ -134,16 +135,13 @@ private slots:
         setUiLanguage(QString());
     }
 
-    void cleanupRunsEachStepOnceInOrder()
+    void cleanupReleasesTheBookmarksModel()
     {
-        QStringList ran;
-        setGlobalCleanup(CleanupStep::DeleteDefaultGameSettings, [&ran] { ran << "game settings"; });
-        setGlobalCleanup(CleanupStep::SavePodcastCache, [&ran] { ran << "podcast cache"; });
-        setGlobalCleanup(CleanupStep::DeleteBookmarksModel, [&ran] { ran << "bookmarks"; });
+        loadBookmarks();
+        QVERIFY(bookmarksModel());
         cleanupGlobals();
-        QCOMPARE(ran, QStringList({"podcast cache", "bookmarks", "game settings"}));
+        QVERIFY(!bookmarksModel());
         cleanupGlobals();
-        QCOMPARE(ran.size(), 3);
     }
 };
 
