@@ -79,6 +79,8 @@ private slots:
         QCOMPARE(findEquipmentItem(pumpId).name, QString("Pump"));
         QCOMPARE(findEquipmentItem(noId.id).name, QString("No id"));
         QCOMPARE(findEquipmentItem(ecgId).storedPhoto.toImage().pixelColor(1, 1), QColor(Qt::red));
+        // Views show a stored photo at its own size, not the default icon.
+        QCOMPARE(findEquipmentItem(ecgId).photo().size(), QSize(3, 2));
     }
 
     void nullIdFindsNothing()
