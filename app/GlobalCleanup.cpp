@@ -1,5 +1,6 @@
 #include "app/GlobalCleanup.h"
 
+#include "app/GameSettingsConfig.h"
 #include "app/OnlineConfig.h"
 #include "app/Translation.h"
 
@@ -7,5 +8,6 @@ void cleanupGlobals()
 {
     savePodcastCacheIfModified();
     deleteBookmarksModel();
+    deleteDefaultGameSettings();
     removeTranslation();
 }

@@ -1,4 +1,5 @@
 #include "app/DataPaths.h"
+#include "app/GameSettingsConfig.h"
 #include "app/GlobalCleanup.h"
 #include "app/OnlineConfig.h"
 #include "app/Settings.h"
@@ -135,12 +136,15 @@ private slots:
         setUiLanguage(QString());
     }
 
-    void cleanupReleasesTheBookmarksModel()
+    void cleanupReleasesTheExitObjects()
     {
         loadBookmarks();
         QVERIFY(bookmarksModel());
+        const QString built = defaultGameSettings()->homeTeamName;
+        defaultGameSettings()->homeTeamName = QStringLiteral("changed, never saved");
         cleanupGlobals();
         QVERIFY(!bookmarksModel());
+        QCOMPARE(defaultGameSettings()->homeTeamName, built); // a fresh record after the old one went
         cleanupGlobals();
     }
 };
