@@ -59,6 +59,7 @@ void Image::paint(QPainter *painter)
     if (Tool::isExporting() || !existingQuickItem()) {
         const QRectF b = boundingRect();
         painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         if (angle() != 0)
             rotatePainter(painter, angle(), b.center().x(), b.center().y());
         if (isFlippedX() || isFlippedY()) {
