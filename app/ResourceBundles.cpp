@@ -1,0 +1,9 @@
+#include "app/ResourceBundles.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+void registerResourceBundles()
+{
+    Q_INIT_RESOURCE(fonts);
+}
