@@ -5,5 +5,6 @@
 // Q_INIT_RESOURCE must be used outside any namespace.
 void registerResourceBundles()
 {
+    Q_INIT_RESOURCE(icons);
     Q_INIT_RESOURCE(fonts);
 }

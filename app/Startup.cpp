@@ -1,9 +1,9 @@
 #include "app/Startup.h"
 
 #include "app/CrashHandler.h"
+#include "app/CurrentWindow.h"
 #include "app/DataPaths.h"
 #include "app/GStreamerSetup.h"
-#include "app/GroupConfig.h"
 #include "app/Launcher.h"
 #include "app/Logger.h"
 #include "app/Platform.h"
@@ -12,11 +12,10 @@
 #include "app/Settings.h"
 #include "app/StartupTrace.h"
 #include "app/StyleConstants.h"
+#include "app/GlobalCleanup.h"
 #include "app/Translation.h"
 #include "collaboration/MobileCollaboration.h"
 #include "shapes/media/VlcInstance.h"
-#include "ui/IconSet.h"
-#include "ui/StyleSheets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -30,6 +29,7 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -135,8 +135,6 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         step("settings");
         loadTranslation();
         step("translation");
-        loadGroups();
-        step("groups");
 
         installCrashHandler(dataPath() + QStringLiteral("Logs/"));
         step("crashdumps");
@@ -154,8 +152,6 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 
         installFonts();
         step("fonts", QApplication::font().family());
-        application->setStyleSheet(applicationStyleSheet());
-        step("stylesheet");
 
         QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
         if (suppressClickSynthesis())
@@ -165,8 +161,6 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         createVlcInstance(application.get());
         step("vlc", vlcInstance->isValid() ? QStringLiteral("valid") : QStringLiteral("invalid"));
 
-        initIcons();
-        step("icons");
 
         if (!disableLogFile()) {
             startLogger(dataPath() + QStringLiteral("Logs/"));
