@@ -63,7 +63,7 @@ QString maskSecrets(const QString &text)
     // A key that names a secret, then its separator, then maybe an opening quote.
     static const QRegularExpression keyValue(
         QStringLiteral(R"([A-Za-z0-9_.-]*(?:password|passwd|access_?token|refresh_?token|id_?token|client_?secret))"
-                       R"((?:\\?["'])?\s*[:=]\s*(\\?["'])?)"),
+                       R"((?:\\?["'])?(?:\s*:\s*|\s*=(?:\s*(?=\\?["']))?)(\\?["'])?)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(QStringLiteral(R"(\bBearer\s+)"),
                                            QRegularExpression::CaseInsensitiveOption);

@@ -145,12 +145,14 @@ void drawSvg(QPainter *painter, QSvgRenderer *renderer, const QRectF &rect)
 {
     if (!renderer || !(rect.width() > 0) || !(rect.height() > 0))
         return;
-    // Pixel size of the target, bounded so a huge target cannot allocate a
-    // huge pixmap; a bounded pixmap is scaled up when drawn.
+    // Pixel size of the target, each side bounded so a huge target cannot
+    // allocate a huge pixmap; a bounded pixmap is stretched when drawn.
     const qreal fullW = std::ceil(rect.width());
     const qreal fullH = std::ceil(rect.height());
-    const qreal scale = qMin<qreal>(1.0, maxSvgRasterSide / qMax(fullW, fullH));
-    const QSize size(qMax(1, int(std::ceil(fullW * scale))), qMax(1, int(std::ceil(fullH * scale))));
+    const qreal scaleX = qMin<qreal>(1.0, maxSvgRasterSide / fullW);
+    const qreal scaleY = qMin<qreal>(1.0, maxSvgRasterSide / fullH);
+    const QSize size(qBound(1, int(std::ceil(fullW * scaleX)), maxSvgRasterSide),
+                     qBound(1, int(std::ceil(fullH * scaleY)), maxSvgRasterSide));
 
     SvgPixmapCache &cache = SvgPixmapCache::instance();
     QPixmap pixmap = cache.find(renderer, size);
@@ -161,7 +163,7 @@ void drawSvg(QPainter *painter, QSvgRenderer *renderer, const QRectF &rect)
             QPainter p(&pixmap);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            renderer->render(&p, QRectF(0, 0, rect.width() * scale, rect.height() * scale));
+            renderer->render(&p, QRectF(0, 0, rect.width() * scaleX, rect.height() * scaleY));
         }
         cache.insert(renderer, size, pixmap);
     }
