@@ -60,22 +60,24 @@ private:
     std::function<qint64()> m_seconds;
 };
 
-/// Replaces the values of passwords, access, refresh and id tokens, client
-/// secrets and bearer tokens in text (key=value, key: value, JSON and URL
-/// query forms) with "***".
-QString maskSecrets(const QString &text);
-
 /// Latin-1 bytes of text; each character outside Latin-1 becomes one "?".
 QByteArray toLatin1Lossy(const QString &text);
+
+/// The folder of log files and crash reports: dataPath() + "Logs/".
+QString logFolderPath();
 
 /// Starts the log writer into logFolder and installs logMessageHandler,
 /// keeping the handler it replaces. Does nothing when one already runs.
 void startLogger(const QString &logFolder);
+/// startLogger(logFolderPath()).
+void startLogger();
 /// Puts the previous message handler back, writes the entries still queued,
 /// ends the writer's thread and deletes the writer. Harmless when none runs.
 void stopLogger();
 /// The message handler: formats the entry, queues it to the active writer and
-/// hands the message (secrets masked) on to the previous handler.
+/// hands the message (secrets masked) on to the previous handler. A fatal
+/// message logged on the writer's own thread is written at once, since the
+/// previous handler then ends the process.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 /// The running writer, or null.
 Logger *activeLogger();

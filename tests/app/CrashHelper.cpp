@@ -1,7 +1,9 @@
 // Test helper: arms the crash handler for a folder, then dies the way its
 // second argument says: "segv" (write through a bad pointer), "overflow"
-// (endless recursion) or "abort".
+// (endless recursion), "abort", or "fatal" (qFatal with the log writer
+// running into the same folder).
 #include "app/CrashHandler.h"
+#include "app/Logger.h"
 
 #include <QString>
 
@@ -39,5 +41,9 @@ int main(int argc, char **argv)
         return recurse(0);
     else if (std::strcmp(argv[2], "abort") == 0)
         std::abort();
+    else if (std::strcmp(argv[2], "fatal") == 0) {
+        startLogger(QString::fromLocal8Bit(argv[1]));
+        qFatal("cannot go on");
+    }
     return 0;
 }

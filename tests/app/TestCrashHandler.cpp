@@ -64,6 +64,20 @@ private slots:
         QVERIFY2(backtrace.count('\n') >= 2, qPrintable(text));
     }
 
+    void fatalMessageReachesLogBeforeTheCrash()
+    {
+        QTemporaryDir dir;
+        int code = 0;
+        QCOMPARE(runHelper(dir.path(), "fatal", &code), QProcess::CrashExit);
+        QCOMPARE(code, SIGABRT);
+        QCOMPARE(reports(dir.path()).size(), 1);
+        const QStringList logs = QDir(dir.path()).entryList({"log_*.txt"}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(QDir(dir.path()).filePath(logs.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().startsWith("Fatal: cannot go on\n(int main("));
+    }
+
     void eachCrashGetsItsOwnReport()
     {
         QTemporaryDir dir;

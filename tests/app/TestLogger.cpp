@@ -1,5 +1,8 @@
 #include "app/Logger.h"
 
+#include "app/DataPaths.h"
+#include "app/SecretMasking.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
@@ -195,6 +198,20 @@ private slots:
         QVERIFY(!text.contains("after stop"));
         QCOMPARE(received, (QStringList{"token refresh with refresh_token=***", "from a worker thread",
                                         "after stop"}));
+    }
+
+    void defaultFolderIsLogsInDataFolder()
+    {
+        const QString folder = dataPath() + "Logs/";
+        QVERIFY(folder.startsWith(qEnvironmentVariable("HOME"))); // the test's private home
+        QDir(folder).removeRecursively();
+        const QtMessageHandler testHandler = qInstallMessageHandler(capturingHandler);
+        startLogger();
+        QCOMPARE(activeLogger()->logFolder(), folder);
+        qInfo("into the data folder");
+        stopLogger();
+        qInstallMessageHandler(testHandler);
+        QCOMPARE(logFiles(folder).size(), 1);
     }
 };
 
