@@ -6,5 +6,7 @@
 void registerResourceBundles()
 {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(styles);
+    Q_INIT_RESOURCE(templates);
     Q_INIT_RESOURCE(fonts);
 }

@@ -13,9 +13,12 @@
 #include "app/StartupTrace.h"
 #include "app/StyleConstants.h"
 #include "app/GlobalCleanup.h"
+#include "app/GroupConfig.h"
 #include "app/Translation.h"
 #include "collaboration/MobileCollaboration.h"
 #include "shapes/media/VlcInstance.h"
+#include "ui/IconSet.h"
+#include "ui/StyleSheets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -135,6 +138,8 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         step("settings");
         loadTranslation();
         step("translation");
+        loadGroups();
+        step("groups");
 
         installCrashHandler(dataPath() + QStringLiteral("Logs/"));
         step("crashdumps");
@@ -152,6 +157,8 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 
         installFonts();
         step("fonts", QApplication::font().family());
+        application->setStyleSheet(applicationStyleSheet());
+        step("stylesheet");
 
         QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
         if (suppressClickSynthesis())
@@ -160,6 +167,9 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 
         createVlcInstance(application.get());
         step("vlc", vlcInstance->isValid() ? QStringLiteral("valid") : QStringLiteral("invalid"));
+
+        initIcons();
+        step("icons");
 
 
         if (!disableLogFile()) {

@@ -115,6 +115,11 @@ private slots:
 
         verifyBefore(run, "application", "settings");
         verifyBefore(run, "settings", "translation");
+        verifyBefore(run, "settings", "groups");
+        verifyBefore(run, "translation", "groups");
+        verifyBefore(run, "fonts", "stylesheet");
+        verifyBefore(run, "icons", "logger");
+        verifyBefore(run, "vlc", "icons");
         verifyBefore(run, "crashdumps", "splash");
         verifyBefore(run, "fonts", "logger");
         verifyBefore(run, "logger", "launcher");
