@@ -1,5 +1,7 @@
 #include "app/DataPaths.h"
+#include "app/GameSettingsConfig.h"
 #include "app/GlobalCleanup.h"
+#include "app/OnlineConfig.h"
 #include "app/Settings.h"
 #include "app/Translation.h"
 
@@ -134,16 +136,16 @@ private slots:
         setUiLanguage(QString());
     }
 
-    void cleanupRunsEachStepOnceInOrder()
+    void cleanupReleasesTheExitObjects()
     {
-        QStringList ran;
-        setGlobalCleanup(CleanupStep::DeleteDefaultGameSettings, [&ran] { ran << "game settings"; });
-        setGlobalCleanup(CleanupStep::SavePodcastCache, [&ran] { ran << "podcast cache"; });
-        setGlobalCleanup(CleanupStep::DeleteBookmarksModel, [&ran] { ran << "bookmarks"; });
+        loadBookmarks();
+        QVERIFY(bookmarksModel());
+        const QString built = defaultGameSettings()->homeTeamName;
+        defaultGameSettings()->homeTeamName = QStringLiteral("changed, never saved");
         cleanupGlobals();
-        QCOMPARE(ran, QStringList({"podcast cache", "bookmarks", "game settings"}));
+        QVERIFY(!bookmarksModel());
+        QCOMPARE(defaultGameSettings()->homeTeamName, built); // a fresh record after the old one went
         cleanupGlobals();
-        QCOMPARE(ran.size(), 3);
     }
 };
 

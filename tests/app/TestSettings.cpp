@@ -1,3 +1,4 @@
+#include "app/ConfigProblems.h"
 #include "app/CredentialStore.h"
 #include "app/DataPaths.h"
 #include "app/Settings.h"
@@ -425,16 +426,18 @@ private slots:
     {
         QFETCH(QByteArray, content);
         writeConfig(content);
+        ConfigProblems::take();
         {
             WarningCollector log;
             loadSettings();
-            QCOMPARE(log.count("kept it as"), 1);
+            QCOMPARE(log.count("kept as"), 1);
         }
+        QCOMPARE(ConfigProblems::take().size(), 1);
         QCOMPARE(commandBarEdge(), 3);
         QCOMPARE(fullScreen(), false);
         QCOMPARE(accountNames(), QStringList({"Google Drive:1", "OneDrive:2"}));
         QVERIFY(!QFile::exists(configPath()));
-        const QStringList aside = QDir(dataPath()).entryList({"app.config.corrupt-*"}, QDir::Files);
+        const QStringList aside = QDir(dataPath()).entryList({"app.config.unreadable-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QFile kept(dataPath() + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -442,7 +445,7 @@ private slots:
 
         saveSettings();
         QVERIFY(QFile::exists(configPath()));
-        QCOMPARE(QDir(dataPath()).entryList({"app.config.corrupt-*"}, QDir::Files), aside);
+        QCOMPARE(QDir(dataPath()).entryList({"app.config.unreadable-*"}, QDir::Files), aside);
     }
 
     void unavailableStoreKeepsSecretsForTheRun()
