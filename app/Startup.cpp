@@ -175,6 +175,7 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         if (!disableLogFile()) {
             startLogger(dataPath() + QStringLiteral("Logs/"));
             step("logger");
+            qInfo("KelpaLumo %s started", KL_VERSION);
         }
 
         auto launcher = std::make_unique<Launcher>();

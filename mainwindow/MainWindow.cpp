@@ -1,10 +1,12 @@
 #include "mainwindow/MainWindow.h"
 
 #include "app/CurrentWindow.h"
+#include "app/Edition.h"
 #include "app/Settings.h"
 
 #include <QDebug>
 #include <QPropertyAnimation>
+#include <QScreen>
 
 MainWindow *MainWindow::current = nullptr;
 
@@ -20,7 +22,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(tr("Kelpa Lumo"));
+    setWindowTitle(edition->productName());
     resize(874, 648);
     setCentralWidget(new QWidget(this));
     centralWidget()->setObjectName(QStringLiteral("centralWidget"));
@@ -40,6 +42,9 @@ void MainWindow::showWindow(bool fadeIn)
 {
     if (fadeIn)
         setWindowOpacity(fadeStartOpacity);
+    // Without a window manager (a bare X server) nothing would size the window.
+    if (QScreen *screen = currentScreen())
+        setGeometry(fullScreen() ? screen->geometry() : screen->availableGeometry());
     if (fullScreen())
         showFullScreen();
     else

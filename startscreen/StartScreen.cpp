@@ -1,10 +1,12 @@
 #include "startscreen/StartScreen.h"
 
 #include "app/CurrentWindow.h"
+#include "app/Edition.h"
 #include "app/Settings.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,7 +21,7 @@ StartScreen::StartScreen(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("StartScreen"));
-    setWindowTitle(tr("Kelpa Lumo"));
+    setWindowTitle(edition->productName());
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
@@ -28,7 +30,7 @@ StartScreen::StartScreen(QWidget *parent)
         " stop:0 #0b3d5c, stop:1 #00a7c9); }"
         "QLabel { color: white; }"));
     auto *layout = new QVBoxLayout(central);
-    auto *title = new QLabel(tr("Kelpa Lumo"), central);
+    auto *title = new QLabel(edition->productName(), central);
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setAlignment(Qt::AlignCenter);
     QFont titleFont = title->font();
@@ -47,6 +49,9 @@ void StartScreen::showWindow(bool fadeIn)
 {
     if (fadeIn)
         setWindowOpacity(fadeStartOpacity);
+    // Without a window manager (a bare X server) nothing would size the window.
+    if (QScreen *screen = currentScreen())
+        setGeometry(fullScreen() ? screen->geometry() : screen->availableGeometry());
     if (fullScreen())
         showFullScreen();
     else

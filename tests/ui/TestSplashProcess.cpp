@@ -68,12 +68,14 @@ private slots:
 
     void missingProgramIsNotFatal()
     {
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("splash program could not be started")));
         QPointer<QProcess> process = startSplash(QStringLiteral(KL_BIN_DIR "/NoSuchWhirlo"));
         QVERIFY(process);
-        // What a caller does when its window is in place.
-        process->kill();
+        // A program that never started still cleans up its process object, and a
+        // window that later asks for the kill finds nothing to do.
+        QObject window;
+        QObject::connect(&window, &QObject::objectNameChanged, process.data(), &QProcess::kill);
         QTRY_VERIFY(process.isNull());
+        window.setObjectName(QStringLiteral("shown"));
     }
 };
 
