@@ -1,0 +1,214 @@
+#include "hl7/HL7Object.h"
+
+#include <stdexcept>
+
+namespace HL7 {
+namespace {
+
+// Free blocks of sizeof(HL7Object), per thread. Bounded, and deliberately
+// without a destructor so that objects freed during thread or program exit
+// still find a valid list; what it holds at thread exit is a few hundred KB.
+struct FreeBlock
+{
+    FreeBlock *next;
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMaxFreeBlocks = 0; // let the sanitizer see every free
+#else
+constexpr std::size_t kMaxFreeBlocks = 4096;
+#endif
+thread_local FreeBlock *t_freeBlocks = nullptr;
+thread_local std::size_t t_freeCount = 0;
+
+} // namespace
+
+void *HL7Object::operator new(std::size_t size)
+{
+    if (size == sizeof(HL7Object) && t_freeBlocks) {
+        FreeBlock *block = t_freeBlocks;
+        t_freeBlocks = block->next;
+        --t_freeCount;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void HL7Object::operator delete(void *pointer, std::size_t size) noexcept
+{
+    if (!pointer)
+        return;
+    if (size == sizeof(HL7Object) && t_freeCount < kMaxFreeBlocks) {
+        auto *block = static_cast<FreeBlock *>(pointer);
+        block->next = t_freeBlocks;
+        t_freeBlocks = block;
+        ++t_freeCount;
+        return;
+    }
+    ::operator delete(pointer);
+}
+
+HL7Object::HL7Object(HL7ObjectKind objectKind, Storage *objectOwner)
+    : kind(objectKind), owner(objectOwner)
+{
+    if (kind == DataElement) {
+        m_firstStorageInUse = true;
+        storages.push_back(&m_firstStorage);
+    }
+}
+
+HL7Object::~HL7Object()
+{
+    clearStorages();
+}
+
+void HL7Object::resolveType(HL7Object *)
+{
+}
+
+HL7Object::Storage *HL7Object::addNewStorage()
+{
+    if (kind != DataElement && definitions.empty())
+        throw HL7Exception("HL7Object::addNewStorage(): the object can't have sub-objects.");
+    if (!storages.empty() && !definition.repeating)
+        throw HL7Exception("HL7Object::addNewStorage(): the object is not a repetition object.");
+    Storage *storage;
+    if (!m_firstStorageInUse) {
+        m_firstStorageInUse = true;
+        storage = &m_firstStorage;
+    } else {
+        storage = new Storage;
+    }
+    if (kind != DataElement)
+        storage->items.assign(definitions.size(), nullptr);
+    storages.push_back(storage);
+    return storage;
+}
+
+HL7Object::Storage *HL7Object::at_safe(std::uint64_t repetition)
+{
+    if (repetition == storageCount())
+        return addNewStorage();
+    if (repetition > storageCount())
+        throw HL7Exception("HL7Object::at_safe() index out of range");
+    return storages[int(repetition)];
+}
+
+HL7Object *HL7Object::createObject(Storage *storage, std::uint64_t index)
+{
+    const HL7ObjectDefinition &def = definitions.at(index);
+    HL7Object *child = def.factory();
+    child->definition = def;
+    child->owner = storage;
+    child->link = nullptr;
+    HL7Object *&slot = storage->items.at(index);
+    delete slot;
+    slot = child;
+    return child;
+}
+
+HL7Object *HL7Object::getObjectSafe(std::uint64_t repetition, std::uint64_t position)
+{
+    if (kind == DataElement)
+        throw HL7Exception("HL7Object::getObjectSafe: DataElement can't have sub-object.");
+    Storage *storage = at_safe(repetition);
+    if (HL7Object *existing = storage->items.at(position))
+        return existing;
+    return createObject(storage, position);
+}
+
+HL7Object *HL7Object::getObject(std::uint64_t repetition, std::uint64_t position) const
+{
+    if (repetition >= storageCount())
+        throw std::out_of_range("HL7Object::getObject: repetition out of range");
+    return storages[int(repetition)]->items.at(position);
+}
+
+void HL7Object::initByDefault()
+{
+    if (kind == DataElement)
+        return;
+    if (!storages.empty())
+        throw HL7Exception("HL7Object::initByDefault: the object is initialized.");
+    Storage *storage = addNewStorage();
+    if (!storage)
+        throw HL7Exception("HL7Object::initAllObject: can't create storage.");
+    for (std::uint64_t i = 0; i < definitions.size(); ++i)
+        createObject(storage, definitions[i].index);
+}
+
+QString HL7Object::getData() const
+{
+    if (kind != DataElement)
+        throw HL7Exception("HL7Object::getData: Invalid object type.");
+    if (storages.empty())
+        throw HL7Exception("getData is forbidden for empty objects.");
+    return storages.front()->value;
+}
+
+void HL7Object::setData(const QString &text)
+{
+    if (kind != DataElement)
+        throw HL7Exception("HL7Object::setData: Invalid object type.");
+    if (storages.empty())
+        throw HL7Exception("HL7Object::setData: dataelement can't be empty.");
+    storages.front()->value = text;
+    storages.front()->verbatim = false;
+}
+
+HL7Object *HL7Object::linkObjects(std::uint64_t sourcePosition, std::uint64_t destinationPosition)
+{
+    HL7Object *source = getObjectSafe(0, sourcePosition);
+    HL7Object *destination = getObjectSafe(0, destinationPosition);
+    if (source->kind != DataElement)
+        throw HL7Exception("HL7Object::linkObjects() invalid source object type.");
+    if (destination->kind != DataElement)
+        throw HL7Exception("HL7Object::linkObjects() invalid destination object type.");
+    source->link = destination;
+    return destination;
+}
+
+void HL7Object::clearStorages()
+{
+    for (Storage *storage : storages) {
+        if (storage == &m_firstStorage) {
+            m_firstStorage.destroyItems();
+            m_firstStorage.value.clear();
+            m_firstStorage.verbatim = false;
+            m_firstStorageInUse = false;
+        } else {
+            delete storage;
+        }
+    }
+    storages.clear();
+}
+
+HL7Object *findSegment(HL7Object *object, const QString &typeName)
+{
+    if (!object || object->kind == DataElement)
+        return nullptr;
+    // Only messages and groups hold segments: fields and components are never
+    // segments, so walking into them could only make and destroy objects.
+    if (object->kind != Message && object->kind != Group)
+        return nullptr;
+    const bool hadStorage = !object->isEmpty();
+    if (!hadStorage)
+        object->addNewStorage();
+    HL7Object::Storage *storage = object->storages.front();
+    for (std::uint64_t i = 0; i < storage->items.size(); ++i) {
+        const bool madeForSearch = storage->items[i] == nullptr;
+        HL7Object *child = object->getObjectSafe(0, i);
+        if (child->typeName() == typeName)
+            return child;
+        if (HL7Object *found = findSegment(child, typeName))
+            return found;
+        if (madeForSearch) {
+            delete child;
+            storage->items[i] = nullptr;
+        }
+    }
+    if (!hadStorage)
+        object->clearStorages();
+    return nullptr;
+}
+
+} // namespace HL7
