@@ -12,6 +12,7 @@
 #include "ui/Utilities.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QQuickItem>
 
 void Shape::activateLink()
@@ -60,13 +61,23 @@ void Shape::toggleFullScreen()
     if (!c)
         return;
     PagePtr page = c->page();
-    std::function<void()> enter = [this, page] { enterFullScreen(page); };
-    std::function<void()> exit = [this, page] { exitFullScreen(page); };
-    // The command holds the shape alive for as long as it sits on the history.
-    ShapePtr self = page ? page->findShape(this) : nullptr;
-    if (self) {
+    // The command keeps a shape of the page alive while it sits on the
+    // history; any other shape is reached through a guard.
+    std::function<void()> enter;
+    std::function<void()> exit;
+    if (ShapePtr self = page ? page->findShape(this) : nullptr) {
         enter = [self, page] { self->enterFullScreen(page); };
         exit = [self, page] { self->exitFullScreen(page); };
+    } else {
+        QPointer<Shape> guard(this);
+        enter = [guard, page] {
+            if (guard)
+                guard->enterFullScreen(page);
+        };
+        exit = [guard, page] {
+            if (guard)
+                guard->exitFullScreen(page);
+        };
     }
     CommandPtr command = m_fullScreen ? std::make_shared<LambdaCommand>(exit, enter, c, QString(), QString())
                                       : std::make_shared<LambdaCommand>(enter, exit, c, QString(), QString());

@@ -1,6 +1,7 @@
 #include "canvas/Canvas.h"
 #include "document/HandleDrag.h"
 #include "document/Page.h"
+#include "document/StyleState.h"
 #include "shapes/media/Image.h"
 
 #include <QJsonDocument>
@@ -59,6 +60,8 @@ private slots:
     void edgeDragScalesOneDimension();
     void outerRectOfRotatedFrame();
     void finishLowersMinimumSize();
+    void paintIntoFitsAndCentresWithExportFlag();
+    void applyStyleChangesOnlyWhatDiffers();
 };
 
 void TestShapeGeometry::controlButtonAt_data()
@@ -299,6 +302,65 @@ void TestShapeGeometry::finishLowersMinimumSize()
     shape->finish(shape);
     QCOMPARE(shape->minimumWidth(), 20.0);
     QCOMPARE(shape->minimumHeight(), 30.0);
+}
+
+namespace {
+/// A 50 x 50 tool at (10, 10) that records where its corners land when painted.
+class SquareTool : public Tool
+{
+public:
+    void addPoint(QPointF, double) override {}
+    QRectF boundingRect() const override { return QRectF(10, 10, 50, 50); }
+    void paint(QPainter *painter) override
+    {
+        exportingWhilePainting = Tool::isExporting();
+        painted = painter->transform().mapRect(boundingRect());
+    }
+    bool exportingWhilePainting = false;
+    QRectF painted;
+};
+} // namespace
+
+void TestShapeGeometry::paintIntoFitsAndCentresWithExportFlag()
+{
+    QImage target(300, 200, QImage::Format_ARGB32);
+    QPainter painter(&target);
+    SquareTool tool;
+    QVERIFY(!Tool::isExporting());
+    tool.paintInto(&painter, QRectF(20, 0, 200, 100));
+    QVERIFY(tool.exportingWhilePainting);
+    QVERIFY(!Tool::isExporting());
+    QCOMPARE(tool.painted, QRectF(70, 0, 100, 100));
+    QVERIFY(!tool.paintsIncrementally());
+    QCOMPARE(tool.outerRect(), tool.boundingRect());
+}
+
+void TestShapeGeometry::applyStyleChangesOnlyWhatDiffers()
+{
+    Image shape(QPixmap(), static_cast<QObject *>(nullptr));
+    shape.setLineColor(QColor(10, 20, 30));
+    auto style = shape.captureStyle();
+    QCOMPARE(style->lineColor, QColor(10, 20, 30, 255));
+    QCOMPARE(style->alpha, 255);
+
+    style->lineColor.setAlpha(100);
+    style->lineWidth = 6;
+    style->dashStyle = 2;
+    style->alpha = 40;
+    shape.applyStyle(style);
+    QCOMPARE(shape.lineColor(), QColor(10, 20, 30, 100));
+    QCOMPARE(shape.lineWidth(), 6.0);
+    QCOMPARE(shape.dashStyle(), 2);
+    QCOMPARE(shape.alpha(), 40);
+
+    auto before = std::make_shared<StyleState>();
+    before->lineColor = QColor(1, 2, 3, 4);
+    before->lineWidth = 1;
+    before->dashStyle = 1;
+    before->alpha = 255;
+    shape.restoreStyle(before);
+    QCOMPARE(shape.lineColor(), QColor(1, 2, 3, 4));
+    QCOMPARE(shape.alpha(), 255);
 }
 
 QTEST_MAIN(TestShapeGeometry)

@@ -113,20 +113,18 @@ void TestShapeQuick::textureFlipsAndUpdateFlag()
         QPainter p(&picture);
         p.fillRect(0, 0, 5, 10, Qt::red);
     }
-    auto shape = std::make_shared<Image>(picture, static_cast<QObject *>(nullptr));
-    shape->setCenter(QPointF(10, 5));
-    const QImage plain = shape->texture().toImage();
+    Image shape(picture, static_cast<QObject *>(nullptr));
+    shape.setCenter(QPointF(10, 5));
+    const QImage plain = shape.texture().toImage();
     QCOMPARE(QColor(plain.pixel(1, 5)), QColor(Qt::red));
 
-    shape->flipHorizontally();
-    // Not textured: the texture is only re-rendered when asked again after a reset.
     Image flipped(picture, static_cast<QObject *>(nullptr));
     flipped.setCenter(QPointF(10, 5));
     flipped.flipHorizontally();
     const QImage mirrored = flipped.texture().toImage();
     QCOMPARE(QColor(mirrored.pixel(18, 5)), QColor(Qt::red));
     QCOMPARE(QColor(mirrored.pixel(1, 5)), QColor(Qt::white));
-    flipped.flipHorizontally();
+
     Image twice(picture, static_cast<QObject *>(nullptr));
     twice.setCenter(QPointF(10, 5));
     twice.flipHorizontally();
