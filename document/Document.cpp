@@ -180,6 +180,10 @@ DocumentSnapshot Document::snapshot() const
         copy->setId(page->id());
         copy->setBackgroundAligned(page->backgroundAligned());
         copy->setSyncSource(page->isSyncSource(), page->syncTargets());
+        // Copies start out parented to the live canvas; the snapshot's shapes
+        // belong to nothing, so it can move to another thread.
+        for (const ShapePtr &shape : copy->shapes())
+            shape->setParent(nullptr);
         result.pages.append(copy);
     }
     return result;

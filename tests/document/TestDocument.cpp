@@ -320,13 +320,16 @@ void TestDocument::historyIsBounded()
 
 void TestDocument::snapshotIsIndependentOfLivePages()
 {
+    QObject canvas; // outlives the shapes it parents
     Document document;
     document.setBackground(Qt::darkCyan);
     document.setOriginalBoardSize(QSize(1920, 1080));
     document.appendPage(std::make_shared<Page>(&document));
     document.setCurrentPage(1);
     const PagePtr live = document.pages().at(1);
-    live->addShape(makeShape());
+    const ShapePtr shape = makeShape();
+    shape->setParent(&canvas);
+    live->addShape(shape);
     live->setBackgroundAligned(true);
 
     const DocumentSnapshot snapshot = document.snapshot();
@@ -340,6 +343,7 @@ void TestDocument::snapshotIsIndependentOfLivePages()
     QVERIFY(copy->backgroundAligned());
     QCOMPARE(copy->shapes().size(), 1);
     QVERIFY(copy->shapes().first() != live->shapes().first());
+    QVERIFY(!copy->shapes().first()->parent());
 
     // Editing the lesson afterwards leaves the snapshot as it was.
     live->removeShape(live->shapes().first());
