@@ -126,6 +126,21 @@ void Canvas::updateShape(ShapePtr shape)
     update(shape->outerRect().toAlignedRect());
 }
 
+void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
+{
+    const ShapePtr keep = shape;
+    if (!keep || !page || !page->findShape(keep.get()))
+        return;
+    keep->detachQuickItem();
+    keep->removedFromPage();
+    if (m_selection.removeAll(keep) > 0) {
+        updateSelectionBounds();
+        emit shapeDeselected(keep);
+    }
+    page->removeShape(keep);
+    redraw();
+}
+
 void Canvas::redraw()
 {
     m_modified = true;

@@ -58,6 +58,10 @@ public:
     void executeCommand(CommandPtr command);
     /// Document::push with a Document, nothing otherwise.
     void pushCommand(CommandPtr command);
+    /// Takes `shape` off `page` without undo: its QML item leaves the scene,
+    /// its removal hook runs, it leaves the selection (shapeDeselected) and
+    /// the page. A shape that is not on that page stays where it is.
+    void detachShapeFromPage(ShapePtr shape, PagePtr page);
     /// Adds a shape to the shown page undoably.
     void addShape(ShapePtr shape);
     /// Runs an undoable capture of the shape's picture onto its capture stack.

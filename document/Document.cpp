@@ -1,18 +1,192 @@
 #include "document/Document.h"
 
+#include "document/AddShapeCommand.h"
 #include "document/Command.h"
 #include "document/Page.h"
+#include "document/PageOrderCommand.h"
+#include "document/Shape.h"
+#include "instruments/Instrument.h"
+#include "sports/SportsField.h"
 
-Document::Document(QObject *parent)
-    : QObject(parent)
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+double screenDpi()
 {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-Document::~Document() = default;
+void closeInstrument(Instrument *instrument)
+{
+    if (auto *widget = dynamic_cast<QWidget *>(instrument)) {
+        QObject::disconnect(widget, nullptr, nullptr, nullptr);
+        widget->close();
+    }
+    delete instrument;
+}
+
+} // namespace
+
+Document::Document(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    appendNewPage();
+}
+
+Document::~Document()
+{
+    // Commands may refer to pages and shapes: they go first.
+    m_history.clear();
+    m_historyPosition = 0;
+    m_pendingReorder.reset();
+    m_pageIndex.clear();
+    qDeleteAll(m_instruments);
+    m_instruments.clear();
+    m_pages.clear();
+}
+
+PagePtr Document::pageAt(int row) const
+{
+    return row >= 0 && row < m_pages.size() ? m_pages.at(row) : nullptr;
+}
 
 void Document::appendPage(PagePtr page)
 {
-    m_pages.append(std::move(page));
+    insertPage(m_pages.size(), std::move(page));
+}
+
+void Document::insertPage(int row, PagePtr page)
+{
+    if (!page)
+        return;
+    row = std::clamp(row, 0, int(m_pages.size()));
+    beginInsertRows(QModelIndex(), row, row);
+    m_pages.insert(row, page);
+    m_pageIndex.insert(page->id(), page);
+    endInsertRows();
+}
+
+void Document::removePage(int row)
+{
+    if (row < 0 || row >= m_pages.size())
+        return;
+    const PagePtr page = m_pages.at(row);
+    beginRemoveRows(QModelIndex(), row, row);
+    m_pages.removeAt(row);
+    endRemoveRows();
+    m_pageIndex.remove(page->id());
+}
+
+void Document::appendNewPage()
+{
+    auto page = std::make_shared<Page>(this);
+    m_pages.append(page);
+    m_pageIndex.insert(page->id(), page);
+}
+
+void Document::setPageOrder(const QVector<PagePtr> &order)
+{
+    beginResetModel();
+    m_pages = order;
+    endResetModel();
+    emit pagesReordered();
+}
+
+void Document::replacePages(const QVector<PagePtr> &pages, int currentPage)
+{
+    beginResetModel();
+    m_pages.clear();
+    m_pageIndex.clear();
+    for (const PagePtr &page : pages) {
+        if (!page)
+            continue;
+        m_pages.append(page);
+        m_pageIndex.insert(page->id(), page);
+    }
+    if (m_pages.isEmpty())
+        appendNewPage();
+    m_currentPage = std::clamp(currentPage, 0, int(m_pages.size()) - 1);
+    endResetModel();
+}
+
+PagePtr Document::pageById(const QUuid &id) const
+{
+    const auto found = m_pageIndex.constFind(id);
+    if (found != m_pageIndex.constEnd())
+        return found.value();
+    for (const PagePtr &page : m_pages) {
+        if (page->id() == id)
+            return page;
+    }
+    return nullptr;
+}
+
+QList<PagePtr> Document::pagesByIds(const QList<QUuid> &ids) const
+{
+    QList<PagePtr> result;
+    for (const QUuid &id : ids) {
+        if (PagePtr page = pageById(id))
+            result.append(page);
+    }
+    return result;
+}
+
+QList<PagePtr> Document::pagesWithSportsField() const
+{
+    QList<PagePtr> result;
+    for (const PagePtr &page : m_pages) {
+        const auto &shapes = page->shapes();
+        const bool hasField = std::any_of(shapes.begin(), shapes.end(), [](const ShapePtr &shape) {
+            return dynamic_cast<SportsField *>(shape.get()) != nullptr;
+        });
+        if (hasField)
+            result.append(page);
+    }
+    return result;
+}
+
+void Document::beginPageReorder()
+{
+    m_pendingReorder = std::make_shared<PageOrderCommand>(this);
+}
+
+void Document::endPageReorder()
+{
+    const std::shared_ptr<PageOrderCommand> pending = std::move(m_pendingReorder);
+    m_pendingReorder.reset();
+    if (pending && pending->finish())
+        push(pending);
+}
+
+DocumentSnapshot Document::snapshot() const
+{
+    DocumentSnapshot result;
+    result.currentPage = m_currentPage;
+    result.background = m_background;
+    result.backgroundImage = m_backgroundImage;
+    result.originalBoardSize = m_originalBoardSize;
+    for (const PagePtr &page : m_pages) {
+        PagePtr copy = page->clone();
+        copy->setId(page->id());
+        copy->setBackgroundAligned(page->backgroundAligned());
+        copy->setSyncSource(page->isSyncSource(), page->syncTargets());
+        // Copies start out parented to the live canvas; the snapshot's shapes
+        // belong to nothing, so it can move to another thread.
+        for (const ShapePtr &shape : copy->shapes())
+            shape->setParent(nullptr);
+        result.pages.append(copy);
+    }
+    return result;
 }
 
 void Document::execute(CommandPtr command)
@@ -21,34 +195,235 @@ void Document::execute(CommandPtr command)
         return;
     command->redo();
     push(std::move(command));
+    emit changed();
 }
 
 void Document::push(CommandPtr command)
 {
     if (!command)
         return;
-    while (m_history.size() > m_position)
-        m_history.removeLast();
-    m_history.append(std::move(command));
-    m_position = m_history.size();
-    emit historyChanged();
+    m_history.resize(m_historyPosition + 1);
+    m_history[m_historyPosition] = std::move(command);
+    ++m_historyPosition;
+    if (m_history.size() > kMaxHistory) {
+        const int excess = m_history.size() - kMaxHistory;
+        m_history.remove(0, excess);
+        m_historyPosition = std::max(0, m_historyPosition - excess);
+    }
+    emit changed();
 }
 
 void Document::undo()
 {
-    if (!canUndo())
+    const int i = m_historyPosition - 1;
+    if (i < 0 || i >= m_history.size())
         return;
     // Keep the command alive while it runs, whatever it does to the history.
-    const CommandPtr command = m_history.at(--m_position);
+    const CommandPtr command = m_history.at(i);
     command->undo();
-    emit historyChanged();
+    --m_historyPosition;
+    emit changed();
 }
 
 void Document::redo()
 {
-    if (!canRedo())
+    if (m_historyPosition >= m_history.size())
         return;
-    const CommandPtr command = m_history.at(m_position++);
+    const CommandPtr command = m_history.at(m_historyPosition);
     command->redo();
-    emit historyChanged();
+    ++m_historyPosition;
+    emit changed();
+}
+
+bool Document::canUndo() const
+{
+    const int i = m_historyPosition - 1;
+    return i >= 0 && i < m_history.size();
+}
+
+void Document::clearHistory()
+{
+    m_history.clear();
+    m_historyPosition = 0;
+}
+
+CommandPtr Document::lastCommand() const
+{
+    return m_history.isEmpty() ? nullptr : m_history.last();
+}
+
+void Document::removeAddShapeCommands(ShapePtr shape)
+{
+    for (int i = m_history.size() - 1; i >= 0; --i) {
+        const auto *add = dynamic_cast<const AddShapeCommand *>(m_history.at(i).get());
+        if (!add || add->shape() != shape)
+            continue;
+        m_history.removeAt(i);
+        if (i < m_historyPosition)
+            --m_historyPosition;
+        return;
+    }
+}
+
+void Document::setUpPdfWriter(QPdfWriter &writer, QSize size)
+{
+    const double dpi = screenDpi();
+    const QSize points(static_cast<int>(std::trunc(size.width() * (72 / dpi))),
+                       static_cast<int>(std::trunc(size.height() * (72 / dpi))));
+    writer.setPageSize(QPageSize(points, QStringLiteral("custom"), QPageSize::FuzzyMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(static_cast<int>(dpi));
+}
+
+bool Document::exportPdf(const QString &path, QSize size, const QList<int> &rows)
+{
+    if (rows.isEmpty() || size.isEmpty())
+        return false;
+    for (int row : rows) {
+        if (row < 0 || row >= m_pages.size())
+            return false;
+    }
+    bool ok = false;
+    {
+        QPdfWriter writer(path);
+        setUpPdfWriter(writer, size);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            ok = true;
+            for (int i = 0; i < rows.size() && ok; ++i) {
+                m_pages.at(rows.at(i))->paintInto(&painter, QRect(QPoint(0, 0), size));
+                if (i + 1 < rows.size())
+                    ok = writer.newPage();
+            }
+            ok = painter.end() && ok;
+        }
+    }
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+int Document::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_pages.size();
+}
+
+QVariant Document::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_pages.size())
+        return QVariant();
+    const PagePtr &page = m_pages.at(index.row());
+    if (role == Qt::DecorationRole) {
+        QPixmap pixmap(thumbnailSize());
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        page->renderThumbnail(&painter, m_boardSize, QRect(QPoint(0, 0), thumbnailSize()));
+        painter.end();
+        return pixmap;
+    }
+    if (role == Qt::UserRole) {
+        if (!m_pageIndex.contains(page->id()))
+            m_pageIndex.insert(page->id(), page);
+        return QVariant::fromValue(page->id());
+    }
+    return QVariant();
+}
+
+bool Document::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_pages.size())
+        return false;
+    if (role == Qt::DecorationRole)
+        return true;
+    if (role != Qt::UserRole || !value.canConvert<QUuid>())
+        return false;
+    const auto found = m_pageIndex.constFind(value.value<QUuid>());
+    if (found == m_pageIndex.constEnd())
+        return false;
+    m_pages[index.row()] = found.value();
+    m_dropPending = true;
+    emit dataChanged(index, index);
+    return true;
+}
+
+QMap<int, QVariant> Document::itemData(const QModelIndex &index) const
+{
+    QMap<int, QVariant> roles = QAbstractListModel::itemData(index);
+    roles.insert(Qt::UserRole, data(index, Qt::UserRole));
+    return roles;
+}
+
+bool Document::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (count <= 0 || row < 0 || row > rowCount() || parent.isValid())
+        return false;
+    beginInsertRows(parent, row, row + count - 1);
+    for (int i = 0; i < count; ++i)
+        m_pages.insert(row + i, std::make_shared<Page>(this));
+    endInsertRows();
+    return true;
+}
+
+bool Document::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (count <= 0 || row < 0 || row + count > rowCount() || parent.isValid())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    m_pages.remove(row, count);
+    endRemoveRows();
+    m_dropPending = false;
+    emit pagesReordered();
+    return true;
+}
+
+bool Document::moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
+                        const QModelIndex &destinationParent, int destinationChild)
+{
+    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0
+        || sourceRow + count > m_pages.size() || destinationChild < 0 || destinationChild > m_pages.size())
+        return false;
+    if (!beginMoveRows(sourceParent, sourceRow, sourceRow + count - 1, destinationParent, destinationChild))
+        return false;
+    const QVector<PagePtr> block = m_pages.mid(sourceRow, count);
+    m_pages.remove(sourceRow, count);
+    const int insertAt = destinationChild > sourceRow ? destinationChild - count : destinationChild;
+    for (int i = 0; i < count; ++i)
+        m_pages.insert(insertAt + i, block.at(i));
+    endMoveRows();
+    return true;
+}
+
+Qt::DropActions Document::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::DropActions Document::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::ItemFlags Document::flags(const QModelIndex &index) const
+{
+    // Pages are dropped between pages, never onto one. The space between and
+    // after the rows only takes drops (item views and the model tester expect
+    // nothing else of the root).
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
+}
+
+void Document::closeInstruments()
+{
+    for (const PagePtr &page : qAsConst(m_pages)) {
+        const QList<Instrument *> list = page->instruments();
+        page->instruments().clear();
+        for (Instrument *instrument : list)
+            closeInstrument(instrument);
+    }
+    const QList<Instrument *> own = m_instruments;
+    m_instruments.clear();
+    for (Instrument *instrument : own)
+        closeInstrument(instrument);
 }

@@ -2,16 +2,48 @@
 
 #include "document/ShapePtr.h"
 
+#include <QAbstractListModel>
+#include <QColor>
+#include <QHash>
 #include <QList>
-#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QUuid>
+#include <QVector>
 
-/// A lesson: its pages in order and its undo history.
+#include <memory>
+
+class Instrument;
+class PageOrderCommand;
+class QPdfWriter;
+
+/// What a background save needs of a lesson, copied on the GUI thread so
+/// that the save can run elsewhere without touching live pages, shapes or
+/// their QML items. The pages are deep copies that keep the ids of the pages
+/// they were made from; nothing else refers to them.
+struct DocumentSnapshot
+{
+    QVector<PagePtr> pages;
+    int currentPage = 0;
+    QColor background;
+    QPixmap backgroundImage;
+    QSize originalBoardSize;
+};
+
+/// One open lesson: its pages in order (a Qt list model, row i is page i, so
+/// the page strip shows live thumbnails and reorders pages by drag and drop),
+/// the lesson-wide instruments and background, the board sizes and the undo
+/// history.
 ///
-/// The history is a list of commands with a position: execute() runs a
-/// command and pushes it, push() stores a command whose change was already
-/// made; both drop the redo tail. Pages and commands are shared pointers.
-/// GUI thread (or the save worker's thread while saving).
-class Document : public QObject
+/// History: execute() runs a command and pushes it, push() stores a command
+/// whose change was already made; both drop the redo tail. The history keeps
+/// at most maxHistory() commands: pushing beyond that drops the oldest
+/// command (and the pictures or shapes only it still holds), so a long lesson
+/// keeps its memory bounded while every recent step stays undoable.
+///
+/// Pages and commands are shared pointers; the Document owns its instruments.
+/// GUI thread only; a background save works on snapshot().
+class Document : public QAbstractListModel
 {
     Q_OBJECT
 
@@ -19,25 +51,114 @@ public:
     explicit Document(QObject *parent = nullptr);
     ~Document() override;
 
-    const QList<PagePtr> &pages() const { return m_pages; }
+    // --- Pages --------------------------------------------------------------------
+    const QVector<PagePtr> &pages() const { return m_pages; }
     int pageCount() const { return m_pages.size(); }
+    /// The page at `row`, null when out of range.
+    PagePtr pageAt(int row) const;
+    int indexOf(const PagePtr &page) const { return m_pages.indexOf(page); }
     void appendPage(PagePtr page);
+    void insertPage(int row, PagePtr page);
+    void removePage(int row);
+    /// Appends a blank, indexed page without model signals.
+    void appendNewPage();
+    /// Replaces the order (model reset) and emits pagesReordered.
+    void setPageOrder(const QVector<PagePtr> &order);
+    /// Replaces every page at once (used when a lesson is read): the model is
+    /// reset around the change, the index rebuilt, and `currentPage` clamped to
+    /// the new pages. An empty list leaves one blank page.
+    void replacePages(const QVector<PagePtr> &pages, int currentPage);
+    PagePtr pageById(const QUuid &id) const;
+    QList<PagePtr> pagesByIds(const QList<QUuid> &ids) const;
+    QList<PagePtr> pagesWithSportsField() const;
+    void beginPageReorder();
+    void endPageReorder();
+    bool dropPending() const { return m_dropPending; }
 
-    /// Calls the command's redo once, then pushes it.
+    /// Deep copies of the pages and the lesson settings, for a save that runs
+    /// off the GUI thread. Call on the GUI thread.
+    DocumentSnapshot snapshot() const;
+
+    // --- Lesson settings ------------------------------------------------------------
+    QList<Instrument *> &instruments() { return m_instruments; }
+    int currentPage() const { return m_currentPage; }
+    void setCurrentPage(int page) { m_currentPage = page; }
+    QColor background() const { return m_background; }
+    void setBackground(QColor color) { m_background = color; }
+    const QPixmap &backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(QPixmap pixmap) { m_backgroundImage = std::move(pixmap); }
+    /// Size of the canvas that shows the lesson now, pixels.
+    QSize boardSize() const { return m_boardSize; }
+    void setBoardSize(QSize size) { m_boardSize = size; }
+    /// Size of the canvas the lesson was made for, pixels.
+    QSize originalBoardSize() const { return m_originalBoardSize; }
+    void setOriginalBoardSize(QSize size) { m_originalBoardSize = size; }
+
+    // --- Undo history ------------------------------------------------------------------
+    /// Redoes the command, pushes it, then emits changed (twice in all).
     void execute(CommandPtr command);
-    /// Pushes a command at the history position, dropping the redo tail.
+    /// Stores a command whose change is already made; emits changed.
     void push(CommandPtr command);
-    bool canUndo() const { return m_position > 0; }
-    bool canRedo() const { return m_position < m_history.size(); }
     void undo();
     void redo();
+    bool canUndo() const;
+    bool canRedo() const { return m_historyPosition < m_history.size(); }
+    /// Empties the history; emits nothing.
+    void clearHistory();
+    CommandPtr lastCommand() const;
+    /// Takes the latest add step of `shape` out of the history.
+    void removeAddShapeCommands(ShapePtr shape);
     int historySize() const { return m_history.size(); }
+    int historyPosition() const { return m_historyPosition; }
+    /// Most commands the history keeps.
+    static int maxHistory() { return kMaxHistory; }
+
+    // --- PDF --------------------------------------------------------------------------
+    /// Writes the pages `rows` (in that order) at board size `size` pixels.
+    /// False, with no file left, when a row is out of range, the list or size
+    /// is empty, or the file could not be written.
+    bool exportPdf(const QString &path, QSize size, const QList<int> &rows);
+    /// Page size and resolution for a PDF of board size `size` pixels.
+    static void setUpPdfWriter(QPdfWriter &writer, QSize size);
+
+    // --- Model --------------------------------------------------------------------------
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QMap<int, QVariant> itemData(const QModelIndex &index) const override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool moveRows(const QModelIndex &sourceParent, int sourceRow, int count, const QModelIndex &destinationParent,
+                  int destinationChild) override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    /// Size of the thumbnails the model gives for Qt::DecorationRole.
+    static QSize thumbnailSize() { return QSize(200, 150); }
 
 signals:
-    void historyChanged();
+    void loadProgress(int percentage);
+    void saveProgress(int percentage);
+    void pagesReordered();
+    void changed();
+
+public slots:
+    void closeInstruments();
 
 private:
-    QList<PagePtr> m_pages;
-    QList<CommandPtr> m_history;
-    int m_position = 0;
+    static constexpr int kMaxHistory = 1000;
+
+    QVector<PagePtr> m_pages;
+    int m_currentPage = 0;
+    QVector<CommandPtr> m_history;
+    int m_historyPosition = 0;
+    QList<Instrument *> m_instruments;
+    QPixmap m_backgroundImage;
+    QColor m_background = Qt::white;
+    QSize m_boardSize;
+    QSize m_originalBoardSize;
+    mutable QHash<QUuid, PagePtr> m_pageIndex;
+    bool m_dropPending = false;
+    std::shared_ptr<PageOrderCommand> m_pendingReorder;
 };

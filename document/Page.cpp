@@ -1,6 +1,55 @@
 #include "document/Page.h"
 
+#include "canvas/AnimatedShape.h"
+#include "document/Document.h"
 #include "document/Shape.h"
+#include "ui/Animations.h"
+#include "ui/SvgPainting.h"
+
+#include <QGuiApplication>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPdfWriter>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+constexpr int kArrangeMs = 750;
+constexpr int kLineBaseMargin = 15;
+
+/// Moves each listed shape of `shapes` with `step` (from its current index to
+/// the index it returns); shapes not on the page are skipped.
+template <typename Step>
+void reorder(QList<ShapePtr> &shapes, const QList<ShapePtr> &list, Step step)
+{
+    const int n = shapes.size();
+    for (const ShapePtr &shape : list) {
+        const int from = shapes.indexOf(shape);
+        if (from < 0)
+            continue;
+        const int to = step(from, n);
+        if (to != from)
+            shapes.move(from, to);
+    }
+}
+
+/// A uniform integer in [low, high]; the midpoint when the range is empty
+/// (the shape is larger than the area on that axis).
+int drawInRange(std::mt19937 &generator, double low, double high)
+{
+    const int a = static_cast<int>(std::trunc(low));
+    const int b = static_cast<int>(std::trunc(high));
+    if (b < a)
+        return static_cast<int>(std::trunc((low + high) / 2));
+    return std::uniform_int_distribution<int>(a, b)(generator);
+}
+
+} // namespace
 
 Page::Page(Document *document)
     : m_document(document)
@@ -9,20 +58,79 @@ Page::Page(Document *document)
 
 Page::~Page() = default;
 
+PagePtr Page::clone()
+{
+    auto copy = std::make_shared<Page>(m_document);
+    copy->m_background = m_background;
+    copy->m_backgroundImage = m_backgroundImage;
+    const QList<ShapePtr> sources = m_shapes;
+    for (const ShapePtr &shape : sources)
+        copy->m_shapes.append(shape->clone(true));
+    for (int i = 0; i < sources.size(); ++i) {
+        if (ShapePtr made = copy->m_shapes.at(i))
+            made->fixCloneReferences(copy, this, sources.at(i));
+    }
+    copy->m_shapes.removeAll(nullptr);
+    copy->updateSyncSourceShapes();
+    return copy;
+}
+
 void Page::addShape(ShapePtr shape)
 {
-    m_shapes.append(shape);
-    emit shapeAdded(shape);
+    const ShapePtr keep = shape;
+    m_shapes.append(keep);
+    if (keep && keep->isSyncSource())
+        m_syncSourceShapes.append(keep);
+    emit shapeAdded(keep);
     emit shapeOrderChanged();
+}
+
+void Page::insertShape(int index, ShapePtr shape)
+{
+    const ShapePtr keep = shape;
+    m_shapes.insert(index, keep);
+    if (keep && keep->isSyncSource())
+        m_syncSourceShapes.append(keep);
+    emit shapeAdded(keep);
 }
 
 void Page::removeShape(ShapePtr shape)
 {
     const ShapePtr keep = shape;
-    const int index = m_shapes.indexOf(shape);
+    const int index = m_shapes.indexOf(keep);
     if (index >= 0)
         m_shapes.removeAt(index);
+    if (keep && keep->isSyncSource())
+        m_syncSourceShapes.removeOne(keep);
     emit shapeRemoved(keep);
+}
+
+void Page::removeShapeAt(int index)
+{
+    const ShapePtr keep = m_shapes.takeAt(index);
+    if (keep && keep->isSyncSource())
+        m_syncSourceShapes.removeOne(keep);
+    emit shapeRemoved(keep);
+}
+
+void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
+{
+    const QList<ShapePtr> incoming = newShapes;
+    const QList<ShapePtr> old = m_shapes;
+    for (const ShapePtr &shape : old) {
+        if (incoming.contains(shape))
+            continue;
+        if (detach && shape)
+            shape->detachQuickItem();
+        emit shapeRemoved(shape);
+    }
+    m_shapes = incoming;
+    for (const ShapePtr &shape : incoming) {
+        if (!old.contains(shape))
+            emit shapeAdded(shape);
+    }
+    updateSyncSourceShapes();
+    emit shapeOrderChanged();
 }
 
 ShapePtr Page::findShape(const Shape *raw) const
@@ -32,6 +140,15 @@ ShapePtr Page::findShape(const Shape *raw) const
             return shape;
     }
     return nullptr;
+}
+
+void Page::updateSyncSourceShapes()
+{
+    m_syncSourceShapes.clear();
+    for (const ShapePtr &shape : qAsConst(m_shapes)) {
+        if (shape && shape->isSyncSource())
+            m_syncSourceShapes.append(shape);
+    }
 }
 
 void Page::setFullScreenShape(ShapePtr shape)
@@ -47,4 +164,273 @@ void Page::setFullScreenShape(Shape *raw)
     }
     if (ShapePtr found = findShape(raw))
         m_fullScreenShape = found;
+}
+
+void Page::resetActivity()
+{
+    const QList<ShapePtr> shapes = m_shapes;
+    for (const ShapePtr &shape : shapes)
+        shape->resetActivity();
+}
+
+void Page::sendToBack(const QList<ShapePtr> &list)
+{
+    reorder(m_shapes, list, [](int, int) { return 0; });
+}
+
+void Page::bringToFront(const QList<ShapePtr> &list)
+{
+    reorder(m_shapes, list, [](int, int n) { return n - 1; });
+}
+
+void Page::moveDown(const QList<ShapePtr> &list)
+{
+    reorder(m_shapes, list, [](int i, int) { return i > 0 ? i - 1 : i; });
+}
+
+void Page::moveUp(const QList<ShapePtr> &list)
+{
+    reorder(m_shapes, list, [](int i, int n) { return i < n - 1 ? i + 1 : i; });
+}
+
+void Page::moveShape(int from, int to)
+{
+    m_shapes.move(from, to);
+    emit shapeOrderChanged();
+}
+
+void Page::moveToPinnedGroup(ShapePtr shape)
+{
+    const ShapePtr keep = shape;
+    const int a = m_shapes.indexOf(keep);
+    if (a < 0)
+        return;
+    int p = 0;
+    while (p < m_shapes.size() && m_shapes.at(p)->isPinned())
+        ++p;
+    if (a < p)
+        --p;
+    moveShape(a, std::max(p, 0));
+}
+
+void Page::setBackground(QColor color)
+{
+    m_background = color;
+    emit backgroundChanged();
+}
+
+void Page::setBackgroundImage(QPixmap pixmap)
+{
+    m_backgroundImage = std::move(pixmap);
+    emit backgroundImageChanged();
+}
+
+QColor Page::effectiveBackground() const
+{
+    if (m_document && m_background.alpha() == 0)
+        return m_document->background();
+    return m_background;
+}
+
+QPixmap Page::effectiveBackgroundImage() const
+{
+    if (m_backgroundImage.isNull() && m_background.alpha() == 0 && m_document)
+        return m_document->backgroundImage();
+    return m_backgroundImage;
+}
+
+void Page::paintBackground(QPainter *painter, QRect rect) const
+{
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(effectiveBackground());
+    painter->drawRect(rect);
+    const QPixmap picture = effectiveBackgroundImage();
+    if (!picture.isNull())
+        drawPixmapInRect(painter, picture, QRectF(rect), true);
+}
+
+void Page::setSyncSource(bool on, const QList<QUuid> &targets)
+{
+    m_isSyncSource = on;
+    m_syncTargets = targets;
+}
+
+void Page::renderThumbnail(QPainter *painter, QSize boardSize, QRect target)
+{
+    if (m_rendering)
+        return;
+    m_rendering = true;
+    if (boardSize.isEmpty() && m_document)
+        boardSize = m_document->originalBoardSize();
+    if (boardSize.isEmpty())
+        boardSize = defaultBoardSize();
+    const double s = std::min(double(target.width()) / boardSize.width(),
+                              double(target.height()) / boardSize.height());
+    painter->save();
+    paintBackground(painter, target);
+    painter->setPen(Qt::lightGray);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(target);
+    painter->translate(target.x(), target.y());
+    painter->scale(s, s);
+    const QList<ShapePtr> shapes = m_shapes;
+    for (const ShapePtr &shape : shapes)
+        shape->paintForExport(painter);
+    painter->restore();
+    m_rendering = false;
+}
+
+void Page::paintInto(QPainter *painter, QRect rect)
+{
+    paintBackground(painter, rect);
+    const QList<ShapePtr> shapes = m_shapes;
+    for (const ShapePtr &shape : shapes)
+        shape->paintForExport(painter);
+}
+
+bool Page::print(QPagedPaintDevice *device, QSize boardSize)
+{
+    if (boardSize.isEmpty())
+        boardSize = defaultBoardSize();
+    const QSizeF points = device->pageLayout().fullRect(QPageLayout::Point).size();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    const int width = static_cast<int>(std::trunc(std::trunc(points.width()) * dpi / 72));
+    const int height = static_cast<int>(std::trunc(std::trunc(points.height()) * dpi / 72));
+    const double s = std::min(double(width) / boardSize.width(), double(height) / boardSize.height());
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    painter.scale(s, s);
+    const QList<ShapePtr> shapes = m_shapes;
+    for (const ShapePtr &shape : shapes)
+        shape->paintForExport(&painter);
+    return painter.end();
+}
+
+bool Page::exportPdf(const QString &path, QSize size)
+{
+    if (size.isEmpty())
+        return false;
+    QPdfWriter writer(path);
+    Document::setUpPdfWriter(writer, size);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    paintInto(&painter, QRect(QPoint(0, 0), size));
+    return painter.end();
+}
+
+QList<ShapePtr> Page::arrangeableShapes() const
+{
+    QList<ShapePtr> result;
+    for (const ShapePtr &shape : m_shapes) {
+        if (shape && shape->canArrange())
+            result.append(shape);
+    }
+    return result;
+}
+
+void Page::animate(const QList<ShapePtr> &shapes, const QList<QRectF> &targets,
+                   const QList<double> &angles, std::function<void()> done)
+{
+    // Parented to the page so that an arrangement still running when the page
+    // goes away ends with it; it deletes itself when it finishes.
+    auto *group = new QParallelAnimationGroup(this);
+    for (int i = 0; i < shapes.size(); ++i) {
+        Shape *shape = shapes.at(i).get();
+        auto *proxy = new AnimatedShape(shape, shape->parent());
+        group->addAnimation(createPropertyAnimation(proxy, "bounds", shape->boundingRect(), targets.at(i),
+                                                    kArrangeMs, QEasingCurve::OutCubic));
+        group->addAnimation(createPropertyAnimation(proxy, "angle", shape->angle(), angles.at(i), kArrangeMs,
+                                                    QEasingCurve::OutCubic));
+        // A proxy without a parent would outlive the arrangement otherwise.
+        if (!proxy->parent())
+            proxy->setParent(group);
+    }
+    connect(group, &QAbstractAnimation::finished, group, &QObject::deleteLater);
+    connect(group, &QAbstractAnimation::finished, this, [this, done = std::move(done)]() {
+        if (done)
+            done();
+        emit pageArranged();
+    });
+    group->start();
+}
+
+void Page::arrangeGrid(QRect area, std::function<void()> done)
+{
+    const QList<ShapePtr> shapes = arrangeableShapes();
+    const int n = shapes.size();
+    if (n == 0)
+        return;
+    int cols = static_cast<int>(std::floor(std::sqrt(double(n))));
+    if (cols * cols != n)
+        ++cols;
+    int rows = n / cols;
+    if (rows == 0 || n % cols != 0)
+        ++rows;
+    const int cellW = area.width() / (cols + 1);
+    const int cellH = area.height() / (rows + 1);
+    int cx = area.left() + cellW;
+    int cy = area.top() + cellH;
+    QList<QRectF> targets;
+    for (int i = 0; i < n; ++i) {
+        targets.append(QRectF(cx - cellW / 2, cy - cellH / 2, cellW, cellH));
+        if ((i + 1) % cols != 0) {
+            cx += cellW;
+        } else {
+            cx = area.left() + cellW;
+            cy += cellH;
+        }
+    }
+    animate(shapes, targets, QVector<double>(n, 0.0).toList(), std::move(done));
+}
+
+void Page::arrangeLine(QRect area, std::function<void()> done)
+{
+    const QList<ShapePtr> shapes = arrangeableShapes();
+    const int n = shapes.size();
+    if (n == 0)
+        return;
+    const int step = area.width() / (n + 1);
+    double x = area.left() + step;
+    QList<QRectF> targets;
+    for (const ShapePtr &shape : shapes) {
+        const QRectF b = shape->boundingRect();
+        QSizeF size = b.size();
+        if (b.width() > step)
+            size *= step / b.width();
+        targets.append(QRectF(x - size.width() / 2, area.bottom() - size.height() - kLineBaseMargin,
+                              size.width(), size.height()));
+        x += step;
+    }
+    animate(shapes, targets, QVector<double>(n, 0.0).toList(), std::move(done));
+}
+
+void Page::scatter(QRect area, std::function<void()> done)
+{
+    const QList<ShapePtr> shapes = arrangeableShapes();
+    std::random_device source;
+    std::mt19937 generator(source());
+    std::uniform_int_distribution<int> angles(0, 360);
+    QList<QRectF> targets;
+    QList<double> targetAngles;
+    for (const ShapePtr &shape : shapes) {
+        const QSizeF size = shape->boundingRect().size();
+        const double w = size.width();
+        const double h = size.height();
+        const int x = drawInRange(generator, area.left() + w / 2, area.right() - w / 2);
+        const int y = drawInRange(generator, area.top() + h / 2, area.bottom() - h / 2);
+        targetAngles.append(angles(generator));
+        targets.append(QRectF(x - w / 2, y - h / 2, w, h));
+    }
+    animate(shapes, targets, targetAngles, std::move(done));
+}
+
+QList<QUuid> pageIds(const QList<PagePtr> &pages)
+{
+    QList<QUuid> ids;
+    for (const PagePtr &page : pages)
+        ids.append(page ? page->id() : QUuid());
+    return ids;
 }

@@ -2,15 +2,29 @@
 
 #include "document/ShapePtr.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
 #include <QUuid>
 
+#include <functional>
+
 class Document;
+class Instrument;
+class QPagedPaintDevice;
+class QPainter;
 
 /// One page of a lesson: the ordered stack of its shapes (first painted
-/// first) and the shape shown full screen on it. Held through PagePtr; never
-/// owns its document. GUI thread only.
+/// first, the bottom), the instruments opened on it, its own background and
+/// its role in the synchronisation of sports pages.
+///
+/// Always held through PagePtr; never owns its document nor its instruments
+/// (Document::closeInstruments deletes those). Coordinates are canvas pixels.
+/// GUI thread; a background save reads a snapshot (Document::snapshot), never
+/// the live page.
 class Page : public QObject
 {
     Q_OBJECT
@@ -19,30 +33,134 @@ public:
     explicit Page(Document *document = nullptr);
     ~Page() override;
 
-    Document *document() const { return m_document; }
-    QUuid id() const { return m_id; }
-    const QList<ShapePtr> &shapes() const { return m_shapes; }
+    /// A new page of the same document with a new id, the background and deep
+    /// copies of every shape; copies that refer to other shapes (groups, sports
+    /// fields) are re-pointed into the new page.
+    PagePtr clone();
 
-    /// Appends a shape on top; emits shapeAdded, then shapeOrderChanged.
+    // --- Shapes ---------------------------------------------------------------
+    const QList<ShapePtr> &shapes() const { return m_shapes; }
+    /// Appends on top; emits shapeAdded, then shapeOrderChanged.
     void addShape(ShapePtr shape);
+    /// Inserts at `index`; emits shapeAdded only.
+    void insertShape(int index, ShapePtr shape);
     /// Removes the first occurrence; emits shapeRemoved in every case.
     void removeShape(ShapePtr shape);
+    /// Removes the shape at a valid `index`; emits shapeRemoved.
+    void removeShapeAt(int index);
+    /// Replaces the whole list: shapeRemoved for each shape that leaves (its
+    /// QML item detached first when `detach`), shapeAdded for each newcomer,
+    /// then shapeOrderChanged.
+    void setShapes(const QList<ShapePtr> &newShapes, bool detach);
     /// The element of shapes() that holds `raw`, null when none.
     ShapePtr findShape(const Shape *raw) const;
+    void updateSyncSourceShapes();
+    const QList<ShapePtr> &syncSourceShapes() const { return m_syncSourceShapes; }
 
     ShapePtr fullScreenShape() const { return m_fullScreenShape; }
     void setFullScreenShape(ShapePtr shape);
     /// Null clears; a shape that is not on the page leaves the field as it is.
     void setFullScreenShape(Shape *raw);
+    void resetActivity();
+
+    /// Instruments opened on this page; the caller appends and clears.
+    QList<Instrument *> &instruments() { return m_instruments; }
+    Document *document() const { return m_document; }
+    QUuid id() const { return m_id; }
+    /// Used when a page is read from a lesson and for save snapshots.
+    void setId(const QUuid &id) { m_id = id; }
+    ShapePtr focusedContainer() const { return m_focusedContainer; }
+    void setFocusedContainer(ShapePtr shape) { m_focusedContainer = std::move(shape); }
+
+    // --- Z order (no signal: the caller emits or repaints) -----------------------
+    /// Each listed shape in turn goes to index 0 (the last listed ends lowest).
+    void sendToBack(const QList<ShapePtr> &list);
+    /// Each listed shape in turn goes to the top.
+    void bringToFront(const QList<ShapePtr> &list);
+    /// Each listed shape not at the bottom goes one step down.
+    void moveDown(const QList<ShapePtr> &list);
+    /// Each listed shape not on top goes one step up.
+    void moveUp(const QList<ShapePtr> &list);
+    /// QList::move on valid indices; emits shapeOrderChanged.
+    void moveShape(int from, int to);
+    /// Makes `shape` the top-most of the pinned shapes, which form the bottom
+    /// of the stack.
+    void moveToPinnedGroup(ShapePtr shape);
+
+    // --- Background ---------------------------------------------------------------
+    /// Transparent means that the document's colour shows.
+    QColor background() const { return m_background; }
+    void setBackground(QColor color);
+    const QPixmap &backgroundImage() const { return m_backgroundImage; }
+    /// A null pixmap clears the picture.
+    void setBackgroundImage(QPixmap pixmap);
+    bool backgroundAligned() const { return m_backgroundAligned; }
+    void setBackgroundAligned(bool aligned) { m_backgroundAligned = aligned; }
+    /// The colour that paints: own colour, or the document's while transparent.
+    QColor effectiveBackground() const;
+    /// The picture that paints: own picture, or the document's while the page
+    /// has neither a colour nor a picture of its own.
+    QPixmap effectiveBackgroundImage() const;
+    /// Fills `rect` with the effective colour, then covers it with the
+    /// effective picture, centred.
+    void paintBackground(QPainter *painter, QRect rect) const;
+
+    // --- Synchronisation of sports pages --------------------------------------------
+    bool isSyncSource() const { return m_isSyncSource; }
+    const QList<QUuid> &syncTargets() const { return m_syncTargets; }
+    void setSyncSource(bool on, const QList<QUuid> &targets);
+
+    // --- Rendering ------------------------------------------------------------------
+    /// The page scaled from `boardSize` into `target` with a thin frame. An
+    /// invalid or empty board size falls back to the document's original board
+    /// size, then to 1280 x 720. Returns at once while already rendering.
+    void renderThumbnail(QPainter *painter, QSize boardSize, QRect target);
+    /// Background over `rect`, then every shape unscaled.
+    void paintInto(QPainter *painter, QRect rect);
+    /// Every shape scaled from `boardSize` to the device's full paper, no
+    /// background. False when painting could not start.
+    bool print(QPagedPaintDevice *device, QSize boardSize);
+    /// A one-page PDF of this page at `size` pixels. False when the file could
+    /// not be written.
+    bool exportPdf(const QString &path, QSize size);
+
+    // --- Arrangement (animated, 750 ms) ---------------------------------------------------
+    void arrangeGrid(QRect area, std::function<void()> done);
+    void arrangeLine(QRect area, std::function<void()> done);
+    /// Random positions and angles inside `area`; a shape larger than the area
+    /// on one axis is centred on that axis.
+    void scatter(QRect area, std::function<void()> done);
+
+    /// Board size used when neither the given nor the document's sizes are set.
+    static QSize defaultBoardSize() { return QSize(1280, 720); }
 
 signals:
     void shapeAdded(ShapePtr shape);
     void shapeRemoved(ShapePtr shape);
     void shapeOrderChanged();
+    void backgroundImageChanged();
+    void backgroundChanged();
+    void pageArranged();
 
 private:
+    QList<ShapePtr> arrangeableShapes() const;
+    void animate(const QList<ShapePtr> &shapes, const QList<QRectF> &targets,
+                 const QList<double> &angles, std::function<void()> done);
+
     Document *m_document = nullptr;
     QList<ShapePtr> m_shapes;
+    QList<Instrument *> m_instruments;
+    QColor m_background = Qt::transparent;
+    QPixmap m_backgroundImage;
+    bool m_backgroundAligned = false;
     ShapePtr m_fullScreenShape;
+    QList<ShapePtr> m_syncSourceShapes;
+    bool m_rendering = false;
+    ShapePtr m_focusedContainer;
     QUuid m_id = QUuid::createUuid();
+    bool m_isSyncSource = false;
+    QList<QUuid> m_syncTargets;
 };
+
+/// The ids of `pages`, in order.
+QList<QUuid> pageIds(const QList<PagePtr> &pages);

@@ -33,6 +33,7 @@ PACKAGES=(
   librsvg2-bin
 
   # document and shapes
+  poppler-utils
 
   # HL7
 

@@ -89,8 +89,8 @@ void TestShapeLinks::pageLinks()
     QFETCH(QString, link);
     QFETCH(int, expected);
 
-    Document document;
-    for (int i = 0; i < 5; ++i)
+    Document document; // starts with one blank page
+    for (int i = 1; i < 5; ++i)
         document.appendPage(std::make_shared<Page>(&document));
     Canvas canvas;
     canvas.setDocument(&document);

@@ -1,0 +1,69 @@
+#include "document/PropertyCommand.h"
+
+#include "canvas/Canvas.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+#include "ui/Notification.h"
+
+namespace {
+constexpr int kNotificationMs = 2000;
+}
+
+PropertyCommand::PropertyCommand(ShapePtr shape, QString propertyName, QString undoText, QString redoText)
+    : m_shape(std::move(shape))
+    , m_propertyName(std::move(propertyName))
+    , m_oldValue(m_shape->propertyValue(m_propertyName))
+    , m_undoText(std::move(undoText))
+    , m_redoText(std::move(redoText))
+{
+}
+
+void PropertyCommand::setPage(PagePtr page, Canvas *canvas)
+{
+    m_page = std::move(page);
+    m_canvas = canvas;
+    m_restoresOrder = true;
+    m_orderBefore = m_page->shapes();
+    if (m_canvas)
+        m_selectionBefore = m_canvas->selectedShapes();
+}
+
+void PropertyCommand::finish()
+{
+    m_newValue = m_shape->propertyValue(m_propertyName);
+    if (m_restoresOrder) {
+        m_orderAfter = m_page->shapes();
+        if (m_canvas)
+            m_selectionAfter = m_canvas->selectedShapes();
+    }
+    if (!m_canvas)
+        m_canvas = m_shape->canvas();
+}
+
+void PropertyCommand::redo()
+{
+    apply(m_newValue, m_orderAfter, m_selectionAfter, m_redoText);
+}
+
+void PropertyCommand::undo()
+{
+    apply(m_oldValue, m_orderBefore, m_selectionBefore, m_undoText);
+}
+
+void PropertyCommand::apply(const QVariant &value, const QList<ShapePtr> &order, const QList<ShapePtr> &selection,
+                            const QString &text)
+{
+    m_shape->setPropertyValue(m_propertyName, value);
+    if (m_restoresOrder) {
+        m_page->setShapes(order, false);
+        if (m_canvas && m_canvas->page() == m_page) {
+            m_canvas->selectedShapes() = selection;
+            m_canvas->updateSelectionBounds();
+            m_canvas->redraw();
+        }
+    }
+    if (m_canvas && !text.isEmpty())
+        (new Notification(text, m_canvas, false))->showFor(kNotificationMs);
+    if (m_canvas)
+        m_canvas->updateShape(m_shape);
+}

@@ -1,0 +1,34 @@
+#include "document/RemoveShapeCommand.h"
+
+#include "canvas/Canvas.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+
+#include <QQuickItem>
+
+RemoveShapeCommand::RemoveShapeCommand(ShapePtr shape, PagePtr page)
+    : m_shape(std::move(shape))
+    , m_page(std::move(page))
+{
+}
+
+void RemoveShapeCommand::redo()
+{
+    if (Canvas *canvas = m_shape->canvas()) {
+        canvas->detachShapeFromPage(m_shape, m_page);
+    } else if (m_page->findShape(m_shape.get())) {
+        // Without a canvas the shape still leaves the page, or undo would
+        // put a second copy of it there.
+        m_shape->removedFromPage();
+        m_page->removeShape(m_shape);
+    }
+}
+
+void RemoveShapeCommand::undo()
+{
+    if (QQuickItem *item = m_shape->quickItem())
+        item->setOpacity(1);
+    m_shape->setPinned(false);
+    m_page->addShape(m_shape);
+    m_shape->addedToPage(m_shape);
+}
