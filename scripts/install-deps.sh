@@ -30,6 +30,7 @@ PACKAGES=(
   # start-up and core
 
   # look and icons
+  librsvg2-bin
 
   # document and shapes
 

@@ -1,0 +1,191 @@
+#include "app/CredentialStore.h"
+
+#include <QEventLoop>
+#include <QtDebug>
+
+#include <qt5keychain/keychain.h>
+
+namespace {
+
+using Result = CredentialBackend::Result;
+
+Result resultOf(const QKeychain::Job &job)
+{
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return Result::Ok;
+    case QKeychain::EntryNotFound:
+        return Result::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return Result::Unavailable;
+    case QKeychain::OtherError:
+        // Without a session bus or a secret service QtKeychain reports a plain
+        // error rather than NoBackendAvailable.
+        return Result::Unavailable;
+    default:
+        return Result::Failed;
+    }
+}
+
+// Runs the job to the end in a local event loop.
+void runJob(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+KeychainCredentialBackend::KeychainCredentialBackend(const QString &service) : m_service(service) {}
+
+Result KeychainCredentialBackend::read(const QString &name, QString *secret)
+{
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setKey(name);
+    runJob(job);
+    const Result result = resultOf(job);
+    if (result == Result::Ok)
+        *secret = job.textData();
+    return result;
+}
+
+Result KeychainCredentialBackend::write(const QString &name, const QString &secret)
+{
+    QKeychain::WritePasswordJob job(m_service);
+    job.setKey(name);
+    job.setTextData(secret);
+    runJob(job);
+    return resultOf(job);
+}
+
+Result KeychainCredentialBackend::remove(const QString &name)
+{
+    QKeychain::DeletePasswordJob job(m_service);
+    job.setKey(name);
+    runJob(job);
+    return resultOf(job);
+}
+
+Result MemoryCredentialBackend::read(const QString &name, QString *secret)
+{
+    if (m_unavailable)
+        return Result::Unavailable;
+    const auto it = m_entries.constFind(name);
+    if (it == m_entries.constEnd())
+        return Result::NotFound;
+    *secret = it.value();
+    return Result::Ok;
+}
+
+Result MemoryCredentialBackend::write(const QString &name, const QString &secret)
+{
+    if (m_unavailable)
+        return Result::Unavailable;
+    m_entries.insert(name, secret);
+    return Result::Ok;
+}
+
+Result MemoryCredentialBackend::remove(const QString &name)
+{
+    if (m_unavailable)
+        return Result::Unavailable;
+    return m_entries.remove(name) > 0 ? Result::Ok : Result::NotFound;
+}
+
+CredentialStore &CredentialStore::instance()
+{
+    static CredentialStore store(std::make_unique<KeychainCredentialBackend>(QStringLiteral("KelpaLumo")));
+    return store;
+}
+
+CredentialStore::CredentialStore(std::unique_ptr<CredentialBackend> backend)
+    : m_backend(std::move(backend))
+{
+}
+
+CredentialStore::~CredentialStore() = default;
+
+void CredentialStore::setBackend(std::unique_ptr<CredentialBackend> backend)
+{
+    m_backend = std::move(backend);
+    m_session.clear();
+    m_sessionOnly = false;
+    m_refusalLogged = false;
+}
+
+QString CredentialStore::read(const QString &name)
+{
+    const auto held = m_session.constFind(name);
+    if (held != m_session.constEnd())
+        return held.value();
+    if (m_sessionOnly || !m_backend)
+        return {};
+    QString secret;
+    switch (m_backend->read(name, &secret)) {
+    case Result::Ok:
+        return secret;
+    case Result::Unavailable:
+        noteUnavailable();
+        return {};
+    case Result::NotFound:
+    case Result::Failed:
+        return {};
+    }
+    return {};
+}
+
+void CredentialStore::write(const QString &name, const QString &secret)
+{
+    if (secret.isEmpty()) {
+        remove(name);
+        return;
+    }
+    if (m_sessionOnly || !m_backend) {
+        m_session.insert(name, secret);
+        return;
+    }
+    switch (m_backend->write(name, secret)) {
+    case Result::Ok:
+        m_session.remove(name);
+        return;
+    case Result::Unavailable:
+        noteUnavailable();
+        m_session.insert(name, secret);
+        return;
+    case Result::NotFound:
+    case Result::Failed:
+        noteRefused(name);
+        m_session.insert(name, secret);
+        return;
+    }
+}
+
+void CredentialStore::remove(const QString &name)
+{
+    m_session.remove(name);
+    if (m_sessionOnly || !m_backend)
+        return;
+    if (m_backend->remove(name) == Result::Unavailable)
+        noteUnavailable();
+}
+
+void CredentialStore::noteUnavailable()
+{
+    if (m_sessionOnly)
+        return;
+    m_sessionOnly = true;
+    qWarning("credential store: no secret service available, secrets are kept for this run only");
+}
+
+void CredentialStore::noteRefused(const QString &name)
+{
+    if (m_refusalLogged)
+        return;
+    m_refusalLogged = true;
+    qWarning("credential store: the secret service refused to keep \"%s\", it is kept for this run only",
+             qPrintable(name));
+}

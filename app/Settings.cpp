@@ -1,0 +1,630 @@
+#include "app/Settings.h"
+
+#include "app/AtomicFile.h"
+#include "app/CredentialStore.h"
+#include "app/DataPaths.h"
+#include "app/StringCipher.h"
+#include "files/CloudAccount.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QtDebug>
+
+namespace {
+
+// Larger files are not configuration written by this program: they are kept
+// aside instead of being parsed.
+const qint64 kMaxConfigSize = 16 * 1024 * 1024;
+
+const QString kDefaultEmailServer = QStringLiteral("smtp.gmail.com");
+const QString kDefaultEmailAddress = QStringLiteral("your.name@gmail.com");
+
+struct Values
+{
+    QString skippedUpdateVersion;
+    QString uiLanguage;
+    bool fullScreen = true;
+    bool osxAdjustScrollbar = false;
+    bool suppressClickSynthesis = false;
+    bool startScreenWater = false;
+    bool disableLogFile = false;
+    bool lessonsImported = false;
+    QString saveLocation;
+    QString exportLocation;
+    int commandBarEdge = 3;
+    bool systemKeyboard = false;
+    bool directSound = false;
+    QSize videoRecordingSize{640, 480};
+    QString videoHttpProxy;
+    bool emailWhenAssigned = true;
+    bool emailWhenUnassigned = true;
+    double lineWidth = 10.0;
+    QColor lineColor{Qt::black};
+    QString lockScreenPassword;
+    int searchFilter = 2;
+    SearchProviders searchProviders;
+    QStringList favoriteFolders;
+    QList<QColor> pinnedColors;
+    QList<std::shared_ptr<CloudAccount>> cloudAccounts;
+};
+
+// What the e-mail worker reads on its own thread.
+struct MailValues
+{
+    QString server = kDefaultEmailServer;
+    QString address = kDefaultEmailAddress;
+    QString password;
+    int port = 465;
+    int encryption = 1;
+    QString taskTemplate;
+    bool taskTemplateModified = false;
+};
+
+Values s_values;
+MailValues s_mail;
+QMutex s_mailLock;
+// Number of account slots whose tokens the credential store may hold, so a
+// save can remove the entries of accounts no longer in the list.
+int s_storedAccountSlots = 0;
+
+QString configPath()
+{
+    return dataPath() + QStringLiteral("app.config");
+}
+
+qint32 colorToJson(const QColor &color)
+{
+    return static_cast<qint32>(color.rgba());
+}
+
+QColor colorFromJson(const QJsonValue &value)
+{
+    return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(value.toInt())));
+}
+
+// Renames a file that cannot be used out of the way, so that no later save
+// replaces what the user may still want back.
+void keepAside(const QString &path, const char *why)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(path, aside))
+        qWarning("settings: %s is %s; kept it as %s and started from defaults", qPrintable(path), why,
+                 qPrintable(aside));
+    else
+        qWarning("settings: %s is %s and could not be renamed aside", qPrintable(path), why);
+}
+
+// Reads the top-level object of app.config; a file that cannot be used gives
+// an empty object and is kept aside.
+QJsonObject readConfigObject(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > kMaxConfigSize) {
+        keepAside(path, "too large to be a settings file");
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepAside(path, "unreadable");
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        keepAside(path, "not a valid settings file");
+        return {};
+    }
+    return document.object();
+}
+
+QString filterName(int level)
+{
+    switch (level) {
+    case 0:
+        return QStringLiteral("off");
+    case 1:
+        return QStringLiteral("moderate");
+    default:
+        return QStringLiteral("active");
+    }
+}
+
+QJsonObject searchProvidersToJson(const SearchProviders &p)
+{
+    QJsonObject search;
+    search.insert(QStringLiteral("bingDocuments"), p.bingDocuments);
+    search.insert(QStringLiteral("bingImages"), p.bingImages);
+    search.insert(QStringLiteral("eol"), p.eol);
+    search.insert(QStringLiteral("nasa"), p.nasa);
+    search.insert(QStringLiteral("museum"), p.museum);
+    search.insert(QStringLiteral("wikipedia"), p.wikipedia);
+    search.insert(QStringLiteral("youtube"), p.youtube);
+    search.insert(QStringLiteral("podcasts"), p.podcasts);
+    search.insert(QStringLiteral("bingImageType"),
+                  p.bingImageType.isEmpty() ? QStringLiteral("All") : p.bingImageType);
+    return search;
+}
+
+SearchProviders searchProvidersFromJson(const QJsonObject &search)
+{
+    SearchProviders p;
+    p.bingDocuments = search.value(QLatin1String("bingDocuments")).toBool();
+    p.bingImages = search.value(QLatin1String("bingImages")).toBool();
+    p.eol = search.value(QLatin1String("eol")).toBool();
+    p.nasa = search.value(QLatin1String("nasa")).toBool();
+    p.museum = search.value(QLatin1String("museum")).toBool();
+    p.wikipedia = search.value(QLatin1String("wikipedia")).toBool();
+    p.youtube = search.value(QLatin1String("youtube")).toBool();
+    p.podcasts = search.value(QLatin1String("podcasts")).toBool();
+    p.bingImageType = search.contains(QLatin1String("bingImageType"))
+        ? search.value(QLatin1String("bingImageType")).toString()
+        : QStringLiteral("Photo");
+    if (p.bingImageType == QLatin1String("All"))
+        p.bingImageType.clear();
+    return p;
+}
+
+QByteArray configBytes()
+{
+    const Values &v = s_values;
+    QJsonArray folders;
+    for (const QString &folder : v.favoriteFolders)
+        folders.append(folder);
+    QJsonArray colors;
+    for (const QColor &color : v.pinnedColors)
+        colors.append(colorToJson(color));
+    QJsonArray accounts;
+    for (const auto &account : v.cloudAccounts) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("driveName"), account->driveName());
+        entry.insert(QStringLiteral("driveType"), account->driveType());
+        entry.insert(QStringLiteral("autoLogOut"), account->autoLogOut());
+        entry.insert(QStringLiteral("inactiveHoursLogOut"), account->inactiveHoursLogOut());
+        entry.insert(QStringLiteral("showInContentBrowser"), account->showInContentBrowser());
+        accounts.append(entry);
+    }
+
+    MailValues mail;
+    {
+        QMutexLocker lock(&s_mailLock);
+        mail = s_mail;
+    }
+
+    QJsonObject root;
+    root.insert(QStringLiteral("skippedUpdateVersion"), v.skippedUpdateVersion);
+    if (!v.uiLanguage.isEmpty())
+        root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
+    root.insert(QStringLiteral("fullScreen"), v.fullScreen);
+    root.insert(QStringLiteral("osxAdjustScrollbar"), v.osxAdjustScrollbar);
+    root.insert(QStringLiteral("suppressClickSynthesis"), v.suppressClickSynthesis);
+    root.insert(QStringLiteral("startScreenWater"), v.startScreenWater);
+    root.insert(QStringLiteral("lessonsImported"), v.lessonsImported);
+    root.insert(QStringLiteral("saveLocation"), v.saveLocation);
+    root.insert(QStringLiteral("exportLocation"), v.exportLocation);
+    root.insert(QStringLiteral("lineWidth"), v.lineWidth);
+    root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
+    root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
+    root.insert(QStringLiteral("favoriteFolders"), folders);
+    root.insert(QStringLiteral("pinnedColors"), colors);
+    root.insert(QStringLiteral("commandBarEdge"), v.commandBarEdge);
+    root.insert(QStringLiteral("systemKeyboard"), v.systemKeyboard);
+    root.insert(QStringLiteral("directSound"), v.directSound);
+    root.insert(QStringLiteral("videoRecordingWidth"), v.videoRecordingSize.width());
+    root.insert(QStringLiteral("videoRecordingHeight"), v.videoRecordingSize.height());
+    root.insert(QStringLiteral("videoHttpProxy"), v.videoHttpProxy);
+    root.insert(QStringLiteral("emailServer"), mail.server);
+    root.insert(QStringLiteral("emailAddress"), mail.address);
+    root.insert(QStringLiteral("emailPort"), mail.port);
+    root.insert(QStringLiteral("emailEncryption"), mail.encryption);
+    root.insert(QStringLiteral("emailWhenAssigned"), v.emailWhenAssigned);
+    root.insert(QStringLiteral("emailWhenUnassigned"), v.emailWhenUnassigned);
+    root.insert(QStringLiteral("cloudAccounts"), accounts);
+    root.insert(QStringLiteral("searchFilter"), filterName(v.searchFilter));
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+void storePasswords()
+{
+    CredentialStore &store = CredentialStore::instance();
+    store.write(SecretNames::emailPassword(), emailPassword());
+    store.write(SecretNames::lockScreenPassword(), s_values.lockScreenPassword);
+}
+
+// Account tokens are filed by the account's place in the list, so they are
+// stored only together with a list that reached the disk.
+void storeAccountTokens()
+{
+    CredentialStore &store = CredentialStore::instance();
+    const auto &accounts = s_values.cloudAccounts;
+    for (int i = 0; i < accounts.size(); ++i) {
+        if (accounts.at(i)->autoLogOut()) {
+            store.remove(SecretNames::accountToken(i));
+            store.remove(SecretNames::accountRefreshToken(i));
+        } else {
+            store.write(SecretNames::accountToken(i), accounts.at(i)->token());
+            store.write(SecretNames::accountRefreshToken(i), accounts.at(i)->refreshToken());
+        }
+    }
+    for (int i = accounts.size(); i < s_storedAccountSlots; ++i) {
+        store.remove(SecretNames::accountToken(i));
+        store.remove(SecretNames::accountRefreshToken(i));
+    }
+    s_storedAccountSlots = accounts.size();
+}
+
+// Writes app.config and the secrets; the task template is not touched.
+void writeConfigAndSecrets()
+{
+    storePasswords();
+    QString error;
+    if (!writeFileAtomically(configPath(), configBytes(), &error)) {
+        qWarning("settings: could not write %s: %s", qPrintable(configPath()), qPrintable(error));
+        return;
+    }
+    storeAccountTokens();
+}
+
+} // namespace
+
+namespace SecretNames {
+QString emailPassword() { return QStringLiteral("emailPassword"); }
+QString lockScreenPassword() { return QStringLiteral("lockScreenPassword"); }
+QString accountToken(int index) { return QStringLiteral("cloudAccounts/%1/token").arg(index); }
+QString accountRefreshToken(int index) { return QStringLiteral("cloudAccounts/%1/refreshToken").arg(index); }
+} // namespace SecretNames
+
+void restoreDefaultSettings()
+{
+    s_values = Values();
+    QMutexLocker lock(&s_mailLock);
+    s_mail = MailValues();
+}
+
+void loadSettings()
+{
+    createUserFolders();
+    CredentialStore &store = CredentialStore::instance();
+    Values &v = s_values;
+    v.favoriteFolders.clear();
+    v.pinnedColors.clear();
+    v.cloudAccounts.clear();
+    s_storedAccountSlots = 0;
+
+    const QString path = configPath();
+    if (!QFileInfo::exists(path)) {
+        setEmailPassword(store.read(SecretNames::emailPassword()));
+        v.lockScreenPassword = store.read(SecretNames::lockScreenPassword());
+        addDefaultCloudAccounts();
+        loadTaskTemplate();
+        return;
+    }
+
+    const QJsonObject o = readConfigObject(path);
+    auto has = [&o](const char *key) { return o.contains(QLatin1String(key)); };
+    auto value = [&o](const char *key) { return o.value(QLatin1String(key)); };
+
+    v.skippedUpdateVersion = value("skippedUpdateVersion").toString();
+    v.uiLanguage = value("uiLanguage").toString();
+    v.fullScreen = value("fullScreen").toBool();
+    v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
+    v.suppressClickSynthesis = value("suppressClickSynthesis").toBool();
+    v.startScreenWater = value("startScreenWater").toBool();
+    v.disableLogFile = value("disableLogFile").toBool();
+    v.lessonsImported = value("lessonsImported").toBool();
+    v.saveLocation = value("saveLocation").toString();
+    v.exportLocation = value("exportLocation").toString();
+    if (has("commandBarEdge"))
+        v.commandBarEdge = value("commandBarEdge").toInt();
+    v.systemKeyboard = value("systemKeyboard").toBool();
+    v.directSound = value("directSound").toBool();
+    if (has("videoRecordingWidth"))
+        v.videoRecordingSize = QSize(value("videoRecordingWidth").toInt(), value("videoRecordingHeight").toInt());
+    if (has("videoHttpProxy"))
+        v.videoHttpProxy = value("videoHttpProxy").toString();
+    {
+        QMutexLocker lock(&s_mailLock);
+        if (has("emailServer"))
+            s_mail.server = value("emailServer").toString();
+        if (has("emailAddress"))
+            s_mail.address = value("emailAddress").toString();
+        if (has("emailPort"))
+            s_mail.port = value("emailPort").toInt();
+        if (has("emailEncryption"))
+            s_mail.encryption = value("emailEncryption").toInt();
+    }
+    if (has("emailWhenAssigned"))
+        v.emailWhenAssigned = value("emailWhenAssigned").toBool();
+    if (has("emailWhenUnassigned"))
+        v.emailWhenUnassigned = value("emailWhenUnassigned").toBool();
+    if (has("lineWidth"))
+        v.lineWidth = value("lineWidth").toDouble();
+    if (has("lineColor"))
+        v.lineColor = colorFromJson(value("lineColor"));
+
+    const QString filter = has("searchFilter") ? value("searchFilter").toString() : value("imageFilter").toString();
+    if (filter == QLatin1String("moderate"))
+        v.searchFilter = 1;
+    else if (filter == QLatin1String("off"))
+        v.searchFilter = 0;
+    else if (filter == QLatin1String("active"))
+        v.searchFilter = 2;
+
+    v.searchProviders = searchProvidersFromJson(value("search").toObject());
+
+    // Secrets that older versions kept in the file move to the credential
+    // store; a legacy text that cannot be deciphered leaves the stored one.
+    bool legacySecrets = false;
+    auto loadPassword = [&](const char *key, const QString &name) {
+        QString secret;
+        if (has(key)) {
+            legacySecrets = true;
+            secret = decryptSetting(value(key).toString());
+            if (!secret.isEmpty())
+                store.write(name, secret);
+        }
+        return secret.isEmpty() ? store.read(name) : secret;
+    };
+    setEmailPassword(loadPassword("emailPassword", SecretNames::emailPassword()));
+    v.lockScreenPassword = loadPassword("lockScreenPassword", SecretNames::lockScreenPassword());
+
+    for (const QJsonValue &folder : value("favoriteFolders").toArray())
+        v.favoriteFolders.append(folder.toString());
+    for (const QJsonValue &color : value("pinnedColors").toArray())
+        v.pinnedColors.append(colorFromJson(color));
+
+    const QJsonArray accounts = value("cloudAccounts").toArray();
+    for (int i = 0; i < accounts.size(); ++i) {
+        const QJsonObject entry = accounts.at(i).toObject();
+        auto account = makeSharedCloudAccount();
+        account->setDriveName(entry.value(QLatin1String("driveName")).toString());
+        account->setDriveType(entry.value(QLatin1String("driveType")).toInt());
+        account->setAutoLogOut(entry.value(QLatin1String("autoLogOut")).toBool());
+        account->setInactiveHoursLogOut(entry.value(QLatin1String("inactiveHoursLogOut")).toInt());
+        account->setShowInContentBrowser(entry.value(QLatin1String("showInContentBrowser")).toBool());
+        const bool legacyToken = entry.contains(QLatin1String("token"));
+        const bool legacyRefresh = entry.contains(QLatin1String("refreshToken"));
+        legacySecrets = legacySecrets || legacyToken || legacyRefresh;
+        if (!account->autoLogOut()) {
+            account->setToken(legacyToken ? entry.value(QLatin1String("token")).toString()
+                                          : store.read(SecretNames::accountToken(i)));
+            account->setRefreshToken(legacyRefresh ? entry.value(QLatin1String("refreshToken")).toString()
+                                                   : store.read(SecretNames::accountRefreshToken(i)));
+        }
+        v.cloudAccounts.append(account);
+    }
+    s_storedAccountSlots = accounts.size();
+
+    if (v.cloudAccounts.isEmpty())
+        addDefaultCloudAccounts();
+
+    if (legacySecrets) {
+        qInfo("settings: moving the passwords and tokens of app.config to the credential store");
+        writeConfigAndSecrets();
+    }
+
+    loadTaskTemplate();
+}
+
+void saveSettings()
+{
+    writeConfigAndSecrets();
+    saveTaskTemplate();
+}
+
+QString skippedUpdateVersion() { return s_values.skippedUpdateVersion; }
+void setSkippedUpdateVersion(const QString &version) { s_values.skippedUpdateVersion = version; }
+QString uiLanguage() { return s_values.uiLanguage; }
+void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
+bool fullScreen() { return s_values.fullScreen; }
+bool osxAdjustScrollbar() { return s_values.osxAdjustScrollbar; }
+bool suppressClickSynthesis() { return s_values.suppressClickSynthesis; }
+void setSuppressClickSynthesis(bool suppress) { s_values.suppressClickSynthesis = suppress; }
+bool startScreenWater() { return s_values.startScreenWater; }
+void setStartScreenWater(bool water) { s_values.startScreenWater = water; }
+bool disableLogFile() { return s_values.disableLogFile; }
+bool lessonsImported() { return s_values.lessonsImported; }
+void setLessonsImported(bool imported) { s_values.lessonsImported = imported; }
+QString saveLocation() { return s_values.saveLocation; }
+void setSaveLocation(const QString &folder) { s_values.saveLocation = folder; }
+QString exportLocation() { return s_values.exportLocation; }
+void setExportLocation(const QString &folder) { s_values.exportLocation = folder; }
+int commandBarEdge() { return s_values.commandBarEdge; }
+void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
+bool systemKeyboard() { return s_values.systemKeyboard; }
+void setSystemKeyboard(bool system) { s_values.systemKeyboard = system; }
+bool directSound() { return s_values.directSound; }
+void setDirectSound(bool direct) { s_values.directSound = direct; }
+QSize videoRecordingSize() { return s_values.videoRecordingSize; }
+void setDefaultRecordingSize(const QSize &size) { s_values.videoRecordingSize = size; }
+QString videoHttpProxy() { return s_values.videoHttpProxy; }
+void setVideoHttpProxy(const QString &proxy) { s_values.videoHttpProxy = proxy; }
+
+QString emailServer()
+{
+    QMutexLocker lock(&s_mailLock);
+    return s_mail.server;
+}
+void setEmailServer(const QString &server)
+{
+    QMutexLocker lock(&s_mailLock);
+    s_mail.server = server;
+}
+QString emailAddress()
+{
+    QMutexLocker lock(&s_mailLock);
+    return s_mail.address;
+}
+void setEmailAddress(const QString &address)
+{
+    QMutexLocker lock(&s_mailLock);
+    s_mail.address = address;
+}
+QString emailPassword()
+{
+    QMutexLocker lock(&s_mailLock);
+    return s_mail.password;
+}
+void setEmailPassword(const QString &password)
+{
+    QMutexLocker lock(&s_mailLock);
+    s_mail.password = password;
+}
+int emailPort()
+{
+    QMutexLocker lock(&s_mailLock);
+    return s_mail.port;
+}
+void setEmailPort(int port)
+{
+    QMutexLocker lock(&s_mailLock);
+    s_mail.port = port;
+}
+int emailEncryption()
+{
+    QMutexLocker lock(&s_mailLock);
+    return s_mail.encryption;
+}
+void setEmailEncryption(int encryption)
+{
+    QMutexLocker lock(&s_mailLock);
+    s_mail.encryption = encryption;
+}
+bool emailWhenAssigned() { return s_values.emailWhenAssigned; }
+void setEmailWhenAssigned(bool send) { s_values.emailWhenAssigned = send; }
+bool emailWhenUnassigned() { return s_values.emailWhenUnassigned; }
+void setEmailWhenUnassigned(bool send) { s_values.emailWhenUnassigned = send; }
+
+double defaultLineWidth() { return s_values.lineWidth; }
+void setDefaultLineWidth(double width) { s_values.lineWidth = width; }
+QColor defaultLineColor() { return s_values.lineColor; }
+void setDefaultLineColor(const QColor &color) { s_values.lineColor = color; }
+QString lockScreenPassword() { return s_values.lockScreenPassword; }
+void setLockScreenPassword(const QString &password) { s_values.lockScreenPassword = password; }
+int searchFilter() { return s_values.searchFilter; }
+void setSearchFilter(int level) { s_values.searchFilter = level; }
+
+SearchProviders *searchProviders() { return &s_values.searchProviders; }
+QStringList &favoriteFolders() { return s_values.favoriteFolders; }
+QList<QColor> &pinnedColors() { return s_values.pinnedColors; }
+QList<std::shared_ptr<CloudAccount>> &cloudAccounts() { return s_values.cloudAccounts; }
+
+std::shared_ptr<CloudAccount> makeSharedCloudAccount()
+{
+    return std::make_shared<CloudAccount>();
+}
+
+void addDefaultCloudAccounts()
+{
+    auto google = makeSharedCloudAccount();
+    google->setDriveName(QStringLiteral("Google Drive"));
+    google->setDriveType(CloudAccount::GoogleDriveType);
+    s_values.cloudAccounts.append(google);
+    auto oneDrive = makeSharedCloudAccount();
+    oneDrive->setDriveName(QStringLiteral("OneDrive"));
+    oneDrive->setDriveType(CloudAccount::OneDriveType);
+    s_values.cloudAccounts.append(oneDrive);
+}
+
+QString taskTemplate()
+{
+    QMutexLocker lock(&s_mailLock);
+    return s_mail.taskTemplate;
+}
+
+void setTaskTemplate(const QString &text)
+{
+    QMutexLocker lock(&s_mailLock);
+    if (text == s_mail.taskTemplate)
+        return;
+    s_mail.taskTemplate = text;
+    s_mail.taskTemplateModified = true;
+}
+
+void loadTaskTemplate()
+{
+    const QString path = dataPath() + QStringLiteral("task_template.html");
+    QString text;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+        else
+            qWarning("settings: could not read %s", qPrintable(path));
+    } else {
+        QFile builtIn(QStringLiteral(":/task_template.html"));
+        if (!builtIn.open(QIODevice::ReadOnly))
+            return;
+        text = QString::fromUtf8(builtIn.readAll());
+    }
+    QMutexLocker lock(&s_mailLock);
+    s_mail.taskTemplate = text;
+}
+
+void saveTaskTemplate()
+{
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&s_mailLock);
+        if (!s_mail.taskTemplateModified)
+            return;
+        bytes = s_mail.taskTemplate.toUtf8();
+    }
+    const QString path = dataPath() + QStringLiteral("task_template.html");
+    QString error;
+    if (!writeFileAtomically(path, bytes, &error)) {
+        qWarning("settings: could not write %s: %s", qPrintable(path), qPrintable(error));
+        return;
+    }
+    QMutexLocker lock(&s_mailLock);
+    if (s_mail.taskTemplate.toUtf8() == bytes)
+        s_mail.taskTemplateModified = false;
+}
+
+bool legacyCipherKey(quint64 *key)
+{
+    QString text = qEnvironmentVariable("KELPALUMO_LEGACY_CIPHER_KEY").trimmed();
+    if (text.isEmpty() && QCoreApplication::instance()) {
+        const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini");
+        if (QFileInfo::exists(ini))
+            text = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("legacyCipherKey")).toString().trimmed();
+    }
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const quint64 parsed = text.toULongLong(&ok, 0);
+    if (!ok) {
+        qWarning("settings: the legacy cipher key is not a number");
+        return false;
+    }
+    *key = parsed;
+    return true;
+}
+
+QString decryptSetting(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    quint64 key = 0;
+    if (!legacyCipherKey(&key)) {
+        qWarning("settings: app.config holds a password of an older version, but no legacy cipher key is configured");
+        return {};
+    }
+    StringCipher cipher;
+    cipher.setKey(key);
+    cipher.setCompressionMode(StringCipher::CompressionAlways);
+    cipher.setIntegrityProtectionMode(StringCipher::ProtectionHash);
+    const QString plain = cipher.decryptToString(text);
+    return cipher.lastError() == StringCipher::ErrorNoError ? plain : QString();
+}

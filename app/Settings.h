@@ -1,0 +1,139 @@
+#pragma once
+
+/// The user settings: process-wide values with free getters and setters.
+///
+/// Every setting starts from its built-in default, is filled once from
+/// app.config in the data folder by loadSettings() and written back whole by
+/// saveSettings(). Setters only change the value in memory. The lists and
+/// the SearchProviders record are handed out live and edited in place by
+/// their users.
+///
+/// Secrets (the SMTP password, the lock-screen code and the cloud tokens) are
+/// never written to app.config: they go to the CredentialStore. Older files
+/// that still hold them are read once, the secrets moved to the store, and
+/// the file rewritten at once without them.
+///
+/// A file that cannot be read or parsed is renamed aside
+/// (app.config.corrupt-<time>) and reported in the log, so the next save
+/// never replaces it silently with defaults.
+///
+/// Thread: GUI thread, except the e-mail settings and the task template,
+/// which the e-mail worker may read on its own thread (guarded by a lock).
+
+#include "app/SearchProviders.h"
+
+#include <QColor>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CloudAccount;
+
+void loadSettings();
+void saveSettings();
+/// Puts every setting back to its built-in default and empties the lists
+/// (used before loading another file, and by tests).
+void restoreDefaultSettings();
+
+QString skippedUpdateVersion();
+void setSkippedUpdateVersion(const QString &version);
+/// Locale name such as "de-DE"; empty means the system language.
+QString uiLanguage();
+void setUiLanguage(const QString &language);
+/// Windows open full screen when true, maximised when false.
+bool fullScreen();
+bool osxAdjustScrollbar();
+bool suppressClickSynthesis();
+void setSuppressClickSynthesis(bool suppress);
+bool startScreenWater();
+void setStartScreenWater(bool water);
+/// Read from app.config only; never written back.
+bool disableLogFile();
+bool lessonsImported();
+void setLessonsImported(bool imported);
+QString saveLocation();
+void setSaveLocation(const QString &folder);
+QString exportLocation();
+void setExportLocation(const QString &folder);
+/// Edge of the command bar, in the command bar's own numbering.
+int commandBarEdge();
+void setCommandBarEdge(int edge);
+bool systemKeyboard();
+void setSystemKeyboard(bool system);
+bool directSound();
+void setDirectSound(bool direct);
+/// Frame size of screen recordings in pixels; a height of 0 means the screen's size.
+QSize videoRecordingSize();
+void setDefaultRecordingSize(const QSize &size);
+QString videoHttpProxy();
+void setVideoHttpProxy(const QString &proxy);
+
+QString emailServer();
+void setEmailServer(const QString &server);
+/// Sender address, also the SMTP user name.
+QString emailAddress();
+void setEmailAddress(const QString &address);
+/// SMTP password (secret: kept in the credential store).
+QString emailPassword();
+void setEmailPassword(const QString &password);
+int emailPort();
+void setEmailPort(int port);
+/// 0 plain, 1 SSL, 2 TLS.
+int emailEncryption();
+void setEmailEncryption(int encryption);
+bool emailWhenAssigned();
+void setEmailWhenAssigned(bool send);
+bool emailWhenUnassigned();
+void setEmailWhenUnassigned(bool send);
+
+/// Default line thickness of the drawing tools, in page pixels.
+double defaultLineWidth();
+void setDefaultLineWidth(double width);
+QColor defaultLineColor();
+void setDefaultLineColor(const QColor &color);
+/// The code that unlocks the lock screen (secret: kept in the credential store).
+QString lockScreenPassword();
+void setLockScreenPassword(const QString &password);
+/// 0 off, 1 moderate, 2 active.
+int searchFilter();
+void setSearchFilter(int level);
+
+/// The live record of enabled search services.
+SearchProviders *searchProviders();
+QStringList &favoriteFolders();
+QList<QColor> &pinnedColors();
+QList<std::shared_ptr<CloudAccount>> &cloudAccounts();
+/// A new account with the default fields and no Qt parent.
+std::shared_ptr<CloudAccount> makeSharedCloudAccount();
+/// Appends "Google Drive" (type 1) and then "OneDrive" (type 2).
+void addDefaultCloudAccounts();
+
+/// The HTML template of task e-mails.
+QString taskTemplate();
+/// Stores a changed template and marks it for saving; an equal text changes nothing.
+void setTaskTemplate(const QString &text);
+/// task_template.html of the data folder when present, else the built-in one.
+void loadTaskTemplate();
+/// Writes the template to the data folder, only when it was changed.
+void saveTaskTemplate();
+
+/// Deciphers a password text of the legacy app.config form; an empty text,
+/// a text that fails and any text while no legacy key is configured give
+/// the empty text.
+QString decryptSetting(const QString &text);
+/// The 64-bit key of the legacy password form, from the environment
+/// variable KELPALUMO_LEGACY_CIPHER_KEY or, failing that, the entry
+/// "legacyCipherKey" of installation.ini beside the program (decimal or
+/// 0x-prefixed hexadecimal). False when neither gives a key.
+bool legacyCipherKey(quint64 *key);
+
+/// Names under which the settings keep their secrets in the credential store.
+namespace SecretNames {
+QString emailPassword();
+QString lockScreenPassword();
+QString accountToken(int index);
+QString accountRefreshToken(int index);
+} // namespace SecretNames

@@ -1,0 +1,5 @@
+#include "files/CloudAccount.h"
+
+CloudAccount::CloudAccount(QObject *parent) : QObject(parent) {}
+
+CloudAccount::~CloudAccount() = default;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QIcon>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+/// One result of an online search or one entry of a content source (a web
+/// page, picture, audio file or podcast episode, document, video).
+///
+/// A small immutable record of texts and addresses plus one mutable preview
+/// icon. Held only through MediaDataPtr, never with a Qt parent; a QObject so
+/// that a worker thread can hand it to the GUI thread with moveToThread. Used
+/// by one thread at a time.
+class MediaData : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MediaData(const QUrl &thumbnailUrl);
+
+    /// The text shown for the item.
+    virtual QString title() const = 0;
+    /// The address of the item's content.
+    virtual QUrl contentUrl() const = 0;
+    /// Where the preview picture can be downloaded; may be empty.
+    virtual QUrl thumbnailUrl() const { return m_thumbnailUrl; }
+    /// The preview; when none is set yet, loadIcon() is asked first.
+    virtual QIcon icon();
+    virtual void setIcon(const QIcon &icon) { m_icon = icon; }
+    /// Fills the icon from the thumbnail address. The base keeps the icon as
+    /// it is; kinds and the online search override or set it.
+    virtual void loadIcon() {}
+
+protected:
+    bool hasIcon() const { return !m_icon.isNull(); }
+
+private:
+    QUrl m_thumbnailUrl;
+    QIcon m_icon;
+};
+
+using MediaDataPtr = std::shared_ptr<MediaData>;
+
+Q_DECLARE_METATYPE(MediaDataPtr)

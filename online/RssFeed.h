@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+/// One subscribed news feed: its display name (the channel title) and its
+/// address without scheme (the page fetches "http://" + feed). Made without a
+/// parent and kept in the process-wide list rssFeeds() (app/OnlineConfig.h);
+/// exposed to the news page through its properties. GUI thread.
+class RssFeed : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName)
+    Q_PROPERTY(QString feed READ feed WRITE setFeed)
+
+public:
+    RssFeed(const QString &name, const QString &feed);
+
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString feed() const { return m_feed; }
+    void setFeed(const QString &feed) { m_feed = feed; }
+
+private:
+    QString m_name;
+    QString m_feed;
+};

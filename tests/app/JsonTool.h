@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QtTest>
+
+/// Reads a written configuration file back with an independent JSON parser
+/// (python3 -m json.tool), as a user inspecting the file would.
+namespace JsonTool {
+
+inline QByteArray run(const QStringList &arguments, bool *ok)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("python3")), arguments);
+    *ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+          && process.exitCode() == 0;
+    if (!*ok)
+        qWarning().noquote() << process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+/// The file as json.tool parsed it; fails the test when it does not parse or
+/// when the keys of some object are not in sorted order.
+inline QJsonObject parse(const QString &path)
+{
+    bool ok = false;
+    const QByteArray asWritten = run({QStringLiteral("-m"), QStringLiteral("json.tool"), path}, &ok);
+    if (!ok) {
+        QTest::qFail("python3 -m json.tool rejected the file", __FILE__, __LINE__);
+        return {};
+    }
+    const QByteArray sorted =
+        run({QStringLiteral("-m"), QStringLiteral("json.tool"), QStringLiteral("--sort-keys"), path}, &ok);
+    if (!ok || sorted != asWritten) {
+        QTest::qFail("the file's keys are not in sorted order", __FILE__, __LINE__);
+        return {};
+    }
+    return QJsonDocument::fromJson(asWritten).object();
+}
+
+} // namespace JsonTool

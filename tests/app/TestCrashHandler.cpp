@@ -1,0 +1,92 @@
+#include "app/Version.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class TestCrashHandler : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QProcess::ExitStatus runHelper(const QString &folder, const QString &mode, int *code)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(QStringLiteral(KL_BIN_DIR "/kl_crash_helper"), {folder, mode});
+        p.waitForFinished(30000);
+        *code = p.exitCode();
+        return p.exitStatus();
+    }
+
+    static QStringList reports(const QString &folder)
+    {
+        return QDir(folder).entryList({"*.crash"}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void crashLeavesOneReportInFolderItCreates_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("signalName");
+        QTest::newRow("bad pointer") << "segv" << SIGSEGV << "SIGSEGV";
+        QTest::newRow("stack overflow") << "overflow" << SIGSEGV << "SIGSEGV";
+        QTest::newRow("abort") << "abort" << SIGABRT << "SIGABRT";
+    }
+
+    void crashLeavesOneReportInFolderItCreates()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, signal);
+        QFETCH(QString, signalName);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("data/Logs");
+        QVERIFY(!QDir(folder).exists());
+
+        int code = 0;
+        QCOMPARE(runHelper(folder, mode, &code), QProcess::CrashExit);
+        QCOMPARE(code, signal); // the default action still ends the process
+
+        const QStringList found = reports(folder);
+        QCOMPARE(found.size(), 1);
+        QFile report(QDir(folder).filePath(found.first()));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        QVERIFY2(text.contains("Signal: " + QString::number(signal) + " (" + signalName + ")"),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Version: ") + applicationVersion()));
+        const QString backtrace = text.section("Backtrace:\n", 1);
+        QVERIFY2(backtrace.count('\n') >= 2, qPrintable(text));
+    }
+
+    void fatalMessageReachesLogBeforeTheCrash()
+    {
+        QTemporaryDir dir;
+        int code = 0;
+        QCOMPARE(runHelper(dir.path(), "fatal", &code), QProcess::CrashExit);
+        QCOMPARE(code, SIGABRT);
+        QCOMPARE(reports(dir.path()).size(), 1);
+        const QStringList logs = QDir(dir.path()).entryList({"log_*.txt"}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(QDir(dir.path()).filePath(logs.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().startsWith("Fatal: cannot go on\n(int main("));
+    }
+
+    void eachCrashGetsItsOwnReport()
+    {
+        QTemporaryDir dir;
+        int code = 0;
+        QCOMPARE(runHelper(dir.path(), "segv", &code), QProcess::CrashExit);
+        QCOMPARE(runHelper(dir.path(), "segv", &code), QProcess::CrashExit);
+        QCOMPARE(reports(dir.path()).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashHandler)
+#include "TestCrashHandler.moc"
