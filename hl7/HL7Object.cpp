@@ -3,12 +3,57 @@
 #include <stdexcept>
 
 namespace HL7 {
+namespace {
+
+// Free blocks of sizeof(HL7Object), per thread. Bounded, and deliberately
+// without a destructor so that objects freed during thread or program exit
+// still find a valid list; what it holds at thread exit is a few hundred KB.
+struct FreeBlock
+{
+    FreeBlock *next;
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMaxFreeBlocks = 0; // let the sanitizer see every free
+#else
+constexpr std::size_t kMaxFreeBlocks = 4096;
+#endif
+thread_local FreeBlock *t_freeBlocks = nullptr;
+thread_local std::size_t t_freeCount = 0;
+
+} // namespace
+
+void *HL7Object::operator new(std::size_t size)
+{
+    if (size == sizeof(HL7Object) && t_freeBlocks) {
+        FreeBlock *block = t_freeBlocks;
+        t_freeBlocks = block->next;
+        --t_freeCount;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void HL7Object::operator delete(void *pointer, std::size_t size) noexcept
+{
+    if (!pointer)
+        return;
+    if (size == sizeof(HL7Object) && t_freeCount < kMaxFreeBlocks) {
+        auto *block = static_cast<FreeBlock *>(pointer);
+        block->next = t_freeBlocks;
+        t_freeBlocks = block;
+        ++t_freeCount;
+        return;
+    }
+    ::operator delete(pointer);
+}
 
 HL7Object::HL7Object(HL7ObjectKind objectKind, Storage *objectOwner)
     : kind(objectKind), owner(objectOwner)
 {
-    if (kind == DataElement)
-        storages.push_back(new Storage);
+    if (kind == DataElement) {
+        m_firstStorageInUse = true;
+        storages.push_back(&m_firstStorage);
+    }
 }
 
 HL7Object::~HL7Object()
@@ -26,7 +71,13 @@ HL7Object::Storage *HL7Object::addNewStorage()
         throw HL7Exception("HL7Object::addNewStorage(): the object can't have sub-objects.");
     if (!storages.empty() && !definition.repeating)
         throw HL7Exception("HL7Object::addNewStorage(): the object is not a repetition object.");
-    auto *storage = new Storage;
+    Storage *storage;
+    if (!m_firstStorageInUse) {
+        m_firstStorageInUse = true;
+        storage = &m_firstStorage;
+    } else {
+        storage = new Storage;
+    }
     if (kind != DataElement)
         storage->items.assign(definitions.size(), nullptr);
     storages.push_back(storage);
@@ -35,11 +86,11 @@ HL7Object::Storage *HL7Object::addNewStorage()
 
 HL7Object::Storage *HL7Object::at_safe(std::uint64_t repetition)
 {
-    if (repetition == storages.size())
+    if (repetition == storageCount())
         return addNewStorage();
-    if (repetition > storages.size())
+    if (repetition > storageCount())
         throw HL7Exception("HL7Object::at_safe() index out of range");
-    return storages[repetition];
+    return storages[int(repetition)];
 }
 
 HL7Object *HL7Object::createObject(Storage *storage, std::uint64_t index)
@@ -67,7 +118,9 @@ HL7Object *HL7Object::getObjectSafe(std::uint64_t repetition, std::uint64_t posi
 
 HL7Object *HL7Object::getObject(std::uint64_t repetition, std::uint64_t position) const
 {
-    return storages.at(repetition)->items.at(position);
+    if (repetition >= storageCount())
+        throw std::out_of_range("HL7Object::getObject: repetition out of range");
+    return storages[int(repetition)]->items.at(position);
 }
 
 void HL7Object::initByDefault()
@@ -116,8 +169,16 @@ HL7Object *HL7Object::linkObjects(std::uint64_t sourcePosition, std::uint64_t de
 
 void HL7Object::clearStorages()
 {
-    for (Storage *storage : storages)
-        delete storage;
+    for (Storage *storage : storages) {
+        if (storage == &m_firstStorage) {
+            m_firstStorage.destroyItems();
+            m_firstStorage.value.clear();
+            m_firstStorage.verbatim = false;
+            m_firstStorageInUse = false;
+        } else {
+            delete storage;
+        }
+    }
     storages.clear();
 }
 

@@ -22,6 +22,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <QVarLengthArray>
 
 #include "hl7/HL7Exception.h"
 
@@ -73,10 +74,13 @@ struct ObjectListT
     ObjectListT() = default;
     ObjectListT(const ObjectListT &) = delete;
     ObjectListT &operator=(const ObjectListT &) = delete;
-    ~ObjectListT()
+    ~ObjectListT() { destroyItems(); }
+    /// Destroys every child and leaves no item.
+    void destroyItems()
     {
         for (T *object : items)
             delete object;
+        items.clear();
     }
     std::vector<T *> items;
 };
@@ -99,6 +103,11 @@ struct HL7Object
     HL7Object(const HL7Object &) = delete;
     HL7Object &operator=(const HL7Object &) = delete;
     virtual ~HL7Object();
+
+    // Objects of the family all have this one size and come and go by the
+    // hundred per message: they are recycled through a small per-thread list.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *pointer, std::size_t size) noexcept;
 
     /// The HL7 type name of the class ("MSH", "XPN", "CE_0357", "varies").
     virtual QLatin1String typeName() const = 0;
@@ -136,7 +145,7 @@ struct HL7Object
     /// element) of repetition 0, making both if needed; returns the destination.
     HL7Object *linkObjects(std::uint64_t sourcePosition, std::uint64_t destinationPosition);
 
-    std::uint64_t storageCount() const { return storages.size(); }
+    std::uint64_t storageCount() const { return std::uint64_t(storages.size()); }
     bool isEmpty() const { return storages.empty(); }
     void clearStorages();
 
@@ -158,12 +167,20 @@ struct HL7Object
     /// Makes the child of definition `index` into slot `index` of `storage`.
     HL7Object *createObject(Storage *storage, std::uint64_t index);
 
+    /// Owned occurrences in order (room for one without a heap allocation).
+    using StorageList = QVarLengthArray<Storage *, 1>;
+
     HL7ObjectDefinition definition;
-    std::vector<Storage *> storages;
+    StorageList storages;
     HL7ObjectKind kind;
     Storage *owner = nullptr;
     HL7Object *link = nullptr;
     std::vector<HL7ObjectDefinition> definitions;
+
+private:
+    // Most objects occur once: their first storage lives inside the object.
+    Storage m_firstStorage;
+    bool m_firstStorageInUse = false;
 };
 
 /// The first object below `object`, depth first in index order, whose typeName

@@ -327,7 +327,7 @@ void msgToPipe(const HL7Object *message, QString &out)
         throw HL7Exception("msgToPipe: invalid type");
     if (message->storageCount() != 1)
         throw HL7Exception("msgToPipe: invalid message.");
-    out.clear();
+    out.resize(0); // keeps the capacity of a reused output text
     Delimiter d;
     for (const HL7Object *child : message->storages.front()->items) {
         if (child && child->kind == Segment && isMsh(child) && !child->isEmpty()) {
@@ -483,7 +483,8 @@ void pipeToMsg(HL7Object *message, const QString &text)
         if (fields[0].isEmpty())
             throw HL7Exception("pipeToMsg: can't find empty segment name.");
         if (!placer) {
-            message->initByDefault();
+            // Only what is received is made; getObjectSafe makes the rest on demand.
+            message->addNewStorage();
             placer.emplace(message);
         }
         HL7Object *segment = placer->place(fields[0]);

@@ -62,7 +62,9 @@ std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text);
 std::unique_ptr<HL7_24::MSH> pipeToMSH(const QByteArray &bytes);
 
 /// Clears `message` (a message object, e.g. from createMessage) and fills it
-/// from the text.
+/// from the text. The message gets one storage holding the segments and groups
+/// that were received; children that were not received stay absent (null from
+/// getObject; getObjectSafe and findSegment make them on demand).
 void pipeToMsg(HL7Object *message, const QString &text);
 /// The same on received bytes, decoded once by decodeMessageText().
 void pipeToMsg(HL7Object *message, const QByteArray &bytes);

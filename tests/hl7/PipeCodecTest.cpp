@@ -487,7 +487,7 @@ void PipeCodecTest::oneObxLineGivesOneRepetition()
     QCOMPARE(obx->storageCount(), 1u);
     QCOMPARE(leaf(obx, {{0, 4}}), QStringLiteral("178"));
     auto none = parse(QStringLiteral("ADT_A01"), lines({kMsh, "EVN||2024", "PID|||1", "PV1||I"}));
-    QVERIFY(none->getObject(0, 10)->isEmpty());
+    QVERIFY(none->getObjectSafe(0, 10)->isEmpty());
 }
 
 void PipeCodecTest::textDecodedOnce_data()
