@@ -1,0 +1,70 @@
+#pragma once
+
+// The listening side of the MLLP socket layer: one IPv4 TCP socket bound to a
+// port on every local address, from which the HL7 listener accepts one sending
+// system at a time. Plain POSIX sockets; Qt networking is not used.
+//
+// Thread: the listener thread makes, uses and destroys the server. Another
+// thread may only call shutdownSocket() on its handle to wake a pending
+// accept(); the handle is closed by its owner alone, so a descriptor number is
+// never closed twice or reused under a thread still waiting on it.
+
+#include <memory>
+
+#include <QString>
+
+#include <netinet/in.h>
+
+class HL7SocketConnection;
+
+/// The platform's socket handle and its invalid marker.
+using HL7SocketHandle = int;
+constexpr HL7SocketHandle kInvalidSocket = -1;
+
+/// Shuts a socket down in both directions and closes it, then marks it invalid.
+/// Does nothing on an invalid handle. Owner's thread only.
+void closeSocket(HL7SocketHandle &handle);
+/// Shuts a socket down in both directions without closing it: a thread blocked
+/// in accept() or recv() on it returns. Safe from any thread while the owner
+/// keeps the handle open.
+void shutdownSocket(HL7SocketHandle handle);
+/// The system's message text for a socket error number (errno).
+QString socketErrorText(int errorCode);
+
+class HL7SocketServer
+{
+public:
+    /// Creates an IPv4 stream socket with SO_REUSEADDR and binds it to `port`
+    /// on 0.0.0.0. Never throws: a failure leaves the handle invalid and keeps
+    /// its description in errorText().
+    explicit HL7SocketServer(int port);
+    ~HL7SocketServer();
+    HL7SocketServer(const HL7SocketServer &) = delete;
+    HL7SocketServer &operator=(const HL7SocketServer &) = delete;
+
+    bool isValid() const { return handle != kInvalidSocket; }
+    /// Why the socket could not be created or bound; empty when valid.
+    QString errorText() const { return m_error; }
+    /// The port actually bound (differs from the requested one for port 0).
+    int boundPort() const;
+
+    /// Puts the socket into listening state (backlog 5); true when it is.
+    /// Called by run() when not done before.
+    bool startListening();
+
+    /// Puts the socket into listening state (backlog 5) on the first call and
+    /// waits for one client. `wakeFd`, when not -1, is a descriptor that
+    /// becomes readable when the wait must end (the listener's stop signal).
+    /// Returns the new connection, owned by the caller. Throws HL7Exception
+    /// "HL7SocketServer::run() ERROR on accept." when the handle is invalid,
+    /// the socket was shut down, the wake descriptor fired or accept failed.
+    std::unique_ptr<HL7SocketConnection> run(int wakeFd = -1);
+
+    HL7SocketHandle handle = kInvalidSocket;
+    int port = 0;
+    sockaddr_in address{};
+
+private:
+    bool m_listening = false;
+    QString m_error;
+};

@@ -1,0 +1,315 @@
+#include "hl7/MedicalListener.h"
+
+#include <cerrno>
+#include <exception>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
+#include "hl7/HL7Acknowledgement.h"
+#include "hl7/HL7Exception.h"
+#include "hl7/HL7SocketConnection.h"
+#include "hl7/HL7SocketServer.h"
+#include "hl7/HL7_24.h"
+#include "hl7/MessageFactory.h"
+#include "hl7/MessageText.h"
+#include "hl7/PipeCodec.h"
+
+namespace {
+
+/// A peer that stops reading our acknowledgement cannot hold the thread longer.
+constexpr int kSendTimeoutMs = 10000;
+
+QString peerAddress(int socket)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&peer), &length) != 0
+        || peer.sin_family != AF_INET)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    if (!::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text))
+        return {};
+    return QString::fromLatin1(text);
+}
+
+QString readFailureText(MllpReadStatus status)
+{
+    switch (status) {
+    case MllpReadStatus::TimedOut:
+        return QStringLiteral("idle time-out");
+    case MllpReadStatus::TooLarge:
+        return QStringLiteral("frame too large");
+    case MllpReadStatus::Woken:
+        return QStringLiteral("stopped");
+    case MllpReadStatus::Error:
+        return QStringLiteral("socket error");
+    default:
+        return QStringLiteral("closed");
+    }
+}
+
+} // namespace
+
+MedicalListener::MedicalListener(QObject *parent)
+    : QObject(parent), m_maxFrameBytes(MllpFramer::kDefaultMaxFrameBytes)
+{
+    qRegisterMetaType<MedicalRecordPtr>("MedicalRecordPtr");
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+MedicalListener::~MedicalListener()
+{
+    releaseSockets();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void MedicalListener::setAllowedSenders(const QStringList &addresses)
+{
+    m_allowedSenders.clear();
+    for (const QString &address : addresses) {
+        const QString trimmed = address.trimmed();
+        if (!trimmed.isEmpty())
+            m_allowedSenders.append(trimmed);
+    }
+}
+
+void MedicalListener::setIdleTimeoutMs(int ms)
+{
+    m_idleTimeoutMs = ms;
+}
+
+void MedicalListener::setMaxFrameBytes(int bytes)
+{
+    m_maxFrameBytes = bytes;
+}
+
+void MedicalListener::setRetryWait(std::function<bool(int)> wait)
+{
+    m_retryWait = std::move(wait);
+}
+
+bool MedicalListener::stopRequested() const
+{
+    return m_stop.load() || QThread::currentThread()->isInterruptionRequested();
+}
+
+bool MedicalListener::waitBeforeRetry()
+{
+    if (m_retryWait)
+        return m_retryWait(kRetryDelayMs) && !stopRequested();
+    pollfd fd{m_wakeFd, POLLIN, 0};
+    int result;
+    do {
+        result = ::poll(&fd, m_wakeFd >= 0 ? 1 : 0, kRetryDelayMs);
+    } while (result < 0 && errno == EINTR);
+    return result == 0 && !stopRequested();
+}
+
+bool MedicalListener::senderAllowed(const QString &address) const
+{
+    if (address.isEmpty())
+        return false;
+    if (m_allowedSenders.isEmpty())
+        return address.startsWith(QLatin1String("127."));
+    return m_allowedSenders.contains(address);
+}
+
+void MedicalListener::setConnected(bool connected)
+{
+    if (clientConnected.exchange(connected) != connected)
+        emit clientChanged();
+}
+
+void MedicalListener::closeSockets()
+{
+    m_stop = true;
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        ssize_t written;
+        do {
+            written = ::write(m_wakeFd, &one, sizeof one);
+        } while (written < 0 && errno == EINTR);
+    }
+    // Shut down only: the listener thread closes the handles it owns, so none
+    // is closed twice or reused while that thread still waits on it.
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    if (client)
+        shutdownSocket(client->handle);
+    if (server)
+        shutdownSocket(server->handle);
+}
+
+void MedicalListener::releaseSockets()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    client.reset();
+    server.reset();
+}
+
+void MedicalListener::listen(int port)
+{
+    HL7::setStripEnclosingQuotes(true);
+    HL7::addLenientTypeName(QStringLiteral("HD"));
+    HL7::addLenientTypeName(QStringLiteral("XPN"));
+
+    // One listening socket for the listener's whole life; a port that is held
+    // by another program is retried at a steady pace until it comes free.
+    while (!stopRequested()) {
+        auto candidate = std::make_unique<HL7SocketServer>(port);
+        if (candidate->isValid() && candidate->startListening()) {
+            std::lock_guard<std::mutex> lock(m_socketMutex);
+            server = std::move(candidate);
+            break;
+        }
+        qWarning().noquote() << "HL7 listener:" << candidate->errorText() << "- retrying in"
+                             << kRetryDelayMs << "ms";
+        if (!waitBeforeRetry())
+            break;
+    }
+
+    bool announced = false;
+    while (server && !stopRequested()) {
+        std::unique_ptr<HL7SocketConnection> accepted;
+        try {
+            if (!announced) {
+                // Reported only once the socket is bound and listening.
+                m_listeningPort = server->boundPort();
+                qInfo() << "awaiting for HL7 client connection on port" << m_listeningPort.load();
+                announced = true;
+            }
+            setConnected(false);
+            accepted = server->run(m_wakeFd);
+        } catch (const std::exception &e) {
+            if (stopRequested())
+                break;
+            qWarning().noquote() << "HL7 listener:" << QString::fromUtf8(e.what());
+            if (!waitBeforeRetry())
+                break;
+            continue;
+        }
+        if (stopRequested())
+            break;
+
+        const QString peer = peerAddress(accepted->handle);
+        if (!senderAllowed(peer)) {
+            qWarning().noquote() << "HL7 connection from" << (peer.isEmpty() ? QStringLiteral("?") : peer)
+                                 << "refused: not an allowed sender";
+            continue;
+        }
+        timeval sendTimeout{kSendTimeoutMs / 1000, 0};
+        ::setsockopt(accepted->handle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        accepted->idleTimeoutMs = m_idleTimeoutMs;
+        accepted->wakeFd = m_wakeFd;
+        accepted->framer.setMaxFrameBytes(m_maxFrameBytes);
+        {
+            std::lock_guard<std::mutex> lock(m_socketMutex);
+            client = std::move(accepted);
+        }
+        if (m_stop)
+            shutdownSocket(client->handle);
+        setConnected(true);
+
+        serveClient();
+
+        {
+            std::lock_guard<std::mutex> lock(m_socketMutex);
+            client.reset();
+        }
+        setConnected(false);
+    }
+
+    releaseSockets();
+    m_listeningPort = 0;
+    setConnected(false);
+    emit finished();
+}
+
+void MedicalListener::serveClient()
+{
+    QByteArray frame;
+    while (!stopRequested()) {
+        MllpReadStatus status = MllpReadStatus::Error;
+        if (readMllpMessage(*client, frame, &status) <= 0) {
+            if (status == MllpReadStatus::TooLarge || status == MllpReadStatus::TimedOut)
+                qWarning().noquote() << "HL7 client dropped:" << readFailureText(status);
+            qInfo().noquote() << "Client disconnected or error";
+            return;
+        }
+        if (stopRequested())
+            return;
+        try {
+            handleMessage(frame);
+        } catch (const std::exception &e) {
+            qInfo().noquote() << "ERROR receiving client request." << QString::fromUtf8(e.what());
+            return;
+        } catch (...) {
+            qInfo().noquote() << "ERROR receiving client request.";
+            return;
+        }
+    }
+}
+
+void MedicalListener::handleMessage(const QByteArray &bytes)
+{
+    const QString text = HL7::decodeMessageText(bytes);
+
+    std::unique_ptr<HL7_24::MSH> msh;
+    try {
+        msh = HL7::pipeToMSH(text);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << "HL7 message not answered, no readable MSH:" << QString::fromUtf8(e.what());
+        return;
+    }
+    if (!msh) {
+        qInfo().noquote() << "HL7 message not answered: empty message";
+        return;
+    }
+
+    HL7::AckRequest request;
+    request.sendingApplication = HL7::componentText(msh.get(), 2, 0);
+    request.triggerEvent = HL7::componentText(msh.get(), 8, 1);
+    request.controlId = HL7::componentText(msh.get(), 9, 0);
+    request.processingId = HL7::componentText(msh.get(), 10, 0);
+    const QString structure = HL7::componentText(msh.get(), 8, 2);
+    const QString version = HL7::componentText(msh.get(), 11, 0);
+
+    QString code = QStringLiteral("AA");
+    QString error;
+    if (!version.isEmpty() && !version.startsWith(QLatin1String("2."))) {
+        code = QStringLiteral("AR");
+        error = QStringLiteral("Unsupported version ID");
+    } else if (!std::unique_ptr<HL7Message>(HL7::createMessage(structure))) {
+        code = QStringLiteral("AR");
+        error = QStringLiteral("Unsupported message structure");
+    } else {
+        QString parseError;
+        MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, &parseError);
+        if (record) {
+            record->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
+                                                              : thread());
+            emit messageReceived(record);
+        } else {
+            code = QStringLiteral("AE");
+            error = parseError.isEmpty() ? QStringLiteral("Message could not be parsed")
+                                         : QStringLiteral("Message could not be parsed: ") + parseError;
+        }
+    }
+
+    const QString ack = HL7::acknowledgementText(request, code, error, HL7::timestampFromSystemTime());
+    if (code == QLatin1String("AA"))
+        qDebug().noquote() << "HL7 message" << request.controlId << structure << "accepted";
+    else
+        qInfo().noquote() << "HL7 message" << request.controlId << structure << "answered" << code
+                          << "-" << error;
+    writeMllpMessage(*client, HL7::encodeMessageText(ack));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// One patient's entry in the ward schedule. A record received over HL7 also
+// carries three texts of the message it was made from (trigger event, control
+// ID, sending application), which the schedule uses to apply the message and
+// the HL7 listener echoes in its acknowledgement.
+//
+// A QObject without parent, so that the listener thread can hand a finished
+// record to the GUI thread with moveToThread(). Always held by MedicalRecordPtr.
+// Thread: made on the listener thread by fromHL7Message(), used on the GUI
+// thread once handed over; holds no lock.
+
+#include <memory>
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+class MedicalRecord;
+using MedicalRecordPtr = std::shared_ptr<MedicalRecord>;
+
+class MedicalRecord : public QObject
+{
+public:
+    MedicalRecord();
+    ~MedicalRecord() override;
+
+    /// A new record built from the HL7 v2 text of one message (segments
+    /// separated by CR), or null when the text holds no MSH, names a message
+    /// structure (MSH-9.3) that is not one of the 24 ADT structures, or cannot
+    /// be parsed. For a text that fails to parse, `error` (optional) receives
+    /// the parser's reason; the log gets the reason and the control ID, never
+    /// the message text (it holds patient data). Runs on the caller's thread
+    /// and uses the process-wide codec switches.
+    static MedicalRecordPtr fromHL7Message(const QString &text, QString *error = nullptr);
+
+    /// MSH-9.2 of the message the record was made from, such as "A01".
+    QString triggerEvent;
+    /// MSH-10 of that message.
+    QString messageControlId;
+    /// MSH-3.1 of that message.
+    QString sendingApplication;
+};
+
+Q_DECLARE_METATYPE(MedicalRecordPtr)

@@ -1,0 +1,534 @@
+// The HL7 listener on a loopback port: acknowledgements, stop, bind retry,
+// dropped and refused clients, and python3-hl7's MLLP client as a real peer.
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "hl7/HL7Acknowledgement.h"
+#include "hl7/MedicalListener.h"
+#include "hl7/MllpFramer.h"
+#include "medical/MedicalRecord.h"
+
+namespace {
+
+std::mutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_log.append(message);
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+QStringList logLines()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_log;
+}
+
+int countLog(const QString &part)
+{
+    int n = 0;
+    for (const QString &line : logLines())
+        n += line.contains(part) ? 1 : 0;
+    return n;
+}
+
+QByteArray frameOf(const QByteArray &text)
+{
+    return QByteArray("\x0B") + text + QByteArray("\x1C\x0D");
+}
+
+QByteArray message(const QByteArray &structure, const QByteArray &controlId,
+                   const QByteArray &version = "2.4", const QByteArray &extra = QByteArray())
+{
+    return "MSH|^~\\&|LAB|WARD|kelpa|SCHOOL|20240105083000||ADT^A01^" + structure + "|" + controlId
+        + "|P|" + version + "\rEVN|A01|20240105082900" + extra
+        + "\rPID|1||100234^^^HOSP^MR||Doe^John||19700312|M\rPV1|1|I|W3^12^2";
+}
+
+QByteArray readSample(const QString &name)
+{
+    QFile file(QStringLiteral(KL_TEST_SOURCE_DIR "/data/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+/// A plain MLLP client on 127.0.0.1.
+class Client
+{
+public:
+    explicit Client(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    }
+    ~Client() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+
+    void send(const QByteArray &bytes)
+    {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                     MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            done += n;
+        }
+    }
+    /// The next acknowledgement text; empty when the listener closed the
+    /// connection or nothing came within the time.
+    QByteArray nextFrame(int timeoutMs = 3000)
+    {
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_framer.takeFrame(out)) {
+            pollfd fd{m_fd, POLLIN, 0};
+            const int left = timeoutMs - int(timer.elapsed());
+            if (left <= 0 || ::poll(&fd, 1, left) <= 0)
+                return {};
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closed = true;
+                return {};
+            }
+            m_framer.append(QByteArray(buffer, int(n)));
+        }
+        return out;
+    }
+    /// Whether the listener closed the connection within the time.
+    bool closedByPeer(int timeoutMs = 3000)
+    {
+        nextFrame(timeoutMs);
+        return m_closed;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closed = false;
+    MllpFramer m_framer;
+};
+
+/// MSA-1 and MSA-2 (and MSA-3) of an acknowledgement text.
+QStringList msaOf(const QByteArray &ack)
+{
+    for (const QByteArray &line : ack.split('\r'))
+        if (line.startsWith("MSA|"))
+            return QString::fromUtf8(line).split(QLatin1Char('|')).mid(1);
+    return {};
+}
+
+/// A listener running on its own thread, stopped like the schedule stops it.
+class RunningListener
+{
+public:
+    RunningListener() : listener(new MedicalListener) { listener->moveToThread(&thread); }
+    ~RunningListener() { stop(); delete listener; }
+
+    void start(int port = 0)
+    {
+        QObject::connect(&thread, &QThread::started, listener,
+                         [this, port] { listener->listen(port); });
+        QObject::connect(listener, &MedicalListener::finished, &thread, &QThread::quit,
+                         Qt::DirectConnection);
+        thread.start();
+    }
+    bool waitListening()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (listener->listeningPort() == 0 && t.elapsed() < 5000)
+            QTest::qWait(5);
+        return listener->listeningPort() != 0;
+    }
+    int port() const { return listener->listeningPort(); }
+    bool stop()
+    {
+        if (!thread.isRunning())
+            return true;
+        thread.requestInterruption();
+        listener->closeSockets();
+        return thread.wait(5000);
+    }
+
+    QThread thread;
+    MedicalListener *listener;
+};
+
+} // namespace
+
+class MedicalListenerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { g_previousHandler = qInstallMessageHandler(captureLog); }
+    void init()
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_log.clear();
+    }
+
+    void acknowledgementText();
+    void timestamps_data();
+    void timestamps();
+    void acceptedMessageReachesGuiThread();
+    void answers_data();
+    void answers();
+    void pipelinedFramesAllAnswered();
+    void unreadableMessageLeavesConnectionOpen();
+    void stopWhileAccepting();
+    void stopWhileReceiving();
+    void nextClientAfterDisconnect();
+    void portInUseRetriedWithBackOff();
+    void oversizeFrameDropsClient();
+    void idleClientDropped();
+    void refusedSender();
+    void realPeerMllpSend();
+};
+
+void MedicalListenerTest::acknowledgementText()
+{
+    HL7::AckRequest request;
+    request.sendingApplication = QStringLiteral("LAB");
+    request.triggerEvent = QStringLiteral("A01");
+    request.controlId = QStringLiteral("123");
+    QCOMPARE(HL7::acknowledgementText(request, QStringLiteral("AA"), QString(),
+                                      QStringLiteral("20190307143005.12+0000")),
+             QStringLiteral("MSH|^~\\&|kelpa||LAB||20190307143005.12+0000||ACK^A01^ACK|123|P|2.4\r"
+                            "MSA|AA|123"));
+    // Separators in the error text must not break the answer's structure.
+    request.processingId = QStringLiteral("T");
+    QCOMPARE(HL7::acknowledgementText(request, QStringLiteral("AE"), QStringLiteral("bad|field^x"),
+                                      QStringLiteral("2019")),
+             QStringLiteral("MSH|^~\\&|kelpa||LAB||2019||ACK^A01^ACK|123|T|2.4\r"
+                            "MSA|AE|123|bad\\F\\field\\S\\x"));
+}
+
+void MedicalListenerTest::timestamps_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    const QDate day(2019, 3, 7);
+    QTest::newRow("millis") << QDateTime(day, QTime(14, 30, 5, 120), Qt::UTC)
+                            << "20190307143005.12+0000";
+    QTest::newRow("no millis") << QDateTime(day, QTime(14, 30, 5, 0), Qt::UTC) << "20190307143005+0000";
+    QTest::newRow("half second") << QDateTime(day, QTime(14, 30, 5, 500), Qt::UTC)
+                                 << "20190307143005.5+0000";
+    QTest::newRow("local time stated in UTC")
+        << QDateTime(day, QTime(15, 30, 5, 0), Qt::OffsetFromUTC, 3600) << "20190307143005+0000";
+}
+
+void MedicalListenerTest::timestamps()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(HL7::timestampText(time), text);
+}
+
+void MedicalListenerTest::acceptedMessageReachesGuiThread()
+{
+    RunningListener running;
+    QList<MedicalRecordPtr> records;
+    bool onGuiThread = true;
+    QObject::connect(running.listener, &MedicalListener::messageReceived, this,
+                     [&](const MedicalRecordPtr &record) {
+                         onGuiThread = onGuiThread && QThread::currentThread() == thread()
+                             && record->thread() == thread();
+                         records.append(record);
+                     });
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    QVERIFY(client.connected());
+    client.send(frameOf(message("ADT_A01", "123")));
+    const QByteArray ack = client.nextFrame();
+    QVERIFY(ack.startsWith("MSH|^~\\&|kelpa||LAB||"));
+    QVERIFY(ack.endsWith("||ACK^A01^ACK|123|P|2.4\rMSA|AA|123"));
+    QTRY_COMPARE(records.size(), 1);
+    QVERIFY(onGuiThread);
+    QCOMPARE(records[0]->triggerEvent, QStringLiteral("A01"));
+    QCOMPARE(records[0]->messageControlId, QStringLiteral("123"));
+    QCOMPARE(records[0]->sendingApplication, QStringLiteral("LAB"));
+    QTRY_VERIFY(running.listener->clientConnected);
+    for (const QString &line : logLines())
+        QVERIFY2(!line.contains(QLatin1String("Doe")), qPrintable(line));
+}
+
+void MedicalListenerTest::answers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("controlId");
+
+    QTest::newRow("unknown structure") << message("ORU_R01", "77") << "AR" << "77";
+    QTest::newRow("structure in lower case") << message("adt_a01", "78") << "AR" << "78";
+    QTest::newRow("unsupported version") << message("ADT_A01", "79", "3.0") << "AR" << "79";
+    QTest::newRow("body the parser rejects")
+        << message("ADT_A01", "80", "2.4", "\r|no segment name") << "AE" << "80";
+}
+
+void MedicalListenerTest::answers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, code);
+    QFETCH(QString, controlId);
+    RunningListener running;
+    int records = 0;
+    QObject::connect(running.listener, &MedicalListener::messageReceived, this, [&] { ++records; });
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send(frameOf(text));
+    const QStringList msa = msaOf(client.nextFrame());
+    QCOMPARE(msa.value(0), code);
+    QCOMPARE(msa.value(1), controlId);
+    QVERIFY(!msa.value(2).isEmpty());
+    // The connection stays usable.
+    client.send(frameOf(message("ADT_A01", "next")));
+    QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("next"));
+    QTRY_COMPARE(records, 1);
+    for (const QString &line : logLines())
+        QVERIFY2(!line.contains(QLatin1String("Doe")), qPrintable(line));
+}
+
+void MedicalListenerTest::pipelinedFramesAllAnswered()
+{
+    RunningListener running;
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send("noise" + frameOf(message("ADT_A01", "one")) + frameOf(message("ADT_A01", "two")));
+    QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("one"));
+    QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("two"));
+}
+
+void MedicalListenerTest::unreadableMessageLeavesConnectionOpen()
+{
+    RunningListener running;
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send(frameOf("PID|1||secret^name"));
+    QVERIFY(client.nextFrame(300).isEmpty());
+    client.send(frameOf(message("ADT_A01", "after")));
+    QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("after"));
+    for (const QString &line : logLines())
+        QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
+}
+
+void MedicalListenerTest::stopWhileAccepting()
+{
+    RunningListener running;
+    QSignalSpy finished(running.listener, &MedicalListener::finished);
+    running.start();
+    QVERIFY(running.waitListening());
+    QVERIFY(running.stop());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(running.listener->listeningPort(), 0);
+}
+
+void MedicalListenerTest::stopWhileReceiving()
+{
+    RunningListener running;
+    QStringList events;
+    QObject::connect(running.listener, &MedicalListener::clientChanged, running.listener,
+                     [&] { events << (running.listener->clientConnected ? "connected" : "gone"); },
+                     Qt::DirectConnection);
+    QObject::connect(running.listener, &MedicalListener::finished, running.listener,
+                     [&] { events << "finished"; }, Qt::DirectConnection);
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send("\x0B" "MSH|half a frame");
+    QTRY_VERIFY(running.listener->clientConnected);
+    QVERIFY(running.stop());
+    QCOMPARE(events, (QStringList{"connected", "gone", "finished"}));
+    QVERIFY(!running.listener->clientConnected);
+}
+
+void MedicalListenerTest::nextClientAfterDisconnect()
+{
+    RunningListener running;
+    running.start();
+    QVERIFY(running.waitListening());
+    const int port = running.port();
+    {
+        Client first(port);
+        first.send(frameOf(message("ADT_A01", "first")));
+        QCOMPARE(msaOf(first.nextFrame()).value(1), QStringLiteral("first"));
+    }
+    QTRY_VERIFY(countLog(QStringLiteral("Client disconnected or error")) == 1);
+    Client second(port);
+    second.send(frameOf(message("ADT_A01", "second")));
+    QCOMPARE(msaOf(second.nextFrame()).value(1), QStringLiteral("second"));
+    QCOMPARE(running.port(), port);
+}
+
+void MedicalListenerTest::portInUseRetriedWithBackOff()
+{
+    // Another program holds the port.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    QCOMPARE(::bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    QCOMPARE(::listen(holder, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len);
+    const int port = ntohs(a.sin_port);
+
+    RunningListener running;
+    std::mutex waitMutex;
+    QList<int> waits;
+    int holderFd = holder;
+    running.listener->setRetryWait([&](int ms) {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        waits.append(ms);
+        // No "listening" while the port is held.
+        if (countLog(QStringLiteral("awaiting for HL7 client connection")) != 0)
+            waits.append(-1);
+        if (waits.size() == 3) {
+            ::close(holderFd);
+            holderFd = -1;
+        }
+        return true;
+    });
+    running.start(port);
+    QVERIFY(running.waitListening());
+    QCOMPARE(running.port(), port);
+    {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        QCOMPARE(waits, (QList<int>{1000, 1000, 1000}));
+    }
+    QCOMPARE(countLog(QStringLiteral("ERROR on binding")), 3);
+    Client client(port);
+    client.send(frameOf(message("ADT_A01", "bound")));
+    QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("bound"));
+}
+
+void MedicalListenerTest::oversizeFrameDropsClient()
+{
+    RunningListener running;
+    running.listener->setMaxFrameBytes(2000);
+    running.start();
+    QVERIFY(running.waitListening());
+    {
+        Client client(running.port());
+        client.send("\x0B" + message("ADT_A01", "big") + QByteArray(4000, 'x'));
+        QVERIFY(client.closedByPeer());
+    }
+    QVERIFY(countLog(QStringLiteral("frame too large")) == 1);
+    Client next(running.port());
+    next.send(frameOf(message("ADT_A01", "small")));
+    QCOMPARE(msaOf(next.nextFrame()).value(1), QStringLiteral("small"));
+}
+
+void MedicalListenerTest::idleClientDropped()
+{
+    RunningListener running;
+    running.listener->setIdleTimeoutMs(100);
+    running.start();
+    QVERIFY(running.waitListening());
+    Client silent(running.port());
+    QVERIFY(silent.closedByPeer());
+    QTRY_VERIFY(!running.listener->clientConnected);
+    QVERIFY(countLog(QStringLiteral("idle time-out")) == 1);
+    Client next(running.port());
+    next.send(frameOf(message("ADT_A01", "awake")));
+    QCOMPARE(msaOf(next.nextFrame()).value(1), QStringLiteral("awake"));
+}
+
+void MedicalListenerTest::refusedSender()
+{
+    RunningListener running;
+    running.listener->setAllowedSenders({QStringLiteral("10.20.30.40")});
+    int records = 0;
+    QObject::connect(running.listener, &MedicalListener::messageReceived, this, [&] { ++records; });
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send(frameOf(message("ADT_A01", "intruder")));
+    QVERIFY(client.closedByPeer());
+    QCOMPARE(countLog(QStringLiteral("127.0.0.1 refused")), 1);
+    QTest::qWait(50);
+    QCOMPARE(records, 0);
+    QVERIFY(!running.listener->clientConnected);
+}
+
+void MedicalListenerTest::realPeerMllpSend()
+{
+    const QString tool = QStringLiteral("/usr/bin/mllp_send");
+    if (!QFile::exists(tool))
+        QSKIP("python3-hl7's mllp_send is not installed");
+    const QStringList samples{"adt_a01.hl7", "adt_a03.hl7", "adt_a04.hl7", "adt_a08.hl7",
+                              "adt_a08_latin1.hl7", "adt_a17.hl7", "adt_a39.hl7"};
+    QTemporaryDir dir;
+    QFile stream(dir.filePath(QStringLiteral("stream.mllp")));
+    QVERIFY(stream.open(QIODevice::WriteOnly));
+    QStringList controlIds;
+    for (const QString &name : samples) {
+        QByteArray text = readSample(name);
+        QVERIFY2(!text.isEmpty(), qPrintable(name));
+        while (text.endsWith('\r') || text.endsWith('\n'))
+            text.chop(1);
+        controlIds << QString::fromLatin1(text.split('|').value(9));
+        stream.write(frameOf(text));
+    }
+    stream.close();
+
+    RunningListener running;
+    QStringList received;
+    QObject::connect(running.listener, &MedicalListener::messageReceived, this,
+                     [&](const MedicalRecordPtr &record) {
+                         if (QThread::currentThread() == thread())
+                             received << record->messageControlId;
+                     });
+    running.start();
+    QVERIFY(running.waitListening());
+    QProcess peer;
+    peer.start(tool, {QStringLiteral("-p"), QString::number(running.port()), QStringLiteral("-f"),
+                      stream.fileName(), QStringLiteral("127.0.0.1")});
+    QVERIFY(peer.waitForFinished(20000));
+    QCOMPARE(peer.exitCode(), 0);
+    const QByteArray out = peer.readAllStandardOutput();
+    QStringList acked;
+    for (const QByteArray &line : out.split('\r')) {
+        const QByteArray trimmed = line.trimmed();
+        const int at = trimmed.indexOf("MSA|");
+        if (at >= 0)
+            acked << QString::fromLatin1(trimmed.mid(at))
+                         .split(QLatin1Char('|'))
+                         .value(2)
+                         .remove(QChar(0x1C)); // the tool prints the frame's end
+    }
+    QCOMPARE(acked, controlIds);
+    // adt_a04 names no structure and is refused; every other sample is a record.
+    QStringList expected = controlIds;
+    expected.removeAt(2);
+    QTRY_COMPARE(received, expected);
+}
+
+QTEST_GUILESS_MAIN(MedicalListenerTest)
+#include "MedicalListenerTest.moc"
