@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/AtomicFile.h"
+#include "app/ConfigFile.h"
 #include "app/CredentialStore.h"
 #include "app/DataPaths.h"
 #include "app/StringCipher.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -19,10 +19,6 @@
 #include <QtDebug>
 
 namespace {
-
-// Larger files are not configuration written by this program: they are kept
-// aside instead of being parsed.
-const qint64 kMaxConfigSize = 16 * 1024 * 1024;
 
 const QString kDefaultEmailServer = QStringLiteral("smtp.gmail.com");
 const QString kDefaultEmailAddress = QStringLiteral("your.name@gmail.com");
@@ -90,45 +86,6 @@ QColor colorFromJson(const QJsonValue &value)
     return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(value.toInt())));
 }
 
-// Renames a file that cannot be used out of the way, so that no later save
-// replaces what the user may still want back.
-void keepAside(const QString &path, const char *why)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path, aside))
-        qWarning("settings: %s is %s; kept it as %s and started from defaults", qPrintable(path), why,
-                 qPrintable(aside));
-    else
-        qWarning("settings: %s is %s and could not be renamed aside", qPrintable(path), why);
-}
-
-// Reads the top-level object of app.config; a file that cannot be used gives
-// an empty object and is kept aside.
-QJsonObject readConfigObject(const QString &path)
-{
-    QFile file(path);
-    if (file.size() > kMaxConfigSize) {
-        keepAside(path, "too large to be a settings file");
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        keepAside(path, "unreadable");
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        keepAside(path, "not a valid settings file");
-        return {};
-    }
-    return document.object();
-}
-
 QString filterName(int level)
 {
     switch (level) {
@@ -176,7 +133,7 @@ SearchProviders searchProvidersFromJson(const QJsonObject &search)
     return p;
 }
 
-QByteArray configBytes()
+QJsonObject configObject()
 {
     const Values &v = s_values;
     QJsonArray folders;
@@ -232,7 +189,7 @@ QByteArray configBytes()
     root.insert(QStringLiteral("emailWhenUnassigned"), v.emailWhenUnassigned);
     root.insert(QStringLiteral("cloudAccounts"), accounts);
     root.insert(QStringLiteral("searchFilter"), filterName(v.searchFilter));
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return root;
 }
 
 void storePasswords()
@@ -268,12 +225,9 @@ void storeAccountTokens()
 void writeConfigAndSecrets()
 {
     storePasswords();
-    QString error;
-    if (!writeFileAtomically(configPath(), configBytes(), &error)) {
-        qWarning("settings: could not write %s: %s", qPrintable(configPath()), qPrintable(error));
-        return;
-    }
-    storeAccountTokens();
+    // A failed write is logged by the writer and keeps the old file.
+    if (ConfigFile::writeObject(configPath(), configObject()))
+        storeAccountTokens();
 }
 
 } // namespace
@@ -311,7 +265,8 @@ void loadSettings()
         return;
     }
 
-    const QJsonObject o = readConfigObject(path);
+    // An unusable file is kept aside (and the user told) by the reader.
+    const QJsonObject o = ConfigFile::readObject(path);
     auto has = [&o](const char *key) { return o.contains(QLatin1String(key)); };
     auto value = [&o](const char *key) { return o.value(QLatin1String(key)); };
 

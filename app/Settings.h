@@ -14,8 +14,8 @@
 /// the file rewritten at once without them.
 ///
 /// A file that cannot be read or parsed is renamed aside
-/// (app.config.corrupt-<time>) and reported in the log, so the next save
-/// never replaces it silently with defaults.
+/// (app.config.unreadable-<date>-<time>), logged and reported to the user
+/// once (ConfigFile), so the next save never replaces it with defaults.
 ///
 /// Thread: GUI thread, except the e-mail settings and the task template,
 /// which the e-mail worker may read on its own thread (guarded by a lock).

@@ -1,5 +1,27 @@
 #include "medical/EquipmentItem.h"
 
+#include "ui/SvgIconEngine.h"
+#include "ui/SvgRecolorer.h"
+
+#include <QIcon>
+#include <QSvgRenderer>
+
+#include <memory>
+
+namespace {
+
+QPixmap drawDefaultIcon()
+{
+    SvgRecolorer recolorer(QStringLiteral(":/icons/svg/medical_equipment.svg"));
+    std::shared_ptr<QSvgRenderer> renderer(recolorer.createRenderer(QStringLiteral("white")));
+    if (!renderer || !renderer->isValid())
+        return {};
+    const QIcon icon(new SvgIconEngine(renderer));
+    return icon.pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off);
+}
+
+} // namespace
+
 EquipmentItem::EquipmentItem()
     : id(QUuid::createUuid())
 {
@@ -10,4 +32,14 @@ EquipmentItem EquipmentItem::nullItem()
     EquipmentItem item;
     item.id = QUuid();
     return item;
+}
+
+QPixmap EquipmentItem::photo() const
+{
+    if (!storedPhoto.isNull())
+        return storedPhoto;
+    static QPixmap defaultIcon;
+    if (defaultIcon.isNull())
+        defaultIcon = drawDefaultIcon();
+    return defaultIcon;
 }

@@ -19,6 +19,11 @@ public:
 
     bool hasId() const { return !id.isNull(); }
 
+    /// What views show: the stored photo, or else the shared default
+    /// equipment icon (white, 64x64), drawn once on first need. Null while the
+    /// icon's drawing cannot be loaded; a later call tries again.
+    QPixmap photo() const;
+
     /// An item with the null id: "not found" or "nothing selected".
     static EquipmentItem nullItem();
 };

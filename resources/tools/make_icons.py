@@ -616,7 +616,7 @@ def _(g):
 
 
 def _rot_lock(g, unlocked):
-    circular_arrow(g, 10, 10.5, 7, 45, 90, 2.4)
+    circular_arrow(g, 9.5, 10.5, 7, -60, 80, 2.4)
     padlock(g, 13.5, 10.5, 0.95, unlocked)
 
 

@@ -12,8 +12,13 @@ namespace JsonTool {
 
 inline QByteArray run(const QStringList &arguments, bool *ok)
 {
+    // Debian's own interpreter: it starts fast and needs nothing but the
+    // standard library (a python3 earlier on PATH may be a slow wrapper).
+    QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python))
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("python3")), arguments);
+    process.start(python, QStringList{QStringLiteral("-I")} + arguments);
     *ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
           && process.exitCode() == 0;
     if (!*ok)

@@ -1,0 +1,280 @@
+#include "canvas/Canvas.h"
+
+#include "document/CaptureImageCommand.h"
+#include "document/Document.h"
+#include "document/FramedShape.h"
+#include "document/LambdaCommand.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
+
+Canvas::Canvas(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Canvas::~Canvas()
+{
+    // Shapes and tools are owned by shared pointers; the canvas is only their
+    // way to reach it, so they must not die with it.
+    const QObjectList children = this->children();
+    for (QObject *child : children) {
+        if (qobject_cast<Tool *>(child))
+            child->setParent(nullptr);
+    }
+    delete m_textureRendererComponent;
+}
+
+int Canvas::pageCount() const
+{
+    return m_document ? m_document->pageCount() : -1;
+}
+
+void Canvas::setPage(PagePtr page)
+{
+    if (m_page == page)
+        return;
+    deselectAll();
+    if (m_page) {
+        for (const ShapePtr &shape : m_page->shapes())
+            shape->detachQuickItem();
+        if (m_fullScreenBackgroundItem)
+            m_fullScreenBackgroundItem->setVisible(false);
+    }
+    m_page = std::move(page);
+    if (m_page) {
+        int z = 0;
+        for (const ShapePtr &shape : m_page->shapes()) {
+            if (QQuickItem *item = shape->quickItem()) {
+                item->setZ(shape->isPinned() ? z / 100.0 - 1000 : z);
+                shape->attachQuickItem();
+                z = shape->setZ(z);
+            }
+        }
+        const ShapePtr fullScreen = m_page->fullScreenShape();
+        if (fullScreen && fullScreen->quickItem() && m_fullScreenBackgroundItem)
+            m_fullScreenBackgroundItem->setVisible(true);
+    }
+    update();
+}
+
+bool Canvas::isSelected(const Shape *shape) const
+{
+    for (const ShapePtr &selected : m_selection) {
+        if (selected.get() == shape)
+            return true;
+    }
+    return false;
+}
+
+void Canvas::selectShape(ShapePtr shape, bool bringToFront)
+{
+    if (!shape)
+        return;
+    m_selection = {shape};
+    updateSelectionBounds();
+    if (bringToFront && m_page && m_page->findShape(shape.get())) {
+        m_page->removeShape(shape);
+        m_page->addShape(shape);
+    }
+    emit shapeSelected(shape);
+    update();
+}
+
+void Canvas::deselectAll()
+{
+    const QList<ShapePtr> previous = m_selection;
+    m_selection.clear();
+    for (const ShapePtr &shape : previous)
+        shape->deselected();
+    if (!previous.isEmpty()) {
+        redraw();
+        emit shapeDeselected(nullptr);
+    }
+    updateSelectionBounds();
+}
+
+void Canvas::updateSelectionBounds()
+{
+    QRectF bounds;
+    for (const ShapePtr &shape : m_selection)
+        bounds = bounds.united(shape->outerRect());
+    m_selectionBounds = bounds;
+    emit selectionBoundsChanged(bounds);
+}
+
+void Canvas::updateShape(Shape *shape)
+{
+    if (!m_page)
+        return;
+    if (ShapePtr found = m_page->findShape(shape))
+        updateShape(found);
+}
+
+void Canvas::updateShape(ShapePtr shape)
+{
+    if (!shape)
+        return;
+    m_modified = true;
+    update(shape->outerRect().toAlignedRect());
+}
+
+void Canvas::redraw()
+{
+    m_modified = true;
+    update();
+}
+
+void Canvas::executeCommand(CommandPtr command)
+{
+    if (!command)
+        return;
+    if (m_document)
+        m_document->execute(command);
+    else
+        command->redo();
+}
+
+void Canvas::pushCommand(CommandPtr command)
+{
+    if (m_document && command)
+        m_document->push(command);
+}
+
+void Canvas::addShape(ShapePtr shape)
+{
+    PagePtr page = m_page;
+    if (!shape || !page)
+        return;
+    auto command = std::make_shared<LambdaCommand>(
+        [this, shape, page] {
+            page->addShape(shape);
+            if (page == m_page && shape->quickItem())
+                shape->attachQuickItem();
+            shape->addedToPage(shape);
+        },
+        [this, shape, page] {
+            m_selection.removeAll(shape);
+            shape->detachQuickItem();
+            shape->removedFromPage();
+            page->removeShape(shape);
+            redraw();
+        },
+        this, QString(), QString());
+    executeCommand(command);
+    m_lastAddCommand = command;
+}
+
+void Canvas::captureImage(FramedShape *shape)
+{
+    if (!shape || !m_page)
+        return;
+    auto framed = std::dynamic_pointer_cast<FramedShape>(m_page->findShape(shape));
+    if (framed)
+        executeCommand(std::make_shared<CaptureImageCommand>(framed));
+}
+
+std::shared_ptr<CaptureImageCommand> Canvas::addCapturedImage(ShapePtr image, Shape *source)
+{
+    std::shared_ptr<CaptureImageCommand> capture;
+    if (m_page) {
+        if (auto framed = std::dynamic_pointer_cast<FramedShape>(m_page->findShape(source)))
+            capture = std::make_shared<CaptureImageCommand>(framed);
+    }
+    addShape(image);
+    if (capture && m_lastAddCommand)
+        m_lastAddCommand->append(capture);
+    selectShape(image, false);
+    return capture;
+}
+
+void Canvas::setScaleLocked(bool locked)
+{
+    m_scaleLocked = locked;
+    update();
+}
+
+void Canvas::setRotationLocked(bool locked)
+{
+    m_rotationLocked = locked;
+    update();
+}
+
+void Canvas::setQuickWidget(QQuickWidget *quickWidget)
+{
+    m_quickWidget = quickWidget;
+    m_fullScreenBackgroundItem = nullptr;
+    if (QQuickItem *root = sceneRoot())
+        m_fullScreenBackgroundItem = root->findChild<QQuickItem *>(QStringLiteral("fullScreenBackground"));
+}
+
+QQmlContext *Canvas::rootContext() const
+{
+    return m_quickWidget ? m_quickWidget->rootContext() : nullptr;
+}
+
+QQmlComponent *Canvas::textureRendererComponent()
+{
+    if (!m_textureRendererComponent && m_quickWidget)
+        m_textureRendererComponent =
+            new QQmlComponent(m_quickWidget->engine(), QUrl(QStringLiteral("qrc:/TextureRenderer.qml")));
+    return m_textureRendererComponent;
+}
+
+QQuickItem *Canvas::sceneRoot() const
+{
+    return m_quickWidget ? m_quickWidget->rootObject() : nullptr;
+}
+
+void Canvas::attachQuickItem(Shape *shape)
+{
+    QQuickItem *root = sceneRoot();
+    if (!root || !shape)
+        return;
+    QQuickItem *item = shape->quickItem();
+    const bool wasAttached = item && item->parentItem() == root;
+    if (item)
+        item->setParentItem(root);
+    if (QQuickItem *adorner = shape->adornerItem())
+        adorner->setParentItem(root);
+    if (item && !wasAttached)
+        shape->attachedToScene();
+}
+
+void Canvas::detachQuickItem(Shape *shape)
+{
+    if (!shape)
+        return;
+    if (QQuickItem *item = shape->quickItem())
+        item->setParentItem(nullptr);
+    if (QQuickItem *adorner = shape->adornerItem())
+        adorner->setParentItem(nullptr);
+}
+
+void Canvas::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (!m_page)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool sceneShowsShapes = sceneRoot() != nullptr;
+    for (const ShapePtr &shape : m_page->shapes()) {
+        if (!sceneShowsShapes)
+            shape->paintForExport(&painter);
+        else
+            shape->paint(&painter);
+    }
+    for (const ShapePtr &shape : m_selection) {
+        shape->paintSelection(&painter);
+        if (!shape->isInfiniteClone() && !shape->isFullScreen())
+            shape->paintDecorations(&painter);
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "document/ShapePtr.h"
+
+#include <QList>
+#include <QPointer>
+#include <QQuickWidget>
+#include <QRectF>
+#include <QWidget>
+
+#include <memory>
+
+class CaptureImageCommand;
+class Document;
+class FramedShape;
+class QQmlComponent;
+class QQmlContext;
+class QQuickItem;
+struct StyleState;
+
+/// The widget that shows the current page of the open lesson. It is the Qt
+/// parent of every shape it shows (shapes reach it by casting their parent),
+/// hosts the QML scene in which shapes show their items, keeps the selection
+/// and the scale and rotation locks, and runs the undoable changes of shapes
+/// through the Document's history. Coordinates are canvas pixels.
+/// GUI thread only.
+class Canvas : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Canvas(QWidget *parent = nullptr);
+    ~Canvas() override;
+
+    void setDocument(Document *document) { m_document = document; }
+    Document *document() const { return m_document; }
+    /// Number of pages of the document, -1 without a document.
+    int pageCount() const;
+
+    PagePtr page() const { return m_page; }
+    void setPage(PagePtr page);
+
+    // Selection
+    QList<ShapePtr> &selectedShapes() { return m_selection; }
+    bool isSelected(const Shape *shape) const;
+    void selectShape(ShapePtr shape, bool bringToFront);
+    void deselectAll();
+    void updateSelectionBounds();
+    QRectF selectionBounds() const { return m_selectionBounds; }
+
+    // Repainting and commands
+    void updateShape(Shape *shape);
+    void updateShape(ShapePtr shape);
+    void redraw();
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    /// Document::execute with a Document, otherwise only the command's redo.
+    void executeCommand(CommandPtr command);
+    /// Document::push with a Document, nothing otherwise.
+    void pushCommand(CommandPtr command);
+    /// Adds a shape to the shown page undoably.
+    void addShape(ShapePtr shape);
+    /// Runs an undoable capture of the shape's picture onto its capture stack.
+    void captureImage(FramedShape *shape);
+    /// Places a picture taken out of a capture stack on the page and selects
+    /// it; returns the capture command the source must finish, or null.
+    std::shared_ptr<CaptureImageCommand> addCapturedImage(ShapePtr image, Shape *source);
+
+    // Activity and locks
+    bool isActivityRunning() const { return m_activityRunning; }
+    void setActivityRunning(bool running) { m_activityRunning = running; }
+    bool isScaleLocked() const { return m_scaleLocked; }
+    bool isRotationLocked() const { return m_rotationLocked; }
+    void setScaleLocked(bool locked);
+    void setRotationLocked(bool locked);
+
+    // QML layer
+    /// Takes the QML host widget (not owned) whose root item is "sceneRoot".
+    void setQuickWidget(QQuickWidget *quickWidget);
+    QQuickWidget *quickWidget() const { return m_quickWidget; }
+    QQmlContext *rootContext() const;
+    QQmlComponent *textureRendererComponent();
+    QQuickItem *fullScreenBackground() const { return m_fullScreenBackgroundItem; }
+    void attachQuickItem(Shape *shape);
+    void detachQuickItem(Shape *shape);
+
+    void navigateToPage(int index) { emit requestNavigation(index); }
+
+signals:
+    void requestNavigation(int page);
+    void requestMinimize();
+    void fullScreenToggled();
+    void shapeSelected(ShapePtr shape);
+    void shapeDeselected(ShapePtr shape);
+    void selectionBoundsChanged(QRectF bounds);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QQuickItem *sceneRoot() const;
+
+    Document *m_document = nullptr;
+    PagePtr m_page;
+    QList<ShapePtr> m_selection;
+    QRectF m_selectionBounds;
+    bool m_modified = false;
+    bool m_activityRunning = false;
+    bool m_scaleLocked = false;
+    bool m_rotationLocked = false;
+    QPointer<QQuickWidget> m_quickWidget;
+    QQuickItem *m_fullScreenBackgroundItem = nullptr;
+    QQmlComponent *m_textureRendererComponent = nullptr;
+    std::shared_ptr<Command> m_lastAddCommand;
+};

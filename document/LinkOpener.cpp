@@ -1,0 +1,140 @@
+#include "document/LinkOpener.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QSet>
+
+namespace {
+
+LinkOpener::OpenFunction &openFunction()
+{
+    static LinkOpener::OpenFunction function;
+    return function;
+}
+
+LinkOpener::ConfirmFunction &confirmFunction()
+{
+    static LinkOpener::ConfirmFunction function;
+    return function;
+}
+
+bool askUser(const QString &path, QWidget *parent)
+{
+    const QString text = QCoreApplication::translate("Shape", "Open this file?\n\n%1").arg(path);
+    return QMessageBox::question(parent, QCoreApplication::translate("Shape", "Open File"), text,
+                                 QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Open;
+}
+
+const QSet<QString> &runnableSuffixes()
+{
+    static const QSet<QString> suffixes{
+        QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh"),
+        QStringLiteral("csh"), QStringLiteral("ksh"), QStringLiteral("run"), QStringLiteral("bin"),
+        QStringLiteral("appimage"), QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"),
+        QStringLiteral("cmd"), QStringLiteral("msi"), QStringLiteral("msp"), QStringLiteral("scr"),
+        QStringLiteral("pif"), QStringLiteral("cpl"), QStringLiteral("lnk"), QStringLiteral("hta"),
+        QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("js"), QStringLiteral("jse"),
+        QStringLiteral("wsf"), QStringLiteral("wsh"), QStringLiteral("ps1"), QStringLiteral("psm1"),
+        QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pl"), QStringLiteral("rb"),
+        QStringLiteral("php"), QStringLiteral("jar"), QStringLiteral("command"), QStringLiteral("app"),
+        QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("so"), QStringLiteral("dll"),
+        QStringLiteral("reg"), QStringLiteral("inf")};
+    return suffixes;
+}
+
+bool isRunnableMimeType(const QMimeType &type)
+{
+    static const QStringList runnable{
+        QStringLiteral("application/x-executable"), QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-pie-executable"), QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-desktop"), QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-msdownload"), QStringLiteral("application/x-msi"),
+        QStringLiteral("application/x-java-archive"), QStringLiteral("application/x-perl"),
+        QStringLiteral("text/x-python"), QStringLiteral("text/x-python3"), QStringLiteral("application/x-ruby"),
+        QStringLiteral("application/javascript"), QStringLiteral("application/x-executable-script")};
+    for (const QString &name : runnable) {
+        if (type.inherits(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace LinkOpener {
+
+Kind classify(const QString &link, QUrl *url, QString *path, int *pageIndex)
+{
+    if (link.startsWith(QLatin1String("page://"))) {
+        bool ok = false;
+        const int index = link.mid(7).toInt(&ok, 10);
+        if (pageIndex)
+            *pageIndex = ok && index >= 0 ? index : -1;
+        return Kind::Page;
+    }
+    if (link.startsWith(QLatin1String("file://"))) {
+        if (path)
+            *path = link.mid(7);
+        return Kind::File;
+    }
+    QUrl parsed(link.trimmed(), QUrl::TolerantMode);
+    if (parsed.scheme().isEmpty())
+        parsed = QUrl::fromUserInput(link.trimmed());
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return Kind::Refused;
+    if (url)
+        *url = parsed;
+    return Kind::Web;
+}
+
+bool isSafeLocalFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QFileInfo target(info.canonicalFilePath());
+    if (target.isDir())
+        return true;
+    if (target.isExecutable())
+        return false;
+    if (runnableSuffixes().contains(info.suffix().toLower())
+        || runnableSuffixes().contains(target.suffix().toLower()))
+        return false;
+    const QMimeDatabase mimes;
+    return !isRunnableMimeType(mimes.mimeTypeForFile(target.absoluteFilePath()))
+        && !isRunnableMimeType(mimes.mimeTypeForFile(target.absoluteFilePath(), QMimeDatabase::MatchContent));
+}
+
+void setOpenFunction(OpenFunction function)
+{
+    openFunction() = std::move(function);
+}
+
+void setConfirmFunction(ConfirmFunction function)
+{
+    confirmFunction() = std::move(function);
+}
+
+bool open(const QUrl &url)
+{
+    if (openFunction())
+        return openFunction()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool confirmFile(const QString &path, QWidget *parent)
+{
+    if (confirmFunction())
+        return confirmFunction()(path, parent);
+    return askUser(path, parent);
+}
+
+} // namespace LinkOpener

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+/// Opens the targets of shape links. Links come from lesson files, so they
+/// are outside input: only web pages (http, https) are opened directly; a
+/// local file is opened only after the user confirmed its path, and never
+/// when it is a program, a script or a desktop entry.
+///
+/// The two hooks (opening a URL with the desktop, asking the user) are
+/// replaceable so that tests and other front ends can supply their own.
+/// GUI thread only.
+namespace LinkOpener {
+
+enum class Kind { Page, File, Web, Refused };
+
+/// Classifies a link text; for Web, `url` receives the parsed address, for
+/// File the local path, for Page the page index (or -1 when it does not parse).
+Kind classify(const QString &link, QUrl *url = nullptr, QString *path = nullptr, int *pageIndex = nullptr);
+
+/// True when a local file may be handed to the desktop: it exists and is
+/// neither executable nor a script, installer or desktop entry.
+bool isSafeLocalFile(const QString &path);
+
+/// Opens a URL with the desktop's default handler; returns whether it did.
+using OpenFunction = std::function<bool(const QUrl &)>;
+/// Asks the user whether to open the local file at `path`.
+using ConfirmFunction = std::function<bool(const QString &path, QWidget *parent)>;
+
+void setOpenFunction(OpenFunction function);
+void setConfirmFunction(ConfirmFunction function);
+bool open(const QUrl &url);
+bool confirmFile(const QString &path, QWidget *parent);
+
+} // namespace LinkOpener

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+class Shape;
+class Page;
+class Command;
+
+/// Shapes, pages and commands are only ever held through these shared pointers.
+using ShapePtr = std::shared_ptr<Shape>;
+using PagePtr = std::shared_ptr<Page>;
+using CommandPtr = std::shared_ptr<Command>;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "document/ShapePtr.h"
+
+#include <QColor>
+
+#include <map>
+
+/// The style of a shape (or of the canvas's drawing pen) as a style command
+/// records it. Colours carry their alpha. Held by shared pointer.
+struct StyleState
+{
+    QColor fillColor;
+    QColor lineColor;
+    double lineWidth = 0;
+    int dashStyle = 0;
+    int alpha = 255;
+    std::map<ShapePtr, std::shared_ptr<StyleState>> childStyles;
+};

@@ -1,0 +1,68 @@
+#include "document/Tool.h"
+
+#include <QPainter>
+
+namespace {
+bool exportingFlag = false;
+}
+
+Tool::Tool(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Tool::~Tool() = default;
+
+void Tool::finish(std::shared_ptr<Tool>) {}
+
+void Tool::paintInto(QPainter *painter, QRectF target)
+{
+    const QRectF b = boundingRect();
+    if (b.width() <= 0 || b.height() <= 0)
+        return;
+    const double s = std::min(target.width() / b.width(), target.height() / b.height());
+    painter->save();
+    painter->translate(target.x() + (target.width() - b.width() * s) / 2,
+                       target.y() + (target.height() - b.height() * s) / 2);
+    painter->scale(s, s);
+    painter->translate(-b.x(), -b.y());
+    paintForExport(painter);
+    painter->restore();
+}
+
+void Tool::paintForExport(QPainter *painter)
+{
+    exportingFlag = true;
+    paint(painter);
+    exportingFlag = false;
+}
+
+void Tool::paintFeedback(QPainter *) {}
+void Tool::paintIncremental(QPainter *) {}
+bool Tool::paintsIncrementally() const { return false; }
+QRectF Tool::incrementalRect() const { return boundingRect(); }
+bool Tool::repaintsOnFinish() const { return false; }
+void Tool::setBoundingRect(QRectF) {}
+QRectF Tool::frameRect() const { return boundingRect(); }
+QRectF Tool::outerRect() const { return frameRect(); }
+
+QTransform Tool::rotationTransform(double angle, double cx, double cy)
+{
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(angle, Qt::ZAxis);
+    t.translate(-cx, -cy);
+    return t;
+}
+
+void Tool::rotatePainter(QPainter *painter, double angle, double cx, double cy)
+{
+    painter->translate(cx, cy);
+    painter->rotate(angle);
+    painter->translate(-cx, -cy);
+}
+
+bool Tool::isExporting()
+{
+    return exportingFlag;
+}

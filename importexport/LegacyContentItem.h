@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+/// One content row of the legacy lesson database as the legacy importer
+/// builds it. The three property strings hold "key=value" entries separated
+/// by ";". Shape::loadLegacy reads them and stores position, size, rotation,
+/// fill colour and font name back here; the importer then places the shape
+/// from these values scaled by the page size.
+struct LegacyContentItem
+{
+    QString transform;
+    QString style;
+    QString extraParams;
+    double x = 0;
+    double y = 0;
+    double width = 1.0;
+    double height = 1.0;
+    double rotation = 0;
+    QColor fillColor = Qt::black;
+    QString fontName;
+};

@@ -1,0 +1,3 @@
+#include "instruments/Instrument.h"
+
+Instrument::~Instrument() = default;

@@ -1,0 +1,48 @@
+#include "shapes/ink/AutoShape.h"
+
+AutoShape::AutoShape(int shapeType, QObject *parent)
+    : FramedShape(parent)
+    , m_shapeType(shapeType)
+{
+}
+
+AutoShape::AutoShape(const AutoShape &other)
+    : FramedShape(other)
+    , m_shapeType(other.m_shapeType)
+{
+}
+
+ShapePtr AutoShape::clone(bool)
+{
+    return std::make_shared<AutoShape>(*this);
+}
+
+QString AutoShape::typeName() const
+{
+    return QStringLiteral("autoShape");
+}
+
+bool AutoShape::snapsToSquare() const
+{
+    return true;
+}
+
+bool AutoShape::canGoFullScreen() const
+{
+    return false;
+}
+
+bool AutoShape::canCrop() const
+{
+    return false;
+}
+
+bool AutoShape::canFlip() const
+{
+    return true;
+}
+
+bool AutoShape::acceptsStyle(bool) const
+{
+    return true;
+}

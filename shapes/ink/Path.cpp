@@ -1,0 +1,31 @@
+#include "shapes/ink/Path.h"
+
+Path::Path(QObject *parent)
+    : FramedShape(parent)
+{
+}
+
+Path::Path(const Path &other)
+    : FramedShape(other)
+{
+}
+
+ShapePtr Path::clone(bool)
+{
+    return std::make_shared<Path>(*this);
+}
+
+QString Path::typeName() const
+{
+    return QStringLiteral("path");
+}
+
+bool Path::canFlip() const
+{
+    return true;
+}
+
+bool Path::acceptsStyle(bool) const
+{
+    return true;
+}

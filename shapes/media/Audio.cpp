@@ -1,0 +1,23 @@
+#include "shapes/media/Audio.h"
+
+Audio::Audio(QString path, QObject *parent)
+    : Container(parent)
+    , m_path(path)
+{
+}
+
+Audio::Audio(const Audio &other)
+    : Container(other)
+    , m_path(other.m_path)
+{
+}
+
+ShapePtr Audio::clone(bool)
+{
+    return std::make_shared<Audio>(*this);
+}
+
+QString Audio::typeName() const
+{
+    return QStringLiteral("audio");
+}

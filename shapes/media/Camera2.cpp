@@ -1,0 +1,21 @@
+#include "shapes/media/Camera2.h"
+
+Camera2::Camera2(QObject *parent)
+    : Container(parent)
+{
+}
+
+Camera2::Camera2(const Camera2 &other)
+    : Container(other)
+{
+}
+
+ShapePtr Camera2::clone(bool)
+{
+    return std::make_shared<Camera2>(*this);
+}
+
+QString Camera2::typeName() const
+{
+    return QStringLiteral("camera");
+}

@@ -1,0 +1,23 @@
+#include "shapes/media/Video.h"
+
+Video::Video(QString path, QObject *parent)
+    : Container(parent)
+    , m_path(path)
+{
+}
+
+Video::Video(const Video &other)
+    : Container(other)
+    , m_path(other.m_path)
+{
+}
+
+ShapePtr Video::clone(bool)
+{
+    return std::make_shared<Video>(*this);
+}
+
+QString Video::typeName() const
+{
+    return QStringLiteral("video");
+}

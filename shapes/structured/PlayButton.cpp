@@ -1,0 +1,31 @@
+#include "shapes/structured/PlayButton.h"
+
+PlayButton::PlayButton(QObject *parent)
+    : FramedShape(parent)
+{
+}
+
+PlayButton::PlayButton(const PlayButton &other)
+    : FramedShape(other)
+{
+}
+
+ShapePtr PlayButton::clone(bool)
+{
+    return std::make_shared<PlayButton>(*this);
+}
+
+QString PlayButton::typeName() const
+{
+    return QStringLiteral("playButton");
+}
+
+bool PlayButton::creatableByTap() const
+{
+    return true;
+}
+
+bool PlayButton::canArrange() const
+{
+    return false;
+}

@@ -1,0 +1,31 @@
+#include "shapes/structured/Task.h"
+
+Task::Task(QObject *parent)
+    : FramedShape(parent)
+{
+}
+
+Task::Task(const Task &other)
+    : FramedShape(other)
+{
+}
+
+ShapePtr Task::clone(bool)
+{
+    return std::make_shared<Task>(*this);
+}
+
+QString Task::typeName() const
+{
+    return QStringLiteral("task");
+}
+
+bool Task::creatableByTap() const
+{
+    return true;
+}
+
+bool Task::forceTextureAfterScale() const
+{
+    return true;
+}

@@ -1,0 +1,85 @@
+#include "canvas/Canvas.h"
+#include "document/Shape.h"
+#include "document/ShapeFactory.h"
+#include "instruments/Instrument.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+class TestShapeFactory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nameTable_data();
+    void nameTable();
+    void unknownNamesGiveNull_data();
+    void unknownNamesGiveNull();
+    void emptyInstrumentFactoryGivesUnknownType();
+};
+
+void TestShapeFactory::nameTable_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"audio", "autoShape", "camera", "container", "grid", "group", "image", "line", "map",
+                             "path", "pdf", "playButton", "quizCard", "scoreBoard", "scribble", "sportBall",
+                             "sportPlayer", "sportsField", "tag", "tagList", "task", "taskBoard", "text", "video",
+                             "videoMagnifier", "webPageSummary"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestShapeFactory::nameTable()
+{
+    QFETCH(QString, name);
+    Canvas canvas;
+    ShapeFactory::setCanvas(&canvas);
+    ShapePtr shape = createShapeOfType(name);
+    QVERIFY(shape);
+    // The type name written by save is the key that reads it back.
+    QCOMPARE(shape->typeName(), name);
+    QCOMPARE(shape->parent(), &canvas);
+    QJsonObject json;
+    shape->save(json);
+    QCOMPARE(json.value(QStringLiteral("type")).toString(), name);
+    ShapePtr again = createShapeOfType(json.value(QStringLiteral("type")).toString());
+    QVERIFY(again);
+    again->load(json);
+    QCOMPARE(again->typeName(), name);
+    ShapeFactory::setCanvas(nullptr);
+    QCOMPARE(createShapeOfType(name)->parent(), nullptr);
+}
+
+void TestShapeFactory::unknownNamesGiveNull_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("capital T") << "Text";
+    QTest::newRow("empty") << "";
+    QTest::newRow("newer kind") << "hologram";
+    QTest::newRow("trailing space") << "image ";
+}
+
+void TestShapeFactory::unknownNamesGiveNull()
+{
+    QFETCH(QString, name);
+    QCOMPARE(createShapeOfType(name), ShapePtr());
+}
+
+void TestShapeFactory::emptyInstrumentFactoryGivesUnknownType()
+{
+    instrumentFactory() = nullptr;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No instrument factory.*clock")));
+    QCOMPARE(createInstrumentOfType(QStringLiteral("clock")), nullptr);
+
+    QStringList asked;
+    instrumentFactory() = [&asked](const QString &name) -> Instrument * {
+        asked << name;
+        return nullptr;
+    };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown type.*ruler")));
+    QCOMPARE(createInstrumentOfType(QStringLiteral("ruler")), nullptr);
+    QCOMPARE(asked, QStringList{QStringLiteral("ruler")});
+    instrumentFactory() = nullptr;
+}
+
+QTEST_MAIN(TestShapeFactory)
+#include "TestShapeFactory.moc"
