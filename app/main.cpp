@@ -1,7 +1,10 @@
-#include <QApplication>
+#include "app/Startup.h"
+
+#include <QtWebEngine/qtwebengineglobal.h>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    StartupHooks hooks;
+    hooks.initWebEngine = [] { QtWebEngine::initialize(); };
+    return runKelpaLumo(argc, argv, hooks);
 }

@@ -1,7 +1,50 @@
+// Whirlo: shows a spinner in the middle of the screen, above every other window,
+// while KelpaLumo opens a window. KelpaLumo kills it when the window is in place;
+// left alone it quits by itself after 20 seconds (WHIRLO_QUIT_AFTER_MS changes
+// that time, in milliseconds).
+
+#include "splash/SpinnerWidget.h"
+
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr int defaultQuitAfterMs = 20000;
+
+int quitAfterMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("WHIRLO_QUIT_AFTER_MS", &ok);
+    return ok && ms >= 0 ? ms : defaultQuitAfterMs;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+
+    SpinnerWidget spinner;
+    spinner.setStyleSheet(QStringLiteral("background:transparent;"));
+    spinner.setAttribute(Qt::WA_TranslucentBackground);
+    spinner.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                           | Qt::CustomizeWindowHint);
+    spinner.resize(spinner.sizeHint());
+    spinner.show();
+
+    QScreen *screen = spinner.windowHandle() ? spinner.windowHandle()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        spinner.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, spinner.size(),
+                                                screen->availableGeometry()));
+    }
+
+    QTimer::singleShot(quitAfterMs(), &app, &QCoreApplication::quit);
+    return app.exec();
 }

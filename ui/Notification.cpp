@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <limits>
+
 Notification::Notification(const QString &text, QWidget *parent, bool isError)
     : QWidget(parent)
     , m_text(text)

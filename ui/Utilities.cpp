@@ -3,12 +3,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 QRect centeredSquare(const QRect &rect)

@@ -160,7 +160,9 @@ void TestStyleSheets::pushButtonLook()
 
     button->setDown(true);
     shot = host.grab().toImage();
-    const QColor pressed = textColor(shot, textArea, QColor("#118FB5"));
+    // Light blue text on a dark face, readable while the finger is down.
+    QVERIFY2(similar(shot.pixelColor(120, 4), QColor("#262626"), 8), qPrintable(describe(shot.pixelColor(120, 4))));
+    const QColor pressed = textColor(shot, textArea, QColor("#262626"));
     QVERIFY2(similar(pressed, QColor("#00B0FB"), 40), qPrintable(describe(pressed)));
 
     button->setDown(false);
@@ -177,7 +179,10 @@ void TestStyleSheets::checkBoxImages()
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage checked = QImage(QStringLiteral(":/icons/icons/checkbox_checked.png"))
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage indeterminate = QImage(QStringLiteral(":/icons/icons/checkbox_indeterminate.png"))
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QVERIFY(!unchecked.isNull() && !checked.isNull() && unchecked != checked);
+    QVERIFY(!indeterminate.isNull());
 
     QCheckBox box(QStringLiteral("Show grid"));
     box.setTristate(true);
@@ -211,6 +216,7 @@ void TestStyleSheets::checkBoxImages()
     // Indeterminate shows the checked picture only while hovered or pressed.
     box.setCheckState(Qt::PartiallyChecked);
     QVERIFY(!looksLike(indicator(), checked));
+    QVERIFY(looksLike(indicator(), indeterminate));
     box.setDown(true);
     QVERIFY(looksLike(indicator(), checked));
 }

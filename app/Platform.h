@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFont;
+
+// What differs between the desktops KelpaLumo runs on, behind one set of free
+// functions. Each operating system has its own implementation file
+// (Platform_linux.cpp here), chosen by CMake. All functions run on the GUI thread.
+namespace Platform {
+
+#if defined(Q_OS_WIN)
+inline constexpr bool isWindows = true;
+#else
+inline constexpr bool isWindows = false;
+#endif
+
+#if defined(Q_OS_MACOS)
+inline constexpr bool isMac = true;
+#else
+inline constexpr bool isMac = false;
+#endif
+
+// Declares the process aware of the screen's pixel density. Called by the start-up
+// before the application object exists. Nothing to do where Qt handles it alone.
+void declareDpiAware();
+
+// Prepares the component runtime of the platform for the main thread and returns
+// its status code (0 means success). Called once by the start-up.
+long initComponentRuntime();
+
+// Whether the separate splash program runs while a lesson window or the start
+// screen opens (see startSplash).
+bool useSplashProgram();
+
+// The font families that every computer of this platform has: lessons embed the
+// files of all other families they use. The lists of Windows and macOS stay in the
+// resources (":/std_fonts_win.txt", ":/std_fonts_mac.txt") for lessons made there;
+// this returns the list of the platform the program runs on.
+QStringList standardFonts();
+
+// The resource that holds the standard-font list of this platform, one family a line.
+QString standardFontsResource();
+
+// True when the desktop reports touch as the user's way of working for the current
+// top-level window. False whenever the mode cannot be learned.
+bool isTabletMode();
+
+// The absolute path of the font file that the platform selects for the font (family,
+// weight, italic), or an empty text when no installed file provides it.
+QString fontFilePath(const QFont &font);
+
+} // namespace Platform

@@ -1,0 +1,111 @@
+#include "app/Platform.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QTextStream>
+
+#include <memory>
+
+namespace Platform {
+
+namespace {
+
+struct PatternDeleter {
+    void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// Qt's 0-99 weight scale to fontconfig's.
+int fontconfigWeight(int qtWeight)
+{
+    if (qtWeight <= QFont::Thin) return FC_WEIGHT_THIN;
+    if (qtWeight <= QFont::ExtraLight) return FC_WEIGHT_EXTRALIGHT;
+    if (qtWeight <= QFont::Light) return FC_WEIGHT_LIGHT;
+    if (qtWeight <= QFont::Normal) return FC_WEIGHT_REGULAR;
+    if (qtWeight <= QFont::Medium) return FC_WEIGHT_MEDIUM;
+    if (qtWeight <= QFont::DemiBold) return FC_WEIGHT_DEMIBOLD;
+    if (qtWeight <= QFont::Bold) return FC_WEIGHT_BOLD;
+    if (qtWeight <= QFont::ExtraBold) return FC_WEIGHT_EXTRABOLD;
+    return FC_WEIGHT_BLACK;
+}
+
+} // namespace
+
+void declareDpiAware()
+{
+    // Qt on X11 and Wayland reads the screen density itself.
+}
+
+long initComponentRuntime()
+{
+    // There is no component runtime to set up on Linux.
+    return 0;
+}
+
+bool useSplashProgram()
+{
+    return true;
+}
+
+QString standardFontsResource()
+{
+    return QStringLiteral(":/std_fonts_linux.txt");
+}
+
+QStringList standardFonts()
+{
+    // Read on first use; a list that could not be read is tried again next time.
+    static QStringList families;
+    if (families.isEmpty()) {
+        QFile file(standardFontsResource());
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&file);
+            in.setCodec("UTF-8");
+            QString line;
+            while (in.readLineInto(&line)) {
+                if (!line.isEmpty())
+                    families.append(line);
+            }
+        }
+    }
+    return families;
+}
+
+bool isTabletMode()
+{
+    // No Linux desktop reports a tablet mode that the on-screen keyboard could follow.
+    return false;
+}
+
+QString fontFilePath(const QFont &font)
+{
+    if (!FcInit())
+        return {};
+    const QByteArray family = font.family().toUtf8();
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern)
+        return {};
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, fontconfigWeight(font.weight()));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, font.italic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match || result != FcResultMatch)
+        return {};
+
+    FcChar8 *file = nullptr;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
+        return {};
+    const QFileInfo info(QString::fromUtf8(reinterpret_cast<const char *>(file)));
+    if (!info.isFile())
+        return {};
+    return info.absoluteFilePath();
+}
+
+} // namespace Platform

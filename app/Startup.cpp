@@ -1,0 +1,219 @@
+#include "app/Startup.h"
+
+#include "app/CrashHandler.h"
+#include "app/CurrentWindow.h"
+#include "app/DataPaths.h"
+#include "app/GStreamerSetup.h"
+#include "app/Launcher.h"
+#include "app/Logger.h"
+#include "app/Platform.h"
+#include "app/ResourceBundles.h"
+#include "app/RunGuard.h"
+#include "app/Settings.h"
+#include "app/StartupTrace.h"
+#include "app/StyleConstants.h"
+#include "app/GlobalCleanup.h"
+#include "app/GroupConfig.h"
+#include "app/Translation.h"
+#include "collaboration/MobileCollaboration.h"
+#include "shapes/media/VlcInstance.h"
+#include "ui/IconSet.h"
+#include "ui/StyleSheets.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+using StartupTrace::step;
+
+namespace {
+
+const char *const environmentNames[] = {"QT_OPENGL", "QT_IM_MODULE", "QML2_IMPORT_PATH",
+                                        "QT_VIRTUALKEYBOARD_STYLE",
+                                        "QT_VIRTUALKEYBOARD_LAYOUT_PATH"};
+
+QString environmentSummary()
+{
+    QStringList parts;
+    for (const char *name : environmentNames)
+        parts.append(QLatin1String(name) + QLatin1Char('=') + QString::fromLocal8Bit(qgetenv(name)));
+    return parts.join(QLatin1Char(' '));
+}
+
+void setProgramFolderVariable(const char *name, const QString &folder)
+{
+    qputenv(name, QDir::toNativeSeparators(folder).toLatin1());
+}
+
+void registerSharedPointerTypes()
+{
+    // The pointer types themselves arrive with their subsystems; each registers
+    // under its name here as it does.
+}
+
+QSplashScreen *showSplashScreen()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().first();
+    auto *splash = new QSplashScreen(QPixmap(QStringLiteral(":/icons/icons/splashscreen.png")));
+    if (screen)
+        splash->move(screen->availableGeometry().center() - splash->rect().center());
+    splash->show();
+    return splash;
+}
+
+void installFonts()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Bold.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Light.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Semibold.ttf"));
+    QApplication::setFont(QFont(uiFontFamily, 10));
+}
+
+void createVlcInstance(QApplication *application)
+{
+    VlcInstance::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
+    QStringList arguments = VlcInstance::defaultArguments();
+    if (directSound())
+        arguments.append(QStringLiteral("--aout=directsound"));
+    vlcInstance = new VlcInstance(arguments, application);
+    if (!videoHttpProxy().isEmpty())
+        vlcInstance->setHttpProxy(videoHttpProxy());
+}
+
+} // namespace
+
+int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
+{
+    RunGuard guard(QStringLiteral("Zevo.Kelpa"));
+    if (!guard.tryToRun()) {
+        step("another-instance");
+        guard.release();
+        return 0;
+    }
+    step("guard");
+
+    registerResourceBundles();
+    step("resources", QStringLiteral("fonts=%1").arg(
+        QFile::exists(QStringLiteral(":/fonts/Lato-Semibold.ttf")) ? "readable" : "missing"));
+
+    qputenv("QT_OPENGL", "desktop");
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
+    Platform::declareDpiAware();
+    qInfo() << Platform::initComponentRuntime();
+    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    qputenv("QML2_IMPORT_PATH", ":/keyboard_styles/");
+    qputenv("QT_VIRTUALKEYBOARD_STYLE", "kelpa");
+    qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", ":/keyboard/layouts");
+    step("environment", environmentSummary());
+
+    registerSharedPointerTypes();
+    step("metatypes");
+
+    // The web engine shares OpenGL contexts with the application, which Qt 5.15 only
+    // allows to be set before the application object exists.
+    if (hooks.initWebEngine)
+        hooks.initWebEngine();
+    step("webengine");
+
+    int result = 0;
+    {
+        auto application = std::make_unique<QApplication>(argc, argv);
+        step("application", environmentSummary());
+
+        loadSettings();
+        step("settings");
+        loadTranslation();
+        step("translation");
+        loadGroups();
+        step("groups");
+
+        installCrashHandler(dataPath() + QStringLiteral("Logs/"));
+        step("crashdumps");
+
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        setProgramFolderVariable("GST_PLUGIN_PATH", programFolder + QStringLiteral("/gstreamer-1.0"));
+        setProgramFolderVariable("GIO_EXTRA_MODULES", programFolder + QStringLiteral("/gio/modules"));
+
+        QSplashScreen *splash = showSplashScreen();
+        step("splash");
+
+        qputenv("GST_DEBUG", "2");
+        initGStreamer();
+        step("gstreamer");
+
+        installFonts();
+        step("fonts", QApplication::font().family());
+        application->setStyleSheet(applicationStyleSheet());
+        step("stylesheet");
+
+        QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
+        if (suppressClickSynthesis())
+            QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, false);
+        step("attributes");
+
+        createVlcInstance(application.get());
+        step("vlc", vlcInstance->isValid() ? QStringLiteral("valid") : QStringLiteral("invalid"));
+
+        initIcons();
+        step("icons");
+
+
+        if (!disableLogFile()) {
+            startLogger(dataPath() + QStringLiteral("Logs/"));
+            step("logger");
+            qInfo("KelpaLumo %s started", KL_VERSION);
+        }
+
+        auto launcher = std::make_unique<Launcher>();
+        QObject::connect(launcher.get(), &Launcher::done, splash, [splash] { delete splash; });
+        launcher->start(argc, argv);
+        step("launcher", currentWindow ? QString::fromLatin1(currentWindow->metaObject()->className())
+                                       : QStringLiteral("none"));
+
+        MobileCollaboration::startService();
+        step("collaboration");
+
+        bool quitAfterOk = false;
+        const int quitAfterMs = qEnvironmentVariableIntValue(StartupTrace::quitVariable, &quitAfterOk);
+        if (quitAfterOk)
+            QTimer::singleShot(quitAfterMs, application.get(), &QCoreApplication::quit);
+
+        result = application->exec();
+        step("exec", QString::number(result));
+
+        saveSettings();
+        step("save-settings");
+        cleanupGlobals();
+        step("cleanup-globals");
+        MobileCollaboration::stopService();
+        // The event loop has ended: run the deletions the service scheduled.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        step("stop-collaboration");
+        delete vlcInstance;
+        step("delete-vlc");
+        deinitGStreamer();
+        step("gst-deinit");
+        stopLogger();
+        step("stop-logger");
+        launcher.reset();
+        step("destroy-launcher");
+    }
+    step("destroy-application");
+    guard.release();
+    step("release-guard");
+    return result;
+}

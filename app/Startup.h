@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// What the program file adds to the start-up that the core library cannot do
+// itself (the web engine is linked into the program only, so the tests stay light).
+struct StartupHooks {
+    // Prepares the web engine; runs before the application object is made.
+    std::function<void()> initWebEngine;
+};
+
+// The whole run of KelpaLumo: the start-up steps, the event loop and the shut-down
+// steps, in their fixed order. Returns the process exit status: 0 when another
+// instance already runs, otherwise the event loop's result. argc must outlive the
+// call (it is handed to the application object). Main thread, once.
+int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+class QScreen;
+class QThread;
+
+// The process-wide service through which phones and tablets on the same network
+// join the board. One instance at most, held by the service itself and made by
+// startService; it owns a worker thread on which its web server runs. For now the
+// service only keeps its screen and runs its worker thread; clients, files and the
+// web server grow into it later.
+//
+// Created and stopped on the GUI thread.
+class MobileCollaboration : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Creates the service (no parent) with the screen from currentScreen() and
+    // starts its worker thread; does nothing when the service already runs.
+    static void startService();
+
+    // Asks the worker thread to quit, waits up to 2000 ms and terminates it when it
+    // did not end (logging "KMC thread terminated"); schedules the thread and the
+    // service for deletion and forgets the service. Nothing when none runs.
+    static void stopService();
+
+    // The running service, or null while it is stopped.
+    static MobileCollaboration *instance();
+
+    // The screen that phones see.
+    QScreen *screen() const { return m_screen; }
+
+    // The worker thread of the web server.
+    QThread *workerThread() const { return m_thread; }
+
+private:
+    MobileCollaboration();
+
+    QScreen *m_screen = nullptr;
+    QThread *m_thread = nullptr;
+};

@@ -1,0 +1,79 @@
+#include "mainwindow/MainWindow.h"
+
+#include "app/CurrentWindow.h"
+#include "app/Edition.h"
+#include "app/Settings.h"
+
+#include <QDebug>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+MainWindow *MainWindow::current = nullptr;
+
+namespace {
+
+constexpr double fadeStartOpacity = 0.05;
+constexpr int fadeDurationMs = 1000;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(edition->productName());
+    resize(874, 648);
+    setCentralWidget(new QWidget(this));
+    centralWidget()->setObjectName(QStringLiteral("centralWidget"));
+    centralWidget()->setStyleSheet(QStringLiteral("background-color: white;"));
+    if (!current)
+        current = this;
+}
+
+MainWindow::~MainWindow()
+{
+    forgetCurrentWindow(this);
+    if (current == this)
+        current = nullptr;
+}
+
+void MainWindow::showWindow(bool fadeIn)
+{
+    if (fadeIn)
+        setWindowOpacity(fadeStartOpacity);
+    // Without a window manager (a bare X server) nothing would size the window.
+    if (QScreen *screen = currentScreen())
+        setGeometry(fullScreen() ? screen->geometry() : screen->availableGeometry());
+    if (fullScreen())
+        showFullScreen();
+    else
+        showMaximized();
+    currentWindow = this;
+    current = this;
+    emit hasShown();
+    if (fadeIn) {
+        auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+        fade->setStartValue(fadeStartOpacity);
+        fade->setEndValue(1.0);
+        fade->setDuration(fadeDurationMs);
+        fade->setEasingCurve(QEasingCurve::Linear);
+        connect(fade, &QPropertyAnimation::finished, this, [this, fade] {
+            emit transitionDone();
+            fade->deleteLater();
+        });
+        fade->start();
+    }
+}
+
+bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remember)
+{
+    if (remember) {
+        m_filePath = path;
+        m_cloudDrive = drive;
+    }
+    // Reading lesson packages arrives with the document model; until then every
+    // file counts as unreadable.
+    qWarning().noquote() << "Cannot open the lesson" << path << ": lesson files cannot be read yet";
+    return false;
+}

@@ -1,0 +1,200 @@
+// Runs the real KelpaLumo program and reads the trace of its start-up and
+// shut-down steps.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    bool finished = false;
+    QStringList steps;      // step names in order
+    QStringList lines;      // full trace lines
+    qint64 elapsedMs = 0;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString program() const { return QStringLiteral(KL_BIN_DIR "/KelpaLumo"); }
+
+    QProcessEnvironment environmentFor(const QTemporaryDir &home, int quitAfterMs) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString root = home.path();
+        QDir(root).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("HOME"), root);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KELPALUMO_STARTUP_TRACE"), root + QStringLiteral("/trace.txt"));
+        env.insert(QStringLiteral("KELPALUMO_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+        return env;
+    }
+
+    Run readTrace(const QTemporaryDir &home) const
+    {
+        Run run;
+        QFile file(home.path() + QStringLiteral("/trace.txt"));
+        if (file.open(QIODevice::ReadOnly)) {
+            run.lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &line : qAsConst(run.lines))
+                run.steps.append(line.section(QLatin1Char(' '), 0, 0));
+        }
+        return run;
+    }
+
+    Run runProgram(const QTemporaryDir &home, const QStringList &arguments, int quitAfterMs = 300)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environmentFor(home, quitAfterMs));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program(), arguments);
+        const bool finished = process.waitForFinished(60000);
+        Run run = readTrace(home);
+        run.finished = finished && process.exitStatus() == QProcess::NormalExit;
+        run.exitCode = process.exitCode();
+        run.elapsedMs = clock.elapsed();
+        if (!finished)
+            process.kill();
+        return run;
+    }
+
+    static QString lineOf(const Run &run, const QString &step)
+    {
+        for (const QString &line : run.lines) {
+            if (line.section(QLatin1Char(' '), 0, 0) == step)
+                return line;
+        }
+        return {};
+    }
+
+    static void verifyBefore(const Run &run, const char *first, const char *second)
+    {
+        const int a = run.steps.indexOf(QLatin1String(first));
+        const int b = run.steps.indexOf(QLatin1String(second));
+        QVERIFY2(a >= 0, first);
+        QVERIFY2(b >= 0, second);
+        QVERIFY2(a < b, qPrintable(QStringLiteral("%1 must come before %2").arg(first, second)));
+    }
+
+private slots:
+    void startUpAndShutDownRunInOrder()
+    {
+        QTemporaryDir home;
+        const Run run = runProgram(home, {});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+
+        // Environment first, then the application object, which already sees it.
+        verifyBefore(run, "environment", "application");
+        verifyBefore(run, "webengine", "application");
+        const QString application = lineOf(run, QStringLiteral("application"));
+        QVERIFY2(application.contains(QLatin1String("QT_IM_MODULE=qtvirtualkeyboard")), qPrintable(application));
+        QVERIFY(application.contains(QLatin1String("QT_OPENGL=desktop")));
+        QVERIFY(application.contains(QLatin1String("QT_VIRTUALKEYBOARD_LAYOUT_PATH=:/keyboard/layouts")));
+        // Resources are readable before the application object exists.
+        QCOMPARE(lineOf(run, QStringLiteral("resources")), QStringLiteral("resources fonts=readable"));
+
+        verifyBefore(run, "application", "settings");
+        verifyBefore(run, "settings", "translation");
+        verifyBefore(run, "settings", "groups");
+        verifyBefore(run, "translation", "groups");
+        verifyBefore(run, "fonts", "stylesheet");
+        verifyBefore(run, "icons", "logger");
+        verifyBefore(run, "vlc", "icons");
+        verifyBefore(run, "crashdumps", "splash");
+        verifyBefore(run, "fonts", "logger");
+        verifyBefore(run, "logger", "launcher");
+        verifyBefore(run, "launcher", "collaboration");
+        verifyBefore(run, "collaboration", "exec");
+        QCOMPARE(lineOf(run, QStringLiteral("fonts")), QStringLiteral("fonts Lato Semibold"));
+        QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher StartScreen"));
+
+        const int exec = run.steps.indexOf(QStringLiteral("exec"));
+        const QStringList shutDown = run.steps.mid(exec + 1);
+        const QStringList expected = {"save-settings",    "cleanup-globals", "stop-collaboration",
+                                      "delete-vlc",       "gst-deinit",      "stop-logger",
+                                      "destroy-launcher", "destroy-application", "release-guard"};
+        QCOMPARE(shutDown, expected);
+
+        // The log writer ran and wrote into the data folder.
+        const QDir logs(home.path() + QStringLiteral("/.local/share/KelpaLumo/Logs"));
+        QVERIFY(!logs.entryList({QStringLiteral("log_*.txt")}, QDir::Files).isEmpty());
+    }
+
+    void firstWindow_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("createFile");
+
+        QTest::newRow("missing file") << QStringLiteral("no-such-lesson.klp") << false;
+        // Regression: a lesson that cannot be opened left an invisible process that
+        // held the single-instance guard.
+        QTest::newRow("unreadable lesson opens the start screen") << QStringLiteral("broken.klp") << true;
+    }
+
+    void firstWindow()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, createFile);
+        QTemporaryDir home;
+        const QString path = home.filePath(argument);
+        if (createFile) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a lesson");
+        }
+        const Run run = runProgram(home, {path});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher StartScreen"));
+    }
+
+    void secondStartExitsAtOnce()
+    {
+        QTemporaryDir home;
+        QProcess first;
+        first.setProcessEnvironment(environmentFor(home, 20000));
+        first.setStandardOutputFile(QProcess::nullDevice());
+        first.setStandardErrorFile(QProcess::nullDevice());
+        first.start(program(), QStringList());
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(readTrace(home).steps.contains(QLatin1String("collaboration")), 30000);
+
+        QTemporaryDir other;
+        QProcess second;
+        QProcessEnvironment env = environmentFor(home, 20000);
+        env.insert(QStringLiteral("KELPALUMO_STARTUP_TRACE"), other.filePath(QStringLiteral("trace.txt")));
+        second.setProcessEnvironment(env);
+        second.start(program(), QStringList());
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(readTrace(other).steps, QStringList{QStringLiteral("another-instance")});
+
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        if (!first.waitForFinished(10000))
+            first.kill();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "TestStartup.moc"
