@@ -110,6 +110,39 @@ void Canvas::updateSelectionBounds()
     emit selectionBoundsChanged(bounds);
 }
 
+ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const
+{
+    if (!m_page)
+        return nullptr;
+    const ShapePtr fullScreen = m_page->fullScreenShape();
+    if (fullScreen && fullScreen->contains(pos))
+        return fullScreen;
+    for (const ShapePtr &selected : m_selection) {
+        if (selected && selected->isOverControlButton(pos))
+            return selected;
+    }
+    const QList<ShapePtr> &shapes = m_page->shapes();
+    for (auto it = shapes.crbegin(); it != shapes.crend(); ++it) {
+        const ShapePtr &shape = *it;
+        if (!shape || (shape->isPinned() && !includePinned))
+            continue;
+        if (shape->contains(pos))
+            return shape;
+    }
+    return nullptr;
+}
+
+ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
+{
+    if (!shape || !shape->isInfiniteClone() || !m_page)
+        return shape;
+    ShapePtr clone = shape->clone(true);
+    if (!clone)
+        return shape;
+    m_page->addShape(clone);
+    return clone;
+}
+
 void Canvas::updateShape(Shape *shape)
 {
     if (!m_page)

@@ -16,6 +16,7 @@ class FramedShape;
 class QQmlComponent;
 class QQmlContext;
 class QQuickItem;
+class Tool;
 struct StyleState;
 
 /// The widget that shows the current page of the open lesson. It is the Qt
@@ -47,6 +48,18 @@ public:
     void deselectAll();
     void updateSelectionBounds();
     QRectF selectionBounds() const { return m_selectionBounds; }
+
+    // Hit tests and the lasso, as the gesture recognizer reads them
+    /// The shape hit at a canvas position, null when none: a full-screen shape
+    /// first, then the selected shapes' control buttons, then the page's
+    /// shapes from the top down; pinned shapes count only with includePinned.
+    ShapePtr shapeAt(QPointF pos, bool includePinned) const;
+    /// For a source of infinite clones, a new clone added to the page; any
+    /// other shape (or null) is returned unchanged.
+    ShapePtr cloneInfiniteShape(ShapePtr shape);
+    /// The lasso selection in progress, null when none.
+    std::shared_ptr<Tool> selectionLasso() const { return m_selectionLasso; }
+    void setSelectionLasso(std::shared_ptr<Tool> lasso) { m_selectionLasso = std::move(lasso); }
 
     // Repainting and commands
     void updateShape(Shape *shape);
@@ -116,4 +129,5 @@ private:
     QQuickItem *m_fullScreenBackgroundItem = nullptr;
     QQmlComponent *m_textureRendererComponent = nullptr;
     std::shared_ptr<Command> m_lastAddCommand;
+    std::shared_ptr<Tool> m_selectionLasso;
 };
