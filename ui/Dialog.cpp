@@ -424,6 +424,10 @@ void Dialog::pointerPressEvent(PointerEvent *event)
         pressPos = this->pos();
         pressScreenPos = first->screenPos().toPoint();
     }
+    // Qt names the dialog as the target of every touch it receives, also of
+    // one over a child that takes no touches, so the background is told by
+    // what lies under the press.
+    m_pressOnBackground = !childAt(pos);
     m_closePressed = points.size() == 1 && closeButtonRect().contains(pos);
 
     bool dispatched = false;
@@ -456,7 +460,8 @@ void Dialog::pointerMoveEvent(PointerEvent *event)
         if (n == 1) {
             const QPointF delta = point->screenPos() - point->startScreenPos();
             const bool far = QVector2D(delta).length() > dragThreshold;
-            if (point->state() == Qt::TouchPointMoved && (far || event->target() == this))
+            const bool onBackground = m_pressOnBackground && (event->target() == this || !event->touchEvent());
+            if (point->state() == Qt::TouchPointMoved && (far || onBackground))
                 move(pressPos + (point->screenPos() - QPointF(pressScreenPos)).toPoint());
         } else if (n == 2 && canPinchResize() && point->state() == Qt::TouchPointMoved) {
             const PointerEvent::ContactPoint *a = points.at(0);
