@@ -46,6 +46,18 @@ bool isSynthesizedFromTouch(const QMouseEvent *event)
         || event->source() == Qt::MouseEventSynthesizedByQt;
 }
 
+// Whether the touches that reached the dialog over `child` must be turned into
+// mouse events for it. Item views and text areas mark their viewports as
+// touch-capable yet ignore the touches, which then arrive here: without a
+// translation a tap on a list item or a calendar day would do nothing.
+bool needsTouchTranslation(const QWidget *child)
+{
+    if (!child->testAttribute(Qt::WA_AcceptTouchEvents))
+        return true;
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(child->parentWidget());
+    return area && area->viewport() == child;
+}
+
 } // namespace
 
 bool dialogSlideSuppressed()
@@ -433,7 +445,7 @@ void Dialog::pointerPressEvent(PointerEvent *event)
     bool dispatched = false;
     if (QTouchEvent *touch = event->touchEvent()) {
         QWidget *child = childAt(pos);
-        if (child && !child->testAttribute(Qt::WA_AcceptTouchEvents)) {
+        if (child && needsTouchTranslation(child)) {
             // A sequence that lost its end (a cancelled grab) leaves its translator behind.
             if (eventDispatcher)
                 eventDispatcher->deleteLater();
