@@ -12,7 +12,6 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QWidget>
 
@@ -144,10 +143,8 @@ void Launcher::skipUpdateVersion(const QString &version)
 
 bool Launcher::quitForUpdate()
 {
-    if (currentWindow) {
-        QPointer<QWidget> window = currentWindow;
-        return window->close();
-    }
+    if (currentWindow)
+        return currentWindow->close();
     if (QCoreApplication::instance())
         QCoreApplication::exit(1);
     return true;

@@ -1,6 +1,7 @@
 // The update check: what the maintenance tool's answer offers, the dialog's
 // choices, and the quiet failures. A shell script stands in for the tool.
 #include "app/CurrentWindow.h"
+#include "app/DataPaths.h"
 #include "app/Launcher.h"
 #include "app/Settings.h"
 #include "app/UpdateDialog.h"
@@ -10,6 +11,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -65,6 +68,7 @@ private slots:
 
     void offeredVersion_data();
     void offeredVersion();
+    void toolAndChangeLogAreSettings();
 
     void dialogShowsVersionAndChoices_data();
     void dialogShowsVersionAndChoices();
@@ -179,6 +183,33 @@ void TestUpdateCheck::offeredVersion()
     QFETCH(QString, skipped);
     QFETCH(QString, offered);
     QCOMPARE(Launcher::offeredVersion(output, skipped), offered);
+}
+
+void TestUpdateCheck::toolAndChangeLogAreSettings()
+{
+    // The defaults: the tool beside the program, a change log that goes nowhere.
+    restoreDefaultSettings();
+    QCOMPARE(maintenanceToolPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/maintenancetool"));
+    QVERIFY(QUrl(changeLogUrl()).host().endsWith(QStringLiteral(".invalid")));
+
+    // Defaults stay out of app.config, so a moved program finds its tool.
+    saveSettings();
+    QFile config(dataPath() + QStringLiteral("app.config"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(config.readAll()).object();
+    config.close();
+    QVERIFY(saved.contains(QStringLiteral("skippedUpdateVersion")));
+    QVERIFY(!saved.contains(QStringLiteral("maintenanceTool")));
+    QVERIFY(!saved.contains(QStringLiteral("changeLogUrl")));
+
+    setMaintenanceToolPath(QStringLiteral("/opt/kelpalumo/maintenancetool"));
+    setChangeLogUrl(QStringLiteral("http://127.0.0.1:8080/changes"));
+    saveSettings();
+    restoreDefaultSettings();
+    loadSettings();
+    QCOMPARE(maintenanceToolPath(), QStringLiteral("/opt/kelpalumo/maintenancetool"));
+    QCOMPARE(changeLogUrl(), QStringLiteral("http://127.0.0.1:8080/changes"));
+    QVERIFY(QFile::remove(dataPath() + QStringLiteral("app.config")));
 }
 
 void TestUpdateCheck::dialogShowsVersionAndChoices_data()
