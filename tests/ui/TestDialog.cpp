@@ -144,6 +144,7 @@ private slots:
     void closeNeedsPressAndReleaseInSquare_data();
     void closeNeedsPressAndReleaseInSquare();
     void closeSquareWithMouse();
+    void cancelledTouchInSquareDoesNotClose();
     void mouseDragsByContentsAfterThreshold_data();
     void mouseDragsByContentsAfterThreshold();
     void mouseOnButtonDoesNotDrag();
@@ -349,6 +350,23 @@ void TestDialog::closeSquareWithMouse()
     QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, square);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestDialog::cancelledTouchInSquareDoesNotClose()
+{
+    FormDialog dialog;
+    showTopLevel(&dialog);
+    const QPoint square = dialog.closeButtonRect().center();
+    QTest::touchEvent(&dialog, m_device).press(0, square, &dialog);
+    // The system takes the touch over (a gesture of the desktop).
+    QTouchEvent::TouchPoint point(0);
+    point.setState(Qt::TouchPointReleased);
+    point.setPos(square);
+    point.setScreenPos(dialog.mapToGlobal(square));
+    QTouchEvent cancel(QEvent::TouchCancel, m_device, Qt::NoModifier, Qt::TouchPointReleased, {point});
+    QApplication::sendEvent(&dialog, &cancel);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
 }
 
 void TestDialog::mouseDragsByContentsAfterThreshold_data()
