@@ -435,6 +435,7 @@ void Dialog::pointerPressEvent(PointerEvent *event)
         pressCentre = geometry().center();
         pressPos = this->pos();
         pressScreenPos = first->screenPos().toPoint();
+        m_mouseDrag = event->mouseEvent() != nullptr;
     }
     // Qt names the dialog as the target of every touch it receives, also of
     // one over a child that takes no touches, so the background is told by
@@ -464,6 +465,11 @@ void Dialog::pointerMoveEvent(PointerEvent *event)
     if (touch && touch->type() == QEvent::TouchUpdate && eventDispatcher)
         eventDispatcher->dispatch(touch);
     if (!dragging)
+        return;
+    // A mouse press on a child that propagated here also armed the drag by
+    // contents, which sees every move even when the child keeps the moves
+    // to itself (rich-text labels do): that one moves the dialog.
+    if (event->mouseEvent() && mouseDragArmed)
         return;
 
     const QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
@@ -497,6 +503,7 @@ void Dialog::pointerMoveEvent(PointerEvent *event)
 void Dialog::pointerReleaseEvent(PointerEvent *event)
 {
     dragging = false;
+    m_mouseDrag = false;
     if (eventDispatcher && event->touchEvent()) {
         eventDispatcher->dispatch(event->touchEvent());
         eventDispatcher->deleteLater();
@@ -505,7 +512,8 @@ void Dialog::pointerReleaseEvent(PointerEvent *event)
     const bool pressedOnClose = m_closePressed;
     m_closePressed = false;
     const QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
-    if (pressedOnClose && points.size() == 1
+    // A cancelled touch (the system took it over) closes nothing.
+    if (pressedOnClose && event->eventType() == PointerRelease && points.size() == 1
         && closeButtonRect().contains(points.first()->pos().toPoint()))
         closeClicked();
 }
@@ -548,7 +556,7 @@ bool Dialog::eventFilter(QObject *watched, QEvent *event)
 
 bool Dialog::handleChildMouseDrag(QWidget *child, QMouseEvent *event)
 {
-    if (dragging || !child) {
+    if ((dragging && !m_mouseDrag) || !child) {
         mouseDragArmed = false;
         return false;
     }

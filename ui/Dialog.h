@@ -175,6 +175,9 @@ private:
     /// Shows the keyboard for `widget` at `placement`; placement 3 hides it.
     void showKeyboardFor(QWidget *widget, int placement);
 
+    /// The pointer drag in progress is the mouse's (a finger's drag disarms
+    /// the drag by contents, the mouse's does not).
+    bool m_mouseDrag = false;
     /// The current press began on the dialog's own background (no child there).
     bool m_pressOnBackground = false;
     /// The current single-contact press began inside closeButtonRect().

@@ -53,6 +53,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(30, 20, 20, 20);
         label = addChild(new QLabel(QStringLiteral("A label"), this), "label");
+        addChild(new QLabel(QStringLiteral("<b>Rich</b> text"), this), "richLabel");
         button = addChild(new QPushButton(QStringLiteral("OK"), this), "button");
         slider = addChild(new QSlider(Qt::Horizontal, this), "slider");
         scrollBar = addChild(new QScrollBar(Qt::Horizontal, this), "scrollBar");
@@ -143,7 +144,10 @@ private slots:
     void closeNeedsPressAndReleaseInSquare_data();
     void closeNeedsPressAndReleaseInSquare();
     void closeSquareWithMouse();
+    void cancelledTouchInSquareDoesNotClose();
+    void mouseDragsByContentsAfterThreshold_data();
     void mouseDragsByContentsAfterThreshold();
+    void mouseOnButtonDoesNotDrag();
     void mouseEventsOnChildren_data();
     void mouseEventsOnChildren();
     void slideIn_data();
@@ -348,34 +352,66 @@ void TestDialog::closeSquareWithMouse()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
-void TestDialog::mouseDragsByContentsAfterThreshold()
+void TestDialog::cancelledTouchInSquareDoesNotClose()
 {
     FormDialog dialog;
     showTopLevel(&dialog);
+    const QPoint square = dialog.closeButtonRect().center();
+    QTest::touchEvent(&dialog, m_device).press(0, square, &dialog);
+    // The system takes the touch over (a gesture of the desktop).
+    QTouchEvent::TouchPoint point(0);
+    point.setState(Qt::TouchPointReleased);
+    point.setPos(square);
+    point.setScreenPos(dialog.mapToGlobal(square));
+    QTouchEvent cancel(QEvent::TouchCancel, m_device, Qt::NoModifier, Qt::TouchPointReleased, {point});
+    QApplication::sendEvent(&dialog, &cancel);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+}
+
+void TestDialog::mouseDragsByContentsAfterThreshold_data()
+{
+    QTest::addColumn<QString>("child");
+    QTest::newRow("line edit (takes the press)") << "edit";
+    QTest::newRow("plain label (passes the press on)") << "label";
+    // Rich text makes a label keep the moves to itself.
+    QTest::newRow("rich-text label") << "richLabel";
+}
+
+void TestDialog::mouseDragsByContentsAfterThreshold()
+{
+    QFETCH(QString, child);
+    FormDialog dialog;
+    showTopLevel(&dialog);
     const QPoint start = dialog.pos();
-    QLineEdit *edit = dialog.edit;
-    const QPoint press = edit->rect().center();
-    const QPoint globalPress = edit->mapToGlobal(press);
+    QWidget *target = dialog.findChild<QWidget *>(child);
+    const QPoint globalPress = target->mapToGlobal(target->rect().center());
     auto sendAt = [&](QEvent::Type type, QPoint global) {
-        sendMouse(edit, type, edit->mapFromGlobal(global), Qt::MouseEventNotSynthesized);
+        sendMouse(target, type, target->mapFromGlobal(global), Qt::MouseEventNotSynthesized);
     };
     sendAt(QEvent::MouseButtonPress, globalPress);
     sendAt(QEvent::MouseMove, globalPress + QPoint(5, 0));
     QCOMPARE(dialog.pos(), start);
     sendAt(QEvent::MouseMove, globalPress + QPoint(20, 10));
     QCOMPARE(dialog.pos(), start + QPoint(15, 10));
-    sendAt(QEvent::MouseButtonRelease, globalPress + QPoint(20, 10));
+    sendAt(QEvent::MouseMove, globalPress + QPoint(30, 10));
+    QCOMPARE(dialog.pos(), start + QPoint(25, 10));
+    sendAt(QEvent::MouseButtonRelease, globalPress + QPoint(30, 10));
     sendAt(QEvent::MouseMove, globalPress + QPoint(60, 10));
-    QCOMPARE(dialog.pos(), start + QPoint(15, 10));
+    QCOMPARE(dialog.pos(), start + QPoint(25, 10));
+}
 
-    // A press on a push button arms no drag.
+void TestDialog::mouseOnButtonDoesNotDrag()
+{
+    FormDialog dialog;
+    showTopLevel(&dialog);
     QPushButton *button = dialog.button;
-    const QPoint buttonStart = dialog.pos();
-    const QPoint buttonPress = button->mapToGlobal(button->rect().center());
+    const QPoint start = dialog.pos();
+    const QPoint press = button->mapToGlobal(button->rect().center());
     sendMouse(button, QEvent::MouseButtonPress, button->rect().center(), Qt::MouseEventNotSynthesized);
-    sendMouse(button, QEvent::MouseMove, button->mapFromGlobal(buttonPress + QPoint(40, 0)),
+    sendMouse(button, QEvent::MouseMove, button->mapFromGlobal(press + QPoint(40, 0)),
               Qt::MouseEventNotSynthesized);
-    QCOMPARE(dialog.pos(), buttonStart);
+    QCOMPARE(dialog.pos(), start);
 }
 
 void TestDialog::mouseEventsOnChildren_data()
