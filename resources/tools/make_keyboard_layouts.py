@@ -207,7 +207,6 @@ def handwriting_qml(spec):
             "        Layout.preferredHeight: 1\n"
             "        keyWeight: 160\n"
             "        ShiftKey { weight: 217 }\n"
-            "        InputModeKey {}\n"
             "        ChangeLanguageKey { weight: 154 }\n"
             "        HandwritingModeKey { weight: 154 }\n"
             "        SpaceKey { weight: 864 }\n"

@@ -24,7 +24,6 @@ KeyboardLayout {
         Layout.preferredHeight: 1
         keyWeight: 160
         ShiftKey { weight: 217 }
-        InputModeKey {}
         ChangeLanguageKey { weight: 154 }
         HandwritingModeKey { weight: 154 }
         SpaceKey { weight: 864 }
