@@ -48,6 +48,18 @@ bool isSynthesizedFromTouch(const QMouseEvent *event)
         || event->source() == Qt::MouseEventSynthesizedByQt;
 }
 
+// Whether the touches that reached the dialog over `child` must be turned into
+// mouse events for it. Item views and text areas mark their viewports as
+// touch-capable yet ignore the touches, which then arrive here: without a
+// translation a tap on a list item or a calendar day would do nothing.
+bool needsTouchTranslation(const QWidget *child)
+{
+    if (!child->testAttribute(Qt::WA_AcceptTouchEvents))
+        return true;
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(child->parentWidget());
+    return area && area->viewport() == child;
+}
+
 } // namespace
 
 bool dialogSlideSuppressed()
@@ -439,12 +451,16 @@ void Dialog::pointerPressEvent(PointerEvent *event)
         pressPos = this->pos();
         pressScreenPos = first->screenPos().toPoint();
     }
+    // Qt names the dialog as the target of every touch it receives, also of
+    // one over a child that takes no touches, so the background is told by
+    // what lies under the press.
+    m_pressOnBackground = !childAt(pos);
     m_closePressed = points.size() == 1 && closeButtonRect().contains(pos);
 
     bool dispatched = false;
     if (QTouchEvent *touch = event->touchEvent()) {
         QWidget *child = childAt(pos);
-        if (child && !child->testAttribute(Qt::WA_AcceptTouchEvents)) {
+        if (child && needsTouchTranslation(child)) {
             // A sequence that lost its end (a cancelled grab) leaves its translator behind.
             if (eventDispatcher)
                 eventDispatcher->deleteLater();
@@ -471,7 +487,8 @@ void Dialog::pointerMoveEvent(PointerEvent *event)
         if (n == 1) {
             const QPointF delta = point->screenPos() - point->startScreenPos();
             const bool far = QVector2D(delta).length() > dragThreshold;
-            if (point->state() == Qt::TouchPointMoved && (far || event->target() == this))
+            const bool onBackground = m_pressOnBackground && (event->target() == this || !event->touchEvent());
+            if (point->state() == Qt::TouchPointMoved && (far || onBackground))
                 move(pressPos + (point->screenPos() - QPointF(pressScreenPos)).toPoint());
         } else if (n == 2 && canPinchResize() && point->state() == Qt::TouchPointMoved) {
             const PointerEvent::ContactPoint *a = points.at(0);

@@ -175,6 +175,8 @@ private:
     /// Shows the keyboard for `widget` at `placement`; placement 3 hides it.
     void showKeyboardFor(QWidget *widget, int placement);
 
+    /// The current press began on the dialog's own background (no child there).
+    bool m_pressOnBackground = false;
     /// The current single-contact press began inside closeButtonRect().
     bool m_closePressed = false;
     /// This dialog called muteDefaultSound() and has not restored yet.
