@@ -47,6 +47,24 @@ QString standardFontsResource();
 // top-level window. False whenever the mode cannot be learned.
 bool isTabletMode();
 
+// The desktop's own on-screen keyboard (the program "onboard" on Linux desktops), used
+// instead of the built-in one when the systemKeyboard setting is on. The program runs
+// as a child process of KelpaLumo, so only the keyboard started here is found and
+// closed.
+
+// Whether the on-screen keyboard program is installed (the command is set or found).
+bool systemKeyboardInstalled();
+// Starts the on-screen keyboard unless it already runs; false when it could not start.
+bool startSystemKeyboard();
+// Asks a running on-screen keyboard to close. False, and nothing is sent, when none runs.
+bool closeSystemKeyboard();
+// Whether the on-screen keyboard started here still runs.
+bool systemKeyboardRunning();
+// The program and arguments that start the on-screen keyboard. The default is "onboard"
+// from the search path with no arguments; an empty program means none is installed.
+// Tests pass a stand-in program here.
+void setSystemKeyboardCommand(const QString &program, const QStringList &arguments);
+
 // The absolute path of the font file that the platform selects for the font (family,
 // weight, italic), or an empty text when no installed file provides it.
 QString fontFilePath(const QFont &font);

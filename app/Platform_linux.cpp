@@ -2,9 +2,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <memory>
@@ -78,6 +82,86 @@ bool isTabletMode()
 {
     // No Linux desktop reports a tablet mode that the on-screen keyboard could follow.
     return false;
+}
+
+namespace {
+
+struct SystemKeyboardCommand {
+    bool set = false;
+    QString program;
+    QStringList arguments;
+};
+
+SystemKeyboardCommand &systemKeyboardCommand()
+{
+    static SystemKeyboardCommand command;
+    if (!command.set) {
+        command.program = QStandardPaths::findExecutable(QStringLiteral("onboard"));
+        command.set = true;
+    }
+    return command;
+}
+
+// The running keyboard process, a child of the application object; cleared when the
+// process object goes away.
+QPointer<QProcess> &systemKeyboardProcess()
+{
+    static QPointer<QProcess> process;
+    return process;
+}
+
+} // namespace
+
+bool systemKeyboardInstalled()
+{
+    return !systemKeyboardCommand().program.isEmpty();
+}
+
+bool startSystemKeyboard()
+{
+    if (systemKeyboardRunning())
+        return true;
+    const SystemKeyboardCommand &command = systemKeyboardCommand();
+    if (command.program.isEmpty() || !QCoreApplication::instance())
+        return false;
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start(command.program, command.arguments);
+    if (!process->waitForStarted(3000)) {
+        qWarning("On-screen keyboard %s could not be started: %s", qPrintable(command.program),
+                 qPrintable(process->errorString()));
+        delete process;
+        return false;
+    }
+    systemKeyboardProcess() = process;
+    return true;
+}
+
+bool closeSystemKeyboard()
+{
+    if (!systemKeyboardRunning())
+        return false;
+    systemKeyboardProcess()->terminate();
+    return true;
+}
+
+bool systemKeyboardRunning()
+{
+    const QPointer<QProcess> &process = systemKeyboardProcess();
+    return process && process->state() != QProcess::NotRunning;
+}
+
+void setSystemKeyboardCommand(const QString &program, const QStringList &arguments)
+{
+    SystemKeyboardCommand &command = systemKeyboardCommand();
+    command.program = program;
+    command.arguments = arguments;
 }
 
 QString fontFilePath(const QFont &font)

@@ -29,6 +29,9 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick python3-hl7 python3-aiosmtpd gdb
   # start-up and core
 
+  # on-screen keyboard (the input panel lists its layout folders with FolderListModel)
+  qml-module-qt-labs-folderlistmodel
+
   # look and icons
   librsvg2-bin
 

@@ -8,7 +8,9 @@
 #include "ui/EventDispatcher.h"
 #include "ui/FileViewDelegate.h"
 #include "ui/InputMethodActivator.h"
+#include "ui/SystemKeyboard.h"
 #include "ui/TouchTimestamp.h"
+#include "ui/VirtualKeyboard.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -183,9 +185,22 @@ void Dialog::hideKeyboard()
     showKeyboardFor(nullptr, 3);
 }
 
-void Dialog::showKeyboardFor(QWidget *, int)
+void Dialog::showKeyboardFor(QWidget *widget, int placement)
 {
-    // The on-screen keyboard (built-in or the system's) attaches here.
+    if (placement == 3 || !widget) {
+        if (useSystemKeyboard())
+            hideSystemKeyboard();
+        else if (keyboard)
+            keyboard->hide();
+        return;
+    }
+    if (useSystemKeyboard(this)) {
+        showSystemKeyboard();
+        positionSystemKeyboard(widget, placement);
+    } else if (keyboard) {
+        keyboard->placeNear(widget, placement);
+        keyboard->show();
+    }
 }
 
 void Dialog::hideLayoutWidgets(QLayout *layout)

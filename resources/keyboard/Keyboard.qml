@@ -1,0 +1,48 @@
+import QtQuick 2.0
+import QtQuick.Layouts 1.3
+import QtQuick.VirtualKeyboard 2.1
+import QtQuick.VirtualKeyboard.Settings 2.2
+import QtQuick.VirtualKeyboard.Styles 2.1
+
+// The page of the floating on-screen keyboard window (VirtualKeyboard). The window
+// sets "language" and "keyboardSize" and listens to clear().
+ColumnLayout {
+    id: root
+    spacing: 0
+    width: keyboardSize
+
+    // Code of the key that empties the focused field. The symbols pages keep the
+    // smiley on 0xE000, so this must stay a different code.
+    readonly property int clearKeyCode: 0xE100
+
+    signal clear()
+    property string language: "en_GB"
+    property double keyboardSize: 600
+
+    onLanguageChanged: VirtualKeyboardSettings.locale = language
+
+    function setInputItem(item) {
+        console.log("Keyboard input item:", item, "input context item:", InputContext.inputItem)
+    }
+
+    // The strip above the keys that a finger drags the keyboard by.
+    Rectangle {
+        color: "transparent"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 48
+    }
+
+    InputPanel {
+        id: panel
+        objectName: "panel"
+        Layout.fillWidth: true
+
+        Component.onCompleted: {
+            VirtualKeyboardSettings.styleName = "kelpa"
+            InputContext.inputEngine.virtualKeyClicked.connect(function(key, text, modifiers) {
+                if (key === root.clearKeyCode)
+                    root.clear()
+            })
+        }
+    }
+}

@@ -1,0 +1,337 @@
+#include "ui/VirtualKeyboard.h"
+
+#include "app/Settings.h"
+#include "ui/TouchTimestamp.h"
+#include "ui/Utilities.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTouchEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+// Extra width beside the keys, px: the window is at least root width + 2 x margin + this.
+constexpr int keyboardWidthAllowance = 30;
+// A one-finger touch moves the keyboard once it travelled farther than this, px.
+constexpr double dragThresholdPx = 6.0;
+// Fingers closer together than this at the start of a pinch give no usable factor, px.
+constexpr double minimumPinchSpan = 5.0;
+// Delay before sizes settle after a pinch or a size-grip drag, ms.
+constexpr int settleDelayMs = 20;
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Depth first: an item named "keyboardInputArea" below `item` that contains `point`
+// (in `item`'s coordinates). The keys live inside such areas.
+bool inputAreaContains(QQuickItem *item, const QPointF &point)
+{
+    for (QQuickItem *child : item->childItems()) {
+        const QPointF local = child->mapFromItem(item, point);
+        if (child->objectName() == QLatin1String("keyboardInputArea") && child->contains(local))
+            return true;
+        if (inputAreaContains(child, local))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+VirtualKeyboard::VirtualKeyboard(QWidget *parent)
+    : Dialog(parent)
+{
+    form.setupUi(this);
+
+    // A floating tool window above its dialog that never takes the focus from the
+    // field being edited.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    QQuickWidget *view = form.quickWidget;
+    view->setWindowFlags(view->windowFlags() | Qt::WindowDoesNotAcceptFocus);
+    view->setFocusPolicy(Qt::NoFocus);
+
+    connect(view, &QQuickWidget::statusChanged, this, &VirtualKeyboard::statusChanged);
+    view->engine()->addImportPath(QStringLiteral(":/keyboard_styles"));
+    if (!suppressClickSynthesis())
+        view->setAttribute(Qt::WA_AcceptTouchEvents);
+    view->setAttribute(Qt::WA_AlwaysStackOnTop);
+    view->setClearColor(Qt::transparent);
+
+    // The view follows the page, so the page's width stays bound to its
+    // "keyboardSize". Loading while the page follows the view would overwrite that
+    // binding with the view's width and a pinch would no longer resize the keys.
+    view->setResizeMode(QQuickWidget::SizeViewToRootObject);
+    view->setSource(QUrl(QStringLiteral("qrc:/Keyboard.qml")));
+    view->installEventFilter(this);
+
+    if (view->status() == QQuickWidget::Error)
+        logQmlErrors();
+
+    QQuickItem *root = rootItem();
+    if (!root) {
+        qWarning("Virtual keyboard root object could not be created");
+        return;
+    }
+    const int clearSignal = root->metaObject()->indexOfSignal("clear()");
+    const int clearSlot = staticMetaObject.indexOfSlot("clearFocusedEditor()");
+    if (clearSignal >= 0)
+        connect(root, root->metaObject()->method(clearSignal), this, staticMetaObject.method(clearSlot));
+    root->setProperty("language", keyboardLayoutLanguage(QLocale::system().uiLanguages()));
+    reserveCloseButtonSpace();
+    // On a small screen adjustSize() alone stops at two thirds of the screen width
+    // and would cut the keys off; the window is always at least as wide as they are.
+    fitWidthToKeys();
+}
+
+QQuickItem *VirtualKeyboard::rootItem() const
+{
+    return form.quickWidget->rootObject();
+}
+
+void VirtualKeyboard::placeNear(QWidget *editor, int placement)
+{
+    if (movedByUser || !editor)
+        return;
+    const QRect editorRect = editor->rect();
+    QPoint position = editor->mapToGlobal(QPoint(editorRect.center().x(), editorRect.bottom()));
+    if (placement == 1) {
+        position.ry() -= height() + 30;
+    } else if (placement == 2) {
+        if (QWidget *editorParent = editor->parentWidget())
+            position = editorParent->mapToGlobal(QPoint(0, 0)) - QPoint(0, height());
+    }
+
+    QScreen *screen = nullptr;
+    QWidget *owner = parentWidget();
+    if (owner && dynamic_cast<Dialog *>(owner)) {
+        if (QWindow *window = owner->window()->windowHandle())
+            screen = window->screen();
+    } else if (QWindow *window = windowHandle()) {
+        screen = window->screen();
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        position = fitPopupPosition(position, size(), screen->geometry(), editor->height());
+    move(position);
+}
+
+QString VirtualKeyboard::keyboardLayoutLanguage(const QStringList &uiLanguages)
+{
+    if (uiLanguages.isEmpty())
+        return QStringLiteral("en_GB");
+    // The layouts are folders named like "de_DE", while the system names its UI
+    // languages as "de-DE"; the locale's own name bridges the two.
+    return QLocale(uiLanguages.first()).name();
+}
+
+void VirtualKeyboard::sendClick(QObject *target)
+{
+    const QPointF local(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+bool VirtualKeyboard::canDragAt(QPoint)
+{
+    return true;
+}
+
+bool VirtualKeyboard::canPinchResize()
+{
+    return false;
+}
+
+int VirtualKeyboard::secondaryPaneOffset()
+{
+    return titleBarHeight;
+}
+
+QColor VirtualKeyboard::secondaryPaneColor()
+{
+    return QColor(QStringLiteral("#6A6A6A"));
+}
+
+bool VirtualKeyboard::slidesInOnShow()
+{
+    // A top-level window placed in screen coordinates: sliding up from the parent's
+    // bottom edge (a position in the parent's coordinates) would throw it across
+    // the screen.
+    return false;
+}
+
+void VirtualKeyboard::sizeGripMoved()
+{
+    setRootKeyboardSize(width() - 2 * layoutMargin() - keyboardWidthAllowance);
+    update();
+}
+
+void VirtualKeyboard::sizeGripReleased()
+{
+    QTimer::singleShot(settleDelayMs, this, [this] {
+        setRootKeyboardSize(width() - 2 * layoutMargin() - keyboardWidthAllowance);
+        fitWidthToKeys();
+        update();
+    });
+}
+
+void VirtualKeyboard::statusChanged(QQuickWidget::Status status)
+{
+    if (status == QQuickWidget::Ready)
+        emit keyboardLoaded();
+    else if (status == QQuickWidget::Error)
+        logQmlErrors();
+}
+
+void VirtualKeyboard::clearFocusedEditor()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *lineEdit = qobject_cast<QLineEdit *>(focus))
+        lineEdit->clear();
+    else if (auto *textEdit = qobject_cast<QTextEdit *>(focus))
+        textEdit->clear();
+}
+
+bool VirtualKeyboard::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        // Watch only: the view still gets the touch, so the keys work.
+        touchEvent(static_cast<QTouchEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return Dialog::eventFilter(watched, event);
+}
+
+void VirtualKeyboard::touchEvent(QTouchEvent *event)
+{
+    noteTouchNow();
+    if (mouseDragArmed)
+        return;
+    const QList<QTouchEvent::TouchPoint> &points = event->touchPoints();
+    const QEvent::Type type = event->type();
+
+    if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) {
+        dragging = false;
+        if (resizedByPinch)
+            QTimer::singleShot(settleDelayMs, this, [this] { fitWidthToKeys(); });
+    }
+
+    QQuickItem *root = rootItem();
+    QQuickItem *keys = findItem(findItem(root, QStringLiteral("panel")), QStringLiteral("keyboard"));
+
+    if (type == QEvent::TouchBegin && !points.isEmpty()) {
+        dragStartPosition = geometry().topLeft();
+        touchStartScreenPosition = points.first().screenPos();
+        bool onKeys = false;
+        if (root && keys) {
+            // Positions go through the screen, so a touch on the keyboard's own strip
+            // and one on the view are measured alike.
+            const QPointF inView = points.first().screenPos() - QPointF(form.quickWidget->mapToGlobal(QPoint(0, 0)));
+            onKeys = inputAreaContains(keys, keys->mapFromItem(root, inView));
+        }
+        dragEnabled = !onKeys;
+        resizedByPinch = false;
+        dragging = true;
+        keyboardSize = root ? root->property("keyboardSize").toDouble() : keyboardSize;
+        pressSize = size();
+    }
+
+    if (type == QEvent::TouchEnd && points.size() == 1) {
+        const QPoint inKeyboard = mapFromGlobal(points.first().screenPos().toPoint());
+        if (closeButtonRect().contains(inKeyboard)) {
+            reject();
+            return;
+        }
+    }
+
+    for (const QTouchEvent::TouchPoint &point : points) {
+        if (points.size() == 1 && dragEnabled) {
+            const QPointF offset = point.screenPos() - touchStartScreenPosition;
+            const bool moved = point.state() == Qt::TouchPointMoved;
+            if ((moved && std::hypot(offset.x(), offset.y()) > dragThresholdPx) || event->target() == this) {
+                move(dragStartPosition + offset.toPoint());
+                movedByUser = true;
+            }
+        } else if (points.size() == 2 && point.state() == Qt::TouchPointMoved) {
+            const QPointF startSpan = points.at(0).startScreenPos() - points.at(1).startScreenPos();
+            const QPointF span = points.at(0).screenPos() - points.at(1).screenPos();
+            const double d0 = std::hypot(startSpan.x(), startSpan.y());
+            const double d1 = std::hypot(span.x(), span.y());
+            if (d0 > minimumPinchSpan) {
+                const double factor = d1 / d0;
+                const double newSize = keyboardSize * factor;
+                if (newSize > minimumKeyboardSize && newSize < maximumKeyboardSize) {
+                    setRootKeyboardSize(newSize);
+                    resize(pressSize * factor);
+                    resizedByPinch = true;
+                    update();
+                }
+            }
+            break;
+        }
+    }
+    event->accept();
+}
+
+void VirtualKeyboard::logQmlErrors() const
+{
+    for (const QQmlError &error : form.quickWidget->errors())
+        qWarning().noquote() << "Virtual keyboard QML error:" << error.toString();
+}
+
+int VirtualKeyboard::layoutMargin() const
+{
+    return form.verticalLayout->contentsMargins().left();
+}
+
+void VirtualKeyboard::setRootKeyboardSize(double size)
+{
+    if (QQuickItem *root = rootItem())
+        root->setProperty("keyboardSize", size);
+}
+
+void VirtualKeyboard::fitWidthToKeys()
+{
+    adjustSize();
+    QQuickItem *root = rootItem();
+    if (!root)
+        return;
+    const int minimumWidth = qCeil(root->width()) + 2 * layoutMargin() + keyboardWidthAllowance;
+    if (width() < minimumWidth)
+        resize(minimumWidth, height());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/Dialog.h"
+#include "ui/VirtualKeyboardForm.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QQuickWidget>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QQuickItem;
+class QTouchEvent;
+
+/// The built-in on-screen keyboard: a floating tool window that never takes the
+/// focus from the field being edited. It hosts the QML page "qrc:/Keyboard.qml"
+/// (the Qt Virtual Keyboard input panel in the "kelpa" style, with our layouts).
+///
+/// A dialog with text fields creates one with itself as parent (the dialog owns it)
+/// and places and shows it as the focus moves (Dialog::widgetFocused). The user can
+/// drag it by the strip above the keys (one finger, or the mouse), pinch it larger
+/// or smaller with two fingers (the QML width stays between 400 and 1600 px), and
+/// close it with the close button. Once dragged, it stays where the user put it.
+/// The "clear" key empties the focused line or text edit.
+///
+/// Geometry is in global (screen) pixels, since the keyboard is a top-level
+/// window. GUI thread only.
+class VirtualKeyboard : public Dialog
+{
+    Q_OBJECT
+public:
+    /// QML widths (the root's "keyboardSize", px) a pinch may not reach or pass.
+    static constexpr double minimumKeyboardSize = 400.0;
+    static constexpr double maximumKeyboardSize = 1600.0;
+
+    explicit VirtualKeyboard(QWidget *parent);
+
+    /// Moves the keyboard next to `editor`: placement 0 below it, 1 above it, 2 above
+    /// the editor's parent (Dialog::keyboardPlacement), kept on the screen. Does
+    /// nothing once the user has dragged the keyboard.
+    void placeNear(QWidget *editor, int placement);
+
+    /// Sends `target` a left-button press and release at (5, 5).
+    static void sendClick(QObject *target);
+
+    /// The layout language for the system's UI languages (most preferred first,
+    /// BCP 47 tags such as "de-DE"): the first one as a locale name ("de_DE"), or
+    /// "en_GB" for an empty list.
+    static QString keyboardLayoutLanguage(const QStringList &uiLanguages);
+
+    /// The QML root object, or null when the page could not be loaded.
+    QQuickItem *rootItem() const;
+    /// The view that shows the keys.
+    QQuickWidget *quickWidget() const { return form.quickWidget; }
+    /// Whether the user has dragged the keyboard.
+    bool wasMovedByUser() const { return movedByUser; }
+
+    // Dialog behaviour: draggable everywhere, resized by its own pinch handling.
+    bool canDragAt(QPoint pos) override;
+    bool canPinchResize() override;
+    int secondaryPaneOffset() override;
+    QColor secondaryPaneColor() override;
+    bool slidesInOnShow() override;
+    void sizeGripMoved() override;
+    void sizeGripReleased() override;
+
+signals:
+    /// The QML page finished loading.
+    void keyboardLoaded();
+
+public slots:
+    void statusChanged(QQuickWidget::Status status);
+    /// Empties the application's focus widget when it is a line or text edit.
+    void clearFocusedEditor();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void touchEvent(QTouchEvent *event) override;
+
+private:
+    void logQmlErrors() const;
+    /// The layout margin used in the width rule: root width + 2 x margin + 30.
+    int layoutMargin() const;
+    void setRootKeyboardSize(double size);
+    /// After a resize: the QML width follows the window, and the window is never
+    /// narrower than the keys.
+    void fitWidthToKeys();
+
+    VirtualKeyboardForm form;
+    double keyboardSize = 600.0;
+    QSize pressSize;
+    QPoint dragStartPosition;
+    QPointF touchStartScreenPosition;
+    bool dragEnabled = false;
+    bool resizedByPinch = false;
+};
