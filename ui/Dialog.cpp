@@ -177,7 +177,7 @@ QRect Dialog::closeButtonRect() const
 bool Dialog::isFocusFromSystemKeyboard(QWidget *old)
 {
     return keyboardShown && !old && Clock::nowMs() - activationTime() < touchEchoMs
-        && systemKeyboard();
+        && useSystemKeyboard();
 }
 
 void Dialog::hideKeyboard()
