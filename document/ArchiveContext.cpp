@@ -165,9 +165,15 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
     return ok;
 }
 
-bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 maxSize) const
+bool ArchiveContext::hasEntry(const QString &name) const
+{
+    return currentArchive && !name.isEmpty() && currentArchive->setCurrentFile(name, QuaZip::csSensitive);
+}
+
+bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 maxSize)
 {
     data->clear();
+    maxSize = qMin(maxSize, m_readBudget);
     if (!currentArchive || m_mode != Mode::Reading || name.isEmpty())
         return false;
     if (!currentArchive->setCurrentFile(name, QuaZip::csSensitive))
@@ -204,5 +210,6 @@ bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 max
         data->clear();
         return false;
     }
+    m_readBudget -= data->size();
     return true;
 }

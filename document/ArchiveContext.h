@@ -110,8 +110,15 @@ public:
     bool writeEntry(const QString &name, QIODevice *source, int level);
     /// Reads one whole entry of the archive into `data`; false when it is
     /// missing, declares or yields more than `maxSize` bytes, or fails its CRC.
-    /// Never records a failure: a missing picture is not an error.
-    bool readEntry(const QString &name, QByteArray *data, qint64 maxSize) const;
+    /// Never records a failure: a missing picture is not an error. All reads
+    /// of one operation together stay within kReadBudget bytes, so a package
+    /// whose entries share one compressed stream cannot exhaust memory.
+    bool readEntry(const QString &name, QByteArray *data, qint64 maxSize);
+    /// Whether the archive has an entry of exactly this name.
+    bool hasEntry(const QString &name) const;
+
+    /// Most bytes that readEntry() hands out in one operation.
+    static constexpr qint64 kReadBudget = 1024LL * 1024 * 1024;
 
 private:
     ArchiveContext(Mode mode, QuaZip *archive);
@@ -119,4 +126,5 @@ private:
     Mode m_mode;
     bool m_failed = false;
     QString m_error;
+    qint64 m_readBudget = kReadBudget;
 };
