@@ -127,4 +127,14 @@ QString fontFilePath(const QFont &font)
     return info.absoluteFilePath();
 }
 
+QString defaultBeepSound()
+{
+    return QString();
+}
+
+void setDefaultBeepSound(const QString &)
+{
+    // Linux desktops have no per-user default-beep sound to blank.
+}
+
 } // namespace Platform
