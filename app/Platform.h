@@ -51,4 +51,12 @@ bool isTabletMode();
 // weight, italic), or an empty text when no installed file provides it.
 QString fontFilePath(const QFont &font);
 
+// The sound the desktop plays for its default beep (on Windows the sound file of the
+// current sound scheme), or an empty text where there is none or it cannot be read.
+QString defaultBeepSound();
+
+// Sets the sound of the default beep; an empty text silences it. Does nothing where
+// the desktop has no such setting (Linux desktops: the beep is the desktop's own).
+void setDefaultBeepSound(const QString &sound);
+
 } // namespace Platform

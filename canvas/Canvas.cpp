@@ -1,11 +1,16 @@
 #include "canvas/Canvas.h"
 
+#include "app/Settings.h"
 #include "document/CaptureImageCommand.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
+#include "document/GestureCommand.h"
 #include "document/LambdaCommand.h"
 #include "document/Page.h"
 #include "document/Shape.h"
+#include "document/StyleCommand.h"
+#include "document/StyleState.h"
+#include "shapes/media/Container.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -16,6 +21,8 @@
 
 Canvas::Canvas(QWidget *parent)
     : QWidget(parent)
+    , m_lineWidth(defaultLineWidth())
+    , m_lineColor(defaultLineColor())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -166,6 +173,7 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
         return;
     keep->detachQuickItem();
     keep->removedFromPage();
+    m_heldShapes.removeAll(keep);
     if (m_selection.removeAll(keep) > 0) {
         updateSelectionBounds();
         emit shapeDeselected(keep);
@@ -241,6 +249,169 @@ std::shared_ptr<CaptureImageCommand> Canvas::addCapturedImage(ShapePtr image, Sh
         m_lastAddCommand->append(capture);
     selectShape(image, false);
     return capture;
+}
+
+// --- Containers and grouping ---------------------------------------------------
+
+void Canvas::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container, PagePtr page,
+                               bool containerExists)
+{
+    if (!container || !page)
+        return;
+    const bool shown = page == m_page;
+    for (const ShapePtr &shape : shapes) {
+        if (!shape || shape == container)
+            continue;
+        container->addChild(shape, shown);
+        page->removeShape(shape);
+        m_heldShapes.removeAll(shape);
+        m_selection.removeAll(shape);
+    }
+    if (!containerExists) {
+        container->fitToChildren();
+        page->addShape(container);
+        if (shown) {
+            if (container->quickItem())
+                container->attachQuickItem();
+            if (!m_heldShapes.contains(container))
+                m_heldShapes.append(container);
+        }
+    }
+}
+
+QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page)
+{
+    if (!container || !page)
+        return {};
+    QList<ShapePtr> moved = container->children();
+    const bool shown = page == m_page;
+    for (const ShapePtr &child : moved) {
+        if (shown) {
+            if (!m_heldShapes.contains(child))
+                m_heldShapes.append(child);
+            if (!m_selection.contains(child))
+                m_selection.append(child);
+        }
+        page->addShape(child);
+    }
+    if (container->clipsChildren()) {
+        container->clearChildren();
+        moved.append(container);
+    } else {
+        if (shown)
+            m_selection.removeAll(container);
+        container->detachQuickItem();
+        page->removeShape(container);
+        m_heldShapes.removeAll(container);
+        container->clearChildren();
+    }
+    return moved;
+}
+
+void Canvas::group()
+{
+    m_modified = true;
+    if (m_selection.size() < 2 || !m_page)
+        return;
+    std::shared_ptr<Container> container;
+    for (const ShapePtr &shape : m_selection) {
+        auto candidate = std::dynamic_pointer_cast<Container>(shape);
+        if (candidate && candidate->clipsChildren() && candidate->annotationFlag() && candidate->children().isEmpty()) {
+            container = candidate;
+            break;
+        }
+    }
+    const bool reused = container != nullptr;
+    if (!container) {
+        container = std::make_shared<Container>(this);
+        container->setAlpha(-1);
+    }
+    const QList<ShapePtr> moved = m_selection;
+    moveIntoContainer(moved, container, m_page, reused);
+    if (!reused)
+        container->updateFillAlphaFromChildren();
+    deselectAll();
+    selectShape(container, true);
+    if (reused)
+        container->setAnnotationFlag(true);
+    if (m_gestureCommand)
+        m_gestureCommand->setDroppedInto(moved, container, reused);
+    updateSelectionBounds();
+    redraw();
+    m_heldShapes.clear();
+}
+
+void Canvas::ungroup()
+{
+    m_modified = true;
+    if (m_page) {
+        const QList<ShapePtr> selected = m_selection;
+        for (const ShapePtr &shape : selected) {
+            auto container = std::dynamic_pointer_cast<Container>(shape);
+            if (!container || container->children().isEmpty())
+                continue;
+            const QList<ShapePtr> moved = moveOutOfContainer(container, m_page);
+            if (m_gestureCommand)
+                m_gestureCommand->setTakenOutOf(moved, container);
+        }
+    }
+    updateSelectionBounds();
+    redraw();
+    m_heldShapes.clear();
+}
+
+// --- Drawing style ---------------------------------------------------------------
+
+std::shared_ptr<StyleState> Canvas::captureStyle() const
+{
+    auto state = std::make_shared<StyleState>();
+    state->fillColor = m_fillColor;
+    state->fillColor.setAlpha(m_fillAlpha);
+    state->lineColor = m_lineColor;
+    state->lineColor.setAlpha(m_lineAlpha);
+    state->lineWidth = m_lineWidth;
+    state->dashStyle = m_dashStyle;
+    return state;
+}
+
+void Canvas::restoreStyle(std::shared_ptr<StyleState> state)
+{
+    if (!state)
+        return;
+    m_fillColor = state->fillColor;
+    m_fillAlpha = m_fillColor.alpha();
+    m_fillColor.setAlpha(255);
+    m_lineColor = state->lineColor;
+    m_lineAlpha = m_lineColor.alpha();
+    m_lineColor.setAlpha(255);
+    m_lineWidth = state->lineWidth;
+    m_dashStyle = state->dashStyle;
+}
+
+void Canvas::startChangingStyle()
+{
+    m_pendingStyleCommand = std::make_shared<StyleCommand>(this);
+}
+
+void Canvas::stopChangingStyle()
+{
+    if (!m_pendingStyleCommand)
+        return;
+    if (m_document) {
+        m_pendingStyleCommand->finish();
+        m_document->push(m_pendingStyleCommand);
+    }
+    m_pendingStyleCommand.reset();
+}
+
+void Canvas::recordSelectionStyles()
+{
+    if (!m_pendingStyleCommand)
+        return;
+    for (const ShapePtr &shape : m_selection) {
+        if (!m_pendingStyleCommand->contains(shape))
+            m_pendingStyleCommand->addShape(shape);
+    }
 }
 
 void Canvas::setScaleLocked(bool locked)

@@ -2,6 +2,7 @@
 
 #include "document/ShapePtr.h"
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QQuickWidget>
@@ -11,7 +12,10 @@
 #include <memory>
 
 class CaptureImageCommand;
+class Container;
 class Document;
+class GestureCommand;
+class StyleCommand;
 class FramedShape;
 class QQmlComponent;
 class QQmlContext;
@@ -83,6 +87,57 @@ public:
     /// it; returns the capture command the source must finish, or null.
     std::shared_ptr<CaptureImageCommand> addCapturedImage(ShapePtr image, Shape *source);
 
+    // Containers and grouping
+    /// Moves every listed shape but the container itself into `container`
+    /// (shown at once when `page` is the shown page) and off the page; a
+    /// container that did not exist yet is fitted to them and put on the page.
+    void moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container, PagePtr page,
+                           bool containerExists);
+    /// Puts the children of `container` back on `page` (selected when it is
+    /// shown). A content shape stays on the page, emptied, and is appended
+    /// to the result; a plain container leaves the page. Returns the moved
+    /// shapes.
+    QList<ShapePtr> moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page);
+    /// Groups the selection (two shapes or more) into a container, reusing an
+    /// empty annotation host among them; reports it to the running gesture.
+    void group();
+    /// Gives back the children of every selected container; reports it to
+    /// the running gesture.
+    void ungroup();
+    /// The undo command of the gesture under way, null outside a gesture.
+    std::shared_ptr<GestureCommand> gestureCommand() const { return m_gestureCommand; }
+    void setGestureCommand(std::shared_ptr<GestureCommand> command) { m_gestureCommand = std::move(command); }
+    /// Shapes moved live by the gesture under way.
+    const QList<ShapePtr> &heldShapes() const { return m_heldShapes; }
+
+    // Drawing style: colours are kept apart from their alphas (0..255);
+    // the setters only store.
+    double lineWidth() const { return m_lineWidth; }
+    void setLineWidth(double width) { m_lineWidth = width; }
+    int dashStyle() const { return m_dashStyle; }
+    void setDashStyle(int style) { m_dashStyle = style; }
+    QColor lineColor() const { return m_lineColor; }
+    void setLineColor(QColor color) { m_lineColor = color; }
+    int lineAlpha() const { return m_lineAlpha; }
+    void setLineAlpha(int alpha) { m_lineAlpha = alpha; }
+    QColor fillColor() const { return m_fillColor; }
+    void setFillColor(QColor color) { m_fillColor = color; }
+    int fillAlpha() const { return m_fillAlpha; }
+    void setFillAlpha(int alpha) { m_fillAlpha = alpha; }
+    /// The drawing style with each alpha put back into its colour.
+    std::shared_ptr<StyleState> captureStyle() const;
+    /// Sets the drawing style, splitting the colours' alphas off; no repaint.
+    void restoreStyle(std::shared_ptr<StyleState> state);
+    /// Opens a style edit: everything until stopChangingStyle is one undo
+    /// step. An edit still open is dropped.
+    void startChangingStyle();
+    /// Closes the style edit and pushes its command (with a Document).
+    void stopChangingStyle();
+    /// Records the before-style of every selected shape the open edit does
+    /// not hold yet; call before each change of an edit.
+    void recordSelectionStyles();
+    bool isChangingStyle() const { return m_pendingStyleCommand != nullptr; }
+
     // Activity and locks
     bool isActivityRunning() const { return m_activityRunning; }
     void setActivityRunning(bool running) { m_activityRunning = running; }
@@ -130,4 +185,13 @@ private:
     QQmlComponent *m_textureRendererComponent = nullptr;
     std::shared_ptr<Command> m_lastAddCommand;
     std::shared_ptr<Tool> m_selectionLasso;
+    std::shared_ptr<GestureCommand> m_gestureCommand;
+    QList<ShapePtr> m_heldShapes;
+    double m_lineWidth = 10.0;
+    int m_dashStyle = 1;
+    QColor m_lineColor = Qt::black;
+    int m_lineAlpha = 255;
+    QColor m_fillColor = Qt::white;
+    int m_fillAlpha = 255;
+    std::shared_ptr<StyleCommand> m_pendingStyleCommand;
 };

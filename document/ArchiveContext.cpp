@@ -170,7 +170,7 @@ bool ArchiveContext::hasEntry(const QString &name) const
     return currentArchive && !name.isEmpty() && currentArchive->setCurrentFile(name, QuaZip::csSensitive);
 }
 
-bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 maxSize)
+bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 maxSize) const
 {
     data->clear();
     maxSize = qMin(maxSize, m_readBudget);

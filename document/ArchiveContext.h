@@ -113,7 +113,7 @@ public:
     /// Never records a failure: a missing picture is not an error. All reads
     /// of one operation together stay within kReadBudget bytes, so a package
     /// whose entries share one compressed stream cannot exhaust memory.
-    bool readEntry(const QString &name, QByteArray *data, qint64 maxSize);
+    bool readEntry(const QString &name, QByteArray *data, qint64 maxSize) const;
     /// Whether the archive has an entry of exactly this name.
     bool hasEntry(const QString &name) const;
 
@@ -126,5 +126,5 @@ private:
     Mode m_mode;
     bool m_failed = false;
     QString m_error;
-    qint64 m_readBudget = kReadBudget;
+    mutable qint64 m_readBudget = kReadBudget;
 };

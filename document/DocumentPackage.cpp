@@ -6,7 +6,9 @@
 
 #include "app/AtomicFile.h"
 #include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
 #include "document/Document.h"
+#include "document/EmbeddedFonts.h"
 #include "document/LessonJson.h"
 #include "document/Page.h"
 
@@ -84,7 +86,7 @@ bool Document::save(const QString &path, const QPixmap &thumbnail, QString *erro
     object.insert(QStringLiteral("currentPage"), m_currentPage);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
     if (!m_backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), LessonJson::writeBackgroundImage(m_backgroundImage));
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
 
     QJsonArray pages;
     const int count = m_pages.size();
@@ -100,6 +102,7 @@ bool Document::save(const QString &path, const QPixmap &thumbnail, QString *erro
     if (!context->failed()) {
         context->writeEntry(kDrawingEntry, QJsonDocument(object).toJson(QJsonDocument::Indented), kDefaultLevel);
         context->writeEntry(kThumbnailEntry, pngBytes(thumbnail), kStored);
+        writeEmbeddedFonts();
     }
 
     zip.close();
@@ -134,7 +137,9 @@ bool Document::load(const QString &path, QString *error)
     if (!zip.open(QuaZip::mdUnzip))
         return report(error, tr("“%1” is not a lesson file, or it is damaged: it cannot be opened as a package.")
                                  .arg(shownName(path)));
-    context->currentArchive = &zip;
+    // Fonts the lesson embeds are installed even when the rest turns out to
+    // be unreadable; they stay for the life of the process either way.
+    openArchiveForReading(&zip);
 
     QJsonObject object;
     {
@@ -170,7 +175,7 @@ bool Document::load(const QString &path, QString *error)
     const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     QPixmap backgroundImage;
     if (object.contains(QStringLiteral("backgroundImage")))
-        backgroundImage = LessonJson::readBackgroundImage(object.value(QStringLiteral("backgroundImage")));
+        readArchiveImage(backgroundImage, object.value(QStringLiteral("backgroundImage")));
 
     QVector<PagePtr> pages;
     QList<Instrument *> instruments;
@@ -188,8 +193,8 @@ bool Document::load(const QString &path, QString *error)
         return report(error, tr("The lesson “%1” is too large to open.").arg(shownName(path)));
     }
 
+    closeArchiveForReading();
     zip.close();
-    context->currentArchive = nullptr;
 
     m_originalBoardSize = originalBoardSize;
     m_background = background;

@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "document/Shape.h"
 #include "document/ShapeState.h"
+#include "shapes/media/Container.h"
 
 GestureCommand::GestureCommand(Canvas *canvas)
     : m_selectionBefore(canvas->selectedShapes())
@@ -28,6 +29,27 @@ void GestureCommand::addShape(ShapePtr shape)
         m_beforeStates.emplace(shape, shape->captureState());
 }
 
+void GestureCommand::setDroppedInto(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container,
+                                    bool containerExisted)
+{
+    ++m_containerMove;
+    m_movedShapes = shapes;
+    m_container = std::move(container);
+    m_containerKept = containerExisted;
+}
+
+void GestureCommand::setTakenOutOf(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container)
+{
+    --m_containerMove;
+    m_movedShapes = shapes;
+    m_container = std::move(container);
+    m_containerKept = false;
+    for (const ShapePtr &shape : shapes) {
+        if (shape == m_container)
+            m_containerKept = true;
+    }
+}
+
 void GestureCommand::finish()
 {
     for (const auto &entry : m_beforeStates)
@@ -38,19 +60,43 @@ void GestureCommand::finish()
 void GestureCommand::redo()
 {
     Command::redo();
-    restore(m_afterStates);
+    if (m_containerMove > 0 && m_container) {
+        restoreMoved(m_afterStates);
+        m_canvas->moveIntoContainer(m_movedShapes, m_container, m_page, m_containerKept);
+    } else if (m_containerMove < 0 && m_container) {
+        m_canvas->moveOutOfContainer(m_container, m_page);
+        restoreMoved(m_afterStates);
+    } else {
+        restore(m_afterStates);
+    }
     select(m_selectionAfter);
 }
 
 void GestureCommand::undo()
 {
-    restore(m_beforeStates);
+    if (m_containerMove > 0 && m_container) {
+        m_canvas->moveOutOfContainer(m_container, m_page);
+        restoreMoved(m_beforeStates);
+    } else if (m_containerMove < 0 && m_container) {
+        restoreMoved(m_beforeStates);
+        m_canvas->moveIntoContainer(m_movedShapes, m_container, m_page, m_containerKept);
+    } else {
+        restore(m_beforeStates);
+    }
     select(m_selectionBefore);
     Command::undo();
 }
 
 void GestureCommand::restore(const States &states)
 {
+    for (const auto &entry : states)
+        entry.first->restoreState(entry.second);
+}
+
+void GestureCommand::restoreMoved(const States &states)
+{
+    // Called while the moved shapes lie on the page. Shapes that the same
+    // gesture touched elsewhere (another finger) are restored with them.
     for (const auto &entry : states)
         entry.first->restoreState(entry.second);
 }

@@ -7,11 +7,15 @@
 #include <map>
 
 class Canvas;
+class Container;
 struct ShapeState;
 
 /// A pointer gesture that moved, rotated or resized shapes (recorded): the
 /// geometry of every touched shape before and after, and the selection.
-/// Shapes are keyed by pointer, so the order of replay is stable.
+/// When the gesture dropped shapes into a container or took them out of one
+/// (grouping by shaking, dragging onto a container), the last such move is
+/// replayed too; geometry is always restored while the shapes lie on the
+/// page. Shapes are keyed by pointer, so the order of replay is stable.
 class GestureCommand : public Command
 {
 public:
@@ -23,6 +27,13 @@ public:
     /// Records the shape's geometry before the gesture changes it; a shape
     /// already recorded keeps its first state.
     void addShape(ShapePtr shape);
+    /// The gesture moved `shapes` into `container`; `containerExisted` is
+    /// false when the container was made for them (it leaves the page again
+    /// on undo).
+    void setDroppedInto(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container, bool containerExisted);
+    /// The gesture took `shapes` out of `container`; when the list holds the
+    /// container itself, the container stayed on the page.
+    void setTakenOutOf(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container);
     void finish();
 
     void redo() override;
@@ -31,10 +42,15 @@ public:
 private:
     using States = std::map<ShapePtr, std::shared_ptr<ShapeState>>;
     void restore(const States &states);
+    void restoreMoved(const States &states);
     void select(const QList<ShapePtr> &selection);
 
     States m_beforeStates;
     States m_afterStates;
+    int m_containerMove = 0;
+    QList<ShapePtr> m_movedShapes;
+    std::shared_ptr<Container> m_container;
+    bool m_containerKept = false;
     QList<ShapePtr> m_selectionBefore;
     QList<ShapePtr> m_selectionAfter;
     Canvas *m_canvas = nullptr;

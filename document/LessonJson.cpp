@@ -1,12 +1,8 @@
 #include "document/LessonJson.h"
 
-#include "document/ArchiveContext.h"
 #include "document/ShapeFactory.h"
 #include "instruments/Instrument.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QImageReader>
 #include <QJsonObject>
 #include <QUuid>
 
@@ -58,40 +54,6 @@ void loadInstruments(const QJsonArray &array, QList<Instrument *> &target)
         instrument->load(object);
         target.append(instrument);
     }
-}
-
-QString writeBackgroundImage(const QPixmap &picture)
-{
-    ArchiveContext *context = ArchiveContext::current();
-    if (!context)
-        return QString();
-    const QString name = QStringLiteral("image%1.png").arg(context->imageEntryCount++);
-    QByteArray bytes;
-    if (!picture.isNull()) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.save(&buffer, "PNG"))
-            context->fail(QCoreApplication::translate("LessonJson", "Could not encode a background picture."));
-    }
-    context->writeEntry(name, bytes, 0);
-    return name;
-}
-
-QPixmap readBackgroundImage(const QJsonValue &name)
-{
-    // A picture larger than this on a side is refused before it is decoded.
-    constexpr int kMaxSide = 16384;
-    ArchiveContext *context = ArchiveContext::current();
-    QByteArray bytes;
-    if (!context || !context->readEntry(name.toString(), &bytes, ArchiveContext::kMaxImageEntrySize) || bytes.isEmpty())
-        return QPixmap();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide)
-        return QPixmap();
-    return QPixmap::fromImage(reader.read());
 }
 
 QString idToJson(const QUuid &id)

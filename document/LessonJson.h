@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
-#include <QPixmap>
 #include <QUuid>
 
 class Instrument;
@@ -26,13 +25,6 @@ QJsonArray saveInstruments(const QList<Instrument *> &instruments);
 /// appends it to `target` (which is not emptied first). Unknown types and
 /// elements that are not objects are skipped. `target` owns what it gets.
 void loadInstruments(const QJsonArray &array, QList<Instrument *> &target);
-
-/// Writes `picture` as the next "image" N ".png" entry (stored, not
-/// compressed) of the running save and returns the entry name.
-QString writeBackgroundImage(const QPixmap &picture);
-/// The picture of the entry named by `name` in the running load; null when
-/// the entry is missing, too large or does not decode.
-QPixmap readBackgroundImage(const QJsonValue &name);
 
 /// A page id in the stored form: without braces, lower case.
 QString idToJson(const QUuid &id);

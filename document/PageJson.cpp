@@ -1,6 +1,7 @@
 // The page object of a lesson package: Page::save and Page::load.
 
 #include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
 #include "document/LessonJson.h"
 #include "document/Page.h"
 #include "document/Shape.h"
@@ -64,7 +65,7 @@ void Page::save(QJsonObject &object)
 
     object.insert(QStringLiteral("instruments"), LessonJson::saveInstruments(m_instruments));
     if (!m_backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), LessonJson::writeBackgroundImage(m_backgroundImage));
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
     object.insert(QStringLiteral("backgroundAligned"), m_backgroundAligned);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
     if (!m_syncTargets.isEmpty()) {
@@ -111,9 +112,9 @@ void Page::load(const QJsonObject &object)
     updateSyncSourceShapes();
 
     LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), m_instruments);
-    m_backgroundImage = object.contains(QStringLiteral("backgroundImage"))
-        ? LessonJson::readBackgroundImage(object.value(QStringLiteral("backgroundImage")))
-        : QPixmap();
+    m_backgroundImage = QPixmap();
+    if (object.contains(QStringLiteral("backgroundImage")))
+        readArchiveImage(m_backgroundImage, object.value(QStringLiteral("backgroundImage")));
     m_backgroundAligned = object.value(QStringLiteral("backgroundAligned")).toBool();
     m_background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     m_syncTargets.clear();

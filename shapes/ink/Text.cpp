@@ -1,14 +1,33 @@
 #include "shapes/ink/Text.h"
 
+#include "app/StyleConstants.h"
+
+#include <QFont>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+constexpr int newBoxPointSize = 20;
+
+} // namespace
+
 Text::Text(QObject *parent)
     : FramedShape(parent)
+    , m_document(std::make_unique<QTextDocument>())
 {
+    m_document->setDefaultFont(QFont(textFontFamily, newBoxPointSize));
+    QTextCursor(m_document.get()).insertText(tr("Text"));
 }
 
 Text::Text(const Text &other)
     : FramedShape(other)
+    , m_document(other.m_document->clone())
 {
+    m_document->setParent(nullptr);
 }
+
+Text::~Text() = default;
 
 ShapePtr Text::clone(bool)
 {
@@ -33,4 +52,14 @@ bool Text::canCrop() const
 bool Text::creatableByTap() const
 {
     return true;
+}
+
+QString Text::toHtml() const
+{
+    return m_document->toHtml();
+}
+
+void Text::setHtml(const QString &html)
+{
+    m_document->setHtml(html);
 }

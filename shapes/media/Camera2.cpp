@@ -19,3 +19,8 @@ QString Camera2::typeName() const
 {
     return QStringLiteral("camera");
 }
+
+bool Camera2::clipsChildren() const
+{
+    return true;
+}

@@ -14,5 +14,6 @@ public:
 
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
+    bool clipsChildren() const override;
 
 };

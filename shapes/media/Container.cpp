@@ -71,3 +71,47 @@ void Container::clearAnnotations()
     m_children.clear();
     update(true);
 }
+
+void Container::clearChildren()
+{
+    m_children.clear();
+    update(true);
+}
+
+bool Container::clipsChildren() const
+{
+    return false;
+}
+
+void Container::fitToChildren()
+{
+    if (m_children.isEmpty())
+        return;
+    QRectF bounds = m_children.first()->outerRect();
+    for (const ShapePtr &child : m_children)
+        bounds = bounds.united(child->outerRect());
+    setAngleValue(0);
+    setCenter(bounds.center());
+    setFrameSize(bounds.size());
+    update(true);
+}
+
+void Container::updateFillAlphaFromChildren()
+{
+    if (m_children.isEmpty())
+        return;
+    const int first = m_children.first()->alpha();
+    for (const ShapePtr &child : m_children) {
+        if (child->alpha() != first) {
+            setAlpha(-1);
+            return;
+        }
+    }
+    setAlpha(first);
+}
+
+void Container::deselected()
+{
+    m_annotationFlag = false;
+    FramedShape::deselected();
+}

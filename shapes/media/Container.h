@@ -35,7 +35,27 @@ public:
     void removeChild(ShapePtr child);
     std::shared_ptr<Children> captureChildren() const;
     void restoreChildren(std::shared_ptr<Children> snapshot);
+    /// Empties the child list without touching the children's items (they
+    /// are back on the page when this is called).
+    void clearChildren();
+
+    /// True for content shapes that carry annotations (pictures, videos,
+    /// cameras, documents): they stay when their children leave. A plain
+    /// container is dissolved when its children are taken out.
+    virtual bool clipsChildren() const;
+    /// Sets the frame (unrotated) to the union of the children's outer
+    /// rectangles; nothing without children.
+    void fitToChildren();
+    /// The children's common alpha, or -1 (mixed) when they differ.
+    void updateFillAlphaFromChildren();
+
+    /// Set when the container was reused by grouping or ends annotation mode
+    /// with children; cleared when it is deselected.
+    bool annotationFlag() const { return m_annotationFlag; }
+    void setAnnotationFlag(bool flag) { m_annotationFlag = flag; }
+    void deselected() override;
 
 private:
     QList<ShapePtr> m_children;
+    bool m_annotationFlag = false;
 };

@@ -73,3 +73,8 @@ void Image::paint(QPainter *painter)
     }
     Container::paint(painter);
 }
+
+bool Image::clipsChildren() const
+{
+    return true;
+}

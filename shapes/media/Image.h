@@ -20,6 +20,7 @@ public:
 
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
+    bool clipsChildren() const override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
     bool canFlip() const override;

@@ -26,3 +26,8 @@ bool PdfDocument::fullScreenCovers() const
 {
     return false;
 }
+
+bool PdfDocument::clipsChildren() const
+{
+    return true;
+}

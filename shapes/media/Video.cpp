@@ -21,3 +21,8 @@ QString Video::typeName() const
 {
     return QStringLiteral("video");
 }
+
+bool Video::clipsChildren() const
+{
+    return true;
+}

@@ -14,6 +14,7 @@ public:
 
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
+    bool clipsChildren() const override;
 
 
 private:

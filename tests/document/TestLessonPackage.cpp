@@ -407,8 +407,10 @@ void TestLessonPackage::entriesAreNamedOrderedAndCompressedAsStored()
     for (const EntryInfo &entry : entries)
         names << entry.name;
     // Document background first, then page by page (shapes, then the page's
-    // own background), then the description and the preview.
-    QCOMPARE(names.mid(0, 5), (QStringList{"image0.png", "video0.webm", "image1.png", "drawing.json", "thumbnail.png"}));
+    // own background), then the description, the preview and the fonts.
+    QCOMPARE(names, (QStringList{"image0.png", "video0.webm", "image1.png", "drawing.json", "thumbnail.png",
+                                 "fonts/family_files.json"}));
+    QCOMPARE(QJsonDocument::fromJson(entryBytes(path, "fonts/family_files.json")).object(), QJsonObject());
 
     for (const EntryInfo &entry : entries) {
         QCOMPARE(entry.method, quint16(Z_DEFLATED));

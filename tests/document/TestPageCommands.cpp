@@ -7,12 +7,17 @@
 #include "document/Document.h"
 #include "document/EraseCommand.h"
 #include "document/GestureCommand.h"
+#include "document/GroupCommand.h"
 #include "document/Page.h"
 #include "document/PageOperations.h"
 #include "document/PageOrderCommand.h"
 #include "document/PropertyCommand.h"
 #include "document/RemovePageCommand.h"
 #include "document/RemoveShapeCommand.h"
+#include "document/StyleCommand.h"
+#include "document/StyleState.h"
+#include "document/TextEditCommand.h"
+#include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
 
 #include <QtTest>
@@ -48,6 +53,8 @@ QByteArray lessonJson(const Document &document)
             QJsonObject json;
             shape->save(json);
             json.insert(QStringLiteral("type"), shape->typeName());
+            if (auto *text = dynamic_cast<Text *>(shape.get()))
+                json.insert(QStringLiteral("html"), text->toHtml());
             if (auto *container = dynamic_cast<Container *>(shape.get())) {
                 QJsonArray children;
                 for (const ShapePtr &child : container->children()) {
@@ -100,10 +107,39 @@ struct Fixture
         canvas.setPage(page);
     }
 
+    /// Takes the state that undo must come back to; the test takes it
+    /// before the scenario, a scenario that prepares the page takes it again.
+    void markStart() { start = lessonJson(document); }
+
+    /// Selects exactly `shapes`, in this order.
+    void select(const QList<ShapePtr> &shapes) { canvas.selectedShapes() = shapes; }
+
+    /// A plain container on top of the page holding two new shapes, fitted to them.
+    std::shared_ptr<Container> addGroup()
+    {
+        auto group = std::make_shared<Container>(&canvas);
+        group->addChild(makeShape(&canvas, QPointF(300, 420)), true);
+        group->addChild(makeShape(&canvas, QPointF(420, 460)), true);
+        group->fitToChildren();
+        page->addShape(group);
+        return group;
+    }
+
+    /// A picture on top of the page carrying two annotation strokes.
+    std::shared_ptr<Image> addAnnotatedPicture()
+    {
+        auto picture = makeShape(&canvas, QPointF(500, 450));
+        picture->addChild(makeShape(&canvas, QPointF(480, 440)), true);
+        picture->addChild(makeShape(&canvas, QPointF(520, 460)), true);
+        page->addShape(picture);
+        return picture;
+    }
+
     Document document;
     Canvas canvas;
     PageOperations operations{&document};
     PagePtr page;
+    QByteArray start;
 };
 
 /// Makes the change on the fixture and returns the command to replay.
@@ -123,6 +159,10 @@ private slots:
     void removeShapeUndoBringsShapeBackOnTop();
     void addShapeUndoOnAnotherPage();
     void gestureKeepsFirstStateAndLeavesOtherSelection();
+    void gestureDropReplaysIntoTheSameContainer();
+    void groupingFewerThanTwoShapesChangesNothing();
+    void styleEditIsOneUndoStepWithTheCanvasStyle();
+    void canvasStyleKeepsAlphaApartFromColour();
 };
 
 void TestPageCommands::undoRedoAlternateBetweenTwoStates_data()
@@ -210,6 +250,98 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates_data()
         command->finish();
         return command;
     });
+    QTest::newRow("group two shapes into a new container") << false << Scenario([](Fixture &f) -> CommandPtr {
+        f.select({f.page->shapes().at(2), f.page->shapes().at(0)});
+        return std::make_shared<GroupCommand>(f.page, &f.canvas, false);
+    });
+    QTest::newRow("group into an empty annotation host") << false << Scenario([](Fixture &f) -> CommandPtr {
+        auto host = std::dynamic_pointer_cast<Container>(f.page->shapes().at(1));
+        host->setAnnotationFlag(true);
+        f.select({f.page->shapes().at(0), host, f.page->shapes().at(2)});
+        return std::make_shared<GroupCommand>(f.page, &f.canvas, false);
+    });
+    QTest::newRow("ungroup a plain container") << false << Scenario([](Fixture &f) -> CommandPtr {
+        f.select({f.page->shapes().at(0), f.addGroup()});
+        return std::make_shared<GroupCommand>(f.page, &f.canvas, true);
+    });
+    QTest::newRow("ungroup a picture's annotations") << false << Scenario([](Fixture &f) -> CommandPtr {
+        f.select({f.addAnnotatedPicture()});
+        return std::make_shared<GroupCommand>(f.page, &f.canvas, true);
+    });
+    QTest::newRow("gesture drops shapes into a new container") << true << Scenario([](Fixture &f) -> CommandPtr {
+        // The top two shapes: undo puts the children back on top of the page.
+        const QList<ShapePtr> moved{f.page->shapes().at(1), f.page->shapes().at(2)};
+        f.select(moved);
+        auto command = std::make_shared<GestureCommand>(&f.canvas);
+        f.canvas.setGestureCommand(command);
+        for (const ShapePtr &shape : moved) {
+            command->addShape(shape);
+            shape->moveBy(-40, 25);
+        }
+        f.canvas.group();
+        f.canvas.setGestureCommand(nullptr);
+        command->finish();
+        return command;
+    });
+    QTest::newRow("gesture takes strokes out of a picture that stays") << true << Scenario([](Fixture &f) -> CommandPtr {
+        auto picture = f.addAnnotatedPicture();
+        f.select({picture});
+        f.markStart();
+        auto command = std::make_shared<GestureCommand>(&f.canvas);
+        f.canvas.setGestureCommand(command);
+        command->addShape(picture);
+        picture->moveBy(15, 15);
+        for (const ShapePtr &stroke : picture->children())
+            command->addShape(stroke);
+        f.canvas.ungroup();
+        f.canvas.setGestureCommand(nullptr);
+        for (const ShapePtr &shape : f.canvas.selectedShapes())
+            shape->moveBy(5, -5);
+        command->finish();
+        return command;
+    });
+    QTest::newRow("gesture dissolves a plain container") << true << Scenario([](Fixture &f) -> CommandPtr {
+        auto group = f.addGroup();
+        f.select({group});
+        f.markStart();
+        auto command = std::make_shared<GestureCommand>(&f.canvas);
+        f.canvas.setGestureCommand(command);
+        for (const ShapePtr &child : group->children())
+            command->addShape(child);
+        f.canvas.ungroup();
+        f.canvas.setGestureCommand(nullptr);
+        for (const ShapePtr &shape : f.canvas.selectedShapes())
+            shape->moveBy(30, 0);
+        command->finish();
+        return command;
+    });
+    QTest::newRow("style of the selected shapes") << true << Scenario([](Fixture &f) -> CommandPtr {
+        auto command = std::make_shared<StyleCommand>(&f.canvas);
+        for (int i = 0; i < 2; ++i) {
+            const ShapePtr shape = f.page->shapes().at(i);
+            command->addShape(shape);
+            shape->setLineColor(Qt::red);
+            shape->setLineAlpha(128);
+            shape->setLineWidth(7);
+            shape->setDashStyle(3);
+            shape->setAlpha(90);
+        }
+        command->finish();
+        return command;
+    });
+    QTest::newRow("text edit that grows the box") << true << Scenario([](Fixture &f) -> CommandPtr {
+        auto text = std::make_shared<Text>(&f.canvas);
+        text->setFrameSize(QSizeF(200, 60));
+        text->setCenter(QPointF(300, 500));
+        text->setHtml(QStringLiteral("<p>Seaweed</p>"));
+        f.page->addShape(text);
+        f.markStart();
+        auto command = std::make_shared<TextEditCommand>(text.get());
+        text->setHtml(QStringLiteral("<p>Kelp <b>forests</b></p><p>grow fast</p>"));
+        text->setFrameSize(QSizeF(260, 120));
+        command->finish();
+        return command;
+    });
     QTest::newRow("background of one page") << true << Scenario([](Fixture &f) -> CommandPtr {
         auto command = std::make_shared<BackgroundCommand>(f.page, &f.document);
         f.page->setBackground(Qt::darkGreen);
@@ -235,15 +367,16 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates()
     QFETCH(bool, recorded);
     QFETCH(Scenario, scenario);
     Fixture f;
-    QByteArray start = lessonJson(f.document);
+    f.markStart();
     CommandPtr command = scenario(f);
     QVERIFY(command);
     if (recorded) {
         f.document.push(command);
     } else {
-        start = lessonJson(f.document); // after any preparation of the scenario
+        f.markStart(); // after any preparation of the scenario
         f.document.execute(command);
     }
+    const QByteArray start = f.start;
     const QByteArray changed = lessonJson(f.document);
     QVERIFY(changed != start);
     for (int round = 0; round < 4; ++round) {
@@ -304,6 +437,107 @@ void TestPageCommands::gestureKeepsFirstStateAndLeavesOtherSelection()
     QCOMPARE(f.canvas.selectedShapes(), QList<ShapePtr>{otherShape});
     f.document.redo();
     QCOMPARE(shape->boundingRect(), before.translated(20, 0));
+}
+
+void TestPageCommands::gestureDropReplaysIntoTheSameContainer()
+{
+    Fixture f;
+    const QList<ShapePtr> moved{f.page->shapes().at(1), f.page->shapes().at(2)};
+    const QRectF before = moved.first()->boundingRect();
+    f.select(moved);
+    auto command = std::make_shared<GestureCommand>(&f.canvas);
+    f.canvas.setGestureCommand(command);
+    for (const ShapePtr &shape : moved) {
+        command->addShape(shape);
+        shape->moveBy(0, 50);
+    }
+    f.canvas.group();
+    f.canvas.setGestureCommand(nullptr);
+    command->finish();
+    f.document.push(command);
+    const auto container = std::dynamic_pointer_cast<Container>(f.page->shapes().last());
+    QVERIFY(container);
+    QCOMPARE(container->children(), moved);
+    QCOMPARE(f.canvas.selectedShapes(), QList<ShapePtr>{container});
+
+    f.document.undo();
+    QVERIFY(!f.page->findShape(container.get()));
+    QVERIFY(container->children().isEmpty());
+    QCOMPARE(moved.first()->boundingRect(), before);
+    QCOMPARE(f.canvas.selectedShapes(), moved);
+
+    f.document.redo();
+    QCOMPARE(f.page->shapes().last(), ShapePtr(container));
+    QCOMPARE(container->children(), moved);
+    QCOMPARE(moved.first()->boundingRect(), before.translated(0, 50));
+    QCOMPARE(f.page->shapes().size(), 2);
+}
+
+void TestPageCommands::groupingFewerThanTwoShapesChangesNothing()
+{
+    Fixture f;
+    f.select({f.page->shapes().at(0)});
+    f.markStart();
+    f.document.execute(std::make_shared<GroupCommand>(f.page, &f.canvas, false));
+    QCOMPARE(lessonJson(f.document), f.start);
+    f.document.undo();
+    f.document.redo();
+    QCOMPARE(lessonJson(f.document), f.start);
+    QCOMPARE(f.canvas.selectedShapes().size(), 1);
+}
+
+void TestPageCommands::styleEditIsOneUndoStepWithTheCanvasStyle()
+{
+    Fixture f;
+    const ShapePtr first = f.page->shapes().at(0);
+    const ShapePtr late = f.page->shapes().at(1);
+    const double canvasWidth = f.canvas.lineWidth();
+    f.select({first});
+    f.markStart();
+
+    // given a style edit under way (a slider held down)
+    f.canvas.startChangingStyle();
+    for (double width : {4.0, 6.0, 8.0}) {
+        f.canvas.recordSelectionStyles();
+        first->setLineWidth(width);
+        f.canvas.setLineWidth(width);
+    }
+    // a shape that joins the selection mid-edit is recorded at its first change
+    f.select({first, late});
+    f.canvas.recordSelectionStyles();
+    late->setLineColor(Qt::blue);
+    f.canvas.stopChangingStyle();
+    const QByteArray changed = lessonJson(f.document);
+    QVERIFY(changed != f.start);
+
+    // when it is undone once, then everything of the edit is back
+    f.document.undo();
+    QCOMPARE(lessonJson(f.document), f.start);
+    QCOMPARE(f.canvas.lineWidth(), canvasWidth);
+    QVERIFY(!f.document.canUndo());
+    f.document.redo();
+    QCOMPARE(lessonJson(f.document), changed);
+    QCOMPARE(f.canvas.lineWidth(), 8.0);
+}
+
+void TestPageCommands::canvasStyleKeepsAlphaApartFromColour()
+{
+    Canvas canvas;
+    auto state = std::make_shared<StyleState>();
+    state->fillColor = QColor(10, 20, 30, 40);
+    state->lineColor = QColor(50, 60, 70, 80);
+    state->lineWidth = 3;
+    state->dashStyle = 4;
+    canvas.restoreStyle(state);
+    QCOMPARE(canvas.fillColor(), QColor(10, 20, 30));
+    QCOMPARE(canvas.fillAlpha(), 40);
+    QCOMPARE(canvas.lineColor(), QColor(50, 60, 70));
+    QCOMPARE(canvas.lineAlpha(), 80);
+    const auto back = canvas.captureStyle();
+    QCOMPARE(back->fillColor, state->fillColor);
+    QCOMPARE(back->lineColor, state->lineColor);
+    QCOMPARE(back->lineWidth, 3.0);
+    QCOMPARE(back->dashStyle, 4);
 }
 
 QTEST_MAIN(TestPageCommands)
