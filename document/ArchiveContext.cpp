@@ -1,6 +1,7 @@
 #include "document/ArchiveContext.h"
 
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QFontDatabase>
 #include <QIODevice>
 
@@ -94,6 +95,10 @@ bool openForWriting(QuaZipFile &file, const QString &name, int level)
     if (name.toUtf8().size() > kMaxEntryNameBytes)
         return false;
     QuaZipNewInfo info(name);
+    // Without this the entries carry no permissions, and unzip makes files
+    // that nobody may read.
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
     return file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, level);
 }
 

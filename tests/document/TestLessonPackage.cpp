@@ -488,13 +488,14 @@ void TestLessonPackage::pythonZipfileReadsEveryEntry()
                   QStringLiteral("import sys, zipfile\n"
                                  "z = zipfile.ZipFile(sys.argv[1])\n"
                                  "print(z.testzip())\n"
-                                 "for i in z.infolist(): print(i.filename, i.file_size, len(z.read(i)))\n"),
+                                 "for i in z.infolist(): print(i.filename, i.file_size, len(z.read(i)), oct((i.external_attr >> 16) & 0o777))\n"),
                   path});
     QVERIFY(python.waitForFinished(20000));
     QCOMPARE(python.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QStringLiteral("None"));
-    QVERIFY(lines.contains(QStringLiteral("video0.webm %1 %1").arg(m_media.size())));
+    // Entries carry ordinary file permissions, so unzip makes readable files.
+    QVERIFY(lines.contains(QStringLiteral("video0.webm %1 %1 0o644").arg(m_media.size())));
     QCOMPARE(lines.size() - 1, entriesOf(path).size());
 }
 

@@ -141,7 +141,7 @@ int main(int argc, char **argv)
         document.replacePages({first, second}, 0);
         std::printf("font %s installed here: %s\n", qPrintable(kFamily),
                     QFontDatabase().families().contains(kFamily) ? "yes" : "no");
-        if (!document.save(args.at(2), document.pageAt(0)->backgroundImage(), &error)) {
+        if (!document.save(args.at(2), document.backgroundImage().scaled(320, 180), &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
