@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,6 +38,20 @@ int fontconfigWeight(int qtWeight)
     return FC_WEIGHT_BLACK;
 }
 
+// Whether the matched pattern is a face of `family` (any of its names, such as
+// a localised one). fontconfig always answers with some font; a substitute
+// (Liberation Sans for Arial) does not back the family and must not travel
+// under its name.
+bool providesFamily(FcPattern *match, const QString &family)
+{
+    FcChar8 *name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (name && QString::fromUtf8(reinterpret_cast<const char *>(name)).compare(family, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void declareDpiAware()
@@ -62,7 +78,10 @@ QString standardFontsResource()
 QStringList standardFonts()
 {
     // Read on first use; a list that could not be read is tried again next time.
+    // A background save asks from its own thread, hence the lock.
+    static QMutex mutex;
     static QStringList families;
+    const QMutexLocker locker(&mutex);
     if (families.isEmpty()) {
         QFile file(standardFontsResource());
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -180,7 +199,7 @@ QString fontFilePath(const QFont &font)
 
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
-    if (!match || result != FcResultMatch)
+    if (!match || result != FcResultMatch || !providesFamily(match.get(), font.family()))
         return {};
 
     FcChar8 *file = nullptr;

@@ -113,6 +113,21 @@ public:
     /// Most commands the history keeps.
     static int maxHistory() { return kMaxHistory; }
 
+    // --- Lesson package --------------------------------------------------------------
+    /// Writes the lesson as a zip package at `path` with `thumbnail` as its
+    /// preview picture. The file is replaced only when every entry was written
+    /// and the new file is safely on disk; otherwise the previous file stays
+    /// as it was, false is returned and `error` (when given) says why, in
+    /// words for the teacher. Refused while another save or load runs.
+    /// Emits saveProgress per page. GUI thread.
+    bool save(const QString &path, const QPixmap &thumbnail, QString *error = nullptr);
+    /// Reads the lesson at `path` into this document: its pages replace the
+    /// current ones (model reset, `currentPage` clamped), its instruments are
+    /// appended. When the file is not a readable lesson (not a zip, damaged,
+    /// no drawing.json, no pages), or another save or load runs, nothing
+    /// changes and false is returned with `error` set. Emits loadProgress.
+    bool load(const QString &path, QString *error = nullptr);
+
     // --- PDF --------------------------------------------------------------------------
     /// Writes the pages `rows` (in that order) at board size `size` pixels.
     /// False, with no file left, when a row is out of range, the list or size

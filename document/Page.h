@@ -14,6 +14,7 @@
 
 class Document;
 class Instrument;
+class QJsonObject;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -71,6 +72,17 @@ public:
     void setId(const QUuid &id) { m_id = id; }
     ShapePtr focusedContainer() const { return m_focusedContainer; }
     void setFocusedContainer(ShapePtr shape) { m_focusedContainer = std::move(shape); }
+
+    // --- Lesson package ---------------------------------------------------------
+    /// Writes the page object of a lesson ("id", "shapes", "definitions",
+    /// "instruments", background, sync targets). Shapes write their entries
+    /// through ArchiveContext::current() while this runs.
+    void save(QJsonObject &object);
+    /// Reads a page object into this page (meant for a new page: the shapes
+    /// are replaced and the instruments appended). Emits no signal. Keys that
+    /// are absent or of the wrong type read as their defaults; unknown shape
+    /// and instrument types are skipped.
+    void load(const QJsonObject &object);
 
     // --- Z order (no signal: the caller emits or repaints) -----------------------
     /// Each listed shape in turn goes to index 0 (the last listed ends lowest).

@@ -30,6 +30,7 @@
 #include "sports/SportsField.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 
 #include <utility>
@@ -78,9 +79,20 @@ const std::vector<std::pair<QString, Maker>> &shapeTable()
     return table;
 }
 
+QHash<QString, ShapeFactory::ShapeMaker> &extraShapeTypes()
+{
+    static QHash<QString, ShapeFactory::ShapeMaker> types;
+    return types;
+}
+
 } // namespace
 
 namespace ShapeFactory {
+
+void registerShapeType(const QString &typeName, ShapeMaker maker)
+{
+    extraShapeTypes().insert(typeName, std::move(maker));
+}
 
 void setCanvas(QWidget *canvas)
 {
@@ -108,6 +120,9 @@ ShapePtr createShapeOfType(const QString &typeName)
         if (entry.first == typeName)
             return entry.second(factoryCanvas().data());
     }
+    const auto extra = extraShapeTypes().constFind(typeName);
+    if (extra != extraShapeTypes().constEnd() && extra.value())
+        return extra.value()(factoryCanvas().data());
     return nullptr;
 }
 

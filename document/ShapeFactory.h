@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QObject;
+
 class Instrument;
 class QWidget;
 
@@ -17,8 +19,16 @@ namespace ShapeFactory {
 void setCanvas(QWidget *canvas);
 QWidget *canvas();
 
-/// Every shape type name that createShapeOfType knows, in table order.
+/// Every shape type name of the built-in table, in table order.
 QStringList shapeTypeNames();
+
+/// Makes a new, empty shape parented to `parent`.
+using ShapeMaker = std::function<ShapePtr(QObject *parent)>;
+
+/// Adds a shape type beyond the built-in table (for tests and shapes that
+/// live outside the core library). A name of the built-in table keeps its
+/// built-in class; registering a name again replaces its maker. GUI thread.
+void registerShapeType(const QString &typeName, ShapeMaker maker);
 
 } // namespace ShapeFactory
 

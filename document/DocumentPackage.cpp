@@ -1,0 +1,205 @@
+// The lesson package: Document::save and Document::load.
+//
+// A save streams the zip into an AtomicFile, so the previous lesson stays on
+// disk until the new one is complete and synced. A load reads everything into
+// new pages first and only swaps them in once the package proved readable.
+
+#include "app/AtomicFile.h"
+#include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
+#include "document/Document.h"
+#include "document/EmbeddedFonts.h"
+#include "document/LessonJson.h"
+#include "document/Page.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <quazip/quazip.h>
+
+#include <new>
+
+namespace {
+
+const QString kDrawingEntry = QStringLiteral("drawing.json");
+const QString kThumbnailEntry = QStringLiteral("thumbnail.png");
+constexpr int kDefaultLevel = -1; // zlib's default compression
+constexpr int kStored = 0;
+
+QString shownName(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool report(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QByteArray pngBytes(const QPixmap &picture)
+{
+    QByteArray bytes;
+    if (picture.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+bool Document::save(const QString &path, const QPixmap &thumbnail, QString *error)
+{
+    // Claim the archive context before touching the file, so that a refused
+    // save leaves no trace.
+    ArchiveContext::Operation operation(ArchiveContext::Mode::Writing, nullptr);
+    if (!operation.isActive())
+        return report(error, operation.error());
+    ArchiveContext *context = operation.context();
+
+    AtomicFile file(path);
+    if (!file.open())
+        return report(error, tr("Could not save the lesson to “%1”: %2").arg(shownName(path), file.errorString()));
+
+    QuaZip zip(file.device());
+    // The AtomicFile commits; QuaZip must not close (or commit) the device.
+    zip.setAutoClose(false);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate)) {
+        file.cancel();
+        return report(error, tr("Could not save the lesson to “%1”: the package could not be created (error %2).")
+                                 .arg(shownName(path))
+                                 .arg(zip.getZipError()));
+    }
+    context->currentArchive = &zip;
+
+    QJsonObject object;
+    object.insert(QStringLiteral("originalBoardWidth"), m_originalBoardSize.width());
+    object.insert(QStringLiteral("originalBoardHeight"), m_originalBoardSize.height());
+    object.insert(QStringLiteral("currentPage"), m_currentPage);
+    object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
+    if (!m_backgroundImage.isNull())
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
+
+    QJsonArray pages;
+    const int count = m_pages.size();
+    for (int k = 1; k <= count && !context->failed(); ++k) {
+        emit saveProgress(k * 100 / count);
+        QJsonObject pageObject;
+        m_pages.at(k - 1)->save(pageObject);
+        pages.append(pageObject);
+    }
+    object.insert(QStringLiteral("pages"), pages);
+    object.insert(QStringLiteral("instruments"), LessonJson::saveInstruments(m_instruments));
+
+    if (!context->failed()) {
+        context->writeEntry(kDrawingEntry, QJsonDocument(object).toJson(QJsonDocument::Indented), kDefaultLevel);
+        context->writeEntry(kThumbnailEntry, pngBytes(thumbnail), kStored);
+        writeEmbeddedFonts();
+    }
+
+    zip.close();
+    context->currentArchive = nullptr;
+    if (!context->failed() && zip.getZipError() != 0)
+        context->fail(tr("the package could not be completed (error %1).").arg(zip.getZipError()));
+    if (context->failed()) {
+        file.cancel();
+        return report(error, tr("Could not save the lesson to “%1”: %2 The previous file was kept.")
+                                 .arg(shownName(path), context->errorString()));
+    }
+    if (!file.commit())
+        return report(error, tr("Could not save the lesson to “%1”: %2. The previous file was kept.")
+                                 .arg(shownName(path), file.errorString()));
+    return true;
+}
+
+bool Document::load(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return report(error, tr("The lesson “%1” does not exist.").arg(shownName(path)));
+    if (!info.isFile() || !info.isReadable())
+        return report(error, tr("The lesson “%1” cannot be read.").arg(shownName(path)));
+
+    ArchiveContext::Operation operation(ArchiveContext::Mode::Reading, nullptr);
+    if (!operation.isActive())
+        return report(error, operation.error());
+    ArchiveContext *context = operation.context();
+
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return report(error, tr("“%1” is not a lesson file, or it is damaged: it cannot be opened as a package.")
+                                 .arg(shownName(path)));
+    // Fonts the lesson embeds are installed even when the rest turns out to
+    // be unreadable; they stay for the life of the process either way.
+    openArchiveForReading(&zip);
+
+    QJsonObject object;
+    {
+        if (!context->hasEntry(kDrawingEntry))
+            return report(error, tr("“%1” is not a lesson file, or it is damaged: it has no lesson description "
+                                    "(drawing.json).")
+                                     .arg(shownName(path)));
+        QByteArray text;
+        if (!context->readEntry(kDrawingEntry, &text, ArchiveContext::kMaxTextEntrySize))
+            return report(error, tr("The lesson description in “%1” is damaged or too large to open.")
+                                     .arg(shownName(path)));
+        QJsonParseError parseError;
+        const QJsonDocument json = QJsonDocument::fromJson(text, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return report(error, tr("The lesson description in “%1” is damaged: %2 at character %3.")
+                                     .arg(shownName(path), parseError.errorString())
+                                     .arg(parseError.offset));
+        if (!json.isObject())
+            return report(error, tr("The lesson description in “%1” is damaged: it is not a lesson.")
+                                     .arg(shownName(path)));
+        object = json.object();
+    }
+    const QJsonArray pageArray = object.value(QStringLiteral("pages")).toArray();
+    if (pageArray.isEmpty())
+        return report(error, tr("The lesson “%1” has no pages.").arg(shownName(path)));
+
+    // Everything is read into new objects; the document changes only at the end.
+    QSize originalBoardSize = m_originalBoardSize;
+    if (object.contains(QStringLiteral("originalBoardWidth")))
+        originalBoardSize = QSize(object.value(QStringLiteral("originalBoardWidth")).toInt(),
+                                  object.value(QStringLiteral("originalBoardHeight")).toInt());
+    const int currentPage = object.value(QStringLiteral("currentPage")).toInt();
+    const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
+    QPixmap backgroundImage;
+    if (object.contains(QStringLiteral("backgroundImage")))
+        readArchiveImage(backgroundImage, object.value(QStringLiteral("backgroundImage")));
+
+    QVector<PagePtr> pages;
+    QList<Instrument *> instruments;
+    try {
+        const int count = pageArray.size();
+        pages.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            emit loadProgress((i + 1) * 100 / count);
+            auto page = std::make_shared<Page>(this);
+            page->load(pageArray.at(i).toObject());
+            pages.append(page);
+        }
+        LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), instruments);
+    } catch (const std::bad_alloc &) {
+        return report(error, tr("The lesson “%1” is too large to open.").arg(shownName(path)));
+    }
+
+    closeArchiveForReading();
+    zip.close();
+
+    m_originalBoardSize = originalBoardSize;
+    m_background = background;
+    m_backgroundImage = backgroundImage;
+    m_instruments.append(instruments);
+    replacePages(pages, currentPage);
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QFont;
+class QuaZip;
+
+/// The font files that travel inside a lesson package.
+///
+/// While a lesson is saved, text shapes register every font their text uses
+/// (registerDocumentFont); at the end of the save writeEmbeddedFonts stores the
+/// file of each font that is not a standard family as "fonts/<name>", and the
+/// list "fonts/family_files.json" (family -> file names). When a lesson is
+/// opened, openArchiveForReading installs, straight from memory, the families
+/// that this computer lacks; they stay installed until the process ends, and
+/// their bytes are kept so that saving the lesson again embeds them again even
+/// though no font file on this computer backs them.
+///
+/// Everything here works on ArchiveContext::current(). Saving may run on the
+/// save worker's thread; installing fonts happens only on the GUI thread.
+
+/// Largest font entry that is embedded or installed, bytes (uncompressed).
+inline constexpr qint64 kMaxEmbeddedFontSize = 64LL * 1024 * 1024;
+/// Largest sum of the font entries that one lesson installs, bytes.
+inline constexpr qint64 kMaxEmbeddedFontsTotal = 256LL * 1024 * 1024;
+
+/// Notes that the text of the lesson being saved uses `font` (equal fonts are
+/// kept once). Nothing happens when no save runs.
+void registerDocumentFont(const QFont &font);
+
+/// Ends a save: writes the font entries and "fonts/family_files.json" (always,
+/// an empty object when nothing was embedded) into the lesson being saved and
+/// empties the registered fonts. A font file that cannot be read is left out;
+/// an entry that cannot be written marks the save failed.
+void writeEmbeddedFonts();
+
+/// Begins a load: makes `archive` the archive of the running load and installs
+/// the embedded families that the font database does not know yet. Entries
+/// that are missing, damaged, too large or have unusable names are skipped.
+void openArchiveForReading(QuaZip *archive);
+
+/// Ends a load: the running load's archive is cleared.
+void closeArchiveForReading();
+
+/// One font file installed from a lesson: its entry name under "fonts/" and
+/// its bytes.
+struct InstalledLessonFont {
+    QString fileName;
+    QByteArray data;
+};
+
+/// The files installed from lessons in this process for `family` (exact name),
+/// in the order they were installed; empty when none.
+QList<InstalledLessonFont> installedLessonFonts(const QString &family);

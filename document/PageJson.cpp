@@ -1,0 +1,132 @@
+// The page object of a lesson package: Page::save and Page::load.
+
+#include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
+#include "document/LessonJson.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+#include "document/ShapeFactory.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+/// A shape made from its object by the shape factory and loaded; null for an
+/// element that is not an object or names an unknown type.
+ShapePtr loadShape(const QJsonValue &element)
+{
+    if (!element.isObject())
+        return nullptr;
+    const QJsonObject object = element.toObject();
+    ShapePtr shape = createShapeOfType(object.value(QStringLiteral("type")).toString());
+    if (shape)
+        shape->load(object);
+    return shape;
+}
+
+} // namespace
+
+void Page::save(QJsonObject &object)
+{
+    // Shapes reach the maps through the running operation; a page saved with
+    // none (a copy to the clipboard) still writes its JSON.
+    ArchiveContext *context = ArchiveContext::current();
+    if (context) {
+        context->savedShapeIndices.clear();
+        for (int i = 0; i < m_shapes.size(); ++i)
+            context->savedShapeIndices.insert(m_shapes.at(i).get(), i);
+    }
+
+    object.insert(QStringLiteral("id"), LessonJson::idToJson(m_id));
+    object.insert(QStringLiteral("isSyncSource"), m_isSyncSource);
+
+    QJsonArray shapes;
+    for (const ShapePtr &shape : qAsConst(m_shapes)) {
+        QJsonObject shapeObject;
+        if (shape)
+            shape->save(shapeObject);
+        shapes.append(shapeObject);
+    }
+    object.insert(QStringLiteral("shapes"), shapes);
+
+    if (context && !context->definitionShapes.isEmpty()) {
+        // A definition may itself register while it saves: take the map first.
+        const QMap<QString, ShapePtr> definitions = context->definitionShapes;
+        context->definitionShapes.clear();
+        QJsonArray array;
+        for (const ShapePtr &definition : definitions) {
+            QJsonObject definitionObject;
+            definition->save(definitionObject);
+            array.append(definitionObject);
+        }
+        object.insert(QStringLiteral("definitions"), array);
+    }
+
+    object.insert(QStringLiteral("instruments"), LessonJson::saveInstruments(m_instruments));
+    if (!m_backgroundImage.isNull())
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
+    object.insert(QStringLiteral("backgroundAligned"), m_backgroundAligned);
+    object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
+    if (!m_syncTargets.isEmpty()) {
+        QJsonArray targets;
+        for (const QUuid &target : qAsConst(m_syncTargets))
+            targets.append(LessonJson::idToJson(target));
+        object.insert(QStringLiteral("syncTargets"), targets);
+    }
+
+    if (context)
+        context->savedShapeIndices.clear();
+}
+
+void Page::load(const QJsonObject &object)
+{
+    ArchiveContext *context = ArchiveContext::current();
+    m_shapes.clear();
+    m_fullScreenShape = nullptr;
+
+    if (object.contains(QStringLiteral("id")))
+        m_id = QUuid(object.value(QStringLiteral("id")).toString());
+    m_isSyncSource = object.value(QStringLiteral("isSyncSource")).toBool();
+
+    if (context)
+        context->definitionShapes.clear();
+    const QJsonArray definitions = object.value(QStringLiteral("definitions")).toArray();
+    for (const QJsonValue &element : definitions) {
+        ShapePtr definition = loadShape(element);
+        if (definition && context)
+            context->definitionShapes.insert(definition->id(), definition);
+    }
+
+    const QJsonArray shapes = object.value(QStringLiteral("shapes")).toArray();
+    for (const QJsonValue &element : shapes) {
+        ShapePtr shape = loadShape(element);
+        if (!shape)
+            continue;
+        m_shapes.append(shape);
+        if (shape->isFullScreen())
+            m_fullScreenShape = shape;
+    }
+    if (context)
+        context->definitionShapes.clear();
+    updateSyncSourceShapes();
+
+    LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), m_instruments);
+    m_backgroundImage = QPixmap();
+    if (object.contains(QStringLiteral("backgroundImage")))
+        readArchiveImage(m_backgroundImage, object.value(QStringLiteral("backgroundImage")));
+    m_backgroundAligned = object.value(QStringLiteral("backgroundAligned")).toBool();
+    m_background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
+    m_syncTargets.clear();
+    const QJsonArray targets = object.value(QStringLiteral("syncTargets")).toArray();
+    for (const QJsonValue &target : targets)
+        m_syncTargets.append(QUuid(target.toString()));
+
+    const QList<ShapePtr> loaded = m_shapes;
+    if (context)
+        context->loadedPageShapes = loaded;
+    for (const ShapePtr &shape : loaded)
+        shape->resolveReferences(shape, this);
+    if (context)
+        context->loadedPageShapes.clear();
+}

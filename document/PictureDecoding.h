@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+
+class QByteArray;
+
+/// Decodes pictures that come from outside (lesson packages, configuration
+/// files) without trusting the size their header declares. Any thread.
+
+/// Largest width or height of a picture we decode, in pixels.
+inline constexpr int kMaxPictureSide = 16384;
+/// Largest number of pixels of a picture we decode (256 MiB as 32-bit ARGB).
+inline constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+/// The picture encoded in `bytes`, read with the decoder for `format` ("PNG",
+/// ...) or, when `format` is null, with the format detected from the data. A
+/// null image when nothing decodes or the declared size exceeds the limits
+/// above (checked before any pixel memory is allocated).
+QImage decodePictureBytes(const QByteArray &bytes, const char *format = nullptr);
