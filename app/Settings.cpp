@@ -23,9 +23,16 @@ namespace {
 const QString kDefaultEmailServer = QStringLiteral("smtp.gmail.com");
 const QString kDefaultEmailAddress = QStringLiteral("your.name@gmail.com");
 
+// ".invalid" never resolves: a deployment names its real page in app.config.
+const QString kDefaultChangeLogUrl = QStringLiteral("https://www.kelpalumo.invalid/changelog");
+
 struct Values
 {
     QString skippedUpdateVersion;
+    // Empty: the built-in default (kept out of app.config, so the file does not
+    // pin an old program folder).
+    QString maintenanceToolPath;
+    QString changeLogUrl;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -161,6 +168,10 @@ QJsonObject configObject()
 
     QJsonObject root;
     root.insert(QStringLiteral("skippedUpdateVersion"), v.skippedUpdateVersion);
+    if (!v.maintenanceToolPath.isEmpty())
+        root.insert(QStringLiteral("maintenanceTool"), v.maintenanceToolPath);
+    if (!v.changeLogUrl.isEmpty())
+        root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -271,6 +282,8 @@ void loadSettings()
     auto value = [&o](const char *key) { return o.value(QLatin1String(key)); };
 
     v.skippedUpdateVersion = value("skippedUpdateVersion").toString();
+    v.maintenanceToolPath = value("maintenanceTool").toString();
+    v.changeLogUrl = value("changeLogUrl").toString();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -380,6 +393,22 @@ void saveSettings()
 
 QString skippedUpdateVersion() { return s_values.skippedUpdateVersion; }
 void setSkippedUpdateVersion(const QString &version) { s_values.skippedUpdateVersion = version; }
+
+QString maintenanceToolPath()
+{
+    if (!s_values.maintenanceToolPath.isEmpty())
+        return s_values.maintenanceToolPath;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/maintenancetool");
+}
+
+void setMaintenanceToolPath(const QString &path) { s_values.maintenanceToolPath = path; }
+
+QString changeLogUrl()
+{
+    return s_values.changeLogUrl.isEmpty() ? kDefaultChangeLogUrl : s_values.changeLogUrl;
+}
+
+void setChangeLogUrl(const QString &url) { s_values.changeLogUrl = url; }
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
 bool fullScreen() { return s_values.fullScreen; }

@@ -40,6 +40,15 @@ void restoreDefaultSettings();
 
 QString skippedUpdateVersion();
 void setSkippedUpdateVersion(const QString &version);
+/// The installer's maintenance tool that answers the update check: the
+/// app.config entry "maintenanceTool" when set, else "maintenancetool" in
+/// the program's folder. Setting an empty text goes back to that default.
+QString maintenanceToolPath();
+void setMaintenanceToolPath(const QString &path);
+/// Address of the change-log page the update dialog opens: the app.config
+/// entry "changeLogUrl" when set, else a placeholder that never resolves.
+QString changeLogUrl();
+void setChangeLogUrl(const QString &url);
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);

@@ -24,7 +24,6 @@ Text::Text(const Text &other)
     : FramedShape(other)
     , m_document(other.m_document->clone())
 {
-    m_document->setParent(nullptr);
 }
 
 Text::~Text() = default;

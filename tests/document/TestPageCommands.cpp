@@ -26,6 +26,8 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWidget>
 
 #include <functional>
 
@@ -161,6 +163,7 @@ private slots:
     void gestureKeepsFirstStateAndLeavesOtherSelection();
     void gestureDropReplaysIntoTheSameContainer();
     void groupingFewerThanTwoShapesChangesNothing();
+    void groupUndoTakesTheNewContainerOutOfTheScene();
     void styleEditIsOneUndoStepWithTheCanvasStyle();
     void canvasStyleKeepsAlphaApartFromColour();
 };
@@ -484,6 +487,40 @@ void TestPageCommands::groupingFewerThanTwoShapesChangesNothing()
     f.document.redo();
     QCOMPARE(lessonJson(f.document), f.start);
     QCOMPARE(f.canvas.selectedShapes().size(), 1);
+}
+
+void TestPageCommands::groupUndoTakesTheNewContainerOutOfTheScene()
+{
+    // given two shapes shown in the QML scene of the canvas
+    Fixture f;
+    QQuickWidget quick(QUrl(QStringLiteral("qrc:/Root.qml")));
+    f.canvas.setQuickWidget(&quick);
+    QQuickItem *root = quick.rootObject();
+    QVERIFY(root);
+    const QList<ShapePtr> grouped{f.page->shapes().at(0), f.page->shapes().at(1)};
+    for (const ShapePtr &shape : grouped) {
+        QVERIFY(shape->quickItem());
+        shape->attachQuickItem();
+    }
+    f.select(grouped);
+
+    // when they are grouped, then the new container shows with them
+    f.document.execute(std::make_shared<GroupCommand>(f.page, &f.canvas, false));
+    const ShapePtr container = f.page->shapes().last();
+    QVERIFY(std::dynamic_pointer_cast<Container>(container));
+    QVERIFY(container->quickItem());
+    QCOMPARE(container->quickItem()->parentItem(), root);
+
+    // undo leaves no ghost of the container; the shapes stay shown
+    f.document.undo();
+    QVERIFY(!container->quickItem()->parentItem());
+    for (const ShapePtr &shape : grouped)
+        QCOMPARE(shape->quickItem()->parentItem(), root);
+
+    f.document.redo();
+    QCOMPARE(container->quickItem()->parentItem(), root);
+    for (const ShapePtr &shape : grouped)
+        QCOMPARE(shape->quickItem()->parentItem(), root);
 }
 
 void TestPageCommands::styleEditIsOneUndoStepWithTheCanvasStyle()
