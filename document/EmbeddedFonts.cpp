@@ -19,6 +19,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <QThread>
 
 namespace {
@@ -113,6 +116,22 @@ void registerDocumentFont(const QFont &font)
 {
     if (ArchiveContext *context = runningOperation(ArchiveContext::Mode::Writing))
         context->fontsToEmbed.insert(font);
+}
+
+void registerTextDocumentFonts(const QTextDocument &document)
+{
+    ArchiveContext *context = runningOperation(ArchiveContext::Mode::Writing);
+    if (!context)
+        return;
+    const QFont base = document.defaultFont();
+    context->fontsToEmbed.insert(base);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid())
+                context->fontsToEmbed.insert(fragment.charFormat().font().resolve(base));
+        }
+    }
 }
 
 void writeEmbeddedFonts()

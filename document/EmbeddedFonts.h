@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFont;
+class QTextDocument;
 class QuaZip;
 
 /// The font files that travel inside a lesson package.
@@ -29,6 +30,10 @@ inline constexpr qint64 kMaxEmbeddedFontsTotal = 256LL * 1024 * 1024;
 /// Notes that the text of the lesson being saved uses `font` (equal fonts are
 /// kept once). Nothing happens when no save runs.
 void registerDocumentFont(const QFont &font);
+
+/// Registers every font that the text of `document` uses: its default font
+/// and the font of each run of text (formats resolved against the default).
+void registerTextDocumentFonts(const QTextDocument &document);
 
 /// Ends a save: writes the font entries and "fonts/family_files.json" (always,
 /// an empty object when nothing was embedded) into the lesson being saved and

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <quazip/quazip.h>
@@ -161,6 +162,7 @@ private slots:
     void sameFileNameInTwoFoldersGetsTwoEntries();
     void openingInstallsOnlyWhatIsSafeAndMissing_data();
     void openingInstallsOnlyWhatIsSafeAndMissing();
+    void richTextRegistersTheFontsOfItsRuns();
     void nothingHappensWithoutARunningOperation();
 
 private:
@@ -348,6 +350,39 @@ void TestEmbeddedFonts::openingInstallsOnlyWhatIsSafeAndMissing()
     QCOMPARE(answers.value(QStringLiteral("styles")), styles);
     QCOMPARE(filesUnder(sandbox), QStringList());
     QCOMPARE(filesUnder(m_dir->path()), QStringList{lesson});
+}
+
+void TestEmbeddedFonts::richTextRegistersTheFontsOfItsRuns()
+{
+    // Given a text box whose text mixes the family in bold and regular with a
+    // standard family.
+    QVERIFY(addFont(fixturePath(QStringLiteral("KelpaFixture-Regular.ttf"))) >= 0);
+    QVERIFY(addFont(fixturePath(QStringLiteral("KelpaFixture-Bold.ttf"))) >= 0);
+    QTextDocument text;
+    text.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    text.setHtml(QStringLiteral("<p>plain <span style=\"font-family:'Kelpa Fixture Sans'\">regular"
+                                "<b>bold</b></span></p>"));
+
+    // When its fonts are registered during a save.
+    const QString lesson = m_dir->filePath(QStringLiteral("text.klp"));
+    QuaZip zip(lesson);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    {
+        ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
+        registerTextDocumentFonts(text);
+        QStringList families;
+        for (const QFont &font : qAsConst(save.context()->fontsToEmbed))
+            families.append(font.family() + (font.bold() ? QStringLiteral(" bold") : QString()));
+        families.sort();
+        families.removeDuplicates();
+        QCOMPARE(families, (QStringList{"DejaVu Sans", "Kelpa Fixture Sans", "Kelpa Fixture Sans bold"}));
+        writeEmbeddedFonts();
+    }
+    zip.close();
+
+    // Then both faces of the family are embedded.
+    QCOMPARE(familyList(lesson),
+             (QJsonObject{{kFamily, QJsonArray{"KelpaFixture-Bold.ttf", "KelpaFixture-Regular.ttf"}}}));
 }
 
 void TestEmbeddedFonts::nothingHappensWithoutARunningOperation()
