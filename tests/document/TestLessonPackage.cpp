@@ -5,6 +5,7 @@
 #include "document/ShapeFactory.h"
 #include "instruments/Instrument.h"
 #include "shapes/media/Image.h"
+#include "tests/app/FileSizeLimit.h"
 
 #include <QtTest>
 
@@ -21,9 +22,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -205,30 +204,6 @@ QList<QUuid> idsOf(const Document &document)
         ids.append(page->id());
     return ids;
 }
-
-/// Lowers this process's file size limit while it lives; a write past it
-/// fails with EFBIG instead of killing the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
