@@ -149,13 +149,19 @@ private slots:
         if (::getuid() != 0 || setpriv.isEmpty())
             QSKIP("needs root and setpriv to start a process as another user");
 
+        // A build tree inside a private folder (mktemp -d) is out of the other user's reach.
+        const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+        QProcess reach;
+        reach.start(setpriv, asNobody + QStringList{"test", "-x", helperPath});
+        if (!reach.waitForFinished(5000) || reach.exitCode() != 0)
+            QSKIP("the other user cannot reach the helper program in this build tree");
+
         auto mine = startHelper({"-", "KelpaLumo.test.guard"});
         QVERIFY(holdsGuard(*mine));
         auto mineAgain = startHelper({"-", "KelpaLumo.test.guard"});
         QVERIFY(wasRefused(*mineAgain));
 
-        auto nobody = startProcess(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             helperPath, "-", "KelpaLumo.test.guard"});
+        auto nobody = startProcess(setpriv, asNobody + QStringList{helperPath, "-", "KelpaLumo.test.guard"});
         QVERIFY2(holdsGuard(*nobody), "a start by another user was refused");
         killHard(*nobody);
         killHard(*mine);
