@@ -26,20 +26,3 @@ if(KL_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${_kl_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_kl_launcher})
 endif()
-
-# Adds sources (paths relative to the calling folder) to the core library.
-function(kl_sources)
-  foreach(src ${ARGN})
-    target_sources(KelpaLumoCore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-  endforeach()
-endfunction()
-
-# Adds sources that include GStreamer/GLib headers. They are compiled without the
-# precompiled Qt headers, so that the GLib headers come before Qt's "signals" macro.
-function(kl_sources_glib)
-  foreach(src ${ARGN})
-    target_sources(KelpaLumoCore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${src} TARGET_DIRECTORY KelpaLumoCore
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endforeach()
-endfunction()

@@ -6,3 +6,18 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS
 set(KL_QT_CORE_LIBS
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Xml Qt5::Sql
   Qt5::Qml Qt5::Quick Qt5::QuickWidgets Qt5::Concurrent Qt5::PrintSupport)
+
+# Generated sources that name no folder of this clone, so that a clone in another
+# folder hits the compiler cache: rcc goes through cmake/kl-rcc.sh.in (AUTORCC on
+# every target that compiles resources), and Qt5::Test loses the build folder it
+# would compile into every test (QT_TESTCASE_BUILDDIR); tests get their folders at
+# run time instead (tests/TestFolders.h).
+get_target_property(KL_RCC_EXECUTABLE Qt5::rcc IMPORTED_LOCATION)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kl-rcc.sh.in ${CMAKE_BINARY_DIR}/kl-rcc @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(KL_RCC ${CMAKE_BINARY_DIR}/kl-rcc)
+
+get_target_property(_kl_test_definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _kl_test_definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_kl_test_definitions}")

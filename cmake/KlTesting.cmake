@@ -4,19 +4,21 @@
 # Builds one QtTest executable linked to the core library and registers it with
 # ctest. Tests run on Qt's offscreen platform with the software Qt Quick backend,
 # with a private HOME and XDG folders inside the build tree so that no test ever
-# touches the real user's data folder. DISPLAY tests run on the X server that
+# touches the real user's data folder. The environment names the test's source
+# folder and the folder of the programs (read with tests/TestFolders.h). DISPLAY tests run on the X server that
 # scripts/test.sh starts (xvfb-run) instead of offscreen.
 function(kl_add_test name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE KelpaLumoCore Qt5::Test ${T_LIBS})
   target_precompile_headers(${name} REUSE_FROM KelpaLumoCore)
-  target_compile_definitions(${name} PRIVATE
-    KL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    KL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_test(NAME ${name} COMMAND ${name})
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  # The test's folders come at run time (tests/TestFolders.h), not compiled in,
+  # so that its object file is the same in every clone.
   set(env
+    KL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+    KL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
     HOME=${home}
     XDG_CONFIG_HOME=${home}/.config
     XDG_DATA_HOME=${home}/.local/share

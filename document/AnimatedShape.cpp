@@ -40,3 +40,8 @@ void AnimatedShape::setAngle(double angle)
     if (m_shape)
         m_shape->setAngle(angle);
 }
+
+Shape *AnimatedShape::shape() const
+{
+    return m_shape.data();
+}

@@ -23,7 +23,7 @@ public:
     void setBounds(const QRectF &bounds);
     double angle() const;
     void setAngle(double angle);
-    Shape *shape() const { return m_shape.data(); }
+    Shape *shape() const;
 
 private:
     QPointer<Shape> m_shape;

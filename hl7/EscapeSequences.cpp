@@ -3,9 +3,9 @@
 namespace HL7 {
 namespace {
 
-// Length of a formatting or character-set sequence (\H\ \N\ \.br\ \Xhh\
-// \Cxxyy\ \Mxxyyzz\ \Zxx\) that starts at i, or 0. Such sequences are kept
-// in values as they stand and written back unchanged.
+// Length of the formatting or character-set sequence that starts at i, or 0:
+// \H\ \N\ \.br\ \Xhh\ \Cxxyy\ \Mxxyyzz\ \Zxx\ (with the message's escape
+// character). Such sequences are kept in values as they stand and written back.
 qsizetype keptSequenceLength(QStringView text, qsizetype i, const Delimiter &d)
 {
     const qsizetype n = text.size();

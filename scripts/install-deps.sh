@@ -18,6 +18,9 @@ PACKAGES=(
   qml-module-qtquick-window2 qml-module-qtqml-models2
   # other libraries
   libquazip1-qt5-dev zlib1g-dev libvlc-dev vlc-plugin-base
+  # vlc-cache-gen: its trigger writes the plug-in cache, without which every start of
+  # libvlc loads each plug-in to look at it (seconds per start)
+  libvlc-bin
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev

@@ -31,6 +31,11 @@ TapAndHoldListener::~TapAndHoldListener()
     discard();
 }
 
+ProgressWidget *TapAndHoldListener::ring() const
+{
+    return m_ring;
+}
+
 void TapAndHoldListener::discard()
 {
     // Also runs from within the timer's own tick: defer the deletions.

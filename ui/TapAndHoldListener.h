@@ -33,7 +33,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     /// The ring of the current press, null when none is shown.
-    ProgressWidget *ring() const { return m_ring; }
+    ProgressWidget *ring() const;
     int progress() const { return m_progress; }
 
 public slots:

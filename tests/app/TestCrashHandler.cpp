@@ -1,4 +1,5 @@
 #include "app/Version.h"
+#include "tests/TestFolders.h"
 
 #include <QDir>
 #include <QProcess>
@@ -23,7 +24,7 @@ private:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         p.setReadChannel(QProcess::StandardError);
-        p.start(QStringLiteral(KL_BIN_DIR "/kl_crash_helper"), {folder, mode});
+        p.start(TestFolders::program(QStringLiteral("kl_crash_helper")), {folder, mode});
         p.waitForFinished(30000);
         *code = p.exitCode();
         return p.exitStatus();

@@ -4,6 +4,7 @@
 #include "online/OnlineConfig.h"
 #include "app/Settings.h"
 #include "app/Translation.h"
+#include "tests/TestFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,7 @@ private slots:
         QDir().mkpath(m_languages);
         const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
         const QString eo = m_languages + QStringLiteral("kelpa_eo.qm");
-        if (QProcess::execute(lrelease, {QStringLiteral("-silent"), QStringLiteral(KL_TEST_SOURCE_DIR "/data/kelpa_eo.ts"),
+        if (QProcess::execute(lrelease, {QStringLiteral("-silent"), TestFolders::source(QStringLiteral("data/kelpa_eo.ts")),
                                          QStringLiteral("-qm"), eo}) == 0)
             m_madeFiles << eo;
         const QString broken = m_languages + QStringLiteral("kelpa_ia.qm");

@@ -1,4 +1,5 @@
 #include "app/RunGuard.h"
+#include "tests/TestFolders.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString helperPath = QStringLiteral(KL_BIN_DIR "/kl_runguard_helper");
+const QString helperPath = TestFolders::program(QStringLiteral("kl_runguard_helper"));
 
 // Starts a process; returns it once it has printed a line (or has exited).
 std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList &args,

@@ -1,6 +1,8 @@
 // Runs the real KelpaLumo program and reads the trace of its start-up and
 // shut-down steps.
 
+#include "tests/TestFolders.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +30,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private:
-    QString program() const { return QStringLiteral(KL_BIN_DIR "/KelpaLumo"); }
+    QString program() const { return TestFolders::program(QStringLiteral("KelpaLumo")); }
 
     QProcessEnvironment environmentFor(const QTemporaryDir &home, int quitAfterMs) const
     {

@@ -1,6 +1,7 @@
 #include "document/ArchiveContext.h"
 #include "document/EmbeddedFonts.h"
 #include "app/FontFiles.h"
+#include "tests/TestFolders.h"
 
 #include <QDirIterator>
 #include <QFont>
@@ -26,7 +27,7 @@ const QString kFamily = QStringLiteral("Kelpa Fixture Sans");
 
 QString fixturePath(const QString &name)
 {
-    return QStringLiteral(KL_TEST_SOURCE_DIR "/fixtures/") + name;
+    return TestFolders::source(QStringLiteral("fixtures/") + name);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -118,7 +119,7 @@ QMap<QString, QString> probe(const QStringList &args, const QString &tempDir = Q
         env.insert(QStringLiteral("TMPDIR"), tempDir);
         process.setProcessEnvironment(env);
     }
-    process.start(QStringLiteral(KL_BIN_DIR "/kl_lesson_font_probe"), args);
+    process.start(TestFolders::program(QStringLiteral("kl_lesson_font_probe")), args);
     QMap<QString, QString> answers;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return answers;

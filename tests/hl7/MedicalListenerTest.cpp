@@ -15,6 +15,7 @@
 #include "hl7/MedicalListener.h"
 #include "hl7/MllpFramer.h"
 #include "medical/MedicalRecord.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ QByteArray message(const QByteArray &structure, const QByteArray &controlId,
 
 QByteArray readSample(const QString &name)
 {
-    QFile file(QStringLiteral(KL_TEST_SOURCE_DIR "/data/") + name);
+    QFile file(TestFolders::source(QStringLiteral("data/") + name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();

@@ -13,6 +13,7 @@
 #include "hl7/MessageFactory.h"
 #include "hl7/MessageText.h"
 #include "hl7/PipeCodec.h"
+#include "tests/TestFolders.h"
 
 using HL7::HL7Object;
 
@@ -22,13 +23,13 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 
 QString dataPath(const QString &name)
 {
-    return QStringLiteral(KL_TEST_SOURCE_DIR "/data/") + name;
+    return TestFolders::source(QStringLiteral("data/") + name);
 }
 
 QJsonArray peerRead(const QString &path)
 {
     QProcess python;
-    python.start(kPython, {QStringLiteral(KL_TEST_SOURCE_DIR "/peer_read.py"), path});
+    python.start(kPython, {TestFolders::source(QStringLiteral("peer_read.py")), path});
     if (!python.waitForFinished(20000) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};

@@ -2,6 +2,7 @@
 #include "instruments/GroupConfig.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/JsonTool.h"
+#include "tests/TestFolders.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@ namespace {
 
 QString fixturePath(const QString &name)
 {
-    return QStringLiteral(KL_TEST_SOURCE_DIR "/fixtures/") + name;
+    return TestFolders::source(QStringLiteral("fixtures/") + name);
 }
 
 QByteArray readAll(const QString &path)

@@ -2,6 +2,7 @@
 #include "medical/EquipmentConfig.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/JsonTool.h"
+#include "tests/TestFolders.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,7 +31,7 @@ class TestEquipmentConfig : public QObject
     QString folderWithFixture()
     {
         QFile::remove(m_dir.filePath("equipment.config"));
-        if (!QFile::copy(QStringLiteral(KL_TEST_SOURCE_DIR "/fixtures/equipment.config"),
+        if (!QFile::copy(TestFolders::source(QStringLiteral("fixtures/equipment.config")),
                          m_dir.filePath("equipment.config")))
             qFatal("cannot copy the fixture");
         return m_dir.path();

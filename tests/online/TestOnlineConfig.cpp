@@ -4,6 +4,7 @@
 #include "online/PodcastsModel.h"
 #include "online/RssFeed.h"
 #include "tests/app/JsonTool.h"
+#include "tests/TestFolders.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@ namespace {
 
 QString fixturePath(const QString &name)
 {
-    return QStringLiteral(KL_TEST_SOURCE_DIR "/fixtures/") + name;
+    return TestFolders::source(QStringLiteral("fixtures/") + name);
 }
 
 QByteArray fixture(const QString &name)

@@ -1,6 +1,7 @@
 // The splash program Whirlo, started the way the lesson windows start it.
 
 #include "ui/SplashProcess.h"
+#include "tests/TestFolders.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -12,7 +13,7 @@ class TestSplashProcess : public QObject
     Q_OBJECT
 
 private:
-    static QString whirlo() { return QStringLiteral(KL_BIN_DIR "/Whirlo"); }
+    static QString whirlo() { return TestFolders::program(QStringLiteral("Whirlo")); }
 
 private slots:
     void initTestCase() { qRegisterMetaType<QProcess::ExitStatus>(); }
@@ -68,7 +69,7 @@ private slots:
 
     void missingProgramIsNotFatal()
     {
-        QPointer<QProcess> process = startSplash(QStringLiteral(KL_BIN_DIR "/NoSuchWhirlo"));
+        QPointer<QProcess> process = startSplash(TestFolders::program(QStringLiteral("NoSuchWhirlo")));
         QVERIFY(process);
         // A program that never started still cleans up its process object, and a
         // window that later asks for the kill finds nothing to do.

@@ -2,6 +2,7 @@
 // cache behind drawSvg, round avatars.
 #include "ui/SvgPainting.h"
 #include "ui/SvgPixmapCache.h"
+#include "tests/TestFolders.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -256,7 +257,7 @@ void TestSvgPainting::svgCacheKeysDoNotCollideAtLargeHeights()
     // 1 x 1500 and 2 x 500 gave the same key (w * 1000 + h = 2500) when sizes
     // were packed into one number; the thin picture was then reused, mixing
     // both halves into every column.
-    QSvgRenderer renderer(QStringLiteral(KL_TEST_SOURCE_DIR "/data/left-right.svg"));
+    QSvgRenderer renderer(TestFolders::source(QStringLiteral("data/left-right.svg")));
     QVERIFY(renderer.isValid());
     QImage image = transparentImage(10, 1500);
     {

@@ -1,6 +1,7 @@
 // Recolouring of monochrome SVG icons and the icon engine that shows them.
 #include "ui/SvgIconEngine.h"
 #include "ui/SvgRecolorer.h"
+#include "tests/TestFolders.h"
 
 #include <QIcon>
 #include <QImage>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString fixture = QStringLiteral(KL_TEST_SOURCE_DIR "/data/recolor.svg");
+const QString fixture = TestFolders::source(QStringLiteral("data/recolor.svg"));
 
 QImage render(QSvgRenderer *renderer, int size = 40)
 {
@@ -137,7 +138,7 @@ void TestSvgRecolorer::otherAttributeAndTagList()
 
 void TestSvgRecolorer::unreadableFileGivesInvalidRenderer()
 {
-    SvgRecolorer missing(QStringLiteral(KL_TEST_SOURCE_DIR "/data/no-such-icon.svg"));
+    SvgRecolorer missing(TestFolders::source(QStringLiteral("data/no-such-icon.svg")));
     QVERIFY(missing.document.isNull());
     std::unique_ptr<QSvgRenderer> renderer(missing.createRenderer(QStringLiteral("red")));
     QVERIFY(!renderer->isValid());

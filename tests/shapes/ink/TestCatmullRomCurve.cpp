@@ -1,4 +1,5 @@
 #include "shapes/ink/CatmullRomCurve.h"
+#include "tests/TestFolders.h"
 
 #include <QFile>
 #include <QPainterPath>
@@ -39,7 +40,7 @@ bool sameBits(double a, double b)
 
 Points readTrace(const QString &name)
 {
-    QFile file(QStringLiteral(KL_TEST_SOURCE_DIR "/data/") + name);
+    QFile file(TestFolders::source(QStringLiteral("data/") + name));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     Points points;

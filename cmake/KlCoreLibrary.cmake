@@ -1,0 +1,100 @@
+# The shared library KelpaLumoCore and the object libraries it is made of.
+#
+# Each source folder compiles into an OBJECT library of its own, kl_<folder> (made by
+# the folder's first kl_sources() call), with AUTOMOC, AUTOUIC and AUTORCC on it. Its
+# moc, uic and rcc step then belongs to the folder: a folder's CMakeLists.txt that
+# gains a source, or a header that gains Q_OBJECT, re-runs that step on the next
+# incremental build. KelpaLumoCore links every object library into itself.
+#
+# The object libraries compile with what KelpaLumoCore hands on to its users: its
+# include folders and definitions, and every library the folders link with
+# target_link_libraries(KelpaLumoCore PUBLIC ...). They get these at the end of the
+# top-level CMakeLists.txt, when all folders are in, so a folder may include headers of
+# a library that another folder linked, as before.
+#
+# The precompiled Qt headers (cmake/pch.h) are built once, in kl_pch, and every
+# target uses them (REUSE_FROM kl_pch or REUSE_FROM KelpaLumoCore, which leads there).
+
+add_library(KelpaLumoCore SHARED)
+set_target_properties(KelpaLumoCore PROPERTIES DEFINE_SYMBOL "" AUTORCC_EXECUTABLE ${KL_RCC})
+# An undefined symbol fails the library's own link, not a program's link later.
+target_link_options(KelpaLumoCore PRIVATE -Wl,-z,defs)
+
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_pch.cpp
+     CONTENT "// The target of the precompiled headers compiles nothing else.\n")
+add_library(kl_pch OBJECT ${CMAKE_BINARY_DIR}/kl_pch.cpp)
+set_target_properties(kl_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+target_precompile_headers(kl_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+target_precompile_headers(KelpaLumoCore REUSE_FROM kl_pch)
+set_property(GLOBAL PROPERTY KL_CORE_PARTS kl_pch)
+
+# The object library of the calling folder, made on first use; its name goes to <out>.
+function(kl_folder_library out)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "kl_${folder}" lib)
+  if(NOT TARGET ${lib})
+    add_library(${lib} OBJECT)
+    set_target_properties(${lib} PROPERTIES AUTORCC_EXECUTABLE ${KL_RCC})
+    target_precompile_headers(${lib} REUSE_FROM kl_pch)
+    target_link_libraries(KelpaLumoCore PRIVATE ${lib})
+    set_property(GLOBAL APPEND PROPERTY KL_CORE_PARTS ${lib})
+  endif()
+  set(${out} ${lib} PARENT_SCOPE)
+endfunction()
+
+# Adds sources (paths relative to the calling folder, or absolute) to the folder's
+# object library.
+function(kl_sources)
+  if(NOT ARGN)
+    return()
+  endif()
+  kl_folder_library(lib)
+  foreach(src ${ARGN})
+    target_sources(${lib} PRIVATE ${src})
+  endforeach()
+endfunction()
+
+# Adds sources that include GStreamer/GLib headers. They are compiled without the
+# precompiled Qt headers, so that the GLib headers come before Qt's "signals" macro.
+function(kl_sources_glib)
+  if(NOT ARGN)
+    return()
+  endif()
+  kl_folder_library(lib)
+  foreach(src ${ARGN})
+    target_sources(${lib} PRIVATE ${src})
+    set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()
+
+# Hands KelpaLumoCore's usage requirements and build-order dependencies (such as
+# generated headers) to kl_pch and every object library. Runs once, at the end of
+# the top-level CMakeLists.txt.
+function(kl_finish_core_parts)
+  get_property(parts GLOBAL PROPERTY KL_CORE_PARTS)
+  foreach(property LINK_LIBRARIES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    get_target_property(${property} KelpaLumoCore INTERFACE_${property})
+  endforeach()
+  get_target_property(dependencies KelpaLumoCore MANUALLY_ADDED_DEPENDENCIES)
+  if(dependencies)
+    list(REMOVE_ITEM dependencies ${parts})
+  endif()
+  foreach(part ${parts})
+    if(LINK_LIBRARIES)
+      target_link_libraries(${part} PRIVATE ${LINK_LIBRARIES})
+    endif()
+    if(INCLUDE_DIRECTORIES)
+      target_include_directories(${part} PRIVATE ${INCLUDE_DIRECTORIES})
+    endif()
+    if(COMPILE_DEFINITIONS)
+      target_compile_definitions(${part} PRIVATE ${COMPILE_DEFINITIONS})
+    endif()
+    if(COMPILE_OPTIONS)
+      target_compile_options(${part} PRIVATE ${COMPILE_OPTIONS})
+    endif()
+    if(dependencies)
+      add_dependencies(${part} ${dependencies})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kl_finish_core_parts)

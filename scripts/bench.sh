@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release configuration with the benchmarks
+# (build/release) and runs every benchmark in turn; each prints its figures beside
+# its target. Arguments name the benchmarks to run (default: all that bench/ adds).
+# A failing benchmark is reported and the others still run; the summary at the end
+# lists each with its result, and the exit status is 1 when one failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=build/release
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKL_SANITIZE=OFF \
+      -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=ON >/dev/null
+# KL_JOBS limits the build jobs (default: every core).
+cmake --build "$build" -j "${KL_JOBS:-$(nproc)}"
+
+if [ $# -gt 0 ]; then
+  benches=("$@")
+else
+  mapfile -t benches < "$build/benches.txt"
+fi
+# Widgets are painted off screen; the benchmarks need no display.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+summary=()
+failures=0
+for bench in "${benches[@]}"; do
+  echo "== $bench"
+  start=$(date +%s)
+  if "$build/bin/$bench"; then
+    result="ran"
+  else
+    result="FAILED (exit status $?)"
+    failures=$((failures + 1))
+  fi
+  summary+=("$(printf '%-28s %s in %d s' "$bench" "$result" $(( $(date +%s) - start )))")
+  echo
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+echo "$(( ${#benches[@]} - failures )) passed, $failures failed"
+[ "$failures" -eq 0 ]
