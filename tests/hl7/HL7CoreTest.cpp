@@ -3,6 +3,11 @@
 
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KL_TEST_ASAN 1
+#endif
+
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7_24.h"
 #include "hl7/MessageFactory.h"
@@ -63,6 +68,7 @@ private slots:
     void compositeDepth();
     void variesResolvesIntoItsSlot();
     void newObxHasNoPhantomRepetition();
+    void freedObjectsAreReusedAndGuarded();
 };
 
 void HL7CoreTest::coreRules_data()
@@ -489,6 +495,29 @@ void HL7CoreTest::newObxHasNoPhantomRepetition()
     HL7_24::ADT_A01 msg;
     msg.initByDefault();
     QVERIFY(msg.getObject(0, 10)->isEmpty());
+}
+
+// Objects of the family come and go through a per-thread list of free blocks,
+// in every build. In the sanitizer build a block waiting on that list is
+// poisoned, so a use of a freed object is still caught.
+void HL7CoreTest::freedObjectsAreReusedAndGuarded()
+{
+    auto *first = new HL7_24::ST;
+    first->setData(QStringLiteral("abc"));
+    void *const block = first;
+    delete first;
+#if defined(KL_TEST_ASAN)
+    QVERIFY(__asan_address_is_poisoned(block));
+    QVERIFY(__asan_region_is_poisoned(block, sizeof(HL7Object)) == block);
+#endif
+    auto *second = new HL7_24::CE;
+    QCOMPARE(static_cast<void *>(second), block);
+#if defined(KL_TEST_ASAN)
+    QVERIFY(!__asan_region_is_poisoned(second, sizeof(HL7Object)));
+#endif
+    QVERIFY(second->isEmpty());
+    QCOMPARE(QString(second->typeName()), QStringLiteral("CE"));
+    delete second;
 }
 
 QTEST_GUILESS_MAIN(HL7CoreTest)
