@@ -7,11 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-HL7SocketConnection::HL7SocketConnection(HL7SocketHandle socket) : handle(socket) {}
+HL7SocketConnection::HL7SocketConnection(FileDescriptor socket) : m_socket(std::move(socket)) {}
 
 HL7SocketConnection::~HL7SocketConnection()
 {
-    closeSocket(handle);
+    closeSocket(m_socket);
 }
 
 namespace {
@@ -26,7 +26,7 @@ void setStatus(MllpReadStatus *status, MllpReadStatus value)
 bool waitReadable(HL7SocketConnection &connection, MllpReadStatus *status)
 {
     for (;;) {
-        pollfd fds[2] = {{connection.handle, POLLIN, 0}, {connection.wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{connection.handle(), POLLIN, 0}, {connection.wakeFd, POLLIN, 0}};
         const int timeout = connection.idleTimeoutMs > 0 ? connection.idleTimeoutMs : -1;
         const int n = ::poll(fds, connection.wakeFd >= 0 ? 2 : 1, timeout);
         if (n < 0) {
@@ -55,7 +55,7 @@ bool waitReadable(HL7SocketConnection &connection, MllpReadStatus *status)
 
 int readSocketText(HL7SocketConnection &connection, QByteArray &out, MllpReadStatus *status)
 {
-    if (connection.handle == kInvalidSocket) {
+    if (connection.handle() == kInvalidSocket) {
         setStatus(status, MllpReadStatus::Error);
         return -1;
     }
@@ -64,7 +64,7 @@ int readSocketText(HL7SocketConnection &connection, QByteArray &out, MllpReadSta
     char buffer[16384];
     int total = 0;
     for (;;) {
-        const ssize_t n = ::recv(connection.handle, buffer, sizeof buffer,
+        const ssize_t n = ::recv(connection.handle(), buffer, sizeof buffer,
                                  total == 0 ? 0 : MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR)
@@ -124,8 +124,8 @@ qint64 writeMllpMessage(HL7SocketConnection &connection, const QByteArray &text)
     frame.append('\x0D');
 
     qint64 sent = 0;
-    while (sent < frame.size() && connection.handle != kInvalidSocket) {
-        const ssize_t n = ::send(connection.handle, frame.constData() + sent,
+    while (sent < frame.size() && connection.handle() != kInvalidSocket) {
+        const ssize_t n = ::send(connection.handle(), frame.constData() + sent,
                                  static_cast<size_t>(frame.size() - sent), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)

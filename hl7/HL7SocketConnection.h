@@ -18,20 +18,28 @@
 class HL7SocketConnection
 {
 public:
-    /// Takes ownership of an accepted (or socketpair) descriptor.
-    explicit HL7SocketConnection(HL7SocketHandle socket);
+    /// Takes over an accepted (or socketpair) descriptor.
+    explicit HL7SocketConnection(FileDescriptor socket);
+    /// Shuts the socket down and closes it.
     ~HL7SocketConnection();
     HL7SocketConnection(const HL7SocketConnection &) = delete;
     HL7SocketConnection &operator=(const HL7SocketConnection &) = delete;
 
-    HL7SocketHandle handle = kInvalidSocket;
+    /// The socket, still owned by the connection; kInvalidSocket when none.
+    /// Other threads may only pass it to shutdownSocket().
+    HL7SocketHandle handle() const { return m_socket.get(); }
+
     /// Received bytes not yet returned as a frame.
     MllpFramer framer;
     /// A read waiting longer than this for the next bytes fails (timed out);
     /// 0 or less waits without limit.
     int idleTimeoutMs = 0;
-    /// Readable when a pending read must end; -1 for none.
+    /// Readable when a pending read must end; -1 for none. Borrowed: its
+    /// owner (the listener) keeps it open while the connection lives.
     int wakeFd = -1;
+
+private:
+    FileDescriptor m_socket;
 };
 
 /// Why readMllpMessage() returned no message.

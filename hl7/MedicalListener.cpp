@@ -63,14 +63,12 @@ MedicalListener::MedicalListener(QObject *parent)
     : QObject(parent), m_maxFrameBytes(MllpFramer::kDefaultMaxFrameBytes)
 {
     qRegisterMetaType<MedicalRecordPtr>("MedicalRecordPtr");
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 MedicalListener::~MedicalListener()
 {
     releaseSockets();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 void MedicalListener::setAllowedSenders(const QStringList &addresses)
@@ -107,10 +105,10 @@ bool MedicalListener::waitBeforeRetry()
 {
     if (m_retryWait)
         return m_retryWait(kRetryDelayMs) && !stopRequested();
-    pollfd fd{m_wakeFd, POLLIN, 0};
+    pollfd fd{m_wake.get(), POLLIN, 0};
     int result;
     do {
-        result = ::poll(&fd, m_wakeFd >= 0 ? 1 : 0, kRetryDelayMs);
+        result = ::poll(&fd, m_wake ? 1 : 0, kRetryDelayMs);
     } while (result < 0 && errno == EINTR);
     return result == 0 && !stopRequested();
 }
@@ -133,20 +131,20 @@ void MedicalListener::setConnected(bool connected)
 void MedicalListener::closeSockets()
 {
     m_stop = true;
-    if (m_wakeFd >= 0) {
+    if (m_wake) {
         const std::uint64_t one = 1;
         ssize_t written;
         do {
-            written = ::write(m_wakeFd, &one, sizeof one);
+            written = ::write(m_wake.get(), &one, sizeof one);
         } while (written < 0 && errno == EINTR);
     }
     // Shut down only: the listener thread closes the handles it owns, so none
     // is closed twice or reused while that thread still waits on it.
     std::lock_guard<std::mutex> lock(m_socketMutex);
     if (client)
-        shutdownSocket(client->handle);
+        shutdownSocket(client->handle());
     if (server)
-        shutdownSocket(server->handle);
+        shutdownSocket(server->handle());
 }
 
 void MedicalListener::releaseSockets()
@@ -188,7 +186,7 @@ void MedicalListener::listen(int port)
                 announced = true;
             }
             setConnected(false);
-            accepted = server->run(m_wakeFd);
+            accepted = server->run(m_wake.get());
         } catch (const std::exception &e) {
             if (stopRequested())
                 break;
@@ -200,23 +198,23 @@ void MedicalListener::listen(int port)
         if (stopRequested())
             break;
 
-        const QString peer = peerAddress(accepted->handle);
+        const QString peer = peerAddress(accepted->handle());
         if (!senderAllowed(peer)) {
             qWarning().noquote() << "HL7 connection from" << (peer.isEmpty() ? QStringLiteral("?") : peer)
                                  << "refused: not an allowed sender";
             continue;
         }
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
-        ::setsockopt(accepted->handle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        ::setsockopt(accepted->handle(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         accepted->idleTimeoutMs = m_idleTimeoutMs;
-        accepted->wakeFd = m_wakeFd;
+        accepted->wakeFd = m_wake.get();
         accepted->framer.setMaxFrameBytes(m_maxFrameBytes);
         {
             std::lock_guard<std::mutex> lock(m_socketMutex);
             client = std::move(accepted);
         }
         if (m_stop)
-            shutdownSocket(client->handle);
+            shutdownSocket(client->handle());
         setConnected(true);
 
         serveClient();

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/FileDescriptor.h"
 #include "medical/MedicalRecord.h"
 
 class HL7SocketConnection;
@@ -85,7 +86,8 @@ private:
     std::mutex m_socketMutex;
     std::atomic_bool m_stop{false};
     std::atomic_int m_listeningPort{0};
-    int m_wakeFd = -1;
+    /// An eventfd that becomes readable when the listener must stop.
+    FileDescriptor m_wake;
     QStringList m_allowedSenders;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     int m_maxFrameBytes;

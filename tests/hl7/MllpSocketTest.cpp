@@ -51,7 +51,7 @@ struct SocketPair
     {
         int fds[2];
         QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
-        connection = std::make_unique<HL7SocketConnection>(fds[0]);
+        connection = std::make_unique<HL7SocketConnection>(FileDescriptor(fds[0]));
         peer = fds[1];
     }
     ~SocketPair()
@@ -242,7 +242,7 @@ void MllpSocketTest::readEndings()
     {
         // Shutting the socket down from another thread ends a blocked read.
         SocketPair pair;
-        const int handle = pair.connection->handle;
+        const int handle = pair.connection->handle();
         std::thread stopper([handle] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             shutdownSocket(handle);
@@ -314,7 +314,7 @@ void MllpSocketTest::acceptEndsOnShutdownFromOtherThread()
                 const std::uint64_t one = 1;
                 QVERIFY(::write(wake, &one, sizeof one) == sizeof one);
             } else {
-                shutdownSocket(server.handle);
+                shutdownSocket(server.handle());
             }
         });
         QVERIFY_EXCEPTION_THROWN(server.run(wake), HL7Exception);
