@@ -46,6 +46,8 @@ QString readFailureText(MllpReadStatus status)
     switch (status) {
     case MllpReadStatus::TimedOut:
         return QStringLiteral("idle time-out");
+    case MllpReadStatus::FrameTimedOut:
+        return QStringLiteral("frame time-out");
     case MllpReadStatus::TooLarge:
         return QStringLiteral("frame too large");
     case MllpReadStatus::Woken:
@@ -84,6 +86,16 @@ void MedicalListener::setAllowedSenders(const QStringList &addresses)
 void MedicalListener::setIdleTimeoutMs(int ms)
 {
     m_idleTimeoutMs = ms;
+}
+
+void MedicalListener::setFrameTimeoutMs(int ms)
+{
+    m_frameTimeoutMs = ms;
+}
+
+void MedicalListener::setClock(std::function<qint64()> clockMs)
+{
+    m_clockMs = std::move(clockMs);
 }
 
 void MedicalListener::setMaxFrameBytes(int bytes)
@@ -207,6 +219,8 @@ void MedicalListener::listen(int port)
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
         ::setsockopt(accepted->handle(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         accepted->idleTimeoutMs = m_idleTimeoutMs;
+        accepted->frameTimeoutMs = m_frameTimeoutMs;
+        accepted->clockMs = m_clockMs;
         accepted->wakeFd = m_wake.get();
         accepted->framer.setMaxFrameBytes(m_maxFrameBytes);
         {
@@ -238,7 +252,8 @@ void MedicalListener::serveClient()
     while (!stopRequested()) {
         MllpReadStatus status = MllpReadStatus::Error;
         if (readMllpMessage(*client, frame, &status) <= 0) {
-            if (status == MllpReadStatus::TooLarge || status == MllpReadStatus::TimedOut)
+            if (status == MllpReadStatus::TooLarge || status == MllpReadStatus::TimedOut
+                || status == MllpReadStatus::FrameTimedOut)
                 qWarning().noquote() << "HL7 client dropped:" << readFailureText(status);
             qInfo().noquote() << "Client disconnected or error";
             return;

@@ -10,8 +10,10 @@
 // senders is refused and logged; with no allowed senders only loopback peers
 // are accepted. A frame beyond the size limit or a client silent for longer
 // than the idle time-out is dropped, so one stalled sender cannot hold the
-// listener. A port that cannot be bound is reported and retried about once a
-// second. The log gets control IDs, structures and errors, never message text.
+// listener; a frame that has begun must end within the frame time-out, so a
+// sender that trickles bytes cannot hold it either. A port that cannot be
+// bound is reported and retried about once a second. The log gets control IDs,
+// structures and errors, never message text.
 //
 // Thread: listen() is the body of the listener's own QThread, on which the
 // object lives; its signals reach the GUI thread by queued connection.
@@ -41,6 +43,9 @@ public:
     static constexpr int kRetryDelayMs = 1000;
     /// Default idle time-out of a connected client, in milliseconds.
     static constexpr int kDefaultIdleTimeoutMs = 5 * 60 * 1000;
+    /// Default time a frame may take from its first byte to its end, in
+    /// milliseconds.
+    static constexpr int kDefaultFrameTimeoutMs = 30 * 1000;
 
     explicit MedicalListener(QObject *parent = nullptr);
     ~MedicalListener() override;
@@ -53,7 +58,13 @@ public:
 
     /// Peer IPv4 addresses in dotted form that may send; empty: loopback only.
     void setAllowedSenders(const QStringList &addresses);
+    /// Longest silence between two frames before a client is dropped.
     void setIdleTimeoutMs(int ms);
+    /// Longest time one frame may take from its first byte to its end.
+    void setFrameTimeoutMs(int ms);
+    /// Replaces the monotonic millisecond clock of the frame deadline (tests);
+    /// called on the listener thread.
+    void setClock(std::function<qint64()> clockMs);
     void setMaxFrameBytes(int bytes);
     /// Replaces the pause between bind attempts: called with the delay in
     /// milliseconds, returns false when the listener must stop. The default
@@ -90,6 +101,8 @@ private:
     FileDescriptor m_wake;
     QStringList m_allowedSenders;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    int m_frameTimeoutMs = kDefaultFrameTimeoutMs;
+    std::function<qint64()> m_clockMs;
     int m_maxFrameBytes;
     std::function<bool(int)> m_retryWait;
 };

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "hl7/HL7Acknowledgement.h"
@@ -82,6 +83,7 @@ public:
     }
     ~Client() { ::close(m_fd); }
     bool connected() const { return m_connected; }
+    int fd() const { return m_fd; }
 
     void send(const QByteArray &bytes)
     {
@@ -204,6 +206,7 @@ private slots:
     void portInUseRetriedWithBackOff();
     void oversizeFrameDropsClient();
     void idleClientDropped();
+    void tricklingSenderDropped();
     void refusedSender();
     void realPeerMllpSend();
 };
@@ -458,6 +461,43 @@ void MedicalListenerTest::idleClientDropped()
     Client next(running.port());
     next.send(frameOf(message("ADT_A01", "awake")));
     QCOMPARE(msaOf(next.nextFrame()).value(1), QStringLiteral("awake"));
+}
+
+// Regression: the idle time-out applied to each wait, so a sender trickling one
+// byte every 150 ms held the single-client listener for ever. The listener's
+// clock is the sender's pace: each time the listener looks at it, 150 ms have
+// passed and the sender has sent one more byte of a frame that would end only
+// after some seventy more.
+void MedicalListenerTest::tricklingSenderDropped()
+{
+    const QByteArray frame = frameOf(message("ADT_A01", "slow"));
+    std::atomic<int> slowFd{-1};
+    std::atomic<int> sent{1};
+    std::atomic<qint64> now{1000};
+    RunningListener running;
+    running.listener->setIdleTimeoutMs(60000); // not what ends it
+    running.listener->setFrameTimeoutMs(200);
+    running.listener->setClock([&] {
+        const int fd = slowFd.load();
+        const int at = sent.load();
+        if (fd >= 0 && at < frame.size() && ::send(fd, frame.constData() + at, 1, MSG_NOSIGNAL) == 1)
+            sent = at + 1;
+        return now += 150;
+    });
+    running.start();
+    QVERIFY(running.waitListening());
+    {
+        Client slow(running.port());
+        slowFd = slow.fd();
+        slow.send(frame.left(1));
+        QVERIFY(slow.closedByPeer());
+        slowFd = -1;
+    }
+    QVERIFY(sent.load() < frame.size());
+    QCOMPARE(countLog(QStringLiteral("frame time-out")), 1);
+    Client next(running.port());
+    next.send(frameOf(message("ADT_A01", "prompt")));
+    QCOMPARE(msaOf(next.nextFrame()).value(1), QStringLiteral("prompt"));
 }
 
 void MedicalListenerTest::refusedSender()

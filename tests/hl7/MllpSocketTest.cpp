@@ -93,6 +93,8 @@ private slots:
     void readInPiecesOverSocket_data();
     void readInPiecesOverSocket();
     void readEndings();
+    void tricklingSenderHitsTheFrameDeadline();
+    void frameDeadlineCoversOneFrameNotTheGaps();
     void writeFramesWholeText();
     void writeToClosedPeer();
     void bindToHeldPort();
@@ -250,6 +252,66 @@ void MllpSocketTest::readEndings()
         QVERIFY(readMllpMessage(*pair.connection, out, &status) <= 0);
         stopper.join();
     }
+}
+
+// Regression: the idle time-out applied to each wait, so a sender that sent one
+// byte every 150 ms kept a 200 ms time-out from ever firing. The reader's
+// clock here is the sender's pace: each time the reader looks at it, 150 ms
+// have passed and one more byte has been sent.
+void MllpSocketTest::tricklingSenderHitsTheFrameDeadline()
+{
+    SocketPair pair;
+    pair.connection->idleTimeoutMs = 200;
+    pair.connection->frameTimeoutMs = 200;
+    const QByteArray frame = frameOf("MSH|^~\\&|SLOW|WARD|kelpa||2024||ADT^A01^ADT_A01|1|P|2.4");
+    int sent = 1;
+    writeAll(pair.peer, frame.left(sent));
+    qint64 now = 1000;
+    pair.connection->clockMs = [&] {
+        if (sent < frame.size())
+            writeAll(pair.peer, frame.mid(sent++, 1));
+        now += 150;
+        return now;
+    };
+    QByteArray out;
+    MllpReadStatus status = MllpReadStatus::Message;
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), -1);
+    QCOMPARE(status, MllpReadStatus::FrameTimedOut);
+    QVERIFY(sent < frame.size()); // dropped long before the frame could end
+}
+
+void MllpSocketTest::frameDeadlineCoversOneFrameNotTheGaps()
+{
+    SocketPair pair;
+    pair.connection->idleTimeoutMs = 0;
+    pair.connection->frameTimeoutMs = 200;
+    qint64 now = 1000;
+    pair.connection->clockMs = [&] { return now; };
+    QByteArray out;
+    MllpReadStatus status;
+
+    // The second frame begins in the read of the first: its time runs from
+    // there, and it ends within it.
+    writeAll(pair.peer, frameOf("MSH|1") + "\x0B" "MSH|");
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), 5);
+    now += 150;
+    writeAll(pair.peer, QByteArray("2\x1C\x0D"));
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), 5);
+    QCOMPARE(out, QByteArray("MSH|2"));
+
+    // A silence between frames, far longer than a frame may take, is the
+    // idle time-out's business only.
+    now += 60000;
+    writeAll(pair.peer, frameOf("MSH|3"));
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), 5);
+    QCOMPARE(status, MllpReadStatus::Message);
+
+    // A frame that is still open when its time is up ends the read, however
+    // the bytes came.
+    writeAll(pair.peer, "\x0B" "MSH|4");
+    pair.connection->clockMs = [&] { return now += 250; };
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), -1);
+    QCOMPARE(status, MllpReadStatus::FrameTimedOut);
 }
 
 void MllpSocketTest::writeFramesWholeText()
