@@ -73,6 +73,14 @@ MedicalListener::~MedicalListener()
     releaseSockets();
 }
 
+HL7::ParseOptions MedicalListener::parseOptions()
+{
+    HL7::ParseOptions options;
+    options.stripEnclosingQuotes = true;
+    options.lenientTypeNames = {QStringLiteral("HD"), QStringLiteral("XPN")};
+    return options;
+}
+
 void MedicalListener::setAllowedSenders(const QStringList &addresses)
 {
     m_allowedSenders.clear();
@@ -168,10 +176,6 @@ void MedicalListener::releaseSockets()
 
 void MedicalListener::listen(int port)
 {
-    HL7::setStripEnclosingQuotes(true);
-    HL7::addLenientTypeName(QStringLiteral("HD"));
-    HL7::addLenientTypeName(QStringLiteral("XPN"));
-
     // One listening socket for the listener's whole life; a port that is held
     // by another program is retried at a steady pace until it comes free.
     while (!stopRequested()) {
@@ -275,10 +279,11 @@ void MedicalListener::serveClient()
 void MedicalListener::handleMessage(const QByteArray &bytes)
 {
     const QString text = HL7::decodeMessageText(bytes);
+    const HL7::ParseOptions options = parseOptions();
 
     std::unique_ptr<HL7_24::MSH> msh;
     try {
-        msh = HL7::pipeToMSH(text);
+        msh = HL7::pipeToMSH(text, options);
     } catch (const std::exception &e) {
         qInfo().noquote() << "HL7 message not answered, no readable MSH:" << QString::fromUtf8(e.what());
         return;
@@ -306,7 +311,7 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
         error = QStringLiteral("Unsupported message structure");
     } else {
         QString parseError;
-        MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, &parseError);
+        MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, options, &parseError);
         if (record) {
             record->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
                                                               : thread());

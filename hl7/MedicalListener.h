@@ -6,6 +6,10 @@
 // AA when a record was made, AE (with the reason in MSA-3) when the message
 // could not be parsed, AR when its structure or version is not supported.
 //
+// The listener reads with its own parse options (parseOptions()): enclosing
+// quotes stripped, HD and XPN lenient. They are passed to every parse it
+// makes; parses elsewhere in the process are untouched.
+//
 // Senders are checked: a peer whose IPv4 address is not in the allowed
 // senders is refused and logged; with no allowed senders only loopback peers
 // are accepted. A frame beyond the size limit or a client silent for longer
@@ -29,6 +33,7 @@
 #include <mutex>
 
 #include "app/FileDescriptor.h"
+#include "hl7/ParseOptions.h"
 #include "medical/MedicalRecord.h"
 
 class HL7SocketConnection;
@@ -55,6 +60,9 @@ public:
     void listen(int port);
     /// Ends listen(): wakes a pending bind retry, accept or receive. Any thread.
     void closeSockets();
+
+    /// The options of every parse the listener makes.
+    static HL7::ParseOptions parseOptions();
 
     /// Peer IPv4 addresses in dotted form that may send; empty: loopback only.
     void setAllowedSenders(const QStringList &addresses);

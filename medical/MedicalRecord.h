@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+#include "hl7/ParseOptions.h"
+
 class MedicalRecord;
 using MedicalRecordPtr = std::shared_ptr<MedicalRecord>;
 
@@ -28,11 +30,13 @@ public:
     /// A new record built from the HL7 v2 text of one message (segments
     /// separated by CR), or null when the text holds no MSH, names a message
     /// structure (MSH-9.3) that is not one of the 24 ADT structures, or cannot
-    /// be parsed. For a text that fails to parse, `error` (optional) receives
-    /// the parser's reason; the log gets the reason and the control ID, never
-    /// the message text (it holds patient data). Runs on the caller's thread
-    /// and uses the process-wide codec switches.
-    static MedicalRecordPtr fromHL7Message(const QString &text, QString *error = nullptr);
+    /// be parsed. Every parse uses `options` (the HL7 listener passes its own).
+    /// For a text that fails to parse, `error` (optional) receives the
+    /// parser's reason; the log gets the reason and the control ID, never the
+    /// message text (it holds patient data). Runs on the caller's thread.
+    static MedicalRecordPtr fromHL7Message(const QString &text,
+                                           const HL7::ParseOptions &options = HL7::ParseOptions(),
+                                           QString *error = nullptr);
 
     /// MSH-9.2 of the message the record was made from, such as "A01".
     QString triggerEvent;
