@@ -10,12 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 
 #include "hl7/HL7Acknowledgement.h"
 #include "hl7/HL7Exception.h"
+#include "hl7/HL7MessageReceiver.h"
 #include "hl7/HL7SocketConnection.h"
 #include "hl7/HL7SocketServer.h"
 #include "hl7/HL7_24.h"
@@ -64,7 +64,6 @@ QString readFailureText(MllpReadStatus status)
 MedicalListener::MedicalListener(QObject *parent)
     : QObject(parent), m_maxFrameBytes(MllpFramer::kDefaultMaxFrameBytes)
 {
-    qRegisterMetaType<MedicalRecordPtr>("MedicalRecordPtr");
     m_wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
@@ -79,6 +78,11 @@ HL7::ParseOptions MedicalListener::parseOptions()
     options.stripEnclosingQuotes = true;
     options.lenientTypeNames = {QStringLiteral("HD"), QStringLiteral("XPN")};
     return options;
+}
+
+void MedicalListener::setReceiver(std::shared_ptr<HL7MessageReceiver> receiver)
+{
+    m_receiver = std::move(receiver);
 }
 
 void MedicalListener::setAllowedSenders(const QStringList &addresses)
@@ -298,7 +302,7 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
     request.triggerEvent = HL7::componentText(msh.get(), 8, 1);
     request.controlId = HL7::componentText(msh.get(), 9, 0);
     request.processingId = HL7::componentText(msh.get(), 10, 0);
-    const QString structure = HL7::componentText(msh.get(), 8, 2);
+    const QString structure = HL7::messageStructureOf(msh.get());
     const QString version = HL7::componentText(msh.get(), 11, 0);
 
     QString code = QStringLiteral("AA");
@@ -309,17 +313,16 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
     } else if (!std::unique_ptr<HL7Message>(HL7::createMessage(structure))) {
         code = QStringLiteral("AR");
         error = QStringLiteral("Unsupported message structure");
+    } else if (!m_receiver) {
+        code = QStringLiteral("AE");
+        error = QStringLiteral("No receiver for HL7 messages");
     } else {
-        QString parseError;
-        MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, options, &parseError);
-        if (record) {
-            record->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
-                                                              : thread());
-            emit messageReceived(record);
-        } else {
+        QString receiveError;
+        if (!m_receiver->receiveMessage(text, structure, options, &receiveError)) {
             code = QStringLiteral("AE");
-            error = parseError.isEmpty() ? QStringLiteral("Message could not be parsed")
-                                         : QStringLiteral("Message could not be parsed: ") + parseError;
+            error = receiveError.isEmpty()
+                ? QStringLiteral("Message could not be parsed")
+                : QStringLiteral("Message could not be parsed: ") + receiveError;
         }
     }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 // The HL7 listener: receives HL7 v2 messages from one sending system at a time
-// over MLLP on a TCP port, turns each into a MedicalRecord for the GUI thread
-// and answers every message whose MSH can be read with an acknowledgement:
-// AA when a record was made, AE (with the reason in MSA-3) when the message
-// could not be parsed, AR when its structure or version is not supported.
+// over MLLP on a TCP port, hands each to the installed HL7MessageReceiver (the
+// medical records install theirs, which makes patient records for the GUI
+// thread) and answers every message whose MSH can be read with an
+// acknowledgement: AA when the receiver took it, AE (with the reason in
+// MSA-3) when it could not be used or no receiver is installed, AR when its
+// version is not 2.x or no message structure of the model follows from its
+// MSH-9 (MSH-9.3, else the trigger event).
 //
 // The listener reads with its own parse options (parseOptions()): enclosing
 // quotes stripped, HD and XPN lenient. They are passed to every parse it
-// makes; parses elsewhere in the process are untouched.
+// makes and to the receiver; parses elsewhere in the process are untouched.
 //
 // Senders are checked: a peer whose IPv4 address is not in the allowed
 // senders is refused and logged; with no allowed senders only loopback peers
@@ -34,8 +37,8 @@
 
 #include "app/FileDescriptor.h"
 #include "hl7/ParseOptions.h"
-#include "medical/MedicalRecord.h"
 
+class HL7MessageReceiver;
 class HL7SocketConnection;
 class HL7SocketServer;
 
@@ -61,9 +64,12 @@ public:
     /// Ends listen(): wakes a pending bind retry, accept or receive. Any thread.
     void closeSockets();
 
-    /// The options of every parse the listener makes.
+    /// The options of every parse the listener makes or asks its receiver for.
     static HL7::ParseOptions parseOptions();
 
+    /// The receiver of accepted messages, shared with whoever installs it; it
+    /// is called on the listener thread. Without one, messages are answered AE.
+    void setReceiver(std::shared_ptr<HL7MessageReceiver> receiver);
     /// Peer IPv4 addresses in dotted form that may send; empty: loopback only.
     void setAllowedSenders(const QStringList &addresses);
     /// Longest silence between two frames before a client is dropped.
@@ -85,7 +91,6 @@ public:
     std::atomic_bool clientConnected{false};
 
 signals:
-    void messageReceived(MedicalRecordPtr record);
     void finished();
     void clientChanged();
 
@@ -111,6 +116,7 @@ private:
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     int m_frameTimeoutMs = kDefaultFrameTimeoutMs;
     std::function<qint64()> m_clockMs;
+    std::shared_ptr<HL7MessageReceiver> m_receiver;
     int m_maxFrameBytes;
     std::function<bool(int)> m_retryWait;
 };

@@ -22,7 +22,7 @@ MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, const HL7::P
         std::unique_ptr<HL7_24::MSH> msh = HL7::pipeToMSH(text, options);
         if (!msh)
             return nullptr;
-        std::unique_ptr<HL7Message> message(HL7::createMessage(HL7::componentText(msh.get(), 8, 2)));
+        std::unique_ptr<HL7Message> message(HL7::createMessage(HL7::messageStructureOf(msh.get())));
         if (!message)
             return nullptr;
 

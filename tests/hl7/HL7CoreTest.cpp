@@ -11,6 +11,7 @@
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7_24.h"
 #include "hl7/MessageFactory.h"
+#include "hl7/PipeCodec.h"
 
 using HL7::HL7Object;
 
@@ -64,6 +65,8 @@ private slots:
     void messageStructures();
     void createMessageTakesExactNamesOnly_data();
     void createMessageTakesExactNamesOnly();
+    void structureFollowsFromHeader_data();
+    void structureFollowsFromHeader();
     void tableTypesAreDistinctCodedElements();
     void compositeDepth();
     void variesResolvesIntoItsSlot();
@@ -431,6 +434,50 @@ void HL7CoreTest::createMessageTakesExactNamesOnly()
     QCOMPARE(msg != nullptr, made);
     if (msg)
         QCOMPARE(QString(msg->typeName()), name);
+}
+
+void HL7CoreTest::structureFollowsFromHeader_data()
+{
+    QTest::addColumn<QString>("messageType"); // MSH-9 as received
+    QTest::addColumn<QString>("structure");   // empty: none follows
+
+    QTest::newRow("named structure") << "ADT^A01^ADT_A01" << "ADT_A01";
+    QTest::newRow("named structure wins over the event") << "ADT^A04^ADT_A05" << "ADT_A05";
+    QTest::newRow("named unknown structure kept") << "ADT^A01^adt_a01" << "adt_a01";
+    // Regression: a two-component MSH-9 from older senders found no structure.
+    QTest::newRow("A04 without structure") << "ADT^A04" << "ADT_A01";
+    QTest::newRow("A08 without structure") << "ADT^A08" << "ADT_A01";
+    QTest::newRow("A13 without structure") << "ADT^A13" << "ADT_A01";
+    QTest::newRow("A03 without structure") << "ADT^A03" << "ADT_A03";
+    QTest::newRow("A07 shares A06") << "ADT^A07" << "ADT_A06";
+    QTest::newRow("A12 shares A09") << "ADT^A12" << "ADT_A09";
+    QTest::newRow("A31 shares A05") << "ADT^A31" << "ADT_A05";
+    QTest::newRow("A33 shares A21") << "ADT^A33" << "ADT_A21";
+    QTest::newRow("A47 shares A30") << "ADT^A47" << "ADT_A30";
+    QTest::newRow("A40 shares A39") << "ADT^A40" << "ADT_A39";
+    QTest::newRow("A44 shares A43") << "ADT^A44" << "ADT_A43";
+    QTest::newRow("A51 shares A50") << "ADT^A51" << "ADT_A50";
+    QTest::newRow("A55 shares A52") << "ADT^A55" << "ADT_A52";
+    QTest::newRow("A62 shares A61") << "ADT^A62" << "ADT_A61";
+    QTest::newRow("empty structure component") << "ADT^A04^" << "ADT_A01";
+    QTest::newRow("query event has no ADT structure") << "ADT^A19" << "";
+    QTest::newRow("unknown event") << "ADT^A99" << "";
+    QTest::newRow("event in lower case") << "ADT^a04" << "";
+    QTest::newRow("not an ADT message") << "ORU^R01" << "";
+    QTest::newRow("no trigger event") << "ADT" << "";
+}
+
+void HL7CoreTest::structureFollowsFromHeader()
+{
+    QFETCH(QString, messageType);
+    QFETCH(QString, structure);
+    const auto msh = HL7::pipeToMSH(QStringLiteral("MSH|^~\\&|LAB||kelpa||2024||") + messageType
+                                    + QStringLiteral("|1|P|2.3"));
+    QVERIFY(msh);
+    QCOMPARE(HL7::messageStructureOf(msh.get()), structure);
+    // Every structure that follows from an event is one the model holds.
+    if (messageType.split(QLatin1Char('^')).value(2).isEmpty() && !structure.isEmpty())
+        QVERIFY(std::unique_ptr<HL7Message>(HL7::createMessage(structure)));
 }
 
 void HL7CoreTest::tableTypesAreDistinctCodedElements()
