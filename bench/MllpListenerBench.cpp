@@ -21,6 +21,7 @@
 
 #include "hl7/MedicalListener.h"
 #include "hl7/MllpFramer.h"
+#include "medical/MedicalRecordReceiver.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ int main(int argc, char **argv)
 
     QThread thread;
     auto *listener = new MedicalListener;
+    // The whole road of a message: the record is built as in the program.
+    listener->setReceiver(std::make_shared<MedicalRecordReceiver>());
     listener->moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, listener, [listener] { listener->listen(0); });
     thread.start();

@@ -2,23 +2,60 @@
 
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KL_HL7_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KL_HL7_ASAN 1
+#endif
+#endif
+
+#if defined(KL_HL7_ASAN)
+#include <sanitizer/asan_interface.h>
+#define KL_POISON(pointer, size) ASAN_POISON_MEMORY_REGION(pointer, size)
+#define KL_UNPOISON(pointer, size) ASAN_UNPOISON_MEMORY_REGION(pointer, size)
+#else
+#define KL_POISON(pointer, size) ((void)(pointer), (void)(size))
+#define KL_UNPOISON(pointer, size) ((void)(pointer), (void)(size))
+#endif
+
 namespace HL7 {
 namespace {
 
-// Free blocks of sizeof(HL7Object), per thread. Bounded, and deliberately
-// without a destructor so that objects freed during thread or program exit
-// still find a valid list; what it holds at thread exit is a few hundred KB.
+// Free blocks of sizeof(HL7Object), per thread, bounded. The list itself is
+// plain thread-local data, valid until the thread ends; a small guard drains it
+// when the thread's thread-local objects are destroyed and closes it, so that
+// an object freed later during thread or program exit goes straight back to
+// the heap and no block outlives its thread.
+//
+// The list is the same in sanitizer builds, so the tests run the allocator
+// that release builds use. There a block on the list is poisoned whole (its
+// link included, unpoisoned only while the allocator itself reads or writes
+// it): any use of an object after it was freed, while its block waits for
+// reuse, is reported as a use after poison.
 struct FreeBlock
 {
     FreeBlock *next;
 };
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kMaxFreeBlocks = 0; // let the sanitizer see every free
-#else
 constexpr std::size_t kMaxFreeBlocks = 4096;
-#endif
 thread_local FreeBlock *t_freeBlocks = nullptr;
 thread_local std::size_t t_freeCount = 0;
+thread_local bool t_listClosed = false;
+
+struct FreeListGuard
+{
+    ~FreeListGuard()
+    {
+        t_listClosed = true;
+        while (FreeBlock *block = t_freeBlocks) {
+            KL_UNPOISON(block, sizeof(HL7Object));
+            t_freeBlocks = block->next;
+            ::operator delete(block);
+        }
+        t_freeCount = 0;
+    }
+};
+thread_local FreeListGuard t_freeListGuard;
 
 } // namespace
 
@@ -26,6 +63,7 @@ void *HL7Object::operator new(std::size_t size)
 {
     if (size == sizeof(HL7Object) && t_freeBlocks) {
         FreeBlock *block = t_freeBlocks;
+        KL_UNPOISON(block, sizeof(HL7Object));
         t_freeBlocks = block->next;
         --t_freeCount;
         return block;
@@ -37,9 +75,12 @@ void HL7Object::operator delete(void *pointer, std::size_t size) noexcept
 {
     if (!pointer)
         return;
-    if (size == sizeof(HL7Object) && t_freeCount < kMaxFreeBlocks) {
+    if (size == sizeof(HL7Object) && !t_listClosed && t_freeCount < kMaxFreeBlocks) {
+        if (t_freeCount == 0)
+            (void)&t_freeListGuard; // makes the guard, once per thread
         auto *block = static_cast<FreeBlock *>(pointer);
         block->next = t_freeBlocks;
+        KL_POISON(block, sizeof(HL7Object));
         t_freeBlocks = block;
         ++t_freeCount;
         return;

@@ -1,17 +1,19 @@
 #include "hl7/HL7SocketConnection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-HL7SocketConnection::HL7SocketConnection(HL7SocketHandle socket) : handle(socket) {}
+HL7SocketConnection::HL7SocketConnection(FileDescriptor socket) : m_socket(std::move(socket)) {}
 
 HL7SocketConnection::~HL7SocketConnection()
 {
-    closeSocket(handle);
+    closeSocket(m_socket);
 }
 
 namespace {
@@ -22,13 +24,22 @@ void setStatus(MllpReadStatus *status, MllpReadStatus value)
         *status = value;
 }
 
-/// Waits until the connection is readable; false with the reason otherwise.
-bool waitReadable(HL7SocketConnection &connection, MllpReadStatus *status)
+qint64 nowMs(const HL7SocketConnection &connection)
+{
+    if (connection.clockMs)
+        return connection.clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// Waits up to `waitMs` (no limit when negative) until the connection is
+/// readable; false with the reason otherwise.
+bool waitReadable(HL7SocketConnection &connection, int waitMs, MllpReadStatus *status)
 {
     for (;;) {
-        pollfd fds[2] = {{connection.handle, POLLIN, 0}, {connection.wakeFd, POLLIN, 0}};
-        const int timeout = connection.idleTimeoutMs > 0 ? connection.idleTimeoutMs : -1;
-        const int n = ::poll(fds, connection.wakeFd >= 0 ? 2 : 1, timeout);
+        pollfd fds[2] = {{connection.handle(), POLLIN, 0}, {connection.wakeFd, POLLIN, 0}};
+        const int n = ::poll(fds, connection.wakeFd >= 0 ? 2 : 1, waitMs < 0 ? -1 : waitMs);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -53,18 +64,19 @@ bool waitReadable(HL7SocketConnection &connection, MllpReadStatus *status)
 
 } // namespace
 
-int readSocketText(HL7SocketConnection &connection, QByteArray &out, MllpReadStatus *status)
+int readSocketText(HL7SocketConnection &connection, QByteArray &out, int waitMs,
+                   MllpReadStatus *status)
 {
-    if (connection.handle == kInvalidSocket) {
+    if (connection.handle() == kInvalidSocket) {
         setStatus(status, MllpReadStatus::Error);
         return -1;
     }
-    if (!waitReadable(connection, status))
+    if (!waitReadable(connection, waitMs, status))
         return -1;
     char buffer[16384];
     int total = 0;
     for (;;) {
-        const ssize_t n = ::recv(connection.handle, buffer, sizeof buffer,
+        const ssize_t n = ::recv(connection.handle(), buffer, sizeof buffer,
                                  total == 0 ? 0 : MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR)
@@ -91,6 +103,11 @@ int readMllpMessage(HL7SocketConnection &connection, QByteArray &out, MllpReadSt
     MllpFramer &framer = connection.framer;
     for (;;) {
         if (framer.takeFrame(out)) {
+            // Bytes already there belong to the next frame, whose time runs
+            // from now; with none, the connection is idle again.
+            connection.frameDeadline = framer.pendingBytes() > 0 && connection.frameTimeoutMs > 0
+                ? nowMs(connection) + connection.frameTimeoutMs
+                : 0;
             setStatus(status, MllpReadStatus::Message);
             return out.size();
         }
@@ -98,10 +115,27 @@ int readMllpMessage(HL7SocketConnection &connection, QByteArray &out, MllpReadSt
             setStatus(status, MllpReadStatus::TooLarge);
             return -1;
         }
+        // Between frames only the idle time-out applies; once a frame has
+        // begun, every wait is cut to what is left of the frame's deadline.
+        int waitMs = connection.idleTimeoutMs > 0 ? connection.idleTimeoutMs : -1;
+        bool frameWait = false;
+        if (connection.frameDeadline != 0) {
+            const qint64 left = connection.frameDeadline - nowMs(connection);
+            if (left <= 0) {
+                setStatus(status, MllpReadStatus::FrameTimedOut);
+                return -1;
+            }
+            if (waitMs < 0 || left < waitMs) {
+                waitMs = int(std::min<qint64>(left, 1 << 30));
+                frameWait = true;
+            }
+        }
         QByteArray chunk;
         MllpReadStatus readStatus = MllpReadStatus::Error;
-        const int n = readSocketText(connection, chunk, &readStatus);
+        const int n = readSocketText(connection, chunk, waitMs, &readStatus);
         if (n < 0) {
+            if (readStatus == MllpReadStatus::TimedOut && frameWait)
+                readStatus = MllpReadStatus::FrameTimedOut;
             setStatus(status, readStatus);
             return -1;
         }
@@ -110,6 +144,8 @@ int readMllpMessage(HL7SocketConnection &connection, QByteArray &out, MllpReadSt
             setStatus(status, MllpReadStatus::Closed);
             return 0;
         }
+        if (connection.frameDeadline == 0 && connection.frameTimeoutMs > 0)
+            connection.frameDeadline = nowMs(connection) + connection.frameTimeoutMs;
         framer.append(chunk);
     }
 }
@@ -124,8 +160,8 @@ qint64 writeMllpMessage(HL7SocketConnection &connection, const QByteArray &text)
     frame.append('\x0D');
 
     qint64 sent = 0;
-    while (sent < frame.size() && connection.handle != kInvalidSocket) {
-        const ssize_t n = ::send(connection.handle, frame.constData() + sent,
+    while (sent < frame.size() && connection.handle() != kInvalidSocket) {
+        const ssize_t n = ::send(connection.handle(), frame.constData() + sent,
                                  static_cast<size_t>(frame.size() - sent), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)

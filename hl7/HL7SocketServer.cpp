@@ -6,18 +6,16 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "hl7/HL7Exception.h"
 #include "hl7/HL7SocketConnection.h"
 
-void closeSocket(HL7SocketHandle &handle)
+void closeSocket(FileDescriptor &socket)
 {
-    if (handle == kInvalidSocket)
+    if (!socket.isValid())
         return;
-    ::shutdown(handle, SHUT_RDWR);
-    ::close(handle);
-    handle = kInvalidSocket;
+    ::shutdown(socket.get(), SHUT_RDWR);
+    socket.close();
 }
 
 void shutdownSocket(HL7SocketHandle handle)
@@ -34,45 +32,45 @@ QString socketErrorText(int errorCode)
     return QString::fromLocal8Bit(text);
 }
 
-HL7SocketServer::HL7SocketServer(int port) : port(port)
+HL7SocketServer::HL7SocketServer(int port) : m_port(port)
 {
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    m_address.sin_family = AF_INET;
+    m_address.sin_port = htons(static_cast<uint16_t>(port));
+    m_address.sin_addr.s_addr = htonl(INADDR_ANY);
 
-    handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (handle == kInvalidSocket) {
+    FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket) {
         m_error = QStringLiteral("ERROR opening socket: ") + socketErrorText(errno);
         return;
     }
     const int on = 1;
-    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&m_address), sizeof m_address) != 0) {
         m_error = QStringLiteral("ERROR on binding port %1: %2").arg(port).arg(socketErrorText(errno));
-        ::close(handle);
-        handle = kInvalidSocket;
+        return;
     }
+    m_socket = std::move(socket);
 }
 
 HL7SocketServer::~HL7SocketServer()
 {
-    closeSocket(handle);
+    closeSocket(m_socket);
 }
 
 int HL7SocketServer::boundPort() const
 {
-    if (handle == kInvalidSocket)
+    if (!m_socket)
         return -1;
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
-    if (::getsockname(handle, reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+    if (::getsockname(m_socket.get(), reinterpret_cast<sockaddr *>(&bound), &length) != 0)
         return -1;
     return ntohs(bound.sin_port);
 }
 
 bool HL7SocketServer::startListening()
 {
-    if (!m_listening && handle != kInvalidSocket && ::listen(handle, 5) == 0)
+    if (!m_listening && m_socket && ::listen(m_socket.get(), 5) == 0)
         m_listening = true;
     return m_listening;
 }
@@ -80,12 +78,12 @@ bool HL7SocketServer::startListening()
 std::unique_ptr<HL7SocketConnection> HL7SocketServer::run(int wakeFd)
 {
     static const char *const kAcceptError = "HL7SocketServer::run() ERROR on accept.";
-    if (handle == kInvalidSocket)
+    if (!m_socket)
         throw HL7Exception(kAcceptError);
     if (!startListening())
         throw HL7Exception(kAcceptError);
     for (;;) {
-        pollfd fds[2] = {{handle, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{m_socket.get(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int n = ::poll(fds, wakeFd >= 0 ? 2 : 1, -1);
         if (n < 0) {
             if (errno == EINTR)
@@ -96,9 +94,9 @@ std::unique_ptr<HL7SocketConnection> HL7SocketServer::run(int wakeFd)
             throw HL7Exception(kAcceptError);
         if (fds[0].revents & (POLLERR | POLLNVAL))
             throw HL7Exception(kAcceptError);
-        const int client = ::accept4(handle, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0)
-            return std::make_unique<HL7SocketConnection>(client);
+        FileDescriptor client(::accept4(m_socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client)
+            return std::make_unique<HL7SocketConnection>(std::move(client));
         // A client that gave up between poll and accept is no failure.
         if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
             continue;

@@ -6,8 +6,9 @@
 //
 // Thread: the listener thread makes, uses and destroys the server. Another
 // thread may only call shutdownSocket() on its handle to wake a pending
-// accept(); the handle is closed by its owner alone, so a descriptor number is
-// never closed twice or reused under a thread still waiting on it.
+// accept(); the socket is owned by one FileDescriptor and closed by its owner
+// alone, so a descriptor number is never closed twice or reused under a thread
+// still waiting on it.
 
 #include <memory>
 
@@ -15,15 +16,17 @@
 
 #include <netinet/in.h>
 
+#include "app/FileDescriptor.h"
+
 class HL7SocketConnection;
 
 /// The platform's socket handle and its invalid marker.
 using HL7SocketHandle = int;
 constexpr HL7SocketHandle kInvalidSocket = -1;
 
-/// Shuts a socket down in both directions and closes it, then marks it invalid.
-/// Does nothing on an invalid handle. Owner's thread only.
-void closeSocket(HL7SocketHandle &handle);
+/// Shuts a socket down in both directions and closes it; the handle is empty
+/// afterwards. Does nothing on an empty handle. Owner's thread only.
+void closeSocket(FileDescriptor &socket);
 /// Shuts a socket down in both directions without closing it: a thread blocked
 /// in accept() or recv() on it returns. Safe from any thread while the owner
 /// keeps the handle open.
@@ -42,7 +45,12 @@ public:
     HL7SocketServer(const HL7SocketServer &) = delete;
     HL7SocketServer &operator=(const HL7SocketServer &) = delete;
 
-    bool isValid() const { return handle != kInvalidSocket; }
+    bool isValid() const { return m_socket.isValid(); }
+    /// The listening socket, still owned by the server; kInvalidSocket when
+    /// none. Other threads may only pass it to shutdownSocket().
+    HL7SocketHandle handle() const { return m_socket.get(); }
+    /// The port asked for.
+    int port() const { return m_port; }
     /// Why the socket could not be created or bound; empty when valid.
     QString errorText() const { return m_error; }
     /// The port actually bound (differs from the requested one for port 0).
@@ -60,11 +68,10 @@ public:
     /// the socket was shut down, the wake descriptor fired or accept failed.
     std::unique_ptr<HL7SocketConnection> run(int wakeFd = -1);
 
-    HL7SocketHandle handle = kInvalidSocket;
-    int port = 0;
-    sockaddr_in address{};
-
 private:
+    FileDescriptor m_socket;
+    int m_port = 0;
+    sockaddr_in m_address{};
     bool m_listening = false;
     QString m_error;
 };

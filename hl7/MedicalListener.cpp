@@ -10,12 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 
 #include "hl7/HL7Acknowledgement.h"
 #include "hl7/HL7Exception.h"
+#include "hl7/HL7MessageReceiver.h"
 #include "hl7/HL7SocketConnection.h"
 #include "hl7/HL7SocketServer.h"
 #include "hl7/HL7_24.h"
@@ -46,6 +46,8 @@ QString readFailureText(MllpReadStatus status)
     switch (status) {
     case MllpReadStatus::TimedOut:
         return QStringLiteral("idle time-out");
+    case MllpReadStatus::FrameTimedOut:
+        return QStringLiteral("frame time-out");
     case MllpReadStatus::TooLarge:
         return QStringLiteral("frame too large");
     case MllpReadStatus::Woken:
@@ -62,15 +64,25 @@ QString readFailureText(MllpReadStatus status)
 MedicalListener::MedicalListener(QObject *parent)
     : QObject(parent), m_maxFrameBytes(MllpFramer::kDefaultMaxFrameBytes)
 {
-    qRegisterMetaType<MedicalRecordPtr>("MedicalRecordPtr");
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 MedicalListener::~MedicalListener()
 {
     releaseSockets();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
+}
+
+HL7::ParseOptions MedicalListener::parseOptions()
+{
+    HL7::ParseOptions options;
+    options.stripEnclosingQuotes = true;
+    options.lenientTypeNames = {QStringLiteral("HD"), QStringLiteral("XPN")};
+    return options;
+}
+
+void MedicalListener::setReceiver(std::shared_ptr<HL7MessageReceiver> receiver)
+{
+    m_receiver = std::move(receiver);
 }
 
 void MedicalListener::setAllowedSenders(const QStringList &addresses)
@@ -86,6 +98,16 @@ void MedicalListener::setAllowedSenders(const QStringList &addresses)
 void MedicalListener::setIdleTimeoutMs(int ms)
 {
     m_idleTimeoutMs = ms;
+}
+
+void MedicalListener::setFrameTimeoutMs(int ms)
+{
+    m_frameTimeoutMs = ms;
+}
+
+void MedicalListener::setClock(std::function<qint64()> clockMs)
+{
+    m_clockMs = std::move(clockMs);
 }
 
 void MedicalListener::setMaxFrameBytes(int bytes)
@@ -107,10 +129,10 @@ bool MedicalListener::waitBeforeRetry()
 {
     if (m_retryWait)
         return m_retryWait(kRetryDelayMs) && !stopRequested();
-    pollfd fd{m_wakeFd, POLLIN, 0};
+    pollfd fd{m_wake.get(), POLLIN, 0};
     int result;
     do {
-        result = ::poll(&fd, m_wakeFd >= 0 ? 1 : 0, kRetryDelayMs);
+        result = ::poll(&fd, m_wake ? 1 : 0, kRetryDelayMs);
     } while (result < 0 && errno == EINTR);
     return result == 0 && !stopRequested();
 }
@@ -133,20 +155,20 @@ void MedicalListener::setConnected(bool connected)
 void MedicalListener::closeSockets()
 {
     m_stop = true;
-    if (m_wakeFd >= 0) {
+    if (m_wake) {
         const std::uint64_t one = 1;
         ssize_t written;
         do {
-            written = ::write(m_wakeFd, &one, sizeof one);
+            written = ::write(m_wake.get(), &one, sizeof one);
         } while (written < 0 && errno == EINTR);
     }
     // Shut down only: the listener thread closes the handles it owns, so none
     // is closed twice or reused while that thread still waits on it.
     std::lock_guard<std::mutex> lock(m_socketMutex);
     if (client)
-        shutdownSocket(client->handle);
+        shutdownSocket(client->handle());
     if (server)
-        shutdownSocket(server->handle);
+        shutdownSocket(server->handle());
 }
 
 void MedicalListener::releaseSockets()
@@ -158,10 +180,6 @@ void MedicalListener::releaseSockets()
 
 void MedicalListener::listen(int port)
 {
-    HL7::setStripEnclosingQuotes(true);
-    HL7::addLenientTypeName(QStringLiteral("HD"));
-    HL7::addLenientTypeName(QStringLiteral("XPN"));
-
     // One listening socket for the listener's whole life; a port that is held
     // by another program is retried at a steady pace until it comes free.
     while (!stopRequested()) {
@@ -188,7 +206,7 @@ void MedicalListener::listen(int port)
                 announced = true;
             }
             setConnected(false);
-            accepted = server->run(m_wakeFd);
+            accepted = server->run(m_wake.get());
         } catch (const std::exception &e) {
             if (stopRequested())
                 break;
@@ -200,23 +218,25 @@ void MedicalListener::listen(int port)
         if (stopRequested())
             break;
 
-        const QString peer = peerAddress(accepted->handle);
+        const QString peer = peerAddress(accepted->handle());
         if (!senderAllowed(peer)) {
             qWarning().noquote() << "HL7 connection from" << (peer.isEmpty() ? QStringLiteral("?") : peer)
                                  << "refused: not an allowed sender";
             continue;
         }
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
-        ::setsockopt(accepted->handle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        ::setsockopt(accepted->handle(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         accepted->idleTimeoutMs = m_idleTimeoutMs;
-        accepted->wakeFd = m_wakeFd;
+        accepted->frameTimeoutMs = m_frameTimeoutMs;
+        accepted->clockMs = m_clockMs;
+        accepted->wakeFd = m_wake.get();
         accepted->framer.setMaxFrameBytes(m_maxFrameBytes);
         {
             std::lock_guard<std::mutex> lock(m_socketMutex);
             client = std::move(accepted);
         }
         if (m_stop)
-            shutdownSocket(client->handle);
+            shutdownSocket(client->handle());
         setConnected(true);
 
         serveClient();
@@ -240,7 +260,8 @@ void MedicalListener::serveClient()
     while (!stopRequested()) {
         MllpReadStatus status = MllpReadStatus::Error;
         if (readMllpMessage(*client, frame, &status) <= 0) {
-            if (status == MllpReadStatus::TooLarge || status == MllpReadStatus::TimedOut)
+            if (status == MllpReadStatus::TooLarge || status == MllpReadStatus::TimedOut
+                || status == MllpReadStatus::FrameTimedOut)
                 qWarning().noquote() << "HL7 client dropped:" << readFailureText(status);
             qInfo().noquote() << "Client disconnected or error";
             return;
@@ -262,10 +283,11 @@ void MedicalListener::serveClient()
 void MedicalListener::handleMessage(const QByteArray &bytes)
 {
     const QString text = HL7::decodeMessageText(bytes);
+    const HL7::ParseOptions options = parseOptions();
 
     std::unique_ptr<HL7_24::MSH> msh;
     try {
-        msh = HL7::pipeToMSH(text);
+        msh = HL7::pipeToMSH(text, options);
     } catch (const std::exception &e) {
         qInfo().noquote() << "HL7 message not answered, no readable MSH:" << QString::fromUtf8(e.what());
         return;
@@ -280,7 +302,7 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
     request.triggerEvent = HL7::componentText(msh.get(), 8, 1);
     request.controlId = HL7::componentText(msh.get(), 9, 0);
     request.processingId = HL7::componentText(msh.get(), 10, 0);
-    const QString structure = HL7::componentText(msh.get(), 8, 2);
+    const QString structure = HL7::messageStructureOf(msh.get());
     const QString version = HL7::componentText(msh.get(), 11, 0);
 
     QString code = QStringLiteral("AA");
@@ -291,17 +313,16 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
     } else if (!std::unique_ptr<HL7Message>(HL7::createMessage(structure))) {
         code = QStringLiteral("AR");
         error = QStringLiteral("Unsupported message structure");
+    } else if (!m_receiver) {
+        code = QStringLiteral("AE");
+        error = QStringLiteral("No receiver for HL7 messages");
     } else {
-        QString parseError;
-        MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, &parseError);
-        if (record) {
-            record->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
-                                                              : thread());
-            emit messageReceived(record);
-        } else {
+        QString receiveError;
+        if (!m_receiver->receiveMessage(text, structure, options, &receiveError)) {
             code = QStringLiteral("AE");
-            error = parseError.isEmpty() ? QStringLiteral("Message could not be parsed")
-                                         : QStringLiteral("Message could not be parsed: ") + parseError;
+            error = receiveError.isEmpty()
+                ? QStringLiteral("Message could not be parsed")
+                : QStringLiteral("Message could not be parsed: ") + receiveError;
         }
     }
 

@@ -1,17 +1,26 @@
 #pragma once
 
 // The HL7 listener: receives HL7 v2 messages from one sending system at a time
-// over MLLP on a TCP port, turns each into a MedicalRecord for the GUI thread
-// and answers every message whose MSH can be read with an acknowledgement:
-// AA when a record was made, AE (with the reason in MSA-3) when the message
-// could not be parsed, AR when its structure or version is not supported.
+// over MLLP on a TCP port, hands each to the installed HL7MessageReceiver (the
+// medical records install theirs, which makes patient records for the GUI
+// thread) and answers every message whose MSH can be read with an
+// acknowledgement: AA when the receiver took it, AE (with the reason in
+// MSA-3) when it could not be used or no receiver is installed, AR when its
+// version is not 2.x or no message structure of the model follows from its
+// MSH-9 (MSH-9.3, else the trigger event).
+//
+// The listener reads with its own parse options (parseOptions()): enclosing
+// quotes stripped, HD and XPN lenient. They are passed to every parse it
+// makes and to the receiver; parses elsewhere in the process are untouched.
 //
 // Senders are checked: a peer whose IPv4 address is not in the allowed
 // senders is refused and logged; with no allowed senders only loopback peers
 // are accepted. A frame beyond the size limit or a client silent for longer
 // than the idle time-out is dropped, so one stalled sender cannot hold the
-// listener. A port that cannot be bound is reported and retried about once a
-// second. The log gets control IDs, structures and errors, never message text.
+// listener; a frame that has begun must end within the frame time-out, so a
+// sender that trickles bytes cannot hold it either. A port that cannot be
+// bound is reported and retried about once a second. The log gets control IDs,
+// structures and errors, never message text.
 //
 // Thread: listen() is the body of the listener's own QThread, on which the
 // object lives; its signals reach the GUI thread by queued connection.
@@ -26,8 +35,10 @@
 #include <memory>
 #include <mutex>
 
-#include "medical/MedicalRecord.h"
+#include "app/FileDescriptor.h"
+#include "hl7/ParseOptions.h"
 
+class HL7MessageReceiver;
 class HL7SocketConnection;
 class HL7SocketServer;
 
@@ -40,6 +51,9 @@ public:
     static constexpr int kRetryDelayMs = 1000;
     /// Default idle time-out of a connected client, in milliseconds.
     static constexpr int kDefaultIdleTimeoutMs = 5 * 60 * 1000;
+    /// Default time a frame may take from its first byte to its end, in
+    /// milliseconds.
+    static constexpr int kDefaultFrameTimeoutMs = 30 * 1000;
 
     explicit MedicalListener(QObject *parent = nullptr);
     ~MedicalListener() override;
@@ -50,9 +64,21 @@ public:
     /// Ends listen(): wakes a pending bind retry, accept or receive. Any thread.
     void closeSockets();
 
+    /// The options of every parse the listener makes or asks its receiver for.
+    static HL7::ParseOptions parseOptions();
+
+    /// The receiver of accepted messages, shared with whoever installs it; it
+    /// is called on the listener thread. Without one, messages are answered AE.
+    void setReceiver(std::shared_ptr<HL7MessageReceiver> receiver);
     /// Peer IPv4 addresses in dotted form that may send; empty: loopback only.
     void setAllowedSenders(const QStringList &addresses);
+    /// Longest silence between two frames before a client is dropped.
     void setIdleTimeoutMs(int ms);
+    /// Longest time one frame may take from its first byte to its end.
+    void setFrameTimeoutMs(int ms);
+    /// Replaces the monotonic millisecond clock of the frame deadline (tests);
+    /// called on the listener thread.
+    void setClock(std::function<qint64()> clockMs);
     void setMaxFrameBytes(int bytes);
     /// Replaces the pause between bind attempts: called with the delay in
     /// milliseconds, returns false when the listener must stop. The default
@@ -65,7 +91,6 @@ public:
     std::atomic_bool clientConnected{false};
 
 signals:
-    void messageReceived(MedicalRecordPtr record);
     void finished();
     void clientChanged();
 
@@ -85,9 +110,13 @@ private:
     std::mutex m_socketMutex;
     std::atomic_bool m_stop{false};
     std::atomic_int m_listeningPort{0};
-    int m_wakeFd = -1;
+    /// An eventfd that becomes readable when the listener must stop.
+    FileDescriptor m_wake;
     QStringList m_allowedSenders;
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    int m_frameTimeoutMs = kDefaultFrameTimeoutMs;
+    std::function<qint64()> m_clockMs;
+    std::shared_ptr<HL7MessageReceiver> m_receiver;
     int m_maxFrameBytes;
     std::function<bool(int)> m_retryWait;
 };

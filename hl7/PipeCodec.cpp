@@ -1,10 +1,6 @@
 #include "hl7/PipeCodec.h"
 
-#include <atomic>
-#include <mutex>
 #include <optional>
-
-#include <QSet>
 
 #include "hl7/EscapeSequences.h"
 #include "hl7/MessageText.h"
@@ -13,28 +9,14 @@
 namespace HL7 {
 namespace {
 
-std::atomic<bool> g_stripQuotes{false};
-
-std::mutex &lenientMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-QSet<QString> &lenientNames()
-{
-    static QSet<QString> names;
-    return names;
-}
-
 // Walks the parts of a text cut at one character, with the clean-up rules of
-// splitString (leading LF dropped, enclosing quotes stripped when switched on).
+// splitString (leading LF dropped, enclosing quotes stripped when asked).
 class PartCursor
 {
 public:
-    PartCursor(QStringView text, QChar separator)
+    PartCursor(QStringView text, QChar separator, const ParseOptions &options)
         : m_text(text), m_separator(separator), m_done(text.isEmpty()),
-          m_strip(g_stripQuotes.load(std::memory_order_relaxed))
+          m_strip(options.stripEnclosingQuotes)
     {
     }
 
@@ -66,10 +48,11 @@ private:
     bool m_strip;
 };
 
-void splitView(QStringView text, QChar separator, std::vector<QStringView> &parts)
+void splitView(QStringView text, QChar separator, std::vector<QStringView> &parts,
+               const ParseOptions &options)
 {
     parts.clear();
-    PartCursor cursor(text, separator);
+    PartCursor cursor(text, separator, options);
     QStringView part;
     while (cursor.next(part))
         parts.push_back(part);
@@ -112,17 +95,17 @@ void fillFirstComponent(HL7Object *data, QStringView text, const Delimiter &d)
 }
 
 void fillData(HL7Object *object, QStringView text, const Delimiter &d, bool repetitionPart,
-              bool lenient)
+              bool lenient, const ParseOptions &options)
 {
     if (!object)
         throw HL7Exception("pipeToData: invalid pointer.");
     if (!repetitionPart)
         object->clearStorages();
     if (object->definition.repeating && !repetitionPart) {
-        PartCursor repetitions(text, d.repetition);
+        PartCursor repetitions(text, d.repetition, options);
         QStringView part;
         while (repetitions.next(part))
-            fillData(object, part, d, true, lenient);
+            fillData(object, part, d, true, lenient, options);
         return;
     }
     if (text.isEmpty()) {
@@ -132,12 +115,12 @@ void fillData(HL7Object *object, QStringView text, const Delimiter &d, bool repe
         return;
     }
     HL7Object::Storage *storage = object->addNewStorage();
-    PartCursor cursor(text, d.character());
+    PartCursor cursor(text, d.character(), options);
     QStringView part;
     std::size_t position = 0;
     while (cursor.next(part)) {
         if (position >= storage->items.size()) {
-            if (lenient || isLenientType(QString(object->typeName())))
+            if (lenient || options.isLenientType(QString(object->typeName())))
                 break;
             throw HL7Exception("pipeToData: can't parse string, invalid object.");
         }
@@ -149,7 +132,7 @@ void fillData(HL7Object *object, QStringView text, const Delimiter &d, bool repe
                 if (d.level >= 3)
                     fillFirstComponent(component, part, d);
                 else
-                    fillData(component, part, d.next(), false, lenient);
+                    fillData(component, part, d.next(), false, lenient, options);
             } else {
                 throw HL7Exception("pipeToData: invalid object");
             }
@@ -164,7 +147,7 @@ bool isMsh(const HL7Object *segment)
 }
 
 void fillSegment(HL7Object *segment, const QStringView *fields, std::size_t count, bool lenient,
-                 const Delimiter &d)
+                 const Delimiter &d, const ParseOptions &options)
 {
     if (!segment)
         throw HL7Exception("pipeToSegment: invalid pointer.");
@@ -209,7 +192,7 @@ void fillSegment(HL7Object *segment, const QStringView *fields, std::size_t coun
                 data->value = decodeEscapes(text, d);
             }
         } else if (field->kind == Data) {
-            fillData(field, text, componentLevel, false, lenient);
+            fillData(field, text, componentLevel, false, lenient, options);
         }
     }
 }
@@ -307,12 +290,12 @@ void writeSegmentLike(const HL7Object *child, QString &out, const Delimiter &d, 
 
 } // namespace
 
-int splitString(const QString &text, QChar c, QStringList &parts)
+int splitString(const QString &text, QChar c, QStringList &parts, const ParseOptions &options)
 {
     if (text.isEmpty())
         return 0;
     std::vector<QStringView> views;
-    splitView(text, c, views);
+    splitView(text, c, views, options);
     parts.clear();
     for (QStringView v : views)
         parts.append(v.toString());
@@ -428,18 +411,18 @@ void dataelementToPipe(const HL7Object *element, QString &out, const Delimiter &
     }
 }
 
-std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text)
+std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text, const ParseOptions &options)
 {
     if (text.isEmpty())
         throw HL7Exception("pipeToMsg: invalid pipe value.");
     std::vector<QStringView> fields;
-    PartCursor lines(text, QChar(u'\r'));
+    PartCursor lines(text, QChar(u'\r'), options);
     QStringView line;
     while (lines.next(line)) {
         const QChar separator = line.size() >= 4 && line.startsWith(QLatin1String("MSH"))
             ? line[3]
             : QChar(u'|');
-        splitView(line, separator, fields);
+        splitView(line, separator, fields, options);
         if (fields.empty())
             continue;
         if (fields[0].isEmpty())
@@ -448,20 +431,20 @@ std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text)
             throw HL7Exception("pipeToMsg: can't find MSH.");
         auto msh = std::make_unique<HL7_24::MSH>();
         msh->clearStorages();
-        fillSegment(msh.get(), fields.data(), fields.size(), true, delimiterOfText(line));
+        fillSegment(msh.get(), fields.data(), fields.size(), true, delimiterOfText(line), options);
         return msh;
     }
     return nullptr;
 }
 
-std::unique_ptr<HL7_24::MSH> pipeToMSH(const QByteArray &bytes)
+std::unique_ptr<HL7_24::MSH> pipeToMSH(const QByteArray &bytes, const ParseOptions &options)
 {
     if (bytes.isEmpty())
         throw HL7Exception("pipeToMsg: invalid pipe value.");
-    return pipeToMSH(decodeMessageText(bytes));
+    return pipeToMSH(decodeMessageText(bytes), options);
 }
 
-void pipeToMsg(HL7Object *message, const QString &text)
+void pipeToMsg(HL7Object *message, const QString &text, const ParseOptions &options)
 {
     if (!message)
         throw HL7Exception("pipeToMsg: invalid pointer.");
@@ -474,10 +457,10 @@ void pipeToMsg(HL7Object *message, const QString &text)
     std::optional<SegmentPlacer> placer;
     std::vector<QStringView> fields;
     fields.reserve(64);
-    PartCursor lines(text, d.characters[0]);
+    PartCursor lines(text, d.characters[0], options);
     QStringView line;
     while (lines.next(line)) {
-        splitView(line, d.characters[1], fields);
+        splitView(line, d.characters[1], fields, options);
         if (fields.empty())
             continue;
         if (fields[0].isEmpty())
@@ -490,54 +473,33 @@ void pipeToMsg(HL7Object *message, const QString &text)
         HL7Object *segment = placer->place(fields[0]);
         if (!segment)
             continue; // a segment type the structure does not know
-        fillSegment(segment, fields.data(), fields.size(), true, d);
+        fillSegment(segment, fields.data(), fields.size(), true, d, options);
     }
 }
 
-void pipeToMsg(HL7Object *message, const QByteArray &bytes)
+void pipeToMsg(HL7Object *message, const QByteArray &bytes, const ParseOptions &options)
 {
     if (bytes.isEmpty()) {
-        pipeToMsg(message, QString());
+        pipeToMsg(message, QString(), options);
         return;
     }
-    pipeToMsg(message, decodeMessageText(bytes));
+    pipeToMsg(message, decodeMessageText(bytes), options);
 }
 
-void pipeToSegment(HL7Object *segment, const QStringList &fields, bool lenient, const Delimiter &d)
+void pipeToSegment(HL7Object *segment, const QStringList &fields, bool lenient, const Delimiter &d,
+                   const ParseOptions &options)
 {
     std::vector<QStringView> views;
     views.reserve(std::size_t(fields.size()));
     for (const QString &field : fields)
         views.push_back(field);
-    fillSegment(segment, views.data(), views.size(), lenient, d);
+    fillSegment(segment, views.data(), views.size(), lenient, d, options);
 }
 
 void pipeToData(HL7Object *object, const QString &text, Delimiter d, bool repetitionPart,
-                bool lenient)
+                bool lenient, const ParseOptions &options)
 {
-    fillData(object, text, d, repetitionPart, lenient);
-}
-
-void addLenientTypeName(const QString &typeName)
-{
-    std::lock_guard<std::mutex> lock(lenientMutex());
-    lenientNames().insert(typeName);
-}
-
-bool isLenientType(const QString &typeName)
-{
-    std::lock_guard<std::mutex> lock(lenientMutex());
-    return lenientNames().contains(typeName);
-}
-
-void setStripEnclosingQuotes(bool on)
-{
-    g_stripQuotes.store(on);
-}
-
-bool stripEnclosingQuotes()
-{
-    return g_stripQuotes.load();
+    fillData(object, text, d, repetitionPart, lenient, options);
 }
 
 } // namespace HL7

@@ -18,8 +18,10 @@
 // Every error throws HL7Exception with a fixed text (see the functions); a
 // partly filled tree is left for the caller to destroy.
 //
-// Thread: no state of its own; runs on the caller's thread. The lenient type
-// names and the quote-stripping switch are process-wide and locked.
+// How text is read (quote stripping, lenient types) is a ParseOptions value
+// given to each reading call; the defaults read text as it stands.
+//
+// Thread: no state of its own; runs on the caller's thread.
 
 #include <memory>
 
@@ -30,14 +32,16 @@
 #include "hl7/Delimiter.h"
 #include "hl7/HL7Object.h"
 #include "hl7/HL7_24.h"
+#include "hl7/ParseOptions.h"
 
 namespace HL7 {
 
 /// Cuts `text` at every `c` into `parts` and returns their number. An empty
 /// text gives 0 and leaves `parts` untouched. A part that starts with LF loses
-/// it (CR LF reads like CR); with quote stripping on, a part enclosed in double
-/// quotes loses them.
-int splitString(const QString &text, QChar c, QStringList &parts);
+/// it (CR LF reads like CR); with quote stripping in `options`, a part enclosed
+/// in double quotes loses them.
+int splitString(const QString &text, QChar c, QStringList &parts,
+                const ParseOptions &options = ParseOptions());
 
 /// Writes a whole message (exactly one storage) into `out`, which is cleared
 /// first; segments are separated by single CRs, none after the last. The
@@ -57,37 +61,33 @@ void dataelementToPipe(const HL7Object *element, QString &out,
 
 /// A new stand-alone MSH filled from the first segment line of the text, or
 /// null when every line is empty. Throws when that line is not an MSH.
-std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text);
+std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text,
+                                       const ParseOptions &options = ParseOptions());
 /// The same on received bytes, decoded once by decodeMessageText().
-std::unique_ptr<HL7_24::MSH> pipeToMSH(const QByteArray &bytes);
+std::unique_ptr<HL7_24::MSH> pipeToMSH(const QByteArray &bytes,
+                                       const ParseOptions &options = ParseOptions());
 
 /// Clears `message` (a message object, e.g. from createMessage) and fills it
 /// from the text. The message gets one storage holding the segments and groups
 /// that were received; children that were not received stay absent (null from
 /// getObject; getObjectSafe and findSegment make them on demand).
-void pipeToMsg(HL7Object *message, const QString &text);
+void pipeToMsg(HL7Object *message, const QString &text,
+               const ParseOptions &options = ParseOptions());
 /// The same on received bytes, decoded once by decodeMessageText().
-void pipeToMsg(HL7Object *message, const QByteArray &bytes);
+void pipeToMsg(HL7Object *message, const QByteArray &bytes,
+               const ParseOptions &options = ParseOptions());
 
 /// Fills one new occurrence of a segment from the fields of one line; the first
 /// field is the segment name. Outside lenient mode (always on for MSH), more
 /// fields than defined is an error.
 void pipeToSegment(HL7Object *segment, const QStringList &fields, bool lenient,
-                   const Delimiter &d = Delimiter());
+                   const Delimiter &d = Delimiter(),
+                   const ParseOptions &options = ParseOptions());
 /// Fills a composite field or component from its text; `d` is at the level of
 /// its components (2 for a field). `repetitionPart` marks one repetition of a
 /// repeating field. Outside lenient mode, more components than defined is an
-/// error unless the type name is a lenient type.
+/// error unless the type name is one of the options' lenient types.
 void pipeToData(HL7Object *object, const QString &text, Delimiter d, bool repetitionPart,
-                bool lenient = false);
-
-/// Process-wide: composite types that may be given more components than they
-/// define when a segment is filled strictly. Only ever added to.
-void addLenientTypeName(const QString &typeName);
-bool isLenientType(const QString &typeName);
-/// Process-wide: remove enclosing double quotes from each part ("" reads as
-/// empty). Off at start.
-void setStripEnclosingQuotes(bool on);
-bool stripEnclosingQuotes();
+                bool lenient = false, const ParseOptions &options = ParseOptions());
 
 } // namespace HL7

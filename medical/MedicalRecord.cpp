@@ -10,19 +10,19 @@
 #include "hl7/MessageFactory.h"
 #include "hl7/PipeCodec.h"
 
-
 MedicalRecord::MedicalRecord() = default;
 
 MedicalRecord::~MedicalRecord() = default;
 
-MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, QString *error)
+MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, const HL7::ParseOptions &options,
+                                               QString *error)
 {
     QString controlId;
     try {
-        std::unique_ptr<HL7_24::MSH> msh = HL7::pipeToMSH(text);
+        std::unique_ptr<HL7_24::MSH> msh = HL7::pipeToMSH(text, options);
         if (!msh)
             return nullptr;
-        std::unique_ptr<HL7Message> message(HL7::createMessage(HL7::componentText(msh.get(), 8, 2)));
+        std::unique_ptr<HL7Message> message(HL7::createMessage(HL7::messageStructureOf(msh.get())));
         if (!message)
             return nullptr;
 
@@ -32,7 +32,7 @@ MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, QString *err
         record->sendingApplication = HL7::componentText(msh.get(), 2, 0);
         controlId = record->messageControlId;
 
-        HL7::pipeToMsg(message.get(), text);
+        HL7::pipeToMsg(message.get(), text, options);
         return record;
     } catch (const std::exception &e) {
         if (error)

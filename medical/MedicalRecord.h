@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+#include "hl7/ParseOptions.h"
+
 class MedicalRecord;
 using MedicalRecordPtr = std::shared_ptr<MedicalRecord>;
 
@@ -26,13 +28,17 @@ public:
     ~MedicalRecord() override;
 
     /// A new record built from the HL7 v2 text of one message (segments
-    /// separated by CR), or null when the text holds no MSH, names a message
-    /// structure (MSH-9.3) that is not one of the 24 ADT structures, or cannot
-    /// be parsed. For a text that fails to parse, `error` (optional) receives
-    /// the parser's reason; the log gets the reason and the control ID, never
-    /// the message text (it holds patient data). Runs on the caller's thread
-    /// and uses the process-wide codec switches.
-    static MedicalRecordPtr fromHL7Message(const QString &text, QString *error = nullptr);
+    /// separated by CR), or null when the text holds no MSH, when no message
+    /// structure of the 24 ADT structures follows from its MSH-9 (MSH-9.3, or
+    /// for a header without it the trigger event, so "ADT^A04" reads as
+    /// ADT_A01), or when it cannot be parsed. Every parse uses `options` (the
+    /// HL7 listener passes its own). For a text that fails to parse, `error`
+    /// (optional) receives the parser's reason; the log gets the reason and
+    /// the control ID, never the message text (it holds patient data). Runs on
+    /// the caller's thread.
+    static MedicalRecordPtr fromHL7Message(const QString &text,
+                                           const HL7::ParseOptions &options = HL7::ParseOptions(),
+                                           QString *error = nullptr);
 
     /// MSH-9.2 of the message the record was made from, such as "A01".
     QString triggerEvent;

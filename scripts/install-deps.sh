@@ -29,7 +29,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato
   # test tools and real peers
-  xvfb xauth xdotool x11-utils imagemagick python3-hl7 python3-aiosmtpd gdb
+  xvfb xauth xdotool x11-utils imagemagick python3 python3-hl7 python3-aiosmtpd gdb
   # start-up and core
 
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)

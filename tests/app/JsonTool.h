@@ -2,9 +2,10 @@
 
 #include <QJsonDocument>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QtTest>
+
+#include "tests/PeerCheck.h"
 
 /// Reads a written configuration file back with an independent JSON parser
 /// (python3 -m json.tool), as a user inspecting the file would.
@@ -14,11 +15,8 @@ inline QByteArray run(const QStringList &arguments, bool *ok)
 {
     // Debian's own interpreter: it starts fast and needs nothing but the
     // standard library (a python3 earlier on PATH may be a slow wrapper).
-    QString python = QStringLiteral("/usr/bin/python3");
-    if (!QFile::exists(python))
-        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QProcess process;
-    process.start(python, QStringList{QStringLiteral("-I")} + arguments);
+    process.start(PeerCheck::python3(), QStringList{QStringLiteral("-I")} + arguments);
     *ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
           && process.exitCode() == 0;
     if (!*ok)

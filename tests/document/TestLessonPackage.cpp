@@ -6,6 +6,7 @@
 #include "document/Instrument.h"
 #include "shapes/media/Image.h"
 #include "tests/app/FileSizeLimit.h"
+#include "tests/PeerCheck.h"
 
 #include <QtTest>
 
@@ -451,8 +452,7 @@ void TestLessonPackage::savingTwiceGivesTheSameEntries()
 
 void TestLessonPackage::pythonZipfileReadsEveryEntry()
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-        QSKIP("no /usr/bin/python3");
+    KL_REQUIRE_PEER(PeerCheck::programExists(PeerCheck::python3()), "no /usr/bin/python3");
     Document document;
     buildLesson(document);
     const QString path = m_dir.filePath(QStringLiteral("python.klp"));

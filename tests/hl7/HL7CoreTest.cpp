@@ -3,9 +3,15 @@
 
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KL_TEST_ASAN 1
+#endif
+
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7_24.h"
 #include "hl7/MessageFactory.h"
+#include "hl7/PipeCodec.h"
 
 using HL7::HL7Object;
 
@@ -59,10 +65,13 @@ private slots:
     void messageStructures();
     void createMessageTakesExactNamesOnly_data();
     void createMessageTakesExactNamesOnly();
+    void structureFollowsFromHeader_data();
+    void structureFollowsFromHeader();
     void tableTypesAreDistinctCodedElements();
     void compositeDepth();
     void variesResolvesIntoItsSlot();
     void newObxHasNoPhantomRepetition();
+    void freedObjectsAreReusedAndGuarded();
 };
 
 void HL7CoreTest::coreRules_data()
@@ -427,6 +436,50 @@ void HL7CoreTest::createMessageTakesExactNamesOnly()
         QCOMPARE(QString(msg->typeName()), name);
 }
 
+void HL7CoreTest::structureFollowsFromHeader_data()
+{
+    QTest::addColumn<QString>("messageType"); // MSH-9 as received
+    QTest::addColumn<QString>("structure");   // empty: none follows
+
+    QTest::newRow("named structure") << "ADT^A01^ADT_A01" << "ADT_A01";
+    QTest::newRow("named structure wins over the event") << "ADT^A04^ADT_A05" << "ADT_A05";
+    QTest::newRow("named unknown structure kept") << "ADT^A01^adt_a01" << "adt_a01";
+    // Regression: a two-component MSH-9 from older senders found no structure.
+    QTest::newRow("A04 without structure") << "ADT^A04" << "ADT_A01";
+    QTest::newRow("A08 without structure") << "ADT^A08" << "ADT_A01";
+    QTest::newRow("A13 without structure") << "ADT^A13" << "ADT_A01";
+    QTest::newRow("A03 without structure") << "ADT^A03" << "ADT_A03";
+    QTest::newRow("A07 shares A06") << "ADT^A07" << "ADT_A06";
+    QTest::newRow("A12 shares A09") << "ADT^A12" << "ADT_A09";
+    QTest::newRow("A31 shares A05") << "ADT^A31" << "ADT_A05";
+    QTest::newRow("A33 shares A21") << "ADT^A33" << "ADT_A21";
+    QTest::newRow("A47 shares A30") << "ADT^A47" << "ADT_A30";
+    QTest::newRow("A40 shares A39") << "ADT^A40" << "ADT_A39";
+    QTest::newRow("A44 shares A43") << "ADT^A44" << "ADT_A43";
+    QTest::newRow("A51 shares A50") << "ADT^A51" << "ADT_A50";
+    QTest::newRow("A55 shares A52") << "ADT^A55" << "ADT_A52";
+    QTest::newRow("A62 shares A61") << "ADT^A62" << "ADT_A61";
+    QTest::newRow("empty structure component") << "ADT^A04^" << "ADT_A01";
+    QTest::newRow("query event has no ADT structure") << "ADT^A19" << "";
+    QTest::newRow("unknown event") << "ADT^A99" << "";
+    QTest::newRow("event in lower case") << "ADT^a04" << "";
+    QTest::newRow("not an ADT message") << "ORU^R01" << "";
+    QTest::newRow("no trigger event") << "ADT" << "";
+}
+
+void HL7CoreTest::structureFollowsFromHeader()
+{
+    QFETCH(QString, messageType);
+    QFETCH(QString, structure);
+    const auto msh = HL7::pipeToMSH(QStringLiteral("MSH|^~\\&|LAB||kelpa||2024||") + messageType
+                                    + QStringLiteral("|1|P|2.3"));
+    QVERIFY(msh);
+    QCOMPARE(HL7::messageStructureOf(msh.get()), structure);
+    // Every structure that follows from an event is one the model holds.
+    if (messageType.split(QLatin1Char('^')).value(2).isEmpty() && !structure.isEmpty())
+        QVERIFY(std::unique_ptr<HL7Message>(HL7::createMessage(structure)));
+}
+
 void HL7CoreTest::tableTypesAreDistinctCodedElements()
 {
     HL7_24::CE_0357 table;
@@ -489,6 +542,29 @@ void HL7CoreTest::newObxHasNoPhantomRepetition()
     HL7_24::ADT_A01 msg;
     msg.initByDefault();
     QVERIFY(msg.getObject(0, 10)->isEmpty());
+}
+
+// Objects of the family come and go through a per-thread list of free blocks,
+// in every build. In the sanitizer build a block waiting on that list is
+// poisoned, so a use of a freed object is still caught.
+void HL7CoreTest::freedObjectsAreReusedAndGuarded()
+{
+    auto *first = new HL7_24::ST;
+    first->setData(QStringLiteral("abc"));
+    void *const block = first;
+    delete first;
+#if defined(KL_TEST_ASAN)
+    QVERIFY(__asan_address_is_poisoned(block));
+    QVERIFY(__asan_region_is_poisoned(block, sizeof(HL7Object)) == block);
+#endif
+    auto *second = new HL7_24::CE;
+    QCOMPARE(static_cast<void *>(second), block);
+#if defined(KL_TEST_ASAN)
+    QVERIFY(!__asan_region_is_poisoned(second, sizeof(HL7Object)));
+#endif
+    QVERIFY(second->isEmpty());
+    QCOMPARE(QString(second->typeName()), QStringLiteral("CE"));
+    delete second;
 }
 
 QTEST_GUILESS_MAIN(HL7CoreTest)

@@ -1,5 +1,8 @@
-// The HL7 listener on a loopback port: acknowledgements, stop, bind retry,
-// dropped and refused clients, and python3-hl7's MLLP client as a real peer.
+// The HL7 listener on a loopback port: acknowledgements, what reaches the
+// receiver, stop, bind retry, dropped and refused clients, and python3-hl7's
+// MLLP client as a real peer. The receiver here parses each message into its
+// structure as the medical records' receiver does (tests/medical checks that
+// one).
 
 #include <QtTest>
 
@@ -9,13 +12,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "hl7/HL7Acknowledgement.h"
+#include "hl7/HL7MessageReceiver.h"
 #include "hl7/MedicalListener.h"
+#include "hl7/MessageFactory.h"
 #include "hl7/MllpFramer.h"
-#include "medical/MedicalRecord.h"
 #include "tests/TestFolders.h"
+#include "hl7/PipeCodec.h"
+#include "tests/PeerCheck.h"
 
 namespace {
 
@@ -52,13 +59,75 @@ QByteArray frameOf(const QByteArray &text)
     return QByteArray("\x0B") + text + QByteArray("\x1C\x0D");
 }
 
+/// An ADT message whose MSH-9 is `messageType` as it stands.
+QByteArray messageOfType(const QByteArray &messageType, const QByteArray &controlId,
+                         const QByteArray &version = "2.4", const QByteArray &extra = QByteArray(),
+                         const QByteArray &sender = "LAB")
+{
+    return "MSH|^~\\&|" + sender + "|WARD|kelpa|SCHOOL|20240105083000||" + messageType + "|"
+        + controlId + "|P|" + version + "\rEVN|A01|20240105082900" + extra
+        + "\rPID|1||100234^^^HOSP^MR||Doe^John||19700312|M\rPV1|1|I|W3^12^2";
+}
+
+/// An ADT^A01 message that names `structure` in MSH-9.3.
 QByteArray message(const QByteArray &structure, const QByteArray &controlId,
                    const QByteArray &version = "2.4", const QByteArray &extra = QByteArray())
 {
-    return "MSH|^~\\&|LAB|WARD|kelpa|SCHOOL|20240105083000||ADT^A01^" + structure + "|" + controlId
-        + "|P|" + version + "\rEVN|A01|20240105082900" + extra
-        + "\rPID|1||100234^^^HOSP^MR||Doe^John||19700312|M\rPV1|1|I|W3^12^2";
+    return messageOfType("ADT^A01^" + structure, controlId, version, extra);
 }
+
+/// What the receiver was handed and took.
+struct Taken
+{
+    QString controlId;
+    QString structure;
+    QString sendingApplication; // MSH-3.1 as its own parse read it
+    QThread *thread = nullptr;
+};
+
+/// Parses every message into the structure the listener names, with the
+/// listener's options, and keeps what it took. Any thread.
+class ParsingReceiver : public HL7MessageReceiver
+{
+public:
+    bool receiveMessage(const QString &text, const QString &structure,
+                        const HL7::ParseOptions &options, QString *error) override
+    {
+        try {
+            const auto msh = HL7::pipeToMSH(text, options);
+            std::unique_ptr<HL7Message> parsed(HL7::createMessage(structure));
+            if (!msh || !parsed) {
+                *error = QStringLiteral("no structure");
+                return false;
+            }
+            HL7::pipeToMsg(parsed.get(), text, options);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_taken.append({HL7::componentText(msh.get(), 9), structure,
+                            HL7::componentText(msh.get(), 2), QThread::currentThread()});
+            return true;
+        } catch (const std::exception &e) {
+            *error = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+
+    QList<Taken> taken() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_taken;
+    }
+    QStringList takenIds() const
+    {
+        QStringList ids;
+        for (const Taken &t : taken())
+            ids << t.controlId;
+        return ids;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<Taken> m_taken;
+};
 
 QByteArray readSample(const QString &name)
 {
@@ -83,6 +152,7 @@ public:
     }
     ~Client() { ::close(m_fd); }
     bool connected() const { return m_connected; }
+    int fd() const { return m_fd; }
 
     void send(const QByteArray &bytes)
     {
@@ -144,7 +214,13 @@ QStringList msaOf(const QByteArray &ack)
 class RunningListener
 {
 public:
-    RunningListener() : listener(new MedicalListener) { listener->moveToThread(&thread); }
+    explicit RunningListener(bool withReceiver = true)
+        : receiver(std::make_shared<ParsingReceiver>()), listener(new MedicalListener)
+    {
+        if (withReceiver)
+            listener->setReceiver(receiver);
+        listener->moveToThread(&thread);
+    }
     ~RunningListener() { stop(); delete listener; }
 
     void start(int port = 0)
@@ -173,6 +249,7 @@ public:
         return thread.wait(5000);
     }
 
+    std::shared_ptr<ParsingReceiver> receiver;
     QThread thread;
     MedicalListener *listener;
 };
@@ -194,9 +271,11 @@ private slots:
     void acknowledgementText();
     void timestamps_data();
     void timestamps();
-    void acceptedMessageReachesGuiThread();
+    void acceptedMessageReachesReceiver();
     void answers_data();
     void answers();
+    void withoutReceiverNothingIsAccepted();
+    void listenerOptionsStayWithItsParses();
     void pipelinedFramesAllAnswered();
     void unreadableMessageLeavesConnectionOpen();
     void stopWhileAccepting();
@@ -205,6 +284,7 @@ private slots:
     void portInUseRetriedWithBackOff();
     void oversizeFrameDropsClient();
     void idleClientDropped();
+    void tricklingSenderDropped();
     void refusedSender();
     void realPeerMllpSend();
 };
@@ -248,17 +328,9 @@ void MedicalListenerTest::timestamps()
     QCOMPARE(HL7::timestampText(time), text);
 }
 
-void MedicalListenerTest::acceptedMessageReachesGuiThread()
+void MedicalListenerTest::acceptedMessageReachesReceiver()
 {
     RunningListener running;
-    QList<MedicalRecordPtr> records;
-    bool onGuiThread = true;
-    QObject::connect(running.listener, &MedicalListener::messageReceived, this,
-                     [&](const MedicalRecordPtr &record) {
-                         onGuiThread = onGuiThread && QThread::currentThread() == thread()
-                             && record->thread() == thread();
-                         records.append(record);
-                     });
     running.start();
     QVERIFY(running.waitListening());
     Client client(running.port());
@@ -267,11 +339,12 @@ void MedicalListenerTest::acceptedMessageReachesGuiThread()
     const QByteArray ack = client.nextFrame();
     QVERIFY(ack.startsWith("MSH|^~\\&|kelpa||LAB||"));
     QVERIFY(ack.endsWith("||ACK^A01^ACK|123|P|2.4\rMSA|AA|123"));
-    QTRY_COMPARE(records.size(), 1);
-    QVERIFY(onGuiThread);
-    QCOMPARE(records[0]->triggerEvent, QStringLiteral("A01"));
-    QCOMPARE(records[0]->messageControlId, QStringLiteral("123"));
-    QCOMPARE(records[0]->sendingApplication, QStringLiteral("LAB"));
+    const QList<Taken> taken = running.receiver->taken();
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(taken[0].controlId, QStringLiteral("123"));
+    QCOMPARE(taken[0].structure, QStringLiteral("ADT_A01"));
+    QCOMPARE(taken[0].sendingApplication, QStringLiteral("LAB"));
+    QCOMPARE(taken[0].thread, &running.thread);
     QTRY_VERIFY(running.listener->clientConnected);
     for (const QString &line : logLines())
         QVERIFY2(!line.contains(QLatin1String("Doe")), qPrintable(line));
@@ -282,12 +355,21 @@ void MedicalListenerTest::answers_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("controlId");
+    QTest::addColumn<QString>("structure"); // what the receiver took it as; empty: not taken
 
-    QTest::newRow("unknown structure") << message("ORU_R01", "77") << "AR" << "77";
-    QTest::newRow("structure in lower case") << message("adt_a01", "78") << "AR" << "78";
-    QTest::newRow("unsupported version") << message("ADT_A01", "79", "3.0") << "AR" << "79";
+    QTest::newRow("unknown structure") << message("ORU_R01", "77") << "AR" << "77" << "";
+    QTest::newRow("structure in lower case") << message("adt_a01", "78") << "AR" << "78" << "";
+    QTest::newRow("unsupported version") << message("ADT_A01", "79", "3.0") << "AR" << "79" << "";
     QTest::newRow("body the parser rejects")
-        << message("ADT_A01", "80", "2.4", "\r|no segment name") << "AE" << "80";
+        << message("ADT_A01", "80", "2.4", "\r|no segment name") << "AE" << "80" << "";
+    // Regression: a two-component MSH-9 was refused and its record lost.
+    QTest::newRow("A04 without structure, as older senders send it")
+        << messageOfType("ADT^A04", "81", "2.3") << "AA" << "81" << "ADT_A01";
+    QTest::newRow("A03 without structure") << messageOfType("ADT^A03", "82") << "AA" << "82"
+                                           << "ADT_A03";
+    QTest::newRow("event without an ADT structure") << messageOfType("ADT^A19", "83") << "AR"
+                                                    << "83" << "";
+    QTest::newRow("other message type") << messageOfType("ORU^R01", "84") << "AR" << "84" << "";
 }
 
 void MedicalListenerTest::answers()
@@ -295,9 +377,8 @@ void MedicalListenerTest::answers()
     QFETCH(QByteArray, text);
     QFETCH(QString, code);
     QFETCH(QString, controlId);
+    QFETCH(QString, structure);
     RunningListener running;
-    int records = 0;
-    QObject::connect(running.listener, &MedicalListener::messageReceived, this, [&] { ++records; });
     running.start();
     QVERIFY(running.waitListening());
     Client client(running.port());
@@ -305,13 +386,54 @@ void MedicalListenerTest::answers()
     const QStringList msa = msaOf(client.nextFrame());
     QCOMPARE(msa.value(0), code);
     QCOMPARE(msa.value(1), controlId);
-    QVERIFY(!msa.value(2).isEmpty());
+    QCOMPARE(msa.value(2).isEmpty(), code == QLatin1String("AA")); // the reason of a refusal
     // The connection stays usable.
     client.send(frameOf(message("ADT_A01", "next")));
     QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("next"));
-    QTRY_COMPARE(records, 1);
+    QStringList structures;
+    for (const Taken &t : running.receiver->taken())
+        structures << t.structure;
+    const QStringList expected = structure.isEmpty() ? QStringList{"ADT_A01"}
+                                                     : QStringList{structure, "ADT_A01"};
+    QCOMPARE(structures, expected);
     for (const QString &line : logLines())
         QVERIFY2(!line.contains(QLatin1String("Doe")), qPrintable(line));
+}
+
+// A message that nothing takes is not acknowledged as accepted.
+void MedicalListenerTest::withoutReceiverNothingIsAccepted()
+{
+    RunningListener running(false);
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send(frameOf(message("ADT_A01", "lost")));
+    const QStringList msa = msaOf(client.nextFrame());
+    QCOMPARE(msa.value(0), QStringLiteral("AE"));
+    QCOMPARE(msa.value(1), QStringLiteral("lost"));
+    QCOMPARE(msa.value(2), QStringLiteral("No receiver for HL7 messages"));
+}
+
+// Regression: the listener switched quote stripping on for every parser of the
+// process. Its own parses strip ("" is HL7's explicit empty value); others
+// read the quotes as text.
+void MedicalListenerTest::listenerOptionsStayWithItsParses()
+{
+    RunningListener running;
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    const QByteArray text = messageOfType("ADT^A01^ADT_A01", "q1", "2.4", QByteArray(), "\"LAB\"");
+    client.send(frameOf(text));
+    QVERIFY(client.nextFrame().startsWith("MSH|^~\\&|kelpa||LAB||"));
+    QCOMPARE(running.receiver->taken().value(0).sendingApplication, QStringLiteral("LAB"));
+
+    const auto msh = HL7::pipeToMSH(QString::fromUtf8(text));
+    QCOMPARE(HL7::componentText(msh.get(), 2), QStringLiteral("\"LAB\""));
+    HL7::ParseOptions strict;
+    std::unique_ptr<HL7Message> parsed(HL7::createMessage(QStringLiteral("ADT_A01")));
+    HL7::pipeToMsg(parsed.get(), QString::fromUtf8(text), strict);
+    QCOMPARE(HL7::componentText(parsed->getObject(0, 0), 2), QStringLiteral("\"LAB\""));
 }
 
 void MedicalListenerTest::pipelinedFramesAllAnswered()
@@ -461,28 +583,63 @@ void MedicalListenerTest::idleClientDropped()
     QCOMPARE(msaOf(next.nextFrame()).value(1), QStringLiteral("awake"));
 }
 
+// Regression: the idle time-out applied to each wait, so a sender trickling one
+// byte every 150 ms held the single-client listener for ever. The listener's
+// clock is the sender's pace: each time the listener looks at it, 150 ms have
+// passed and the sender has sent one more byte of a frame that would end only
+// after some seventy more.
+void MedicalListenerTest::tricklingSenderDropped()
+{
+    const QByteArray frame = frameOf(message("ADT_A01", "slow"));
+    std::atomic<int> slowFd{-1};
+    std::atomic<int> sent{1};
+    std::atomic<qint64> now{1000};
+    RunningListener running;
+    running.listener->setIdleTimeoutMs(60000); // not what ends it
+    running.listener->setFrameTimeoutMs(200);
+    running.listener->setClock([&] {
+        const int fd = slowFd.load();
+        const int at = sent.load();
+        if (fd >= 0 && at < frame.size() && ::send(fd, frame.constData() + at, 1, MSG_NOSIGNAL) == 1)
+            sent = at + 1;
+        return now += 150;
+    });
+    running.start();
+    QVERIFY(running.waitListening());
+    {
+        Client slow(running.port());
+        slowFd = slow.fd();
+        slow.send(frame.left(1));
+        QVERIFY(slow.closedByPeer());
+        slowFd = -1;
+    }
+    QVERIFY(sent.load() < frame.size());
+    QCOMPARE(countLog(QStringLiteral("frame time-out")), 1);
+    QVERIFY(running.receiver->taken().isEmpty());
+    Client next(running.port());
+    next.send(frameOf(message("ADT_A01", "prompt")));
+    QCOMPARE(msaOf(next.nextFrame()).value(1), QStringLiteral("prompt"));
+}
+
 void MedicalListenerTest::refusedSender()
 {
     RunningListener running;
     running.listener->setAllowedSenders({QStringLiteral("10.20.30.40")});
-    int records = 0;
-    QObject::connect(running.listener, &MedicalListener::messageReceived, this, [&] { ++records; });
     running.start();
     QVERIFY(running.waitListening());
     Client client(running.port());
     client.send(frameOf(message("ADT_A01", "intruder")));
     QVERIFY(client.closedByPeer());
     QCOMPARE(countLog(QStringLiteral("127.0.0.1 refused")), 1);
-    QTest::qWait(50);
-    QCOMPARE(records, 0);
+    QVERIFY(running.receiver->taken().isEmpty());
     QVERIFY(!running.listener->clientConnected);
 }
 
 void MedicalListenerTest::realPeerMllpSend()
 {
     const QString tool = QStringLiteral("/usr/bin/mllp_send");
-    if (!QFile::exists(tool))
-        QSKIP("python3-hl7's mllp_send is not installed");
+    KL_REQUIRE_PEER(PeerCheck::programExists(tool),
+                    "python3-hl7's mllp_send is not installed (scripts/install-deps.sh)");
     const QStringList samples{"adt_a01.hl7", "adt_a03.hl7", "adt_a04.hl7", "adt_a08.hl7",
                               "adt_a08_latin1.hl7", "adt_a17.hl7", "adt_a39.hl7"};
     QTemporaryDir dir;
@@ -500,12 +657,6 @@ void MedicalListenerTest::realPeerMllpSend()
     stream.close();
 
     RunningListener running;
-    QStringList received;
-    QObject::connect(running.listener, &MedicalListener::messageReceived, this,
-                     [&](const MedicalRecordPtr &record) {
-                         if (QThread::currentThread() == thread())
-                             received << record->messageControlId;
-                     });
     running.start();
     QVERIFY(running.waitListening());
     QProcess peer;
@@ -515,20 +666,23 @@ void MedicalListenerTest::realPeerMllpSend()
     QCOMPARE(peer.exitCode(), 0);
     const QByteArray out = peer.readAllStandardOutput();
     QStringList acked;
+    QStringList codes;
     for (const QByteArray &line : out.split('\r')) {
         const QByteArray trimmed = line.trimmed();
         const int at = trimmed.indexOf("MSA|");
-        if (at >= 0)
-            acked << QString::fromLatin1(trimmed.mid(at))
-                         .split(QLatin1Char('|'))
-                         .value(2)
-                         .remove(QChar(0x1C)); // the tool prints the frame's end
+        if (at < 0)
+            continue;
+        const QStringList msa = QString::fromLatin1(trimmed.mid(at)).split(QLatin1Char('|'));
+        codes << msa.value(1);
+        acked << QString(msa.value(2)).remove(QChar(0x1C)); // the tool prints the frame's end
     }
+    // One AA per message, matched on MSA-2, the message's MSH-10; adt_a04
+    // names no structure (MSH-9 "ADT^A04") and is read as ADT_A01.
     QCOMPARE(acked, controlIds);
-    // adt_a04 names no structure and is refused; every other sample is a record.
-    QStringList expected = controlIds;
-    expected.removeAt(2);
-    QTRY_COMPARE(received, expected);
+    QCOMPARE(codes.size(), samples.size());
+    QCOMPARE(codes.filter(QRegularExpression(QStringLiteral("^AA$"))).size(), samples.size());
+    QCOMPARE(running.receiver->takenIds(), controlIds);
+    QCOMPARE(running.receiver->taken().value(2).structure, QStringLiteral("ADT_A01"));
 }
 
 QTEST_GUILESS_MAIN(MedicalListenerTest)

@@ -51,7 +51,7 @@ struct SocketPair
     {
         int fds[2];
         QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
-        connection = std::make_unique<HL7SocketConnection>(fds[0]);
+        connection = std::make_unique<HL7SocketConnection>(FileDescriptor(fds[0]));
         peer = fds[1];
     }
     ~SocketPair()
@@ -93,6 +93,8 @@ private slots:
     void readInPiecesOverSocket_data();
     void readInPiecesOverSocket();
     void readEndings();
+    void tricklingSenderHitsTheFrameDeadline();
+    void frameDeadlineCoversOneFrameNotTheGaps();
     void writeFramesWholeText();
     void writeToClosedPeer();
     void bindToHeldPort();
@@ -242,7 +244,7 @@ void MllpSocketTest::readEndings()
     {
         // Shutting the socket down from another thread ends a blocked read.
         SocketPair pair;
-        const int handle = pair.connection->handle;
+        const int handle = pair.connection->handle();
         std::thread stopper([handle] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             shutdownSocket(handle);
@@ -250,6 +252,66 @@ void MllpSocketTest::readEndings()
         QVERIFY(readMllpMessage(*pair.connection, out, &status) <= 0);
         stopper.join();
     }
+}
+
+// Regression: the idle time-out applied to each wait, so a sender that sent one
+// byte every 150 ms kept a 200 ms time-out from ever firing. The reader's
+// clock here is the sender's pace: each time the reader looks at it, 150 ms
+// have passed and one more byte has been sent.
+void MllpSocketTest::tricklingSenderHitsTheFrameDeadline()
+{
+    SocketPair pair;
+    pair.connection->idleTimeoutMs = 200;
+    pair.connection->frameTimeoutMs = 200;
+    const QByteArray frame = frameOf("MSH|^~\\&|SLOW|WARD|kelpa||2024||ADT^A01^ADT_A01|1|P|2.4");
+    int sent = 1;
+    writeAll(pair.peer, frame.left(sent));
+    qint64 now = 1000;
+    pair.connection->clockMs = [&] {
+        if (sent < frame.size())
+            writeAll(pair.peer, frame.mid(sent++, 1));
+        now += 150;
+        return now;
+    };
+    QByteArray out;
+    MllpReadStatus status = MllpReadStatus::Message;
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), -1);
+    QCOMPARE(status, MllpReadStatus::FrameTimedOut);
+    QVERIFY(sent < frame.size()); // dropped long before the frame could end
+}
+
+void MllpSocketTest::frameDeadlineCoversOneFrameNotTheGaps()
+{
+    SocketPair pair;
+    pair.connection->idleTimeoutMs = 0;
+    pair.connection->frameTimeoutMs = 200;
+    qint64 now = 1000;
+    pair.connection->clockMs = [&] { return now; };
+    QByteArray out;
+    MllpReadStatus status;
+
+    // The second frame begins in the read of the first: its time runs from
+    // there, and it ends within it.
+    writeAll(pair.peer, frameOf("MSH|1") + "\x0B" "MSH|");
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), 5);
+    now += 150;
+    writeAll(pair.peer, QByteArray("2\x1C\x0D"));
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), 5);
+    QCOMPARE(out, QByteArray("MSH|2"));
+
+    // A silence between frames, far longer than a frame may take, is the
+    // idle time-out's business only.
+    now += 60000;
+    writeAll(pair.peer, frameOf("MSH|3"));
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), 5);
+    QCOMPARE(status, MllpReadStatus::Message);
+
+    // A frame that is still open when its time is up ends the read, however
+    // the bytes came.
+    writeAll(pair.peer, "\x0B" "MSH|4");
+    pair.connection->clockMs = [&] { return now += 250; };
+    QCOMPARE(readMllpMessage(*pair.connection, out, &status), -1);
+    QCOMPARE(status, MllpReadStatus::FrameTimedOut);
 }
 
 void MllpSocketTest::writeFramesWholeText()
@@ -314,7 +376,7 @@ void MllpSocketTest::acceptEndsOnShutdownFromOtherThread()
                 const std::uint64_t one = 1;
                 QVERIFY(::write(wake, &one, sizeof one) == sizeof one);
             } else {
-                shutdownSocket(server.handle);
+                shutdownSocket(server.handle());
             }
         });
         QVERIFY_EXCEPTION_THROWN(server.run(wake), HL7Exception);

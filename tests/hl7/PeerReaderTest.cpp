@@ -14,12 +14,13 @@
 #include "hl7/MessageText.h"
 #include "hl7/PipeCodec.h"
 #include "tests/TestFolders.h"
+#include "tests/PeerCheck.h"
 
 using HL7::HL7Object;
 
 namespace {
 
-const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kPython = PeerCheck::python3();
 
 QString dataPath(const QString &name)
 {
@@ -134,8 +135,8 @@ void PeerReaderTest::initTestCase()
 {
     QProcess probe;
     probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import hl7")});
-    QVERIFY2(probe.waitForFinished(20000) && probe.exitCode() == 0,
-             "python3-hl7 is missing: run scripts/install-deps.sh");
+    KL_REQUIRE_PEER(probe.waitForFinished(20000) && probe.exitCode() == 0,
+                    "python3-hl7 is missing: run scripts/install-deps.sh");
 }
 
 void PeerReaderTest::peerReadsWhatWeRead_data()

@@ -20,10 +20,11 @@ QString lines(std::initializer_list<const char *> segments)
 
 const char *kMsh = "MSH|^~\\&|LAB|WARD|kelpa|SCHOOL|20240105083000||ADT^A01^ADT_A01|1|P|2.4";
 
-std::unique_ptr<HL7Message> parse(const QString &structure, const QString &text)
+std::unique_ptr<HL7Message> parse(const QString &structure, const QString &text,
+                                  const HL7::ParseOptions &options = HL7::ParseOptions())
 {
     std::unique_ptr<HL7Message> msg(HL7::createMessage(structure));
-    HL7::pipeToMsg(msg.get(), text);
+    HL7::pipeToMsg(msg.get(), text, options);
     return msg;
 }
 
@@ -178,12 +179,21 @@ void PipeCodecTest::quoteStripping()
     auto plain = parse(QStringLiteral("ADT_A01"), text);
     HL7Object *pid = plain->getObject(0, 2);
     QCOMPARE(leaf(pid, {{0, 4}, {0, 0}, {0, 0}}), QStringLiteral("\"Roe\""));
-    HL7::setStripEnclosingQuotes(true);
-    auto stripped = parse(QStringLiteral("ADT_A01"), text);
-    HL7::setStripEnclosingQuotes(false);
+    QCOMPARE(leaf(pid, {{0, 1}, {0, 0}}), QStringLiteral("\"\""));
+    HL7::ParseOptions strip;
+    strip.stripEnclosingQuotes = true;
+    auto stripped = parse(QStringLiteral("ADT_A01"), text, strip);
     pid = stripped->getObject(0, 2);
     QCOMPARE(leaf(pid, {{0, 4}, {0, 0}, {0, 0}}), QStringLiteral("Roe"));
     QVERIFY(!pid->getObject(0, 1)); // "" read as the empty text
+    // The options belong to that one parse: the next one reads the quotes.
+    auto after = parse(QStringLiteral("ADT_A01"), text);
+    QCOMPARE(leaf(after->getObject(0, 2), {{0, 4}, {0, 0}, {0, 0}}), QStringLiteral("\"Roe\""));
+    QStringList parts;
+    QCOMPARE(HL7::splitString(QStringLiteral("\"\"|\"a\""), QLatin1Char('|'), parts, strip), 2);
+    QCOMPARE(parts, (QStringList{QString(), QStringLiteral("a")}));
+    QCOMPARE(HL7::splitString(QStringLiteral("\"\"|\"a\""), QLatin1Char('|'), parts), 2);
+    QCOMPARE(parts, (QStringList{QStringLiteral("\"\""), QStringLiteral("\"a\"")}));
 }
 
 void PipeCodecTest::errorTexts_data()
@@ -415,13 +425,17 @@ void PipeCodecTest::fieldsAndComponentsBeyondDefinitionAreDropped()
     QCOMPARE(leaf(seg, {{0, 36}}), QStringLiteral("f37"));
     QCOMPARE(leaf(msg.get(), {{0, 6}, {0, 37}, {0, 5}}), QStringLiteral("C"));
 
-    HL7::addLenientTypeName(QStringLiteral("XPN"));
-    QVERIFY(HL7::isLenientType(QStringLiteral("XPN")));
-    QVERIFY(!HL7::isLenientType(QStringLiteral("CE")));
+    HL7::ParseOptions options;
+    options.lenientTypeNames = {QStringLiteral("XPN")};
+    QVERIFY(options.isLenientType(QStringLiteral("XPN")));
+    QVERIFY(!options.isLenientType(QStringLiteral("CE")));
     HL7_24::XPN xpn;
     HL7::Delimiter d;
     d.level = 2;
-    HL7::pipeToData(&xpn, QStringLiteral("a^b^c^d^e^f^g^h^^^k^extra"), d, false);
+    const QString tooMany = QStringLiteral("a^b^c^d^e^f^g^h^^^k^extra");
+    QCOMPARE(thrown([&] { HL7::pipeToData(&xpn, tooMany, d, false); }),
+             QStringLiteral("pipeToData: can't parse string, invalid object."));
+    HL7::pipeToData(&xpn, tooMany, d, false, false, options);
     QCOMPARE(leaf(&xpn, {{0, 10}}), QStringLiteral("k"));
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the HL7 listener hands each received message to. The listener answers
+// the sender; the receiver, which a higher layer installs (the medical records
+// make patient records of the messages), decides what a message becomes.
+
+#include <QString>
+
+#include "hl7/ParseOptions.h"
+
+class HL7MessageReceiver
+{
+public:
+    virtual ~HL7MessageReceiver() = default;
+
+    /// One received message whose header was read and whose message structure
+    /// (`structure`, from MSH-9.3 or from the trigger event) is one the model
+    /// holds. `text` is the whole message, segments separated by CR; `options`
+    /// are the listener's parse options, to be used for every parse of it.
+    /// Returns true when the message was taken (the sender gets AA); false
+    /// when it could not be used, with the reason in `error` (the sender gets
+    /// AE with that text, which must not quote patient data).
+    ///
+    /// Thread: called on the listener thread, one message at a time.
+    virtual bool receiveMessage(const QString &text, const QString &structure,
+                                const HL7::ParseOptions &options, QString *error) = 0;
+};
