@@ -4,6 +4,7 @@
 #include "online/OnlineConfig.h"
 #include "app/Settings.h"
 #include "app/Translation.h"
+#include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
 
 #include <QCoreApplication>
@@ -110,8 +111,8 @@ private slots:
 
     void loadTranslationSwitchesLanguages()
     {
-        if (!m_madeFiles.contains(m_languages + QStringLiteral("kelpa_eo.qm")))
-            QSKIP("lrelease is not installed");
+        KL_REQUIRE_PEER(m_madeFiles.contains(m_languages + QStringLiteral("kelpa_eo.qm")),
+                        "lrelease is not installed");
         setUiLanguage(QStringLiteral("eo"));
         QTest::ignoreMessage(QtInfoMsg, "loading translation: eo");
         QTest::ignoreMessage(QtInfoMsg, qPrintable(translationFilePath(QStringLiteral("eo"))));

@@ -6,6 +6,7 @@
 #include "document/RemovePageCommand.h"
 #include "document/Shape.h"
 #include "shapes/media/Image.h"
+#include "tests/PeerCheck.h"
 
 #include <QtTest>
 
@@ -354,8 +355,8 @@ void TestDocument::snapshotIsIndependentOfLivePages()
 
 void TestDocument::exportPdfKeepsRowOrder()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        QSKIP("pdftoppm (poppler-utils) is not installed");
+    KL_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty(),
+                    "pdftoppm (poppler-utils) is not installed");
     Document document;
     const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
     document.pages().first()->addShape(makeShape(colours.at(0)));
