@@ -4,6 +4,8 @@
 #include "app/Edition.h"
 #include "app/RunHooks.h"
 #include "app/Settings.h"
+#include "canvas/Canvas.h"
+#include "document/Document.h"
 
 #include <QDebug>
 #include <QPropertyAnimation>
@@ -42,15 +44,22 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(edition->productName());
     resize(874, 648);
-    setCentralWidget(new QWidget(this));
-    centralWidget()->setObjectName(QStringLiteral("centralWidget"));
-    centralWidget()->setStyleSheet(QStringLiteral("background-color: white;"));
+    m_document = new Document(this);
+    m_canvas = new Canvas(this);
+    m_canvas->setObjectName(QStringLiteral("centralWidget"));
+    m_canvas->setDocument(m_document);
+    m_canvas->setPage(m_document->pageAt(m_document->currentPage()));
+    setCentralWidget(m_canvas);
     if (!current)
         current = this;
 }
 
 MainWindow::~MainWindow()
 {
+    // The instruments are this window's children but listed by the lesson:
+    // they go through the lesson's own closing, before Qt deletes children.
+    m_document->closeInstruments();
+    m_calculator = nullptr;
     forgetCurrentWindow(this);
     if (current == this)
         current = nullptr;
@@ -86,6 +95,7 @@ void MainWindow::showWindow(bool fadeIn)
 
 bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remember)
 {
+    installInstrumentFactory();
     if (remember) {
         m_filePath = path;
         m_cloudDrive = drive;

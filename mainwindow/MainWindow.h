@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
+class Calculator;
+class Canvas;
 class CloudDrive;
+class Document;
+class Instrument;
 
 // The lesson window: one per open lesson. For now it shows an empty board and
 // knows how to be shown, to report that and to be closed; the lesson, canvas and
@@ -37,6 +42,33 @@ public:
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
 
+    // --- lesson, canvas and instruments ---
+    // The open lesson (owned; one blank page at first) and the canvas that shows
+    // its current page (the central widget).
+    Document *document() const { return m_document; }
+    Canvas *canvas() const { return m_canvas; }
+    // Makes the instrument stored under typeName with this window as parent,
+    // unshown; null for a name this window cannot make.
+    Instrument *createInstrument(const QString &typeName);
+    // Makes the process-wide instrument factory make instruments for this
+    // window (null after the window is gone). loadLesson does it first.
+    void installInstrumentFactory();
+    // A new calculator, unshown, centred over this window; its close button
+    // and its text key are connected to this window.
+    Calculator *createCalculator();
+    // The calculator opened by showCalculator, or null.
+    Calculator *openCalculator() const { return m_calculator; }
+
+public slots:
+    // Places `expression` on the current page as a new, selected text box
+    // with its top-left corner at (40, 40).
+    void addCalcText(const QString &expression);
+    // Opens a calculator, or closes the open one.
+    void showCalculator();
+    // A dialog instrument was closed by its close button: it leaves its list
+    // and is deleted later.
+    void instrumentRejected();
+
 signals:
     void hasShown();
     void transitionDone();
@@ -44,4 +76,12 @@ signals:
 private:
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
+
+    // --- lesson, canvas and instruments ---
+    // The instrument list that `instrument` belongs in: the current page's
+    // for a page-bound one, else the document's.
+    QList<Instrument *> *instrumentListFor(Instrument *instrument);
+    Document *m_document = nullptr;
+    Canvas *m_canvas = nullptr;
+    Calculator *m_calculator = nullptr;
 };
