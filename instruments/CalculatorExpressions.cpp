@@ -774,9 +774,16 @@ void Calculator::leftParen()
     discardOperand();
     if (m_root) {
         auto *last = dynamic_cast<BinaryExpression *>(m_lastOperator);
-        if (!last || last->right())
+        auto *enclosing = dynamic_cast<ParenExpression *>(m_lastOperator);
+        if (last && !last->right()) {
+            place(last, &BinaryExpression::setRight, group);
+        } else if (enclosing && enclosing->isOpen() && !enclosing->inner()) {
+            // "(" right after "(": the new group is the content of the one
+            // just opened, so nested groups count.
+            place(enclosing, &ParenExpression::setInner, group);
+        } else {
             return; // the group stays open outside the expression
-        place(last, &BinaryExpression::setRight, group);
+        }
     } else {
         setRoot(group);
     }
