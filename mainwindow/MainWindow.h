@@ -58,6 +58,10 @@ public:
     Calculator *createCalculator();
     // The calculator opened by showCalculator, or null.
     Calculator *openCalculator() const { return m_calculator; }
+    // After a lesson has been read: shows every instrument of the lesson's
+    // list and keeps each as the open one of its kind (of several of one kind,
+    // the last in the list).
+    void showDocumentInstruments();
 
 public slots:
     // Places `expression` on the current page as a new, selected text box

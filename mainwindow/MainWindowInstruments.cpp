@@ -81,6 +81,17 @@ void MainWindow::showCalculator()
     m_calculator = calculator;
 }
 
+void MainWindow::showDocumentInstruments()
+{
+    const QList<Instrument *> instruments = m_document->instruments();
+    for (Instrument *instrument : instruments) {
+        if (auto *widget = dynamic_cast<QWidget *>(instrument))
+            widget->show();
+        if (auto *calculator = dynamic_cast<Calculator *>(instrument))
+            m_calculator = calculator;
+    }
+}
+
 void MainWindow::instrumentRejected()
 {
     auto *instrument = dynamic_cast<Instrument *>(sender());
