@@ -73,6 +73,8 @@ private slots:
     void textKeySendsTheCalculation();
     void textKeyPlacesTheLineOnThePage();
     void lessonWindowOpensAndClosesTheCalculator();
+    void factoryOutlivingItsWindowMakesNothing();
+    void loadingKeepsTheMinimumSize();
     void savedLessonKeepsModeAndValue();
 };
 
@@ -345,6 +347,17 @@ void TestCalculator::lessonWindowOpensAndClosesTheCalculator()
     QVERIFY(!createInstrumentOfType(QStringLiteral("Calculator")));
 }
 
+void TestCalculator::factoryOutlivingItsWindowMakesNothing()
+{
+    {
+        MainWindow window;
+        window.installInstrumentFactory();
+    }
+    // The factory still installed must not reach the window that is gone.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown type")));
+    QVERIFY(!createInstrumentOfType(QStringLiteral("calculator")));
+}
+
 void TestCalculator::savedLessonKeepsModeAndValue()
 {
     QTemporaryDir folder;
@@ -389,11 +402,31 @@ void TestCalculator::savedLessonKeepsModeAndValue()
     QCOMPARE(screenOf(*calculator)->text(), QStringLiteral("42"));
     QCOMPARE(calculator->geometry(), geometry);
 
+    // shown by the window, which takes it as its open calculator
+    window.showDocumentInstruments();
+    QVERIFY(calculator->isVisibleTo(&window));
+    QCOMPARE(window.openCalculator(), calculator);
+
     // only the display came back: 5 replaces the 42, m+ uses the shown value
     click(*calculator, "addMemBtn");
     QCOMPARE(calculator->memory(), 42.0);
     click(*calculator, "num5Btn");
     QCOMPARE(screenOf(*calculator)->text(), QStringLiteral("5"));
+}
+
+void TestCalculator::loadingKeepsTheMinimumSize()
+{
+    // A saved geometry below the mode's minimum grows to it; missing keys read 0.
+    Calculator basic;
+    basic.load(QJsonObject{{"type", "calculator"}, {"width", 100}, {"height", 50}, {"display", 7}});
+    QCOMPARE(basic.geometry(), QRect(0, 0, 348, 476));
+    QVERIFY(basic.isBasicMode());
+    QCOMPARE(screenOf(basic)->text(), QStringLiteral("7"));
+
+    Calculator scientific;
+    scientific.load(QJsonObject{{"x", 5}, {"y", 6}, {"width", 400}, {"height", 476}, {"scientific", true}});
+    QCOMPARE(scientific.geometry(), QRect(5, 6, 870, 476));
+    QCOMPARE(screenOf(scientific)->text(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestCalculator)
