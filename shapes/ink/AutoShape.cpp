@@ -23,8 +23,25 @@ const double pi = 4 * std::atan(1.0);
 /// that is already among them would paint itself for ever.
 thread_local QVector<const Shape *> patternsInProgress;
 
+/// A copy of a pattern under the pattern's id, with copies of the patterns it
+/// holds in turn, as deep as they are painted.
+ShapePtr copyPattern(const ShapePtr &pattern, int depth)
+{
+    if (!pattern || depth >= AutoShape::kMaxPatternDepth)
+        return nullptr;
+    ShapePtr copy = pattern->clone(true);
+    copy->setId(pattern->id());
+    auto source = std::dynamic_pointer_cast<AutoShape>(pattern);
+    auto filled = std::dynamic_pointer_cast<AutoShape>(copy);
+    if (source && filled)
+        filled->setFillPattern(copyPattern(source->fillPattern(), depth + 1));
+    return copy;
+}
+
 /// Largest side of the one tile image that a fill with too many tiles repeats.
 constexpr int kMaxTileImageSide = 1024;
+/// Least side of the block of tiles that such a fill repeats.
+constexpr int kTileBlockSide = 64;
 
 } // namespace
 
@@ -101,8 +118,9 @@ void AutoShape::drawPattern(QPainter *painter, const QRectF &frame)
             }
         }
     } else if (tile.isValid()) {
-        // Too many tiles to paint one by one: paint one into a picture and
-        // let the painter repeat it.
+        // Too many tiles to paint one by one: paint one into a picture, repeat
+        // it over a block of at least kTileBlockSide pixels (a texture of a
+        // pixel or two is slow to repeat) and let the painter repeat that.
         const int iw = std::max(1, int(std::ceil(std::min(tw, double(kMaxTileImageSide)))));
         const int ih = std::max(1, int(std::ceil(std::min(th, double(kMaxTileImageSide)))));
         QImage image(iw, ih, QImage::Format_ARGB32_Premultiplied);
@@ -114,7 +132,15 @@ void AutoShape::drawPattern(QPainter *painter, const QRectF &frame)
             tilePainter.translate(-tile.topLeft());
             m_fillPattern->paintForExport(&tilePainter);
         }
-        QBrush brush(image);
+        const int kx = std::max(1, (kTileBlockSide + iw - 1) / iw);
+        const int ky = std::max(1, (kTileBlockSide + ih - 1) / ih);
+        QImage block(iw * kx, ih * ky, QImage::Format_ARGB32_Premultiplied);
+        block.fill(Qt::transparent);
+        {
+            QPainter blockPainter(&block);
+            blockPainter.fillRect(block.rect(), QBrush(image));
+        }
+        QBrush brush(block);
         QTransform placement;
         placement.translate(tile.left(), tile.top());
         placement.scale(tw / iw, th / ih);
@@ -285,6 +311,12 @@ bool AutoShape::canFlip() const
 ShapePtr AutoShape::clone(bool)
 {
     return std::make_shared<AutoShape>(*this);
+}
+
+void AutoShape::fixCloneReferences(PagePtr, Page *, ShapePtr source)
+{
+    if (auto original = std::dynamic_pointer_cast<AutoShape>(source))
+        m_fillPattern = copyPattern(original->m_fillPattern, 1);
 }
 
 QString AutoShape::typeName() const

@@ -62,6 +62,10 @@ public:
 
     // Shape
     ShapePtr clone(bool deep) override;
+    /// A copy of a whole page (page duplication, the snapshot of a background
+    /// save) keeps the figure as it is: it gets a copy of the source's pattern
+    /// under the same id.
+    void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source) override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
     QString typeName() const override;

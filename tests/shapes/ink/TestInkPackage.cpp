@@ -141,6 +141,51 @@ private slots:
         QVERIFY(loadedPatterned && loadedPatterned->fillPattern());
         QCOMPARE(jsonOf(*loadedPatterned->fillPattern()), jsonOf(*tile));
     }
+
+    void nestedPatternsAndSaveSnapshotsKeepTheirPatterns()
+    {
+        // A pattern filled with a pattern: both are written, the inner one
+        // first, and both come back.
+        auto inner = autoShape(AutoShape::Rectangle, QRectF(0, 0, 4, 4));
+        inner->setId(QStringLiteral("inner"));
+        auto outer = autoShape(AutoShape::Ellipse, QRectF(0, 0, 16, 16));
+        outer->setId(QStringLiteral("outer"));
+        outer->setFillPattern(inner);
+        auto shape = autoShape(AutoShape::Rectangle, QRectF(10, 10, 100, 80));
+        shape->setFillPattern(outer);
+
+        Document original;
+        auto page = std::make_shared<Page>(&original);
+        page->addShape(shape);
+        original.replacePages({page}, 0);
+
+        // A background save works on a snapshot of copied pages.
+        const DocumentSnapshot snapshot = original.snapshot();
+        const auto copied = std::dynamic_pointer_cast<AutoShape>(snapshot.pages.first()->shapes().first());
+        QVERIFY(copied && copied->fillPattern());
+        QCOMPARE(copied->fillPattern()->id(), QStringLiteral("outer"));
+        QCOMPARE(jsonOf(*copied->fillPattern()), jsonOf(*outer));
+        QVERIFY(picture(*copied) == picture(*shape));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("nested.klp"));
+        QVERIFY(original.save(file, QPixmap()));
+        const QJsonObject lesson = QJsonDocument::fromJson(entryBytes(file, QStringLiteral("drawing.json"))).object();
+        const QJsonArray definitions =
+            lesson.value("pages").toArray().first().toObject().value("definitions").toArray();
+        QCOMPARE(definitions.size(), 2);
+        QCOMPARE(definitions.at(0).toObject().value("id").toString(), QStringLiteral("inner"));
+        QCOMPARE(definitions.at(1).toObject().value("id").toString(), QStringLiteral("outer"));
+
+        Document copy;
+        QVERIFY(copy.load(file));
+        const auto loaded = std::dynamic_pointer_cast<AutoShape>(copy.pageAt(0)->shapes().first());
+        QVERIFY(loaded && loaded->fillPattern());
+        const auto loadedOuter = std::dynamic_pointer_cast<AutoShape>(loaded->fillPattern());
+        QVERIFY(loadedOuter && loadedOuter->fillPattern());
+        QCOMPARE(loadedOuter->fillPattern()->id(), QStringLiteral("inner"));
+        QVERIFY(picture(*loaded) == picture(*shape));
+    }
 };
 
 QTEST_MAIN(TestInkPackage)
