@@ -1,9 +1,12 @@
+#include "canvas/Canvas.h"
 #include "document/HandleDrag.h"
 #include "shapes/ink/Line.h"
 
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QtTest>
 
 #include <cmath>
@@ -405,6 +408,37 @@ private slots:
         QCOMPARE(copy->minimumWidth(), 15.0);
         QVERIFY(line->acceptsStyle(false));
         QVERIFY(!line->acceptsStyle(true));
+    }
+
+    void quickItemFollowsTheLine()
+    {
+        Canvas canvas;
+        QQuickWidget quick(QUrl(QStringLiteral("qrc:/Root.qml")));
+        canvas.setQuickWidget(&quick);
+        auto arrow = std::make_shared<Line>(true, &canvas);
+        arrow->setPoints(QPointF(100, 100), QPointF(300, 100));
+        QQuickItem *item = arrow->quickItem();
+        QVERIFY(item);
+        // Margin: half the width + 2 + a tenth of the length (20).
+        QCOMPARE(QRectF(item->position(), item->size()), QRectF(77.5, 77.5, 245, 45));
+
+        arrow->moveBy(10, 20);
+        QCOMPARE(item->position(), QPointF(87.5, 97.5));
+        arrow->rotateBy(90, 210, 120);
+        QVERIFY(std::abs(item->rotation() - 90) < 1e-9);
+        QCOMPARE(item->size(), QSizeF(245, 45));
+        QVERIFY(std::abs(item->x() - 87.5) < 1e-9 && std::abs(item->y() - 97.5) < 1e-9);
+        arrow->scaleBy(0.5, 210, 120);
+        // A short arrow keeps the head's reach: 15 + the width.
+        QCOMPARE(item->size(), QSizeF(131, 31));
+        // Painted only through its item, unless exported.
+        QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        arrow->paint(&painter);
+        painter.end();
+        QVERIFY(blank(image));
+        QVERIFY(!blank(painted(*arrow, QSize(400, 400))));
     }
 
     void scaleThickensTheLine()
