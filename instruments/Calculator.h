@@ -45,9 +45,10 @@ class Calculator;
 /// or the factorial of a negative number, the logarithm of a number <= 0, the
 /// reciprocal of 0) counts as 0 and sets this calculator's error flag; the
 /// next display refresh or "=" shows "Err". Not-a-number and infinities are no
-/// errors and show as nan, inf, -inf. The display and the history line print
-/// 15 significant digits, so every decimal of up to 15 digits reads back as
-/// typed (0.1 + 0.2 shows 0.3).
+/// errors and show as nan, inf, -inf. The display, the history line and the
+/// entry after a constant or mr print 15 significant digits, so every decimal
+/// of up to 15 digits reads back as typed (0.1 + 0.2 shows 0.3); a typed entry
+/// shows as typed, the entry after "=" and "%" keeps 6 digits.
 ///
 /// Geometry in the main window's pixels. GUI thread only; save() only reads
 /// the geometry, the mode and displayValue().

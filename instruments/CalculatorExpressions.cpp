@@ -22,8 +22,9 @@ namespace {
 constexpr int kShownDigits = Calculator::shownDigits;
 /// Digits of the entry after "=" and "%".
 constexpr int kEntryDigits = 6;
-/// Digits of the entry after a constant key (the value reads back exactly).
-constexpr int kConstantDigits = 18;
+/// Digits of the entry after a constant key or mr: as shown, so that "+/-"
+/// or a further digit works on the number the display reads.
+constexpr int kConstantDigits = kShownDigits;
 /// Largest n whose factorial is finite in a double.
 constexpr int kLargestFactorial = 170;
 

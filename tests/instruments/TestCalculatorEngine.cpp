@@ -96,6 +96,9 @@ void TestCalculatorEngine::keySequences_data()
     QTest::newRow("sign twice on 1e-07") << "1 / 1 0 0 0 0 0 0 0 = +/- +/-" << "1e-07" << "1/10000000 = 1e-07"
                                          << "1e-07";
     QTest::newRow("sign on 0") << "0 +/-" << "0" << none << "0";
+    QTest::newRow("sign on a constant") << "pi +/-" << "-3.14159265358979" << none << "-3.14159265358979";
+    QTest::newRow("sign on a recalled sum") << "0 . 1 + 0 . 2 = m+ C mr +/-" << "-0.3" << "0.1+0.2 = 0.3" << "-0.3";
+    QTest::newRow("recalled value in a calculation") << "7 m+ m+ C mr * 2 =" << "28" << "14*2 = 28" << none;
     QTest::newRow("percent of an entry") << "2 + 5 % =" << "2.05" << "2+0.05 = 2.05" << none;
     QTest::newRow("percent of the left operand") << "2 + % =" << "2.02" << "2+0.02 = 2.02" << none;
     QTest::newRow("second operator replaces the first") << "2 + * 3 =" << "6" << "2*3 = 6" << none;
