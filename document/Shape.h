@@ -220,6 +220,11 @@ public:
     bool isTextureValid() const { return m_textureValid; }
     QSizeF restoreSize() const { return m_restoreSize; }
     double restoreScale() const { return m_restoreScale; }
+    /// Set by the highlighter drawing tool on the stroke it makes: the canvas
+    /// then keeps the stroke's own colour and alpha, and the stroke repaints
+    /// whole while it is drawn. Not saved.
+    bool isHighlighter() const { return m_highlighter; }
+    void setHighlighter(bool highlighter) { m_highlighter = highlighter; }
 
     static constexpr int scaleUnlockButtonId = 1000;
     static constexpr int rotationUnlockButtonId = 1001;
@@ -288,6 +293,12 @@ protected:
     int controlButtonMargin() const { return m_controlButtonMargin; }
     /// Texture size in pixels (for the out-of-scale test of framed shapes).
     QSize textureSize() const { return m_texture.size(); }
+    /// Smallest size a scaling may give the shape (45 x 45 unless lowered).
+    void setMinimumSize(double width, double height)
+    {
+        m_minimumWidth = width;
+        m_minimumHeight = height;
+    }
 
 private:
     void registerWithImageProvider();
@@ -327,6 +338,7 @@ private:
     double m_restoreScale = 1;
     QSizeF m_restoreSize;
     bool m_fullScreen = false;
+    bool m_highlighter = false;
     QImage m_snapshot;
     qint64 m_snapshotTime = 0;
 };
