@@ -159,6 +159,9 @@ public:
     QPointF nibVelocity() const { return m_velocity; }
     double nibPeakSpeed() const { return m_peakSpeed; }
     int nibSampleCount() const { return m_sampleCount; }
+    /// Left and right edge point of buffered sample `index` (0 ... 7).
+    QPointF leftNibSample(int index) const { return m_leftSamples.at(std::size_t(index)); }
+    QPointF rightNibSample(int index) const { return m_rightSamples.at(std::size_t(index)); }
     int segmentOutlineCount() const { return int(m_segmentOutlines.size()); }
     const QPainterPath *currentSegment() const { return m_currentSegment.get(); }
 
