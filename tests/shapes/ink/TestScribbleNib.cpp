@@ -120,6 +120,29 @@ private slots:
         QCOMPARE(s->boundingRect(), outline.boundingRect());
     }
 
+    void unfittableBatchesBecomeStraightLines()
+    {
+        // Edge points too far out for the fit (lengths overflow single
+        // precision): each batch is drawn as a box and joins the edges as
+        // straight lines.
+        Points points;
+        for (int i = 0; i < 15; ++i)
+            points.append(QPointF(1e37 * i * (1 + 0.3 * std::sin(i)), 1e37 * std::cos(i)));
+        auto s = drawn(&m_canvas, points, 1e36);
+        QVERIFY(s->nibSampleCount() >= 1);
+        QVERIFY(s->segmentOutlineCount() >= 1);
+        QVERIFY(s->currentSegment());
+        const int k = s->nibSampleCount();
+        QCOMPARE(s->currentSegment()->elementCount(), 2 * k + 1);
+        s->finish(s);
+        const QPainterPath outline = outlineOf(*s);
+        // The first batch alone gives six straight pieces on each edge.
+        int lines = 0;
+        for (int i = 0; i < outline.elementCount(); ++i)
+            lines += outline.elementAt(i).type == QPainterPath::LineToElement;
+        QVERIFY2(lines >= 12, qPrintable(QString::number(lines)));
+    }
+
     void replayEqualsDrawing()
     {
         const Points trace = handwriting();
