@@ -76,6 +76,7 @@ Scribble::Scribble(const Scribble &source, const QPainterPath &outline, const QP
     const QRectF near = m_bounds.adjusted(-kPieceMargin, -kPieceMargin, kPieceMargin, kPieceMargin);
     m_points.clear();
     m_diameters.clear();
+    pointsChanged();
     for (int i = 0; i < source.m_points.size(); ++i) {
         const QPointF p = source.m_points[i];
         if (outline.contains(p) || near.contains(p)) {
@@ -114,6 +115,7 @@ void Scribble::setPoints(const QVector<QPointF> &points, double diameter, bool c
 {
     m_points = points;
     m_diameters = QVector<double>(points.size(), diameter);
+    pointsChanged();
     setLineWidth(diameter);
     m_lineStyle = Polyline;
     m_closed = closed;
@@ -145,6 +147,7 @@ void Scribble::addPoint(QPointF point, double diameter)
     if (!skipped) {
         m_points.append(point);
         m_diameters.append(diameter);
+        m_solidPathValid = false;
     }
 
     const QRectF square(point.x() - diameter / 2, point.y() - diameter / 2, diameter, diameter);
@@ -181,6 +184,7 @@ void Scribble::finish(std::shared_ptr<Tool> self)
         resetNibState();
         m_bounds = m_finishedOutline->boundingRect();
     }
+    // The solid line's whole path is built from its points when first needed.
     m_drawnCurve = CatmullRomCurve();
     Shape::finish(self);
 }
@@ -222,6 +226,7 @@ void Scribble::load(const QJsonObject &json)
     Shape::load(json);
     m_points.clear();
     m_diameters.clear();
+    pointsChanged();
     const QJsonArray points = json.value(QStringLiteral("points")).toArray();
     m_points.reserve(points.size());
     m_diameters.reserve(points.size());
@@ -310,6 +315,7 @@ void Scribble::restoreState(std::shared_ptr<ShapeState> state)
 {
     Shape::restoreState(state);
     m_points = state->points;
+    pointsChanged();
     m_diameters.clear();
     m_diameters.reserve(state->pointData.size());
     for (const QVariant &d : state->pointData)
@@ -383,6 +389,12 @@ bool Scribble::acceptsStyle(bool fill) const
     return fill ? m_closed : true;
 }
 
+void Scribble::pointsChanged()
+{
+    m_drawnCurve = CatmullRomCurve();
+    m_solidPathValid = false;
+}
+
 void Scribble::dropErasedShape()
 {
     m_erasedShape = QPainterPath();
@@ -443,6 +455,7 @@ void Scribble::moveBy(double dx, double dy)
     const QPointF delta(dx, dy);
     for (QPointF &p : m_points)
         p += delta;
+    pointsChanged();
     m_bounds.translate(delta);
     if (m_finishedOutline)
         m_finishedOutline->translate(delta);
@@ -459,6 +472,7 @@ void Scribble::rotateBy(double angle, double cx, double cy)
     Shape::rotateBy(angle, cx, cy);
     const QTransform rotation = rotationTransform(angle, cx, cy);
     mapPoints(m_points, rotation);
+    pointsChanged();
     m_bounds.moveCenter(rotation.map(m_bounds.center()));
     m_outlineDirty = true;
     mapErasedShape(rotation);
@@ -472,6 +486,7 @@ void Scribble::scaleBy(double factor, double cx, double cy)
     mapPoints(m_points, scaling);
     for (double &d : m_diameters)
         d *= factor;
+    pointsChanged();
     Shape::scaleLineWidth(factor);
     const QPointF centre = scaling.map(m_bounds.center());
     m_bounds.setSize(m_bounds.size() * factor);
@@ -488,6 +503,7 @@ void Scribble::scaleWidthBy(double factor, double cx, double cy)
 {
     const QTransform scaling = scalingTransform(factor, 1, cx, cy);
     mapPoints(m_points, scaling);
+    pointsChanged();
     mapErasedShape(scaling);
     m_outlineDirty = true;
     updateBounds();
@@ -501,6 +517,7 @@ void Scribble::scaleHeightBy(double factor, double cx, double cy)
 {
     const QTransform scaling = scalingTransform(1, factor, cx, cy);
     mapPoints(m_points, scaling);
+    pointsChanged();
     mapErasedShape(scaling);
     m_outlineDirty = true;
     updateBounds();
@@ -515,6 +532,7 @@ void Scribble::mirror(double sx, double sy)
     const QPointF c = m_bounds.center();
     const QTransform mirroring = scalingTransform(sx, sy, c.x(), c.y());
     mapPoints(m_points, mirroring);
+    pointsChanged();
     mapErasedShape(mirroring);
     m_outlineDirty = true;
     update(true);

@@ -178,6 +178,8 @@ private:
     void mapErasedShape(const QTransform &transform);
     void mirror(double sx, double sy);
     double freezeNibScale();
+    /// The points moved or were replaced: the kept curves no longer fit.
+    void pointsChanged();
 
     QVector<QPointF> m_points;
     QVector<double> m_diameters;
@@ -225,4 +227,8 @@ private:
     // The solid line's curve through all points while the stroke is drawn;
     // extended by one point per added point instead of being rebuilt.
     CatmullRomCurve m_drawnCurve;
+    // The solid line's whole path, kept while the points stay as they are.
+    QPainterPath m_solidPath;
+    bool m_solidPathValid = false;
+    bool m_solidPathClosed = false;
 };

@@ -195,7 +195,16 @@ void Scribble::paintSolidLine(QPainter *painter, int fromIndex)
     painter->setPen(QPen(lineColor(), width, penStyle(dashStyle()), Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(m_closed ? QBrush(m_fillColor) : QBrush(Qt::NoBrush));
     const int count = m_points.size();
-    if (count > 2) {
+    if (count > 2 && fromIndex <= 0) {
+        if (!m_solidPathValid || m_solidPathClosed != m_closed) {
+            m_solidPath = m_drawnCurve.pointCount() == count
+                ? m_drawnCurve.path(m_closed)
+                : CatmullRomCurve(std::vector<QPointF>(m_points.cbegin(), m_points.cend())).path(m_closed);
+            m_solidPathValid = true;
+            m_solidPathClosed = m_closed;
+        }
+        painter->drawPath(m_solidPath);
+    } else if (count > 2) {
         const QVector<QPointF> part = pointsFrom(m_points, fromIndex);
         if (part.size() >= 2)
             CatmullRomCurve(std::vector<QPointF>(part.cbegin(), part.cend())).paint(painter, m_closed);

@@ -86,6 +86,31 @@ private slots:
         QCOMPARE(alphaAt(image, 50, 60), 0); // a curve, not a filled shape
     }
 
+    void keptCurveFollowsThePoints()
+    {
+        // The whole curve is kept between paints; every change of the points
+        // must show.
+        auto s = stroke(Scribble::SolidLine, {{10, 20}, {40, 30}, {70, 20}}, {4});
+        QImage before = painted(*s);
+        QVERIFY(alphaAt(before, 40, 30) > 200);
+        s->moveBy(0, 40);
+        QImage after = painted(*s);
+        QCOMPARE(alphaAt(after, 40, 30), 0);
+        QVERIFY(alphaAt(after, 40, 70) > 200);
+        const double centre = s->boundingRect().center().y();
+        s->flipVertically();
+        after = painted(*s);
+        QVERIFY(alphaAt(after, 40, int(2 * centre - 70)) > 200);
+        QCOMPARE(alphaAt(after, 40, 70), 0);
+        s->setClosed(true);
+        s->setFillColor(Qt::red);
+        after = painted(*s);
+        QCOMPARE(QColor(after.pixel(40, int(centre))), QColor(Qt::red));
+        s->addPoint(QPointF(90, 90), 4);
+        after = painted(*s);
+        QVERIFY(alphaAt(after, 89, 89) > 100);
+    }
+
     void closedSolidLineIsFilled()
     {
         auto s = stroke(Scribble::SolidLine, {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, {2});
