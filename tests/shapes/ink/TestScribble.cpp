@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
@@ -536,6 +537,34 @@ private slots:
             QCOMPARE(loaded.points(), piece.points());
             // Drawn from its points: the distance is to the polyline again.
             QCOMPARE(loaded.distanceTo(QPointF(25, 3)), 3.0);
+        }
+    }
+
+    void mutatedBytesNeverGiveABadPath()
+    {
+        // Random damage to a real outline: either refused, or a path whose
+        // every coordinate is finite.
+        QPainterPath outline;
+        outline.moveTo(0, 0);
+        outline.cubicTo(10, -5, 20, 5, 30, 0);
+        outline.lineTo(30, 20);
+        outline.closeSubpath();
+        const QByteArray good = painterPathToBytes(outline);
+        QRandomGenerator random(18);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = good;
+            const int changes = 1 + random.bounded(4);
+            for (int c = 0; c < changes; ++c)
+                bytes[random.bounded(bytes.size())] = char(random.bounded(256));
+            if (round % 5 == 0)
+                bytes.truncate(random.bounded(bytes.size() + 1));
+            QPainterPath path;
+            if (!painterPathFromBytes(bytes, &path)) {
+                QVERIFY(path.isEmpty());
+                continue;
+            }
+            for (int i = 0; i < path.elementCount(); ++i)
+                QVERIFY(std::isfinite(path.elementAt(i).x) && std::isfinite(path.elementAt(i).y));
         }
     }
 
