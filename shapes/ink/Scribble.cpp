@@ -134,6 +134,10 @@ void Scribble::addPoint(QPointF point, double diameter)
             m_rightEdge = std::make_unique<QPainterPath>();
             m_sampleCount = 0;
             m_currentNib = m_lastNib = toNibSpace(point);
+            // The outline is built live from here on: a style set before the
+            // first point (the canvas sets the width of every new stroke) must
+            // not make a paint replace it by a replay halfway through.
+            m_outlineDirty = false;
         }
         applyNibDynamics(point);
         if (!inkPointsEqual(m_currentNib, m_lastNib)) {
@@ -182,6 +186,7 @@ void Scribble::finish(std::shared_ptr<Tool> self)
         m_finishedOutline->setFillRule(Qt::WindingFill);
         m_accumulatedOutline = std::make_unique<QPainterPath>();
         resetNibState();
+        m_outlineDirty = false;
         m_bounds = m_finishedOutline->boundingRect();
     }
     // The solid line's whole path is built from its points when first needed.

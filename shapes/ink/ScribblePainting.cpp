@@ -72,8 +72,11 @@ QRectF Scribble::incrementalRect() const
 {
     if (m_points.size() <= 3)
         return boundingRect();
-    if (m_lineStyle == Calligraphic && m_currentSegment)
-        return m_currentSegment->boundingRect();
+    if (m_lineStyle == Calligraphic && m_currentSegment) {
+        // The outline is drawn with a one-pixel pen and antialiased edges,
+        // which reach just beyond the path itself.
+        return m_currentSegment->boundingRect().adjusted(-1, -1, 1, 1);
+    }
     return pointsRect(incrementalStart());
 }
 

@@ -148,6 +148,7 @@ private slots:
         const Points trace = handwriting();
         auto live = drawn(&m_canvas, trace);
         live->finish(live);
+        QVERIFY(!live->isOutlineDirty()); // the outline built while drawing
         const QPainterPath drawnOutline = outlineOf(*live);
         QVERIFY(drawnOutline.elementCount() > 20);
 
@@ -160,6 +161,29 @@ private slots:
         QVERIFY(loaded.isOutlineDirty());
         QCOMPARE(outlineOf(loaded), drawnOutline);
         QCOMPARE(loaded.nibPeakSpeed(), live->nibPeakSpeed());
+    }
+
+    void paintingWhileDrawingKeepsTheLiveOutline()
+    {
+        // The canvas sets the width of a new stroke before its first point and
+        // paints it after every point; the live outline must stay the live one.
+        const Points trace = handwriting();
+        auto quiet = drawn(&m_canvas, trace);
+        quiet->finish(quiet);
+
+        auto painted = std::make_shared<Scribble>(&m_canvas);
+        painted->setLineStyle(Scribble::Calligraphic);
+        painted->setLineWidth(12);
+        QImage layer(1000, 800, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::white);
+        for (QPointF p : trace) {
+            painted->addPoint(p, 12);
+            QPainter painter(&layer);
+            painted->paintIncremental(&painter);
+        }
+        QVERIFY(painted->segmentOutlineCount() > 10);
+        painted->finish(painted);
+        QCOMPARE(outlineOf(*painted), outlineOf(*quiet));
     }
 
     void forcedLastPointOnReplayOnly()

@@ -1,5 +1,8 @@
 #include "shapes/ink/Scribble.h"
 
+#include "canvas/Canvas.h"
+#include "tests/shapes/ink/InkTraces.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,6 +56,41 @@ class TestScribblePainting : public QObject
     Q_OBJECT
 
 private slots:
+    void incrementalPaintingStaysInsideItsRect_data()
+    {
+        QTest::addColumn<int>("style");
+        for (int style = 0; style < 5; ++style)
+            QTest::addRow("style %d", style) << style;
+    }
+    void incrementalPaintingStaysInsideItsRect()
+    {
+        // What the canvas repaints while a stroke is drawn must hold all that
+        // the stroke painted for the newest point.
+        QFETCH(int, style);
+        Canvas host;
+        host.resize(1920, 1080);
+        const QVector<QPointF> trace = InkTraces::read(QStringLiteral("pen_trace.txt"));
+        Scribble s(&host);
+        s.setLineStyle(style);
+        s.setLineWidth(10);
+        QImage image(700, 700, QImage::Format_ARGB32);
+        for (int i = 0; i < trace.size(); ++i) {
+            s.addPoint(trace[i], InkTraces::diameterAt(i) + 4);
+            if (i < 4 || i % 7 != 3)
+                continue;
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            s.paintIncremental(&painter);
+            painter.end();
+            const QRect allowed = s.incrementalRect().toAlignedRect();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) != 0 && !allowed.contains(x, y))
+                        QFAIL(qPrintable(QStringLiteral("point %1: ink at %2,%3 outside the repaint rect")
+                                             .arg(i).arg(x).arg(y)));
+        }
+    }
+
     void aTapIsADotOfTheLineWidth()
     {
         for (const Points &points : {Points{{50, 50}}, Points{{50, 50}, {50, 50}}}) {
