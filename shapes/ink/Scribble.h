@@ -109,7 +109,11 @@ public:
     bool groupsWithRecentStrokes() const override;
 
     // --- Stroke record ------------------------------------------------------
-    void setLineStyle(int style) { m_lineStyle = style; }
+    void setLineStyle(int style)
+    {
+        m_lineStyle = style;
+        m_outlineDirty = true;
+    }
     int lineStyle() const { return m_lineStyle; }
     void setClosed(bool closed) { m_closed = closed; }
     bool isClosed() const { return m_closed; }
