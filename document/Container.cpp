@@ -1,6 +1,8 @@
 #include "document/Container.h"
 
+#include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "document/ShapeHost.h"
 
 #include <QQuickItem>
 
@@ -116,6 +118,16 @@ void Container::deselected()
 {
     m_annotationFlag = false;
     FramedShape::deselected();
+}
+
+void Container::toggleAnnotationMode()
+{
+    ShapeHost *canvas = host();
+    const PagePtr page = canvas ? canvas->page() : nullptr;
+    if (!page)
+        return;
+    if (ShapePtr self = page->findShape(this))
+        canvas->toggleAnnotationMode(self);
 }
 
 namespace {

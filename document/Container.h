@@ -53,7 +53,12 @@ public:
     /// with children; cleared when it is deselected.
     bool annotationFlag() const { return m_annotationFlag; }
     void setAnnotationFlag(bool flag) { m_annotationFlag = flag; }
+
+public slots:
     void deselected() override;
+    /// Enters or leaves annotation mode of this container on its canvas (an
+    /// undo step); nothing when the container is not on the page shown.
+    void toggleAnnotationMode();
 
 private:
     QList<ShapePtr> m_children;
