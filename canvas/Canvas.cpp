@@ -318,8 +318,8 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
     keep->removedFromPage();
     forgetStrokes();
     if (m_selection.removeAll(keep) > 0) {
-        updateSelectionBounds();
         emit shapeDeselected(keep);
+        updateSelectionBounds();
     }
     m_heldShapes.removeAll(keep);
     m_pendingRepaint.removeAll(keep);

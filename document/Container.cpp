@@ -45,6 +45,19 @@ void Container::addChild(ShapePtr child, bool show)
     update(true);
 }
 
+int Container::setZ(int z)
+{
+    int next = FramedShape::setZ(z);
+    for (const ShapePtr &child : m_children) {
+        if (!child)
+            continue;
+        if (child->isInScene())
+            child->quickItem()->setZ(next);
+        next = child->setZ(next);
+    }
+    return next;
+}
+
 void Container::removeChild(ShapePtr child)
 {
     m_children.removeAll(child);

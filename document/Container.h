@@ -26,6 +26,9 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     void clearAnnotations() override;
+    /// Stacks the children's items above the container's, each taking the
+    /// next number; returns the number after the last child.
+    int setZ(int z) override;
 
     const QList<ShapePtr> &children() const { return m_children; }
     /// Appends a child; with a quick item, shows the child's item when `show`
