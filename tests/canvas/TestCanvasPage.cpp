@@ -280,8 +280,16 @@ void TestCanvasPage::firstTagBringsPlayButtonAndTagList()
     QCOMPARE(list->frameSize(), QSizeF(240, 70));
     QCOMPARE(button->parent(), &canvas);
 
-    canvas.addShape(std::make_shared<Tag>(&canvas));
+    auto second = std::make_shared<Tag>(&canvas);
+    canvas.addShape(second);
     QCOMPARE(page->shapes().size(), 4);
+
+    // Taking a tag off the page fits the list to the tags left, its top
+    // edge staying where it was.
+    canvas.addShape(std::make_shared<Tag>(&canvas));
+    canvas.detachShape(second);
+    QCOMPARE(list->frameSize(), QSizeF(240, TagList::emptyHeight + TagList::rowHeight));
+    QCOMPARE(list->boundingRect().top(), 260 - 35.0);
 
     // A quiz card brings only the play button; a plain shape neither.
     auto quizPage = std::make_shared<Page>();

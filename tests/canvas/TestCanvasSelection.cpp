@@ -301,6 +301,11 @@ void TestCanvasSelection::annotationModeIsAnUndoStep()
 
     document.undo();
     QCOMPARE(f.canvas.focusedContainer(), ShapePtr(picture));
+    // The picture's own annotate control goes through the same step.
+    picture->toggleAnnotationMode();
+    QCOMPARE(f.canvas.focusedContainer(), ShapePtr());
+    document.undo();
+    QCOMPARE(f.canvas.focusedContainer(), ShapePtr(picture));
     const QList<Notification *> notices = f.canvas.findChildren<Notification *>();
     QVERIFY(!notices.isEmpty());
     QCOMPARE(notices.last()->text(), QStringLiteral("Entered annotation mode"));
