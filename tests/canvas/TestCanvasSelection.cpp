@@ -96,6 +96,7 @@ private slots:
     void groupingReusesAnEmptyAnnotationHost();
     void ungroupingDissolvesAPlainGroupButKeepsAPicture();
     void annotationModeIsAnUndoStep();
+    void clearAnnotationIsAnUndoStep();
 };
 
 void TestCanvasSelection::shapeAtFollowsItsOrderOfTests_data()
@@ -309,6 +310,26 @@ void TestCanvasSelection::annotationModeIsAnUndoStep()
     const QList<Notification *> notices = f.canvas.findChildren<Notification *>();
     QVERIFY(!notices.isEmpty());
     QCOMPARE(notices.last()->text(), QStringLiteral("Entered annotation mode"));
+}
+
+void TestCanvasSelection::clearAnnotationIsAnUndoStep()
+{
+    Fixture f;
+    Document document;
+    f.canvas.setDocument(&document);
+    auto picture = std::make_shared<Image>(QPixmap(200, 150), &f.canvas);
+    f.page->addShape(picture);
+    auto stroke = std::make_shared<Container>(&f.canvas);
+    picture->addChild(stroke, true);
+    auto elsewhere = std::make_shared<Image>(QPixmap(20, 20), &f.canvas);
+    elsewhere->addChild(std::make_shared<Container>(&f.canvas), true);
+
+    QVERIFY(QMetaObject::invokeMethod(&f.canvas, "clearAnnotation", Q_ARG(Container *, elsewhere.get())));
+    QCOMPARE(elsewhere->children().size(), 1); // not on the page: untouched
+    QVERIFY(QMetaObject::invokeMethod(&f.canvas, "clearAnnotation", Q_ARG(Container *, picture.get())));
+    QVERIFY(picture->children().isEmpty());
+    document.undo();
+    QCOMPARE(picture->children(), QList<ShapePtr>{stroke});
 }
 
 QTEST_MAIN(TestCanvasSelection)
