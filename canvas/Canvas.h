@@ -68,7 +68,8 @@ public:
 
     // --- page binding, selection and containers ---
     // (Canvas.cpp: page binding, adding shapes, activity, locks;
-    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode.)
+    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode;
+    //  CanvasSceneBasics.cpp: repaint requests and the scene steps of setPage.)
 
     /// Shows another page (null: none). Pauses the old page's media and takes
     /// its items out of the scene, forgets the selection, held shapes, pending
@@ -254,7 +255,8 @@ public:
     using LockScreenMaker = std::function<QDialog *()>;
     static void setLockScreenMaker(LockScreenMaker maker);
 
-    // Least forms of the scene and buffer members that page binding calls.
+    // Scene and buffer steps that page binding calls (CanvasSceneBasics.cpp,
+    // plain repaints until the shape buffer and the QML layer take them over).
     /// Takes every unnamed item (the shape items) off the scene root; named
     /// items stay.
     void removeSceneItems();
@@ -347,10 +349,10 @@ signals:
     void colorPicked(QColor color);
 
 public slots:
-    /// Clears the live layer (least form: repaints).
+    /// Clears the live layer (for now: repaints).
     void clearBuffer();
-    /// Clears the live layer once the scene has shown a frame (least form:
-    /// at once).
+    /// Clears the live layer once the scene has shown a frame (for now: at
+    /// once).
     void clearBufferDelayed();
 
 private slots:
