@@ -298,6 +298,7 @@ std::shared_ptr<CaptureImageCommand> Canvas::addCapturedImage(ShapePtr image, Sh
     if (!framed) {
         addShape(image);
         selectShape(image, true);
+        redraw();
         return nullptr;
     }
     auto capture = std::make_shared<CaptureImageCommand>(framed);
@@ -306,6 +307,7 @@ std::shared_ptr<CaptureImageCommand> Canvas::addCapturedImage(ShapePtr image, Sh
     m_lastAddCommand = add;
     selectShape(image, true);
     add->append(capture);
+    redraw();
     return capture;
 }
 
