@@ -29,6 +29,16 @@ void centreOver(QWidget *widget, const QWidget *window)
 
 } // namespace
 
+Document *MainWindow::document() const
+{
+    return m_canvas ? m_canvas->document() : nullptr;
+}
+
+Calculator *MainWindow::openCalculator() const
+{
+    return m_calculator.data();
+}
+
 Instrument *MainWindow::createInstrument(const QString &typeName)
 {
     if (typeName == QLatin1String("calculator"))
@@ -55,15 +65,19 @@ Calculator *MainWindow::createCalculator()
 
 QList<Instrument *> *MainWindow::instrumentListFor(Instrument *instrument)
 {
+    Document *lesson = document();
+    if (!lesson)
+        return nullptr;
     if (!instrument->isPageBound())
-        return &m_document->instruments();
-    const PagePtr page = m_document->pageAt(m_document->currentPage());
+        return &lesson->instruments();
+    const PagePtr page = m_canvas->page();
     return page ? &page->instruments() : nullptr;
 }
 
 void MainWindow::showCalculator()
 {
-    m_canvas->setModified(true);
+    if (m_canvas)
+        m_canvas->setModified(true);
     if (Calculator *open = m_calculator) {
         m_calculator = nullptr;
         if (QList<Instrument *> *list = instrumentListFor(open))
@@ -83,7 +97,10 @@ void MainWindow::showCalculator()
 
 void MainWindow::showDocumentInstruments()
 {
-    const QList<Instrument *> instruments = m_document->instruments();
+    Document *lesson = document();
+    if (!lesson)
+        return;
+    const QList<Instrument *> instruments = lesson->instruments();
     for (Instrument *instrument : instruments) {
         if (auto *widget = dynamic_cast<QWidget *>(instrument))
             widget->show();
@@ -107,7 +124,7 @@ void MainWindow::instrumentRejected()
 
 void MainWindow::addCalcText(const QString &expression)
 {
-    if (!m_canvas->page())
+    if (!m_canvas || !m_canvas->page())
         return;
     auto text = std::make_shared<Text>(m_canvas);
     text->setHtml(expression);

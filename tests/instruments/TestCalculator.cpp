@@ -52,6 +52,23 @@ void click(Calculator &calculator, const QString &names)
     }
 }
 
+/// A lesson window showing a lesson of one page on its canvas.
+struct LessonWindow
+{
+    LessonWindow()
+        : canvas(new Canvas(&window))
+    {
+        canvas->setDocument(&lesson);
+        canvas->setPage(lesson.pageAt(0));
+        window.setCentralWidget(canvas);
+        window.setCanvas(canvas);
+    }
+
+    Document lesson;
+    MainWindow window; // destroyed first: it closes the lesson's instruments
+    Canvas *canvas;
+};
+
 } // namespace
 
 class TestCalculator : public QObject
@@ -288,7 +305,8 @@ void TestCalculator::textKeySendsTheCalculation()
 void TestCalculator::textKeyPlacesTheLineOnThePage()
 {
     // given a lesson window with its calculator
-    MainWindow window;
+    LessonWindow lesson;
+    MainWindow &window = lesson.window;
     Calculator *calculator = window.createCalculator();
     CalculatorKeys::press(*calculator, "2 + 3 =");
 
@@ -312,7 +330,8 @@ void TestCalculator::textKeyPlacesTheLineOnThePage()
 
 void TestCalculator::lessonWindowOpensAndClosesTheCalculator()
 {
-    MainWindow window;
+    LessonWindow lesson;
+    MainWindow &window = lesson.window;
     window.resize(1000, 800);
 
     // A new calculator is centred over the window.
@@ -350,8 +369,8 @@ void TestCalculator::lessonWindowOpensAndClosesTheCalculator()
 void TestCalculator::factoryOutlivingItsWindowMakesNothing()
 {
     {
-        MainWindow window;
-        window.installInstrumentFactory();
+        LessonWindow lesson;
+        lesson.window.installInstrumentFactory();
     }
     // The factory still installed must not reach the window that is gone.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown type")));
@@ -367,7 +386,8 @@ void TestCalculator::savedLessonKeepsModeAndValue()
     // given a scientific calculator showing 42 in a lesson
     QRect geometry;
     {
-        MainWindow window;
+        LessonWindow lesson;
+        MainWindow &window = lesson.window;
         window.resize(1200, 900);
         window.showCalculator();
         Calculator *calculator = window.openCalculator();
@@ -387,7 +407,8 @@ void TestCalculator::savedLessonKeepsModeAndValue()
     }
 
     // when the lesson is read again
-    MainWindow window;
+    LessonWindow lesson;
+    MainWindow &window = lesson.window;
     window.resize(1200, 900);
     window.installInstrumentFactory();
     QString error;

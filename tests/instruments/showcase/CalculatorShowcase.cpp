@@ -57,8 +57,13 @@ int main(int argc, char **argv)
     const QString path = app.arguments().at(1);
     setDialogSlideSuppressed(true);
 
+    Document lesson;
     MainWindow window;
     window.setGeometry(0, 0, 1280, 800);
+    auto *canvas = new Canvas(&window);
+    canvas->setDocument(&lesson);
+    window.setCentralWidget(canvas);
+    window.setCanvas(canvas);
     if (QFileInfo::exists(path)) {
         window.installInstrumentFactory();
         QString error;
@@ -66,8 +71,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(error));
             return 1;
         }
-        window.canvas()->setPage(window.document()->pageAt(window.document()->currentPage()));
     }
+    canvas->setPage(lesson.pageAt(lesson.currentPage()));
 
     // Stand-in for the command bar: docked at the bottom-left.
     auto *bar = new QWidget(&window);
