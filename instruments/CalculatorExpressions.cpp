@@ -160,12 +160,30 @@ double Calculator::FunctionExpression::apply(double x, bool &error) const
             product *= i;
         return product;
     }
-    if (name == QLatin1String("sind"))
-        return std::sin(x * kPi / 180);
-    if (name == QLatin1String("cosd"))
-        return std::cos(x * kPi / 180);
-    if (name == QLatin1String("tand"))
-        return std::tan(x * kPi / 180);
+    if (name == QLatin1String("sind") || name == QLatin1String("cosd") || name == QLatin1String("tand")) {
+        if (!std::isfinite(x))
+            return std::numeric_limits<double>::quiet_NaN();
+        // Whole quarter turns give exact results (sin 180 is 0, not 1.2e-16;
+        // tan 90 is undefined, not 1.6e16), as a class expects.
+        const double degrees = std::fmod(x, 360.0);
+        const double quarter = degrees / 90;
+        if (quarter == std::floor(quarter)) {
+            const int q = (int(quarter) % 4 + 4) % 4;
+            static const double sines[4] = {0, 1, 0, -1};
+            static const double cosines[4] = {1, 0, -1, 0};
+            if (name == QLatin1String("sind"))
+                return sines[q];
+            if (name == QLatin1String("cosd"))
+                return cosines[q];
+            return q % 2 ? undefined() : 0.0;
+        }
+        const double radians = degrees * kPi / 180;
+        if (name == QLatin1String("sind"))
+            return std::sin(radians);
+        if (name == QLatin1String("cosd"))
+            return std::cos(radians);
+        return std::tan(radians);
+    }
     if (name == QLatin1String("sinh"))
         return std::sinh(x);
     if (name == QLatin1String("cosh"))

@@ -161,6 +161,10 @@ void TestCalculator::keysReachTheirSlots_data()
     QTest::newRow("sine of 30") << "num3Btn num0Btn sineBtn" << "0.5";
     QTest::newRow("cosine of 60") << "num6Btn num0Btn cosineBtn" << "0.5";
     QTest::newRow("tangent of 45") << "num4Btn num5Btn tangentBtn" << "1";
+    QTest::newRow("sine of 180") << "num1Btn num8Btn num0Btn sineBtn" << "0";
+    QTest::newRow("cosine of 90") << "num9Btn num0Btn cosineBtn" << "0";
+    QTest::newRow("cosine of 540") << "num5Btn num4Btn num0Btn cosineBtn" << "-1";
+    QTest::newRow("tangent of 90") << "num9Btn num0Btn tangentBtn" << "Err";
     QTest::newRow("square, cube") << "num3Btn squareBtn cubeBtn" << "729";
     QTest::newRow("square root, cube root") << "num6Btn num4Btn squareRootBtn cubeRootBtn" << "2";
     QTest::newRow("powers of e and 10") << "num2Btn base10PowerBtn base10LogBtn ePowerBtn naturalLogBtn" << "2";
