@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QOAuthHttpServerReplyHandler>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -365,6 +366,13 @@ void CloudDrive::failHeld()
 
 void CloudDrive::runAuthorized(std::function<QNetworkReply *()> send, FailureCallback fail)
 {
+    // The network access manager belongs to the drive's thread: a request
+    // started on a worker thread is sent from there.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, send, fail] { runAuthorized(send, fail); }, Qt::QueuedConnection);
+        return;
+    }
     touch();
     QNetworkReply *reply = send();
     if (!reply)

@@ -45,9 +45,11 @@ class QOAuth2AuthorizationCodeFlow;
 /// the settings hand to the credential store); they are never logged, put
 /// into a URL or shown.
 ///
-/// Threads: made, logged in and destroyed on the GUI thread; requests may
-/// also be started from a worker thread that runs its own event loop
-/// (results arrive where the replies deliver). No locks.
+/// Threads: made, logged in and destroyed on the GUI thread. The operations
+/// may also be called from a worker thread: the request is then sent from
+/// the drive's thread, where its callbacks run too (a worker that waits for
+/// them needs a queued hand-over). authorizedGet is for the drive's thread
+/// only. The remembered entries are not locked.
 class CloudDrive : public QObject
 {
     Q_OBJECT

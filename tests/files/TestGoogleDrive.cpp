@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -188,6 +189,44 @@ private slots:
         QVERIFY(!m_account->token().isEmpty());
         QVERIFY(!m_account->refreshToken().isEmpty());
         QCOMPARE(m_account->token(), m_drive->oauth()->token());
+    }
+
+    void aFailedCodeExchangeEndsTheLogin()
+    {
+        m_fake->control({{"fail_next", QJsonObject{{"kind", "token"}, {"status", 503}, {"count", 1}}}});
+        QSignalSpy failed(m_drive, &CloudDrive::loginFailed);
+        QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
+        m_drive->login();
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(granted.count(), 0);
+        QVERIFY(!m_drive->loginInProgress());
+        QVERIFY(!m_drive->isLoggedIn());
+        QCOMPARE(tokenRequests().size(), 1);
+        // The next tap starts a new grant, which succeeds.
+        m_drive->login();
+        QVERIFY(granted.wait(10000));
+    }
+
+    void aListingStartedOnAWorkerThreadIsSentFromTheDrivesThread()
+    {
+        grantByRefresh();
+        m_fake->control({{"files", QJsonArray{QJsonObject{{"id", "w1"}, {"name", "w.klp"}}}}});
+        QThread worker;
+        worker.start();
+        QThread *calledOn = nullptr;
+        int count = -1;
+        QObject context;
+        context.moveToThread(&worker);
+        QMetaObject::invokeMethod(&context, [&] {
+            m_drive->listFolder(QString(), QStringLiteral("root"), [&](QList<CloudFile> files) {
+                calledOn = QThread::currentThread();
+                count = files.size();
+            });
+        });
+        QTRY_COMPARE(count, 1);
+        QCOMPARE(calledOn, QThread::currentThread());
+        worker.quit();
+        worker.wait();
     }
 
     void aSecondGrantUsesAFreshStateAndVerifier()
