@@ -85,10 +85,10 @@ def add_file(entry):
     return record
 
 
-def resource(record, fields=None):
+def resource(record, port):
     out = {"id": record["id"], "name": record["name"], "mimeType": record["mimeType"],
            "modifiedTime": record["modifiedTime"], "parents": record["parents"],
-           "thumbnailLink": "https://lh3.googleusercontent.com/t/" + record["id"]}
+           "thumbnailLink": "http://127.0.0.1:%d/thumbnail/%s" % (port, record["id"])}
     size = record["size"] if record["size"] is not None else str(len(record["content"]))
     if record["mimeType"] != "application/vnd.google-apps.folder":
         out["size"] = size
@@ -301,7 +301,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             size = min(int(q.get("pageSize", "100")), STATE["page_size"])
             start = int(q.get("pageToken", "0") or 0)
             page = items[start:start + size]
-            answer = {"files": [resource(r) for r in page]}
+            answer = {"files": [resource(r, self.server.server_address[1]) for r in page]}
             if start + size < len(items):
                 answer["nextPageToken"] = str(start + size)
             return self.send_json(200, answer)
@@ -327,7 +327,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.close_connection = True
                     return None
                 return self.send_bytes(200, record["content"])
-            return self.send_json(200, resource(record))
+            return self.send_json(200, resource(record, self.server.server_address[1]))
+        if method == "GET" and path.startswith("/thumbnail/"):
+            # The picture of contentHints (new file) or thumbnail (replaced one).
+            record = files.get(urllib.parse.unquote(path[len("/thumbnail/"):]))
+            meta = (record or {}).get("metadata") or {}
+            picture = meta.get("thumbnail") or meta.get("contentHints", {}).get("thumbnail")
+            if not picture:
+                return self.send_json(404, {"error": {"code": 404, "message": "No thumbnail"}})
+            return self.send_bytes(200, base64.urlsafe_b64decode(picture["image"]), "image/png")
         if method == "POST" and path == "/upload/drive/v3/files":
             return self.start_session(None, entry.get("json", {}))
         if method == "PUT" and path.startswith("/upload/drive/v2/files/"):
@@ -348,7 +356,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 record = add_file({"name": meta.get("name", ""), "mimeType": meta.get("mimeType", ""),
                                    "parents": meta.get("parents", ["root"]), "content": raw, "metadata": meta})
-            return self.send_json(200, resource(record))
+            return self.send_json(200, resource(record, self.server.server_address[1]))
         return self.send_json(404, {"error": {"code": 404, "message": "Not found"}})
 
     def start_session(self, fid, metadata):
