@@ -262,8 +262,8 @@ void GoogleDrive::upload(QByteArray data, const QString &name, const QString &fo
                          UploadCallback onSuccess, FailureCallback onFailure)
 {
     flow()->setContentType(QAbstractOAuth::ContentType::Json);
-    const bool known = fileExists(name, folderId);
-    const QString knownId = known ? fileId(name, folderId) : QString();
+    const QString knownId = fileId(name, folderId);
+    const bool known = !knownId.isEmpty();
     const QByteArray body = jsonBody(uploadMetadata(name, folderId, mimeType, known));
     const QUrl base = providerSettings().uploadUrl;
     const QList<QPair<QString, QString>> resumable{{QStringLiteral("uploadType"), QStringLiteral("resumable")}};

@@ -92,6 +92,8 @@ public:
 
     QList<QUrl> opened;
     State state = State::Keep;
+    /// False: the user does not answer the consent page (nothing is loaded).
+    bool follow = true;
     /// The listener's answer page.
     QByteArray page;
     /// The redirect address the consent page answered with.
@@ -103,6 +105,8 @@ public slots:
     void open(const QUrl &url)
     {
         opened.append(url);
+        if (!follow)
+            return;
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = m_network.get(request);

@@ -142,6 +142,7 @@ private slots:
         m_browser.state = FakeBrowser::State::Keep;
         m_browser.page.clear();
         m_browser.beforeRedirect = nullptr;
+        m_browser.follow = true;
         useSettings();
         makeDrive();
     }
@@ -227,6 +228,48 @@ private slots:
         QCOMPARE(calledOn, QThread::currentThread());
         worker.quit();
         worker.wait();
+    }
+
+    void aSecondLoginReplacesAWaitingGrant()
+    {
+        m_browser.follow = false;
+        m_drive->login();
+        QCOMPARE(m_browser.opened.size(), 1);
+        auto listenerOf = [](const QUrl &consent) {
+            return QUrl(QUrlQuery(consent).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port();
+        };
+        const int first = listenerOf(m_browser.opened.at(0));
+        QVERIFY(listening(first));
+        m_drive->login();
+        QCOMPARE(m_browser.opened.size(), 2);
+        const int second = listenerOf(m_browser.opened.at(1));
+        QVERIFY(!listening(first));
+        QVERIFY(listening(second));
+        QVERIFY(m_drive->loginInProgress());
+
+        QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
+        m_browser.follow = true;
+        m_browser.open(m_browser.opened.at(1));
+        QVERIFY(granted.wait(10000));
+        QCOMPARE(granted.count(), 1);
+    }
+
+    void aLogoutFailsTheHeldRequests()
+    {
+        // Never signed in: the download is refused, held, and a browser grant
+        // waits for the user, who logs the account out instead.
+        m_browser.follow = false;
+        int calls = 0;
+        bool ok = true;
+        QByteArray data;
+        download(QStringLiteral("any"), 0, &calls, &ok, &data);
+        QTRY_COMPARE(m_browser.opened.size(), 1);
+        QVERIFY(m_drive->loginInProgress());
+        QCOMPARE(calls, 0);
+        m_drive->logout();
+        QCOMPARE(calls, 1);
+        QVERIFY(!ok);
+        QVERIFY(!m_drive->loginInProgress());
     }
 
     void aSecondGrantUsesAFreshStateAndVerifier()

@@ -26,6 +26,7 @@ import base64
 import hashlib
 import http.server
 import json
+import os
 import secrets
 import sys
 import threading
@@ -370,6 +371,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     print("port %d" % server.server_address[1], flush=True)
+
+    # The test holds our stdin open: when it ends (also by a crash), so do we.
+    def watch_stdin():
+        sys.stdin.buffer.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
     server.serve_forever()
 
 
