@@ -5,6 +5,8 @@
 #include "files/CloudDrive.h"
 #include "files/GoogleDrive.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
@@ -185,6 +187,40 @@ private slots:
         const QByteArray verifier = AuthorizationCodeFlow::makeCodeVerifier();
         QCOMPARE(verifier.size(), 43);
         QVERIFY(verifier != AuthorizationCodeFlow::makeCodeVerifier());
+    }
+
+    void installationIniOverridesTheProviderDefaults()
+    {
+        // installation.ini beside the program; no other test writes one.
+        const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini");
+        QVERIFY(!QFile::exists(ini));
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[GoogleDrive]\n"
+                       "authorizationUrl=https://accounts.example.test/auth?access_type=offline\n"
+                       "tokenUrl=http://203.0.113.5/token\n"
+                       "clientId=123456789012-abc.apps.example\n"
+                       "clientSecret=installation-secret\n"
+                       "redirectPort=5555\n");
+        }
+        restoreDefaultSettings();
+        QTest::ignoreMessage(QtWarningMsg,
+                             "settings: installation.ini: tokenUrl of GoogleDrive is not an https address (http only "
+                             "for the loopback host); the default stays");
+        const CloudProviderSettings google = cloudProviderSettings(CloudProvider::Google);
+        const CloudProviderSettings microsoft = cloudProviderSettings(CloudProvider::Microsoft);
+        QFile::remove(ini);
+        QCOMPARE(google.authorizationUrl, QUrl(QStringLiteral("https://accounts.example.test/auth?access_type=offline")));
+        QCOMPARE(google.tokenUrl, QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/token")));
+        QCOMPARE(google.apiUrl, QUrl(QStringLiteral("https://www.googleapis.com")));
+        QCOMPARE(google.clientId, QStringLiteral("123456789012-abc.apps.example"));
+        QCOMPARE(google.clientSecret, QStringLiteral("installation-secret"));
+        QCOMPARE(google.redirectPort, quint16(5555));
+        QVERIFY(microsoft.clientId.isEmpty());
+        QCOMPARE(microsoft.redirectPort, quint16(54345));
+        restoreDefaultSettings();
+        QVERIFY(cloudProviderSettings(CloudProvider::Google).clientId.isEmpty());
     }
 
     void endpointsAllowHttpOnlyOnLoopback_data()
