@@ -129,9 +129,9 @@ void CloudDrive::logout()
     m_loginInProgress = false;
     m_grantRunning = false;
     m_flow->setModifyParametersFunction({});
-    // A browser grant that still waits must not complete after the log-out.
-    if (qobject_cast<QOAuthHttpServerReplyHandler *>(m_replyHandler))
-        retireReplyHandler();
+    // A browser grant that still waits, or a refresh under way, must not
+    // complete after the log-out.
+    retireReplyHandler();
     failHeld();
 }
 
@@ -313,8 +313,7 @@ void CloudDrive::endLogin(const QString &message)
     m_flow->setModifyParametersFunction({});
     if (m_flow->status() != QAbstractOAuth::Status::NotAuthenticated)
         setOAuthStatus(m_flow, QAbstractOAuth::Status::NotAuthenticated);
-    if (qobject_cast<QOAuthHttpServerReplyHandler *>(m_replyHandler))
-        retireReplyHandler();
+    retireReplyHandler();
     m_loginInProgress = false;
     failHeld();
     emit loginFailed(message);

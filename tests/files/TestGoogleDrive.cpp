@@ -457,6 +457,24 @@ private slots:
         QCOMPARE(tokenRequests().size(), 1);
     }
 
+    void aLogoutDuringARefreshStaysLoggedOut()
+    {
+        m_fake->control({{"grant_refresh", "1//known"}, {"latency_ms", 300}});
+        m_account->setRefreshToken(QStringLiteral("1//known"));
+        QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
+        m_drive->login();
+        QCOMPARE(m_drive->oauth()->status(), QAbstractOAuth::Status::RefreshingToken);
+        m_drive->logout();
+        QTRY_COMPARE_WITH_TIMEOUT(tokenRequests().size(), 1, 5000);
+        QTest::qWait(500);
+        m_fake->control({{"latency_ms", 0}});
+        QCOMPARE(granted.count(), 0);
+        QVERIFY(!m_drive->isLoggedIn());
+        QVERIFY(m_account->token().isEmpty());
+        QVERIFY(m_account->refreshToken().isEmpty());
+        QVERIFY(m_drive->oauth()->token().isEmpty());
+    }
+
     void loginWhenGrantedAnswersAtOnceWithoutTraffic()
     {
         grantByRefresh();
