@@ -21,6 +21,9 @@ namespace {
 // A token or REST request that exchanges no bytes for this long fails, so a
 // silent service never leaves a login or a caller waiting for ever.
 constexpr int kTransferTimeoutMs = 30000;
+// A retired listener lives on this long, so the page it is still sending to
+// the browser gets there.
+constexpr int kRetiredHandlerLifeMs = 1000;
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
@@ -51,8 +54,9 @@ CloudDrive::CloudDrive(CloudAccount *account, CloudProvider provider, QObject *p
     if (!m_flow->networkAccessManager())
         m_flow->setNetworkAccessManager(new QNetworkAccessManager(m_flow));
     m_flow->networkAccessManager()->setTransferTimeout(kTransferTimeoutMs);
-    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl &url) {
-        QDesktopServices::openUrl(url);
+    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl &url) {
+        if (!QDesktopServices::openUrl(url))
+            endLogin(tr("Signing in to %1 could not start: no web browser could be opened.").arg(name()));
     });
     connect(m_flow, &QAbstractOAuth::granted, this, &CloudDrive::authorized);
     connect(m_flow, &QAbstractOAuth2::error, this, &CloudDrive::flowError);
@@ -250,8 +254,8 @@ void CloudDrive::tokenReplyFinished(QNetworkReply *reply)
         --m_tokenRequestsInFlight;
     // Retired handlers may still be named by Qt's handling of this reply,
     // which runs after this signal: delete them later.
-    if (m_tokenRequestsInFlight == 0)
-        QTimer::singleShot(0, this, &CloudDrive::deleteRetiredHandlers);
+    if (m_tokenRequestsInFlight == 0 && !m_retiredHandlers.isEmpty())
+        QTimer::singleShot(kRetiredHandlerLifeMs, this, &CloudDrive::deleteRetiredHandlers);
     if (!m_grantRunning)
         return;
     // The code exchange of a browser grant: when it did not end in Granted,
@@ -453,7 +457,7 @@ void CloudDrive::retireReplyHandler()
     handler->disconnect(m_flow);
     m_retiredHandlers.append(handler);
     if (m_tokenRequestsInFlight == 0)
-        QTimer::singleShot(0, this, &CloudDrive::deleteRetiredHandlers);
+        QTimer::singleShot(kRetiredHandlerLifeMs, this, &CloudDrive::deleteRetiredHandlers);
 }
 
 void CloudDrive::deleteRetiredHandlers()
