@@ -374,13 +374,17 @@ private slots:
         m_fake->control({{"revoke_refresh", true}});
         m_account->setRefreshToken(QStringLiteral("1//known"));
         m_account->setToken(QStringLiteral("stale"));
+        QString tokensAtConsent = QStringLiteral("unset");
+        m_browser.beforeRedirect = [&](const QUrl &) { tokensAtConsent = m_account->token() + m_account->refreshToken(); };
         QTest::ignoreMessage(QtInfoMsg, "refresh token revoked / no longer valid, requesting new authentication");
         QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
         m_drive->login();
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened.size(), 1, 10000);
-        QVERIFY(m_account->refreshToken().isEmpty() || granted.count() == 1);
         QVERIFY(granted.wait(10000));
+        QCOMPARE(m_browser.opened.size(), 1);
+        QCOMPARE(tokensAtConsent, QString());
         QCOMPARE(tokenRequests().first().toObject().value("verdict").toString(), QStringLiteral("revoked"));
+        QCOMPARE(tokenRequests().last().toObject().value("verdict").toString(), QStringLiteral("pkce ok"));
+        QVERIFY(!m_account->refreshToken().isEmpty());
         QVERIFY(m_account->refreshToken() != QStringLiteral("1//known"));
     }
 
