@@ -1,9 +1,18 @@
 #pragma once
 
+#include "canvas/Canvas.h"
+#include "document/ShapePtr.h"
+
+#include <QColor>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
 
+class Canvas;
 class CloudDrive;
+class Image;
 
 // The lesson window: one per open lesson. For now it shows an empty board and
 // knows how to be shown, to report that and to be closed; the lesson, canvas and
@@ -37,11 +46,47 @@ public:
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
 
+    /// Makes `canvas` (not owned) the window's board: connects its requests
+    /// to the slots below.
+    void setCanvas(Canvas *canvas);
+    Canvas *canvas() const { return m_canvas; }
+
 signals:
     void hasShown();
     void transitionDone();
 
+public slots:
+    // Requests of the canvas. Page moves go through the canvas's document;
+    // the bars, links and tools they open come with the command bar.
+    void updateOffScreenBar(QRectF selectionBounds);
+    void canvasContainerFocused(ContainerPtr oldFocused);
+    void addOrNextPage();
+    void previousPage();
+    void nextPage();
+    void nextPageAnimated();
+    /// Shows page `index` of the document on the canvas; nothing out of range.
+    void changePage(int index);
+    void updateFullScreen();
+    void exitKelpa();
+    void minimize();
+    void linkToPage(ShapePtr shape);
+    void linkToFile(ShapePtr shape);
+    void linkToWebPage(ShapePtr shape);
+    void showPageBar();
+    void closePageBar();
+    /// The document's background becomes `image` and `color`; every page
+    /// gets a transparent colour, no picture and no alignment of its own.
+    void backgroundAllPages(QPixmap image, QColor color);
+    void resetActivity();
+    /// Writes the number of questions (tags, groups, quiz cards) of the
+    /// canvas's page into `count`.
+    void countQuestions(int &count);
+    void fillViewport(Image *image);
+    void resetTool();
+    void colorPickMode(bool enabled);
+
 private:
+    QPointer<Canvas> m_canvas;
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
 };
