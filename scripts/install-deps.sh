@@ -45,6 +45,9 @@ PACKAGES=(
 
   # HL7
 
+  # cloud drives: the showcase signs in through a real browser (headless)
+  chromium
+
 )
 
 missing=()
