@@ -88,6 +88,20 @@ void HL7Object::operator delete(void *pointer, std::size_t size) noexcept
     ::operator delete(pointer);
 }
 
+const HL7ObjectDefinition &HL7DefinitionList::at(std::size_t i) const
+{
+    if (i >= m_size)
+        throw std::out_of_range("HL7DefinitionList::at: index out of range");
+    return m_data[i];
+}
+
+std::vector<HL7ObjectDefinition> &HL7DefinitionList::own()
+{
+    if (!m_own)
+        m_own = std::make_unique<std::vector<HL7ObjectDefinition>>(m_data, m_data + m_size);
+    return *m_own;
+}
+
 HL7Object::HL7Object(HL7ObjectKind objectKind, Storage *objectOwner)
     : kind(objectKind), owner(objectOwner)
 {

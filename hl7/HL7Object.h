@@ -10,14 +10,15 @@
 // the objects in their items, so destroying a top-level object frees the tree.
 //
 // The classes of the HL7 v2.4 family (namespace HL7_24, generated at build
-// time from hl7/HL7v24Types.txt) describe themselves by registering child
-// definitions in their constructors; children are made lazily from those
-// definitions. Every misuse throws HL7Exception with a fixed text; a position
+// time from hl7/HL7v24Types.txt) describe themselves by child definitions:
+// one table per class, made once and read by every object of the class (see
+// HL7DefinitionList); children are made lazily from those definitions. Every misuse throws HL7Exception with a fixed text; a position
 // out of range inside an existing storage throws std::out_of_range.
 //
 // Thread: a tree is used by one thread at a time; nothing here is locked.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QLatin1String>
@@ -51,6 +52,64 @@ struct HL7ObjectDefinition
     int optionality = 0;       ///< 0 required, 1 optional, 2 conditional (never enforced)
     bool repeating = false;    ///< the child may occur more than once
     HL7ObjectFactory factory = nullptr;
+};
+
+/// The child definitions of an object. Every object of a generated class reads
+/// the one table that its class makes once (share()); the first change made
+/// through the list (push_back, clear) gives the object a copy of its own, so a
+/// changed object never changes its class.
+class HL7DefinitionList
+{
+public:
+    using value_type = HL7ObjectDefinition;
+    using const_iterator = const HL7ObjectDefinition *;
+    using iterator = const_iterator;
+
+    HL7DefinitionList() = default;
+    HL7DefinitionList(const HL7DefinitionList &) = delete;
+    HL7DefinitionList &operator=(const HL7DefinitionList &) = delete;
+
+    /// Reads `table` from now on; the table must outlive the list and never change.
+    void share(const HL7ObjectDefinition *table, std::size_t count)
+    {
+        m_own.reset();
+        m_data = table;
+        m_size = count;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const HL7ObjectDefinition &operator[](std::size_t i) const { return m_data[i]; }
+    /// Throws std::out_of_range beyond the end.
+    const HL7ObjectDefinition &at(std::size_t i) const;
+    const HL7ObjectDefinition &front() const { return m_data[0]; }
+    const HL7ObjectDefinition &back() const { return m_data[m_size - 1]; }
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+
+    void reserve(std::size_t count) { own().reserve(count); refresh(); }
+    void push_back(HL7ObjectDefinition definition)
+    {
+        own().push_back(std::move(definition));
+        refresh();
+    }
+    void clear()
+    {
+        own().clear();
+        refresh();
+    }
+
+private:
+    std::vector<HL7ObjectDefinition> &own();
+    void refresh()
+    {
+        m_data = m_own->data();
+        m_size = m_own->size();
+    }
+
+    const HL7ObjectDefinition *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::unique_ptr<std::vector<HL7ObjectDefinition>> m_own;
 };
 
 /// The text of one occurrence of a data element.
@@ -175,7 +234,7 @@ struct HL7Object
     HL7ObjectKind kind;
     Storage *owner = nullptr;
     HL7Object *link = nullptr;
-    std::vector<HL7ObjectDefinition> definitions;
+    HL7DefinitionList definitions;
 
 private:
     // Most objects occur once: their first storage lives inside the object.
