@@ -38,9 +38,12 @@ struct FreeBlock
     FreeBlock *next;
 };
 constexpr std::size_t kMaxFreeBlocks = 4096;
-thread_local FreeBlock *t_freeBlocks = nullptr;
-thread_local std::size_t t_freeCount = 0;
-thread_local bool t_listClosed = false;
+// Initial-exec: the library is linked, never opened at run time, so its
+// thread-local data sits at a fixed offset and is read without a call.
+#define KL_FAST_TLS __attribute__((tls_model("initial-exec")))
+thread_local FreeBlock *t_freeBlocks KL_FAST_TLS = nullptr;
+thread_local std::size_t t_freeCount KL_FAST_TLS = 0;
+thread_local bool t_listClosed KL_FAST_TLS = false;
 
 struct FreeListGuard
 {
@@ -234,7 +237,9 @@ void HL7Object::clearStorages()
             delete storage;
         }
     }
-    storages.clear();
+    // QVarLengthArray::clear() goes through its general reallocation.
+    while (!storages.isEmpty())
+        storages.removeLast();
 }
 
 HL7Object *findSegment(HL7Object *object, const QString &typeName)
