@@ -124,6 +124,36 @@ struct HL7StorageData
     bool verbatim = false;
 };
 
+/// Blocks for the item lists of storages. A parse makes and frees them by the
+/// dozen, of a few sizes only, so they are recycled through small per-thread
+/// lists by size (see HL7Object::operator new for the objects themselves).
+void *allocateItemBlock(std::size_t bytes);
+void releaseItemBlock(void *block, std::size_t bytes) noexcept;
+
+/// The allocator of item lists; every instance is interchangeable.
+template<class T>
+struct ItemAllocator
+{
+    using value_type = T;
+    ItemAllocator() noexcept = default;
+    template<class U>
+    ItemAllocator(const ItemAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(allocateItemBlock(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { releaseItemBlock(p, n * sizeof(T)); }
+    template<class U>
+    bool operator==(const ItemAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+    template<class U>
+    bool operator!=(const ItemAllocator<U> &) const noexcept
+    {
+        return false;
+    }
+};
+
 /// The owned child objects of one occurrence ("items", as Qt reserves the word
 /// "slots"); item i holds the child made from
 /// definition i, or null while that child is absent.
@@ -141,7 +171,7 @@ struct ObjectListT
             delete object;
         items.clear();
     }
-    std::vector<T *> items;
+    std::vector<T *, ItemAllocator<T *>> items;
 };
 
 /// Makes a default T as an HL7Object; the factory kept in definitions.
