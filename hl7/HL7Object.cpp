@@ -210,7 +210,9 @@ HL7Object *HL7Object::createObject(Storage *storage, std::uint64_t index)
 {
     const HL7ObjectDefinition &def = definitions.at(index);
     HL7Object *child = def.factory();
-    child->definition = def;
+    // Copied, then moved in: QString's copy constructor and move assignment are
+    // inline, its copy assignment is a call into Qt for every new object.
+    child->definition = HL7ObjectDefinition(def);
     child->owner = storage;
     child->link = nullptr;
     HL7Object *&slot = storage->items.at(index);
