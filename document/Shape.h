@@ -226,6 +226,11 @@ public:
     bool isTextureValid() const { return m_textureValid; }
     QSizeF restoreSize() const { return m_restoreSize; }
     double restoreScale() const { return m_restoreScale; }
+    /// Set by the highlighter drawing tool on the stroke it makes: the canvas
+    /// then keeps the stroke's own colour and alpha, and the stroke repaints
+    /// whole while it is drawn. Not saved.
+    bool isHighlighter() const { return m_highlighter; }
+    void setHighlighter(bool highlighter) { m_highlighter = highlighter; }
 
     static constexpr int scaleUnlockButtonId = 1000;
     static constexpr int rotationUnlockButtonId = 1001;
@@ -339,6 +344,7 @@ private:
     double m_restoreScale = 1;
     QSizeF m_restoreSize;
     bool m_fullScreen = false;
+    bool m_highlighter = false;
     QImage m_snapshot;
     qint64 m_snapshotTime = 0;
 };
