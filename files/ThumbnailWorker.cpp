@@ -78,7 +78,10 @@ void ThumbnailWorker::generateThumbnails()
 
     const QSize box(m_width, m_height);
     QThreadPool pool;
-    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
+    // A third of the cores: enough to finish a folder of thousands of lessons
+    // in well under a second, while the GUI thread, which lays out and paints
+    // meanwhile, never waits for a core (measured by bench_file_view).
+    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 3, 4));
     std::atomic<bool> stop{false};
     auto decode = [&stop, box](const Candidate &candidate) {
         return stop.load() ? QImage() : makeThumbnail(candidate, box);
