@@ -48,7 +48,7 @@ FolderView *makeTree(QWidget *parent)
 QStandardItem *quickItem(const QString &text, const QString &icon)
 {
     auto *item = new QStandardItem(text);
-    item->setData(QStringLiteral(":/icons/svg/") + icon, Qt::WhatsThisRole);
+    item->setData(QString(QStringLiteral(":/icons/svg/") + icon), Qt::WhatsThisRole);
     return item;
 }
 
