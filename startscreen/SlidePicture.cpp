@@ -3,7 +3,6 @@
 #include "document/PictureDecoding.h"
 
 #include <QImageReader>
-#include <QtMath>
 
 QImage readSlidePicture(const QString &path, QSize target)
 {
@@ -15,13 +14,10 @@ QImage readSlidePicture(const QString &path, QSize target)
         || declared.height() > kMaxPictureSide
         || qint64(declared.width()) * declared.height() > kMaxPicturePixels)
         return QImage();
-    if (reader.format() == "jpeg" && target.width() > 0 && target.height() > 0) {
-        const double factor = qMax(double(target.width()) / declared.width(),
-                                   double(target.height()) / declared.height());
-        if (factor < 1.0) {
-            reader.setScaledSize(QSize(qMax(1, qCeil(declared.width() * factor)),
-                                       qMax(1, qCeil(declared.height() * factor))));
-        }
-    }
+    // The picture is stretched over the target anyway: a JPEG smaller than
+    // the file decodes straight to that size (libjpeg scales while decoding).
+    if (reader.format() == "jpeg" && target.width() > 0 && target.height() > 0
+        && target.width() <= declared.width() && target.height() <= declared.height())
+        reader.setScaledSize(target);
     return reader.read();
 }

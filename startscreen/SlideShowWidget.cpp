@@ -1,6 +1,6 @@
 #include "startscreen/SlideShowWidget.h"
 
-#include "startscreen/SlidePicture.h"
+#include "startscreen/SlidePictureLoader.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,6 +9,7 @@
 
 SlideShowWidget::SlideShowWidget(QWidget *parent)
     : MixedInputWidgetBase<QWidget>(parent)
+    , m_loader(new SlidePictureLoader([this](const QImage &picture) { pictureLoaded(picture); }, this))
 {
 }
 
@@ -30,10 +31,35 @@ void SlideShowWidget::setImage(const QString &path)
     if (target.isEmpty() && QGuiApplication::primaryScreen())
         target = QGuiApplication::primaryScreen()->size();
 
-    delete previous;
-    previous = current;
-    previousSource = currentSource;
-    currentSource = readSlidePicture(path, target);
+    // While a picture is still loading it never showed: the newer one takes
+    // its place and the previous picture stays.
+    if (!m_loader->isLoading()) {
+        delete previous;
+        previous = current;
+        previousSource = currentSource;
+        current = nullptr;
+    }
+    delete current;
+    current = new QPixmap;
+    currentSource = QImage();
+    m_loader->load(path, target);
+    update();
+}
+
+bool SlideShowWidget::isLoading() const
+{
+    return m_loader->isLoading();
+}
+
+void SlideShowWidget::waitForPicture()
+{
+    m_loader->waitForPicture();
+}
+
+void SlideShowWidget::pictureLoaded(const QImage &picture)
+{
+    currentSource = picture;
+    delete current;
     current = scaledToWidget(currentSource);
     if (!current)
         current = new QPixmap;
@@ -50,6 +76,8 @@ QPixmap *SlideShowWidget::scaledToWidget(const QImage &source) const
 {
     if (source.isNull() || width() <= 0 || height() <= 0)
         return nullptr;
+    if (source.size() == size())
+        return new QPixmap(QPixmap::fromImage(source));
     return new QPixmap(QPixmap::fromImage(
         source.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }

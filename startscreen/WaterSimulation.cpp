@@ -1,5 +1,6 @@
 #include "startscreen/WaterSimulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +36,7 @@ void WaterSimulation::resetField()
     std::memset(force, 0, sizeof force);
     std::memset(velocity, 0, sizeof velocity);
     std::memset(drops, 0, sizeof drops);
+    m_settled = true;
 }
 
 void WaterSimulation::addDrop(int x, int z)
@@ -98,14 +100,17 @@ void WaterSimulation::computeForces()
 
 void WaterSimulation::integrate()
 {
+    float largest = 0;
     for (int x = 0; x < gridSize; ++x) {
         for (int z = 0; z < gridSize; ++z) {
             velocity[x][z] += force[x][z] * timeStep;
             height[x][z] += velocity[x][z];
             const double h = height[x][z];
             height[x][z] = float(h + h * damping);
+            largest = std::max({largest, std::fabs(height[x][z]), std::fabs(velocity[x][z])});
         }
     }
+    m_settled = largest < settledLevel;
     for (int s = 0; s < stripCount; ++s) {
         float *v = m_stripVertices[s];
         for (int x = 0; x < gridSize; ++x, v += 6) {

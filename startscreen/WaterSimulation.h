@@ -69,6 +69,11 @@ public:
     void computeVertexNormals();
     void computeTexCoords();
 
+    /// Whether every height and velocity was below `settledLevel` after the
+    /// last step (the water looks flat; true before any step).
+    bool isSettled() const { return m_settled; }
+    static constexpr float settledLevel = 1e-3f;
+
     float heightAt(int x, int z) const { return height[x][z]; }
     float velocityAt(int x, int z) const { return velocity[x][z]; }
     float dropAt(int x, int z) const { return drops[x][z]; }
@@ -92,4 +97,5 @@ private:
     float m_stripVertices[stripCount][stripVertexCount * 3];
     float m_stripTexCoords[stripCount][stripVertexCount * 2];
     float m_stripReflectionCoords[stripCount][stripVertexCount * 2];
+    bool m_settled = true;
 };

@@ -1,16 +1,23 @@
 #include "startscreen/WaterSurface.h"
 
-#include "startscreen/SlidePicture.h"
+#include "startscreen/SlidePictureLoader.h"
 #include "startscreen/WaterSimulation.h"
 
 #include <QImage>
 #include <QOpenGLTexture>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QtDebug>
 
 WaterSurface::WaterSurface(QWidget *parent)
     : MixedInputWidgetBase<QOpenGLWidget>(parent)
     , m_simulation(std::make_unique<WaterSimulation>())
+    , m_loader(new SlidePictureLoader(
+          [this](const QImage &picture) {
+              pendingPicture = picture;
+              update();
+          },
+          this))
 {
     setAutoFillBackground(false);
 }
@@ -43,7 +50,18 @@ void WaterSurface::setImage(const QString &path)
         currentTexture = nullptr;
         doneCurrent();
     }
+    pendingPicture = QImage();
+    QSize target = size() * devicePixelRatioF();
+    if (target.isEmpty() && screen())
+        target = screen()->size() * screen()->devicePixelRatio();
+    // The texture's own format, so that making it at the paint only uploads.
+    m_loader->load(path, target, QImage::Format_RGBA8888);
     update();
+}
+
+void WaterSurface::waitForPicture()
+{
+    m_loader->waitForPicture();
 }
 
 void WaterSurface::setTransition(double value)
@@ -98,29 +116,32 @@ void WaterSurface::resizeGL(int, int)
 
 void WaterSurface::setCurrentTexture()
 {
-    const QImage picture = readSlidePicture(imagePath, size() * devicePixelRatioF());
-    if (picture.isNull()) {
-        // Not a picture: draw nothing until the next one, without trying
-        // again on every frame.
-        imagePath.clear();
-        return;
-    }
-    currentTexture = new QOpenGLTexture(picture, QOpenGLTexture::GenerateMipMaps);
-    currentTexture->setMinMagFilters(QOpenGLTexture::LinearMipMapLinear, QOpenGLTexture::Linear);
+    // The picture comes at the widget's size and is drawn at about that size:
+    // mipmaps would cost their making and trilinear sampling on a software
+    // renderer without ever showing.
+    currentTexture = new QOpenGLTexture(pendingPicture, QOpenGLTexture::DontGenerateMipMaps);
+    currentTexture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
     currentTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
+    pendingPicture = QImage();
 }
 
 void WaterSurface::paintGL()
 {
     if (!glReady)
         return;
-    if (!currentTexture && !imagePath.isEmpty())
+    if (!currentTexture && !pendingPicture.isNull())
         setCurrentTexture();
-    if (!currentTexture)
+    // While the next picture is still decoding the previous one shows alone.
+    QOpenGLTexture *shown = currentTexture ? currentTexture : previousTexture;
+    if (!shown)
         return;
 
     m_simulation->computeForces();
     m_simulation->integrate();
+    // Once the ripples have died out the frames would all look the same: the
+    // ticks stop until the next touch, so an idle start screen costs nothing.
+    if (m_simulation->isSettled())
+        repaintTimer.stop();
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -135,9 +156,9 @@ void WaterSurface::paintGL()
     m_simulation->computeVertexNormals();
     m_simulation->computeTexCoords();
 
-    if (!previousTexture || transition >= 1.0) {
+    if (!currentTexture || !previousTexture || transition >= 1.0) {
         glDisable(GL_BLEND);
-        drawSurface(currentTexture, 1.0f);
+        drawSurface(shown, 1.0f);
     } else {
         drawSurface(currentTexture, float(transition));
         glEnable(GL_BLEND);

@@ -4,6 +4,7 @@
 #include "ui/MixedInputWidgetBase.h"
 
 #include <QBasicTimer>
+#include <QImage>
 #include <QOpenGLFunctions_3_0>
 #include <QOpenGLWidget>
 #include <QString>
@@ -11,18 +12,19 @@
 #include <memory>
 
 class QOpenGLTexture;
+class SlidePictureLoader;
 class WaterSimulation;
 
 /// The start screen's water background: the current picture seen through a
 /// rippling water surface (WaterSimulation) that also reflects a fixed
 /// environment picture, drawn with the fixed-function pipeline of OpenGL 3.0
 /// (compatibility profile). Fingers and the mouse drop ripples; every pointer
-/// event also goes on to the listener. After the first touch it repaints
-/// every 30 ms, one simulation step per frame.
+/// event also goes on to the listener. A touch starts repaints every 30 ms,
+/// one simulation step per frame, until the water has settled flat again.
 ///
 /// Without OpenGL 3.0 functions it logs one line and never draws. At most two
-/// picture textures live besides the reflection; a picture's texture is made
-/// at the first paint after setImage. GUI thread only.
+/// picture textures live besides the reflection; a picture is decoded off the
+/// GUI thread and its texture made at the next paint after that. GUI thread only.
 class WaterSurface : public MixedInputWidgetBase<QOpenGLWidget>,
                      public SlideShow,
                      protected QOpenGLFunctions_3_0
@@ -36,8 +38,13 @@ public:
     ~WaterSurface() override;
 
     void setGeometry(const QRect &rect) override;
+    /// The picture is decoded off the GUI thread; its texture is made at the
+    /// first paint after it arrived. Until then the previous picture shows.
     void setImage(const QString &path) override;
     void setTransition(double transition) override;
+
+    /// Blocks until the picture of the last setImage is decoded.
+    void waitForPicture();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -72,6 +79,9 @@ private:
     QOpenGLTexture *previousTexture = nullptr;
     QOpenGLTexture *reflectionTexture = nullptr;
     QString imagePath;
+    /// The decoded picture waiting for its texture.
+    QImage pendingPicture;
+    SlidePictureLoader *m_loader;
     double transition = 0;
     QBasicTimer repaintTimer;
     bool glReady = false;

@@ -50,6 +50,7 @@ private slots:
     void fadesFromPreviousToCurrent();
     void picturesFollowResizes();
     void readsAnyPictureFileAndSurvivesBadOnes();
+    void previousShowsWhileTheNextLoads();
 
 private:
     QTemporaryDir m_dir;
@@ -97,8 +98,10 @@ void TestSlideShowWidget::fadesFromPreviousToCurrent()
     SlideShowWidget widget;
     widget.setGeometry(QRect(0, 0, 160, 90));
     widget.setImage(m_red);
+    widget.waitForPicture();
     if (twoPictures)
         widget.setImage(m_blue);
+        widget.waitForPicture();
     widget.setTransition(transition);
     const QImage frame = render(widget);
     for (QPoint p : {QPoint(0, 0), QPoint(80, 45), QPoint(159, 89)})
@@ -118,6 +121,7 @@ void TestSlideShowWidget::picturesFollowResizes()
 
     SlideShowWidget widget;
     widget.setImage(path); // before the widget has its size
+    widget.waitForPicture();
     for (QSize size : {QSize(200, 100), QSize(600, 200), QSize(80, 300)}) {
         widget.setGeometry(QRect(QPoint(0, 0), size));
         const QImage frame = render(widget);
@@ -140,15 +144,40 @@ void TestSlideShowWidget::readsAnyPictureFileAndSurvivesBadOnes()
     SlideShowWidget widget;
     widget.setGeometry(QRect(0, 0, 160, 90));
     widget.setImage(jpeg);
+    widget.waitForPicture();
     QVERIFY(near(render(widget).pixelColor(80, 45), QColor(0, 0, 200), 6));
 
     // A broken picture in the fade: the previous one stays underneath.
     widget.setImage(broken.fileName());
+    widget.waitForPicture();
     widget.setTransition(0.5);
     QVERIFY(near(render(widget).pixelColor(80, 45), QColor(0, 0, 200), 6));
     widget.setImage(m_red);
+    widget.waitForPicture();
     widget.setTransition(1.0);
     QVERIFY(near(render(widget).pixelColor(80, 45), QColor(255, 0, 0)));
+}
+
+void TestSlideShowWidget::previousShowsWhileTheNextLoads()
+{
+    SlideShowWidget widget;
+    widget.setGeometry(QRect(0, 0, 160, 90));
+    widget.setImage(m_red);
+    widget.waitForPicture();
+    QVERIFY(!widget.isLoading());
+
+    // Decoding runs off the GUI thread: until the blue picture arrives the
+    // red one shows, whatever the transition.
+    widget.setImage(m_blue);
+    widget.setTransition(0.5);
+    if (widget.isLoading())
+        QVERIFY(near(render(widget).pixelColor(80, 45), QColor(255, 0, 0)));
+    // A newer picture while one still loads takes its place; red stays under.
+    const QString white = writePicture(m_dir, QStringLiteral("white.png"), Qt::white);
+    widget.setImage(white);
+    widget.waitForPicture();
+    QVERIFY(!widget.isLoading());
+    QVERIFY(near(render(widget).pixelColor(80, 45), QColor(255, 128, 128)));
 }
 
 QTEST_MAIN(TestSlideShowWidget)

@@ -69,12 +69,14 @@ void TestWaterSimulation::wavesDieOut()
     for (int i = 0; i < 1000; ++i) {
         water->step();
         if (i == 20) {
+            QVERIFY(!water->isSettled());
             for (int x = 0; x <= last; ++x)
                 for (int z = 0; z <= last; ++z)
                     deepest = std::max(deepest, std::fabs(water->heightAt(x, z)));
         }
     }
     QVERIFY(deepest > 0.01f);
+    QVERIFY(water->isSettled());
     for (int x = 0; x <= last; ++x) {
         for (int z = 0; z <= last; ++z) {
             const float h = water->heightAt(x, z);

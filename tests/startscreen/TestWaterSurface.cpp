@@ -63,6 +63,7 @@ private slots:
     void fadeBlendsPreviousAndCurrent();
     void keepsAtMostTwoPictureTextures();
     void flatWaterShowsThePictureUndistorted();
+    void ripplesMoveThePictureThenTicksStopWhenFlat();
 
 private:
     QString picture(const QString &name, QColor colour);
@@ -143,11 +144,13 @@ void TestWaterSurface::fadeBlendsPreviousAndCurrent()
     const QColor red(120, 0, 0);
     const QColor blue(0, 0, 120);
     m_surface->setImage(picture(QStringLiteral("red.png"), red));
+    m_surface->waitForPicture();
     m_surface->grabFramebuffer();
     QColor current = red;
     QColor previous = red;
     if (twoPictures) {
         m_surface->setImage(picture(QStringLiteral("blue.png"), blue));
+        m_surface->waitForPicture();
         current = blue;
     }
     m_surface->setTransition(transition);
@@ -166,6 +169,7 @@ void TestWaterSurface::keepsAtMostTwoPictureTextures()
     const QColor colours[] = {QColor(100, 0, 0), QColor(0, 100, 0), QColor(0, 0, 100)};
     for (int i = 0; i < 3; ++i) {
         m_surface->setImage(picture(QStringLiteral("p%1.png").arg(i), colours[i]));
+        m_surface->waitForPicture();
         QVERIFY(m_surface->pictureTextureCount() <= 2);
         m_surface->setTransition(0.5);
         m_surface->grabFramebuffer();
@@ -193,6 +197,7 @@ void TestWaterSurface::flatWaterShowsThePictureUndistorted()
     const QString path = m_dir.filePath(QStringLiteral("quadrants.png"));
     QVERIFY(quadrants.save(path));
     m_surface->setImage(path);
+    m_surface->waitForPicture();
     const QImage frame = m_surface->grabFramebuffer();
     const QImage scaled = quadrants.scaled(m_surface->size());
     const int w = m_surface->width();
@@ -205,6 +210,40 @@ void TestWaterSurface::flatWaterShowsThePictureUndistorted()
             QVERIFY2(near(actual, expected, 4), qPrintable(describe(actual, expected, p)));
         }
     }
+}
+
+void TestWaterSurface::ripplesMoveThePictureThenTicksStopWhenFlat()
+{
+    QImage stripes(160, 120, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(120, 120, 120) : qRgb(10, 10, 10));
+    const QString path = m_dir.filePath(QStringLiteral("stripes.png"));
+    QVERIFY(stripes.save(path));
+    m_surface->setImage(path);
+    m_surface->waitForPicture();
+    const QImage flat = m_surface->grabFramebuffer();
+    QVERIFY(!m_surface->isRepainting());
+
+    QTest::mousePress(m_surface, Qt::LeftButton, Qt::NoModifier, QPoint(160, 120));
+    QTest::mouseRelease(m_surface, Qt::LeftButton, Qt::NoModifier, QPoint(160, 120));
+    QVERIFY(m_surface->isRepainting());
+    QImage rippled;
+    for (int i = 0; i < 8; ++i)
+        rippled = m_surface->grabFramebuffer();
+    QVERIFY(rippled != flat);
+    QVERIFY(!m_surface->simulation().isSettled());
+
+    int frames = 8;
+    while (m_surface->isRepainting() && frames < 3000) {
+        m_surface->grabFramebuffer();
+        ++frames;
+    }
+    QVERIFY2(!m_surface->isRepainting(), "the ticks never stopped");
+    QVERIFY(m_surface->simulation().isSettled());
+    // A new touch starts them again.
+    QTest::mousePress(m_surface, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QVERIFY(m_surface->isRepainting());
 }
 
 QTEST_MAIN(TestWaterSurface)
