@@ -189,17 +189,26 @@ int main(int argc, char **argv)
         report("water frame during a fade (two passes)", frameMs(60), 30);
     }
 
-    // 4. Idle after one touch: the 30 ms ticks go on.
+    // 4. After one touch: the CPU share while the ripples run (30 ms ticks)
+    // and once the water has settled and the ticks stopped.
     {
         surface.setTransition(1.0);
         QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(960, 540));
-        const double cpuBefore = cpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        waitMs(3000);
-        const double share = (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
-        std::printf("idle water surface after one touch: %.0f %% of one core (reported)\n",
-                    share * 100);
+        auto share = [](int ms) {
+            const double cpuBefore = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            waitMs(ms);
+            return (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9) * 100;
+        };
+        std::printf("start screen water after one touch, ripples running: %.0f %% of one core "
+                    "(reported)\n", share(3000));
+        QElapsedTimer settle;
+        settle.start();
+        while (surface.isRepainting() && settle.elapsed() < 60000)
+            waitMs(100);
+        std::printf("ripples settled after %.1f s; idle then: %.1f %% of one core (reported)\n",
+                    settle.elapsed() / 1000.0 + 3, share(3000));
     }
     return 0;
 }
