@@ -1,4 +1,4 @@
-// Canvas: the least forms of repainting and of the scene and buffer steps
+// Canvas: the plain forms of repainting and of the scene and buffer steps
 // that page binding and grouping call; the shape buffer and the QML layer
 // grow them.
 
