@@ -1,5 +1,7 @@
 #include "app/StartupTrace.h"
 
+#include "app/Platform.h"
+
 #include <QFile>
 
 namespace StartupTrace {
@@ -9,10 +11,11 @@ void step(const char *name, const QString &detail)
     const QByteArray path = qgetenv(fileVariable);
     if (path.isEmpty())
         return;
+    // Taken before the file is opened, so the time is that of the step.
+    QByteArray line = QByteArray::number(Platform::millisecondsSinceProcessStart()) + ' ' + name;
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    QByteArray line(name);
     if (!detail.isEmpty())
         line += ' ' + detail.toUtf8();
     line += '\n';

@@ -4,7 +4,8 @@
 
 // A diagnostic record of the start-up and shut-down steps: when the environment
 // variable KELPALUMO_STARTUP_TRACE names a file, every step appends one line
-// "<step>[ <detail>]" to it. Nothing is written otherwise. Main thread only.
+// "<ms> <step>[ <detail>]" to it, <ms> being the whole milliseconds since the
+// process started. Nothing is written otherwise. Main thread only.
 namespace StartupTrace {
 
 // The variable that names the trace file.
