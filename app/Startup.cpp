@@ -132,9 +132,11 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         QSplashScreen *splash = showSplashScreen();
         step("splash");
 
+        // Its variables are set here, before any other thread could read the
+        // environment; the registry is read on a worker once the event loop runs.
         qputenv("GST_DEBUG", "2");
-        initGStreamer();
-        step("gstreamer");
+        startGStreamer();
+        step("gstreamer", QStringLiteral("worker"));
 
         installFonts();
         step("fonts", QApplication::font().family());
