@@ -15,10 +15,17 @@ namespace {
 
 enum class State { NotStarted, Pending, Running, Ready, Failed, ShutDown };
 
-std::mutex lock;
-std::condition_variable changed;
-State state = State::NotStarted;
-std::thread worker;
+// Never destroyed: a worker still busy when the process ends must not find it gone.
+struct Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    State state = State::NotStarted;
+};
+Shared &shared()
+{
+    static Shared *instance = new Shared;
+    return *instance;
+}
 
 // The setting-up itself; runs without the lock, on one thread only.
 bool setUp()
@@ -38,18 +45,19 @@ bool setUp()
 
 void finish(bool ok)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    state = ok ? State::Ready : State::Failed;
-    changed.notify_all();
+    std::lock_guard<std::mutex> guard(shared().lock);
+    shared().state = ok ? State::Ready : State::Failed;
+    shared().changed.notify_all();
 }
 
 void launchWorker()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    if (state != State::Pending)
+    std::lock_guard<std::mutex> guard(shared().lock);
+    if (shared().state != State::Pending)
         return; // set up (or shut down) on a caller's thread meanwhile
-    state = State::Running;
-    worker = std::thread([] { finish(setUp()); });
+    shared().state = State::Running;
+    // Detached: everyone who needs the result waits for the state instead.
+    std::thread([] { finish(setUp()); }).detach();
 }
 
 } // namespace
@@ -57,10 +65,10 @@ void launchWorker()
 void startGStreamer()
 {
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (state != State::NotStarted)
+        std::lock_guard<std::mutex> guard(shared().lock);
+        if (shared().state != State::NotStarted)
             return;
-        state = State::Pending;
+        shared().state = State::Pending;
     }
     // Once the event loop runs, so the worker does not compete with the first window.
     if (QAbstractEventDispatcher::instance(QThread::currentThread()))
@@ -71,28 +79,27 @@ void startGStreamer()
 
 bool initGStreamer()
 {
-    std::unique_lock<std::mutex> guard(lock);
-    if (state == State::NotStarted || state == State::Pending) {
-        state = State::Running;
+    Shared &s = shared();
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (s.state == State::NotStarted || s.state == State::Pending) {
+        s.state = State::Running;
         guard.unlock();
         const bool ok = setUp();
         finish(ok);
         return ok;
     }
-    changed.wait(guard, [] { return state != State::Running; });
-    return state == State::Ready;
+    s.changed.wait(guard, [&s] { return s.state != State::Running; });
+    return s.state == State::Ready;
 }
 
 void deinitGStreamer()
 {
-    std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [] { return state != State::Running; });
-    const bool wasReady = state == State::Ready;
-    state = State::ShutDown;
-    std::thread done = std::move(worker);
+    Shared &s = shared();
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.changed.wait(guard, [&s] { return s.state != State::Running; });
+    const bool wasReady = s.state == State::Ready;
+    s.state = State::ShutDown;
     guard.unlock();
-    if (done.joinable())
-        done.join();
     if (wasReady)
         gst_deinit();
 }

@@ -173,6 +173,9 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         RunHooks::runStep(RunHooks::Step::StartCollaboration);
         step("collaboration");
 
+        // The secret service is asked once the first window is up.
+        QTimer::singleShot(0, application.get(), [] { loadSecrets(); });
+
         bool quitAfterOk = false;
         const int quitAfterMs = qEnvironmentVariableIntValue(StartupTrace::quitVariable, &quitAfterOk);
         if (quitAfterOk)
