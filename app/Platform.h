@@ -30,10 +30,6 @@ void declareDpiAware();
 // its status code (0 means success). Called once by the start-up.
 long initComponentRuntime();
 
-// Milliseconds since this process was started, as the kernel records its start
-// (so the loading of the program's libraries counts too). Any thread.
-qint64 millisecondsSinceProcessStart();
-
 // Whether the separate splash program runs while a lesson window or the start
 // screen opens (see startSplash).
 bool useSplashProgram();

@@ -15,9 +15,6 @@
 
 #include <memory>
 
-#include <time.h>
-#include <unistd.h>
-
 namespace Platform {
 
 namespace {
@@ -66,38 +63,6 @@ long initComponentRuntime()
 {
     // There is no component runtime to set up on Linux.
     return 0;
-}
-
-qint64 millisecondsSinceProcessStart()
-{
-    // The kernel counts the start in clock ticks since boot (field 22 of
-    // /proc/self/stat); read once, then only the clock moves.
-    static const qint64 startMs = [] {
-        QFile file(QStringLiteral("/proc/self/stat"));
-        if (!file.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        const QByteArray stat = file.readAll();
-        // The command name in parentheses may hold blanks; the fields follow its end.
-        const int close = stat.lastIndexOf(')');
-        if (close < 0)
-            return qint64(-1);
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        constexpr int startTimeField = 22 - 3;
-        bool ok = false;
-        const qint64 ticks = fields.size() > startTimeField ? fields.at(startTimeField).toLongLong(&ok) : 0;
-        const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-        if (!ok || ticksPerSecond <= 0)
-            return qint64(-1);
-        return ticks * 1000 / ticksPerSecond;
-    }();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (startMs >= 0 && nowMs >= startMs)
-        return nowMs - startMs;
-    // Without /proc: from the first call on.
-    static const qint64 firstCallMs = nowMs;
-    return nowMs - firstCallMs;
 }
 
 bool useSplashProgram()
