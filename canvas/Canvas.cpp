@@ -173,22 +173,6 @@ ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
     return clone;
 }
 
-void Canvas::updateShape(Shape *shape)
-{
-    if (!m_page)
-        return;
-    if (ShapePtr found = m_page->findShape(shape))
-        updateShape(found);
-}
-
-void Canvas::updateShape(ShapePtr shape)
-{
-    if (!shape)
-        return;
-    m_modified = true;
-    update(shape->outerRect().toAlignedRect());
-}
-
 void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
 {
     const ShapePtr keep = shape;
@@ -203,12 +187,6 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
     }
     page->removeShape(keep);
     redraw();
-}
-
-void Canvas::redraw()
-{
-    m_modified = true;
-    update();
 }
 
 void Canvas::executeCommand(CommandPtr command)
@@ -447,78 +425,6 @@ void Canvas::setRotationLocked(bool locked)
 {
     m_rotationLocked = locked;
     update();
-}
-
-void Canvas::setQuickWidget(QQuickWidget *quickWidget)
-{
-    m_quickWidget = quickWidget;
-    m_fullScreenBackgroundItem = nullptr;
-    if (QQuickItem *root = sceneRoot())
-        m_fullScreenBackgroundItem = root->findChild<QQuickItem *>(QStringLiteral("fullScreenBackground"));
-}
-
-QQmlContext *Canvas::rootContext() const
-{
-    return m_quickWidget ? m_quickWidget->rootContext() : nullptr;
-}
-
-QQmlComponent *Canvas::textureRendererComponent()
-{
-    if (!m_textureRendererComponent && m_quickWidget)
-        m_textureRendererComponent =
-            new QQmlComponent(m_quickWidget->engine(), QUrl(QStringLiteral("qrc:/TextureRenderer.qml")));
-    return m_textureRendererComponent;
-}
-
-QQuickItem *Canvas::sceneRoot() const
-{
-    return m_quickWidget ? m_quickWidget->rootObject() : nullptr;
-}
-
-void Canvas::attachQuickItem(Shape *shape)
-{
-    QQuickItem *root = sceneRoot();
-    if (!root || !shape)
-        return;
-    QQuickItem *item = shape->quickItem();
-    const bool wasAttached = item && item->parentItem() == root;
-    if (item)
-        item->setParentItem(root);
-    if (QQuickItem *adorner = shape->adornerItem())
-        adorner->setParentItem(root);
-    if (item && !wasAttached)
-        shape->attachedToScene();
-}
-
-void Canvas::detachQuickItem(Shape *shape)
-{
-    if (!shape)
-        return;
-    if (QQuickItem *item = shape->quickItem())
-        item->setParentItem(nullptr);
-    if (QQuickItem *adorner = shape->adornerItem())
-        adorner->setParentItem(nullptr);
-}
-
-void Canvas::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!m_page)
-        return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool sceneShowsShapes = sceneRoot() != nullptr;
-    for (const ShapePtr &shape : m_page->shapes()) {
-        if (!sceneShowsShapes)
-            shape->paintForExport(&painter);
-        else
-            shape->paint(&painter);
-    }
-    for (const ShapePtr &shape : m_selection) {
-        shape->paintSelection(&painter);
-        if (!shape->isInfiniteClone() && !shape->isFullScreen())
-            shape->paintDecorations(&painter);
-    }
 }
 
 void Canvas::showNotice(const QString &text)

@@ -248,6 +248,12 @@ public:
     QRectF lockButtonRect() const;
 
     // --- QML scene --------------------------------------------------------
+    /// Whether the shape has made its QML item (quickItem() makes it on
+    /// demand; a shape without one is painted by its canvas's resting layers).
+    bool hasQuickItem() const { return m_quickItem != nullptr; }
+    /// Deletes the texture item made by quickItem() and its texture (the
+    /// adorner stays); the canvas's resting layers paint the shape again.
+    void releaseQuickItem();
     void update(bool textureChanged);
     void refreshImageId();
     void ensureAdorner(bool attach);
