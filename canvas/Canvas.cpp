@@ -80,16 +80,13 @@ void Canvas::setPage(PagePtr page)
     }
     m_page = std::move(page);
     if (m_page) {
-        int z = 0;
-        for (const ShapePtr &shape : m_page->shapes()) {
-            if (QQuickItem *item = shape->quickItem()) {
-                item->setZ(shape->isPinned() ? z / 100.0 - 1000 : z);
-                shape->attachQuickItem();
-                z = shape->setZ(z);
-            }
-        }
+        // Shapes without an item of their own rest in the page's layers.
+        renderShapes(nullptr, false);
+        for (const ShapePtr &shape : m_page->shapes())
+            shape->attachQuickItem();
+        syncRestingLayers();
         const ShapePtr fullScreen = m_page->fullScreenShape();
-        if (fullScreen && fullScreen->quickItem() && m_fullScreenBackgroundItem)
+        if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
             m_fullScreenBackgroundItem->setVisible(true);
     }
     update();

@@ -673,7 +673,7 @@ void Canvas::detachQuickItem(Shape *shape)
     if (!shape)
         return;
     const bool wasShown = showsOwnItem(shape);
-    if (QQuickItem *item = shape->quickItem())
+    if (QQuickItem *item = shape->hasQuickItem() ? shape->quickItem() : nullptr)
         item->setParentItem(nullptr);
     if (QQuickItem *adorner = shape->adornerItem())
         adorner->setParentItem(nullptr);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "document/FramedShape.h"
+#include "document/Tool.h"
+
+#include <QPainter>
+#include <QStringList>
+
+/// A framed shape for the rendering tests: a filled rectangle of one colour
+/// that counts how often it is painted and logs its paint calls.
+class ProbeShape : public FramedShape
+{
+public:
+    ProbeShape(QColor colour, QRectF frame, QObject *parent, QStringList *log = nullptr)
+        : FramedShape(parent)
+        , m_colour(colour)
+        , m_log(log)
+    {
+        setCenter(frame.center());
+        setSize(frame.size());
+    }
+
+    ShapePtr clone(bool) override { return nullptr; }
+    QString typeName() const override { return QStringLiteral("probe"); }
+
+    void paintContent(QPainter *painter) override { painter->fillRect(boundingRect(), m_colour); }
+
+    void paint(QPainter *painter) override
+    {
+        ++paints;
+        if (m_log)
+            m_log->append(QStringLiteral("paint"));
+        if (Tool::isExporting() || !hasQuickItem())
+            paintContent(painter);
+    }
+
+    void paintSelection(QPainter *painter) override
+    {
+        if (m_log)
+            m_log->append(QStringLiteral("selection"));
+        FramedShape::paintSelection(painter);
+    }
+
+    /// A new colour; the shape's picture changes.
+    void setColour(QColor colour)
+    {
+        m_colour = colour;
+        update(true);
+    }
+
+    int paints = 0;
+
+private:
+    QColor m_colour;
+    QStringList *m_log;
+};
