@@ -647,7 +647,7 @@ void Canvas::attachQuickItem(Shape *shape)
     // rest in the page's layers.
     const bool held = std::any_of(m_heldShapes.cbegin(), m_heldShapes.cend(),
                                   [shape](const ShapePtr &h) { return h.get() == shape; });
-    if (!shape->hasQuickItem() && !held && !shape->isFullScreen()) {
+    if (!shape->hasQuickItem() && !held && !shape->isFullScreen() && !shape->needsOwnItem()) {
         RestingLayers *layers = restingLayers();
         if (!layers || !layers->contains(shape)) {
             m_layersStale = true;

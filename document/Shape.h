@@ -191,6 +191,10 @@ public:
     virtual QImage grabImage();
     virtual void updateSnapshot();
     virtual int controlButtonCount() const;
+    /// Whether the shape always shows through a QML item of its own (pictures,
+    /// media); other shapes rest in the canvas's layers until they are held,
+    /// fade or go full screen.
+    virtual bool needsOwnItem() const;
 
     // --- Accessors ---------------------------------------------------------
     double angle() const { return m_angle; }
