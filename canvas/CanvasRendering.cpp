@@ -732,8 +732,17 @@ void Canvas::scheduleLayerSync()
 
 void Canvas::restingPageChanged()
 {
-    m_layersStale = true;
-    scheduleLayerSync();
+    // Layers of pages not shown learn of their page's changes too, so that
+    // showing the page again rebuilds them only when needed.
+    auto *page = qobject_cast<Page *>(sender());
+    for (const auto &layers : m_restingLayers) {
+        if (layers->page() == page)
+            layers->setStale();
+    }
+    if (page == m_page.get()) {
+        m_layersStale = true;
+        scheduleLayerSync();
+    }
 }
 
 void Canvas::syncRestingLayers()
@@ -743,11 +752,10 @@ void Canvas::syncRestingLayers()
         return;
     bindRestingLayers();
     settleLiftedShapes();
-    if (m_layersStale) {
-        m_layersStale = false;
-        if (RestingLayers *layers = restingLayers())
-            layers->rebuild();
-    }
+    RestingLayers *layers = restingLayers();
+    if (layers && (m_layersStale || layers->isStale()))
+        layers->rebuild();
+    m_layersStale = false;
 }
 
 void Canvas::bindRestingLayers()
@@ -755,9 +763,6 @@ void Canvas::bindRestingLayers()
     if (m_layersPage == m_page.get() && (!m_page || !m_restingLayers.empty()))
         return;
     if (Page *old = m_layersPage.data()) {
-        disconnect(old, &Page::shapeAdded, this, &Canvas::restingPageChanged);
-        disconnect(old, &Page::shapeRemoved, this, &Canvas::restingPageChanged);
-        disconnect(old, &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
         for (const auto &layers : m_restingLayers) {
             if (layers->page() == old)
                 layers->setShown(nullptr);
@@ -766,9 +771,6 @@ void Canvas::bindRestingLayers()
     m_layersPage = m_page.get();
     if (!m_page)
         return;
-    connect(m_page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged, Qt::UniqueConnection);
-    connect(m_page.get(), &Page::shapeRemoved, this, &Canvas::restingPageChanged, Qt::UniqueConnection);
-    connect(m_page.get(), &Page::shapeOrderChanged, this, &Canvas::restingPageChanged, Qt::UniqueConnection);
 
     // The page's layers go last (most recently shown); pages shown long ago
     // lose theirs first.
@@ -778,13 +780,19 @@ void Canvas::bindRestingLayers()
     if (found != m_restingLayers.end()) {
         layers = std::move(*found);
         m_restingLayers.erase(found);
+        // Unchanged in its list, a page shown before only checks where its
+        // shapes are.
+        if (!layers->isStale())
+            layers->refreshAreas();
     } else {
         layers.reset(new RestingLayers(m_page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+        connect(m_page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged);
+        connect(m_page.get(), &Page::shapeRemoved, this, &Canvas::restingPageChanged);
+        connect(m_page.get(), &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
     }
     layers->setViewport(visiblePageRect());
     layers->setShown(sceneRoot());
     m_restingLayers.push_back(std::move(layers));
-    m_layersStale = true;
     trimHiddenLayers();
 }
 
@@ -800,15 +808,22 @@ qint64 Canvas::hiddenLayerBytes() const
 
 void Canvas::trimHiddenLayers()
 {
-    m_restingLayers.erase(std::remove_if(m_restingLayers.begin(), m_restingLayers.end(),
-                                         [](const auto &layers) { return !layers->page(); }),
-                          m_restingLayers.end());
+    auto drop = [this](auto it) {
+        if (Page *page = (*it)->page()) {
+            disconnect(page, &Page::shapeAdded, this, &Canvas::restingPageChanged);
+            disconnect(page, &Page::shapeRemoved, this, &Canvas::restingPageChanged);
+            disconnect(page, &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
+        }
+        return m_restingLayers.erase(it);
+    };
+    for (auto it = m_restingLayers.begin(); it != m_restingLayers.end();)
+        it = (*it)->page() ? it + 1 : drop(it);
     while (hiddenLayerBytes() > m_hiddenLayerBudget) {
         auto oldest = std::find_if(m_restingLayers.begin(), m_restingLayers.end(),
                                    [this](const auto &layers) { return layers->page() != m_layersPage.data(); });
         if (oldest == m_restingLayers.end())
             break;
-        m_restingLayers.erase(oldest);
+        drop(oldest);
     }
 }
 
@@ -835,6 +850,11 @@ void Canvas::settleLiftedShapes()
             shape->detachQuickItem();
             shape->releaseQuickItem();
             m_layersStale = true;
+            // It may have been held on a page no longer shown.
+            for (const auto &layers : m_restingLayers) {
+                if (layers->page() && layers->page()->findShape(shape))
+                    layers->setStale();
+            }
         }
         it = m_liftedShapes.erase(it);
     }

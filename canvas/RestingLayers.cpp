@@ -61,6 +61,7 @@ QRect RestingLayers::shapeArea(Shape *shape)
 
 void RestingLayers::rebuild()
 {
+    m_stale = false;
     std::vector<std::unique_ptr<Run>> runs;
     if (m_page) {
         int n = 0;

@@ -74,6 +74,10 @@ public:
     /// Compares every resting shape's area with the one it was painted in and
     /// repaints where they differ (after changes nobody reported).
     void refreshAreas();
+    /// Marks the runs out of date with the page's shape list (rebuild()
+    /// clears the mark).
+    void setStale() { m_stale = true; }
+    bool isStale() const { return m_stale; }
     /// Whether a shape rests in one of the runs.
     bool contains(Shape *shape) const { return m_runOf.contains(shape); }
 
@@ -107,4 +111,5 @@ private:
     QHash<Shape *, QRect> m_paintedArea;
     QRect m_viewport;
     QQuickItem *m_root = nullptr;
+    bool m_stale = true;
 };
