@@ -7,6 +7,7 @@
 #include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
+#include "document/Container.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/Shape.h"
@@ -44,6 +45,19 @@ void preparePainter(QPainter *painter)
 bool showsControls(const Shape *shape)
 {
     return !shape->isInfiniteClone() && !shape->isFullScreen();
+}
+
+// A container's children are no page shapes; with QML they show as items of
+// their own, without it they are painted here, after their container.
+void paintWithChildren(Shape *shape, QPainter *painter)
+{
+    shape->paint(painter);
+    if (auto *container = qobject_cast<Container *>(shape)) {
+        for (const ShapePtr &child : container->children()) {
+            if (child)
+                paintWithChildren(child.get(), painter);
+        }
+    }
 }
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
@@ -86,10 +100,17 @@ void Canvas::repaintRect(const QRect &rect)
 
 void Canvas::updateShape(Shape *shape)
 {
-    if (!m_page || !shape)
+    if (!shape)
         return;
-    if (ShapePtr found = m_page->findShape(shape))
+    if (ShapePtr found = m_page ? m_page->findShape(shape) : nullptr) {
         updateShape(found);
+        return;
+    }
+    // A shape of a page not shown: its layers repaint it when shown again.
+    for (const auto &layers : m_restingLayers) {
+        if (layers->contains(shape))
+            layers->invalidateShape(shape);
+    }
 }
 
 void Canvas::updateShape(ShapePtr shape)
@@ -234,7 +255,7 @@ void Canvas::renderShapes(const QRect *area, bool redraw)
                 isTool = isTool || tool.get() == shape.get();
             if (isTool)
                 continue;
-            shape->paint(&painter);
+            paintWithChildren(shape.get(), &painter);
         }
     }
     if (redraw)
@@ -247,7 +268,7 @@ void Canvas::renderShape(ShapePtr shape)
         QPainter painter(&m_shapeBuffer);
         preparePainter(&painter);
         applyViewTransform(&painter);
-        shape->paint(&painter);
+        paintWithChildren(shape.get(), &painter);
     }
     m_modified = true;
 }
@@ -778,12 +799,10 @@ void Canvas::bindRestingLayers()
                               [this](const auto &layers) { return layers->page() == m_page.get(); });
     std::unique_ptr<RestingLayers, RenderingDeleter> layers;
     if (found != m_restingLayers.end()) {
+        // Changes while it was hidden reached it through the page's signals,
+        // updateShape and restingShapeChanged: nothing to check here.
         layers = std::move(*found);
         m_restingLayers.erase(found);
-        // Unchanged in its list, a page shown before only checks where its
-        // shapes are.
-        if (!layers->isStale())
-            layers->refreshAreas();
     } else {
         layers.reset(new RestingLayers(m_page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
         connect(m_page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged);
