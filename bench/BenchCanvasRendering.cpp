@@ -241,9 +241,13 @@ int main(int argc, char **argv)
 {
     bool gl = false;
     bool child = false;
+    QVector<int> sizes{100, 1000, 10000};
     for (int i = 1; i < argc; ++i) {
         gl = gl || qstrcmp(argv[i], "--backend=gl") == 0;
         child = child || qstrcmp(argv[i], "--child") == 0;
+        // --strokes=N: one page size only (for profiling)
+        if (qstrncmp(argv[i], "--strokes=", 10) == 0)
+            sizes = {atoi(argv[i] + 10)};
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return runUnderXvfb(argc, argv);
@@ -260,7 +264,7 @@ int main(int argc, char **argv)
     out << qSetFieldWidth(8) << "strokes" << "empty" << "first" << "before" << "max" << "hidden" << "tiles"
         << "drag" << "draw" << qSetFieldWidth(0) << "   (ms per frame; hidden = MB of layers kept)\n";
     QVector<Figures> all;
-    for (int strokes : {100, 1000, 10000}) {
+    for (int strokes : sizes) {
         const Figures f = measureScene(strokes);
         all << f;
         out << qSetFieldWidth(8) << strokes << QString::number(f.emptyFrame, 'f', 1)
@@ -270,7 +274,7 @@ int main(int argc, char **argv)
             << qSetFieldWidth(0) << "\n";
         out.flush();
     }
-    if (!gl) {
+    if (!gl && sizes.size() == 3) {
         const Figures &large = all.last();
         const Figures &small = all.first();
         out << "page shown before at 10,000 strokes: " << QString::number(large.shownBefore, 'f', 1)

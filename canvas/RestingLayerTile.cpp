@@ -49,9 +49,28 @@ void RestingLayerTile::paintDirty()
     m_textureStale = true;
 }
 
+void RestingLayerTile::paintDirtyFrom(const QImage &source, QPoint sourceOrigin)
+{
+    if (m_dirty.isEmpty())
+        return;
+    const QRect area = m_dirty;
+    m_dirty = QRect();
+    QPainter painter(&m_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft() - m_pageRect.topLeft(), source, area.translated(-sourceOrigin));
+    painter.end();
+    ++m_repaints;
+    m_lastRepaint = area;
+    m_textureStale = true;
+}
+
 QSGNode *RestingLayerTile::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    paintDirty();
+    if (isDirty()) {
+        if (m_flusher)
+            m_flusher();
+        paintDirty();
+    }
     auto *node = static_cast<QSGImageNode *>(oldNode);
     if (!node) {
         node = window()->createImageNode();

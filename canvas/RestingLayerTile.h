@@ -31,6 +31,14 @@ public:
     bool isDirty() const { return !m_dirty.isEmpty(); }
     /// Repaints the collected area now.
     void paintDirty();
+    /// The collected area, empty when the picture is up to date.
+    QRect dirtyArea() const { return m_dirty; }
+    /// Takes the collected area from a picture of the page painted elsewhere
+    /// (`source` shows the page from `sourceOrigin` on), instead of painting.
+    void paintDirtyFrom(const QImage &source, QPoint sourceOrigin);
+    /// Called instead of paintDirty when the scene draws a dirty tile, so that
+    /// the layer can paint all its dirty tiles in one pass.
+    void setFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }
     const QImage &image() const { return m_image; }
     /// Bytes held by the picture.
     qint64 memoryBytes() const { return m_image.sizeInBytes(); }
@@ -45,6 +53,7 @@ protected:
 private:
     QRect m_pageRect;
     Painter m_painter;
+    std::function<void()> m_flusher;
     QImage m_image;
     QRect m_dirty;
     QRect m_lastRepaint;

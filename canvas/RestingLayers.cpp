@@ -229,6 +229,7 @@ void RestingLayers::ensureTiles(Run *run, const QRect &area)
             auto *tile = new RestingLayerTile(cellRect(cell), [this, run](QPainter *painter, const QRect &dirty) {
                 paintRun(run, painter, dirty);
             });
+            tile->setFlusher([this, run] { flushRun(run); });
             run->tiles.insert(key, tile);
             placeTile(tile, *run);
         }
@@ -274,10 +275,44 @@ void RestingLayers::refreshAreas()
 
 void RestingLayers::paintDirty()
 {
-    for (const auto &run : m_runs) {
-        for (RestingLayerTile *tile : qAsConst(run->tiles))
-            tile->paintDirty();
+    for (const auto &run : m_runs)
+        flushRun(run.get());
+}
+
+void RestingLayers::flushRun(Run *run)
+{
+    // A shape across several dirty tiles is painted once for all of them: a
+    // stroke costs the same however much of it a tile clips away.
+    QList<RestingLayerTile *> dirty;
+    QRect united;
+    for (RestingLayerTile *tile : qAsConst(run->tiles)) {
+        if (tile->isDirty()) {
+            dirty.append(tile);
+            united = united.united(tile->dirtyArea());
+        }
     }
+    if (dirty.size() < 2) {
+        for (RestingLayerTile *tile : qAsConst(dirty))
+            tile->paintDirty();
+        return;
+    }
+    QImage picture(united.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        for (RestingLayerTile *tile : qAsConst(dirty))
+            tile->paintDirty();
+        return;
+    }
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.translate(-united.topLeft());
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        paintRun(run, &painter, united);
+    }
+    for (RestingLayerTile *tile : qAsConst(dirty))
+        tile->paintDirtyFrom(picture, united.topLeft());
 }
 
 void RestingLayers::paintRun(Run *run, QPainter *painter, const QRect &area)

@@ -98,6 +98,7 @@ private:
     };
 
     void paintRun(Run *run, QPainter *painter, const QRect &area);
+    void flushRun(Run *run);
     void invalidateRun(Run *run, const QRect &pageArea);
     void dropTiles(Run *run);
     void placeTile(RestingLayerTile *tile, const Run &run);
