@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -74,6 +75,8 @@ struct MailValues
 
 Values s_values;
 MailValues s_mail;
+// Cloud provider settings, by provider; read from installation.ini on first use.
+QHash<int, CloudProviderSettings> s_cloudProviders;
 QMutex s_mailLock;
 // Number of account slots whose tokens the credential store may hold, so a
 // save can remove the entries of accounts no longer in the list.
@@ -338,6 +341,7 @@ QString accountRefreshToken(int index) { return QStringLiteral("cloudAccounts/%1
 void restoreDefaultSettings()
 {
     s_values = Values();
+    s_cloudProviders.clear();
     s_legacyPasswords.clear();
     s_legacyTokens.clear();
     s_legacyKeptLogged = false;
@@ -614,6 +618,105 @@ void addDefaultCloudAccounts()
     oneDrive->setDriveName(QStringLiteral("OneDrive"));
     oneDrive->setDriveType(CloudAccount::OneDriveType);
     s_values.cloudAccounts.append(oneDrive);
+}
+
+namespace {
+
+CloudProviderSettings defaultCloudProviderSettings(CloudProvider provider)
+{
+    CloudProviderSettings s;
+    if (provider == CloudProvider::Google) {
+        s.authorizationUrl = QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/auth?access_type=offline"));
+        s.tokenUrl = QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/token"));
+        s.apiUrl = QUrl(QStringLiteral("https://www.googleapis.com"));
+        s.uploadUrl = QUrl(QStringLiteral("https://www.googleapis.com"));
+    } else {
+        s.authorizationUrl = QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize"));
+        s.tokenUrl = QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token"));
+        s.apiUrl = QUrl(QStringLiteral("https://graph.microsoft.com"));
+        s.uploadUrl = QUrl(QStringLiteral("https://graph.microsoft.com"));
+        s.redirectPort = 54345;
+    }
+    return s;
+}
+
+// installation.ini over the defaults; an address that is not allowed keeps the default.
+CloudProviderSettings installedCloudProviderSettings(CloudProvider provider)
+{
+    CloudProviderSettings s = defaultCloudProviderSettings(provider);
+    if (!QCoreApplication::instance())
+        return s;
+    const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini");
+    if (!QFileInfo::exists(ini))
+        return s;
+    QSettings file(ini, QSettings::IniFormat);
+    file.beginGroup(provider == CloudProvider::Google ? QStringLiteral("GoogleDrive") : QStringLiteral("OneDrive"));
+    auto readUrl = [&file](const char *key, QUrl *target) {
+        const QString text = file.value(QLatin1String(key)).toString().trimmed();
+        if (text.isEmpty())
+            return;
+        const QUrl url(text, QUrl::StrictMode);
+        if (cloudEndpointAllowed(url))
+            *target = url;
+        else
+            qWarning("settings: installation.ini: %s of %s is not an https address (http only for the loopback "
+                     "host); the default stays",
+                     key, qPrintable(file.group()));
+    };
+    readUrl("authorizationUrl", &s.authorizationUrl);
+    readUrl("tokenUrl", &s.tokenUrl);
+    readUrl("apiUrl", &s.apiUrl);
+    readUrl("uploadUrl", &s.uploadUrl);
+    if (file.contains(QStringLiteral("clientId")))
+        s.clientId = file.value(QStringLiteral("clientId")).toString().trimmed();
+    if (file.contains(QStringLiteral("clientSecret")))
+        s.clientSecret = file.value(QStringLiteral("clientSecret")).toString().trimmed();
+    if (file.contains(QStringLiteral("redirectPort"))) {
+        bool ok = false;
+        const uint port = file.value(QStringLiteral("redirectPort")).toString().toUInt(&ok);
+        if (ok && port <= 65535)
+            s.redirectPort = static_cast<quint16>(port);
+        else
+            qWarning("settings: installation.ini: redirectPort of %s is not a port number", qPrintable(file.group()));
+    }
+    return s;
+}
+
+} // namespace
+
+CloudProviderSettings cloudProviderSettings(CloudProvider provider)
+{
+    const int key = static_cast<int>(provider);
+    auto it = s_cloudProviders.find(key);
+    if (it == s_cloudProviders.end())
+        it = s_cloudProviders.insert(key, installedCloudProviderSettings(provider));
+    return it.value();
+}
+
+bool setCloudProviderSettings(CloudProvider provider, const CloudProviderSettings &settings)
+{
+    for (const QUrl &url : {settings.authorizationUrl, settings.tokenUrl, settings.apiUrl, settings.uploadUrl}) {
+        if (!cloudEndpointAllowed(url))
+            return false;
+    }
+    s_cloudProviders.insert(static_cast<int>(provider), settings);
+    return true;
+}
+
+bool cloudEndpointAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString taskTemplate()

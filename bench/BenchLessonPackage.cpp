@@ -53,7 +53,7 @@ constexpr int kPages = 100;
 constexpr int kPointsPerStroke = 40;
 constexpr qint64 kVideoBytes = 300LL * 1024 * 1024;
 
-/// An ink stroke that stores its points, as the ink shapes do.
+/// An ink stroke under its own type name (its points are the stroke's own JSON).
 class BenchStroke : public Scribble
 {
 public:
@@ -62,23 +62,6 @@ public:
     {
     }
     QString typeName() const override { return QStringLiteral("benchStroke"); }
-    void save(QJsonObject &json) override
-    {
-        Scribble::save(json);
-        QJsonArray array;
-        for (QPointF point : points()) {
-            array.append(point.x());
-            array.append(point.y());
-        }
-        json.insert(QStringLiteral("points"), array);
-    }
-    void load(const QJsonObject &json) override
-    {
-        Scribble::load(json);
-        const QJsonArray array = json.value(QStringLiteral("points")).toArray();
-        for (int i = 0; i + 1 < array.size(); i += 2)
-            addPoint(QPointF(array.at(i).toDouble(), array.at(i + 1).toDouble()), 3);
-    }
 };
 
 /// A video whose file is streamed into the package, as video shapes do. On

@@ -1,21 +1,24 @@
 #include "canvas/Canvas.h"
 
 #include "app/Settings.h"
+#include "canvas/ActivityShapes.h"
 #include "canvas/ThumbnailDragDrop.h"
+#include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
-#include "document/GestureCommand.h"
-#include "document/LambdaCommand.h"
 #include "document/LinkOpener.h"
 #include "document/Page.h"
 #include "document/Shape.h"
+#include "document/ShapeFactory.h"
 #include "document/StyleCommand.h"
 #include "document/StyleState.h"
+#include "ui/Dialog.h"
 #include "ui/Notification.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPainter>
 #include <QQmlComponent>
@@ -40,18 +43,26 @@ constexpr int kNoticeMs = 2000;
     return true;
 }();
 
+Canvas::LockScreenMaker &lockScreenMaker()
+{
+    static Canvas::LockScreenMaker maker;
+    return maker;
+}
+
 } // namespace
 
 Canvas::Canvas(QWidget *parent)
-    : QWidget(parent)
+    : MixedInputWidgetBase<QWidget>(parent)
     , m_lineWidth(defaultLineWidth())
     , m_lineColor(defaultLineColor())
 {
+    setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Canvas::~Canvas()
 {
+    m_selection.clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
     const QObjectList children = this->children();
@@ -62,129 +73,182 @@ Canvas::~Canvas()
     delete m_textureRendererComponent;
 }
 
+bool Canvas::deliverEvent(QEvent *event)
+{
+    return this->event(event);
+}
+
 int Canvas::pageCount() const
 {
     return m_document ? m_document->pageCount() : -1;
 }
 
-void Canvas::setPage(PagePtr page)
+// --- Page binding ------------------------------------------------------------------
+
+void Canvas::connectPage(const PagePtr &page)
 {
-    if (m_page == page)
-        return;
-    deselectAll();
+    connect(page.get(), &Page::shapeAdded, this, &Canvas::pageShapeAdded);
+    connect(page.get(), &Page::shapeRemoved, this, &Canvas::pageShapeRemoved);
+    connect(page.get(), &Page::shapeOrderChanged, this, &Canvas::pageShapeOrderChanged);
+    connect(page.get(), &Page::backgroundImageChanged, this, &Canvas::pageBackgroundImageChanged);
+    connect(page.get(), &Page::backgroundChanged, this, &Canvas::pageBackgroundChanged);
+    connect(page.get(), &Page::pageArranged, this, &Canvas::pageArranged);
+}
+
+void Canvas::disconnectPage(const PagePtr &page)
+{
+    disconnect(page.get(), &Page::shapeAdded, this, &Canvas::pageShapeAdded);
+    disconnect(page.get(), &Page::shapeRemoved, this, &Canvas::pageShapeRemoved);
+    disconnect(page.get(), &Page::shapeOrderChanged, this, &Canvas::pageShapeOrderChanged);
+    disconnect(page.get(), &Page::backgroundImageChanged, this, &Canvas::pageBackgroundImageChanged);
+    disconnect(page.get(), &Page::backgroundChanged, this, &Canvas::pageBackgroundChanged);
+    disconnect(page.get(), &Page::pageArranged, this, &Canvas::pageArranged);
+}
+
+void Canvas::forgetStrokes()
+{
+    m_lastStroke.reset();
+    m_previousStroke.reset();
+}
+
+void Canvas::setLastStrokes(ShapePtr last, ShapePtr previous)
+{
+    m_lastStroke = std::move(last);
+    m_previousStroke = std::move(previous);
+}
+
+void Canvas::addPendingRepaint(ShapePtr shape)
+{
+    if (shape && !m_pendingRepaint.contains(shape))
+        m_pendingRepaint.append(shape);
+}
+
+void Canvas::setPage(PagePtr newPage)
+{
     if (m_page) {
-        for (const ShapePtr &shape : m_page->shapes())
-            shape->detachQuickItem();
+        pauseAllMedia();
+        removeSceneItems();
+        disconnectPage(m_page);
         if (m_fullScreenBackgroundItem)
             m_fullScreenBackgroundItem->setVisible(false);
     }
-    m_page = std::move(page);
-    if (m_page) {
-        // Shapes without an item of their own rest in the page's layers.
-        renderShapes(nullptr, false);
-        for (const ShapePtr &shape : m_page->shapes())
-            shape->attachQuickItem();
-        syncRestingLayers();
-        const ShapePtr fullScreen = m_page->fullScreenShape();
-        if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
-            m_fullScreenBackgroundItem->setVisible(true);
-    }
-    update();
-}
+    deleteBackgroundItem();
+    clearBufferDelayed();
+    forgetStrokes();
+    m_cropTarget.reset();
+    m_infiniteCloneSource.reset();
+    clearSelection();
+    m_pendingRepaint.clear();
+    m_heldShapes.clear();
 
-bool Canvas::isSelected(const Shape *shape) const
-{
-    for (const ShapePtr &selected : m_selection) {
-        if (selected.get() == shape)
-            return true;
-    }
-    return false;
-}
-
-void Canvas::selectShape(ShapePtr shape, bool bringToFront)
-{
-    if (!shape)
+    m_page = std::move(newPage);
+    if (!m_page) {
+        // Nothing to paint, but the old page must not stay on screen.
+        update();
         return;
-    m_selection = {shape};
-    updateSelectionBounds();
-    if (bringToFront && m_page && m_page->findShape(shape.get())) {
-        m_page->removeShape(shape);
-        m_page->addShape(shape);
     }
-    emit shapeSelected(shape);
-    update();
+    renderShapes(nullptr, true);
+    if (!hasActivityShapes())
+        setActivityRunning(false);
+    connectPage(m_page);
+    pageBackgroundChanged();
+    createBackgroundItem();
+    const QList<ShapePtr> shapes = m_page->shapes();
+    for (const ShapePtr &shape : shapes)
+        shape->attachQuickItem();
+    pageShapeOrderChanged();
+    const ShapePtr fullScreen = m_page->fullScreenShape();
+    if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
+        m_fullScreenBackgroundItem->setVisible(true);
+    if (QQuickItem *root = sceneRoot())
+        root->update();
+    updateScoreBoard();
+    if (const ShapePtr focused = m_page->focusedContainer())
+        emit containerFocused(std::dynamic_pointer_cast<Container>(focused));
 }
 
-void Canvas::deselectAll()
+void Canvas::pageShapeAdded(ShapePtr shape)
 {
-    const QList<ShapePtr> previous = m_selection;
-    m_selection.clear();
-    for (const ShapePtr &shape : previous)
-        shape->deselected();
-    if (!previous.isEmpty()) {
-        redraw();
-        emit shapeDeselected(nullptr);
+    if (!shape || !m_page)
+        return;
+    shape->attachQuickItem();
+    // Only a shape with an item of its own has a z here; the others rest in
+    // the page's layers.
+    if (QQuickItem *item = shape->hasQuickItem() ? shape->quickItem() : nullptr) {
+        const int z = m_page->shapes().size() - 1;
+        item->setZ(z);
+        shape->setZ(z);
     }
-    updateSelectionBounds();
+    // Housekeeping, not undoable: the activity's start button and the tag
+    // list come with the first shape that needs them.
+    if (shape->isActivityShape() && !playButton())
+        addActivityHelper(QStringLiteral("playButton"), QSizeF(200, 80), QPointF(width() - 240, 100));
+    if (shape->needsTagList() && !tagList())
+        addActivityHelper(QStringLiteral("tagList"), QSizeF(240, 70), QPointF(width() - 260, 260));
 }
 
-void Canvas::updateSelectionBounds()
+void Canvas::addActivityHelper(const QString &typeName, QSizeF size, QPointF centre)
 {
-    QRectF bounds;
-    for (const ShapePtr &shape : m_selection)
-        bounds = bounds.united(shape->outerRect());
-    m_selectionBounds = bounds;
-    emit selectionBoundsChanged(bounds);
+    auto helper = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(typeName));
+    if (!helper) {
+        qWarning("Canvas: no shape type %s for the page activity", qPrintable(typeName));
+        return;
+    }
+    helper->setParent(this);
+    helper->setSize(size);
+    helper->setCenter(centre);
+    m_page->addShape(helper);
 }
 
-ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const
+void Canvas::pageShapeRemoved(ShapePtr shape)
+{
+    if (shape && shape->typeName() == QLatin1String("tag"))
+        relayoutTagList();
+}
+
+void Canvas::pageShapeOrderChanged()
 {
     if (!m_page)
-        return nullptr;
-    const ShapePtr fullScreen = m_page->fullScreenShape();
-    if (fullScreen && fullScreen->contains(pos))
-        return fullScreen;
-    for (const ShapePtr &selected : m_selection) {
-        if (selected && selected->isOverControlButton(pos))
-            return selected;
-    }
-    const QList<ShapePtr> &shapes = m_page->shapes();
-    for (auto it = shapes.crbegin(); it != shapes.crend(); ++it) {
-        const ShapePtr &shape = *it;
-        if (!shape || (shape->isPinned() && !includePinned))
-            continue;
-        if (shape->contains(pos))
-            return shape;
-    }
-    return nullptr;
-}
-
-ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
-{
-    if (!shape || !shape->isInfiniteClone() || !m_page)
-        return shape;
-    ShapePtr clone = shape->clone(true);
-    if (!clone)
-        return shape;
-    m_page->addShape(clone);
-    return clone;
-}
-
-void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
-{
-    const ShapePtr keep = shape;
-    if (!keep || !page || !page->findShape(keep.get()))
         return;
-    keep->detachQuickItem();
-    keep->removedFromPage();
-    m_heldShapes.removeAll(keep);
-    if (m_selection.removeAll(keep) > 0) {
-        updateSelectionBounds();
-        emit shapeDeselected(keep);
+    int n = 0;
+    const QList<ShapePtr> shapes = m_page->shapes();
+    for (const ShapePtr &shape : shapes) {
+        // Asking a shape without an item for one would make it.
+        QQuickItem *item = shape && shape->hasQuickItem() ? shape->quickItem() : nullptr;
+        if (!item)
+            continue;
+        item->setZ(shape->isPinned() ? n / 100.0 - 1000 : n);
+        if (shape->isFullScreen() && m_fullScreenBackgroundItem)
+            m_fullScreenBackgroundItem->setZ(item->z() - 0.1);
+        n = shape->setZ(n);
     }
-    page->removeShape(keep);
-    redraw();
 }
+
+void Canvas::pageBackgroundImageChanged()
+{
+    m_modified = true;
+    deleteBackgroundItem();
+    createBackgroundItem();
+}
+
+void Canvas::pageBackgroundChanged()
+{
+    if (!m_quickWidget || !m_page)
+        return;
+    const QColor colour = m_page->background();
+    if (colour.alpha() != 0)
+        m_quickWidget->setClearColor(colour);
+    else if (m_document)
+        m_quickWidget->setClearColor(m_document->background());
+}
+
+void Canvas::pageArranged()
+{
+    if (!m_selection.isEmpty())
+        updateSelectionBounds();
+}
+
+// --- Adding and removing shapes ------------------------------------------------------
 
 void Canvas::executeCommand(CommandPtr command)
 {
@@ -204,136 +268,93 @@ void Canvas::pushCommand(CommandPtr command)
 
 void Canvas::addShape(ShapePtr shape)
 {
-    PagePtr page = m_page;
-    if (!shape || !page)
+    if (!shape || !m_page)
         return;
-    auto command = std::make_shared<LambdaCommand>(
-        [this, shape, page] {
-            page->addShape(shape);
-            if (page == m_page && shape->quickItem())
-                shape->attachQuickItem();
-            shape->addedToPage(shape);
-        },
-        [this, shape, page] {
-            m_selection.removeAll(shape);
-            shape->detachQuickItem();
-            shape->removedFromPage();
-            page->removeShape(shape);
-            redraw();
-        },
-        this, QString(), QString());
+    auto command = std::make_shared<AddShapeCommand>(shape, m_page);
     executeCommand(command);
     m_lastAddCommand = command;
 }
 
-void Canvas::captureImage(FramedShape *shape)
+void Canvas::insertShapeAtNextPosition(ShapePtr shape)
 {
     if (!shape || !m_page)
         return;
-    auto framed = std::dynamic_pointer_cast<FramedShape>(m_page->findShape(shape));
-    if (framed)
-        executeCommand(std::make_shared<CaptureImageCommand>(framed));
+    const double side = shape->insertSize();
+    shape->shrinkToFit(side, side);
+    const QRectF bounds = shape->boundingRect();
+    const double w = bounds.width();
+    const double h = bounds.height();
+    shape->moveCenterTo(m_insertPosition.x() + w / 2, m_insertPosition.y() + h / 2);
+    addShape(shape);
+    updateShape(shape);
+    deselectAll();
+    m_insertPosition.rx() += side + 20;
+    if (m_insertPosition.x() + side / 2 > width())
+        m_insertPosition = QPointF(20, m_insertPosition.y() + h + 20);
 }
 
 std::shared_ptr<CaptureImageCommand> Canvas::addCapturedImage(ShapePtr image, Shape *source)
 {
-    std::shared_ptr<CaptureImageCommand> capture;
-    if (m_page) {
-        if (auto framed = std::dynamic_pointer_cast<FramedShape>(m_page->findShape(source)))
-            capture = std::make_shared<CaptureImageCommand>(framed);
+    if (!image || !m_page)
+        return nullptr;
+    auto framed = std::dynamic_pointer_cast<FramedShape>(m_page->findShape(source));
+    if (!framed) {
+        addShape(image);
+        selectShape(image, true);
+        redraw();
+        return nullptr;
     }
-    addShape(image);
-    if (capture && m_lastAddCommand)
-        m_lastAddCommand->append(capture);
-    selectShape(image, false);
+    auto capture = std::make_shared<CaptureImageCommand>(framed);
+    auto add = std::make_shared<AddShapeCommand>(image, m_page);
+    executeCommand(add);
+    m_lastAddCommand = add;
+    selectShape(image, true);
+    add->append(capture);
+    redraw();
     return capture;
 }
 
-// --- Containers and grouping ---------------------------------------------------
-
-void Canvas::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container, PagePtr page,
-                               bool containerExists)
+void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
 {
-    if (!container || !page)
+    const ShapePtr keep = shape;
+    if (!keep)
         return;
-    const bool shown = page == m_page;
-    for (const ShapePtr &shape : shapes) {
-        if (!shape || shape == container)
-            continue;
-        container->addChild(shape, shown);
-        page->removeShape(shape);
-        m_heldShapes.removeAll(shape);
-        m_selection.removeAll(shape);
+    keep->detachQuickItem();
+    keep->removedFromPage();
+    forgetStrokes();
+    if (m_selection.removeAll(keep) > 0) {
+        emit shapeDeselected(keep);
+        updateSelectionBounds();
     }
-    if (!containerExists) {
-        container->fitToChildren();
-        page->addShape(container);
-        if (shown) {
-            if (container->quickItem())
-                container->attachQuickItem();
-            if (!m_heldShapes.contains(container))
-                m_heldShapes.append(container);
+    m_heldShapes.removeAll(keep);
+    m_pendingRepaint.removeAll(keep);
+    if (page) {
+        const int index = page->shapes().indexOf(keep);
+        if (index >= 0) {
+            m_modified = true;
+            page->removeShapeAt(index);
         }
     }
+    redraw();
 }
 
-QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page)
+void Canvas::detachShape(ShapePtr shape)
 {
-    if (!container || !page)
-        return {};
-    QList<ShapePtr> moved = container->children();
-    const bool shown = page == m_page;
-    for (const ShapePtr &child : moved) {
-        if (shown) {
-            if (!m_heldShapes.contains(child))
-                m_heldShapes.append(child);
-            if (!m_selection.contains(child))
-                m_selection.append(child);
-        }
-        page->addShape(child);
-    }
-    if (container->clipsChildren()) {
-        container->clearChildren();
-        moved.append(container);
-    } else {
-        if (shown)
-            m_selection.removeAll(container);
-        container->detachQuickItem();
-        page->removeShape(container);
-        m_heldShapes.removeAll(container);
-        container->clearChildren();
-    }
-    return moved;
+    detachShapeFromPage(std::move(shape), m_page);
+}
+
+void Canvas::discardShape(ShapePtr shape)
+{
+    if (!shape || !m_page || !m_page->findShape(shape.get()))
+        return;
+    if (shape->isFullScreen())
+        shape->toggleFullScreen();
+    detachShape(shape);
 }
 
 void Canvas::group()
 {
-    m_modified = true;
-    if (m_selection.size() < 2 || !m_page)
-        return;
-    std::shared_ptr<Container> container;
-    for (const ShapePtr &shape : m_selection) {
-        auto candidate = std::dynamic_pointer_cast<Container>(shape);
-        if (candidate && candidate->clipsChildren() && candidate->annotationFlag() && candidate->children().isEmpty()) {
-            container = candidate;
-            break;
-        }
-    }
-    const bool reused = container != nullptr;
-    if (!container) {
-        container = std::make_shared<Container>(this);
-        container->setAlpha(-1);
-    }
-    const QList<ShapePtr> moved = m_selection;
-    moveIntoContainer(moved, container, m_page, reused);
-    if (!reused)
-        container->updateFillAlphaFromChildren();
-    deselectAll();
-    selectShape(container, true);
-    if (reused)
-        container->setAnnotationFlag(true);
-    if (m_gestureCommand)
-        m_gestureCommand->setDroppedInto(moved, container, reused);
+    groupSelection();
     updateSelectionBounds();
     redraw();
     m_heldShapes.clear();
@@ -341,21 +362,139 @@ void Canvas::group()
 
 void Canvas::ungroup()
 {
-    m_modified = true;
-    if (m_page) {
-        const QList<ShapePtr> selected = m_selection;
-        for (const ShapePtr &shape : selected) {
-            auto container = std::dynamic_pointer_cast<Container>(shape);
-            if (!container || container->children().isEmpty())
-                continue;
-            const QList<ShapePtr> moved = moveOutOfContainer(container, m_page);
-            if (m_gestureCommand)
-                m_gestureCommand->setTakenOutOf(moved, container);
-        }
-    }
+    ungroupSelection();
     updateSelectionBounds();
     redraw();
     m_heldShapes.clear();
+}
+
+void Canvas::pauseAllMedia()
+{
+    if (!m_page)
+        return;
+    const QList<ShapePtr> shapes = m_page->shapes();
+    for (const ShapePtr &shape : shapes)
+        shape->pauseMedia();
+}
+
+// --- Activity --------------------------------------------------------------------------
+
+bool Canvas::hasActivityShapes() const
+{
+    if (!m_page)
+        return false;
+    for (const ShapePtr &shape : m_page->shapes()) {
+        if (shape && shape->isActivityShape())
+            return true;
+    }
+    return false;
+}
+
+void Canvas::setActivityRunning(bool running)
+{
+    if (running == m_activityRunning)
+        return;
+    m_activityRunning = running;
+    if (running) {
+        emit requestQuizCount(m_quizTotal);
+        m_correctAnswers = 0;
+        m_wrongAnswers = 0;
+        deselectAll();
+        updateScoreBoard();
+    } else {
+        emit resetActivity();
+    }
+    if (!m_page)
+        return;
+    const QList<ShapePtr> shapes = m_page->shapes();
+    for (const ShapePtr &shape : shapes)
+        shape->activityStateChanged();
+}
+
+void Canvas::addCorrectAnswer()
+{
+    ++m_correctAnswers;
+    updateScoreBoard();
+}
+
+void Canvas::addWrongAnswer()
+{
+    ++m_wrongAnswers;
+    updateScoreBoard();
+}
+
+void Canvas::updateScoreBoard()
+{
+    if (const ShapePtr board = scoreBoard())
+        ActivityShapes::showScore(*board, m_quizTotal, m_correctAnswers, m_wrongAnswers);
+}
+
+void Canvas::checkActivityCompleted()
+{
+    if (!m_page)
+        return;
+    for (const ShapePtr &shape : m_page->shapes()) {
+        if (shape && ActivityShapes::waitsForAnswer(*shape))
+            return;
+    }
+    emit requestNextPageAnimated();
+}
+
+ShapePtr Canvas::tagList() const
+{
+    return m_page ? m_page->findFirstOfType(QStringLiteral("tagList")) : nullptr;
+}
+
+ShapePtr Canvas::playButton() const
+{
+    return m_page ? m_page->findFirstOfType(QStringLiteral("playButton")) : nullptr;
+}
+
+ShapePtr Canvas::scoreBoard() const
+{
+    return m_page ? m_page->findFirstOfType(QStringLiteral("scoreBoard")) : nullptr;
+}
+
+void Canvas::relayoutTagList()
+{
+    if (const ShapePtr list = tagList())
+        ActivityShapes::fitTagList(*list);
+}
+
+// --- Locks, flags, lock screen ------------------------------------------------------------
+
+void Canvas::setScaleLocked(bool locked)
+{
+    m_scaleLocked = locked;
+    redraw();
+}
+
+void Canvas::setRotationLocked(bool locked)
+{
+    m_rotationLocked = locked;
+    redraw();
+}
+
+void Canvas::setFrameVisible(bool visible)
+{
+    m_frameVisible = visible;
+    redraw();
+}
+
+void Canvas::setLockScreenMaker(LockScreenMaker maker)
+{
+    lockScreenMaker() = std::move(maker);
+}
+
+void Canvas::lockScreen()
+{
+    if (!lockScreenMaker())
+        return;
+    std::unique_ptr<QDialog> dialog(lockScreenMaker()());
+    if (!dialog)
+        return;
+    centerOnParent(dialog.get(), this);
+    dialog->exec();
 }
 
 // --- Drawing style ---------------------------------------------------------------
@@ -410,18 +549,6 @@ void Canvas::recordSelectionStyles()
         if (!m_pendingStyleCommand->contains(shape))
             m_pendingStyleCommand->addShape(shape);
     }
-}
-
-void Canvas::setScaleLocked(bool locked)
-{
-    m_scaleLocked = locked;
-    update();
-}
-
-void Canvas::setRotationLocked(bool locked)
-{
-    m_rotationLocked = locked;
-    update();
 }
 
 void Canvas::showNotice(const QString &text)

@@ -2,9 +2,13 @@
 
 #include "document/ShapeHost.h"
 #include "document/ShapePtr.h"
+#include "ui/EventTarget.h"
+#include "ui/MixedInputWidgetBase.h"
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
+#include <QPointF>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QRectF>
@@ -12,15 +16,17 @@
 
 #include <QImage>
 #include <QMap>
-#include <QPixmap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class AddShapeCommand;
 class CaptureImageCommand;
 class InteractionOverlay;
-class QuickWidget;
+class QDialog;
 class RestingLayers;
+class Image;
 class Container;
 class Document;
 class GestureCommand;
@@ -39,7 +45,12 @@ struct StyleState;
 /// through the Document's history. It is the ShapeHost of the shapes and
 /// undo steps of document/. Coordinates are canvas pixels.
 /// GUI thread only.
-class Canvas : public QWidget, public ShapeHost
+///
+/// Page binding: setPage is the only change of page. It always leaves the
+/// selection, the held shapes, the pending repaints and the stroke memory
+/// empty; the page's own state (its shapes, its focused container, its full
+/// screen shape) is kept by the page and shown again with it.
+class Canvas : public MixedInputWidgetBase<QWidget>, public ShapeHost, public EventTarget
 {
     Q_OBJECT
 
@@ -57,20 +68,58 @@ public:
     int pageCount() const override;
 
     PagePtr page() const override { return m_page; }
-    void setPage(PagePtr page);
 
-    // Selection
+    // EventTarget: the event goes to the widget's own event handler.
+    bool deliverEvent(QEvent *event) override;
+
+    // --- page binding, selection and containers ---
+    // (Canvas.cpp: page binding, adding shapes, activity, locks;
+    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode;
+    //  CanvasSceneBasics.cpp: repaint requests and the scene steps of setPage.)
+
+    /// Shows another page (null: none). Pauses the old page's media and takes
+    /// its items out of the scene, forgets the selection, held shapes, pending
+    /// repaints and stroke memory without signals, then binds the new page:
+    /// its signals, its background, its items in z order; a page without
+    /// activity shapes stops the activity; a focused container is announced
+    /// again with containerFocused.
+    void setPage(PagePtr page);
+    void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
+    QWidget *mainWindow() const { return m_mainWindow; }
+
+    // Selection (in selection order)
     QList<ShapePtr> &selectedShapes() override { return m_selection; }
     bool isSelected(const Shape *shape) const override;
+    /// Makes `shape` the only selected shape; with bringToFront it goes to the
+    /// top of the page (Page::moveShape, shapeOrderChanged before
+    /// shapeSelected). Callers redraw.
     void selectShape(ShapePtr shape, bool bringToFront);
+    /// The same for a shape of the shown page given by pointer; nothing when
+    /// the page does not hold it.
+    void selectShape(Shape *shape, bool bringToFront);
+    void toggleShapeSelection(ShapePtr shape);
+    void deselectShape(ShapePtr shape);
+    /// Empties the selection; when something was selected it redraws and
+    /// emits shapeDeselected(null); selectionBoundsChanged in every case.
     void deselectAll() override;
+    /// Empties the selection without signal or repaint (each shape's
+    /// deselected() runs).
+    void clearSelection();
+    void refreshSelection();
+    /// Unites the selected shapes' outer rectangles ((0, 0, 0, 0) when none)
+    /// and emits selectionBoundsChanged with it.
     void updateSelectionBounds() override;
     QRectF selectionBounds() const { return m_selectionBounds; }
+    /// The page's ShapePtr of `shape`, null without page or when absent.
+    ShapePtr findShape(const Shape *shape) const;
 
     // Hit tests and the lasso, as the gesture recognizer reads them
-    /// The shape hit at a canvas position, null when none: a full-screen shape
-    /// first, then the selected shapes' control buttons, then the page's
-    /// shapes from the top down; pinned shapes count only with includePinned.
+    /// The shape a canvas position addresses, null when none (or no page):
+    /// a full-screen shape everywhere; the focused container's and then the
+    /// selected shapes' control buttons; an unpinned shape under the point;
+    /// the selected shapes' frames with their 8 px margin; the nearest shape
+    /// within 30 px (the upper one of equal distances); last a pinned shape
+    /// under the point. Pinned shapes count only with includePinned.
     ShapePtr shapeAt(QPointF pos, bool includePinned) const;
     /// For a source of infinite clones, a new clone added to the page; any
     /// other shape (or null) is returned unchanged.
@@ -79,29 +128,47 @@ public:
     std::shared_ptr<Tool> selectionLasso() const { return m_selectionLasso; }
     void setSelectionLasso(std::shared_ptr<Tool> lasso) { m_selectionLasso = std::move(lasso); }
 
-    // Repainting and commands
-    void updateShape(Shape *shape) override;
-    void updateShape(ShapePtr shape) override;
-    void redraw() override;
+    // Commands and adding shapes
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
     /// Document::execute with a Document, otherwise only the command's redo.
     void executeCommand(CommandPtr command) override;
-    /// Document::push with a Document, nothing otherwise.
+    /// Document::push with a Document (for commands already applied),
+    /// nothing otherwise.
     void pushCommand(CommandPtr command);
     /// Takes `shape` off `page` without undo: its QML item leaves the scene,
-    /// its removal hook runs, it leaves the selection (shapeDeselected) and
-    /// the page. A shape that is not on that page stays where it is.
+    /// its playback stops, touches forget it, it leaves the selection
+    /// (shapeDeselected, before the page's shapeRemoved), the held shapes,
+    /// the pending repaints and the page. A shape not on that page stays.
     void detachShapeFromPage(ShapePtr shape, PagePtr page) override;
-    /// Adds a shape to the shown page undoably.
+    /// detachShapeFromPage with the shown page.
+    void detachShape(ShapePtr shape);
+    /// Takes a shape whose download failed off the shown page (leaving full
+    /// screen first); not undoable.
+    void discardShape(ShapePtr shape);
+    /// Adds a shape to the shown page through an executed AddShapeCommand,
+    /// kept as lastAddCommand(). Its item joins the scene in pageShapeAdded.
     void addShape(ShapePtr shape);
+    std::shared_ptr<AddShapeCommand> lastAddCommand() const { return m_lastAddCommand; }
+    /// Places the shape, shrunk into an insertSize() square, at the running
+    /// insertion point, adds it and advances the point; a row that would pass
+    /// the right edge wraps to the next one.
+    void insertShapeAtNextPosition(ShapePtr shape);
+    /// Starts a batch of inserts at (20, 20). Before the first reset the
+    /// insertion point is (0, 0).
+    void resetInsertPosition() { m_insertPosition = QPointF(20, 20); }
+    QPointF insertPosition() const { return m_insertPosition; }
     /// Runs an undoable capture of the shape's picture onto its capture stack.
     void captureImage(FramedShape *shape) override;
     /// Places a picture taken out of a capture stack on the page and selects
-    /// it; returns the capture command the source must finish, or null.
+    /// it (brought to the front); returns the capture command the source must
+    /// finish (one undo step with the add), or null when the source is not a
+    /// framed shape of the page.
     std::shared_ptr<CaptureImageCommand> addCapturedImage(ShapePtr image, Shape *source) override;
+    /// Pauses every media shape of the shown page.
+    void pauseAllMedia();
 
-    // Containers and grouping
+    // Containers, grouping and annotation mode
     /// Moves every listed shape but the container itself into `container`
     /// (shown at once when `page` is the shown page) and off the page; a
     /// container that did not exist yet is fitted to them and put on the page.
@@ -114,15 +181,102 @@ public:
     QList<ShapePtr> moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page) override;
     /// Groups the selection (two shapes or more) into a container, reusing an
     /// empty annotation host among them; reports it to the running gesture.
-    void group() override;
+    void groupSelection();
     /// Gives back the children of every selected container; reports it to
     /// the running gesture.
+    void ungroupSelection();
+    /// First redo of a grouping undo step: groupSelection, then the new
+    /// selection bounds; the held shapes are forgotten.
+    void group() override;
+    /// First redo of an ungrouping undo step.
     void ungroup() override;
+    /// The shown page's container in annotation mode, null when none.
+    ShapePtr focusedContainer() const;
+    /// Enters or leaves annotation mode of `container` as one undo step
+    /// ("Entered annotation mode" / "Exited annotation mode"); returns it.
+    CommandPtr toggleAnnotationMode(ShapePtr container) override;
+    void enterAnnotationMode(ContainerPtr container, PagePtr page);
+    void exitAnnotationMode(ContainerPtr container, PagePtr page);
     /// The undo command of the gesture under way, null outside a gesture.
     std::shared_ptr<GestureCommand> gestureCommand() const { return m_gestureCommand; }
     void setGestureCommand(std::shared_ptr<GestureCommand> command) { m_gestureCommand = std::move(command); }
-    /// Shapes moved live by the gesture under way.
+    /// Shapes moved live by the gesture under way (painted live).
     const QList<ShapePtr> &heldShapes() const { return m_heldShapes; }
+    void setHeldShapes(const QList<ShapePtr> &shapes) { m_heldShapes = shapes; }
+    /// Held shapes changed since the last paint.
+    const QList<ShapePtr> &pendingRepaint() const { return m_pendingRepaint; }
+    void addPendingRepaint(ShapePtr shape);
+    /// The two latest strokes, for grouping consecutive strokes.
+    ShapePtr lastStroke() const { return m_lastStroke; }
+    ShapePtr previousStroke() const { return m_previousStroke; }
+    void setLastStrokes(ShapePtr last, ShapePtr previous);
+    ShapePtr cropTarget() const { return m_cropTarget; }
+    void setCropTarget(ShapePtr shape) { m_cropTarget = std::move(shape); }
+    ShapePtr infiniteCloneSource() const { return m_infiniteCloneSource; }
+    void setInfiniteCloneSource(ShapePtr shape) { m_infiniteCloneSource = std::move(shape); }
+
+    // Activity (quiz) on the shown page
+    bool isActivityRunning() const override { return m_activityRunning; }
+    /// Starts (counts the questions through requestQuizCount, resets the
+    /// answers, deselects) or stops (resetActivity) the activity; every shape
+    /// of the page hears of it. Nothing when unchanged.
+    void setActivityRunning(bool running);
+    void addCorrectAnswer();
+    void addWrongAnswer();
+    /// Emits requestNextPageAnimated when no tag, group or quiz card of the
+    /// page waits for an answer.
+    void checkActivityCompleted();
+    bool hasActivityShapes() const;
+    ShapePtr tagList() const;
+    ShapePtr playButton() const;
+    ShapePtr scoreBoard() const;
+    void relayoutTagList();
+    void updateScoreBoard();
+    int quizTotal() const { return m_quizTotal; }
+    int correctAnswers() const { return m_correctAnswers; }
+    int wrongAnswers() const { return m_wrongAnswers; }
+    bool pageHasGroup() const { return m_pageHasGroup; }
+    void setPageHasGroup(bool hasGroup) { m_pageHasGroup = hasGroup; }
+
+    // Locks and window flags
+    bool isScaleLocked() const override { return m_scaleLocked; }
+    bool isRotationLocked() const override { return m_rotationLocked; }
+    void setScaleLocked(bool locked);
+    void setRotationLocked(bool locked);
+    void toggleScaleLock() { setScaleLocked(!m_scaleLocked); }
+    void toggleRotationLock() { setRotationLocked(!m_rotationLocked); }
+    void setFrameVisible(bool visible);
+    bool isFrameVisible() const { return m_frameVisible; }
+    void setSplitScreen(bool splitScreen) { m_splitScreen = splitScreen; }
+    bool isSplitScreen() const { return m_splitScreen; }
+    void setDesktopMode(bool desktopMode) { m_desktopMode = desktopMode; }
+    bool isDesktopMode() const { return m_desktopMode; }
+
+    void navigateToPage(int index) override { emit requestNavigation(index); }
+    void minimizeForExternalViewer() override { emit requestMinimize(); }
+    void reportFullScreenToggled() override { emit fullScreenToggled(); }
+
+    /// Makes the PIN dialog of lockScreen (installed by the start screen's
+    /// lock screen, which lives above the canvas); null: no lock screen.
+    using LockScreenMaker = std::function<QDialog *()>;
+    static void setLockScreenMaker(LockScreenMaker maker);
+
+    // Scene and buffer steps that page binding calls (CanvasRendering.cpp).
+    /// Takes every unnamed item (the shape items) off the scene root; named
+    /// items (and the resting layers) stay.
+    void removeSceneItems();
+    /// Resting shapes into shapeBuffer (only where `area` is, when given);
+    /// with a QML host the resting layers are brought up to date instead.
+    void renderShapes(const QRect *area, bool redraw);
+    /// The background picture item of the page (or the document's picture
+    /// under a transparent page), below every shape.
+    void createBackgroundItem();
+    void deleteBackgroundItem();
+
+    // Repainting
+    void updateShape(Shape *shape) override;
+    void updateShape(ShapePtr shape) override;
+    void redraw() override;
 
     // Drawing style: colours are kept apart from their alphas (0..255);
     // the setters only store.
@@ -152,13 +306,7 @@ public:
     void recordSelectionStyles();
     bool isChangingStyle() const { return m_pendingStyleCommand != nullptr; }
 
-    // Activity and locks
-    bool isActivityRunning() const override { return m_activityRunning; }
-    void setActivityRunning(bool running) { m_activityRunning = running; }
-    bool isScaleLocked() const override { return m_scaleLocked; }
-    bool isRotationLocked() const override { return m_rotationLocked; }
-    void setScaleLocked(bool locked);
-    void setRotationLocked(bool locked);
+    std::shared_ptr<Tool> activityDragTool(ShapePtr shape) override;
 
     // QML layer
     /// Takes the QML host widget (not owned) whose root item is "sceneRoot".
@@ -170,12 +318,8 @@ public:
     void attachQuickItem(Shape *shape) override;
     void detachQuickItem(Shape *shape) override;
 
-    void navigateToPage(int index) override { emit requestNavigation(index); }
-    void minimizeForExternalViewer() override { emit requestMinimize(); }
-    void reportFullScreenToggled() override { emit fullScreenToggled(); }
     /// Shows `text` in a notification over the canvas for 2000 ms.
     void showNotice(const QString &text) override;
-    std::shared_ptr<Tool> activityDragTool(ShapePtr shape) override;
 
     // --- rendering and QML layer ---
     // (CanvasRendering.cpp. Without a QML host the canvas paints the page
@@ -192,9 +336,6 @@ public:
     /// Re-renders every resting shape whose area or picture changed and
     /// redraws (after arranging, re-ordering and edits).
     void repaintAll();
-    /// Resting shapes into shapeBuffer (only where `area` is, when given);
-    /// with a QML host the resting layers are brought up to date instead.
-    void renderShapes(const QRect *area, bool redraw);
     /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);
     /// The live layer (held shapes, tools of the contacts, feedback) into the
@@ -218,14 +359,10 @@ public:
 
     /// The background picture item of the QML scene (null when none).
     QQuickItem *backgroundItem() const { return m_backgroundItem.get(); }
-    void createBackgroundItem();
-    void deleteBackgroundItem();
     /// Scales the picture to cover the canvas, at (0, 0) when the page's
     /// background is aligned, else centred.
     void layoutBackgroundItem();
     QQmlComponent *imageViewerComponent();
-    /// Takes every unnamed item (the shape items) off the scene root.
-    void removeSceneItems();
     InteractionOverlay *overlay() const { return m_overlay.get(); }
     QQuickItem *holdProgressItem() const { return m_holdProgressItem; }
     /// Shows or removes the frames-per-second counter.
@@ -269,39 +406,68 @@ public:
     void setDropTarget(ShapePtr shape) { m_dropTarget = std::move(shape); }
     QRectF cropRect() const { return m_cropRect; }
     void setCropRect(QRectF rect, double angle) { m_cropRect = rect; m_cropAngle = angle; }
-    const QList<ShapePtr> &pendingRepaint() const { return m_pendingRepaint; }
-    void setHeldShapes(const QList<ShapePtr> &shapes) { m_heldShapes = shapes; }
-    ShapePtr infiniteCloneSource() const { return m_infiniteCloneSource; }
-    void setInfiniteCloneSource(ShapePtr shape) { m_infiniteCloneSource = std::move(shape); }
-    /// The frame around the widget (active window of a split screen, the
-    /// desktop drawing canvas); redraws.
-    void setFrameVisible(bool visible);
-    bool isFrameVisible() const { return m_frameVisible; }
-    void setDesktopMode(bool desktopMode) { m_desktopMode = desktopMode; }
-    bool isDesktopMode() const { return m_desktopMode; }
-
-public slots:
-    void clearBuffer();
-    void clearBufferDelayed();
 
 private slots:
     void quickBeforeRendering();
     void quickAfterRendering();
     void restingPageChanged();
 
-signals:
-    void requestClearBuffer();
-
-public:
     // --- end of rendering and QML layer ---
 
 signals:
-    void requestNavigation(int page);
-    void requestMinimize();
-    void fullScreenToggled();
     void shapeSelected(ShapePtr shape);
+    /// Null after deselectAll.
     void shapeDeselected(ShapePtr shape);
     void selectionBoundsChanged(QRectF bounds);
+    /// Annotation mode changed (or the page shown has a focused container);
+    /// carries the container focused before.
+    void containerFocused(ContainerPtr oldFocused);
+    void swipeLeft();
+    void swipeRight();
+    void backgroundAllPages(QPixmap image, QColor color);
+    void resetActivity();
+    void requestClearBuffer();
+    void fullScreenToggled();
+    void requestActivation();
+    void requestExit();
+    void requestMinimize();
+    void requestPageLink(ShapePtr shape);
+    void requestFileLink(ShapePtr shape);
+    void requestWebLink(ShapePtr shape);
+    void requestNextPage();
+    void requestNextPageAnimated();
+    void requestNavigation(int page);
+    void requestPageBar();
+    void requestClosePageBar();
+    /// The receiver writes the number of questions of the page into `count`
+    /// (direct connection).
+    void requestQuizCount(int &count);
+    void requestResetTool();
+    void requestFillViewport(Image *image);
+    void requestContactList();
+    void colorPickModeToggled(bool enabled);
+    void colorPicking(QColor color);
+    void colorPicked(QColor color);
+
+public slots:
+    /// Clears the live layer: the overlay shows only its base, or the
+    /// interaction image is emptied. The resting shapes stay.
+    void clearBuffer();
+    /// Clears the live layer once the scene has begun and ended a frame after
+    /// the call (at once without a QML host).
+    void clearBufferDelayed();
+
+private slots:
+    void pageShapeAdded(ShapePtr shape);
+    void pageShapeRemoved(ShapePtr shape);
+    void pageShapeOrderChanged();
+    void pageBackgroundImageChanged();
+    void pageBackgroundChanged();
+    void pageArranged();
+    /// Runs the lock screen's PIN dialog over the canvas until it is unlocked.
+    void lockScreen();
+    /// Clears the annotations of a container of the shown page as one undo step.
+    void clearAnnotation(Container *shape);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -309,22 +475,44 @@ protected:
 
 private:
     QQuickItem *sceneRoot() const;
+    void connectPage(const PagePtr &page);
+    void disconnectPage(const PagePtr &page);
+    void forgetStrokes();
+    /// Puts a play button or tag list of the page activity on the page.
+    void addActivityHelper(const QString &typeName, QSizeF size, QPointF centre);
 
+    // --- page binding, selection and containers: state ---
     Document *m_document = nullptr;
     PagePtr m_page;
+    QWidget *m_mainWindow = nullptr;
+    QPointF m_insertPosition;
+    std::shared_ptr<AddShapeCommand> m_lastAddCommand;
     QList<ShapePtr> m_selection;
     QRectF m_selectionBounds;
+    QList<ShapePtr> m_heldShapes;
+    QList<ShapePtr> m_pendingRepaint;
+    ShapePtr m_lastStroke;
+    ShapePtr m_previousStroke;
+    ShapePtr m_cropTarget;
+    ShapePtr m_infiniteCloneSource;
     bool m_modified = false;
     bool m_activityRunning = false;
+    bool m_pageHasGroup = false;
+    int m_quizTotal = 0;
+    int m_correctAnswers = 0;
+    int m_wrongAnswers = 0;
     bool m_scaleLocked = false;
     bool m_rotationLocked = false;
+    bool m_frameVisible = false;
+    bool m_splitScreen = false;
+    bool m_desktopMode = false;
+    std::shared_ptr<Tool> m_selectionLasso;
+    std::shared_ptr<GestureCommand> m_gestureCommand;
+    // --- end of page binding, selection and containers ---
+
     QPointer<QQuickWidget> m_quickWidget;
     QQuickItem *m_fullScreenBackgroundItem = nullptr;
     QQmlComponent *m_textureRendererComponent = nullptr;
-    std::shared_ptr<Command> m_lastAddCommand;
-    std::shared_ptr<Tool> m_selectionLasso;
-    std::shared_ptr<GestureCommand> m_gestureCommand;
-    QList<ShapePtr> m_heldShapes;
     double m_lineWidth = 10.0;
     int m_dashStyle = 1;
     QColor m_lineColor = Qt::black;
@@ -354,11 +542,8 @@ private:
     QImage m_interactionImage;
     bool m_interactionImageValid = false;
     bool m_interactionStale = false;
-    QList<ShapePtr> m_pendingRepaint;
     int m_renderedFrames = 0;
     int m_clearAfterFrame = 0;
-    bool m_frameVisible = false;
-    bool m_desktopMode = false;
     QQuickItem *m_holdProgressItem = nullptr;
     std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
     std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;
@@ -369,7 +554,6 @@ private:
     QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
     std::shared_ptr<Tool> m_panTool;
     ShapePtr m_dropTarget;
-    ShapePtr m_infiniteCloneSource;
     QRectF m_cropRect;
     double m_cropAngle = 0;
     QPoint m_viewOffset;

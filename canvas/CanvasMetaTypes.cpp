@@ -1,6 +1,7 @@
 // The gesture recognizer's records in queued signals.
 #include "app/MetaTypeRegistry.h"
 #include "canvas/TouchState.h"
+#include "document/ShapePtr.h"
 
 #include <QMetaType>
 
@@ -10,6 +11,7 @@ void registerCanvasTypes()
 {
     qRegisterMetaType<TouchState *>("TouchState*");
     qRegisterMetaType<GestureState>("GestureState");
+    qRegisterMetaType<ContainerPtr>("ContainerPtr");
 }
 
 const MetaTypeRegistration registration(registerCanvasTypes);

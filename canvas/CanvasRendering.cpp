@@ -139,12 +139,6 @@ void Canvas::repaintAll()
     redraw();
 }
 
-void Canvas::setFrameVisible(bool visible)
-{
-    m_frameVisible = visible;
-    redraw();
-}
-
 // --- View transform -----------------------------------------------------------
 
 bool Canvas::isViewTransformed() const
@@ -709,6 +703,12 @@ void Canvas::removeSceneItems()
     QQuickItem *root = sceneRoot();
     if (!root)
         return;
+    // The page is left: its resting layers hide (and keep their pictures).
+    for (const auto &layers : m_restingLayers) {
+        if (layers->isShown())
+            layers->setShown(nullptr);
+    }
+    m_layersPage = nullptr;
     const QList<QQuickItem *> children = root->childItems();
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         if ((*it)->objectName().isEmpty())
@@ -879,11 +879,33 @@ void Canvas::settleLiftedShapes()
     }
 }
 
+namespace {
+
+// Whether `shape` is one of the shapes or, at any depth, of the container
+// children of `shapes`.
+bool holdsShape(const QList<ShapePtr> &shapes, const Shape *shape)
+{
+    for (const ShapePtr &candidate : shapes) {
+        if (candidate.get() == shape)
+            return true;
+        if (auto *container = qobject_cast<Container *>(candidate.get())) {
+            if (holdsShape(container->children(), shape))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void Canvas::quickItemCreated(Shape *shape)
 {
-    if (!m_page || !sceneRoot() || !m_page->findShape(shape))
+    if (!m_page || !sceneRoot() || !holdsShape(m_page->shapes(), shape))
         return;
     attachQuickItem(shape);
+    // The new item takes its place in z order now; the layers around it
+    // follow before the next frame.
+    pageShapeOrderChanged();
     m_layersStale = true;
     scheduleLayerSync();
 }

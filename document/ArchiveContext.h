@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QSize>
 #include <QString>
 
 class QByteArray;
@@ -111,6 +112,11 @@ public:
     int videoEntryCount = 0;
     int audioEntryCount = 0;
     int pdfEntryCount = 0;
+
+    /// While a lesson is read: the board size it was saved on
+    /// ("originalBoardWidth" / "originalBoardHeight"), empty when it names none.
+    /// Shapes whose geometry was measured against the board read it.
+    QSize boardSize;
 
     /// Fonts used by the text of the lesson being saved; equal fonts once.
     QSet<QFont> fontsToEmbed;

@@ -1,6 +1,8 @@
 #include "document/Container.h"
 
+#include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "document/ShapeHost.h"
 
 #include <QQuickItem>
 
@@ -41,6 +43,19 @@ void Container::addChild(ShapePtr child, bool show)
             childItem->setZ(item->z() + m_children.size());
     }
     update(true);
+}
+
+int Container::setZ(int z)
+{
+    int next = FramedShape::setZ(z);
+    for (const ShapePtr &child : m_children) {
+        if (!child)
+            continue;
+        if (child->isInScene())
+            child->quickItem()->setZ(next);
+        next = child->setZ(next);
+    }
+    return next;
 }
 
 void Container::removeChild(ShapePtr child)
@@ -116,6 +131,16 @@ void Container::deselected()
 {
     m_annotationFlag = false;
     FramedShape::deselected();
+}
+
+void Container::toggleAnnotationMode()
+{
+    ShapeHost *canvas = host();
+    const PagePtr page = canvas ? canvas->page() : nullptr;
+    if (!page)
+        return;
+    if (ShapePtr self = page->findShape(this))
+        canvas->toggleAnnotationMode(self);
 }
 
 namespace {

@@ -26,6 +26,9 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     void clearAnnotations() override;
+    /// Stacks the children's items above the container's, each taking the
+    /// next number; returns the number after the last child.
+    int setZ(int z) override;
 
     const QList<ShapePtr> &children() const { return m_children; }
     /// Appends a child; with a quick item, shows the child's item when `show`
@@ -53,7 +56,12 @@ public:
     /// with children; cleared when it is deselected.
     bool annotationFlag() const { return m_annotationFlag; }
     void setAnnotationFlag(bool flag) { m_annotationFlag = flag; }
+
+public slots:
     void deselected() override;
+    /// Enters or leaves annotation mode of this container on its canvas (an
+    /// undo step); nothing when the container is not on the page shown.
+    void toggleAnnotationMode();
 
 private:
     QList<ShapePtr> m_children;

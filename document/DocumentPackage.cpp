@@ -208,6 +208,8 @@ bool Document::load(const QString &path, QString *error)
     if (object.contains(QStringLiteral("originalBoardWidth")))
         originalBoardSize = QSize(object.value(QStringLiteral("originalBoardWidth")).toInt(),
                                   object.value(QStringLiteral("originalBoardHeight")).toInt());
+    if (object.contains(QStringLiteral("originalBoardWidth")))
+        context->boardSize = originalBoardSize;
     const int currentPage = object.value(QStringLiteral("currentPage")).toInt();
     const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     QPixmap backgroundImage;

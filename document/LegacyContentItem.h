@@ -13,6 +13,9 @@ struct LegacyContentItem
     QString transform;
     QString style;
     QString extraParams;
+    /// The record's own content: ";"-separated parts that each kind of shape
+    /// reads itself (the vertices of a drawn figure, the text of a box).
+    QString content;
     double x = 0;
     double y = 0;
     double width = 1.0;

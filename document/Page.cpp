@@ -193,6 +193,15 @@ void Page::moveUp(const QList<ShapePtr> &list)
     reorder(m_shapes, list, [](int i, int n) { return i < n - 1 ? i + 1 : i; });
 }
 
+ShapePtr Page::findFirstOfType(const QString &typeName) const
+{
+    for (const ShapePtr &shape : m_shapes) {
+        if (shape && shape->typeName() == typeName)
+            return shape;
+    }
+    return nullptr;
+}
+
 void Page::moveShape(int from, int to)
 {
     m_shapes.move(from, to);

@@ -55,6 +55,19 @@ public:
     void setShapes(const QList<ShapePtr> &newShapes, bool detach);
     /// The element of shapes() that holds `raw`, null when none.
     ShapePtr findShape(const Shape *raw) const;
+    /// The first shape (bottom to top) of class T, null when none.
+    template <typename T>
+    std::shared_ptr<T> findFirst() const
+    {
+        for (const ShapePtr &shape : m_shapes) {
+            if (auto found = std::dynamic_pointer_cast<T>(shape))
+                return found;
+        }
+        return nullptr;
+    }
+    /// The first shape (bottom to top) whose typeName() is `typeName`, null
+    /// when none; for callers below the shape's own folder.
+    ShapePtr findFirstOfType(const QString &typeName) const;
     void updateSyncSourceShapes();
     const QList<ShapePtr> &syncSourceShapes() const { return m_syncSourceShapes; }
 

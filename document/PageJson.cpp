@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -51,15 +52,33 @@ void Page::save(QJsonObject &object)
     object.insert(QStringLiteral("shapes"), shapes);
 
     if (context && !context->definitionShapes.isEmpty()) {
-        // A definition may itself register while it saves: take the map first.
-        const QMap<QString, ShapePtr> definitions = context->definitionShapes;
+        // A definition may itself register definitions while it saves (a
+        // pattern filled with a pattern): those are written too, each id once,
+        // and before the definitions that name them, since the reader looks a
+        // name up among the definitions it has already read.
+        QList<QJsonArray> passes;
+        QSet<QString> written;
+        while (!context->definitionShapes.isEmpty()) {
+            const QMap<QString, ShapePtr> definitions = context->definitionShapes;
+            context->definitionShapes.clear();
+            QJsonArray pass;
+            for (auto it = definitions.cbegin(); it != definitions.cend(); ++it) {
+                if (!it.value() || written.contains(it.key()))
+                    continue;
+                written.insert(it.key());
+                QJsonObject definitionObject;
+                it.value()->save(definitionObject);
+                pass.append(definitionObject);
+            }
+            if (pass.isEmpty())
+                break;
+            passes.prepend(pass);
+        }
         context->definitionShapes.clear();
         QJsonArray array;
-        for (const ShapePtr &definition : definitions) {
-            QJsonObject definitionObject;
-            definition->save(definitionObject);
-            array.append(definitionObject);
-        }
+        for (const QJsonArray &pass : qAsConst(passes))
+            for (const QJsonValue &definition : pass)
+                array.append(definition);
         object.insert(QStringLiteral("definitions"), array);
     }
 

@@ -88,7 +88,7 @@ void Shape::setSize(QSizeF) {}
 double Shape::minimumWidth() const { return m_minimumWidth; }
 double Shape::minimumHeight() const { return m_minimumHeight; }
 void Shape::scaleContent(double, double) {}
-bool Shape::erase(QVector<QPointF>, double) { return false; }
+std::optional<QList<ShapePtr>> Shape::erase(QVector<QPointF>, double) { return std::nullopt; }
 bool Shape::acceptsStyle(bool) const { return false; }
 QColor Shape::fillColor() const { return Qt::white; }
 void Shape::setFillColor(QColor) {}

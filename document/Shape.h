@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Canvas;
 class CommandBarButton;
@@ -114,7 +115,12 @@ public:
     virtual double boundScaleX(double factor) const;
     virtual double boundScaleY(double factor) const;
     virtual void scaleContent(double sx, double sy);
-    virtual bool erase(QVector<QPointF> path, double width);
+    /// What an eraser stroke does to this shape. `path` holds the eraser's
+    /// points in canvas pixels in the order visited, `width` its diameter.
+    /// No value: the shape was not hit and stays. A list: the shape is to be
+    /// replaced by the listed shapes (an empty list removes it). The base
+    /// shape is never hit.
+    virtual std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width);
     virtual void setLineColor(QColor color);
     virtual void setLineAlpha(int alpha);
     virtual bool acceptsStyle(bool fill) const;
@@ -224,6 +230,11 @@ public:
     bool isTextureValid() const { return m_textureValid; }
     QSizeF restoreSize() const { return m_restoreSize; }
     double restoreScale() const { return m_restoreScale; }
+    /// Set by the highlighter drawing tool on the stroke it makes: the canvas
+    /// then keeps the stroke's own colour and alpha, and the stroke repaints
+    /// whole while it is drawn. Not saved.
+    bool isHighlighter() const { return m_highlighter; }
+    void setHighlighter(bool highlighter) { m_highlighter = highlighter; }
 
     static constexpr int scaleUnlockButtonId = 1000;
     static constexpr int rotationUnlockButtonId = 1001;
@@ -291,6 +302,12 @@ public slots:
 
 protected:
     void setAngleValue(double angle) { m_angle = angle; }
+    /// The smallest width and height that resizing keeps (45 x 45 unless set).
+    void setMinimumSize(double width, double height)
+    {
+        m_minimumWidth = width;
+        m_minimumHeight = height;
+    }
     QQuickItem *existingQuickItem() const { return m_quickItem; }
     /// Repaint through the QML item with the texture marked as changed.
     void repaintTexture() { update(true); }
@@ -337,6 +354,7 @@ private:
     double m_restoreScale = 1;
     QSizeF m_restoreSize;
     bool m_fullScreen = false;
+    bool m_highlighter = false;
     QImage m_snapshot;
     qint64 m_snapshotTime = 0;
 };

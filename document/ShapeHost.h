@@ -73,6 +73,9 @@ public:
     virtual QList<ShapePtr> moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page) = 0;
     virtual void group() = 0;
     virtual void ungroup() = 0;
+    /// Enters or leaves annotation mode of `container` (a container of the
+    /// page shown) as one executed undo step, which it returns.
+    virtual CommandPtr toggleAnnotationMode(ShapePtr container) = 0;
 
     // Drawing style
     virtual std::shared_ptr<StyleState> captureStyle() const = 0;

@@ -32,9 +32,13 @@ void Tool::paintInto(QPainter *painter, QRectF target)
 
 void Tool::paintForExport(QPainter *painter)
 {
+    // A shape may export another one while it paints (a fill pattern): the
+    // flag stays set until the outermost export is done.
+    const bool outer = !exportingFlag;
     exportingFlag = true;
     paint(painter);
-    exportingFlag = false;
+    if (outer)
+        exportingFlag = false;
 }
 
 void Tool::paintFeedback(QPainter *) {}

@@ -1,9 +1,22 @@
 #pragma once
 
+#include "canvas/Canvas.h"
+#include "document/ShapePtr.h"
+
+#include <QColor>
+#include <QList>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
 
+class Calculator;
+class Canvas;
 class CloudDrive;
+class Document;
+class Image;
+class Instrument;
 
 // The lesson window: one per open lesson. For now it shows an empty board and
 // knows how to be shown, to report that and to be closed; the lesson, canvas and
@@ -37,11 +50,82 @@ public:
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
 
+    /// Makes `canvas` (not owned) the window's board: connects its requests
+    /// to the slots below.
+    void setCanvas(Canvas *canvas);
+    Canvas *canvas() const { return m_canvas; }
+
+    // --- instruments ---
+    // The lesson shown by the canvas, or null without canvas or lesson.
+    Document *document() const;
+    // Makes the instrument stored under typeName with this window as parent,
+    // unshown; null for a name this window cannot make.
+    Instrument *createInstrument(const QString &typeName);
+    // Makes the process-wide instrument factory make instruments for this
+    // window (null after the window is gone). loadLesson does it first.
+    void installInstrumentFactory();
+    // A new calculator, unshown, centred over this window; its close button
+    // and its text key are connected to this window.
+    Calculator *createCalculator();
+    // The calculator opened by showCalculator or shown with the lesson, or null.
+    Calculator *openCalculator() const;
+    // After a lesson has been read: shows every instrument of the lesson's
+    // list and keeps each as the open one of its kind (of several of one kind,
+    // the last in the list).
+    void showDocumentInstruments();
+
 signals:
     void hasShown();
     void transitionDone();
 
+public slots:
+    // Requests of the canvas. Page moves go through the canvas's document;
+    // the bars, links and tools they open come with the command bar.
+    void updateOffScreenBar(QRectF selectionBounds);
+    void canvasContainerFocused(ContainerPtr oldFocused);
+    void addOrNextPage();
+    void previousPage();
+    void nextPage();
+    void nextPageAnimated();
+    /// Shows page `index` of the document on the canvas; nothing out of range.
+    void changePage(int index);
+    void updateFullScreen();
+    void exitKelpa();
+    void minimize();
+    void linkToPage(ShapePtr shape);
+    void linkToFile(ShapePtr shape);
+    void linkToWebPage(ShapePtr shape);
+    void showPageBar();
+    void closePageBar();
+    /// The document's background becomes `image` and `color`; every page
+    /// gets a transparent colour, no picture and no alignment of its own.
+    void backgroundAllPages(QPixmap image, QColor color);
+    void resetActivity();
+    /// Writes the number of questions (tags, groups, quiz cards) of the
+    /// canvas's page into `count`.
+    void countQuestions(int &count);
+    void fillViewport(Image *image);
+    void resetTool();
+    void colorPickMode(bool enabled);
+
+    // Instruments
+    // Places `expression` on the canvas's page as a new, selected text box
+    // with its top-left corner at (40, 40).
+    void addCalcText(const QString &expression);
+    // Opens a calculator, or closes the open one.
+    void showCalculator();
+    // A dialog instrument was closed by its close button: it leaves its list
+    // and is deleted later.
+    void instrumentRejected();
+
 private:
+    QPointer<Canvas> m_canvas;
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
+
+    // --- instruments ---
+    // The instrument list that `instrument` belongs in: the current page's
+    // for a page-bound one, else the lesson's; null without a lesson.
+    QList<Instrument *> *instrumentListFor(Instrument *instrument);
+    QPointer<Calculator> m_calculator;
 };

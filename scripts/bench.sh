@@ -19,6 +19,26 @@ if [ $# -gt 0 ]; then
 else
   mapfile -t benches < "$build/benches.txt"
 fi
+# bench_hl7_codec measures node-hl7-client beside the codec: npm installs it into
+# a folder of the benchmarks' own, once. Without npm access the benchmark says so
+# and still compares with python3-hl7.
+node_dir="$(pwd)/$build/bench-node"
+export KL_BENCH_NODE_DIR="$node_dir"
+wants_node=0
+for bench in "${benches[@]}"; do
+  [ "$bench" = bench_hl7_codec ] && wants_node=1
+done
+if [ "$wants_node" -eq 1 ] && [ ! -d "$node_dir/node_modules/node-hl7-client" ]; then
+  if command -v npm >/dev/null; then
+    mkdir -p "$node_dir"
+    timeout 180 npm install --prefix "$node_dir" --no-audit --no-fund node-hl7-client@3.2.0 \
+      >"$node_dir/npm.log" 2>&1 \
+      || echo "bench: npm could not install node-hl7-client (see $node_dir/npm.log)"
+  else
+    echo "bench: npm is missing; node-hl7-client is not measured"
+  fi
+fi
+
 # Widgets are painted off screen; the benchmarks need no display.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 

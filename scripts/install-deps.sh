@@ -44,6 +44,11 @@ PACKAGES=(
   adwaita-icon-theme
 
   # HL7
+  # codec profiling (perf) and node, which runs the npm peer of the codec benchmark
+  linux-perf nodejs
+
+  # cloud drives: the showcase signs in through a real browser (headless)
+  chromium
 
 )
 

@@ -1,5 +1,6 @@
 #include "shapes/structured/Group.h"
 
+#include "canvas/ActivityShapes.h"
 #include "document/ShapeFactory.h"
 
 Group::Group(QObject *parent)
@@ -15,6 +16,21 @@ Group::Group(const Group &other)
 ShapePtr Group::clone(bool)
 {
     return std::make_shared<Group>(*this);
+}
+
+void Group::addCorrectShape(ShapePtr shape)
+{
+    if (shape && !m_correct.contains(shape))
+        m_correct.append(shape);
+}
+
+bool Group::isComplete() const
+{
+    for (const ShapePtr &shape : m_accepted) {
+        if (!m_correct.contains(shape))
+            return false;
+    }
+    return true;
 }
 
 QString Group::typeName() const
@@ -43,6 +59,13 @@ bool Group::isActivityShape() const
 }
 
 namespace {
+// The activity is open while a group lacks one of its shapes.
+[[maybe_unused]] const bool answerCheckInstalled = [] {
+    ActivityShapes::setAnswerCheck(QStringLiteral("group"), [](const Shape &shape) {
+        return !static_cast<const Group &>(shape).isComplete();
+    });
+    return true;
+}();
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("group"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Group>(p);
 });

@@ -18,4 +18,17 @@ public:
     bool creatableByTap() const override;
     bool canArrange() const override;
     bool isActivityShape() const override;
+
+    /// The shapes that belong in this group.
+    const QList<ShapePtr> &acceptedShapes() const { return m_accepted; }
+    void setAcceptedShapes(const QList<ShapePtr> &shapes) { m_accepted = shapes; }
+    /// Accepted shapes that were dropped on the group.
+    const QList<ShapePtr> &correctShapes() const { return m_correct; }
+    void addCorrectShape(ShapePtr shape);
+    /// True when every accepted shape is in the correct list.
+    bool isComplete() const;
+
+private:
+    QList<ShapePtr> m_accepted;
+    QList<ShapePtr> m_correct;
 };

@@ -1,5 +1,6 @@
 #include "shapes/structured/QuizCard.h"
 
+#include "canvas/ActivityShapes.h"
 #include "document/ShapeFactory.h"
 
 QuizCard::QuizCard(QObject *parent)
@@ -9,6 +10,7 @@ QuizCard::QuizCard(QObject *parent)
 
 QuizCard::QuizCard(const QuizCard &other)
     : FramedShape(other)
+    , m_correctAnswer(other.m_correctAnswer)
 {
 }
 
@@ -38,6 +40,14 @@ bool QuizCard::isActivityShape() const
 }
 
 namespace {
+// The activity is open while a card with a right answer is not answered.
+[[maybe_unused]] const bool answerCheckInstalled = [] {
+    ActivityShapes::setAnswerCheck(QStringLiteral("quizCard"), [](const Shape &shape) {
+        const auto &card = static_cast<const QuizCard &>(shape);
+        return card.isCorrectAnswer() && !card.isAnswered();
+    });
+    return true;
+}();
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("quizCard"), [](QObject *p) -> ShapePtr {
     return std::make_shared<QuizCard>(p);
 });

@@ -7,6 +7,7 @@
 class QuizCard : public FramedShape
 {
     Q_OBJECT
+    Q_PROPERTY(bool correctAnswer READ isCorrectAnswer WRITE setCorrectAnswer)
 
 public:
     explicit QuizCard(QObject *parent = nullptr);
@@ -17,4 +18,15 @@ public:
     bool canGoFullScreen() const override;
     bool creatableByTap() const override;
     bool isActivityShape() const override;
+
+    /// Whether this card shows a right answer.
+    bool isCorrectAnswer() const { return m_correctAnswer; }
+    void setCorrectAnswer(bool correct) { m_correctAnswer = correct; }
+    /// True once the card was tapped and its answer shown.
+    bool isAnswered() const { return m_answered; }
+    void setAnswered(bool answered) { m_answered = answered; }
+
+private:
+    bool m_correctAnswer = false;
+    bool m_answered = false;
 };

@@ -15,4 +15,15 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     bool creatableByTap() const override;
+
+    /// Stores the activity's counts and repaints.
+    void setCounts(int total, int correct, int wrong);
+    int total() const { return m_total; }
+    int correct() const { return m_correct; }
+    int wrong() const { return m_wrong; }
+
+private:
+    int m_total = 0;
+    int m_correct = 0;
+    int m_wrong = 0;
 };

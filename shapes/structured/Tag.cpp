@@ -1,5 +1,6 @@
 #include "shapes/structured/Tag.h"
 
+#include "canvas/ActivityShapes.h"
 #include "document/ShapeFactory.h"
 
 Tag::Tag(QObject *parent)
@@ -9,6 +10,7 @@ Tag::Tag(QObject *parent)
 
 Tag::Tag(const Tag &other)
     : FramedShape(other)
+    , m_matchState(other.m_matchState)
 {
 }
 
@@ -43,6 +45,13 @@ bool Tag::needsTagList() const
 }
 
 namespace {
+// The activity is open while a tag is not matched correctly.
+[[maybe_unused]] const bool answerCheckInstalled = [] {
+    ActivityShapes::setAnswerCheck(QStringLiteral("tag"), [](const Shape &shape) {
+        return static_cast<const Tag &>(shape).matchState() != Tag::MatchedCorrectly;
+    });
+    return true;
+}();
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("tag"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Tag>(p);
 });

@@ -18,4 +18,12 @@ public:
     bool creatableByTap() const override;
     bool isActivityShape() const override;
     bool needsTagList() const override;
+
+    /// Where the tag was placed in the activity.
+    enum MatchState { NotPlaced = 0, MatchedCorrectly = 1, MatchedWrongly = 2 };
+    int matchState() const { return m_matchState; }
+    void setMatchState(int state) { m_matchState = state; }
+
+private:
+    int m_matchState = NotPlaced;
 };

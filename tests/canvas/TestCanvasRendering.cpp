@@ -202,8 +202,8 @@ void TestCanvasRendering::backgroundPictureCoversCanvas()
 void TestCanvasRendering::clearBufferDelayedWaitsForAFrame()
 {
     Scene scene;
-    QSignalSpy clears(&scene.canvas, &Canvas::requestClearBuffer);
     scene.quick.grabFramebuffer();
+    QSignalSpy clears(&scene.canvas, &Canvas::requestClearBuffer);
     const int frames = scene.canvas.renderedFrames();
     QVERIFY(frames > 0);
 

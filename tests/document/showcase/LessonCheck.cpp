@@ -31,7 +31,7 @@ namespace {
 
 const QString kFamily = QStringLiteral("Kelpa Fixture Sans");
 
-/// Ink that stores its points and a line of text in the fixture family.
+/// Ink with a line of text in the fixture family.
 class CheckStroke : public Scribble
 {
 public:
@@ -43,18 +43,7 @@ public:
     void save(QJsonObject &json) override
     {
         Scribble::save(json);
-        QJsonArray array;
-        for (QPointF point : points())
-            array << point.x() << point.y();
-        json.insert(QStringLiteral("points"), array);
         registerDocumentFont(QFont(kFamily, 40));
-    }
-    void load(const QJsonObject &json) override
-    {
-        Scribble::load(json);
-        const QJsonArray array = json.value(QStringLiteral("points")).toArray();
-        for (int i = 0; i + 1 < array.size(); i += 2)
-            addPoint(QPointF(array.at(i).toDouble(), array.at(i + 1).toDouble()), 6);
     }
     void paint(QPainter *painter) override
     {
