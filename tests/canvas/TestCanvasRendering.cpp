@@ -5,6 +5,7 @@
 #include "canvas/RestingLayers.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "shapes/ink/Scribble.h"
 #include "tests/canvas/ProbeShape.h"
 
 #include <QQuickItem>
@@ -25,6 +26,8 @@ private slots:
     void buffersGrowWithMargin();
     void renderShapesWithAreaPaintsOnlyShapesItMeets();
     void selectionFrameIsPaintedOverHeldShape();
+    void widgetPaintsInkAndColourPicker_data();
+    void widgetPaintsInkAndColourPicker();
 
     // QML path
     void backgroundPictureCoversCanvas_data();
@@ -170,6 +173,35 @@ void TestCanvasRendering::selectionFrameIsPaintedOverHeldShape()
     QCOMPARE(log, QStringList({QStringLiteral("paint"), QStringLiteral("selection")}));
     QVERIFY(canvas.pendingRepaint().isEmpty());
     QCOMPARE(image.pixelColor(200, 150), QColor(Qt::green));
+}
+
+void TestCanvasRendering::widgetPaintsInkAndColourPicker_data()
+{
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<int>("lineStyle");
+    QTest::addColumn<bool>("widgetPaints");
+    QTest::newRow("solid ink") << 0 << 0 << true;
+    QTest::newRow("calligraphic ink") << 0 << 1 << true;
+    QTest::newRow("marker: through the scene") << 0 << 2 << false;
+    QTest::newRow("pencil: through the scene") << 0 << 3 << false;
+    QTest::newRow("colour picker") << 3 << -1 << true;
+    QTest::newRow("selecting") << 1 << -1 << false;
+}
+
+void TestCanvasRendering::widgetPaintsInkAndColourPicker()
+{
+    QFETCH(int, toolMode);
+    QFETCH(int, lineStyle);
+    QFETCH(bool, widgetPaints);
+    Scene scene;
+    scene.canvas.setToolMode(toolMode);
+    if (lineStyle >= 0) {
+        auto stroke = std::make_shared<Scribble>(&scene.canvas);
+        stroke->setLineStyle(lineStyle);
+        scene.canvas.toolsByContact().insert(3, stroke);
+    }
+    QCOMPARE(scene.canvas.needsWidgetPaint(), widgetPaints);
+    scene.canvas.toolsByContact().clear();
 }
 
 void TestCanvasRendering::backgroundPictureCoversCanvas_data()
