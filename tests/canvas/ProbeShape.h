@@ -41,6 +41,18 @@ public:
         FramedShape::paintSelection(painter);
     }
 
+    /// A sync source (as a sports field is) paints its decorations as a
+    /// magenta square over its top-left corner.
+    void setSyncSource(bool syncSource) { m_syncSource = syncSource; }
+    bool isSyncSource() const override { return m_syncSource; }
+    void paintDecorations(QPainter *painter) override
+    {
+        if (m_syncSource)
+            painter->fillRect(QRectF(boundingRect().topLeft(), QSizeF(20, 20)), Qt::magenta);
+        else
+            FramedShape::paintDecorations(painter);
+    }
+
     /// A new colour; the shape's picture changes.
     void setColour(QColor colour)
     {
@@ -53,4 +65,5 @@ public:
 private:
     QColor m_colour;
     QStringList *m_log;
+    bool m_syncSource = false;
 };

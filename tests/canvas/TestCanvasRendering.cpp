@@ -35,6 +35,7 @@ private slots:
     void clearBufferDelayedWaitsForAFrame();
     void overlayFirstTextureIsTransparent();
     void refreshImageIdWritesZeroThenId();
+    void clearedOverlayShowsOnlySyncSourceDecorations();
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
@@ -295,6 +296,32 @@ void TestCanvasRendering::refreshImageIdWritesZeroThenId()
     QCOMPARE(sources.at(0).at(0).toUrl(), QUrl(QStringLiteral("image://PixmapProvider/0")));
     QCOMPARE(sources.at(1).at(0).toUrl(),
              QUrl(QStringLiteral("image://PixmapProvider/%1").arg(scene.canvas.overlay()->id())));
+}
+
+void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
+{
+    Scene scene;
+    auto field = std::make_shared<ProbeShape>(Qt::green, QRectF(100, 100, 300, 200), &scene.canvas);
+    field->setSyncSource(true);
+    scene.page->addShape(field);
+    QCOMPARE(scene.page->syncSourceShapes().size(), 1);
+    auto selected = scene.add(Qt::red, QRectF(600, 400, 100, 100));
+    scene.canvas.selectShape(selected, false);
+    scene.canvas.redraw();
+
+    scene.canvas.clearBuffer();
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    QVERIFY(overlay->isUpToDate());
+    const QImage base = overlay->pixmap().toImage();
+    QCOMPARE(base.pixelColor(110, 110), QColor(Qt::magenta));
+    int others = 0;
+    for (int y = 0; y < base.height(); y += 4) {
+        for (int x = 0; x < base.width(); x += 4) {
+            if (base.pixelColor(x, y).alpha() > 0 && !QRect(100, 100, 20, 20).contains(x, y))
+                ++others;
+        }
+    }
+    QCOMPARE(others, 0);
 }
 
 void TestCanvasRendering::grabPixmapOfTransparentPageIsOverWhite()
