@@ -3,13 +3,23 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class CloudDrive;
+
 /// The stored record of one configured cloud storage account.
 ///
 /// The settings keep the accounts as std::shared_ptr<CloudAccount> in
 /// cloudAccounts() (app/Settings.h) and write every field but the two tokens
 /// to app.config; the tokens are secrets and live in the credential store,
 /// and only while autoLogOut is false. Tokens never appear in a log or a
-/// user-interface text. GUI thread.
+/// user-interface text.
+///
+/// The account makes its drive on first use (drive()) and owns it. The drive
+/// classes live above this folder (files/), so they reach the account through
+/// registerDriveMaker(), which files/ calls from a static initialiser for each
+/// drive type it builds. GUI thread.
 class CloudAccount : public QObject
 {
     Q_OBJECT
@@ -17,8 +27,25 @@ public:
     /// Kind of drive in driveType().
     enum DriveType { GoogleDriveType = 1, OneDriveType = 2 };
 
+    /// How the drive of one type is made and deleted (filled in by files/).
+    struct DriveMaker
+    {
+        std::function<CloudDrive *(CloudAccount *account)> make;
+        std::function<void(CloudDrive *drive)> destroy;
+    };
+
     explicit CloudAccount(QObject *parent = nullptr);
+    /// Deletes the account's drive, if one was made.
     ~CloudAccount() override;
+
+    /// The account's drive: made on first use with the maker registered for
+    /// driveType() (1 Google Drive, 2 OneDrive) and kept, so every later call
+    /// returns the same object even when driveType() changes. Null for a type
+    /// without a maker; the next call tries again.
+    CloudDrive *drive();
+
+    /// Registers the maker of the drives of driveType, replacing an earlier one.
+    static void registerDriveMaker(int driveType, DriveMaker maker);
 
     /// The name the user gave the account.
     QString driveName() const { return m_driveName; }
@@ -50,4 +77,6 @@ private:
     bool m_showInContentBrowser = true;
     QString m_token;
     QString m_refreshToken;
+    CloudDrive *m_drive = nullptr;
+    std::function<void(CloudDrive *)> m_destroyDrive;
 };

@@ -12,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QThread>
 #include <QtDebug>
+
+#include <atomic>
 
 namespace {
 
@@ -74,6 +78,8 @@ struct MailValues
 
 Values s_values;
 MailValues s_mail;
+// Cloud provider settings, by provider; read from installation.ini on first use.
+QHash<int, CloudProviderSettings> s_cloudProviders;
 QMutex s_mailLock;
 // Number of account slots whose tokens the credential store may hold, so a
 // save can remove the entries of accounts no longer in the list.
@@ -99,6 +105,39 @@ struct LegacyTokens
 };
 QList<LegacyTokens> s_legacyTokens;
 bool s_legacyKeptLogged = false;
+
+// The secrets that loadSettings() leaves to the credential store are read on
+// first use (loadSecrets()), so the start-up never waits for the secret service.
+struct PendingToken
+{
+    std::weak_ptr<CloudAccount> account;
+    int slot = 0;
+    bool token = false;
+    bool refreshToken = false;
+};
+struct PendingSecrets
+{
+    bool emailPassword = false;
+    bool lockScreenPassword = false;
+    QList<PendingToken> tokens;
+};
+PendingSecrets s_pending;
+// Set while s_pending holds anything; read by the e-mail worker too.
+std::atomic<bool> s_secretsPending{false};
+bool s_loadingSecrets = false;
+
+// The store answers on the GUI thread only (its jobs run in a local event loop).
+bool mayReadSecretsHere()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+void loadSecretsIfPending()
+{
+    if (s_secretsPending.load() && mayReadSecretsHere())
+        loadSecrets();
+}
 
 LegacyTokens *legacyTokensOf(const CloudAccount *account)
 {
@@ -315,6 +354,8 @@ bool legacySecretsLeft()
 // Writes app.config and the secrets; the task template is not touched.
 void writeConfigAndSecrets()
 {
+    // Writing a secret that was never read would replace the stored one.
+    loadSecrets();
     storePasswords();
     // A failed write is logged by the writer and keeps the old file.
     if (ConfigFile::writeObject(configPath(), configObject()) && storeAccountTokens())
@@ -338,17 +379,58 @@ QString accountRefreshToken(int index) { return QStringLiteral("cloudAccounts/%1
 void restoreDefaultSettings()
 {
     s_values = Values();
+    s_cloudProviders.clear();
     s_legacyPasswords.clear();
     s_legacyTokens.clear();
     s_legacyKeptLogged = false;
+    s_pending = PendingSecrets();
+    s_secretsPending = false;
     QMutexLocker lock(&s_mailLock);
     s_mail = MailValues();
+}
+
+void loadSecrets()
+{
+    if (!s_secretsPending.load() || s_loadingSecrets)
+        return;
+    // The store's local event loop may run code that asks for a secret again;
+    // it gets what is read so far instead of a second round of requests.
+    s_loadingSecrets = true;
+    CredentialStore &store = CredentialStore::instance();
+    const PendingSecrets pending = s_pending;
+    if (pending.emailPassword) {
+        const QString password = store.read(SecretNames::emailPassword());
+        // A value the user set meanwhile wins over the stored one.
+        if (s_pending.emailPassword) {
+            QMutexLocker lock(&s_mailLock);
+            s_mail.password = password;
+        }
+    }
+    if (pending.lockScreenPassword) {
+        const QString password = store.read(SecretNames::lockScreenPassword());
+        if (s_pending.lockScreenPassword)
+            s_values.lockScreenPassword = password;
+    }
+    for (const PendingToken &entry : pending.tokens) {
+        const std::shared_ptr<CloudAccount> account = entry.account.lock();
+        if (!account)
+            continue;
+        if (entry.token)
+            account->setToken(store.read(SecretNames::accountToken(entry.slot)));
+        if (entry.refreshToken)
+            account->setRefreshToken(store.read(SecretNames::accountRefreshToken(entry.slot)));
+    }
+    s_pending = PendingSecrets();
+    s_secretsPending = false;
+    s_loadingSecrets = false;
 }
 
 void loadSettings()
 {
     createUserFolders();
     CredentialStore &store = CredentialStore::instance();
+    s_pending = PendingSecrets();
+    s_secretsPending = false;
     Values &v = s_values;
     v.favoriteFolders.clear();
     v.pinnedColors.clear();
@@ -359,8 +441,11 @@ void loadSettings()
 
     const QString path = configPath();
     if (!QFileInfo::exists(path)) {
-        setEmailPassword(store.read(SecretNames::emailPassword()));
-        v.lockScreenPassword = store.read(SecretNames::lockScreenPassword());
+        setEmailPassword(QString());
+        v.lockScreenPassword.clear();
+        s_pending.emailPassword = true;
+        s_pending.lockScreenPassword = true;
+        s_secretsPending = true;
         addDefaultCloudAccounts();
         loadTaskTemplate();
         return;
@@ -425,10 +510,16 @@ void loadSettings()
     // store (writeConfigAndSecrets below); a legacy text that cannot be
     // deciphered leaves the stored one in use.
     bool legacySecrets = false;
-    auto loadPassword = [&](const char *key, const QString &name) {
+    // Without an old value in the file the secret is the store's, read on first
+    // use (*pending set); an old value is migrated at once, below.
+    auto loadPassword = [&](const char *key, const QString &name, bool *pending) {
+        if (!has(key)) {
+            *pending = true;
+            return QString();
+        }
         QString secret;
         const QString text = value(key).toString();
-        legacySecrets = legacySecrets || has(key);
+        legacySecrets = true;
         if (!text.isEmpty())
             secret = decryptSetting(text);
         const QString loaded = secret.isEmpty() ? store.read(name) : secret;
@@ -436,8 +527,11 @@ void loadSettings()
             s_legacyPasswords.insert(QLatin1String(key), LegacyPassword{text, secret, loaded});
         return loaded;
     };
-    setEmailPassword(loadPassword("emailPassword", SecretNames::emailPassword()));
-    v.lockScreenPassword = loadPassword("lockScreenPassword", SecretNames::lockScreenPassword());
+    bool emailPasswordPending = false;
+    setEmailPassword(loadPassword("emailPassword", SecretNames::emailPassword(), &emailPasswordPending));
+    s_pending.emailPassword = emailPasswordPending;
+    v.lockScreenPassword = loadPassword("lockScreenPassword", SecretNames::lockScreenPassword(),
+                                        &s_pending.lockScreenPassword);
 
     for (const QJsonValue &folder : value("favoriteFolders").toArray())
         v.favoriteFolders.append(folder.toString());
@@ -459,15 +553,17 @@ void loadSettings()
         if (!account->autoLogOut()) {
             const QString token = entry.value(QLatin1String("token")).toString();
             const QString refreshToken = entry.value(QLatin1String("refreshToken")).toString();
-            account->setToken(legacyToken ? token : store.read(SecretNames::accountToken(i)));
-            account->setRefreshToken(legacyRefresh ? refreshToken
-                                                   : store.read(SecretNames::accountRefreshToken(i)));
+            account->setToken(token);
+            account->setRefreshToken(refreshToken);
+            if (!legacyToken || !legacyRefresh)
+                s_pending.tokens.append(PendingToken{account, i, !legacyToken, !legacyRefresh});
             if (!token.isEmpty() || !refreshToken.isEmpty())
                 s_legacyTokens.append(LegacyTokens{account, token, refreshToken});
         }
         v.cloudAccounts.append(account);
     }
     s_storedAccountSlots = accounts.size();
+    s_secretsPending = s_pending.emailPassword || s_pending.lockScreenPassword || !s_pending.tokens.isEmpty();
 
     if (v.cloudAccounts.isEmpty())
         addDefaultCloudAccounts();
@@ -552,11 +648,13 @@ void setEmailAddress(const QString &address)
 }
 QString emailPassword()
 {
+    loadSecretsIfPending();
     QMutexLocker lock(&s_mailLock);
     return s_mail.password;
 }
 void setEmailPassword(const QString &password)
 {
+    s_pending.emailPassword = false;
     QMutexLocker lock(&s_mailLock);
     s_mail.password = password;
 }
@@ -589,15 +687,28 @@ double defaultLineWidth() { return s_values.lineWidth; }
 void setDefaultLineWidth(double width) { s_values.lineWidth = width; }
 QColor defaultLineColor() { return s_values.lineColor; }
 void setDefaultLineColor(const QColor &color) { s_values.lineColor = color; }
-QString lockScreenPassword() { return s_values.lockScreenPassword; }
-void setLockScreenPassword(const QString &password) { s_values.lockScreenPassword = password; }
+QString lockScreenPassword()
+{
+    loadSecretsIfPending();
+    return s_values.lockScreenPassword;
+}
+void setLockScreenPassword(const QString &password)
+{
+    s_pending.lockScreenPassword = false;
+    s_values.lockScreenPassword = password;
+}
 int searchFilter() { return s_values.searchFilter; }
 void setSearchFilter(int level) { s_values.searchFilter = level; }
 
 SearchProviders *searchProviders() { return &s_values.searchProviders; }
 QStringList &favoriteFolders() { return s_values.favoriteFolders; }
 QList<QColor> &pinnedColors() { return s_values.pinnedColors; }
-QList<std::shared_ptr<CloudAccount>> &cloudAccounts() { return s_values.cloudAccounts; }
+QList<std::shared_ptr<CloudAccount>> &cloudAccounts()
+{
+    // The tokens travel inside the accounts: read them before handing any out.
+    loadSecretsIfPending();
+    return s_values.cloudAccounts;
+}
 
 std::shared_ptr<CloudAccount> makeSharedCloudAccount()
 {
@@ -614,6 +725,105 @@ void addDefaultCloudAccounts()
     oneDrive->setDriveName(QStringLiteral("OneDrive"));
     oneDrive->setDriveType(CloudAccount::OneDriveType);
     s_values.cloudAccounts.append(oneDrive);
+}
+
+namespace {
+
+CloudProviderSettings defaultCloudProviderSettings(CloudProvider provider)
+{
+    CloudProviderSettings s;
+    if (provider == CloudProvider::Google) {
+        s.authorizationUrl = QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/auth?access_type=offline"));
+        s.tokenUrl = QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/token"));
+        s.apiUrl = QUrl(QStringLiteral("https://www.googleapis.com"));
+        s.uploadUrl = QUrl(QStringLiteral("https://www.googleapis.com"));
+    } else {
+        s.authorizationUrl = QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize"));
+        s.tokenUrl = QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token"));
+        s.apiUrl = QUrl(QStringLiteral("https://graph.microsoft.com"));
+        s.uploadUrl = QUrl(QStringLiteral("https://graph.microsoft.com"));
+        s.redirectPort = 54345;
+    }
+    return s;
+}
+
+// installation.ini over the defaults; an address that is not allowed keeps the default.
+CloudProviderSettings installedCloudProviderSettings(CloudProvider provider)
+{
+    CloudProviderSettings s = defaultCloudProviderSettings(provider);
+    if (!QCoreApplication::instance())
+        return s;
+    const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini");
+    if (!QFileInfo::exists(ini))
+        return s;
+    QSettings file(ini, QSettings::IniFormat);
+    file.beginGroup(provider == CloudProvider::Google ? QStringLiteral("GoogleDrive") : QStringLiteral("OneDrive"));
+    auto readUrl = [&file](const char *key, QUrl *target) {
+        const QString text = file.value(QLatin1String(key)).toString().trimmed();
+        if (text.isEmpty())
+            return;
+        const QUrl url(text, QUrl::StrictMode);
+        if (cloudEndpointAllowed(url))
+            *target = url;
+        else
+            qWarning("settings: installation.ini: %s of %s is not an https address (http only for the loopback "
+                     "host); the default stays",
+                     key, qPrintable(file.group()));
+    };
+    readUrl("authorizationUrl", &s.authorizationUrl);
+    readUrl("tokenUrl", &s.tokenUrl);
+    readUrl("apiUrl", &s.apiUrl);
+    readUrl("uploadUrl", &s.uploadUrl);
+    if (file.contains(QStringLiteral("clientId")))
+        s.clientId = file.value(QStringLiteral("clientId")).toString().trimmed();
+    if (file.contains(QStringLiteral("clientSecret")))
+        s.clientSecret = file.value(QStringLiteral("clientSecret")).toString().trimmed();
+    if (file.contains(QStringLiteral("redirectPort"))) {
+        bool ok = false;
+        const uint port = file.value(QStringLiteral("redirectPort")).toString().toUInt(&ok);
+        if (ok && port <= 65535)
+            s.redirectPort = static_cast<quint16>(port);
+        else
+            qWarning("settings: installation.ini: redirectPort of %s is not a port number", qPrintable(file.group()));
+    }
+    return s;
+}
+
+} // namespace
+
+CloudProviderSettings cloudProviderSettings(CloudProvider provider)
+{
+    const int key = static_cast<int>(provider);
+    auto it = s_cloudProviders.find(key);
+    if (it == s_cloudProviders.end())
+        it = s_cloudProviders.insert(key, installedCloudProviderSettings(provider));
+    return it.value();
+}
+
+bool setCloudProviderSettings(CloudProvider provider, const CloudProviderSettings &settings)
+{
+    for (const QUrl &url : {settings.authorizationUrl, settings.tokenUrl, settings.apiUrl, settings.uploadUrl}) {
+        if (!cloudEndpointAllowed(url))
+            return false;
+    }
+    s_cloudProviders.insert(static_cast<int>(provider), settings);
+    return true;
+}
+
+bool cloudEndpointAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString taskTemplate()

@@ -16,6 +16,14 @@
 /// or for a password that cannot be deciphered (no legacy cipher key), the old
 /// value stays in the file as it was, and this is logged once.
 ///
+/// The secrets that live in the store are not read by loadSettings(): asking
+/// the secret service can mean starting it (or the session bus) first, which
+/// the first window must not wait for. They are read by loadSecrets(), which
+/// the start-up calls once the first window is up and which every getter of a
+/// secret, cloudAccounts() and saveSettings() call first on the GUI thread. A
+/// secret set before that read wins over the stored one. On another thread a
+/// secret that is not read yet gives the empty text.
+///
 /// A file that cannot be read or parsed is renamed aside
 /// (app.config.unreadable-<date>-<time>), logged and reported to the user
 /// once (ConfigFile), so the next save never replaces it with defaults.
@@ -30,12 +38,16 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
 class CloudAccount;
 
 void loadSettings();
+/// Reads the secrets that loadSettings() left to the credential store; does
+/// nothing when none is left. GUI thread.
+void loadSecrets();
 void saveSettings();
 /// Puts every setting back to its built-in default and empties the lists
 /// (used before loading another file, and by tests).
@@ -122,6 +134,38 @@ QList<std::shared_ptr<CloudAccount>> &cloudAccounts();
 std::shared_ptr<CloudAccount> makeSharedCloudAccount();
 /// Appends "Google Drive" (type 1) and then "OneDrive" (type 2).
 void addDefaultCloudAccounts();
+
+/// The cloud storage services the drives talk to.
+enum class CloudProvider { Google, Microsoft };
+
+/// Where one cloud provider is reached and how the program identifies itself
+/// there. The defaults are the provider's real addresses with empty client
+/// values; the group [GoogleDrive] or [OneDrive] of installation.ini beside
+/// the program overrides them (keys authorizationUrl, tokenUrl, apiUrl,
+/// uploadUrl, clientId, clientSecret, redirectPort). The client secret is
+/// installation configuration and is never logged or shown.
+struct CloudProviderSettings
+{
+    QUrl authorizationUrl; ///< consent page; its query items go into every authorisation request
+    QUrl tokenUrl;         ///< token endpoint (code exchange and refresh)
+    QUrl apiUrl;           ///< base of the REST API (scheme, host, port, optional path)
+    QUrl uploadUrl;        ///< base of content uploads
+    QString clientId;
+    QString clientSecret;
+    /// Port of the local listener that receives the sign-in redirect; 0: any free port.
+    quint16 redirectPort = 0;
+};
+
+/// The provider's settings: the ones set in this run, else installation.ini
+/// over the defaults (read once).
+CloudProviderSettings cloudProviderSettings(CloudProvider provider);
+/// Replaces the provider's settings for this run (nothing is written to
+/// disk). Refused (false, nothing changed) when an address is not allowed
+/// (cloudEndpointAllowed).
+bool setCloudProviderSettings(CloudProvider provider, const CloudProviderSettings &settings);
+/// True for an https address, and for an http one only when its host is the
+/// loopback host (127.0.0.1, ::1, localhost).
+bool cloudEndpointAllowed(const QUrl &url);
 
 /// The HTML template of task e-mails.
 QString taskTemplate();

@@ -2,7 +2,7 @@
 # the heavier ones (WebEngine, Location, Multimedia, ...) are linked where needed.
 find_package(Qt5 5.15 REQUIRED COMPONENTS
   Core Gui Widgets Network Svg Xml Sql Qml Quick QuickWidgets Concurrent PrintSupport
-  Test WebEngine)
+  Test WebEngine NetworkAuth)
 set(KL_QT_CORE_LIBS
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Xml Qt5::Sql
   Qt5::Qml Qt5::Quick Qt5::QuickWidgets Qt5::Concurrent Qt5::PrintSupport)
@@ -21,3 +21,8 @@ set(KL_RCC ${CMAKE_BINARY_DIR}/kl-rcc)
 get_target_property(_kl_test_definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
 list(FILTER _kl_test_definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
 set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_kl_test_definitions}")
+
+# Qt NetworkAuth (OAuth 2 of the cloud drives) is linked only by files/ and the
+# tests that reach its drive classes, so the other folders' compile commands stay
+# as they are.
+set(KL_QT_NETWORKAUTH_LIBS Qt5::NetworkAuth)

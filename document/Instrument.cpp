@@ -1,3 +1,8 @@
 #include "document/Instrument.h"
 
 Instrument::~Instrument() = default;
+
+bool Instrument::isPageBound() const
+{
+    return false;
+}

@@ -4,16 +4,22 @@
 #include <QString>
 
 /// The interface of every classroom instrument (clocks, stopwatch, ruler,
-/// curtain, ...). Every instrument is also a QWidget. The lesson package
+/// curtain, ...). Every instrument is also a QWidget (Instrument is never its
+/// first base: reach the widget with a dynamic cast). The lesson package
 /// writes "type" = typeName() and then calls save; reading calls load on the
 /// object the instrument factory made.
 class Instrument
 {
 public:
     virtual ~Instrument();
-    /// Whether the instrument is in use on its page.
-    virtual bool isActive() const = 0;
+    /// True when the instrument belongs to the page it was opened on (held,
+    /// saved and shown with that page); false (the default) when it belongs
+    /// to the whole lesson.
+    virtual bool isPageBound() const;
+    /// Adds the instrument's own keys to `json` (not "type"); only reads the
+    /// instrument's state.
     virtual void save(QJsonObject &json) = 0;
+    /// Restores the state from `json`, right after the factory made it.
     virtual void load(const QJsonObject &json) = 0;
     virtual QString typeName() const = 0;
 };

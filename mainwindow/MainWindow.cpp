@@ -56,6 +56,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The instruments are this window's children but listed by the lesson:
+    // they go through the lesson's own closing, before Qt deletes children.
+    if (Document *lesson = document())
+        lesson->closeInstruments();
     forgetCurrentWindow(this);
     if (current == this)
         current = nullptr;
@@ -91,6 +95,7 @@ void MainWindow::showWindow(bool fadeIn)
 
 bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remember)
 {
+    installInstrumentFactory();
     if (remember) {
         m_filePath = path;
         m_cloudDrive = drive;

@@ -4,15 +4,19 @@
 #include "document/ShapePtr.h"
 
 #include <QColor>
+#include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 
+class Calculator;
 class Canvas;
 class CloudDrive;
+class Document;
 class Image;
+class Instrument;
 
 // The lesson window: one per open lesson. For now it shows an empty board and
 // knows how to be shown, to report that and to be closed; the lesson, canvas and
@@ -51,6 +55,25 @@ public:
     void setCanvas(Canvas *canvas);
     Canvas *canvas() const { return m_canvas; }
 
+    // --- instruments ---
+    // The lesson shown by the canvas, or null without canvas or lesson.
+    Document *document() const;
+    // Makes the instrument stored under typeName with this window as parent,
+    // unshown; null for a name this window cannot make.
+    Instrument *createInstrument(const QString &typeName);
+    // Makes the process-wide instrument factory make instruments for this
+    // window (null after the window is gone). loadLesson does it first.
+    void installInstrumentFactory();
+    // A new calculator, unshown, centred over this window; its close button
+    // and its text key are connected to this window.
+    Calculator *createCalculator();
+    // The calculator opened by showCalculator or shown with the lesson, or null.
+    Calculator *openCalculator() const;
+    // After a lesson has been read: shows every instrument of the lesson's
+    // list and keeps each as the open one of its kind (of several of one kind,
+    // the last in the list).
+    void showDocumentInstruments();
+
 signals:
     void hasShown();
     void transitionDone();
@@ -85,8 +108,24 @@ public slots:
     void resetTool();
     void colorPickMode(bool enabled);
 
+    // Instruments
+    // Places `expression` on the canvas's page as a new, selected text box
+    // with its top-left corner at (40, 40).
+    void addCalcText(const QString &expression);
+    // Opens a calculator, or closes the open one.
+    void showCalculator();
+    // A dialog instrument was closed by its close button: it leaves its list
+    // and is deleted later.
+    void instrumentRejected();
+
 private:
     QPointer<Canvas> m_canvas;
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
+
+    // --- instruments ---
+    // The instrument list that `instrument` belongs in: the current page's
+    // for a page-bound one, else the lesson's; null without a lesson.
+    QList<Instrument *> *instrumentListFor(Instrument *instrument);
+    QPointer<Calculator> m_calculator;
 };

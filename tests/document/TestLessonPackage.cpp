@@ -119,7 +119,6 @@ private:
 class CounterInstrument : public Instrument
 {
 public:
-    bool isActive() const override { return true; }
     void save(QJsonObject &json) override { json.insert(QStringLiteral("value"), value); }
     void load(const QJsonObject &json) override { value = json.value(QStringLiteral("value")).toInt(); }
     QString typeName() const override { return QStringLiteral("testCounter"); }

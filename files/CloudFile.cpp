@@ -1,0 +1,3 @@
+#include "files/CloudFile.h"
+
+CloudFile::~CloudFile() = default;

@@ -1,0 +1,140 @@
+// The lesson window's instruments: making them by kind and by stored type
+// name, opening and closing them, and the calculator's text on the page.
+
+#include "mainwindow/MainWindow.h"
+
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/ShapeFactory.h"
+#include "instruments/Calculator.h"
+#include "shapes/ink/Text.h"
+
+#include <QPointer>
+#include <QTextDocument>
+
+namespace {
+
+/// Extra width of a text box over its text, so the last letter never wraps.
+constexpr double kTextBoxSlack = 15;
+/// Where the calculator's text lands on the page (its top-left corner).
+constexpr QPointF kCalcTextPosition(40, 40);
+
+/// Moves `widget` so that its centre is the centre of `window`'s rectangle.
+void centreOver(QWidget *widget, const QWidget *window)
+{
+    const QPoint centre = window->rect().center();
+    widget->move(centre.x() - widget->width() / 2, centre.y() - widget->height() / 2);
+}
+
+} // namespace
+
+Document *MainWindow::document() const
+{
+    return m_canvas ? m_canvas->document() : nullptr;
+}
+
+Calculator *MainWindow::openCalculator() const
+{
+    return m_calculator.data();
+}
+
+Instrument *MainWindow::createInstrument(const QString &typeName)
+{
+    if (typeName == QLatin1String("calculator"))
+        return createCalculator();
+    return nullptr;
+}
+
+void MainWindow::installInstrumentFactory()
+{
+    QPointer<MainWindow> window(this);
+    instrumentFactory() = [window](const QString &typeName) -> Instrument * {
+        return window ? window->createInstrument(typeName) : nullptr;
+    };
+}
+
+Calculator *MainWindow::createCalculator()
+{
+    auto *calculator = new Calculator(this);
+    centreOver(calculator, this);
+    connect(calculator, &QDialog::rejected, this, &MainWindow::instrumentRejected);
+    connect(calculator, &Calculator::textToCanvas, this, &MainWindow::addCalcText);
+    return calculator;
+}
+
+QList<Instrument *> *MainWindow::instrumentListFor(Instrument *instrument)
+{
+    Document *lesson = document();
+    if (!lesson)
+        return nullptr;
+    if (!instrument->isPageBound())
+        return &lesson->instruments();
+    const PagePtr page = m_canvas->page();
+    return page ? &page->instruments() : nullptr;
+}
+
+void MainWindow::showCalculator()
+{
+    if (m_canvas)
+        m_canvas->setModified(true);
+    if (Calculator *open = m_calculator) {
+        m_calculator = nullptr;
+        if (QList<Instrument *> *list = instrumentListFor(open))
+            list->removeAll(open);
+        // Closing a dialog rejects it; that must not reach instrumentRejected.
+        disconnect(open, nullptr, this, nullptr);
+        open->close();
+        delete open;
+        return;
+    }
+    Calculator *calculator = createCalculator();
+    calculator->show();
+    if (QList<Instrument *> *list = instrumentListFor(calculator))
+        list->append(calculator);
+    m_calculator = calculator;
+}
+
+void MainWindow::showDocumentInstruments()
+{
+    Document *lesson = document();
+    if (!lesson)
+        return;
+    const QList<Instrument *> instruments = lesson->instruments();
+    for (Instrument *instrument : instruments) {
+        if (auto *widget = dynamic_cast<QWidget *>(instrument))
+            widget->show();
+        if (auto *calculator = dynamic_cast<Calculator *>(instrument))
+            m_calculator = calculator;
+    }
+}
+
+void MainWindow::instrumentRejected()
+{
+    auto *instrument = dynamic_cast<Instrument *>(sender());
+    auto *widget = qobject_cast<QWidget *>(sender());
+    if (!instrument || !widget)
+        return;
+    if (QList<Instrument *> *list = instrumentListFor(instrument))
+        list->removeAll(instrument);
+    if (widget == m_calculator)
+        m_calculator = nullptr;
+    widget->deleteLater();
+}
+
+void MainWindow::addCalcText(const QString &expression)
+{
+    if (!m_canvas || !m_canvas->page())
+        return;
+    auto text = std::make_shared<Text>(m_canvas);
+    text->setHtml(expression);
+    m_canvas->addShape(text);
+    // The box fits its text: the text's natural width, plus a little slack.
+    QTextDocument *content = text->document();
+    content->adjustSize();
+    QSizeF size = content->size();
+    size.rwidth() += kTextBoxSlack;
+    text->setBoundingRect(QRectF(kCalcTextPosition, size));
+    m_canvas->selectShape(text, true);
+    m_canvas->updateShape(text);
+}
