@@ -1,10 +1,12 @@
 // The picture background cross-fades from the previous picture to the
 // current one, each stretched over the widget.
 
+#include "startscreen/SlidePicture.h"
 #include "startscreen/SlideShowWidget.h"
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,7 @@ private slots:
     void picturesFollowResizes();
     void readsAnyPictureFileAndSurvivesBadOnes();
     void previousShowsWhileTheNextLoads();
+    void refusesPicturesDeclaringAHugeSize();
 
 private:
     QTemporaryDir m_dir;
@@ -178,6 +181,50 @@ void TestSlideShowWidget::previousShowsWhileTheNextLoads()
     widget.waitForPicture();
     QVERIFY(!widget.isLoading());
     QVERIFY(near(render(widget).pixelColor(80, 45), QColor(255, 128, 128)));
+}
+
+void TestSlideShowWidget::refusesPicturesDeclaringAHugeSize()
+{
+    // A PNG whose header claims 100,000 x 100,000 pixels over a few bytes:
+    // refused from the header, before 40 GB of pixels are asked for.
+    auto crc32 = [](const QByteArray &data) {
+        quint32 crc = 0xffffffffu;
+        for (const char byte : data) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * (3 - i))) & 0xff);
+        return bytes;
+    };
+    QByteArray ihdr = QByteArray("IHDR") + be32(100000) + be32(100000);
+    ihdr += QByteArray::fromHex("0802000000"); // 8-bit RGB, no interlace
+    const QByteArray idat = QByteArray("IDAT") + QByteArray::fromHex("789c030000000001");
+    const QByteArray iend("IEND");
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + be32(13) + ihdr
+                           + be32(crc32(ihdr)) + be32(idat.size() - 4) + idat + be32(crc32(idat))
+                           + be32(0) + iend + be32(crc32(iend));
+    QFile file(m_dir.filePath(QStringLiteral("huge.png")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    file.close();
+    QImageReader probe(file.fileName());
+    QCOMPARE(probe.size(), QSize(100000, 100000));
+
+    QVERIFY(readSlidePicture(file.fileName(), QSize(160, 90)).isNull());
+    SlideShowWidget widget;
+    widget.setGeometry(QRect(0, 0, 160, 90));
+    widget.setImage(m_red);
+    widget.waitForPicture();
+    widget.setImage(file.fileName());
+    widget.waitForPicture();
+    widget.setTransition(1.0);
+    QVERIFY(near(render(widget).pixelColor(80, 45), QColor(255, 0, 0)));
 }
 
 QTEST_MAIN(TestSlideShowWidget)
