@@ -18,6 +18,8 @@
 #include <QTextCodec>
 #include <QTextCursor>
 
+#include <QVector>
+
 #include <cmath>
 #include <limits>
 
@@ -164,18 +166,32 @@ QSizeF Text::naturalSize(const QTextDocument *doc)
 QSizeF Text::sizeForAspect(double aspect) const
 {
     QSizeF result = frameSize();
-    double best = std::numeric_limits<double>::max();
     const double boxWidth = frameSize().width();
-    auto copy = laidOutCopy(m_document.get(), 50);
+    QVector<double> widths;
     for (double w = 50;; w += 25) {
-        copy->setTextWidth(w);
+        widths.append(w);
+        if (w >= 400 && w > boxWidth)
+            break;
+    }
+    // Wider layouts never have more lines, so width / height grows with the
+    // width. Going from the widest down, once the shape is narrower than
+    // `aspect` every narrower layout is farther from it: the search stops
+    // there instead of laying out long texts at every narrow width. Equal
+    // distances keep the narrower width.
+    double best = std::numeric_limits<double>::max();
+    auto copy = laidOutCopy(m_document.get(), widths.last());
+    for (int i = widths.size() - 1; i >= 0; --i) {
+        copy->setTextWidth(widths[i]);
         const QSizeF s = copy->size();
-        const double d = s.height() > 0 ? std::abs(aspect - s.width() / s.height()) : best;
-        if (d < best) {
+        if (s.height() <= 0)
+            continue;
+        const double ratio = s.width() / s.height();
+        const double d = std::abs(aspect - ratio);
+        if (d <= best) {
             best = d;
             result = s;
         }
-        if (w >= 400 && w > boxWidth)
+        if (ratio < aspect)
             break;
     }
     return result;
