@@ -270,6 +270,10 @@ void TextEditSession::finish()
     m_ended = true;
     Text *box = m_box;
     box->setEditing(false);
+    // What the keyboard still composes (the first key it typed may wait there
+    // as pre-edit text) belongs to the text.
+    if (m_editor && m_editor->hasFocus())
+        QGuiApplication::inputMethod()->commit();
     if (m_editor) {
         std::unique_ptr<QTextDocument> trimmed(Text::trimmedDocument(m_editor->document()));
         box->setDocument(trimmed.get());
