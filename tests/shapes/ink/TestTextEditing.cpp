@@ -263,6 +263,36 @@ private slots:
         QCOMPARE(openTextEditors(), 0);
     }
 
+    void autoSizeEditorGrowsWithItsText()
+    {
+        auto box = placedBox(QStringLiteral("ab"));
+        box->setAutoSize(true);
+        box->startEditing(false);
+        TextEditSession *edit = TextEditSession::of(box.get());
+        TextEditEx *editor = edit->editor();
+        QCOMPARE(editor->size(), QSize(200, 100));
+        QSignalSpy enter(box.get(), &Text::enterPressed);
+        QTest::keyClicks(editor, QStringLiteral("cd"));
+        QCOMPARE(editor->width(), 200); // never below the box's width
+        QTest::keyClicks(editor, QStringLiteral("a long line that is much wider than the box"));
+        QVERIFY(editor->width() > 300);
+        QCOMPARE(editor->height(), 100);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->document()->blockCount(), 2);
+        QCOMPARE(enter.count(), 0);
+
+        // Emptied, the editor types in the box's own font again.
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->width(), 200);
+        const QFont font = box->document()->defaultFont();
+        QCOMPARE(editor->currentCharFormat().fontPointSize(), font.pointSizeF());
+        QCOMPARE(editor->currentCharFormat().fontFamily(), font.family());
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        edit->finish();
+        QCOMPARE(box->document()->toPlainText(), QStringLiteral("x"));
+    }
+
     void systemKeyboardPollEndsTheEdit_data()
     {
         QTest::addColumn<QList<bool>>("visibility");
