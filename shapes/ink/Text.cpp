@@ -51,7 +51,7 @@ double roundHalfAway(double v)
 
 Text::Text(QObject *parent)
     : FramedShape(parent)
-    , m_document(std::make_unique<LessonTextDocument>())
+    , m_document(std::make_unique<LessonTextDocument>(this))
 {
     const QFont font(textFontFamily, newBoxPointSize);
     applyDefaultCharFormat(m_document.get(), font);
@@ -62,7 +62,7 @@ Text::Text(QObject *parent)
 
 Text::Text(const Text &other)
     : FramedShape(other)
-    , m_document(LessonTextDocument::copyOf(*other.m_document))
+    , m_document(LessonTextDocument::copyOf(*other.m_document, this))
 {
 }
 
@@ -88,7 +88,7 @@ void Text::setHtml(const QString &html)
 void Text::setDocument(const QTextDocument *doc)
 {
     if (doc && doc != m_document.get())
-        m_document.reset(LessonTextDocument::copyOf(*doc));
+        m_document.reset(LessonTextDocument::copyOf(*doc, this));
     m_document->setTextWidth(-1);
     if (m_createdByTap) {
         m_createdByTap = false;
@@ -548,7 +548,7 @@ void Text::load(const QJsonObject &json)
 
 void Text::loadLegacy(LegacyContentItem &item)
 {
-    m_document.reset(new LessonTextDocument);
+    m_document.reset(new LessonTextDocument(this));
     applyDefaultCharFormat(m_document.get(), QFont(textFontFamily, newBoxPointSize));
     Shape::loadLegacy(item);
     setAlpha(item.fillColor.alpha());

@@ -163,6 +163,8 @@ private:
     void resetDocumentFont(const QFont &font);
     void keepTopLeft(QPointF topLeft);
 
+    /// Also the box's QObject child, so that it moves with the box when a
+    /// snapshot is saved on the save worker's thread.
     std::unique_ptr<QTextDocument> m_document;
     bool m_autoSize = false;
     bool m_createdByTap = false;
