@@ -10,6 +10,7 @@
 #include "shapes/ink/TextEditEx.h"
 #include "ui/VirtualKeyboard.h"
 
+#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -84,6 +85,44 @@ private slots:
         QCOMPARE(openTextEditors(), 1);
         edit->finish();
         QVERIFY(!box->isEditing());
+    }
+
+    void editButtonOpensTheEdit()
+    {
+        auto box = placedBox(QStringLiteral("tapped"));
+        QVERIFY(!box->tap(box->boundingRect().center(), box));
+        QVERIFY(!TextEditSession::of(box.get()));
+        QVERIFY(box->tap(box->controlButtonRect().center(), box));
+        TextEditSession *edit = TextEditSession::of(box.get());
+        QVERIFY(edit);
+        // A second tap while it is open opens nothing more.
+        box->startEditing(false);
+        QCOMPARE(openTextEditors(), 1);
+        edit->finish();
+    }
+
+    void noSelectionFrameWhileEditing()
+    {
+        auto edited = placedBox(QStringLiteral("edited"));
+        auto other = placedBox(QStringLiteral("other"));
+        other->setBoundingRect(QRectF(600, 300, 200, 100));
+        auto frame = [&other] {
+            QImage image(1280, 800, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            other->paintSelection(&painter);
+            painter.end();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += image.pixel(x, y) != qRgb(255, 255, 255);
+            return inked;
+        };
+        QVERIFY(frame() > 0);
+        edited->startEditing(false);
+        QCOMPARE(frame(), 0);
+        TextEditSession::of(edited.get())->finish();
+        QVERIFY(frame() > 0);
     }
 
     void placeholderIsReplacedByTyping()
