@@ -100,7 +100,7 @@ void TextEditSession::start(bool createdByGesture)
     if (!createdByGesture)
         m_command = std::make_shared<TextEditCommand>(box);
     box->setEditing(true);
-    canvas->redraw();
+    canvas->repaintAll();
     if (box->hasQuickItem()) {
         box->update(true);
         box->setQuickItemVisible(false);

@@ -102,7 +102,7 @@ void Text::setDocument(const QTextDocument *doc)
         refitFont();
     }
     if (Canvas *c = canvas())
-        c->redraw();
+        c->repaintAll();
 }
 
 void Text::applyDefaultCharFormat(QTextDocument *doc, const QFont &font)
