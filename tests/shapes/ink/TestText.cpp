@@ -402,13 +402,25 @@ private slots:
     void calculatorTextPaintsAndSaves()
     {
         // What MainWindow::addCalcText makes: plain HTML set on a new box.
-        auto box = std::make_shared<Text>(&m_canvas);
+        Document lesson;
+        auto page = std::make_shared<Page>(&lesson);
+        lesson.replacePages({page}, 0);
+        Canvas canvas;
+        canvas.resize(600, 400);
+        canvas.setDocument(&lesson);
+        canvas.setPage(page);
+        auto box = std::make_shared<Text>(&canvas);
         box->setHtml(QStringLiteral("12 × 3 = 36"));
         box->setBoundingRect(QRectF(20, 20, 200, 50));
         QVERIFY(inkedPixels(rendered(*box)) > 50);
-        Document lesson;
-        auto page = std::make_shared<Page>(&lesson);
-        page->addShape(box);
+        canvas.addShape(box);
+        canvas.repaintAll();
+        const QImage onCanvas = canvas.grab().toImage();
+        int inked = 0;
+        for (int y = 20; y < 70; ++y)
+            for (int x = 20; x < 220; ++x)
+                inked += qGray(onCanvas.pixel(x, y)) < 128;
+        QVERIFY2(inked > 50, qPrintable(QString::number(inked)));
         lesson.replacePages({page}, 0);
         const QString path = m_dir.filePath(QStringLiteral("calc.klp"));
         QString error;
