@@ -90,6 +90,12 @@ void ArchiveContext::fail(const QString &why)
     m_error = why;
 }
 
+void ArchiveContext::warn(const QString &what)
+{
+    if (!m_warnings.contains(what))
+        m_warnings.append(what);
+}
+
 bool ArchiveContext::inflationAllowed(qint64 inflated, qint64 compressed)
 {
     // inflated <= ratio * compressed, without the product (compressed may be huge).
