@@ -1,5 +1,6 @@
 #include "hl7/HL7Object.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,9 +39,20 @@ struct FreeBlock
     FreeBlock *next;
 };
 constexpr std::size_t kMaxFreeBlocks = 4096;
-thread_local FreeBlock *t_freeBlocks = nullptr;
-thread_local std::size_t t_freeCount = 0;
-thread_local bool t_listClosed = false;
+// Initial-exec: the library is linked, never opened at run time, so its
+// thread-local data sits at a fixed offset and is read without a call.
+#define KL_FAST_TLS __attribute__((tls_model("initial-exec")))
+thread_local FreeBlock *t_freeBlocks KL_FAST_TLS = nullptr;
+thread_local std::size_t t_freeCount KL_FAST_TLS = 0;
+thread_local bool t_listClosed KL_FAST_TLS = false;
+
+// Item lists by size class: class c holds blocks of (c + 1) * kItemClassBytes
+// bytes, up to kItemClasses classes (64 items); longer lists use the heap.
+constexpr std::size_t kItemClassBytes = 4 * sizeof(void *);
+constexpr std::size_t kItemClasses = 16;
+constexpr std::size_t kMaxFreeItemBlocks = 256; // per class
+thread_local FreeBlock *t_itemBlocks[kItemClasses] KL_FAST_TLS = {};
+thread_local std::size_t t_itemCounts[kItemClasses] KL_FAST_TLS = {};
 
 struct FreeListGuard
 {
@@ -53,11 +65,57 @@ struct FreeListGuard
             ::operator delete(block);
         }
         t_freeCount = 0;
+        for (std::size_t c = 0; c < kItemClasses; ++c) {
+            while (FreeBlock *block = t_itemBlocks[c]) {
+                KL_UNPOISON(block, (c + 1) * kItemClassBytes);
+                t_itemBlocks[c] = block->next;
+                ::operator delete(block);
+            }
+            t_itemCounts[c] = 0;
+        }
     }
 };
 thread_local FreeListGuard t_freeListGuard;
 
+// The class of a block of `bytes`, or kItemClasses when it is too long.
+std::size_t itemClass(std::size_t bytes)
+{
+    return bytes == 0 ? 0 : std::min((bytes - 1) / kItemClassBytes, kItemClasses);
+}
+
 } // namespace
+
+void *allocateItemBlock(std::size_t bytes)
+{
+    const std::size_t c = itemClass(bytes);
+    if (c == kItemClasses)
+        return ::operator new(bytes);
+    if (FreeBlock *block = t_itemBlocks[c]) {
+        KL_UNPOISON(block, (c + 1) * kItemClassBytes);
+        t_itemBlocks[c] = block->next;
+        --t_itemCounts[c];
+        return block;
+    }
+    return ::operator new((c + 1) * kItemClassBytes);
+}
+
+void releaseItemBlock(void *pointer, std::size_t bytes) noexcept
+{
+    if (!pointer)
+        return;
+    const std::size_t c = itemClass(bytes);
+    if (c < kItemClasses && !t_listClosed && t_itemCounts[c] < kMaxFreeItemBlocks) {
+        if (t_itemCounts[c] == 0)
+            (void)&t_freeListGuard; // makes the guard, once per thread
+        auto *block = static_cast<FreeBlock *>(pointer);
+        block->next = t_itemBlocks[c];
+        KL_POISON(block, (c + 1) * kItemClassBytes);
+        t_itemBlocks[c] = block;
+        ++t_itemCounts[c];
+        return;
+    }
+    ::operator delete(pointer);
+}
 
 void *HL7Object::operator new(std::size_t size)
 {
@@ -86,6 +144,20 @@ void HL7Object::operator delete(void *pointer, std::size_t size) noexcept
         return;
     }
     ::operator delete(pointer);
+}
+
+const HL7ObjectDefinition &HL7DefinitionList::at(std::size_t i) const
+{
+    if (i >= m_size)
+        throw std::out_of_range("HL7DefinitionList::at: index out of range");
+    return m_data[i];
+}
+
+std::vector<HL7ObjectDefinition> &HL7DefinitionList::own()
+{
+    if (!m_own)
+        m_own = std::make_unique<std::vector<HL7ObjectDefinition>>(m_data, m_data + m_size);
+    return *m_own;
 }
 
 HL7Object::HL7Object(HL7ObjectKind objectKind, Storage *objectOwner)
@@ -138,7 +210,9 @@ HL7Object *HL7Object::createObject(Storage *storage, std::uint64_t index)
 {
     const HL7ObjectDefinition &def = definitions.at(index);
     HL7Object *child = def.factory();
-    child->definition = def;
+    // Copied, then moved in: QString's copy constructor and move assignment are
+    // inline, its copy assignment is a call into Qt for every new object.
+    child->definition = HL7ObjectDefinition(def);
     child->owner = storage;
     child->link = nullptr;
     HL7Object *&slot = storage->items.at(index);
@@ -220,7 +294,9 @@ void HL7Object::clearStorages()
             delete storage;
         }
     }
-    storages.clear();
+    // QVarLengthArray::clear() goes through its general reallocation.
+    while (!storages.isEmpty())
+        storages.removeLast();
 }
 
 HL7Object *findSegment(HL7Object *object, const QString &typeName)

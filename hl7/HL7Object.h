@@ -10,14 +10,15 @@
 // the objects in their items, so destroying a top-level object frees the tree.
 //
 // The classes of the HL7 v2.4 family (namespace HL7_24, generated at build
-// time from hl7/HL7v24Types.txt) describe themselves by registering child
-// definitions in their constructors; children are made lazily from those
-// definitions. Every misuse throws HL7Exception with a fixed text; a position
+// time from hl7/HL7v24Types.txt) describe themselves by child definitions:
+// one table per class, made once and read by every object of the class (see
+// HL7DefinitionList); children are made lazily from those definitions. Every misuse throws HL7Exception with a fixed text; a position
 // out of range inside an existing storage throws std::out_of_range.
 //
 // Thread: a tree is used by one thread at a time; nothing here is locked.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QLatin1String>
@@ -53,6 +54,64 @@ struct HL7ObjectDefinition
     HL7ObjectFactory factory = nullptr;
 };
 
+/// The child definitions of an object. Every object of a generated class reads
+/// the one table that its class makes once (share()); the first change made
+/// through the list (push_back, clear) gives the object a copy of its own, so a
+/// changed object never changes its class.
+class HL7DefinitionList
+{
+public:
+    using value_type = HL7ObjectDefinition;
+    using const_iterator = const HL7ObjectDefinition *;
+    using iterator = const_iterator;
+
+    HL7DefinitionList() = default;
+    HL7DefinitionList(const HL7DefinitionList &) = delete;
+    HL7DefinitionList &operator=(const HL7DefinitionList &) = delete;
+
+    /// Reads `table` from now on; the table must outlive the list and never change.
+    void share(const HL7ObjectDefinition *table, std::size_t count)
+    {
+        m_own.reset();
+        m_data = table;
+        m_size = count;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const HL7ObjectDefinition &operator[](std::size_t i) const { return m_data[i]; }
+    /// Throws std::out_of_range beyond the end.
+    const HL7ObjectDefinition &at(std::size_t i) const;
+    const HL7ObjectDefinition &front() const { return m_data[0]; }
+    const HL7ObjectDefinition &back() const { return m_data[m_size - 1]; }
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+
+    void reserve(std::size_t count) { own().reserve(count); refresh(); }
+    void push_back(HL7ObjectDefinition definition)
+    {
+        own().push_back(std::move(definition));
+        refresh();
+    }
+    void clear()
+    {
+        own().clear();
+        refresh();
+    }
+
+private:
+    std::vector<HL7ObjectDefinition> &own();
+    void refresh()
+    {
+        m_data = m_own->data();
+        m_size = m_own->size();
+    }
+
+    const HL7ObjectDefinition *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::unique_ptr<std::vector<HL7ObjectDefinition>> m_own;
+};
+
 /// The text of one occurrence of a data element.
 struct HL7StorageData
 {
@@ -63,6 +122,36 @@ struct HL7StorageData
     /// stands. setData clears it: a value set by code is plain text and gets
     /// escaped on writing.
     bool verbatim = false;
+};
+
+/// Blocks for the item lists of storages. A parse makes and frees them by the
+/// dozen, of a few sizes only, so they are recycled through small per-thread
+/// lists by size (see HL7Object::operator new for the objects themselves).
+void *allocateItemBlock(std::size_t bytes);
+void releaseItemBlock(void *block, std::size_t bytes) noexcept;
+
+/// The allocator of item lists; every instance is interchangeable.
+template<class T>
+struct ItemAllocator
+{
+    using value_type = T;
+    ItemAllocator() noexcept = default;
+    template<class U>
+    ItemAllocator(const ItemAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(allocateItemBlock(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { releaseItemBlock(p, n * sizeof(T)); }
+    template<class U>
+    bool operator==(const ItemAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+    template<class U>
+    bool operator!=(const ItemAllocator<U> &) const noexcept
+    {
+        return false;
+    }
 };
 
 /// The owned child objects of one occurrence ("items", as Qt reserves the word
@@ -82,7 +171,7 @@ struct ObjectListT
             delete object;
         items.clear();
     }
-    std::vector<T *> items;
+    std::vector<T *, ItemAllocator<T *>> items;
 };
 
 /// Makes a default T as an HL7Object; the factory kept in definitions.
@@ -175,7 +264,7 @@ struct HL7Object
     HL7ObjectKind kind;
     Storage *owner = nullptr;
     HL7Object *link = nullptr;
-    std::vector<HL7ObjectDefinition> definitions;
+    HL7DefinitionList definitions;
 
 private:
     // Most objects occur once: their first storage lives inside the object.

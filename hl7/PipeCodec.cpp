@@ -1,6 +1,9 @@
 #include "hl7/PipeCodec.h"
 
+#include <cstdint>
 #include <optional>
+
+#include <QVarLengthArray>
 
 #include "hl7/EscapeSequences.h"
 #include "hl7/MessageText.h"
@@ -9,22 +12,117 @@
 namespace HL7 {
 namespace {
 
+// Which separator and escape characters a text holds, as bits.
+enum SpecialBits : unsigned {
+    kFieldBit = 1,
+    kComponentBit = 2,
+    kSubComponentBit = 4,
+    kRepetitionBit = 8,
+    kEscapeBit = 16,
+    kSeparatorBits = kComponentBit | kSubComponentBit | kRepetitionBit,
+};
+
+// The special characters of one message, looked up by character. Made once
+// per parse, so the parts of a text are cut and classified in one pass instead
+// of searching them again for each kind of separator.
+class SpecialCharacters
+{
+public:
+    explicit SpecialCharacters(const Delimiter &d) : m_d(d)
+    {
+        const QChar specials[] = {d.characters[1], d.characters[2], d.characters[3],
+                                  d.repetition, d.escape};
+        const unsigned bits[] = {kFieldBit, kComponentBit, kSubComponentBit, kRepetitionBit,
+                                 kEscapeBit};
+        for (int i = 0; i < 5; ++i) {
+            if (specials[i].unicode() < 128)
+                m_ascii[specials[i].unicode()] |= std::uint8_t(bits[i]);
+            else
+                m_allAscii = false;
+        }
+    }
+
+    unsigned of(QChar c) const
+    {
+        const char16_t u = c.unicode();
+        if (u < 128)
+            return m_ascii[u];
+        return m_allAscii ? 0 : slowOf(c);
+    }
+
+    unsigned of(QStringView text) const
+    {
+        unsigned bits = 0;
+        for (QChar c : text)
+            bits |= of(c);
+        return bits;
+    }
+
+private:
+    unsigned slowOf(QChar c) const
+    {
+        unsigned bits = 0;
+        if (c == m_d.characters[1])
+            bits |= kFieldBit;
+        if (c == m_d.characters[2])
+            bits |= kComponentBit;
+        if (c == m_d.characters[3])
+            bits |= kSubComponentBit;
+        if (c == m_d.repetition)
+            bits |= kRepetitionBit;
+        if (c == m_d.escape)
+            bits |= kEscapeBit;
+        return bits;
+    }
+
+    Delimiter m_d;
+    std::uint8_t m_ascii[128] = {};
+    bool m_allAscii = true;
+};
+
+// A part of a text and the special characters it holds.
+struct Part
+{
+    QStringView text;
+    unsigned specials = 0;
+};
+
 // Walks the parts of a text cut at one character, with the clean-up rules of
-// splitString (leading LF dropped, enclosing quotes stripped when asked).
+// splitString (leading LF dropped, enclosing quotes stripped when asked). With
+// a table of special characters, each part also tells which it holds.
 class PartCursor
 {
 public:
-    PartCursor(QStringView text, QChar separator, const ParseOptions &options)
-        : m_text(text), m_separator(separator), m_done(text.isEmpty()),
+    PartCursor(QStringView text, QChar separator, const ParseOptions &options,
+               const SpecialCharacters *specials = nullptr)
+        : m_text(text), m_specials(specials), m_separator(separator), m_done(text.isEmpty()),
           m_strip(options.stripEnclosingQuotes)
     {
     }
 
     bool next(QStringView &part)
     {
+        unsigned ignored;
+        return next(part, ignored);
+    }
+
+    bool next(QStringView &part, unsigned &specials)
+    {
         if (m_done)
             return false;
-        const qsizetype end = m_text.indexOf(m_separator, m_pos);
+        qsizetype end;
+        specials = 0;
+        if (m_specials) {
+            const QChar *data = m_text.data();
+            const qsizetype n = m_text.size();
+            end = m_pos;
+            while (end < n && data[end] != m_separator)
+                specials |= m_specials->of(data[end++]);
+            if (end == n)
+                end = -1;
+        } else {
+            end = m_text.indexOf(m_separator, m_pos);
+        }
         if (end < 0) {
             part = m_text.mid(m_pos);
             m_done = true;
@@ -32,16 +130,30 @@ public:
             part = m_text.mid(m_pos, end - m_pos);
             m_pos = end + 1;
         }
+        const qsizetype before = part.size();
+        part = cleanedUp(part, m_strip);
+        // Only a message that makes a line feed or a quote special needs the
+        // bits again once they are cut off.
+        if (m_specials && part.size() != before
+            && (m_specials->of(QChar(u'\n')) | m_specials->of(QChar(u'"'))))
+            specials = m_specials->of(part);
+        return true;
+    }
+
+    /// The part without a leading LF and, when asked, without enclosing quotes.
+    static QStringView cleanedUp(QStringView part, bool strip)
+    {
         if (!part.isEmpty() && part.front() == QChar(u'\n'))
             part = part.mid(1);
-        if (m_strip && part.size() >= 2 && part.front() == QChar(u'"')
+        if (strip && part.size() >= 2 && part.front() == QChar(u'"')
             && part.back() == QChar(u'"'))
             part = part.mid(1, part.size() - 2);
-        return true;
+        return part;
     }
 
 private:
     QStringView m_text;
+    const SpecialCharacters *m_specials;
     QChar m_separator;
     qsizetype m_pos = 0;
     bool m_done;
@@ -58,73 +170,119 @@ void splitView(QStringView text, QChar separator, std::vector<QStringView> &part
         parts.push_back(part);
 }
 
-bool holdsSeparators(QStringView text, const Delimiter &d)
+// The fields of one line; segments hold fewer than 64 fields, so the list of a
+// whole parse lives on the stack.
+using FieldList = QVarLengthArray<Part, 64>;
+
+void splitParts(QStringView text, QChar separator, FieldList &parts,
+                const ParseOptions &options, const SpecialCharacters &specials)
 {
-    for (QChar c : text) {
-        if (c == d.characters[2] || c == d.characters[3] || c == d.repetition)
-            return true;
-    }
-    return false;
+    parts.resize(0);
+    PartCursor cursor(text, separator, options, &specials);
+    Part part;
+    while (cursor.next(part.text, part.specials))
+        parts.push_back(part);
 }
 
-void setLeaf(HL7Object *element, QStringView text, const Delimiter &d)
+// The plain text of a part: escape sequences decoded when it holds any.
+QString plainText(const Part &part, const Delimiter &d)
+{
+    return (part.specials & kEscapeBit) ? decodeEscapes(part.text, d) : part.text.toString();
+}
+
+// True when cutting `text` at a separator that it does not hold would give the
+// text itself: it is not empty and the clean-up would leave it as it is.
+bool cutGivesItself(const Part &text, const ParseOptions &options)
+{
+    return !text.text.isEmpty()
+        && PartCursor::cleanedUp(text.text, options.stripEnclosingQuotes).size()
+        == text.text.size();
+}
+
+// What one parse needs at every level.
+struct ParseContext
+{
+    const ParseOptions &options;
+    const SpecialCharacters &specials;
+    bool lenient;
+};
+
+void setLeaf(HL7Object *element, const Part &part, const Delimiter &d)
 {
     HL7StorageData *data = element->storages.front();
     // A primitive component given sub-components keeps them as received.
-    if (d.level == 2 && text.contains(d.characters[3])) {
-        data->value = text.toString();
+    if (d.level == 2 && (part.specials & kSubComponentBit)) {
+        data->value = part.text.toString();
         data->verbatim = true;
     } else {
-        data->value = decodeEscapes(text, d);
+        data->value = plainText(part, d);
     }
 }
 
 // A composite below the sub-component level: the text is the value of its first
 // component (and of that one's first, should it be composite as well).
-void fillFirstComponent(HL7Object *data, QStringView text, const Delimiter &d)
+void fillFirstComponent(HL7Object *data, const Part &part, const Delimiter &d)
 {
     data->clearStorages();
     HL7Object::Storage *storage = data->addNewStorage();
     HL7Object *first = data->createObject(storage, 0);
     if (first->kind == DataElement)
-        setLeaf(first, text, d);
+        setLeaf(first, part, d);
     else if (first->kind == Data)
-        fillFirstComponent(first, text, d);
+        fillFirstComponent(first, part, d);
     else
         throw HL7Exception("pipeToData: invalid object");
 }
 
-void fillData(HL7Object *object, QStringView text, const Delimiter &d, bool repetitionPart,
-              bool lenient, const ParseOptions &options)
+void fillData(HL7Object *object, const Part &text, const Delimiter &d, bool repetitionPart,
+              const ParseContext &context)
 {
     if (!object)
         throw HL7Exception("pipeToData: invalid pointer.");
     if (!repetitionPart)
         object->clearStorages();
     if (object->definition.repeating && !repetitionPart) {
-        PartCursor repetitions(text, d.repetition, options);
-        QStringView part;
-        while (repetitions.next(part))
-            fillData(object, part, d, true, lenient, options);
+        if (!(text.specials & kRepetitionBit) && cutGivesItself(text, context.options)) {
+            // One repetition, the text itself: no second pass over it.
+            fillData(object, text, d, true, context);
+            return;
+        }
+        PartCursor repetitions(text.text, d.repetition, context.options, &context.specials);
+        Part part;
+        while (repetitions.next(part.text, part.specials))
+            fillData(object, part, d, true, context);
         return;
     }
-    if (text.isEmpty()) {
+    if (text.text.isEmpty()) {
         // An empty repetition between two others keeps its place.
         if (repetitionPart)
             object->addNewStorage();
         return;
     }
     HL7Object::Storage *storage = object->addNewStorage();
-    PartCursor cursor(text, d.character(), options);
-    QStringView part;
+    const QChar separator = d.character();
+    unsigned separatorBit = 0;
+    switch (d.level) {
+    case 1: separatorBit = kFieldBit; break;
+    case 2: separatorBit = kComponentBit; break;
+    case 3: separatorBit = kSubComponentBit; break;
+    default: break;
+    }
+    const bool whole = separatorBit != 0 && !(text.specials & separatorBit)
+        && cutGivesItself(text, context.options);
+    PartCursor cursor(text.text, separator, context.options, &context.specials);
+    Part part;
     std::size_t position = 0;
-    while (cursor.next(part)) {
+    for (bool more = whole || cursor.next(part.text, part.specials); more;
+         more = !whole && cursor.next(part.text, part.specials)) {
+        if (whole)
+            part = text;
         if (position >= storage->items.size()) {
-            if (lenient || options.isLenientType(QString(object->typeName())))
+            if (context.lenient || context.options.isLenientType(QString(object->typeName())))
                 break;
             throw HL7Exception("pipeToData: can't parse string, invalid object.");
         }
-        if (!part.isEmpty()) {
+        if (!part.text.isEmpty()) {
             HL7Object *component = object->createObject(storage, position);
             if (component->kind == DataElement) {
                 setLeaf(component, part, d);
@@ -132,7 +290,7 @@ void fillData(HL7Object *object, QStringView text, const Delimiter &d, bool repe
                 if (d.level >= 3)
                     fillFirstComponent(component, part, d);
                 else
-                    fillData(component, part, d.next(), false, lenient, options);
+                    fillData(component, part, d.next(), false, context);
             } else {
                 throw HL7Exception("pipeToData: invalid object");
             }
@@ -146,8 +304,9 @@ bool isMsh(const HL7Object *segment)
     return segment->typeName() == QLatin1String("MSH");
 }
 
-void fillSegment(HL7Object *segment, const QStringView *fields, std::size_t count, bool lenient,
-                 const Delimiter &d, const ParseOptions &options)
+void fillSegment(HL7Object *segment, const Part *fields, std::size_t count, bool lenient,
+                 const Delimiter &d, const ParseOptions &options,
+                 const SpecialCharacters &specials)
 {
     if (!segment)
         throw HL7Exception("pipeToSegment: invalid pointer.");
@@ -158,7 +317,7 @@ void fillSegment(HL7Object *segment, const QStringView *fields, std::size_t coun
     HL7Object::Storage *storage = segment->addNewStorage();
     if (!storage)
         throw HL7Exception("pipeToSegment: Can't add new fields.");
-    if (count == 0 || fields[0] != segment->typeName())
+    if (count == 0 || fields[0].text != segment->typeName())
         throw HL7Exception("pipeToSegment: invalid name.");
     std::size_t first = 0;
     const bool msh = isMsh(segment);
@@ -172,6 +331,7 @@ void fillSegment(HL7Object *segment, const QStringView *fields, std::size_t coun
         c.level = 2;
         return c;
     }();
+    const ParseContext context{options, specials, lenient};
     for (std::size_t i = 1; i < count; ++i) {
         const std::size_t position = first + i - 1;
         if (position >= storage->items.size()) {
@@ -179,20 +339,20 @@ void fillSegment(HL7Object *segment, const QStringView *fields, std::size_t coun
                 break;
             throw HL7Exception("pipeToSegment: invalid pipe or object.");
         }
-        const QStringView text = fields[i];
-        if (text.isEmpty())
+        const Part &text = fields[i];
+        if (text.text.isEmpty())
             continue;
         HL7Object *field = segment->createObject(storage, position);
         if (field->kind == DataElement) {
             HL7StorageData *data = field->storages.front();
-            if ((msh && position == 1) || holdsSeparators(text, d)) {
-                data->value = text.toString();
+            if ((msh && position == 1) || (text.specials & kSeparatorBits)) {
+                data->value = text.text.toString();
                 data->verbatim = true;
             } else {
-                data->value = decodeEscapes(text, d);
+                data->value = plainText(text, d);
             }
         } else if (field->kind == Data) {
-            fillData(field, text, componentLevel, false, lenient, options);
+            fillData(field, text, componentLevel, false, context);
         }
     }
 }
@@ -431,7 +591,13 @@ std::unique_ptr<HL7_24::MSH> pipeToMSH(const QString &text, const ParseOptions &
             throw HL7Exception("pipeToMsg: can't find MSH.");
         auto msh = std::make_unique<HL7_24::MSH>();
         msh->clearStorages();
-        fillSegment(msh.get(), fields.data(), fields.size(), true, delimiterOfText(line), options);
+        const Delimiter d = delimiterOfText(line);
+        const SpecialCharacters specials(d);
+        std::vector<Part> parts;
+        parts.reserve(fields.size());
+        for (QStringView field : fields)
+            parts.push_back({field, specials.of(field)});
+        fillSegment(msh.get(), parts.data(), parts.size(), true, d, options, specials);
         return msh;
     }
     return nullptr;
@@ -454,26 +620,26 @@ void pipeToMsg(HL7Object *message, const QString &text, const ParseOptions &opti
         throw HL7Exception("pipeToMsg: invalid pipe value.");
     message->clearStorages();
     const Delimiter d = delimiterOfText(text);
+    const SpecialCharacters specials(d);
     std::optional<SegmentPlacer> placer;
-    std::vector<QStringView> fields;
-    fields.reserve(64);
+    FieldList fields;
     PartCursor lines(text, d.characters[0], options);
     QStringView line;
     while (lines.next(line)) {
-        splitView(line, d.characters[1], fields, options);
-        if (fields.empty())
+        splitParts(line, d.characters[1], fields, options, specials);
+        if (fields.isEmpty())
             continue;
-        if (fields[0].isEmpty())
+        if (fields[0].text.isEmpty())
             throw HL7Exception("pipeToMsg: can't find empty segment name.");
         if (!placer) {
             // Only what is received is made; getObjectSafe makes the rest on demand.
             message->addNewStorage();
             placer.emplace(message);
         }
-        HL7Object *segment = placer->place(fields[0]);
+        HL7Object *segment = placer->place(fields[0].text);
         if (!segment)
             continue; // a segment type the structure does not know
-        fillSegment(segment, fields.data(), fields.size(), true, d, options);
+        fillSegment(segment, fields.data(), fields.size(), true, d, options, specials);
     }
 }
 
@@ -489,17 +655,19 @@ void pipeToMsg(HL7Object *message, const QByteArray &bytes, const ParseOptions &
 void pipeToSegment(HL7Object *segment, const QStringList &fields, bool lenient, const Delimiter &d,
                    const ParseOptions &options)
 {
-    std::vector<QStringView> views;
-    views.reserve(std::size_t(fields.size()));
+    const SpecialCharacters specials(d);
+    std::vector<Part> parts;
+    parts.reserve(std::size_t(fields.size()));
     for (const QString &field : fields)
-        views.push_back(field);
-    fillSegment(segment, views.data(), views.size(), lenient, d, options);
+        parts.push_back({field, specials.of(field)});
+    fillSegment(segment, parts.data(), parts.size(), lenient, d, options, specials);
 }
 
 void pipeToData(HL7Object *object, const QString &text, Delimiter d, bool repetitionPart,
                 bool lenient, const ParseOptions &options)
 {
-    fillData(object, text, d, repetitionPart, lenient, options);
+    const SpecialCharacters specials(d);
+    fillData(object, {text, specials.of(text)}, d, repetitionPart, {options, specials, lenient});
 }
 
 } // namespace HL7

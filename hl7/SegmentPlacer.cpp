@@ -54,7 +54,7 @@ HL7Object *SegmentPlacer::forward(std::size_t level, std::int64_t from, QStringV
                                   bool reuseLast)
 {
     const Frame frame = m_stack[level];
-    const std::vector<HL7ObjectDefinition> &defs = frame.object->definitions;
+    const HL7DefinitionList &defs = frame.object->definitions;
     for (std::size_t j = std::size_t(from); j < defs.size(); ++j) {
         const TypeInfo &info = typeInfo(defs[j].factory);
         if (info.kind == Segment) {

@@ -2,8 +2,8 @@
 """Expands hl7/HL7v24Types.txt into the HL7 v2.4 class family (namespace HL7_24).
 
 Usage: generate_hl7_24.py <table> <output directory>
-Writes HL7_24.h and HL7_24.cpp. Every class registers its own child
-definitions in its constructor; nothing is shared between instances.
+Writes HL7_24.h and HL7_24.cpp. Every class makes the table of its child
+definitions once, on first use, and each of its objects reads that table.
 """
 import os
 import sys
@@ -65,10 +65,16 @@ def constructor(name, own, children, tail=''):
     out = ['%s::%s()\n{\n' % (name, name)]
     if own is not None:
         out.append('    definition.name = QStringLiteral("%s");\n' % own)
-    out.append('    definitions.reserve(%d);\n' % len(children))
-    for index, (child, type_name, opt, rep) in enumerate(children):
-        out.append('    addObject<%s>(%d, QStringLiteral("%s"), %d, %s);\n'
-                   % (type_name, index, child, opt, 'true' if rep else 'false'))
+    if children:
+        # One table per class, made on first use and never destroyed: objects
+        # may still be destroyed during exit after function statics are gone.
+        out.append('    static const HL7::HL7ObjectDefinition *const table =\n'
+                   '        new HL7::HL7ObjectDefinition[%d]{\n' % len(children))
+        for index, (child, type_name, opt, rep) in enumerate(children):
+            out.append('            {%d, QStringLiteral("%s"), %d, %s, &HL7::makeObject<%s>},\n'
+                       % (index, child, opt, 'true' if rep else 'false', type_name))
+        out.append('        };\n')
+        out.append('    definitions.share(table, %d);\n' % len(children))
     out.append(tail)
     out.append('}\n\n')
     return ''.join(out)

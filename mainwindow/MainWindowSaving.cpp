@@ -15,6 +15,7 @@
 #include "document/Page.h"
 #include "files/CloudDrive.h"
 #include "files/FileBrowser.h"
+#include "files/ThumbnailMap.h"
 #include "importexport/Progress.h"
 #include "importexport/SaveWorker.h"
 #include "mainwindow/LessonWindowServices.h"
@@ -316,10 +317,12 @@ void MainWindow::showDocumentInstrumentWindows(bool visible)
 
 void MainWindow::updateThumbnailMap(const QString &path, const QPixmap &thumbnail)
 {
-    QMutexLocker lock(&FileBrowser::thumbnailMutex());
-    QHash<QString, QPixmap> &map = FileBrowser::thumbnails();
-    auto it = map.find(path);
-    if (it != map.end())
+    // Keyed the way the file views name their entries.
+    const QFileInfo file(path);
+    const QString key = QFileInfo(QDir(thumbnailFolderKey(file.absolutePath())), file.fileName()).filePath();
+    QMutexLocker lock(&thumbnailMapMutex);
+    auto it = thumbnailMap.find(key);
+    if (it != thumbnailMap.end())
         *it = thumbnail;
 }
 

@@ -2,7 +2,18 @@
 # Installs every Debian package that building, running and testing KelpaLumo needs.
 # Idempotent: packages already installed are skipped, and apt is not touched at all
 # when nothing is missing.
+#
+# --bench-peers also installs the programs that bench/startup_vs_peers.sh starts beside
+# KelpaLumo (the tests never need them).
 set -euo pipefail
+
+bench_peers=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench-peers) bench_peers=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   # toolchain
@@ -35,6 +46,9 @@ PACKAGES=(
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)
   qml-module-qt-labs-folderlistmodel
 
+  # file browser tests: zip -P makes password-protected archives
+  zip
+
   # look and icons
   librsvg2-bin
 
@@ -44,11 +58,18 @@ PACKAGES=(
   adwaita-icon-theme
 
   # HL7
+  # codec profiling (perf) and node, which runs the npm peer of the codec benchmark
+  linux-perf nodejs
 
   # cloud drives: the showcase signs in through a real browser (headless)
   chromium
 
 )
+
+# the peers of the start-up benchmark
+if [ "$bench_peers" -eq 1 ]; then
+  PACKAGES+=(xournalpp openboard)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -72,6 +72,8 @@ private slots:
     void variesResolvesIntoItsSlot();
     void newObxHasNoPhantomRepetition();
     void freedObjectsAreReusedAndGuarded();
+    void freedItemListsAreReusedAndGuarded();
+    void definitionChangesStayWithTheirObject();
 };
 
 void HL7CoreTest::coreRules_data()
@@ -565,6 +567,48 @@ void HL7CoreTest::freedObjectsAreReusedAndGuarded()
     QVERIFY(second->isEmpty());
     QCOMPARE(QString(second->typeName()), QStringLiteral("CE"));
     delete second;
+}
+
+void HL7CoreTest::freedItemListsAreReusedAndGuarded()
+{
+    auto pid = std::make_unique<HL7_24::PID>();
+    pid->getObjectSafe(0, 4)->getObjectSafe(0, 1)->setData(QStringLiteral("Jo"));
+    const void *const block = pid->storages.front()->items.data();
+    pid.reset();
+#if defined(KL_TEST_ASAN)
+    QVERIFY(__asan_address_is_poisoned(block));
+#endif
+    // The next list of that length takes the block back, emptied.
+    HL7_24::PID again;
+    HL7Object::Storage *storage = again.addNewStorage();
+    QCOMPARE(static_cast<const void *>(storage->items.data()), block);
+#if defined(KL_TEST_ASAN)
+    QVERIFY(!__asan_region_is_poisoned(storage->items.data(),
+                                       storage->items.size() * sizeof(HL7Object *)));
+#endif
+    for (const HL7Object *item : storage->items)
+        QVERIFY(!item);
+    QCOMPARE(again.getObjectSafe(0, 4)->storageCount(), 0u);
+}
+
+void HL7CoreTest::definitionChangesStayWithTheirObject()
+{
+    const std::size_t pidFields = HL7_24::PID().definitions.size();
+    HL7_24::PID changed;
+    changed.definitions.clear();
+    QVERIFY(changed.definitions.empty());
+    HL7_24::PID next;
+    QCOMPARE(next.definitions.size(), pidFields);
+    QCOMPARE(next.definitions.back().name, QStringLiteral("PID.38"));
+
+    HL7_24::XCN grown;
+    grown.addObject<HL7_24::ST>(18, QStringLiteral("XCN.19"), 1, false);
+    QCOMPARE(grown.definitions.size(), 19u);
+    QCOMPARE(grown.definitions[0].name, QStringLiteral("XCN.1"));
+    QCOMPARE(QString(grown.getObjectSafe(0, 18)->typeName()), QStringLiteral("ST"));
+    HL7_24::XCN plain;
+    QCOMPARE(plain.definitions.size(), 18u);
+    QVERIFY_EXCEPTION_THROWN(plain.getObjectSafe(0, 18), std::out_of_range);
 }
 
 QTEST_GUILESS_MAIN(HL7CoreTest)

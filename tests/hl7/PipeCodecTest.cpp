@@ -86,6 +86,8 @@ private slots:
     void oneObxLineGivesOneRepetition();
     void textDecodedOnce_data();
     void textDecodedOnce();
+    void partsWithoutSeparatorsReadLikeCutOnes_data();
+    void partsWithoutSeparatorsReadLikeCutOnes();
 };
 
 void PipeCodecTest::mshLineRoundTrip()
@@ -535,6 +537,68 @@ void PipeCodecTest::textDecodedOnce()
     QString out;
     HL7::msgToPipe(msg.get(), out);
     QCOMPARE(HL7::decodeMessageText(HL7::encodeMessageText(out)), out);
+}
+
+// A part that holds no separator of the next level is not cut again; these
+// rows are the cases where that shortcut could read differently from a cut.
+void PipeCodecTest::partsWithoutSeparatorsReadLikeCutOnes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<QString>("path"); // repetition:position steps from the message
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("writesBack");
+    const QString pid = lines({kMsh, "EVN||2024", "PID|1||7^^^H||Roe^Jo||||||Main^^Leeds~Box^^York"});
+    QTest::newRow("one repetition, then a repeated field") << pid << false << "0:2 0:2 0:0"
+                                                           << "7" << true;
+    QTest::newRow("second repetition after a one-repetition field")
+        << pid << false << "0:2 0:10 1:2" << "York" << true;
+    QTest::newRow("escaped separator in a component without separators")
+        << lines({kMsh, "EVN||2024", "PID|1||7||Roe^Jo\\S\\Ann"}) << false << "0:2 0:4 0:1"
+        << "Jo^Ann" << true;
+    QTest::newRow("escaped separator in a sub-component")
+        << lines({kMsh, "EVN||2024", "PID|1||7^^^H\\T\\1&1.2&ISO"}) << false
+        << "0:2 0:2 0:3 0:0" << "H&1" << true;
+    QTest::newRow("escaped separator in a plain field")
+        << lines({kMsh, "EVN||2024", "PID|||||||||||||||||||1\\F\\2"}) << false << "0:2 0:18"
+        << "1|2" << true;
+    QTest::newRow("quotes inside quotes, each level strips")
+        << lines({kMsh, "EVN||2024", "PID|1||\"\"7\"\""}) << true << "0:2 0:2 0:0" << "7"
+        << false;
+    QTest::newRow("quotes kept without stripping")
+        << lines({kMsh, "EVN||2024", "PID|1||\"7\""}) << false << "0:2 0:2 0:0" << "\"7\""
+        << true;
+    QTest::newRow("line feed after a line feed")
+        << lines({kMsh, "EVN||2024", "PID|1||\n\n7"}) << false << "0:2 0:2 0:0" << "7" << false;
+    // Separators outside ASCII take the general comparison.
+    QTest::newRow("separators outside ASCII")
+        << lines({"MSH\u00a6\u00a7~\\&\u00a6LAB\u00a6W\u00a6k\u00a6S\u00a62024\u00a6\u00a6"
+                  "ADT\u00a7A01\u00a7ADT_A01\u00a69\u00a6P\u00a62.4",
+                  "EVN\u00a6\u00a62024",
+                  "PID\u00a61\u00a6\u00a67\u00a7\u00a7\u00a7H\u00a6\u00a6Roe\u00a7Jo\\S\\Ann"})
+        << false << "0:2 0:4 0:1" << QString::fromUtf8("Jo\u00a7Ann") << true;
+}
+
+void PipeCodecTest::partsWithoutSeparatorsReadLikeCutOnes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, strip);
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+    QFETCH(bool, writesBack);
+    HL7::ParseOptions options;
+    options.stripEnclosingQuotes = strip;
+    auto msg = parse(QStringLiteral("ADT_A01"), text, options);
+    HL7Object *o = msg.get();
+    for (const QString &step : path.split(QLatin1Char(' '))) {
+        QVERIFY2(o, qPrintable(step));
+        o = o->getObject(step.section(QLatin1Char(':'), 0, 0).toULongLong(),
+                         step.section(QLatin1Char(':'), 1, 1).toULongLong());
+    }
+    QVERIFY(o);
+    QCOMPARE(o->getData(), value);
+    if (writesBack)
+        QCOMPARE(write(msg.get()), text);
 }
 
 QTEST_GUILESS_MAIN(PipeCodecTest)
