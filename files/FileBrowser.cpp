@@ -22,7 +22,6 @@ FileBrowser::FileBrowser(QWidget *parent)
     connect(ui->loadBtn, &QPushButton::clicked, this, &FileBrowser::load);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &FileBrowser::cancel);
     connect(ui->fileNameBox, &QLineEdit::returnPressed, this, &FileBrowser::enterPressed);
-    setMode(AddFiles);
 }
 
 FileBrowser::FileBrowser(const QString &startFolder, QWidget *parent)
