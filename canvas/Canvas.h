@@ -333,8 +333,8 @@ public:
     void updateRect(const QRect &rect);
     /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
-    /// Re-renders every resting shape whose area or picture changed and
-    /// redraws (after arranging, re-ordering and edits).
+    /// Re-renders every resting shape whose area changed and redraws (after
+    /// arranging, re-ordering and edits).
     void repaintAll();
     /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);

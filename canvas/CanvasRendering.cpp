@@ -136,6 +136,10 @@ void Canvas::repaintAll()
 {
     m_modified = true;
     renderShapes(nullptr, true);
+    // After arranging and edits: shapes that changed without a word are
+    // found by their areas.
+    if (RestingLayers *layers = restingLayers())
+        layers->refreshAreas();
     redraw();
 }
 
@@ -213,12 +217,13 @@ void Canvas::renderShapes(const QRect *area, bool redraw)
 {
     if (sceneRoot()) {
         // The scene shows the resting shapes through the page's layers.
+        // Their changes reach them as they happen (the page's signals,
+        // updateShape, restingShapeChanged), so bringing them up to date is
+        // all a full render needs; an area is repainted.
         syncRestingLayers();
         if (RestingLayers *layers = restingLayers()) {
             if (area)
                 layers->invalidate(*area);
-            else
-                layers->refreshAreas();
         }
         if (redraw)
             this->redraw();
