@@ -132,9 +132,11 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         QSplashScreen *splash = showSplashScreen();
         step("splash");
 
+        // Its variables are set here, before any other thread could read the
+        // environment; the registry is read on a worker once the event loop runs.
         qputenv("GST_DEBUG", "2");
-        initGStreamer();
-        step("gstreamer");
+        startGStreamer();
+        step("gstreamer", QStringLiteral("worker"));
 
         installFonts();
         step("fonts", QApplication::font().family());
@@ -170,6 +172,9 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 
         RunHooks::runStep(RunHooks::Step::StartCollaboration);
         step("collaboration");
+
+        // The secret service is asked once the first window is up.
+        QTimer::singleShot(0, application.get(), [] { loadSecrets(); });
 
         bool quitAfterOk = false;
         const int quitAfterMs = qEnvironmentVariableIntValue(StartupTrace::quitVariable, &quitAfterOk);

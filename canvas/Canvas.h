@@ -74,8 +74,7 @@ public:
 
     // --- page binding, selection and containers ---
     // (Canvas.cpp: page binding, adding shapes, activity, locks;
-    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode;
-    //  CanvasSceneBasics.cpp: repaint requests and the scene steps of setPage.)
+    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode.)
 
     /// Shows another page (null: none). Pauses the old page's media and takes
     /// its items out of the scene, forgets the selection, held shapes, pending

@@ -2,7 +2,18 @@
 # Installs every Debian package that building, running and testing KelpaLumo needs.
 # Idempotent: packages already installed are skipped, and apt is not touched at all
 # when nothing is missing.
+#
+# --bench-peers also installs the programs that bench/startup_vs_peers.sh starts beside
+# KelpaLumo (the tests never need them).
 set -euo pipefail
+
+bench_peers=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench-peers) bench_peers=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   # toolchain
@@ -51,6 +62,11 @@ PACKAGES=(
   chromium
 
 )
+
+# the peers of the start-up benchmark
+if [ "$bench_peers" -eq 1 ]; then
+  PACKAGES+=(xournalpp openboard)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

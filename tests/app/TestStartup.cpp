@@ -19,7 +19,8 @@ struct Run {
     int exitCode = -1;
     bool finished = false;
     QStringList steps;      // step names in order
-    QStringList lines;      // full trace lines
+    QStringList lines;      // trace lines without their time: "<step>[ <detail>]"
+    QList<qint64> times;    // milliseconds since the process started, one per line
     qint64 elapsedMs = 0;
 };
 
@@ -55,9 +56,15 @@ private:
         Run run;
         QFile file(home.path() + QStringLiteral("/trace.txt"));
         if (file.open(QIODevice::ReadOnly)) {
-            run.lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &line : qAsConst(run.lines))
-                run.steps.append(line.section(QLatin1Char(' '), 0, 0));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &line : lines) {
+                bool ok = false;
+                run.times.append(line.section(QLatin1Char(' '), 0, 0).toLongLong(&ok));
+                if (!ok)
+                    run.times.last() = -1;
+                run.lines.append(line.section(QLatin1Char(' '), 1));
+                run.steps.append(line.section(QLatin1Char(' '), 1, 1));
+            }
         }
         return run;
     }
@@ -143,6 +150,15 @@ private slots:
                                       "delete-vlc",       "gst-deinit",      "stop-logger",
                                       "destroy-launcher", "destroy-application", "release-guard"};
         QCOMPARE(shutDown, expected);
+
+        // Every line carries its time since the process started, in step order.
+        QCOMPARE(run.times.size(), run.steps.size());
+        for (int i = 0; i < run.times.size(); ++i) {
+            QVERIFY2(run.times.at(i) >= 0, qPrintable(run.lines.at(i)));
+            if (i > 0)
+                QVERIFY2(run.times.at(i) >= run.times.at(i - 1), qPrintable(run.lines.at(i)));
+        }
+        QVERIFY(run.times.last() <= run.elapsedMs + 20);
 
         // The log writer ran and wrote into the data folder.
         const QDir logs(home.path() + QStringLiteral("/.local/share/KelpaLumo/Logs"));
