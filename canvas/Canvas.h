@@ -562,6 +562,7 @@ private:
     QPointer<Page> m_layersPage;
     bool m_layersStale = false;
     bool m_layerSyncScheduled = false;
+    bool m_renderAfterSwitch = false;
     qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
     // Shapes given an item of their own only while they are held.
     QList<QPointer<Shape>> m_liftedShapes;

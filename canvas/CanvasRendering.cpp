@@ -753,6 +753,13 @@ void Canvas::scheduleLayerSync()
     QTimer::singleShot(0, this, [this] {
         if (m_layerSyncScheduled)
             syncRestingLayers();
+        // A page switch shows at once instead of after the scene's own
+        // update delay.
+        if (m_renderAfterSwitch) {
+            m_renderAfterSwitch = false;
+            if (auto *quick = qobject_cast<QuickWidget *>(m_quickWidget.data()))
+                quick->renderNow(false);
+        }
     });
 }
 
@@ -797,6 +804,8 @@ void Canvas::bindRestingLayers()
     m_layersPage = m_page.get();
     if (!m_page)
         return;
+    m_renderAfterSwitch = true;
+    scheduleLayerSync();
 
     // The page's layers go last (most recently shown); pages shown long ago
     // lose theirs first.
