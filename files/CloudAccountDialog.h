@@ -2,9 +2,10 @@
 
 #include "ui/Dialog.h"
 
+#include <QPointer>
 #include <QString>
 
-class QQuickItem;
+#include <QQuickItem>
 
 namespace Ui {
 class CloudAccountDialog;
@@ -58,5 +59,5 @@ private slots:
 
 private:
     Ui::CloudAccountDialog *ui;
-    QQuickItem *m_tumblerRoot = nullptr;
+    QPointer<QQuickItem> m_tumblerRoot;
 };
