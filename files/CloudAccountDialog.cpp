@@ -40,6 +40,9 @@ CloudAccountDialog::CloudAccountDialog(QWidget *)
 
 CloudAccountDialog::~CloudAccountDialog()
 {
+    // Closing the window moves the focus; by then this is no longer a
+    // Dialog, so the focus must not reach widgetFocused any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     restoreDefaultSound();
     if (keyboard) {
         keyboard->setParent(nullptr);

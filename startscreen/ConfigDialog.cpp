@@ -114,6 +114,9 @@ ConfigDialog::ConfigDialog(QWidget *)
 
 ConfigDialog::~ConfigDialog()
 {
+    // Closing the window moves the focus; by then this is no longer a
+    // Dialog, so the focus must not reach widgetFocused any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete keyboard;
     keyboard = nullptr;
     delete ui;
