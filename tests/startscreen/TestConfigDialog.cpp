@@ -653,6 +653,24 @@ private slots:
         QCOMPARE(stored->driveName(), QStringLiteral("School"));
     }
 
+    void logOutOfAnAccountWithoutADrive()
+    {
+        // A type no drive is made for: nothing to sign out of, but its tokens still go.
+        auto stored = addAccount(QStringLiteral("Old type"), 3, QStringLiteral("tok"));
+        saveSettings();
+        ConfigDialog dialog;
+        selectRow(dialog, 0);
+        QString shown;
+        onNextModal<MessageBox>([&shown](MessageBox *box) {
+            shown = messageText(box);
+            box->accept();
+        });
+        QTest::mouseClick(child<QPushButton>(&dialog, "cloudLogOutBtn"), Qt::LeftButton);
+        QVERIFY(shown.contains(QStringLiteral("Logged out from Old type")));
+        QVERIFY(stored->token().isEmpty());
+        QCOMPARE(CredentialStore::instance().read(SecretNames::accountToken(0)), QString());
+    }
+
     void logOutOfANewRowDoesNothing()
     {
         auto stored = addAccount(QStringLiteral("School"), 1, QStringLiteral("tok"));
