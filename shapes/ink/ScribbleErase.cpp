@@ -230,6 +230,9 @@ QList<ShapePtr> Scribble::piecesFromOutline(const QPainterPath &remainder, const
     QList<ShapePtr> pieces;
     if (remainder.isEmpty())
         return pieces;
+    // The stroker's outline overlaps itself inside the ink; the containment
+    // test must see only its outer edges.
+    const QPainterPath outerClip = clip.simplified();
     for (const QPainterPath &subpath : splitClosedSubpaths(remainder)) {
         if (subpath.isEmpty())
             continue;
@@ -237,7 +240,7 @@ QList<ShapePtr> Scribble::piecesFromOutline(const QPainterPath &remainder, const
         if (box.width() * box.height() < kMinPieceArea || polygonArea(subpath) < kMinPieceArea)
             continue;
         // A ring lying wholly inside the ink is the edge of a punched hole.
-        if (clip.contains(subpath))
+        if (outerClip.contains(subpath))
             continue;
         auto piece = std::make_shared<Scribble>(*this, subpath, clip);
         if (!piece->points().isEmpty())
