@@ -23,6 +23,12 @@ void ColorPicker::addPoint(QPointF point, double)
     if (!image.valid(pixel))
         return;
     m_color = image.pixelColor(pixel);
+    // Everything the contact passes over is one style edit: the shapes that
+    // take the colours live get their old colour back with one undo.
+    if (!m_editOpen) {
+        canvas->startChangingStyle();
+        m_editOpen = true;
+    }
     emit canvas->colorPicking(m_color);
 }
 
@@ -32,6 +38,10 @@ void ColorPicker::finish(std::shared_ptr<Tool>)
     if (!canvas || Canvas::colorPickImage().isNull() || !m_color.isValid())
         return;
     emit canvas->colorPicked(m_color);
+    if (m_editOpen) {
+        m_editOpen = false;
+        canvas->stopChangingStyle();
+    }
 }
 
 void ColorPicker::paint(QPainter *)

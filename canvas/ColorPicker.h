@@ -9,7 +9,9 @@
 /// colorPicking with the colour; the release confirms the last one with
 /// colorPicked. Points outside the picture are skipped. Paints nothing. The
 /// parent is the canvas; with another parent, or before any picture was
-/// grabbed, it does nothing. GUI thread only.
+/// grabbed, it does nothing. From the first sampled point to the release it
+/// holds a style edit open on the canvas, so the live colours are one undo
+/// step. GUI thread only.
 class ColorPicker : public Tool
 {
     Q_OBJECT
@@ -28,4 +30,5 @@ public:
 
 private:
     QColor m_color;
+    bool m_editOpen = false;
 };
