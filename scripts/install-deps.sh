@@ -46,6 +46,9 @@ PACKAGES=(
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)
   qml-module-qt-labs-folderlistmodel
 
+  # file browser tests: zip -P makes password-protected archives
+  zip
+
   # look and icons
   librsvg2-bin
 
