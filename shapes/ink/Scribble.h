@@ -136,7 +136,9 @@ public:
     /// The pieces of this stroke that an outline cut leaves: the closed
     /// subpaths of `remainder`, each drawn inside `clip`. Slivers under 25
     /// square pixels and the rings of holes lying inside `clip` are dropped.
-    QList<ShapePtr> piecesFromOutline(const QPainterPath &remainder, const QPainterPath &clip) const;
+    /// `eraserArea` holds the eraser's outline (a hole's ring lies in it).
+    QList<ShapePtr> piecesFromOutline(const QPainterPath &remainder, const QPainterPath &clip,
+                                      const QRectF &eraserArea) const;
 
     // --- Painting and rectangles (ScribblePainting.cpp) ---------------------
     /// Paints the stroke in page coordinates; fromIndex 0 all of it, a larger

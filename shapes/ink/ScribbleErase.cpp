@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -180,18 +181,18 @@ std::optional<QList<ShapePtr>> Scribble::erase(QVector<QPointF> path, double wid
     if (!m_erasedShape.isEmpty()) {
         if (!m_erasedShape.intersects(eraser))
             return std::nullopt;
-        return piecesFromOutline(m_erasedShape.subtracted(eraser), m_erasedShapeClip);
+        return piecesFromOutline(m_erasedShape.subtracted(eraser), m_erasedShapeClip, reach);
     }
     if (m_lineStyle == Calligraphic) {
         const QPainterPath *outline = calligraphicOutline();
         if (!outline || !outline->intersects(eraser))
             return std::nullopt;
-        return piecesFromOutline(outline->subtracted(eraser), *outline);
+        return piecesFromOutline(outline->subtracted(eraser), *outline, reach);
     }
     const QPainterPath outline = solidOutline();
     if (!outline.intersects(eraser))
         return std::nullopt;
-    return piecesFromOutline(outline.subtracted(eraser), outline);
+    return piecesFromOutline(outline.subtracted(eraser), outline, reach);
 }
 
 QPainterPath Scribble::solidOutline() const
@@ -225,14 +226,17 @@ QPainterPath Scribble::solidOutline() const
     return stroker.createStroke(line);
 }
 
-QList<ShapePtr> Scribble::piecesFromOutline(const QPainterPath &remainder, const QPainterPath &clip) const
+QList<ShapePtr> Scribble::piecesFromOutline(const QPainterPath &remainder, const QPainterPath &clip,
+                                            const QRectF &eraserArea) const
 {
     QList<ShapePtr> pieces;
     if (remainder.isEmpty())
         return pieces;
-    // The stroker's outline overlaps itself inside the ink; the containment
-    // test must see only its outer edges.
-    const QPainterPath outerClip = clip.simplified();
+    // The stroker's outline overlaps itself inside the ink, so the containment
+    // test must see only its outer edges; that simplification is costly and
+    // made only for a piece that may be a hole's ring: one drawn by the
+    // eraser's edge alone, inside the eraser's bounds.
+    std::optional<QPainterPath> outerClip;
     for (const QPainterPath &subpath : splitClosedSubpaths(remainder)) {
         if (subpath.isEmpty())
             continue;
@@ -240,8 +244,12 @@ QList<ShapePtr> Scribble::piecesFromOutline(const QPainterPath &remainder, const
         if (box.width() * box.height() < kMinPieceArea || polygonArea(subpath) < kMinPieceArea)
             continue;
         // A ring lying wholly inside the ink is the edge of a punched hole.
-        if (outerClip.contains(subpath))
-            continue;
+        if (eraserArea.contains(box)) {
+            if (!outerClip)
+                outerClip = clip.simplified();
+            if (outerClip->contains(subpath))
+                continue;
+        }
         auto piece = std::make_shared<Scribble>(*this, subpath, clip);
         if (!piece->points().isEmpty())
             pieces.append(piece);
