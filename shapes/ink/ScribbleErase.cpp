@@ -166,7 +166,7 @@ std::optional<QList<ShapePtr>> Scribble::erase(QVector<QPointF> path, double wid
         extent = m_erasedShape.boundingRect();
     } else {
         const QPointF centre = boundingRect().center();
-        const double grow = lineWidth() / 2;
+        const double grow = std::max(lineWidth(), m_diameters.value(0, 0.0)) / 2;
         extent = rotationTransform(angle(), centre.x(), centre.y())
                      .mapRect(boundingRect())
                      .adjusted(-grow, -grow, grow, grow);
@@ -197,8 +197,11 @@ std::optional<QList<ShapePtr>> Scribble::erase(QVector<QPointF> path, double wid
 
 QPainterPath Scribble::solidOutline() const
 {
+    // The width the solid line is painted with, so that the pieces look like
+    // the stroke they come from.
+    const double width = m_diameters.value(0, lineWidth());
     QPainterPathStroker stroker;
-    stroker.setWidth(lineWidth());
+    stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     const int n = m_points.size();
@@ -208,7 +211,7 @@ QPainterPath Scribble::solidOutline() const
     }
     if (n == 2 && m_points[0] == m_points[1]) {
         QPainterPath disc;
-        disc.addEllipse(m_points[0], lineWidth() / 2, lineWidth() / 2);
+        disc.addEllipse(m_points[0], width / 2, width / 2);
         return disc;
     }
     QPainterPath line;
@@ -220,7 +223,7 @@ QPainterPath Scribble::solidOutline() const
     if (n == 1) {
         // A lone point strokes to nothing: it is the round cap's disc.
         QPainterPath disc;
-        disc.addEllipse(m_points[0], lineWidth() / 2, lineWidth() / 2);
+        disc.addEllipse(m_points[0], width / 2, width / 2);
         return disc;
     }
     return stroker.createStroke(line);

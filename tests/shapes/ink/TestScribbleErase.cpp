@@ -126,6 +126,18 @@ void TestScribbleErase::outlineCutEdgeCases()
         QVERIFY(pieces->isEmpty());
     }
     {
+        // Regression: the pieces keep the painted width (the first diameter),
+        // not the line width the stroke was styled with before its points.
+        auto stroke = std::make_shared<Scribble>();
+        stroke->setLineWidth(10);
+        for (int x = 0; x <= 400; x += 10)
+            stroke->addPoint(QPointF(x, 100), 4);
+        stroke->finish(stroke);
+        const auto pieces = stroke->erase(verticalTrail(200), 30);
+        QVERIFY(pieces && pieces->size() == 2);
+        QVERIFY(qAbs(asStroke(pieces->first())->erasedShape().boundingRect().height() - 4) < 0.5);
+    }
+    {
         // A trail beside the stroke misses it.
         auto stroke = straightStroke(Scribble::SolidLine, 10);
         QVERIFY(!stroke->erase({QPointF(0, 300), QPointF(400, 300)}, 30).has_value());
