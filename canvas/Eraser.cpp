@@ -126,6 +126,7 @@ void Eraser::finish(std::shared_ptr<Tool>)
             container->replaceChild(hit.first, hit.second);
         if (!hits.empty())
             canvas->recordAnnotationErase(container, before);
+        clearTrails(canvas, !hits.empty());
         return;
     }
 
@@ -142,11 +143,19 @@ void Eraser::finish(std::shared_ptr<Tool>)
     }
     for (const auto &hit : hits)
         canvas->replaceErasedShape(hit.first, hit.second);
-    if (liveCount() == 1) {
-        if (hits.empty())
-            canvas->clearBuffer();
-        else
-            canvas->clearBufferDelayed();
-    }
+    clearTrails(canvas, !hits.empty());
     canvas->endErase();
+}
+
+void Eraser::clearTrails(Canvas *canvas, bool erasedSomething)
+{
+    // Another contact still erasing keeps its trail on the layer.
+    if (liveCount() != 1)
+        return;
+    // After a cut the pieces show with the next frame: the trail goes then,
+    // so the cut part does not flash in between.
+    if (erasedSomething)
+        canvas->clearBufferDelayed();
+    else
+        canvas->clearBuffer();
 }

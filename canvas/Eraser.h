@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QVector>
 
+class Canvas;
+
 /// The eraser of one contact in eraser mode. It collects the contact's path
 /// (page coordinates) and paints it as a white trail with a gray ring of its
 /// size at the newest point; on release it offers the path to every shape of
@@ -45,6 +47,8 @@ public:
 private:
     /// The trail's polyline from point `from` to the last.
     void paintTrail(QPainter *painter, int from) const;
+    /// Clears the live layer with the trails once no other eraser is active.
+    static void clearTrails(Canvas *canvas, bool erasedSomething);
     /// Index of the first point that paintIncremental draws.
     int incrementalStart() const;
 

@@ -284,7 +284,9 @@ void TestEraser::annotationModeErasesOnlyTheContainersChildren()
 
     // when the eraser crosses both
     auto e = scene.eraser(kVerticalAt300);
+    scene.showTrail(e, 1);
     e->finish(e);
+    QVERIFY(scene.liveLayerEmpty());
 
     // then only the annotation is cut; the page's stroke stays
     QVERIFY(scene.page->shapes().contains(pageStroke));
