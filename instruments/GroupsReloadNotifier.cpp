@@ -1,0 +1,12 @@
+#include "instruments/GroupsReloadNotifier.h"
+
+GroupsReloadNotifier *GroupsReloadNotifier::instance()
+{
+    static GroupsReloadNotifier notifier;
+    return &notifier;
+}
+
+void announceGroupsReloaded()
+{
+    emit GroupsReloadNotifier::instance()->reloaded();
+}
