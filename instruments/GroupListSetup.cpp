@@ -191,13 +191,24 @@ GroupListSetup::GroupListSetup(QWidget *parent)
     membersView->setVerticalScrollBar(new RoundedScrollbar(Qt::Vertical, membersView));
 
     m_groupsModel = new QStringListModel(groupList().groupNames(), this);
+    m_membersModel = new GroupMembersModel(this);
+    // The rows a removal takes out, in the models' own numbering (a filter
+    // may stand between the list the user sees and the model). Connected
+    // before the views, which move their current row away from a removed one.
+    connect(m_groupsModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int) {
+                m_removedGroupRow = first;
+                m_removedCurrentGroup = first == m_currentGroup;
+            });
+    connect(m_membersModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int) { m_removedMemberRow = first; });
+
     auto *groupDelegate = new RandomizerViewDelegate(this);
     connect(groupDelegate, &RandomizerViewDelegate::itemRemoved, this, &GroupListSetup::removeGroup);
     groupNamesView->setItemDelegate(groupDelegate);
     groupNamesView->setModel(m_groupsModel);
     groupNamesView->setEditTriggers(QAbstractItemView::DoubleClicked);
 
-    m_membersModel = new GroupMembersModel(this);
     m_photoProxy = new PlaceholderImageProxyModel(this);
     m_photoProxy->setSourceModel(m_membersModel);
     auto *memberDelegate = new RandomizerViewDelegate(this);
@@ -208,16 +219,6 @@ GroupListSetup::GroupListSetup(QWidget *parent)
     membersView->setViewMode(QListView::ListMode);
     membersView->setIconSize(QSize(32, 32));
     membersView->setEditTriggers(QAbstractItemView::DoubleClicked);
-
-    // The rows a removal takes out, in the models' own numbering (a filter
-    // may stand between the list the user sees and the model).
-    connect(m_groupsModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int) {
-                m_removedGroupRow = first;
-                m_removedCurrentGroup = first == m_currentGroup;
-            });
-    connect(m_membersModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int) { m_removedMemberRow = first; });
 
     connect(groupNamesView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &GroupListSetup::groupChanged);
