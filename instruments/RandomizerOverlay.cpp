@@ -5,6 +5,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
+#include <QStaticText>
 #include <QTime>
 
 #include <algorithm>
@@ -182,22 +183,45 @@ void RandomizerOverlay::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    if (m_labels.size() != m_balls.size()) {
+        m_labels = QVector<QStaticText>(m_balls.size());
+        m_labelSizes = QVector<int>(m_balls.size(), 0);
+    }
     QFont font(QStringLiteral("Lato Semibold"));
     font.setWeight(QFont::Bold);
-    for (const RandomizerBall &ball : m_balls) {
+    int fontSize = 0;
+    for (int i = 0; i < m_balls.size(); ++i) {
+        const RandomizerBall &ball = m_balls.at(i);
         const int r = ball.radius();
         if (r <= 1)
             continue;
         const QRect square(ball.position().x() - r, ball.position().y() - r, 2 * r, 2 * r);
         painter.setBrush(ball.color());
         painter.drawEllipse(square);
-        if (r > 7) {
-            font.setPointSize(r / 4);
+        if (r <= 7)
+            continue;
+        // The names keep their laid-out text between frames: with a year
+        // group on the board, laying out every name again is most of a frame.
+        const int size = r / 4;
+        if (size != fontSize) {
+            font.setPointSize(size);
             painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(square, Qt::AlignCenter | Qt::TextDontClip, ball.name());
-            painter.setPen(Qt::NoPen);
+            fontSize = size;
         }
+        QStaticText &label = m_labels[i];
+        if (m_labelSizes.at(i) != size || label.text() != ball.name()) {
+            label.setText(ball.name());
+            label.setTextFormat(Qt::PlainText);
+            label.setPerformanceHint(QStaticText::AggressiveCaching);
+            label.prepare(QTransform(), font);
+            m_labelSizes[i] = size;
+        }
+        const QSizeF textSize = label.size();
+        painter.setPen(Qt::white);
+        painter.drawStaticText(QPointF(square.center().x() + 0.5 - textSize.width() / 2,
+                                       square.center().y() + 0.5 - textSize.height() / 2),
+                               label);
+        painter.setPen(Qt::NoPen);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QStaticText>
 #include <QVector>
 #include <QWidget>
 
@@ -65,4 +66,7 @@ private:
     QVector<RandomizerBall> m_balls;
     QPointer<QAnimationGroup> m_game;
     int m_winner = -1;
+    // Laid-out names of the balls and the point size each was laid out at.
+    QVector<QStaticText> m_labels;
+    QVector<int> m_labelSizes;
 };
