@@ -105,6 +105,26 @@ int main(int argc, char **argv)
                    .arg(paint, 0, 'f', 2)
                    .arg(percentile(paints, 0.5), 0, 'f', 2);
         ok = ok && frame <= 16 && paint <= 8;
+
+        // The same names dealt into four teams: every ball changes colour in
+        // every frame (no target of its own; shown for comparison).
+        RandomizerOverlay teams(nullptr, 20260102);
+        teams.resize(1920, 1080);
+        teams.setMembers(members);
+        teams.show();
+        app.processEvents();
+        teams.start(4);
+        QVector<double> teamFrames;
+        for (int t = 0; t <= teams.game()->totalDuration(); t += 16) {
+            QElapsedTimer timer;
+            timer.start();
+            teams.game()->setCurrentTime(t);
+            teams.repaint();
+            teamFrames << timer.nsecsElapsed() / 1e6;
+        }
+        out << QStringLiteral("Four Teams, 300 names: slowest frame %1 ms (median %2)\n")
+                   .arg(percentile(teamFrames, 1.0), 0, 'f', 2)
+                   .arg(percentile(teamFrames, 0.5), 0, 'f', 2);
     }
 
     {

@@ -5,7 +5,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
-#include <QStaticText>
+#include <QFontMetrics>
 #include <QTime>
 
 #include <algorithm>
@@ -178,50 +178,82 @@ void RandomizerOverlay::splitTeams(int teamCount)
     run(group);
 }
 
-void RandomizerOverlay::paintEvent(QPaintEvent *)
+void RandomizerOverlay::drawBall(QPainter &painter, const RandomizerBall &ball, const QPoint &centre)
 {
-    QPainter painter(this);
+    const int r = ball.radius();
+    const QRect square(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    if (m_labels.size() != m_balls.size()) {
-        m_labels = QVector<QStaticText>(m_balls.size());
-        m_labelSizes = QVector<int>(m_balls.size(), 0);
+    painter.setBrush(ball.color());
+    painter.drawEllipse(square);
+    if (r > 7) {
+        QFont font(QStringLiteral("Lato Semibold"));
+        font.setWeight(QFont::Bold);
+        font.setPointSize(r / 4);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(square, Qt::AlignCenter | Qt::TextDontClip, ball.name());
     }
-    QFont font(QStringLiteral("Lato Semibold"));
-    font.setWeight(QFont::Bold);
-    int fontSize = 0;
+}
+
+QPixmap RandomizerOverlay::renderSprite(const RandomizerBall &ball, qreal pixelRatio)
+{
+    const int r = ball.radius();
+    int width = 2 * r;
+    if (r > 7) {
+        QFont font(QStringLiteral("Lato Semibold"));
+        font.setWeight(QFont::Bold);
+        font.setPointSize(r / 4);
+        // Long names run over the ball's edge, as they are never elided.
+        width = qMax(width, QFontMetrics(font).horizontalAdvance(ball.name()) + 4);
+    }
+    QPixmap sprite(QSize(width, 2 * r) * pixelRatio);
+    sprite.setDevicePixelRatio(pixelRatio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    drawBall(painter, ball, QPoint(width / 2, r));
+    return sprite;
+}
+
+void RandomizerOverlay::paintEvent(QPaintEvent *)
+{
+    // Each ball is drawn from a picture of itself that is made again only
+    // when its radius, colour or name changed: with a year group on the
+    // board, filling antialiased circles and laying out names is most of a
+    // frame, and in most frames only the positions change. A ball that
+    // changes in frame after frame (shrinking, changing colour) is drawn
+    // directly until it settles.
+    if (m_sprites.size() != m_balls.size())
+        m_sprites = QVector<Sprite>(m_balls.size());
+    const qreal pixelRatio = devicePixelRatioF();
+    QPainter painter(this);
     for (int i = 0; i < m_balls.size(); ++i) {
         const RandomizerBall &ball = m_balls.at(i);
         const int r = ball.radius();
         if (r <= 1)
             continue;
-        const QRect square(ball.position().x() - r, ball.position().y() - r, 2 * r, 2 * r);
-        painter.setBrush(ball.color());
-        painter.drawEllipse(square);
-        if (r <= 7)
+        Sprite &sprite = m_sprites[i];
+        const bool same = sprite.radius == r && sprite.color == ball.color() && sprite.name == ball.name();
+        if (!same) {
+            const bool changing = sprite.changed;
+            sprite.radius = r;
+            sprite.color = ball.color();
+            sprite.name = ball.name();
+            sprite.changed = true;
+            sprite.picture = changing ? QPixmap() : renderSprite(ball, pixelRatio);
+        } else {
+            sprite.changed = false;
+            if (sprite.picture.isNull())
+                sprite.picture = renderSprite(ball, pixelRatio);
+        }
+        if (sprite.picture.isNull()) {
+            painter.save();
+            drawBall(painter, ball, ball.position());
+            painter.restore();
             continue;
-        // The names keep their laid-out text between frames: with a year
-        // group on the board, laying out every name again is most of a frame.
-        const int size = r / 4;
-        if (size != fontSize) {
-            font.setPointSize(size);
-            painter.setFont(font);
-            fontSize = size;
         }
-        QStaticText &label = m_labels[i];
-        if (m_labelSizes.at(i) != size || label.text() != ball.name()) {
-            label.setText(ball.name());
-            label.setTextFormat(Qt::PlainText);
-            label.setPerformanceHint(QStaticText::AggressiveCaching);
-            label.prepare(QTransform(), font);
-            m_labelSizes[i] = size;
-        }
-        const QSizeF textSize = label.size();
-        painter.setPen(Qt::white);
-        painter.drawStaticText(QPointF(square.center().x() + 0.5 - textSize.width() / 2,
-                                       square.center().y() + 0.5 - textSize.height() / 2),
-                               label);
-        painter.setPen(Qt::NoPen);
+        const int width = qRound(sprite.picture.width() / pixelRatio);
+        painter.drawPixmap(ball.position().x() - width / 2, ball.position().y() - r, sprite.picture);
     }
 }
 

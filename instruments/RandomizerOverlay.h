@@ -6,7 +6,8 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStaticText>
+#include <QPainter>
+#include <QPixmap>
 #include <QVector>
 #include <QWidget>
 
@@ -66,7 +67,15 @@ private:
     QVector<RandomizerBall> m_balls;
     QPointer<QAnimationGroup> m_game;
     int m_winner = -1;
-    // Laid-out names of the balls and the point size each was laid out at.
-    QVector<QStaticText> m_labels;
-    QVector<int> m_labelSizes;
+    // The picture each ball was last drawn from, with what it shows.
+    struct Sprite {
+        QPixmap picture;
+        int radius = 0;
+        QColor color;
+        QString name;
+        bool changed = false; ///< it changed in the last painted frame
+    };
+    static void drawBall(QPainter &painter, const RandomizerBall &ball, const QPoint &centre);
+    static QPixmap renderSprite(const RandomizerBall &ball, qreal pixelRatio);
+    QVector<Sprite> m_sprites;
 };
