@@ -17,7 +17,20 @@ RandomizerViewDelegate::RandomizerViewDelegate(QObject *parent)
 
 QRect RandomizerViewDelegate::removeArea(const QRect &itemRect)
 {
-    return QRect(itemRect.right() - itemRect.height() + 1, itemRect.top(), itemRect.height(), itemRect.height());
+    // At least as wide as the strip the icon is painted in (32 px from the
+    // right edge): on a row lower than that a square as wide as the row is
+    // high would miss most of the icon.
+    const int width = qMax(itemRect.height(), iconInset);
+    return QRect(itemRect.right() - width + 1, itemRect.top(), width, itemRect.height());
+}
+
+QSize RandomizerViewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // Rows are at least as high as the icon, so icons of neighbouring rows
+    // never overlap.
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(qMax(size.height(), iconSize + 4));
+    return size;
 }
 
 void RandomizerViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -27,7 +40,8 @@ void RandomizerViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     if (!m_removeIcon)
         return;
     const QRect &item = option.rect;
-    const QRect icon(item.left() + item.width() - 32, item.top() + (item.height() - 24) / 2, 24, 24);
+    const QRect icon(item.left() + item.width() - iconInset, item.top() + (item.height() - iconSize) / 2, iconSize,
+                     iconSize);
     m_removeIcon->render(painter, icon);
 }
 

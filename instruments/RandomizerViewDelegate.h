@@ -24,9 +24,18 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
-    /// The square that a release must hit to remove the row: the right end
-    /// of the item, as wide as the item is high (view viewport pixels).
+    /// Edge of the remove icon and the distance of its left edge from the
+    /// item's right edge, px.
+    static constexpr int iconSize = 24;
+    static constexpr int iconInset = 32;
+
+    /// Where a release removes the row: the right end of the item, as wide
+    /// as the item is high and at least as wide as the icon's strip (view
+    /// viewport pixels).
     static QRect removeArea(const QRect &itemRect);
+
+    /// Rows at least as high as the icon with a 2 px margin.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 signals:
     /// A row was removed; `row` is the row it had in the view's model.

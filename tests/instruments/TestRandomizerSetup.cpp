@@ -31,6 +31,12 @@ QPixmap solid(int w, int h)
     return pixmap;
 }
 
+// A point on the painted remove icon of a row, near its left edge.
+QPoint iconPoint(const QRect &item)
+{
+    return QPoint(item.left() + item.width() - RandomizerViewDelegate::iconInset + 3, item.center().y());
+}
+
 } // namespace
 
 /// The randomizer's set-up, its member list model and the remove delegate.
@@ -169,8 +175,10 @@ void TestRandomizerSetup::releaseOnRemoveIcon()
         question = box->windowTitle();
         yes ? box->accept() : box->reject();
     });
+    // On the icon's left part: a hit area as wide as the row is high missed
+    // it on rows lower than the icon's strip.
     const QRect item = view.visualRect(model.index(1));
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, RandomizerViewDelegate::removeArea(item).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, iconPoint(item));
     QCOMPARE(question, QStringLiteral("Delete item"));
     QCOMPARE(rowNames(&model), rows);
     QCOMPARE(removed, signalled);
@@ -191,7 +199,7 @@ void TestRandomizerSetup::dragEndingOffTheIconDoesNothing()
         box->accept();
     });
     const QRect item = view.visualRect(model.index(1));
-    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, RandomizerViewDelegate::removeArea(item).center());
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, iconPoint(item));
     QTest::mouseMove(view.viewport(), item.center());
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(item.left() + 5, item.center().y()));
     QTest::qWait(30);
