@@ -28,19 +28,20 @@ Result resultOf(const QKeychain::Job &job)
     }
 }
 
-// Runs the job to the end in a local event loop.
+// Runs the job to the end, handling the thread's events meanwhile.
 void runJob(QKeychain::Job &job)
 {
     job.setAutoDelete(false);
-    QEventLoop loop;
     bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
-        finished = true;
-        loop.quit();
-    });
+    QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
     job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Not a local QEventLoop: once QCoreApplication::quit() has been called, every
+    // loop of the thread ends (or does not start) at once, and an unfinished job
+    // reports no error, so its empty answer would be taken for the stored secret
+    // and written back over it. The job ends on its own (its D-Bus calls time out).
+    QEventLoop loop;
+    while (!finished)
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

@@ -1,12 +1,26 @@
 #pragma once
 
 // Bringing GStreamer up and down for the whole run (screen recording, the screen
-// stream and the QML video sink use it). GUI thread, once each.
+// stream and the QML video sink use it).
+//
+// Setting GStreamer up reads (and on a first run builds) its plug-in registry,
+// which takes longer than the whole start of the first window. So the start-up
+// only calls startGStreamer(), which does the work on a worker thread once the
+// event loop runs; code that uses GStreamer calls initGStreamer() first, which
+// returns when GStreamer is ready (at once after the worker has finished).
 
-// Initialises GStreamer without command-line options and loads the QML video sink
-// plug-in ahead of the first video. Returns false when GStreamer could not be set
-// up; a missing sink plug-in is no failure.
+// Sets GStreamer up on a worker thread, without command-line options, and loads
+// the QML video sink plug-in ahead of the first video. Returns at once; the
+// worker starts when the calling thread's event loop next runs (or at once
+// without an event loop). Does nothing after the first call. GUI thread.
+void startGStreamer();
+
+// Returns once GStreamer is set up: waits for the worker when it runs, sets
+// GStreamer up on the calling thread when nothing started it. False when
+// GStreamer could not be set up; a missing sink plug-in is no failure. Any thread.
 bool initGStreamer();
 
-// Shuts GStreamer down; nothing when it was never initialised.
+// Waits for a running worker, then shuts GStreamer down; nothing when it was
+// never set up. After it, initGStreamer() answers false. GUI thread, once at
+// shut-down.
 void deinitGStreamer();

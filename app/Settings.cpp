@@ -18,7 +18,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QThread>
 #include <QtDebug>
+
+#include <atomic>
 
 namespace {
 
@@ -102,6 +105,39 @@ struct LegacyTokens
 };
 QList<LegacyTokens> s_legacyTokens;
 bool s_legacyKeptLogged = false;
+
+// The secrets that loadSettings() leaves to the credential store are read on
+// first use (loadSecrets()), so the start-up never waits for the secret service.
+struct PendingToken
+{
+    std::weak_ptr<CloudAccount> account;
+    int slot = 0;
+    bool token = false;
+    bool refreshToken = false;
+};
+struct PendingSecrets
+{
+    bool emailPassword = false;
+    bool lockScreenPassword = false;
+    QList<PendingToken> tokens;
+};
+PendingSecrets s_pending;
+// Set while s_pending holds anything; read by the e-mail worker too.
+std::atomic<bool> s_secretsPending{false};
+bool s_loadingSecrets = false;
+
+// The store answers on the GUI thread only (its jobs run in a local event loop).
+bool mayReadSecretsHere()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+void loadSecretsIfPending()
+{
+    if (s_secretsPending.load() && mayReadSecretsHere())
+        loadSecrets();
+}
 
 LegacyTokens *legacyTokensOf(const CloudAccount *account)
 {
@@ -318,6 +354,8 @@ bool legacySecretsLeft()
 // Writes app.config and the secrets; the task template is not touched.
 void writeConfigAndSecrets()
 {
+    // Writing a secret that was never read would replace the stored one.
+    loadSecrets();
     storePasswords();
     // A failed write is logged by the writer and keeps the old file.
     if (ConfigFile::writeObject(configPath(), configObject()) && storeAccountTokens())
@@ -345,14 +383,54 @@ void restoreDefaultSettings()
     s_legacyPasswords.clear();
     s_legacyTokens.clear();
     s_legacyKeptLogged = false;
+    s_pending = PendingSecrets();
+    s_secretsPending = false;
     QMutexLocker lock(&s_mailLock);
     s_mail = MailValues();
+}
+
+void loadSecrets()
+{
+    if (!s_secretsPending.load() || s_loadingSecrets)
+        return;
+    // The store's local event loop may run code that asks for a secret again;
+    // it gets what is read so far instead of a second round of requests.
+    s_loadingSecrets = true;
+    CredentialStore &store = CredentialStore::instance();
+    const PendingSecrets pending = s_pending;
+    if (pending.emailPassword) {
+        const QString password = store.read(SecretNames::emailPassword());
+        // A value the user set meanwhile wins over the stored one.
+        if (s_pending.emailPassword) {
+            QMutexLocker lock(&s_mailLock);
+            s_mail.password = password;
+        }
+    }
+    if (pending.lockScreenPassword) {
+        const QString password = store.read(SecretNames::lockScreenPassword());
+        if (s_pending.lockScreenPassword)
+            s_values.lockScreenPassword = password;
+    }
+    for (const PendingToken &entry : pending.tokens) {
+        const std::shared_ptr<CloudAccount> account = entry.account.lock();
+        if (!account)
+            continue;
+        if (entry.token)
+            account->setToken(store.read(SecretNames::accountToken(entry.slot)));
+        if (entry.refreshToken)
+            account->setRefreshToken(store.read(SecretNames::accountRefreshToken(entry.slot)));
+    }
+    s_pending = PendingSecrets();
+    s_secretsPending = false;
+    s_loadingSecrets = false;
 }
 
 void loadSettings()
 {
     createUserFolders();
     CredentialStore &store = CredentialStore::instance();
+    s_pending = PendingSecrets();
+    s_secretsPending = false;
     Values &v = s_values;
     v.favoriteFolders.clear();
     v.pinnedColors.clear();
@@ -363,8 +441,11 @@ void loadSettings()
 
     const QString path = configPath();
     if (!QFileInfo::exists(path)) {
-        setEmailPassword(store.read(SecretNames::emailPassword()));
-        v.lockScreenPassword = store.read(SecretNames::lockScreenPassword());
+        setEmailPassword(QString());
+        v.lockScreenPassword.clear();
+        s_pending.emailPassword = true;
+        s_pending.lockScreenPassword = true;
+        s_secretsPending = true;
         addDefaultCloudAccounts();
         loadTaskTemplate();
         return;
@@ -429,10 +510,16 @@ void loadSettings()
     // store (writeConfigAndSecrets below); a legacy text that cannot be
     // deciphered leaves the stored one in use.
     bool legacySecrets = false;
-    auto loadPassword = [&](const char *key, const QString &name) {
+    // Without an old value in the file the secret is the store's, read on first
+    // use (*pending set); an old value is migrated at once, below.
+    auto loadPassword = [&](const char *key, const QString &name, bool *pending) {
+        if (!has(key)) {
+            *pending = true;
+            return QString();
+        }
         QString secret;
         const QString text = value(key).toString();
-        legacySecrets = legacySecrets || has(key);
+        legacySecrets = true;
         if (!text.isEmpty())
             secret = decryptSetting(text);
         const QString loaded = secret.isEmpty() ? store.read(name) : secret;
@@ -440,8 +527,11 @@ void loadSettings()
             s_legacyPasswords.insert(QLatin1String(key), LegacyPassword{text, secret, loaded});
         return loaded;
     };
-    setEmailPassword(loadPassword("emailPassword", SecretNames::emailPassword()));
-    v.lockScreenPassword = loadPassword("lockScreenPassword", SecretNames::lockScreenPassword());
+    bool emailPasswordPending = false;
+    setEmailPassword(loadPassword("emailPassword", SecretNames::emailPassword(), &emailPasswordPending));
+    s_pending.emailPassword = emailPasswordPending;
+    v.lockScreenPassword = loadPassword("lockScreenPassword", SecretNames::lockScreenPassword(),
+                                        &s_pending.lockScreenPassword);
 
     for (const QJsonValue &folder : value("favoriteFolders").toArray())
         v.favoriteFolders.append(folder.toString());
@@ -463,15 +553,17 @@ void loadSettings()
         if (!account->autoLogOut()) {
             const QString token = entry.value(QLatin1String("token")).toString();
             const QString refreshToken = entry.value(QLatin1String("refreshToken")).toString();
-            account->setToken(legacyToken ? token : store.read(SecretNames::accountToken(i)));
-            account->setRefreshToken(legacyRefresh ? refreshToken
-                                                   : store.read(SecretNames::accountRefreshToken(i)));
+            account->setToken(token);
+            account->setRefreshToken(refreshToken);
+            if (!legacyToken || !legacyRefresh)
+                s_pending.tokens.append(PendingToken{account, i, !legacyToken, !legacyRefresh});
             if (!token.isEmpty() || !refreshToken.isEmpty())
                 s_legacyTokens.append(LegacyTokens{account, token, refreshToken});
         }
         v.cloudAccounts.append(account);
     }
     s_storedAccountSlots = accounts.size();
+    s_secretsPending = s_pending.emailPassword || s_pending.lockScreenPassword || !s_pending.tokens.isEmpty();
 
     if (v.cloudAccounts.isEmpty())
         addDefaultCloudAccounts();
@@ -556,11 +648,13 @@ void setEmailAddress(const QString &address)
 }
 QString emailPassword()
 {
+    loadSecretsIfPending();
     QMutexLocker lock(&s_mailLock);
     return s_mail.password;
 }
 void setEmailPassword(const QString &password)
 {
+    s_pending.emailPassword = false;
     QMutexLocker lock(&s_mailLock);
     s_mail.password = password;
 }
@@ -593,15 +687,28 @@ double defaultLineWidth() { return s_values.lineWidth; }
 void setDefaultLineWidth(double width) { s_values.lineWidth = width; }
 QColor defaultLineColor() { return s_values.lineColor; }
 void setDefaultLineColor(const QColor &color) { s_values.lineColor = color; }
-QString lockScreenPassword() { return s_values.lockScreenPassword; }
-void setLockScreenPassword(const QString &password) { s_values.lockScreenPassword = password; }
+QString lockScreenPassword()
+{
+    loadSecretsIfPending();
+    return s_values.lockScreenPassword;
+}
+void setLockScreenPassword(const QString &password)
+{
+    s_pending.lockScreenPassword = false;
+    s_values.lockScreenPassword = password;
+}
 int searchFilter() { return s_values.searchFilter; }
 void setSearchFilter(int level) { s_values.searchFilter = level; }
 
 SearchProviders *searchProviders() { return &s_values.searchProviders; }
 QStringList &favoriteFolders() { return s_values.favoriteFolders; }
 QList<QColor> &pinnedColors() { return s_values.pinnedColors; }
-QList<std::shared_ptr<CloudAccount>> &cloudAccounts() { return s_values.cloudAccounts; }
+QList<std::shared_ptr<CloudAccount>> &cloudAccounts()
+{
+    // The tokens travel inside the accounts: read them before handing any out.
+    loadSecretsIfPending();
+    return s_values.cloudAccounts;
+}
 
 std::shared_ptr<CloudAccount> makeSharedCloudAccount()
 {

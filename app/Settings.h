@@ -16,6 +16,14 @@
 /// or for a password that cannot be deciphered (no legacy cipher key), the old
 /// value stays in the file as it was, and this is logged once.
 ///
+/// The secrets that live in the store are not read by loadSettings(): asking
+/// the secret service can mean starting it (or the session bus) first, which
+/// the first window must not wait for. They are read by loadSecrets(), which
+/// the start-up calls once the first window is up and which every getter of a
+/// secret, cloudAccounts() and saveSettings() call first on the GUI thread. A
+/// secret set before that read wins over the stored one. On another thread a
+/// secret that is not read yet gives the empty text.
+///
 /// A file that cannot be read or parsed is renamed aside
 /// (app.config.unreadable-<date>-<time>), logged and reported to the user
 /// once (ConfigFile), so the next save never replaces it with defaults.
@@ -37,6 +45,9 @@
 class CloudAccount;
 
 void loadSettings();
+/// Reads the secrets that loadSettings() left to the credential store; does
+/// nothing when none is left. GUI thread.
+void loadSecrets();
 void saveSettings();
 /// Puts every setting back to its built-in default and empties the lists
 /// (used before loading another file, and by tests).

@@ -4,7 +4,10 @@
 
 // A diagnostic record of the start-up and shut-down steps: when the environment
 // variable KELPALUMO_STARTUP_TRACE names a file, every step appends one line
-// "<step>[ <detail>]" to it. Nothing is written otherwise. Main thread only.
+// "<ms> <step>[ <detail>]" to it, <ms> being the whole milliseconds since the
+// program started (its clock starts while the program's libraries are
+// initialised, before main(); the loading of the libraries themselves is not
+// counted). Nothing is written otherwise. Main thread only.
 namespace StartupTrace {
 
 // The variable that names the trace file.

@@ -62,6 +62,7 @@ Canvas::Canvas(QWidget *parent)
 
 Canvas::~Canvas()
 {
+    emit leavingPage();
     m_selection.clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
@@ -125,6 +126,8 @@ void Canvas::addPendingRepaint(ShapePtr shape)
 
 void Canvas::setPage(PagePtr newPage)
 {
+    if (m_page)
+        emit leavingPage();
     if (m_page) {
         pauseAllMedia();
         removeSceneItems();
@@ -158,7 +161,7 @@ void Canvas::setPage(PagePtr newPage)
         shape->attachQuickItem();
     pageShapeOrderChanged();
     const ShapePtr fullScreen = m_page->fullScreenShape();
-    if (fullScreen && fullScreen->quickItem() && m_fullScreenBackgroundItem)
+    if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
         m_fullScreenBackgroundItem->setVisible(true);
     if (QQuickItem *root = sceneRoot())
         root->update();
@@ -172,7 +175,9 @@ void Canvas::pageShapeAdded(ShapePtr shape)
     if (!shape || !m_page)
         return;
     shape->attachQuickItem();
-    if (QQuickItem *item = shape->quickItem()) {
+    // Only a shape with an item of its own has a z here; the others rest in
+    // the page's layers.
+    if (QQuickItem *item = shape->hasQuickItem() ? shape->quickItem() : nullptr) {
         const int z = m_page->shapes().size() - 1;
         item->setZ(z);
         shape->setZ(z);
@@ -211,7 +216,8 @@ void Canvas::pageShapeOrderChanged()
     int n = 0;
     const QList<ShapePtr> shapes = m_page->shapes();
     for (const ShapePtr &shape : shapes) {
-        QQuickItem *item = shape ? shape->quickItem() : nullptr;
+        // Asking a shape without an item for one would make it.
+        QQuickItem *item = shape && shape->hasQuickItem() ? shape->quickItem() : nullptr;
         if (!item)
             continue;
         item->setZ(shape->isPinned() ? n / 100.0 - 1000 : n);
@@ -545,78 +551,6 @@ void Canvas::recordSelectionStyles()
     for (const ShapePtr &shape : m_selection) {
         if (!m_pendingStyleCommand->contains(shape))
             m_pendingStyleCommand->addShape(shape);
-    }
-}
-
-void Canvas::setQuickWidget(QQuickWidget *quickWidget)
-{
-    m_quickWidget = quickWidget;
-    m_fullScreenBackgroundItem = nullptr;
-    if (QQuickItem *root = sceneRoot())
-        m_fullScreenBackgroundItem = root->findChild<QQuickItem *>(QStringLiteral("fullScreenBackground"));
-}
-
-QQmlContext *Canvas::rootContext() const
-{
-    return m_quickWidget ? m_quickWidget->rootContext() : nullptr;
-}
-
-QQmlComponent *Canvas::textureRendererComponent()
-{
-    if (!m_textureRendererComponent && m_quickWidget)
-        m_textureRendererComponent =
-            new QQmlComponent(m_quickWidget->engine(), QUrl(QStringLiteral("qrc:/TextureRenderer.qml")));
-    return m_textureRendererComponent;
-}
-
-QQuickItem *Canvas::sceneRoot() const
-{
-    return m_quickWidget ? m_quickWidget->rootObject() : nullptr;
-}
-
-void Canvas::attachQuickItem(Shape *shape)
-{
-    QQuickItem *root = sceneRoot();
-    if (!root || !shape)
-        return;
-    QQuickItem *item = shape->quickItem();
-    const bool wasAttached = item && item->parentItem() == root;
-    if (item)
-        item->setParentItem(root);
-    if (QQuickItem *adorner = shape->adornerItem())
-        adorner->setParentItem(root);
-    if (item && !wasAttached)
-        shape->attachedToScene();
-}
-
-void Canvas::detachQuickItem(Shape *shape)
-{
-    if (!shape)
-        return;
-    if (QQuickItem *item = shape->quickItem())
-        item->setParentItem(nullptr);
-    if (QQuickItem *adorner = shape->adornerItem())
-        adorner->setParentItem(nullptr);
-}
-
-void Canvas::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!m_page)
-        return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool sceneShowsShapes = sceneRoot() != nullptr;
-    for (const ShapePtr &shape : m_page->shapes()) {
-        if (!sceneShowsShapes)
-            shape->paintForExport(&painter);
-        else
-            shape->paint(&painter);
-    }
-    for (const ShapePtr &shape : m_selection) {
-        shape->paintSelection(&painter);
-        if (!shape->isInfiniteClone() && !shape->isFullScreen())
-            shape->paintDecorations(&painter);
     }
 }
 

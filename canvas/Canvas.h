@@ -14,12 +14,18 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <QImage>
+#include <QMap>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AddShapeCommand;
 class CaptureImageCommand;
+class InteractionOverlay;
 class QDialog;
+class RestingLayers;
 class Image;
 class Container;
 class Document;
@@ -68,8 +74,7 @@ public:
 
     // --- page binding, selection and containers ---
     // (Canvas.cpp: page binding, adding shapes, activity, locks;
-    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode;
-    //  CanvasSceneBasics.cpp: repaint requests and the scene steps of setPage.)
+    //  CanvasSelection.cpp: hit testing, selection, containers, annotation mode.)
 
     /// Shows another page (null: none). Pauses the old page's media and takes
     /// its items out of the scene, forgets the selection, held shapes, pending
@@ -255,13 +260,15 @@ public:
     using LockScreenMaker = std::function<QDialog *()>;
     static void setLockScreenMaker(LockScreenMaker maker);
 
-    // Scene and buffer steps that page binding calls (CanvasSceneBasics.cpp,
-    // plain repaints until the shape buffer and the QML layer take them over).
+    // Scene and buffer steps that page binding calls (CanvasRendering.cpp).
     /// Takes every unnamed item (the shape items) off the scene root; named
-    /// items stay.
+    /// items (and the resting layers) stay.
     void removeSceneItems();
-    /// Re-renders the resting shapes (all of them without an area).
+    /// Resting shapes into shapeBuffer (only where `area` is, when given);
+    /// with a QML host the resting layers are brought up to date instead.
     void renderShapes(const QRect *area, bool redraw);
+    /// The background picture item of the page (or the document's picture
+    /// under a transparent page), below every shape.
     void createBackgroundItem();
     void deleteBackgroundItem();
 
@@ -313,6 +320,99 @@ public:
     /// Shows `text` in a notification over the canvas for 2000 ms.
     void showNotice(const QString &text) override;
 
+    // --- rendering and QML layer ---
+    // (CanvasRendering.cpp. Without a QML host the canvas paints the page
+    // from two raster buffers: shapeBuffer with the resting shapes and
+    // interactionImage with the live layer. With one, the resting shapes
+    // show as the page's RestingLayers, shapes with items of their own as
+    // those items, and the live layer as the InteractionOverlay on top.)
+
+    /// Repaints an area of the canvas (widget pixels): the overlay with a QML
+    /// host while the widget does not paint itself, else the widget later.
+    void updateRect(const QRect &rect);
+    /// The same, painting the widget at once.
+    void repaintRect(const QRect &rect);
+    /// Re-renders every resting shape whose area or picture changed and
+    /// redraws (after arranging, re-ordering and edits).
+    void repaintAll();
+    /// One shape onto shapeBuffer (a stroke just finished).
+    void renderShape(ShapePtr shape);
+    /// The live layer (held shapes, tools of the contacts, feedback) into the
+    /// overlay's pixmap or interactionImage.
+    void renderInteraction(bool incremental, bool redraw);
+    /// Paints every layer of the canvas into `area` (widget pixels).
+    void paintInteractionLayer(QPainter *painter, const QRect &area);
+    /// What the overlay shows after a clear: the sync sources' decorations.
+    void paintOverlayBase(QPainter *painter, const QRect &area);
+    void paintCropRect(QPainter *painter);
+    /// Whether the widget paints the live layer itself (colour picker, solid
+    /// and calligraphic ink) instead of waiting for a QML frame.
+    bool needsWidgetPaint() const;
+    /// No contact has a tool and every held shape waits in pendingRepaint.
+    bool interactionSettled() const;
+    /// The canvas as shown, over the page's (or document's) background colour
+    /// when there is no background picture.
+    QPixmap grabPixmap();
+    void enableMultisampling();
+    void disableMultisampling();
+
+    /// The background picture item of the QML scene (null when none).
+    QQuickItem *backgroundItem() const { return m_backgroundItem.get(); }
+    /// Scales the picture to cover the canvas, at (0, 0) when the page's
+    /// background is aligned, else centred.
+    void layoutBackgroundItem();
+    QQmlComponent *imageViewerComponent();
+    InteractionOverlay *overlay() const { return m_overlay.get(); }
+    QQuickItem *holdProgressItem() const { return m_holdProgressItem; }
+    /// Shows or removes the frames-per-second counter.
+    void toggleFrameCounter();
+    QQuickItem *frameCounterItem() const { return m_frameCounterItem.get(); }
+
+    /// The view transform of a zoomed or panned split-screen canvas: page =
+    /// (widget + viewOffset) / viewScale.
+    bool isViewTransformed() const;
+    void applyViewTransform(QPainter *painter) const;
+    QRect mapRectToView(const QRectF &rect) const;
+    QPoint viewOffset() const { return m_viewOffset; }
+    double viewScale() const { return m_viewScale; }
+    void setViewTransform(QPoint offset, double scale);
+
+    /// The resting layers of the page shown (null without QML host or page).
+    RestingLayers *restingLayers() const;
+    /// Brings the resting layers up to date with the page now (it happens
+    /// by itself before the next frame).
+    void syncRestingLayers();
+    /// Bytes the resting layers of pages not shown may keep.
+    void setHiddenLayerBudget(qint64 bytes) { m_hiddenLayerBudget = bytes; }
+    qint64 hiddenLayerBytes() const;
+    /// Whether a shape shows through its own item in the scene.
+    bool showsOwnItem(Shape *shape) const;
+    void quickItemCreated(Shape *shape) override;
+    void restingShapeChanged(Shape *shape) override;
+
+    const QImage &shapeBuffer() const { return m_shapeBuffer; }
+    const QImage &interactionImage() const { return m_interactionImage; }
+    int renderedFrames() const { return m_renderedFrames; }
+    int clearAfterFrame() const { return m_clearAfterFrame; }
+
+    // State of the pointer tools that the layers paint.
+    int toolMode() const { return m_toolMode; }
+    void setToolMode(int mode) { m_toolMode = mode; }
+    QMap<int, std::shared_ptr<Tool>> &toolsByContact() { return m_toolsByContact; }
+    std::shared_ptr<Tool> panTool() const { return m_panTool; }
+    void setPanTool(std::shared_ptr<Tool> tool) { m_panTool = std::move(tool); }
+    ShapePtr dropTarget() const { return m_dropTarget; }
+    void setDropTarget(ShapePtr shape) { m_dropTarget = std::move(shape); }
+    QRectF cropRect() const { return m_cropRect; }
+    void setCropRect(QRectF rect, double angle) { m_cropRect = rect; m_cropAngle = angle; }
+
+private slots:
+    void quickBeforeRendering();
+    void quickAfterRendering();
+    void restingPageChanged();
+
+    // --- end of rendering and QML layer ---
+
 signals:
     void shapeSelected(ShapePtr shape);
     /// Null after deselectAll.
@@ -342,6 +442,10 @@ signals:
     /// (direct connection).
     void requestQuizCount(int &count);
     void requestResetTool();
+    /// The shown page is about to go: another page is set, or the canvas is
+    /// being destroyed (emitted first thing, while it is still whole). Work
+    /// open on the page's shapes (an in-place text edit) ends here.
+    void leavingPage();
     void requestFillViewport(Image *image);
     void requestContactList();
     void colorPickModeToggled(bool enabled);
@@ -349,10 +453,11 @@ signals:
     void colorPicked(QColor color);
 
 public slots:
-    /// Clears the live layer (for now: repaints).
+    /// Clears the live layer: the overlay shows only its base, or the
+    /// interaction image is emptied. The resting shapes stay.
     void clearBuffer();
-    /// Clears the live layer once the scene has shown a frame (for now: at
-    /// once).
+    /// Clears the live layer once the scene has begun and ended a frame after
+    /// the call (at once without a QML host).
     void clearBufferDelayed();
 
 private slots:
@@ -369,6 +474,7 @@ private slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QQuickItem *sceneRoot() const;
@@ -417,4 +523,51 @@ private:
     QColor m_fillColor = Qt::white;
     int m_fillAlpha = 255;
     std::shared_ptr<StyleCommand> m_pendingStyleCommand;
+
+    // --- rendering and QML layer: state ---
+    // Deletes what the rendering members own (defined where their classes
+    // are known).
+    struct RenderingDeleter {
+        void operator()(InteractionOverlay *overlay) const;
+        void operator()(RestingLayers *layers) const;
+        void operator()(QQmlComponent *component) const;
+        void operator()(QQuickItem *item) const;
+    };
+    void resizeBuffer(QImage &image, QSize size);
+    void scheduleLayerSync();
+    void bindRestingLayers();
+    void settleLiftedShapes();
+    void liftShape(Shape *shape);
+    void trimHiddenLayers();
+    QRect visiblePageRect() const;
+
+    QImage m_shapeBuffer;
+    QImage m_interactionImage;
+    bool m_interactionImageValid = false;
+    bool m_interactionStale = false;
+    int m_renderedFrames = 0;
+    int m_clearAfterFrame = 0;
+    QQuickItem *m_holdProgressItem = nullptr;
+    std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
+    std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;
+    std::unique_ptr<QQuickItem, RenderingDeleter> m_frameCounterItem;
+    // Before the resting layers: its painting reads them.
+    std::unique_ptr<InteractionOverlay, RenderingDeleter> m_overlay;
+    int m_toolMode = 1;
+    QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
+    std::shared_ptr<Tool> m_panTool;
+    ShapePtr m_dropTarget;
+    QRectF m_cropRect;
+    double m_cropAngle = 0;
+    QPoint m_viewOffset;
+    double m_viewScale = 1.0;
+    // Resting layers of the pages shown so far, most recently shown last.
+    std::vector<std::unique_ptr<RestingLayers, RenderingDeleter>> m_restingLayers;
+    QPointer<Page> m_layersPage;
+    bool m_layersStale = false;
+    bool m_layerSyncScheduled = false;
+    qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
+    // Shapes given an item of their own only while they are held.
+    QList<QPointer<Shape>> m_liftedShapes;
+    // --- end of rendering and QML layer: state ---
 };

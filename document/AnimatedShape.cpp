@@ -21,13 +21,12 @@ void AnimatedShape::setBounds(const QRectF &bounds)
     if (!m_shape)
         return;
     ShapeHost *host = m_shape->host();
-    const QRect before = m_shape->outerRect().toAlignedRect();
+    if (host)
+        host->widget()->update(m_shape->outerRect().toAlignedRect());
     m_shape->moveCenterTo(bounds.center());
     m_shape->shrinkToFit(bounds.width(), bounds.height());
-    if (host) {
-        host->widget()->update(before);
-        host->widget()->update(m_shape->outerRect().toAlignedRect());
-    }
+    if (host)
+        host->updateShape(m_shape.data());
 }
 
 double AnimatedShape::angle() const
@@ -37,8 +36,14 @@ double AnimatedShape::angle() const
 
 void AnimatedShape::setAngle(double angle)
 {
-    if (m_shape)
-        m_shape->setAngle(angle);
+    if (!m_shape)
+        return;
+    ShapeHost *host = m_shape->host();
+    if (host)
+        host->widget()->update(m_shape->outerRect().toAlignedRect());
+    m_shape->setAngle(angle);
+    if (host)
+        host->updateShape(m_shape.data());
 }
 
 Shape *AnimatedShape::shape() const

@@ -74,7 +74,7 @@ void GroupCommand::replay(const QList<ShapePtr> &shapes, const ChildLists &child
     }
     if (shown) {
         for (const ShapePtr &shape : shapes) {
-            if (!previous.contains(shape) && shape->quickItem())
+            if (!previous.contains(shape))
                 shape->attachQuickItem();
         }
     }

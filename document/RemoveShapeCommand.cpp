@@ -26,8 +26,10 @@ void RemoveShapeCommand::redo()
 
 void RemoveShapeCommand::undo()
 {
-    if (QQuickItem *item = m_shape->quickItem())
-        item->setOpacity(1);
+    // A shape faded out on removal comes back opaque; one without an item
+    // needs none.
+    if (m_shape->hasQuickItem())
+        m_shape->quickItem()->setOpacity(1);
     m_shape->setPinned(false);
     m_page->addShape(m_shape);
     m_shape->addedToPage(m_shape);

@@ -197,6 +197,10 @@ public:
     virtual QImage grabImage();
     virtual void updateSnapshot();
     virtual int controlButtonCount() const;
+    /// Whether the shape always shows through a QML item of its own (pictures,
+    /// media); other shapes rest in the canvas's layers until they are held,
+    /// fade or go full screen.
+    virtual bool needsOwnItem() const;
 
     // --- Accessors ---------------------------------------------------------
     double angle() const { return m_angle; }
@@ -259,6 +263,12 @@ public:
     QRectF lockButtonRect() const;
 
     // --- QML scene --------------------------------------------------------
+    /// Whether the shape has made its QML item (quickItem() makes it on
+    /// demand; a shape without one is painted by its canvas's resting layers).
+    bool hasQuickItem() const { return m_quickItem != nullptr; }
+    /// Deletes the texture item made by quickItem() and its texture (the
+    /// adorner stays); the canvas's resting layers paint the shape again.
+    void releaseQuickItem();
     void update(bool textureChanged);
     void refreshImageId();
     void ensureAdorner(bool attach);

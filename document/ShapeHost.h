@@ -94,6 +94,12 @@ public:
     virtual QQuickItem *fullScreenBackground() const = 0;
     virtual void attachQuickItem(Shape *shape) = 0;
     virtual void detachQuickItem(Shape *shape) = 0;
+    /// The shape has just made its QML item (Shape::quickItem): from now on it
+    /// shows through it when its page is shown.
+    virtual void quickItemCreated(Shape *shape) { (void)shape; }
+    /// The picture of a shape without an item in the scene changed
+    /// (Shape::update with a changed texture).
+    virtual void restingShapeChanged(Shape *shape) { (void)shape; }
 
     // Requests to the window
     virtual void navigateToPage(int index) = 0;

@@ -43,7 +43,20 @@ QQuickItem *Shape::quickItem()
     refreshImageId();
     initQuickItem();
     updateQuickItem(true);
+    // The shape leaves its canvas's resting layers and shows through the item.
+    c->quickItemCreated(this);
     return m_quickItem;
+}
+
+void Shape::releaseQuickItem()
+{
+    if (!m_quickItem)
+        return;
+    delete m_quickItem;
+    m_quickItem = nullptr;
+    m_textured = false;
+    m_textureValid = false;
+    m_texture = QPixmap();
 }
 
 void Shape::initQuickItem()
@@ -94,8 +107,11 @@ double Shape::opacity() const
 
 void Shape::setOpacity(double opacity)
 {
-    if (m_quickItem)
-        m_quickItem->setOpacity(opacity);
+    // A fading shape needs its own item; one at full opacity may rest in the
+    // canvas's layers.
+    QQuickItem *item = m_quickItem ? m_quickItem : (opacity < 1 ? quickItem() : nullptr);
+    if (item)
+        item->setOpacity(opacity);
 }
 
 const QPixmap &Shape::texture()
@@ -131,6 +147,11 @@ void Shape::update(bool textureChanged)
     }
     if (m_quickItem)
         m_quickItem->update();
+    // Without an item in the scene the canvas's resting layers show the shape.
+    if (textureChanged && !isInScene()) {
+        if (ShapeHost *c = host())
+            c->restingShapeChanged(this);
+    }
 }
 
 void Shape::refreshImageId()

@@ -69,8 +69,9 @@ public:
     /// maximumPhotoSide; null when it does not decode or is absurdly large.
     static QPixmap loadPhoto(const QString &path);
 
-    /// Installs what "Select photo" asks for a file with (the program's file
-    /// browser); none installed: a plain file dialog over the picture types.
+    /// Installs what "Select photo" asks for a file with: the lesson window
+    /// installs the program's file browser (files/ sits above this folder).
+    /// None installed: a plain file dialog over the picture types.
     static void setPhotoChooser(PhotoChooser chooser);
 
     /// The folder whose groups.config Save writes and Cancel reads; empty

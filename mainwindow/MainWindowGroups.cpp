@@ -3,11 +3,37 @@
 
 #include "mainwindow/MainWindow.h"
 
+#include "app/FileTypes.h"
+#include "files/FileBrowser.h"
 #include "instruments/GroupListSetup.h"
 #include "instruments/RandomizerOverlay.h"
 #include "instruments/RandomizerSetup.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
+
+namespace {
+
+// "Select photo" of the group list editor picks one picture with the
+// program's file browser ("Load File", the picture types only).
+QString choosePhotoWithFileBrowser(QWidget *)
+{
+    FileBrowser browser(nullptr);
+    browser.setUseDefaultExtension(false);
+    QStringList filters;
+    for (const QString &suffix : imageSuffixes)
+        filters << QStringLiteral("*.") + suffix;
+    browser.setNameFilters(filters);
+    browser.setMode(FileBrowser::LoadFile);
+    browser.exec();
+    return browser.selectedPath();
+}
+
+[[maybe_unused]] const bool photoChooserInstalled = [] {
+    GroupListSetup::setPhotoChooser(choosePhotoWithFileBrowser);
+    return true;
+}();
+
+} // namespace
 
 GroupListSetup *MainWindow::openGroupListSetup() const
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release configuration with the benchmarks
-# (build/release) and runs every benchmark in turn; each prints its figures beside
+# (build/release) and runs every benchmark in turn (the programs bench/ adds, then the
+# scripts bench/*.sh); each prints its figures beside
 # its target. Arguments name the benchmarks to run (default: all that bench/ adds).
 # A failing benchmark is reported and the others still run; the summary at the end
 # lists each with its result, and the exit status is 1 when one failed.
@@ -18,6 +19,10 @@ if [ $# -gt 0 ]; then
   benches=("$@")
 else
   mapfile -t benches < "$build/benches.txt"
+  # benchmarks that are scripts (bench/<name>.sh), such as the start-up against its peers
+  for script in bench/*.sh; do
+    benches+=("$(basename "$script" .sh)")
+  done
 fi
 # bench_hl7_codec measures node-hl7-client beside the codec: npm installs it into
 # a folder of the benchmarks' own, once. Without npm access the benchmark says so
@@ -47,7 +52,12 @@ failures=0
 for bench in "${benches[@]}"; do
   echo "== $bench"
   start=$(date +%s)
-  if "$build/bin/$bench"; then
+  if [ -f "bench/$bench.sh" ]; then
+    command=(env KL_BENCH_BUILT=1 bash "bench/$bench.sh")
+  else
+    command=("$build/bin/$bench")
+  fi
+  if "${command[@]}"; then
     result="ran"
   else
     result="FAILED (exit status $?)"

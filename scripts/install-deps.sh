@@ -2,7 +2,18 @@
 # Installs every Debian package that building, running and testing KelpaLumo needs.
 # Idempotent: packages already installed are skipped, and apt is not touched at all
 # when nothing is missing.
+#
+# --bench-peers also installs the programs that bench/startup_vs_peers.sh starts beside
+# KelpaLumo (the tests never need them).
 set -euo pipefail
+
+bench_peers=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench-peers) bench_peers=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   # toolchain
@@ -28,12 +39,17 @@ PACKAGES=(
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato
+  # metric stand-in for "Calibri", the default family of text boxes (fontconfig aliases it)
+  fonts-crosextra-carlito
   # test tools and real peers
   xvfb xauth xdotool x11-utils imagemagick python3 python3-hl7 python3-aiosmtpd gdb
   # start-up and core
 
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)
   qml-module-qt-labs-folderlistmodel
+
+  # file browser tests: zip -P makes password-protected archives
+  zip
 
   # look and icons
   librsvg2-bin
@@ -51,6 +67,11 @@ PACKAGES=(
   chromium
 
 )
+
+# the peers of the start-up benchmark
+if [ "$bench_peers" -eq 1 ]; then
+  PACKAGES+=(xournalpp openboard)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

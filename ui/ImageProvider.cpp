@@ -51,12 +51,12 @@ QPixmap ImageProvider::requestPixmap(const QString &id, QSize *size, const QSize
     return texture;
 }
 
-void ImageProvider::registerPainter(quint32 number, TexturePainter *painter)
+void ImageProvider::registerPainter(qint64 number, TexturePainter *painter)
 {
     registry().insert(QString::number(number), painter);
 }
 
-void ImageProvider::unregisterPainter(quint32 number)
+void ImageProvider::unregisterPainter(qint64 number)
 {
     registry().remove(QString::number(number));
 }

@@ -7,9 +7,9 @@ class TexturePainter;
 /// Serves the pictures of shapes and of the canvas overlay to QML as
 /// "image://PixmapProvider/<number>".
 ///
-/// Painters register under their process-wide number (decimal text, no sign,
-/// no leading zeros) and unregister when destroyed; the registry is shared by
-/// every provider and does not own the painters. A number without a painter
+/// Painters register under their process-wide number (decimal text; shapes
+/// count up from 1, canvas overlays down from -1) and unregister when
+/// destroyed; the registry is shared by every provider and does not own the painters. A number without a painter
 /// is served a transparent 16 x 16 placeholder. GUI thread only (Qt calls
 /// pixmap providers there), no lock.
 class ImageProvider : public QQuickImageProvider
@@ -24,10 +24,10 @@ public:
     QPixmap requestPixmap(const QString &id, QSize *size, const QSize &requestedSize) override;
 
     /// Enters `painter` under `number`, replacing an earlier entry.
-    static void registerPainter(quint32 number, TexturePainter *painter);
+    static void registerPainter(qint64 number, TexturePainter *painter);
 
     /// Removes the entry of `number`.
-    static void unregisterPainter(quint32 number);
+    static void unregisterPainter(qint64 number);
 
     /// The picture served for numbers without a painter.
     static const QPixmap &placeholder();

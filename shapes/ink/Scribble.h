@@ -40,6 +40,8 @@
 class Scribble : public Shape
 {
     Q_OBJECT
+    // Read by the canvas, which knows the stroke class only by name.
+    Q_PROPERTY(int lineStyle READ lineStyle)
 
 public:
     enum LineStyle { SolidLine = 0, Calligraphic = 1, Marker = 2, Pencil = 3, Polyline = 4 };

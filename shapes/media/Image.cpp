@@ -76,6 +76,11 @@ void Image::paint(QPainter *painter)
     Container::paint(painter);
 }
 
+bool Image::needsOwnItem() const
+{
+    return true;
+}
+
 bool Image::clipsChildren() const
 {
     return true;

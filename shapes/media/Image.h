@@ -21,6 +21,8 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     bool clipsChildren() const override;
+    /// A picture always shows through its own item.
+    bool needsOwnItem() const override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
     bool canFlip() const override;

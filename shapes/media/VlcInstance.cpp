@@ -17,9 +17,16 @@ VlcInstance::VlcInstance(const QStringList &arguments, QObject *parent)
     : QObject(parent)
     , m_arguments(arguments)
 {
+}
+
+libvlc_instance_t *VlcInstance::core() const
+{
+    if (m_created)
+        return m_instance;
+    m_created = true;
     std::vector<QByteArray> bytes;
-    bytes.reserve(size_t(arguments.size()));
-    for (const QString &argument : arguments)
+    bytes.reserve(size_t(m_arguments.size()));
+    for (const QString &argument : m_arguments)
         bytes.push_back(argument.toUtf8());
     std::vector<const char *> argv;
     argv.reserve(bytes.size());
@@ -30,9 +37,10 @@ VlcInstance::VlcInstance(const QStringList &arguments, QObject *parent)
     if (!m_instance) {
         const char *reason = libvlc_errmsg();
         qWarning().noquote() << "VLC could not be set up:" << (reason ? reason : "unknown reason");
-        return;
+        return nullptr;
     }
     libvlc_set_user_agent(m_instance, "KelpaLumo", "KelpaLumo/" KL_VERSION);
+    return m_instance;
 }
 
 VlcInstance::~VlcInstance()
@@ -82,7 +90,8 @@ namespace {
         vlcInstance = new VlcInstance(arguments, QCoreApplication::instance());
         if (!videoHttpProxy().isEmpty())
             vlcInstance->setHttpProxy(videoHttpProxy());
-        return vlcInstance->isValid() ? QStringLiteral("valid") : QStringLiteral("invalid");
+        // libvlc itself is set up when the first medium plays.
+        return QStringLiteral("on-first-use");
     });
     RunHooks::setStep(RunHooks::Step::DeleteVlc, [] {
         delete vlcInstance;

@@ -7,25 +7,31 @@
 struct libvlc_instance_t;
 
 // The process-wide libvlc instance that the media players share: a thin owner of
-// one libvlc_instance_t, released by the destructor. When libvlc cannot be set up
-// (plug-ins missing) the object still exists but isValid() is false and the players
-// show nothing. GUI thread only.
+// one libvlc_instance_t, released by the destructor. libvlc (its core library and
+// plug-in cache) is set up on first use, by isValid() or core(), so a run that
+// plays no media never loads it. When libvlc cannot be set up (plug-ins missing)
+// the object still exists but isValid() is false and the players show nothing.
+// GUI thread only.
 class VlcInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    // Creates the libvlc instance from the given command-line options.
+    // Keeps the command-line options the libvlc instance is made with on first use.
     explicit VlcInstance(const QStringList &arguments, QObject *parent = nullptr);
     ~VlcInstance() override;
 
     VlcInstance(const VlcInstance &) = delete;
     VlcInstance &operator=(const VlcInstance &) = delete;
 
-    bool isValid() const { return m_instance != nullptr; }
+    // Sets libvlc up when this is the first use; false when it could not be.
+    bool isValid() const { return core() != nullptr; }
+    // True once libvlc has been set up (or tried).
+    bool isCreated() const { return m_created; }
 
-    // The raw handle for the media players; null when not valid. Not owned by the caller.
-    libvlc_instance_t *core() const { return m_instance; }
+    // The raw handle for the media players, made on first use; null when not
+    // valid. Not owned by the caller.
+    libvlc_instance_t *core() const;
 
     // The options the instance was made with.
     QStringList arguments() const { return m_arguments; }
@@ -47,7 +53,8 @@ public:
     static void setPluginPath(const QString &folder);
 
 private:
-    libvlc_instance_t *m_instance = nullptr;
+    mutable libvlc_instance_t *m_instance = nullptr;
+    mutable bool m_created = false;
     QStringList m_arguments;
     QString m_httpProxy;
 };

@@ -112,6 +112,24 @@ private slots:
         QCOMPARE(store.read(QStringLiteral("a")), QString());
     }
 
+    // Regression: a quit while a read ran (the secrets are read inside the
+    // running event loop now) ended the job's loop early, and the unfinished
+    // job's empty answer counted as the stored secret.
+    void quitDuringAReadStillWaitsForTheAnswer()
+    {
+        KeychainCredentialBackend backend(QStringLiteral("KelpaLumoTest"));
+        auto result = CredentialBackend::Result::Ok;
+        QString secret = QStringLiteral("untouched");
+        QTimer::singleShot(0, [&] {
+            QCoreApplication::quit(); // comes while the job's loop runs
+            result = backend.read(QStringLiteral("no-such-entry"), &secret);
+        });
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QVERIFY(result != CredentialBackend::Result::Ok);
+        QCOMPARE(secret, QStringLiteral("untouched"));
+    }
+
     void unavailableServiceIsReportedOnce()
     {
         auto backend = std::make_unique<MemoryCredentialBackend>();

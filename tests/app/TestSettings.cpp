@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -122,6 +123,18 @@ class RefusingBackend : public MemoryCredentialBackend
 {
 public:
     Result write(const QString &, const QString &) override { return Result::Failed; }
+};
+
+// Counts the requests that reach the store.
+class CountingBackend : public MemoryCredentialBackend
+{
+public:
+    Result read(const QString &name, QString *secret) override
+    {
+        ++reads;
+        return MemoryCredentialBackend::read(name, secret);
+    }
+    int reads = 0;
 };
 
 // A credential store that keeps nothing lastingly, as the row names it.
@@ -389,6 +402,56 @@ private slots:
         QVERIFY(!m_store->entries().contains(SecretNames::accountRefreshToken(0)));
         QVERIFY(!m_store->entries().contains(SecretNames::emailPassword()));
         QCOMPARE(m_store->entries().value(SecretNames::lockScreenPassword()), QStringLiteral("9173"));
+    }
+
+    // The start-up must not wait for the secret service: the load leaves the
+    // secrets to their first use.
+    void secretsAreReadOnFirstUseNotByTheLoad()
+    {
+        auto owned = std::make_unique<CountingBackend>();
+        CountingBackend *store = owned.get();
+        CredentialStore::instance().setBackend(std::move(owned));
+        store->write(SecretNames::emailPassword(), QStringLiteral("smtp-1"));
+        store->write(SecretNames::lockScreenPassword(), QStringLiteral("4711"));
+        loadSettings();
+        saveSettings(); // app.config with the two default accounts
+        store->write(SecretNames::accountToken(0), QStringLiteral("token-A"));
+        restoreDefaultSettings();
+        store->reads = 0;
+
+        // Given the settings loaded from the file: the store was not asked
+        loadSettings();
+        QCOMPARE(store->reads, 0);
+
+        // Regression: a save before any secret was read must not wipe the stored ones
+        saveSettings();
+        QCOMPARE(store->entries().value(SecretNames::emailPassword()), QStringLiteral("smtp-1"));
+        QCOMPARE(store->entries().value(SecretNames::accountToken(0)), QStringLiteral("token-A"));
+        restoreDefaultSettings();
+        loadSettings();
+        store->reads = 0;
+
+        // A worker thread never talks to the store; it gets what is read so far
+        QString fromWorker = QStringLiteral("unset");
+        QThread *worker = QThread::create([&fromWorker] { fromWorker = emailPassword(); });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(fromWorker, QString());
+        QCOMPARE(store->reads, 0);
+
+        // A value set before the read wins over the stored one
+        setLockScreenPassword(QStringLiteral("1234"));
+
+        // The first use on the GUI thread reads every pending secret, once
+        QCOMPARE(emailPassword(), QStringLiteral("smtp-1"));
+        QVERIFY(store->reads > 0);
+        QCOMPARE(lockScreenPassword(), QStringLiteral("1234"));
+        QCOMPARE(cloudAccounts().at(0)->token(), QStringLiteral("token-A"));
+        const int reads = store->reads;
+        loadSecrets();
+        QCOMPARE(emailPassword(), QStringLiteral("smtp-1"));
+        QCOMPARE(store->reads, reads);
     }
 
     void legacySecretsMoveToTheStore()

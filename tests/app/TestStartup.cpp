@@ -3,6 +3,8 @@
 
 #include "tests/TestFolders.h"
 
+#include "document/Document.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +21,8 @@ struct Run {
     int exitCode = -1;
     bool finished = false;
     QStringList steps;      // step names in order
-    QStringList lines;      // full trace lines
+    QStringList lines;      // trace lines without their time: "<step>[ <detail>]"
+    QList<qint64> times;    // milliseconds since the process started, one per line
     qint64 elapsedMs = 0;
 };
 
@@ -55,9 +58,15 @@ private:
         Run run;
         QFile file(home.path() + QStringLiteral("/trace.txt"));
         if (file.open(QIODevice::ReadOnly)) {
-            run.lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &line : qAsConst(run.lines))
-                run.steps.append(line.section(QLatin1Char(' '), 0, 0));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &line : lines) {
+                bool ok = false;
+                run.times.append(line.section(QLatin1Char(' '), 0, 0).toLongLong(&ok));
+                if (!ok)
+                    run.times.last() = -1;
+                run.lines.append(line.section(QLatin1Char(' '), 1));
+                run.steps.append(line.section(QLatin1Char(' '), 1, 1));
+            }
         }
         return run;
     }
@@ -144,6 +153,15 @@ private slots:
                                       "destroy-launcher", "destroy-application", "release-guard"};
         QCOMPARE(shutDown, expected);
 
+        // Every line carries its time since the process started, in step order.
+        QCOMPARE(run.times.size(), run.steps.size());
+        for (int i = 0; i < run.times.size(); ++i) {
+            QVERIFY2(run.times.at(i) >= 0, qPrintable(run.lines.at(i)));
+            if (i > 0)
+                QVERIFY2(run.times.at(i) >= run.times.at(i - 1), qPrintable(run.lines.at(i)));
+        }
+        QVERIFY(run.times.last() <= run.elapsedMs + 20);
+
         // The log writer ran and wrote into the data folder.
         const QDir logs(home.path() + QStringLiteral("/.local/share/KelpaLumo/Logs"));
         QVERIFY(!logs.entryList({QStringLiteral("log_*.txt")}, QDir::Files).isEmpty());
@@ -152,29 +170,36 @@ private slots:
     void firstWindow_data()
     {
         QTest::addColumn<QString>("argument");
-        QTest::addColumn<bool>("createFile");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("firstWindow");
 
-        QTest::newRow("missing file") << QStringLiteral("no-such-lesson.klp") << false;
+        QTest::newRow("missing file") << QStringLiteral("no-such-lesson.klp") << QString() << "StartScreen";
         // Regression: a lesson that cannot be opened left an invisible process that
         // held the single-instance guard.
-        QTest::newRow("unreadable lesson opens the start screen") << QStringLiteral("broken.klp") << true;
+        QTest::newRow("unreadable lesson opens the start screen")
+            << QStringLiteral("broken.klp") << "broken" << "StartScreen";
+        QTest::newRow("a lesson opens") << QStringLiteral("good.klp") << "lesson" << "MainWindow";
     }
 
     void firstWindow()
     {
         QFETCH(QString, argument);
-        QFETCH(bool, createFile);
+        QFETCH(QString, content);
+        QFETCH(QString, firstWindow);
         QTemporaryDir home;
         const QString path = home.filePath(argument);
-        if (createFile) {
+        if (content == QLatin1String("broken")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not a lesson");
+        } else if (content == QLatin1String("lesson")) {
+            Document lesson;
+            QVERIFY(lesson.save(path, QPixmap()));
         }
         const Run run = runProgram(home, {path});
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher StartScreen"));
+        QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher ") + firstWindow);
     }
 
     // Regression: without a private lock folder the program ended with 0 and

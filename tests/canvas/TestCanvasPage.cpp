@@ -27,15 +27,15 @@
 
 namespace {
 
-// The scene's named items stand for the hold ring, the full-screen
-// background and the live layer, which stay in the scene for every page.
+// The scene's named items stand for the hold ring and the full-screen
+// background; the canvas adds the live layer ("interactionOverlay"). They
+// stay in the scene for every page.
 const char *const kSceneQml = R"(import QtQuick 2.0
 Item {
     objectName: "sceneRoot"
     width: 1000; height: 800
     Item { objectName: "holdProgress" }
     Rectangle { objectName: "fullScreenBackground"; visible: false }
-    Item { objectName: "interactionOverlay" }
 }
 )";
 
@@ -191,9 +191,10 @@ void TestCanvasPage::pageChangeTakesOnlyShapeItemsOffTheScene()
     scene.canvas.setPage(second);
     QVERIFY(!a->quickItem()->parentItem());
     QVERIFY(scene.inScene(c));
+    // (the tiles of the pages' resting layers stay too, hidden with their page)
     QStringList named;
     for (QQuickItem *item : scene.root()->childItems()) {
-        if (!item->objectName().isEmpty())
+        if (!item->objectName().isEmpty() && item->objectName() != QLatin1String("restingLayer"))
             named << item->objectName();
     }
     named.sort();
@@ -201,7 +202,10 @@ void TestCanvasPage::pageChangeTakesOnlyShapeItemsOffTheScene()
 
     scene.canvas.setPage(nullptr);
     QVERIFY(!c->quickItem()->parentItem());
-    QCOMPARE(scene.root()->childItems().size(), 3);
+    int shown = 0;
+    for (QQuickItem *item : scene.root()->childItems())
+        shown += item->objectName() != QLatin1String("restingLayer") || item->isVisible();
+    QCOMPARE(shown, 3);
 }
 
 void TestCanvasPage::addShapeIsOneAddShapeCommandThroughTheDocument()

@@ -1,0 +1,939 @@
+// Canvas: painting, the raster buffers of a canvas without QML host, and the
+// QML layer (scene items, components, the overlay and the resting layers).
+
+#include "canvas/Canvas.h"
+
+#include "canvas/FrameCounter.h"
+#include "canvas/InteractionOverlay.h"
+#include "canvas/QuickWidget.h"
+#include "canvas/RestingLayers.h"
+#include "document/Container.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+#include "ui/ImageItem.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+namespace {
+
+constexpr int kBufferMargin = 128;
+constexpr int kOverlayZ = 9999;
+constexpr int kBackgroundZ = -1001;
+constexpr int kFrameCounterZ = 10000;
+constexpr int kMultisamples = 16;
+
+constexpr QPainter::RenderHints kRenderHints = QPainter::Antialiasing | QPainter::TextAntialiasing
+    | QPainter::SmoothPixmapTransform;
+
+void preparePainter(QPainter *painter)
+{
+    painter->setRenderHints(kRenderHints);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::black);
+}
+
+bool showsControls(const Shape *shape)
+{
+    return !shape->isInfiniteClone() && !shape->isFullScreen();
+}
+
+// A container's children are no page shapes; with QML they show as items of
+// their own, without it they are painted here, after their container.
+void paintWithChildren(Shape *shape, QPainter *painter)
+{
+    shape->paint(painter);
+    if (auto *container = qobject_cast<Container *>(shape)) {
+        for (const ShapePtr &child : container->children()) {
+            if (child)
+                paintWithChildren(child.get(), painter);
+        }
+    }
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    return root->findChild<QQuickItem *>(name);
+}
+
+} // namespace
+
+// --- Repaint requests ---------------------------------------------------------
+
+void Canvas::redraw()
+{
+    m_modified = true;
+    if (m_overlay && !needsWidgetPaint())
+        m_overlay->invalidate();
+    else
+        update();
+}
+
+void Canvas::updateRect(const QRect &rect)
+{
+    m_modified = true;
+    if (m_overlay && !needsWidgetPaint())
+        m_overlay->invalidate(rect);
+    else
+        update(rect);
+}
+
+void Canvas::repaintRect(const QRect &rect)
+{
+    m_modified = true;
+    if (m_overlay && !needsWidgetPaint())
+        m_overlay->invalidate(rect);
+    else
+        repaint(rect);
+}
+
+void Canvas::updateShape(Shape *shape)
+{
+    if (!shape)
+        return;
+    if (ShapePtr found = m_page ? m_page->findShape(shape) : nullptr) {
+        updateShape(found);
+        return;
+    }
+    // A shape of a page not shown: its layers repaint it when shown again.
+    for (const auto &layers : m_restingLayers) {
+        if (layers->contains(shape))
+            layers->invalidateShape(shape);
+    }
+}
+
+void Canvas::updateShape(ShapePtr shape)
+{
+    if (!shape)
+        return;
+    m_modified = true;
+    if (!m_heldShapes.isEmpty() || !m_toolsByContact.isEmpty())
+        m_interactionStale = !m_overlay;
+    if (m_heldShapes.contains(shape)) {
+        if (!m_pendingRepaint.contains(shape))
+            m_pendingRepaint.append(shape);
+        // A held shape moves with its own item, between the layers around it.
+        liftShape(shape.get());
+    }
+    if (RestingLayers *layers = restingLayers())
+        layers->invalidateShape(shape.get());
+    const QRectF area = shape->outerRect();
+    updateRect(isViewTransformed() ? mapRectToView(area) : area.toAlignedRect());
+}
+
+void Canvas::repaintAll()
+{
+    m_modified = true;
+    renderShapes(nullptr, true);
+    redraw();
+}
+
+// --- View transform -----------------------------------------------------------
+
+bool Canvas::isViewTransformed() const
+{
+    return !m_viewOffset.isNull() || m_viewScale != 1.0;
+}
+
+void Canvas::applyViewTransform(QPainter *painter) const
+{
+    painter->translate(-m_viewOffset);
+    painter->scale(m_viewScale, m_viewScale);
+}
+
+QRect Canvas::mapRectToView(const QRectF &rect) const
+{
+    QTransform transform;
+    transform.translate(-m_viewOffset.x(), -m_viewOffset.y());
+    transform.scale(m_viewScale, m_viewScale);
+    return transform.mapRect(rect).toAlignedRect();
+}
+
+void Canvas::setViewTransform(QPoint offset, double scale)
+{
+    m_viewOffset = offset;
+    m_viewScale = scale > 0 ? scale : 1.0;
+    if (QQuickItem *root = sceneRoot()) {
+        root->setTransformOrigin(QQuickItem::TopLeft);
+        root->setPosition(-QPointF(m_viewOffset));
+        root->setScale(m_viewScale);
+    }
+    if (RestingLayers *layers = restingLayers())
+        layers->setViewport(visiblePageRect());
+    repaintAll();
+}
+
+QRect Canvas::visiblePageRect() const
+{
+    const double s = m_viewScale > 0 ? m_viewScale : 1.0;
+    return QRectF(QPointF(m_viewOffset) / s, QSizeF(width() / s, height() / s)).toAlignedRect();
+}
+
+// --- Buffers ------------------------------------------------------------------
+
+bool Canvas::needsWidgetPaint() const
+{
+    if (m_toolMode == 3)
+        return true;
+    if (m_toolMode != 0 || m_toolsByContact.isEmpty())
+        return false;
+    // Solid and calligraphic ink (line styles 0 and 1) is shown by the widget
+    // itself, without waiting for a frame of the scene. The stroke class
+    // lives above the canvas, so it is known by name.
+    const Tool *tool = m_toolsByContact.first().get();
+    if (!tool || qstrcmp(tool->metaObject()->className(), "Scribble") != 0)
+        return false;
+    const int style = tool->property("lineStyle").toInt();
+    return style == 0 || style == 1;
+}
+
+bool Canvas::interactionSettled() const
+{
+    if (!m_toolsByContact.isEmpty())
+        return false;
+    for (const ShapePtr &shape : m_heldShapes) {
+        if (!m_pendingRepaint.contains(shape))
+            return false;
+    }
+    return true;
+}
+
+void Canvas::renderShapes(const QRect *area, bool redraw)
+{
+    if (sceneRoot()) {
+        // The scene shows the resting shapes through the page's layers.
+        syncRestingLayers();
+        if (RestingLayers *layers = restingLayers()) {
+            if (area)
+                layers->invalidate(*area);
+            else
+                layers->refreshAreas();
+        }
+        if (redraw)
+            this->redraw();
+        return;
+    }
+    if (m_shapeBuffer.isNull())
+        return;
+    if (!area) {
+        m_shapeBuffer.fill(Qt::transparent);
+    } else {
+        QPainter clear(&m_shapeBuffer);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(*area, Qt::transparent);
+    }
+    if (m_page) {
+        QPainter painter(&m_shapeBuffer);
+        preparePainter(&painter);
+        applyViewTransform(&painter);
+        for (const ShapePtr &shape : m_page->shapes()) {
+            if (!shape)
+                continue;
+            if (area && !shape->outerRect().toRect().intersects(*area))
+                continue;
+            if (m_heldShapes.contains(shape))
+                continue;
+            bool isTool = false;
+            for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact))
+                isTool = isTool || tool.get() == shape.get();
+            if (isTool)
+                continue;
+            paintWithChildren(shape.get(), &painter);
+        }
+    }
+    if (redraw)
+        this->redraw();
+}
+
+void Canvas::renderShape(ShapePtr shape)
+{
+    if (shape && !sceneRoot() && !m_shapeBuffer.isNull()) {
+        QPainter painter(&m_shapeBuffer);
+        preparePainter(&painter);
+        applyViewTransform(&painter);
+        paintWithChildren(shape.get(), &painter);
+    }
+    m_modified = true;
+}
+
+void Canvas::renderInteraction(bool incremental, bool redraw)
+{
+    const bool toOverlay = m_overlay && !needsWidgetPaint();
+    QPaintDevice *target = nullptr;
+    if (toOverlay)
+        target = m_overlay->pixmap().isNull() ? nullptr : &m_overlay->pixmap();
+    else if (!m_interactionImage.isNull())
+        target = &m_interactionImage;
+    if (!target)
+        return;
+    if (!incremental) {
+        if (toOverlay)
+            m_overlay->pixmap().fill(Qt::transparent);
+        else
+            m_interactionImage.fill(Qt::transparent);
+    }
+    QRectF touched;
+    {
+        QPainter painter(target);
+        applyViewTransform(&painter);
+        preparePainter(&painter);
+        for (const ShapePtr &shape : qAsConst(m_heldShapes)) {
+            if (m_pendingRepaint.contains(shape))
+                continue;
+            incremental ? shape->paintIncremental(&painter) : shape->paint(&painter);
+            touched = touched.united(shape->outerRect());
+        }
+        for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact)) {
+            incremental ? tool->paintIncremental(&painter) : tool->paint(&painter);
+            touched = touched.united(incremental ? tool->incrementalRect() : tool->outerRect());
+        }
+        if (!incremental && m_page) {
+            const ShapePtr focused = m_page->focusedContainer();
+            if (focused && showsControls(focused.get()))
+                focused->paintDecorations(&painter);
+        }
+        if (m_toolMode == 4 && !m_cropRect.isNull() && m_toolsByContact.isEmpty())
+            paintCropRect(&painter);
+        if (m_dropTarget)
+            m_dropTarget->paintFeedback(&painter);
+        if (m_panTool)
+            m_panTool->paintFeedback(&painter);
+    }
+    m_interactionImageValid = target == &m_interactionImage;
+    if (redraw && !m_overlay && !touched.isEmpty())
+        repaint(isViewTransformed() ? mapRectToView(touched) : touched.toAlignedRect().adjusted(-2, -2, 2, 2));
+    m_modified = true;
+    if (toOverlay)
+        m_overlay->refreshImageId();
+}
+
+void Canvas::paintEvent(QPaintEvent *event)
+{
+    // Without a QML host the buffers are the only picture of the page.
+    const bool noScene = !sceneRoot();
+    if (!m_desktopMode && !needsWidgetPaint() && !noScene)
+        return;
+    QPainter painter(this);
+    if (noScene && !m_desktopMode) {
+        QColor background = m_page ? m_page->background() : QColor(Qt::white);
+        if (background.alpha() == 0)
+            background = m_document ? m_document->background() : QColor(Qt::white);
+        painter.fillRect(event->rect(), background);
+    }
+    paintInteractionLayer(&painter, event->rect());
+}
+
+void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area)
+{
+    if (!m_page)
+        return;
+    if (m_desktopMode) {
+        painter->setPen(Qt::NoPen);
+        painter->fillRect(area, QColor(0, 0, 0, 1));
+    }
+    if (m_frameVisible) {
+        painter->save();
+        painter->setPen(QPen(QColor(255, 180, 160, 180), 6, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect());
+        painter->restore();
+    }
+    bool settled = false;
+    if (m_interactionStale) {
+        settled = interactionSettled();
+        if (!settled)
+            renderInteraction(false, false);
+        m_interactionStale = false;
+    }
+    if (!sceneRoot() && !m_shapeBuffer.isNull())
+        painter->drawImage(area.topLeft(), m_shapeBuffer, area);
+    if (m_interactionImageValid) {
+        if (!settled)
+            painter->drawImage(area.topLeft(), m_interactionImage, area);
+        m_interactionImageValid = false;
+    }
+    for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact))
+        tool->paintFeedback(painter);
+    if (m_dropTarget)
+        m_dropTarget->paintFeedback(painter);
+    if (m_infiniteCloneSource)
+        m_infiniteCloneSource->paint(painter);
+
+    painter->save();
+    applyViewTransform(painter);
+    const QList<ShapePtr> pending = m_pendingRepaint;
+    m_pendingRepaint.clear();
+    for (const ShapePtr &shape : pending)
+        shape->paint(painter);
+    painter->setRenderHints(kRenderHints);
+    for (const ShapePtr &shape : qAsConst(m_selection)) {
+        if (showsControls(shape.get()))
+            shape->paintDecorations(painter);
+        shape->paintSelection(painter);
+    }
+    const ShapePtr focused = m_page->focusedContainer();
+    if (focused && showsControls(focused.get()) && !isSelected(focused.get()))
+        focused->paintDecorations(painter);
+    for (const ShapePtr &source : m_page->syncSourceShapes()) {
+        if (source && source != focused)
+            source->paintDecorations(painter);
+    }
+    if (m_selectionLasso)
+        m_selectionLasso->paint(painter);
+    if (m_panTool)
+        m_panTool->paint(painter);
+    if (m_toolMode == 4 && !m_cropRect.isNull())
+        paintCropRect(painter);
+    painter->restore();
+}
+
+void Canvas::paintOverlayBase(QPainter *painter, const QRect &)
+{
+    if (!m_page)
+        return;
+    painter->setRenderHints(kRenderHints);
+    for (const ShapePtr &source : m_page->syncSourceShapes()) {
+        if (source)
+            source->paintDecorations(painter);
+    }
+}
+
+void Canvas::paintCropRect(QPainter *painter)
+{
+    painter->save();
+    if (m_cropAngle != 0)
+        Tool::rotatePainter(painter, m_cropAngle, m_cropRect.left(), m_cropRect.top());
+    painter->setPen(Qt::red);
+    painter->setBrush(QColor(100, 0, 0, 100));
+    painter->drawRect(m_cropRect);
+    painter->restore();
+}
+
+void Canvas::clearBuffer()
+{
+    if (m_overlay) {
+        m_overlay->clear();
+        return;
+    }
+    if (!m_interactionImage.isNull())
+        m_interactionImage.fill(Qt::transparent);
+    redraw();
+}
+
+void Canvas::clearBufferDelayed()
+{
+    if (!sceneRoot())
+        clearBuffer();
+    else
+        m_clearAfterFrame = m_renderedFrames + 1;
+}
+
+void Canvas::quickBeforeRendering()
+{
+    ++m_renderedFrames;
+}
+
+void Canvas::quickAfterRendering()
+{
+    if (m_clearAfterFrame != 0 && m_renderedFrames >= m_clearAfterFrame) {
+        m_clearAfterFrame = 0;
+        emit requestClearBuffer();
+    }
+}
+
+void Canvas::resizeBuffer(QImage &image, QSize size)
+{
+    if (image.size() == size)
+        return;
+    image = QImage(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+}
+
+void Canvas::resizeEvent(QResizeEvent *event)
+{
+    if (m_document)
+        m_document->setBoardSize(size());
+    if (m_overlay)
+        m_overlay->resize(width(), height());
+    if (RestingLayers *layers = restingLayers())
+        layers->setViewport(visiblePageRect());
+    if (m_interactionImage.width() >= width() && m_interactionImage.height() >= height()) {
+        QWidget::resizeEvent(event);
+        layoutBackgroundItem();
+        return;
+    }
+    const QSize bufferSize(std::max(m_interactionImage.width(), width() + kBufferMargin),
+                           std::max(m_interactionImage.height(), height() + kBufferMargin));
+    resizeBuffer(m_interactionImage, bufferSize);
+    resizeBuffer(m_shapeBuffer, bufferSize);
+    renderShapes(nullptr, true);
+    redraw();
+    QWidget::resizeEvent(event);
+    layoutBackgroundItem();
+}
+
+// --- Background picture -------------------------------------------------------
+
+void Canvas::createBackgroundItem()
+{
+    QQuickItem *root = sceneRoot();
+    if (!root || !m_page)
+        return;
+    QPixmap picture = m_page->backgroundImage();
+    if (picture.isNull() && m_document && m_page->background().alpha() == 0)
+        picture = m_document->backgroundImage();
+    if (picture.isNull())
+        return;
+    deleteBackgroundItem();
+    auto *item = new ImageItem(picture);
+    item->setParentItem(root);
+    item->setZ(kBackgroundZ);
+    m_backgroundItem.reset(item);
+    layoutBackgroundItem();
+}
+
+void Canvas::layoutBackgroundItem()
+{
+    auto *item = dynamic_cast<ImageItem *>(m_backgroundItem.get());
+    if (!item || !m_page)
+        return;
+    const QSize picture = item->pixmap().size();
+    if (picture.isEmpty())
+        return;
+    const double f = std::max(double(width()) / picture.width(), double(height()) / picture.height());
+    const QSizeF size(picture.width() * f, picture.height() * f);
+    item->setSize(size);
+    if (m_page->backgroundAligned())
+        item->setPosition(QPointF(0, 0));
+    else
+        item->setPosition(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2));
+}
+
+void Canvas::deleteBackgroundItem()
+{
+    m_backgroundItem.reset();
+}
+
+// --- Grabbing -----------------------------------------------------------------
+
+namespace {
+
+void recreateSurface(QQuickWidget *widget, const QSurfaceFormat &format)
+{
+    widget->setFormat(format);
+    auto *quick = qobject_cast<QuickWidget *>(widget);
+    const QSize size = widget->size();
+    widget->resize(size - QSize(1, 1));
+    if (quick)
+        quick->renderNow(false);
+    widget->update();
+    widget->resize(size);
+    if (quick)
+        quick->renderNow(false);
+    widget->update();
+}
+
+} // namespace
+
+void Canvas::disableMultisampling()
+{
+    if (m_quickWidget)
+        recreateSurface(m_quickWidget, QSurfaceFormat());
+}
+
+void Canvas::enableMultisampling()
+{
+    if (!m_quickWidget)
+        return;
+    QSurfaceFormat format;
+    format.setSamples(kMultisamples);
+    recreateSurface(m_quickWidget, format);
+}
+
+QPixmap Canvas::grabPixmap()
+{
+    if (!m_quickWidget) {
+        QPixmap pixmap(size());
+        pixmap.fill(Qt::transparent);
+        render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        return pixmap;
+    }
+    disableMultisampling();
+    syncRestingLayers();
+    QPixmap grab = QPixmap::fromImage(m_quickWidget->grabFramebuffer());
+    if (grab.isNull()) {
+        grab = QPixmap(m_quickWidget->size());
+        grab.fill(Qt::transparent);
+        m_quickWidget->render(&grab, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    if (!m_backgroundItem && m_page) {
+        QColor background = m_page->background();
+        if (background.alpha() == 0 && m_document)
+            background = m_document->background();
+        if (background.alpha() != 0) {
+            QPixmap filled(grab.size());
+            filled.fill(background);
+            QPainter painter(&filled);
+            painter.drawPixmap(0, 0, grab);
+            painter.end();
+            grab = filled;
+        }
+    }
+    enableMultisampling();
+    return grab;
+}
+
+// --- QML layer ----------------------------------------------------------------
+
+QQuickItem *Canvas::sceneRoot() const
+{
+    return m_quickWidget ? m_quickWidget->rootObject() : nullptr;
+}
+
+QQmlContext *Canvas::rootContext() const
+{
+    return sceneRoot() ? m_quickWidget->rootContext() : nullptr;
+}
+
+QQmlComponent *Canvas::textureRendererComponent()
+{
+    if (!m_textureRendererComponent && m_quickWidget)
+        m_textureRendererComponent =
+            new QQmlComponent(m_quickWidget->engine(), QUrl(QStringLiteral("qrc:/TextureRenderer.qml")));
+    return m_textureRendererComponent;
+}
+
+QQmlComponent *Canvas::imageViewerComponent()
+{
+    if (!m_imageViewerComponent && m_quickWidget)
+        m_imageViewerComponent.reset(
+            new QQmlComponent(m_quickWidget->engine(), QUrl(QStringLiteral("qrc:/ImageViewer.qml"))));
+    return m_imageViewerComponent.get();
+}
+
+void Canvas::setQuickWidget(QQuickWidget *quickWidget)
+{
+    m_quickWidget = quickWidget;
+    QQuickItem *root = sceneRoot();
+    m_fullScreenBackgroundItem = findItem(root, QStringLiteral("fullScreenBackground"));
+    m_holdProgressItem = findItem(root, QStringLiteral("holdProgress"));
+    if (!quickWidget)
+        return;
+    if (QQuickWindow *window = quickWidget->quickWindow()) {
+        connect(window, &QQuickWindow::beforeRendering, this, &Canvas::quickBeforeRendering, Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterRendering, this, &Canvas::quickAfterRendering, Qt::DirectConnection);
+    }
+    connect(this, &Canvas::requestClearBuffer, this, &Canvas::clearBuffer, Qt::UniqueConnection);
+    if (!root)
+        return;
+    m_overlay.reset(new InteractionOverlay(this));
+    m_overlay->resize(width(), height());
+    if (QQuickItem *item = m_overlay->item()) {
+        item->setObjectName(QStringLiteral("interactionOverlay"));
+        item->setZ(kOverlayZ);
+        item->setParentItem(root);
+    }
+    m_layersStale = true;
+    syncRestingLayers();
+}
+
+bool Canvas::showsOwnItem(Shape *shape) const
+{
+    return shape && shape->hasQuickItem() && shape->isInScene();
+}
+
+void Canvas::attachQuickItem(Shape *shape)
+{
+    QQuickItem *root = sceneRoot();
+    if (!root || !shape)
+        return;
+    // Only shapes that need an item of their own get one here; the others
+    // rest in the page's layers.
+    const bool held = std::any_of(m_heldShapes.cbegin(), m_heldShapes.cend(),
+                                  [shape](const ShapePtr &h) { return h.get() == shape; });
+    if (!shape->hasQuickItem() && !held && !shape->isFullScreen() && !shape->needsOwnItem()) {
+        RestingLayers *layers = restingLayers();
+        if (!layers || !layers->contains(shape)) {
+            m_layersStale = true;
+            scheduleLayerSync();
+        }
+        return;
+    }
+    QQuickItem *item = shape->quickItem();
+    const bool wasAttached = item && item->parentItem() == root;
+    if (item)
+        item->setParentItem(root);
+    if (QQuickItem *adorner = shape->adornerItem())
+        adorner->setParentItem(root);
+    if (item && !wasAttached) {
+        shape->attachedToScene();
+        m_layersStale = true;
+        scheduleLayerSync();
+    }
+}
+
+void Canvas::detachQuickItem(Shape *shape)
+{
+    if (!shape)
+        return;
+    const bool wasShown = showsOwnItem(shape);
+    if (QQuickItem *item = shape->hasQuickItem() ? shape->quickItem() : nullptr)
+        item->setParentItem(nullptr);
+    if (QQuickItem *adorner = shape->adornerItem())
+        adorner->setParentItem(nullptr);
+    if (wasShown) {
+        m_layersStale = true;
+        scheduleLayerSync();
+    }
+}
+
+void Canvas::removeSceneItems()
+{
+    QQuickItem *root = sceneRoot();
+    if (!root)
+        return;
+    // The page is left: its resting layers hide (and keep their pictures).
+    for (const auto &layers : m_restingLayers) {
+        if (layers->isShown())
+            layers->setShown(nullptr);
+    }
+    m_layersPage = nullptr;
+    const QList<QQuickItem *> children = root->childItems();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->objectName().isEmpty())
+            (*it)->setParentItem(nullptr);
+    }
+}
+
+void Canvas::toggleFrameCounter()
+{
+    if (m_frameCounterItem) {
+        m_frameCounterItem.reset();
+        return;
+    }
+    QQuickItem *root = sceneRoot();
+    if (!root)
+        return;
+    auto *counter = new FrameCounter(root);
+    counter->setSize(QSizeF(60, 30));
+    counter->setZ(kFrameCounterZ);
+    m_frameCounterItem.reset(counter);
+}
+
+// --- Resting layers -----------------------------------------------------------
+
+RestingLayers *Canvas::restingLayers() const
+{
+    if (!m_page || !sceneRoot() || m_layersPage != m_page.get() || m_restingLayers.empty())
+        return nullptr;
+    return m_restingLayers.back().get();
+}
+
+void Canvas::scheduleLayerSync()
+{
+    if (m_layerSyncScheduled)
+        return;
+    m_layerSyncScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_layerSyncScheduled)
+            syncRestingLayers();
+    });
+}
+
+void Canvas::restingPageChanged()
+{
+    // Layers of pages not shown learn of their page's changes too, so that
+    // showing the page again rebuilds them only when needed.
+    auto *page = qobject_cast<Page *>(sender());
+    for (const auto &layers : m_restingLayers) {
+        if (layers->page() == page)
+            layers->setStale();
+    }
+    if (page == m_page.get()) {
+        m_layersStale = true;
+        scheduleLayerSync();
+    }
+}
+
+void Canvas::syncRestingLayers()
+{
+    m_layerSyncScheduled = false;
+    if (!sceneRoot())
+        return;
+    bindRestingLayers();
+    settleLiftedShapes();
+    RestingLayers *layers = restingLayers();
+    if (layers && (m_layersStale || layers->isStale()))
+        layers->rebuild();
+    m_layersStale = false;
+}
+
+void Canvas::bindRestingLayers()
+{
+    if (m_layersPage == m_page.get() && (!m_page || !m_restingLayers.empty()))
+        return;
+    if (Page *old = m_layersPage.data()) {
+        for (const auto &layers : m_restingLayers) {
+            if (layers->page() == old)
+                layers->setShown(nullptr);
+        }
+    }
+    m_layersPage = m_page.get();
+    if (!m_page)
+        return;
+
+    // The page's layers go last (most recently shown); pages shown long ago
+    // lose theirs first.
+    auto found = std::find_if(m_restingLayers.begin(), m_restingLayers.end(),
+                              [this](const auto &layers) { return layers->page() == m_page.get(); });
+    std::unique_ptr<RestingLayers, RenderingDeleter> layers;
+    if (found != m_restingLayers.end()) {
+        // Changes while it was hidden reached it through the page's signals,
+        // updateShape and restingShapeChanged: nothing to check here.
+        layers = std::move(*found);
+        m_restingLayers.erase(found);
+    } else {
+        layers.reset(new RestingLayers(m_page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+        connect(m_page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged);
+        connect(m_page.get(), &Page::shapeRemoved, this, &Canvas::restingPageChanged);
+        connect(m_page.get(), &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
+    }
+    layers->setViewport(visiblePageRect());
+    layers->setShown(sceneRoot());
+    m_restingLayers.push_back(std::move(layers));
+    trimHiddenLayers();
+}
+
+qint64 Canvas::hiddenLayerBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto &layers : m_restingLayers) {
+        if (layers->page() != m_layersPage.data())
+            bytes += layers->memoryBytes();
+    }
+    return bytes;
+}
+
+void Canvas::trimHiddenLayers()
+{
+    auto drop = [this](auto it) {
+        if (Page *page = (*it)->page()) {
+            disconnect(page, &Page::shapeAdded, this, &Canvas::restingPageChanged);
+            disconnect(page, &Page::shapeRemoved, this, &Canvas::restingPageChanged);
+            disconnect(page, &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
+        }
+        return m_restingLayers.erase(it);
+    };
+    for (auto it = m_restingLayers.begin(); it != m_restingLayers.end();)
+        it = (*it)->page() ? it + 1 : drop(it);
+    while (hiddenLayerBytes() > m_hiddenLayerBudget) {
+        auto oldest = std::find_if(m_restingLayers.begin(), m_restingLayers.end(),
+                                   [this](const auto &layers) { return layers->page() != m_layersPage.data(); });
+        if (oldest == m_restingLayers.end())
+            break;
+        drop(oldest);
+    }
+}
+
+void Canvas::liftShape(Shape *shape)
+{
+    if (!sceneRoot() || !shape || shape->hasQuickItem())
+        return;
+    m_liftedShapes.append(shape);
+    shape->quickItem();
+}
+
+void Canvas::settleLiftedShapes()
+{
+    for (auto it = m_liftedShapes.begin(); it != m_liftedShapes.end();) {
+        Shape *shape = it->data();
+        const bool held = shape
+            && std::any_of(m_heldShapes.cbegin(), m_heldShapes.cend(),
+                           [shape](const ShapePtr &h) { return h.get() == shape; });
+        if (shape && (held || shape->isFullScreen())) {
+            ++it;
+            continue;
+        }
+        if (shape && shape->isTextured()) {
+            shape->detachQuickItem();
+            shape->releaseQuickItem();
+            m_layersStale = true;
+            // It may have been held on a page no longer shown.
+            for (const auto &layers : m_restingLayers) {
+                if (layers->page() && layers->page()->findShape(shape))
+                    layers->setStale();
+            }
+        }
+        it = m_liftedShapes.erase(it);
+    }
+}
+
+namespace {
+
+// Whether `shape` is one of the shapes or, at any depth, of the container
+// children of `shapes`.
+bool holdsShape(const QList<ShapePtr> &shapes, const Shape *shape)
+{
+    for (const ShapePtr &candidate : shapes) {
+        if (candidate.get() == shape)
+            return true;
+        if (auto *container = qobject_cast<Container *>(candidate.get())) {
+            if (holdsShape(container->children(), shape))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void Canvas::quickItemCreated(Shape *shape)
+{
+    if (!m_page || !sceneRoot() || !holdsShape(m_page->shapes(), shape))
+        return;
+    attachQuickItem(shape);
+    // The new item takes its place in z order now; the layers around it
+    // follow before the next frame.
+    pageShapeOrderChanged();
+    m_layersStale = true;
+    scheduleLayerSync();
+}
+
+void Canvas::restingShapeChanged(Shape *shape)
+{
+    for (const auto &layers : m_restingLayers) {
+        if (layers->contains(shape))
+            layers->invalidateShape(shape);
+    }
+}
+
+void Canvas::RenderingDeleter::operator()(InteractionOverlay *overlay) const
+{
+    delete overlay;
+}
+
+void Canvas::RenderingDeleter::operator()(RestingLayers *layers) const
+{
+    delete layers;
+}
+
+void Canvas::RenderingDeleter::operator()(QQmlComponent *component) const
+{
+    delete component;
+}
+
+void Canvas::RenderingDeleter::operator()(QQuickItem *item) const
+{
+    delete item;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ui/TexturePainter.h"
+
+#include <QPixmap>
+#include <QRect>
+
+class Canvas;
+class QQuickItem;
+
+/// The live layer on top of the canvas's QML scene: strokes being drawn,
+/// shapes being moved, selection frames, the lasso, the crop rectangle. It
+/// paints the canvas's interaction layer into a pixmap of the canvas size
+/// that QML shows through the image provider under a negative image id (-1,
+/// -2, ... in order of creation; shapes use positive ids).
+///
+/// The pixmap is repainted lazily: invalidate() marks it stale and makes QML
+/// ask again, texture() repaints it then, so several invalidations before a
+/// frame cost one repaint. The overlay owns its item; the canvas owns the
+/// overlay. GUI thread only.
+class InteractionOverlay final : public TexturePainter
+{
+public:
+    /// Makes the item from the canvas's texture renderer component (the canvas
+    /// must have a QML host) and registers with the image provider.
+    explicit InteractionOverlay(Canvas *canvas);
+    ~InteractionOverlay();
+    InteractionOverlay(const InteractionOverlay &) = delete;
+    InteractionOverlay &operator=(const InteractionOverlay &) = delete;
+
+    /// The pixmap, first repainted from Canvas::paintInteractionLayer when stale.
+    const QPixmap &texture() override;
+
+    /// Marks the pixmap stale and makes QML load it again.
+    void invalidate();
+    /// The same; the area is not used (the whole layer is repainted).
+    void invalidate(const QRect &area);
+    /// Shows only the canvas's overlay base (Canvas::paintOverlayBase).
+    void clear();
+    /// Places the item at (0, 0) with the given size; a pixmap of another size
+    /// is replaced by a transparent one. The stale mark stays as it is.
+    void resize(int width, int height);
+    /// Sets the item's "imageId" to "0" and back to the id, so that QML
+    /// reloads the texture.
+    void refreshImageId();
+
+    QQuickItem *item() const { return m_item; }
+    int id() const { return m_id; }
+    bool isUpToDate() const { return m_upToDate; }
+    /// The pixmap as it is (for the canvas's own painting into it).
+    QPixmap &pixmap() { return m_pixmap; }
+
+private:
+    Canvas *m_canvas;
+    QQuickItem *m_item = nullptr;
+    QPixmap m_pixmap;
+    bool m_upToDate = true;
+    int m_id;
+};

@@ -1,0 +1,88 @@
+#include "canvas/RestingLayerTile.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+RestingLayerTile::RestingLayerTile(const QRect &pageRect, Painter painter)
+    : m_pageRect(pageRect)
+    , m_painter(std::move(painter))
+    , m_image(pageRect.size(), QImage::Format_ARGB32_Premultiplied)
+{
+    setFlag(ItemHasContents, true);
+    setObjectName(QStringLiteral("restingLayer"));
+    setPosition(pageRect.topLeft());
+    setSize(pageRect.size());
+    m_image.fill(Qt::transparent);
+    m_dirty = m_pageRect;
+}
+
+void RestingLayerTile::invalidate(const QRect &area)
+{
+    const QRect part = area.intersected(m_pageRect);
+    if (part.isEmpty())
+        return;
+    m_dirty = m_dirty.united(part);
+    update();
+}
+
+void RestingLayerTile::paintDirty()
+{
+    if (m_dirty.isEmpty())
+        return;
+    const QRect area = m_dirty;
+    m_dirty = QRect();
+    QPainter painter(&m_image);
+    painter.translate(-m_pageRect.topLeft());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRect(area);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    if (m_painter)
+        m_painter(&painter, area);
+    painter.end();
+    ++m_repaints;
+    m_lastRepaint = area;
+    m_textureStale = true;
+}
+
+void RestingLayerTile::paintDirtyFrom(const QImage &source, QPoint sourceOrigin)
+{
+    if (m_dirty.isEmpty())
+        return;
+    const QRect area = m_dirty;
+    m_dirty = QRect();
+    QPainter painter(&m_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft() - m_pageRect.topLeft(), source, area.translated(-sourceOrigin));
+    painter.end();
+    ++m_repaints;
+    m_lastRepaint = area;
+    m_textureStale = true;
+}
+
+QSGNode *RestingLayerTile::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    if (isDirty()) {
+        if (m_flusher)
+            m_flusher();
+        paintDirty();
+    }
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        m_textureStale = true;
+    }
+    if (m_textureStale) {
+        node->setTexture(window()->createTextureFromImage(m_image));
+        m_textureStale = false;
+    }
+    node->setRect(QRectF(0, 0, width(), height()));
+    node->setSourceRect(QRectF(m_image.rect()));
+    node->setFiltering(QSGTexture::Nearest);
+    return node;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickItem>
+#include <QRect>
+
+#include <functional>
+
+/// One square tile of a resting layer of the canvas's QML scene: a picture of
+/// the resting shapes of one run (shapes next to each other in z order) over
+/// the tile's part of the page. The picture is repainted by area: invalidate()
+/// collects the area, and the repaint runs when the scene next draws the
+/// tile (or at once through paintDirty), through the painter function the
+/// layer gives. Page pixels; the item sits at the tile's page position under
+/// the scene root. GUI thread only (the QQuickWidget renders there).
+class RestingLayerTile : public QQuickItem
+{
+    Q_OBJECT
+
+public:
+    /// Paints the resting shapes of the tile's run into an area of the tile
+    /// (page coordinates; the painter is already clipped and translated).
+    using Painter = std::function<void(QPainter *painter, const QRect &area)>;
+
+    RestingLayerTile(const QRect &pageRect, Painter painter);
+
+    /// The tile's part of the page.
+    QRect pageRect() const { return m_pageRect; }
+    /// Adds a page area to repaint (clipped to the tile) and asks for a frame.
+    void invalidate(const QRect &area);
+    bool isDirty() const { return !m_dirty.isEmpty(); }
+    /// Repaints the collected area now.
+    void paintDirty();
+    /// The collected area, empty when the picture is up to date.
+    QRect dirtyArea() const { return m_dirty; }
+    /// Takes the collected area from a picture of the page painted elsewhere
+    /// (`source` shows the page from `sourceOrigin` on), instead of painting.
+    void paintDirtyFrom(const QImage &source, QPoint sourceOrigin);
+    /// Called instead of paintDirty when the scene draws a dirty tile, so that
+    /// the layer can paint all its dirty tiles in one pass.
+    void setFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }
+    const QImage &image() const { return m_image; }
+    /// Bytes held by the picture.
+    qint64 memoryBytes() const { return m_image.sizeInBytes(); }
+    /// Number of repaints so far (for tests and benchmarks).
+    int repaintCount() const { return m_repaints; }
+    /// The page area of the last repaint.
+    QRect lastRepaintArea() const { return m_lastRepaint; }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
+private:
+    QRect m_pageRect;
+    Painter m_painter;
+    std::function<void()> m_flusher;
+    QImage m_image;
+    QRect m_dirty;
+    QRect m_lastRepaint;
+    int m_repaints = 0;
+    bool m_textureStale = true;
+};

@@ -1,0 +1,368 @@
+#include "canvas/RestingLayers.h"
+
+#include "canvas/RestingLayerTile.h"
+#include "document/Container.h"
+#include "document/Shape.h"
+
+#include <QPainter>
+#include <QQuickItem>
+
+#include <algorithm>
+
+namespace {
+
+// Antialiased edges reach a pixel past the outer rectangle.
+constexpr int kAntialiasMargin = 2;
+
+int cellIndex(int coordinate)
+{
+    return coordinate >= 0 ? coordinate / RestingLayers::tileSize
+                           : -((-coordinate + RestingLayers::tileSize - 1) / RestingLayers::tileSize);
+}
+
+QRect cellRect(const QPoint &cell)
+{
+    return QRect(cell.x() * RestingLayers::tileSize, cell.y() * RestingLayers::tileSize, RestingLayers::tileSize,
+                 RestingLayers::tileSize);
+}
+
+// A container shows its children as items of their own; resting, it is
+// painted together with them.
+void paintWithChildren(Shape *shape, QPainter *painter, const std::function<bool(Shape *)> &ownItem)
+{
+    shape->paintForExport(painter);
+    if (auto *container = qobject_cast<Container *>(shape)) {
+        for (const ShapePtr &child : container->children()) {
+            if (child && !ownItem(child.get()))
+                paintWithChildren(child.get(), painter, ownItem);
+        }
+    }
+}
+
+} // namespace
+
+RestingLayers::RestingLayers(Page *page, OwnItemTest ownItem)
+    : m_page(page)
+    , m_ownItem(std::move(ownItem))
+{
+}
+
+RestingLayers::~RestingLayers()
+{
+    for (const auto &run : m_runs)
+        dropTiles(run.get());
+}
+
+QRect RestingLayers::shapeArea(Shape *shape)
+{
+    return shape->outerRect().toAlignedRect().adjusted(-kAntialiasMargin, -kAntialiasMargin, kAntialiasMargin,
+                                                       kAntialiasMargin);
+}
+
+void RestingLayers::rebuild()
+{
+    m_stale = false;
+    std::vector<std::unique_ptr<Run>> runs;
+    if (m_page) {
+        int n = 0;
+        Run *current = nullptr;
+        for (const ShapePtr &shape : m_page->shapes()) {
+            if (!shape)
+                continue;
+            if (m_ownItem(shape.get())) {
+                current = nullptr;
+                if (QQuickItem *item = shape->quickItem())
+                    item->setZ(shape->isPinned() ? n / 100.0 - 1000 : n);
+                n = shape->setZ(n);
+                continue;
+            }
+            if (!current || current->pinned != shape->isPinned()) {
+                runs.push_back(std::make_unique<Run>());
+                current = runs.back().get();
+                current->pinned = shape->isPinned();
+                // Between the item below (n - 1) and the next one (n).
+                current->z = current->pinned ? n / 100.0 - 1000 - 0.005 : n - 0.5;
+            }
+            current->shapes.append(shape.get());
+        }
+    }
+
+    // Each new run takes over the old run that shares most of its shapes;
+    // when the shapes they share keep their order, only the shapes that
+    // joined or left need repainting.
+    QHash<Run *, int> oldIndex;
+    for (int i = 0; i < int(m_runs.size()); ++i)
+        oldIndex.insert(m_runs[i].get(), i);
+    QHash<Shape *, Run *> runOf;
+    QHash<Shape *, QRect> paintedArea;
+
+    for (auto &fresh : runs) {
+        QHash<int, int> votes;
+        for (const QPointer<Shape> &shape : fresh->shapes) {
+            if (Run *old = m_runOf.value(shape.data()))
+                ++votes[oldIndex.value(old)];
+        }
+        int best = -1;
+        for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+            if (m_runs[it.key()] && (best < 0 || it.value() > votes.value(best)))
+                best = it.key();
+        }
+
+        QSet<Shape *> freshSet;
+        for (const QPointer<Shape> &shape : fresh->shapes)
+            freshSet.insert(shape.data());
+
+        if (best < 0) {
+            for (const QPointer<Shape> &shape : fresh->shapes) {
+                const QRect area = shapeArea(shape.data());
+                paintedArea.insert(shape.data(), area);
+                runOf.insert(shape.data(), fresh.get());
+                ensureTiles(fresh.get(), area);
+            }
+            continue;
+        }
+
+        // The old run object stays (its tiles paint through it) and takes the
+        // new shape list.
+        std::unique_ptr<Run> run = std::move(m_runs[best]);
+        QList<Shape *> oldCommon, freshCommon;
+        QSet<Shape *> oldSet;
+        for (const QPointer<Shape> &shape : run->shapes) {
+            oldSet.insert(shape.data());
+            if (shape && freshSet.contains(shape.data()))
+                oldCommon.append(shape.data());
+        }
+        for (const QPointer<Shape> &shape : fresh->shapes) {
+            if (oldSet.contains(shape.data()))
+                freshCommon.append(shape.data());
+        }
+        const bool sameOrder = oldCommon == freshCommon;
+        const QList<QPointer<Shape>> oldShapes = run->shapes;
+        run->shapes = fresh->shapes;
+        run->pinned = fresh->pinned;
+        run->z = fresh->z;
+        for (const QPointer<Shape> &shape : oldShapes) {
+            if (!shape || !freshSet.contains(shape.data()) || !sameOrder)
+                invalidateRun(run.get(), m_paintedArea.value(shape.data()));
+        }
+        for (const QPointer<Shape> &shape : run->shapes) {
+            const QRect area = shapeArea(shape.data());
+            const QRect before = m_paintedArea.value(shape.data());
+            paintedArea.insert(shape.data(), area);
+            runOf.insert(shape.data(), run.get());
+            if (!oldSet.contains(shape.data()) || !sameOrder || area != before) {
+                ensureTiles(run.get(), area);
+                invalidateRun(run.get(), area.united(before));
+            }
+        }
+        fresh = std::move(run);
+    }
+
+    for (auto &old : m_runs) {
+        if (old)
+            dropTiles(old.get());
+    }
+    m_runs = std::move(runs);
+    m_runOf = std::move(runOf);
+    m_paintedArea = std::move(paintedArea);
+    for (const auto &run : m_runs) {
+        for (RestingLayerTile *tile : qAsConst(run->tiles))
+            placeTile(tile, *run);
+    }
+}
+
+void RestingLayers::setViewport(const QRect &pageArea)
+{
+    if (pageArea == m_viewport)
+        return;
+    m_viewport = pageArea;
+    for (const auto &run : m_runs) {
+        for (auto it = run->tiles.begin(); it != run->tiles.end();) {
+            if (!it.value()->pageRect().intersects(m_viewport)) {
+                delete it.value();
+                it = run->tiles.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const QPointer<Shape> &shape : run->shapes) {
+            if (shape)
+                ensureTiles(run.get(), m_paintedArea.value(shape.data()));
+        }
+    }
+}
+
+void RestingLayers::setShown(QQuickItem *root)
+{
+    m_root = root;
+    for (const auto &run : m_runs) {
+        for (RestingLayerTile *tile : qAsConst(run->tiles))
+            placeTile(tile, *run);
+    }
+}
+
+void RestingLayers::placeTile(RestingLayerTile *tile, const Run &run)
+{
+    tile->setZ(run.z);
+    if (m_root) {
+        if (tile->parentItem() != m_root)
+            tile->setParentItem(m_root);
+        tile->setVisible(true);
+    } else if (tile->parentItem()) {
+        // Hidden but kept in the scene: showing the page again needs neither
+        // a repaint nor a new texture.
+        tile->setVisible(false);
+    }
+}
+
+void RestingLayers::ensureTiles(Run *run, const QRect &area)
+{
+    const QRect visible = area.intersected(m_viewport);
+    if (visible.isEmpty())
+        return;
+    for (int cy = cellIndex(visible.top()); cy <= cellIndex(visible.bottom()); ++cy) {
+        for (int cx = cellIndex(visible.left()); cx <= cellIndex(visible.right()); ++cx) {
+            const QPoint cell(cx, cy);
+            const qint64 key = (qint64(cx) << 32) ^ quint32(cy);
+            if (run->tiles.contains(key))
+                continue;
+            auto *tile = new RestingLayerTile(cellRect(cell), [this, run](QPainter *painter, const QRect &dirty) {
+                paintRun(run, painter, dirty);
+            });
+            tile->setFlusher([this, run] { flushRun(run); });
+            run->tiles.insert(key, tile);
+            placeTile(tile, *run);
+        }
+    }
+}
+
+void RestingLayers::invalidateRun(Run *run, const QRect &pageArea)
+{
+    if (pageArea.isEmpty())
+        return;
+    for (RestingLayerTile *tile : qAsConst(run->tiles))
+        tile->invalidate(pageArea);
+}
+
+void RestingLayers::invalidate(const QRect &pageArea)
+{
+    for (const auto &run : m_runs)
+        invalidateRun(run.get(), pageArea);
+}
+
+bool RestingLayers::invalidateShape(Shape *shape)
+{
+    Run *run = m_runOf.value(shape);
+    if (!run)
+        return false;
+    const QRect before = m_paintedArea.value(shape);
+    const QRect now = shapeArea(shape);
+    m_paintedArea.insert(shape, now);
+    ensureTiles(run, now);
+    invalidateRun(run, before.united(now));
+    return true;
+}
+
+void RestingLayers::refreshAreas()
+{
+    for (const auto &run : m_runs) {
+        for (const QPointer<Shape> &shape : run->shapes) {
+            if (shape && shapeArea(shape.data()) != m_paintedArea.value(shape.data()))
+                invalidateShape(shape.data());
+        }
+    }
+}
+
+void RestingLayers::paintDirty()
+{
+    for (const auto &run : m_runs)
+        flushRun(run.get());
+}
+
+void RestingLayers::flushRun(Run *run)
+{
+    // A shape across several dirty tiles is painted once for all of them: a
+    // stroke costs the same however much of it a tile clips away.
+    QList<RestingLayerTile *> dirty;
+    QRect united;
+    for (RestingLayerTile *tile : qAsConst(run->tiles)) {
+        if (tile->isDirty()) {
+            dirty.append(tile);
+            united = united.united(tile->dirtyArea());
+        }
+    }
+    if (dirty.size() < 2) {
+        for (RestingLayerTile *tile : qAsConst(dirty))
+            tile->paintDirty();
+        return;
+    }
+    QImage picture(united.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        for (RestingLayerTile *tile : qAsConst(dirty))
+            tile->paintDirty();
+        return;
+    }
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.translate(-united.topLeft());
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        paintRun(run, &painter, united);
+    }
+    for (RestingLayerTile *tile : qAsConst(dirty))
+        tile->paintDirtyFrom(picture, united.topLeft());
+}
+
+void RestingLayers::paintRun(Run *run, QPainter *painter, const QRect &area)
+{
+    for (const QPointer<Shape> &shape : run->shapes) {
+        if (!shape || !m_paintedArea.value(shape.data()).intersects(area))
+            continue;
+        painter->save();
+        paintWithChildren(shape.data(), painter, m_ownItem);
+        painter->restore();
+    }
+}
+
+void RestingLayers::dropTiles(Run *run)
+{
+    qDeleteAll(run->tiles);
+    run->tiles.clear();
+}
+
+double RestingLayers::runZ(int run) const
+{
+    return run >= 0 && run < int(m_runs.size()) ? m_runs[run]->z : 0;
+}
+
+QList<Shape *> RestingLayers::runShapes(int run) const
+{
+    QList<Shape *> shapes;
+    if (run < 0 || run >= int(m_runs.size()))
+        return shapes;
+    for (const QPointer<Shape> &shape : m_runs[run]->shapes)
+        shapes.append(shape.data());
+    return shapes;
+}
+
+QList<RestingLayerTile *> RestingLayers::tiles() const
+{
+    QList<RestingLayerTile *> all;
+    for (const auto &run : m_runs) {
+        for (RestingLayerTile *tile : qAsConst(run->tiles))
+            all.append(tile);
+    }
+    return all;
+}
+
+qint64 RestingLayers::memoryBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto &run : m_runs) {
+        for (RestingLayerTile *tile : qAsConst(run->tiles))
+            bytes += tile->memoryBytes();
+    }
+    return bytes;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "document/Page.h"
+#include "document/ShapePtr.h"
+
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QQuickItem;
+class RestingLayerTile;
+class Shape;
+
+/// The resting shapes of one page as the QML scene shows them: a bounded
+/// number of textures instead of one item per shape.
+///
+/// The page's shapes, bottom to top, fall into runs: shapes next to each other
+/// in z order that show no item of their own (every shape of the page but the
+/// held, fading, animated, media and full-screen ones, which have their
+/// items). Each run is one layer at the z between the items around it, made
+/// of square tiles over the part of the page the canvas shows, created where
+/// the run has shapes. A change repaints only the tiles and areas it meets.
+///
+/// The layers belong to the canvas, one per page it has shown; layers of pages
+/// not shown keep their pictures (a page shown again needs no repaint) until
+/// the canvas drops them to stay within its memory budget. Page pixels.
+/// GUI thread only.
+class RestingLayers
+{
+public:
+    /// The page area a shape covers (its outer rectangle with a margin for
+    /// antialiasing).
+    static QRect shapeArea(Shape *shape);
+    /// Answers whether a shape shows through its own item in the scene.
+    using OwnItemTest = std::function<bool(Shape *shape)>;
+
+    static constexpr int tileSize = 512;
+
+    RestingLayers(Page *page, OwnItemTest ownItem);
+    ~RestingLayers();
+    RestingLayers(const RestingLayers &) = delete;
+    RestingLayers &operator=(const RestingLayers &) = delete;
+
+    Page *page() const { return m_page.data(); }
+
+    /// Re-reads the runs from the page's shape list. Runs that keep their
+    /// shapes in the same order keep their tiles and repaint only where
+    /// shapes joined or left; the z of every item shape is set on the way
+    /// (pinned n / 100 - 1000, others n, containers counting their children),
+    /// each run between its neighbours.
+    void rebuild();
+    /// Sets the page area the tiles cover (the part the canvas shows); tiles
+    /// outside it go, new cells are painted.
+    void setViewport(const QRect &pageArea);
+    /// Puts the tiles under `root` (shown) or takes them out of the scene.
+    void setShown(QQuickItem *root);
+    bool isShown() const { return m_root != nullptr; }
+
+    /// Repaints an area of every run.
+    void invalidate(const QRect &pageArea);
+    /// Repaints the area a resting shape covered when last painted and the
+    /// one it covers now; false when the shape rests in no run.
+    bool invalidateShape(Shape *shape);
+    /// Repaints every dirty tile now (otherwise they repaint when drawn).
+    void paintDirty();
+    /// Compares every resting shape's area with the one it was painted in and
+    /// repaints where they differ (after changes nobody reported).
+    void refreshAreas();
+    /// Marks the runs out of date with the page's shape list (rebuild()
+    /// clears the mark).
+    void setStale() { m_stale = true; }
+    bool isStale() const { return m_stale; }
+    /// Whether a shape rests in one of the runs.
+    bool contains(Shape *shape) const { return m_runOf.contains(shape); }
+
+    int runCount() const { return int(m_runs.size()); }
+    /// The z of a run.
+    double runZ(int run) const;
+    /// The shapes of a run, bottom to top.
+    QList<Shape *> runShapes(int run) const;
+    QList<RestingLayerTile *> tiles() const;
+    qint64 memoryBytes() const;
+
+private:
+    struct Run {
+        QList<QPointer<Shape>> shapes;
+        bool pinned = false;
+        double z = 0;
+        QHash<qint64, RestingLayerTile *> tiles; // by cell
+    };
+
+    void paintRun(Run *run, QPainter *painter, const QRect &area);
+    void flushRun(Run *run);
+    void invalidateRun(Run *run, const QRect &pageArea);
+    void dropTiles(Run *run);
+    void placeTile(RestingLayerTile *tile, const Run &run);
+    void ensureTiles(Run *run, const QRect &area);
+
+    QPointer<Page> m_page;
+    OwnItemTest m_ownItem;
+    std::vector<std::unique_ptr<Run>> m_runs;
+    QHash<Shape *, Run *> m_runOf;
+    /// Where each resting shape was painted last (its outer rectangle then).
+    QHash<Shape *, QRect> m_paintedArea;
+    QRect m_viewport;
+    QQuickItem *m_root = nullptr;
+    bool m_stale = true;
+};

@@ -1,0 +1,493 @@
+#include "canvas/Canvas.h"
+#include "canvas/InteractionOverlay.h"
+#include "canvas/QuickWidget.h"
+#include "canvas/RestingLayerTile.h"
+#include "canvas/RestingLayers.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "shapes/ink/Scribble.h"
+#include "tests/canvas/ProbeShape.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class TestCanvasRendering : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // runs first: the overlays of the process count from -1
+    void overlayIdsCountDown();
+
+    // buffer path (no QML host)
+    void buffersGrowWithMargin();
+    void renderShapesWithAreaPaintsOnlyShapesItMeets();
+    void selectionFrameIsPaintedOverHeldShape();
+    void widgetPaintsInkAndColourPicker_data();
+    void widgetPaintsInkAndColourPicker();
+
+    // QML path
+    void backgroundPictureCoversCanvas_data();
+    void backgroundPictureCoversCanvas();
+    void clearBufferDelayedWaitsForAFrame();
+    void overlayFirstTextureIsTransparent();
+    void refreshImageIdWritesZeroThenId();
+    void clearedOverlayShowsOnlySyncSourceDecorations();
+    void grabPixmapOfTransparentPageIsOverWhite();
+    void removeSceneItemsKeepsNamedItems();
+    void changedRestingShapeRepaintsOnlyItsArea();
+    void heldAndFadingShapesShowBetweenRestingShapes();
+    void pageShownBeforeNeedsNoRepaint();
+    void hiddenPagesStayWithinBudget();
+};
+
+namespace {
+
+// A canvas with a QML scene, a document and a page, shown at 1000 x 800.
+struct Scene
+{
+    Document document;
+    QuickWidget quick{QUrl(QStringLiteral("qrc:/Root.qml"))};
+    Canvas canvas;
+    PagePtr page = std::make_shared<Page>();
+
+    Scene()
+    {
+        quick.setResizeMode(QQuickWidget::SizeRootObjectToView);
+        quick.resize(1000, 800);
+        quick.show();
+        canvas.setDocument(&document);
+        canvas.setQuickWidget(&quick);
+        canvas.resize(1000, 800);
+        canvas.show();
+        canvas.setPage(page);
+    }
+
+    std::shared_ptr<ProbeShape> add(QColor colour, QRectF frame, PagePtr onPage = nullptr)
+    {
+        auto shape = std::make_shared<ProbeShape>(colour, frame, &canvas);
+        (onPage ? onPage : page)->addShape(shape);
+        return shape;
+    }
+
+    QImage frame()
+    {
+        canvas.syncRestingLayers();
+        return quick.grabFramebuffer();
+    }
+};
+
+QColor pixel(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+} // namespace
+
+void TestCanvasRendering::overlayIdsCountDown()
+{
+    Scene first;
+    Scene second;
+    QVERIFY(first.canvas.overlay());
+    QCOMPARE(first.canvas.overlay()->id(), -1);
+    QCOMPARE(second.canvas.overlay()->id(), -2);
+    QCOMPARE(first.canvas.overlay()->item()->property("imageId").toString(), QStringLiteral("-1"));
+}
+
+void TestCanvasRendering::buffersGrowWithMargin()
+{
+    Canvas canvas;
+    canvas.show();
+    canvas.resize(1000, 700);
+    QCOMPARE(canvas.shapeBuffer().size(), QSize(1128, 828));
+    QCOMPARE(canvas.interactionImage().size(), QSize(1128, 828));
+    const uchar *before = canvas.shapeBuffer().constBits();
+
+    // when it grows within the margin, nothing is reallocated
+    canvas.resize(1050, 700);
+    QCOMPARE(canvas.shapeBuffer().constBits(), before);
+    QCOMPARE(canvas.shapeBuffer().size(), QSize(1128, 828));
+
+    // past it, the buffer grows again by the margin
+    canvas.resize(1200, 700);
+    QCOMPARE(canvas.shapeBuffer().size(), QSize(1328, 828));
+    QCOMPARE(canvas.interactionImage().size(), QSize(1328, 828));
+
+    // and never shrinks
+    canvas.resize(300, 300);
+    QCOMPARE(canvas.shapeBuffer().size(), QSize(1328, 828));
+}
+
+void TestCanvasRendering::renderShapesWithAreaPaintsOnlyShapesItMeets()
+{
+    Canvas canvas;
+    canvas.show();
+    canvas.resize(1000, 700);
+    auto page = std::make_shared<Page>();
+    auto left = std::make_shared<ProbeShape>(Qt::red, QRectF(50, 50, 100, 100), &canvas);
+    auto right = std::make_shared<ProbeShape>(Qt::blue, QRectF(700, 400, 100, 100), &canvas);
+    page->addShape(left);
+    page->addShape(right);
+    canvas.setPage(page);
+    QCOMPARE(canvas.shapeBuffer().pixelColor(100, 100), QColor(Qt::red));
+    left->paints = right->paints = 0;
+
+    const QRect area(0, 0, 300, 300);
+    canvas.renderShapes(&area, false);
+    QCOMPARE(left->paints, 1);
+    QCOMPARE(right->paints, 0);
+    QCOMPARE(canvas.shapeBuffer().pixelColor(750, 450), QColor(Qt::blue));
+
+    // a held shape is left out of the buffer: the live layer paints it
+    canvas.setHeldShapes({left});
+    canvas.renderShapes(nullptr, false);
+    QCOMPARE(left->paints, 1);
+    QCOMPARE(right->paints, 1);
+    QCOMPARE(canvas.shapeBuffer().pixelColor(100, 100).alpha(), 0);
+}
+
+void TestCanvasRendering::selectionFrameIsPaintedOverHeldShape()
+{
+    QStringList log;
+    Canvas canvas;
+    canvas.setDesktopMode(true);
+    canvas.show();
+    canvas.resize(600, 400);
+    auto page = std::make_shared<Page>();
+    auto shape = std::make_shared<ProbeShape>(Qt::green, QRectF(100, 100, 200, 100), &canvas, &log);
+    page->addShape(shape);
+    canvas.setPage(page);
+    canvas.selectShape(shape, false);
+    canvas.setHeldShapes({shape});
+    canvas.updateShape(shape);
+    QCOMPARE(canvas.pendingRepaint().size(), 1);
+
+    log.clear();
+    QImage image(canvas.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    canvas.paintInteractionLayer(&painter, canvas.rect());
+    painter.end();
+    QCOMPARE(log, QStringList({QStringLiteral("paint"), QStringLiteral("selection")}));
+    QVERIFY(canvas.pendingRepaint().isEmpty());
+    QCOMPARE(image.pixelColor(200, 150), QColor(Qt::green));
+}
+
+void TestCanvasRendering::widgetPaintsInkAndColourPicker_data()
+{
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<int>("lineStyle");
+    QTest::addColumn<bool>("widgetPaints");
+    QTest::newRow("solid ink") << 0 << 0 << true;
+    QTest::newRow("calligraphic ink") << 0 << 1 << true;
+    QTest::newRow("marker: through the scene") << 0 << 2 << false;
+    QTest::newRow("pencil: through the scene") << 0 << 3 << false;
+    QTest::newRow("colour picker") << 3 << -1 << true;
+    QTest::newRow("selecting") << 1 << -1 << false;
+}
+
+void TestCanvasRendering::widgetPaintsInkAndColourPicker()
+{
+    QFETCH(int, toolMode);
+    QFETCH(int, lineStyle);
+    QFETCH(bool, widgetPaints);
+    Scene scene;
+    scene.canvas.setToolMode(toolMode);
+    if (lineStyle >= 0) {
+        auto stroke = std::make_shared<Scribble>(&scene.canvas);
+        stroke->setLineStyle(lineStyle);
+        scene.canvas.toolsByContact().insert(3, stroke);
+    }
+    QCOMPARE(scene.canvas.needsWidgetPaint(), widgetPaints);
+    scene.canvas.toolsByContact().clear();
+}
+
+void TestCanvasRendering::backgroundPictureCoversCanvas_data()
+{
+    QTest::addColumn<bool>("aligned");
+    QTest::addColumn<QPointF>("position");
+    QTest::newRow("centred") << false << QPointF(-300, 0);
+    QTest::newRow("aligned") << true << QPointF(0, 0);
+}
+
+void TestCanvasRendering::backgroundPictureCoversCanvas()
+{
+    QFETCH(bool, aligned);
+    QFETCH(QPointF, position);
+    Scene scene;
+    scene.page->setBackgroundAligned(aligned);
+    scene.page->setBackgroundImage(QPixmap(100, 50));
+    scene.canvas.createBackgroundItem();
+    QQuickItem *item = scene.canvas.backgroundItem();
+    QVERIFY(item);
+    QCOMPARE(item->size(), QSizeF(1600, 800));
+    QCOMPARE(item->position(), position);
+    QCOMPARE(item->z(), -1001.0);
+
+    // a taller canvas: the picture still covers it
+    scene.canvas.resize(1000, 1000);
+    QCOMPARE(item->size(), QSizeF(2000, 1000));
+}
+
+void TestCanvasRendering::clearBufferDelayedWaitsForAFrame()
+{
+    Scene scene;
+    scene.quick.grabFramebuffer();
+    QSignalSpy clears(&scene.canvas, &Canvas::requestClearBuffer);
+    const int frames = scene.canvas.renderedFrames();
+    QVERIFY(frames > 0);
+
+    scene.canvas.clearBufferDelayed();
+    QCOMPARE(scene.canvas.clearAfterFrame(), frames + 1);
+    // the end of a frame that began before the call clears nothing
+    QMetaObject::invokeMethod(&scene.canvas, "quickAfterRendering");
+    QCOMPARE(clears.count(), 0);
+
+    scene.quick.grabFramebuffer();
+    QCOMPARE(clears.count(), 1);
+    QCOMPARE(scene.canvas.clearAfterFrame(), 0);
+    scene.quick.grabFramebuffer();
+    QCOMPARE(clears.count(), 1);
+
+    // without a QML host the clear is immediate
+    Canvas plain;
+    QSignalSpy plainClears(&plain, &Canvas::requestClearBuffer);
+    plain.clearBufferDelayed();
+    QCOMPARE(plain.clearAfterFrame(), 0);
+}
+
+void TestCanvasRendering::overlayFirstTextureIsTransparent()
+{
+    Scene scene;
+    scene.add(Qt::red, QRectF(10, 10, 100, 100));
+    scene.canvas.selectShape(scene.page->shapes().first(), false);
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    QVERIFY(overlay->isUpToDate());
+    const QImage texture = overlay->texture().toImage();
+    QCOMPARE(texture.size(), QSize(1000, 800));
+    for (const QPoint &p : {QPoint(0, 0), QPoint(50, 50), QPoint(999, 799)})
+        QCOMPARE(texture.pixelColor(p).alpha(), 0);
+    QCOMPARE(overlay->item()->objectName(), QStringLiteral("interactionOverlay"));
+    QCOMPARE(overlay->item()->z(), 9999.0);
+    QCOMPARE(overlay->item()->size(), QSizeF(1000, 800));
+
+    // a redraw makes QML ask again, and the layer then shows the selection
+    scene.canvas.redraw();
+    QVERIFY(overlay->isUpToDate());
+    const QImage repainted = overlay->texture().toImage();
+    bool framed = false;
+    for (int y = 0; y < 200 && !framed; ++y) {
+        for (int x = 0; x < 200 && !framed; ++x)
+            framed = repainted.pixelColor(x, y).alpha() > 0;
+    }
+    QVERIFY(framed);
+}
+
+void TestCanvasRendering::refreshImageIdWritesZeroThenId()
+{
+    Scene scene;
+    QQuickItem *item = scene.canvas.overlay()->item();
+    QSignalSpy sources(item, SIGNAL(sourceChanged(QUrl)));
+    scene.canvas.overlay()->refreshImageId();
+    QCOMPARE(sources.count(), 2);
+    QCOMPARE(sources.at(0).at(0).toUrl(), QUrl(QStringLiteral("image://PixmapProvider/0")));
+    QCOMPARE(sources.at(1).at(0).toUrl(),
+             QUrl(QStringLiteral("image://PixmapProvider/%1").arg(scene.canvas.overlay()->id())));
+}
+
+void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
+{
+    Scene scene;
+    auto field = std::make_shared<ProbeShape>(Qt::green, QRectF(100, 100, 300, 200), &scene.canvas);
+    field->setSyncSource(true);
+    scene.page->addShape(field);
+    QCOMPARE(scene.page->syncSourceShapes().size(), 1);
+    auto selected = scene.add(Qt::red, QRectF(600, 400, 100, 100));
+    scene.canvas.selectShape(selected, false);
+    scene.canvas.redraw();
+
+    scene.canvas.clearBuffer();
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    QVERIFY(overlay->isUpToDate());
+    const QImage base = overlay->pixmap().toImage();
+    QCOMPARE(base.pixelColor(110, 110), QColor(Qt::magenta));
+    int others = 0;
+    for (int y = 0; y < base.height(); y += 4) {
+        for (int x = 0; x < base.width(); x += 4) {
+            if (base.pixelColor(x, y).alpha() > 0 && !QRect(100, 100, 20, 20).contains(x, y))
+                ++others;
+        }
+    }
+    QCOMPARE(others, 0);
+}
+
+void TestCanvasRendering::grabPixmapOfTransparentPageIsOverWhite()
+{
+    Scene scene;
+    scene.document.setBackground(Qt::white);
+    scene.add(Qt::red, QRectF(100, 100, 200, 200));
+    const QImage grab = scene.canvas.grabPixmap().toImage();
+    QCOMPARE(grab.size(), QSize(1000, 800));
+    QCOMPARE(pixel(grab, 10, 10), QColor(Qt::white));
+    QCOMPARE(pixel(grab, 200, 200), QColor(Qt::red));
+}
+
+void TestCanvasRendering::removeSceneItemsKeepsNamedItems()
+{
+    Scene scene;
+    auto shape = scene.add(Qt::red, QRectF(100, 100, 50, 50));
+    QQuickItem *item = shape->quickItem();
+    QVERIFY(item);
+    QQuickItem *root = scene.quick.rootObject();
+    QCOMPARE(item->parentItem(), root);
+
+    scene.canvas.removeSceneItems();
+    QCOMPARE(item->parentItem(), nullptr);
+    QStringList names;
+    for (QQuickItem *child : root->childItems())
+        names.append(child->objectName());
+    for (const char *name : {"holdProgress", "fullScreenBackground", "interactionOverlay"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    QCOMPARE(scene.canvas.holdProgressItem()->z(), 10000.0);
+    QCOMPARE(scene.canvas.holdProgressItem()->isVisible(), false);
+}
+
+void TestCanvasRendering::changedRestingShapeRepaintsOnlyItsArea()
+{
+    Scene scene;
+    auto changed = scene.add(Qt::red, QRectF(100, 100, 60, 60));
+    auto other = scene.add(Qt::blue, QRectF(350, 350, 60, 60));
+    QImage image = scene.frame();
+    QCOMPARE(pixel(image, 130, 130), QColor(Qt::red));
+    QCOMPARE(pixel(image, 380, 380), QColor(Qt::blue));
+    // both rest in one layer: no item of their own
+    QVERIFY(!changed->hasQuickItem());
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers);
+    QCOMPARE(layers->runCount(), 1);
+    QCOMPARE(layers->tiles().size(), 1);
+    RestingLayerTile *tile = layers->tiles().first();
+    const int repaints = tile->repaintCount();
+    other->paints = 0;
+
+    changed->setColour(Qt::green);
+    image = scene.frame();
+    QCOMPARE(pixel(image, 130, 130), QColor(Qt::green));
+    QCOMPARE(pixel(image, 380, 380), QColor(Qt::blue));
+    QCOMPARE(tile->repaintCount(), repaints + 1);
+    QCOMPARE(other->paints, 0);
+    QVERIFY(RestingLayers::shapeArea(changed.get()).contains(tile->lastRepaintArea()));
+
+    // moving it repaints where it was and where it is
+    const QRect before = RestingLayers::shapeArea(changed.get());
+    changed->moveBy(30, 0);
+    scene.canvas.updateShape(changed);
+    image = scene.frame();
+    QVERIFY(pixel(image, 105, 130) != QColor(Qt::green));
+    QCOMPARE(pixel(image, 185, 130), QColor(Qt::green));
+    QCOMPARE(tile->lastRepaintArea(), before.united(RestingLayers::shapeArea(changed.get())));
+    QCOMPARE(other->paints, 0);
+}
+
+void TestCanvasRendering::heldAndFadingShapesShowBetweenRestingShapes()
+{
+    // given three overlapping shapes: red at the bottom, green, blue on top
+    Scene scene;
+    auto bottom = scene.add(Qt::red, QRectF(100, 100, 400, 400));
+    auto middle = scene.add(Qt::green, QRectF(200, 200, 100, 100));
+    auto top = scene.add(Qt::blue, QRectF(250, 250, 200, 200));
+    QImage image = scene.frame();
+    QCOMPARE(pixel(image, 220, 220), QColor(Qt::green));
+    QCOMPARE(pixel(image, 275, 275), QColor(Qt::blue));
+    QCOMPARE(scene.canvas.restingLayers()->runCount(), 1);
+
+    // when the middle one is held and moved
+    scene.canvas.setHeldShapes({middle});
+    scene.canvas.updateShape(middle);
+    scene.canvas.syncRestingLayers();
+    QVERIFY(scene.canvas.showsOwnItem(middle.get()));
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QCOMPARE(layers->runCount(), 2);
+    QCOMPARE(layers->runZ(0), -0.5);
+    QCOMPARE(middle->quickItem()->z(), 0.0);
+    QCOMPARE(layers->runZ(1), 0.5);
+    middle->moveBy(-50, 0);
+    scene.canvas.updateShape(middle);
+
+    // then it shows above the red and below the blue shape, and not where it was
+    image = scene.frame();
+    QCOMPARE(pixel(image, 170, 220), QColor(Qt::green));
+    QCOMPARE(pixel(image, 260, 220), QColor(Qt::red));
+    QCOMPARE(pixel(image, 240, 260), QColor(Qt::green));
+    QCOMPARE(pixel(image, 260, 260), QColor(Qt::blue));
+
+    // released, it rests in the layers again
+    scene.canvas.setHeldShapes({});
+    scene.canvas.syncRestingLayers();
+    QVERIFY(!middle->hasQuickItem());
+    QCOMPARE(scene.canvas.restingLayers()->runCount(), 1);
+    image = scene.frame();
+    QCOMPARE(pixel(image, 170, 220), QColor(Qt::green));
+    QCOMPARE(pixel(image, 260, 260), QColor(Qt::blue));
+
+    // a fading shape gets its own item at its place in z order
+    middle->setOpacity(0.5);
+    QVERIFY(middle->hasQuickItem());
+    image = scene.frame();
+    const QColor faded = pixel(image, 170, 220);
+    QVERIFY2(faded.red() > 100 && faded.green() > 100, qPrintable(faded.name()));
+    QCOMPARE(pixel(image, 260, 260), QColor(Qt::blue));
+}
+
+void TestCanvasRendering::pageShownBeforeNeedsNoRepaint()
+{
+    Scene scene;
+    for (int i = 0; i < 20; ++i)
+        scene.add(QColor(10 * i, 0, 0), QRectF(40 * i, 30 * i, 50, 50));
+    scene.frame();
+    RestingLayers *first = scene.canvas.restingLayers();
+    QList<int> repaints;
+    for (RestingLayerTile *tile : first->tiles())
+        repaints.append(tile->repaintCount());
+    QVERIFY(!repaints.isEmpty());
+
+    auto other = std::make_shared<Page>();
+    scene.add(Qt::blue, QRectF(0, 0, 100, 100), other);
+    scene.canvas.setPage(other);
+    QImage image = scene.frame();
+    QCOMPARE(pixel(image, 50, 50), QColor(Qt::blue));
+    for (RestingLayerTile *tile : first->tiles())
+        QVERIFY(!tile->isVisible());
+
+    scene.canvas.setPage(scene.page);
+    QCOMPARE(scene.canvas.restingLayers(), first);
+    image = scene.frame();
+    QCOMPARE(pixel(image, 20, 20), QColor(0, 0, 0));
+    QList<int> after;
+    for (RestingLayerTile *tile : first->tiles())
+        after.append(tile->repaintCount());
+    QCOMPARE(after, repaints);
+}
+
+void TestCanvasRendering::hiddenPagesStayWithinBudget()
+{
+    Scene scene;
+    scene.add(Qt::red, QRectF(0, 0, 900, 700));
+    scene.frame();
+    QVERIFY(scene.canvas.restingLayers()->memoryBytes() > 0);
+    scene.canvas.setHiddenLayerBudget(0);
+    auto other = std::make_shared<Page>();
+    scene.canvas.setPage(other);
+    scene.frame();
+    QCOMPARE(scene.canvas.hiddenLayerBytes(), 0);
+
+    // shown again, the page is painted anew
+    scene.canvas.setPage(scene.page);
+    QCOMPARE(pixel(scene.frame(), 450, 350), QColor(Qt::red));
+}
+
+QTEST_MAIN(TestCanvasRendering)
+#include "TestCanvasRendering.moc"
