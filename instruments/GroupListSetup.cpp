@@ -627,8 +627,15 @@ void GroupListSetup::removeMember(int row)
 void GroupListSetup::groupDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        if (validGroup(row))
-            groupList().setGroupName(row, m_groupsModel->index(row).data(Qt::DisplayRole).toString());
+        if (!validGroup(row))
+            continue;
+        const QString name = m_groupsModel->index(row).data(Qt::DisplayRole).toString();
+        if (name.trimmed().isEmpty()) {
+            // A group is never left without a name: the list shows the old one again.
+            m_groupsModel->setData(m_groupsModel->index(row), groupList().groupNames().at(row));
+            continue;
+        }
+        groupList().setGroupName(row, name);
     }
 }
 

@@ -81,6 +81,7 @@ private slots:
     void saveCurrentRenamesAddNewAddsSecond();
     void removingAGroup_data();
     void removingAGroup();
+    void renamingInPlace();
     void builtEditionHidesPlayerNumber();
     void cancelAfterRemovalBringsGroupBack();
     void saveWritesAFileThatReadsBackEqual();
@@ -200,6 +201,18 @@ void TestGroupListSetup::removingAGroup()
     addMember(editor, QStringLiteral("New pupil"));
     QCOMPARE(memberNames(editor.currentGroup()).last(), QStringLiteral("New pupil"));
     QCOMPARE(rowNames(editor.membersView->model()), memberNames(editor.currentGroup()));
+}
+
+void TestGroupListSetup::renamingInPlace()
+{
+    GroupListSetup editor;
+    QAbstractItemModel *model = editor.groupNamesView->model();
+    QVERIFY(model->setData(model->index(1, 0), QStringLiteral("5b music")));
+    QCOMPARE(groupList().groupNames(), (QStringList{"5a", "5b music", "6a"}));
+    // An emptied name is refused: the store and the list keep the old one.
+    model->setData(model->index(1, 0), QStringLiteral("  "));
+    QCOMPARE(groupList().groupNames(), (QStringList{"5a", "5b music", "6a"}));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("5b music"));
 }
 
 void TestGroupListSetup::builtEditionHidesPlayerNumber()
