@@ -201,7 +201,10 @@ GroupListSetup::GroupListSetup(QWidget *parent)
                 m_removedCurrentGroup = first == m_currentGroup;
             });
     connect(m_membersModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int) { m_removedMemberRow = first; });
+            [this](const QModelIndex &, int first, int) {
+                m_removedMemberRow = first;
+                m_removedMemberId = m_membersModel->member(first).id;
+            });
 
     auto *groupDelegate = new RandomizerViewDelegate(this);
     connect(groupDelegate, &RandomizerViewDelegate::itemRemoved, this, &GroupListSetup::removeGroup);
@@ -239,6 +242,12 @@ GroupListSetup::GroupListSetup(QWidget *parent)
     connect(memberNameBox, &QLineEdit::returnPressed, this, &GroupListSetup::addMember, Qt::UniqueConnection);
     connect(GroupsReloadNotifier::instance(), &GroupsReloadNotifier::reloaded, this,
             &GroupListSetup::refillFromStore);
+    // Another open editor changed the store in place: rows here would point
+    // at other pupils than the ones shown.
+    connect(GroupsReloadNotifier::instance(), &GroupsReloadNotifier::changed, this, [this](QObject *source) {
+        if (source != this)
+            refillFromStore();
+    });
 
     groupSearchFrame->hide();
     memberSearchFrame->hide();
@@ -470,6 +479,8 @@ void GroupListSetup::groupChanged(const QModelIndex &current, const QModelIndex 
 
 void GroupListSetup::memberChanged(const QModelIndex &current, const QModelIndex &)
 {
+    if (m_refilling)
+        return;
     QModelIndex index = current;
     if (m_membersFilter && index.model() == m_membersFilter)
         index = m_membersFilter->mapToSource(index);
@@ -500,17 +511,28 @@ void GroupListSetup::refillFromStore()
 {
     const int previous = m_currentGroup;
     const int memberRow = currentMemberRow();
+    const QUuid memberId = memberRow >= 0 && memberRow < m_membersModel->rowCount()
+                               ? m_membersModel->member(memberRow).id
+                               : QUuid();
+    // What is typed in the detail boxes stays: only the lists follow the store.
+    m_refilling = true;
     m_currentGroup = -1;
     m_groupsModel->setStringList(groupList().groupNames());
     const int count = groupList().groupCount();
     makeGroupCurrent(previous < 0 || count == 0 ? -1 : qMin(previous, count - 1));
-    if (memberRow >= 0 && memberRow < m_membersModel->rowCount()) {
-        QModelIndex index = m_photoProxy->mapFromSource(m_membersModel->index(memberRow));
-        if (m_membersFilter)
-            index = m_membersFilter->mapFromSource(index);
-        if (index.isValid())
-            membersView->setCurrentIndex(index);
+    if (!memberId.isNull()) {
+        for (int row = 0; row < m_membersModel->rowCount(); ++row) {
+            if (m_membersModel->member(row).id != memberId)
+                continue;
+            QModelIndex index = m_photoProxy->mapFromSource(m_membersModel->index(row));
+            if (m_membersFilter)
+                index = m_membersFilter->mapFromSource(index);
+            if (index.isValid())
+                membersView->setCurrentIndex(index);
+            break;
+        }
     }
+    m_refilling = false;
 }
 
 void GroupListSetup::addGroup()
@@ -522,6 +544,7 @@ void GroupListSetup::addGroup()
     makeGroupCurrent(groupList().groupCount() - 1);
     groupNamesView->selectionModel()->select(groupNamesView->currentIndex(), QItemSelectionModel::ClearAndSelect);
     groupNameBox->clear();
+    announceGroupsChanged(this);
 }
 
 void GroupListSetup::addMember()
@@ -542,22 +565,42 @@ void GroupListSetup::addMember()
     phoneNumberBox->clear();
     playerNumberBox->setValue(1);
     clearPhoto();
+    announceGroupsChanged(this);
 }
 
 void GroupListSetup::saveMember()
 {
     const int row = currentMemberRow();
-    if (!validGroup(m_currentGroup) || row < 0 || row >= m_membersModel->rowCount()
-        || row >= groupList().members(m_currentGroup).size())
+    if (!validGroup(m_currentGroup) || row < 0 || row >= m_membersModel->rowCount())
         return;
     GroupMember member = m_membersModel->member(row);
+    // The store member is found by its id, so a list that is out of step
+    // with the store can never overwrite another pupil.
+    const int storeRow = indexOfMember(m_currentGroup, member, row);
+    if (storeRow < 0)
+        return;
     member.name = memberNameBox->text();
     member.emailAddress = emailAddressBox->text();
     member.phone = phoneNumberBox->text();
     member.number = playerNumberBox->value();
     member.storedPhoto = m_photo;
-    groupList().setMember(m_currentGroup, row, member);
+    groupList().setMember(m_currentGroup, storeRow, member);
     m_membersModel->setMember(row, member);
+    announceGroupsChanged(this);
+}
+
+int GroupListSetup::indexOfMember(int group, const GroupMember &member, int row) const
+{
+    const QVector<GroupMember> &members = groupList().members(group);
+    if (row >= 0 && row < members.size() && members.at(row).id == member.id && members.at(row).name == member.name)
+        return row;
+    if (!member.hasId())
+        return -1;
+    for (int i = 0; i < members.size(); ++i) {
+        if (members.at(i).id == member.id)
+            return i;
+    }
+    return -1;
 }
 
 void GroupListSetup::enterPressed()
@@ -607,21 +650,33 @@ void GroupListSetup::removeGroup(int row)
         // The neighbour above takes over, or the next one for the first row.
         const int count = groupList().groupCount();
         makeGroupCurrent(count == 0 ? -1 : qMax(0, storeRow - 1));
-        return;
+    } else {
+        QModelIndex index = groupNamesView->currentIndex();
+        if (m_groupsFilter && index.model() == m_groupsFilter)
+            index = m_groupsFilter->mapToSource(index);
+        m_currentGroup = index.isValid() && validGroup(index.row()) ? index.row() : -1;
     }
-    QModelIndex index = groupNamesView->currentIndex();
-    if (m_groupsFilter && index.model() == m_groupsFilter)
-        index = m_groupsFilter->mapToSource(index);
-    m_currentGroup = index.isValid() && validGroup(index.row()) ? index.row() : -1;
+    announceGroupsChanged(this);
 }
 
 void GroupListSetup::removeMember(int row)
 {
     const int memberRow = m_membersFilter ? m_removedMemberRow : row;
+    GroupMember removed = GroupMember::nullMember();
+    removed.id = m_removedMemberId;
     m_removedMemberRow = -1;
-    if (!validGroup(m_currentGroup) || memberRow < 0 || memberRow >= groupList().members(m_currentGroup).size())
+    m_removedMemberId = QUuid();
+    if (!validGroup(m_currentGroup) || memberRow < 0)
         return;
-    groupList().removeMember(m_currentGroup, memberRow);
+    // The row is checked against the id the list showed there.
+    const QVector<GroupMember> &members = groupList().members(m_currentGroup);
+    const int storeRow = memberRow < members.size() && members.at(memberRow).id == removed.id
+                             ? memberRow
+                             : indexOfMember(m_currentGroup, removed, -1);
+    if (storeRow < 0)
+        return;
+    groupList().removeMember(m_currentGroup, storeRow);
+    announceGroupsChanged(this);
 }
 
 void GroupListSetup::groupDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
@@ -636,6 +691,7 @@ void GroupListSetup::groupDataChanged(const QModelIndex &topLeft, const QModelIn
             continue;
         }
         groupList().setGroupName(row, name);
+        announceGroupsChanged(this);
     }
 }
 

@@ -34,9 +34,10 @@ class QToolButton;
 /// filterable read-only lists; "Assign" accepts and selectedMember() is the
 /// choice.
 ///
-/// The store may be reloaded under an open editor (another editor's Cancel):
-/// the editor then refills its lists and keeps the same current group row
-/// where it still exists. GUI thread only.
+/// The store may be reloaded or changed under an open editor (another
+/// editor's Cancel or edits): the editor then refills its lists from the
+/// store and keeps the same current group row where it still exists; member
+/// edits find their store record by id. GUI thread only.
 class GroupListSetup : public Dialog
 {
     Q_OBJECT
@@ -124,6 +125,9 @@ private:
     /// The membersModel row of the member list's current index, or -1.
     int currentMemberRow() const;
     bool validGroup(int index) const;
+    /// The store row of `member` in `group`: `row` when the member is still
+    /// there, else the row holding its id; -1 when it is gone.
+    int indexOfMember(int group, const GroupMember &member, int row) const;
 
     QPixmap m_photo;
     QPixmap m_placeholderPhoto;
@@ -135,12 +139,14 @@ private:
     QSortFilterProxyModel *m_membersFilter = nullptr;
     bool m_pickerMode = false;
     bool m_listsStyled = false;
+    bool m_refilling = false;
     QString m_groupsFolder;
     // Rows of the models that the last removal took out, and whether the
     // group was the current one (a filter may stand between list and model).
     int m_removedGroupRow = -1;
     bool m_removedCurrentGroup = false;
     int m_removedMemberRow = -1;
+    QUuid m_removedMemberId;
     QHBoxLayout *m_buttonRow = nullptr;
     QHBoxLayout *m_mainLayout = nullptr;
     QHBoxLayout *m_groupDetails = nullptr;

@@ -10,3 +10,8 @@ void announceGroupsReloaded()
 {
     emit GroupsReloadNotifier::instance()->reloaded();
 }
+
+void announceGroupsChanged(QObject *source)
+{
+    emit GroupsReloadNotifier::instance()->changed(source);
+}

@@ -2,7 +2,8 @@
 
 #include <QObject>
 
-/// Announces that loadGroups() replaced the class groups store.
+/// Announces that loadGroups() replaced the class groups store, or that an
+/// editor changed it in place.
 ///
 /// Every editor, picker and set-up that keeps indexes or lists copied from
 /// the store listens to reloaded() and refills itself from the store, so no
@@ -18,11 +19,17 @@ public:
 signals:
     /// The store now holds what groups.config held; old indexes are void.
     void reloaded();
+    /// An editor (`source`) added, removed, renamed or replaced groups or
+    /// members in place: other dialogs' rows may no longer match the store.
+    void changed(QObject *source);
 
 private:
     GroupsReloadNotifier() = default;
     friend void announceGroupsReloaded();
+    friend void announceGroupsChanged(QObject *source);
 };
 
 /// Emits GroupsReloadNotifier::reloaded (loadGroups does it).
 void announceGroupsReloaded();
+/// Emits GroupsReloadNotifier::changed; editors call it after each edit.
+void announceGroupsChanged(QObject *source);

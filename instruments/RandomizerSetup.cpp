@@ -71,6 +71,15 @@ RandomizerSetup::RandomizerSetup(QWidget *parent)
     connect(classListCombo, QOverload<int>::of(&QComboBox::activated), this, &RandomizerSetup::groupActivated);
     // Indexes into the store are void after a reload: start again from it.
     connect(GroupsReloadNotifier::instance(), &GroupsReloadNotifier::reloaded, this, &RandomizerSetup::fillGroups);
+    // Groups added, removed or renamed elsewhere: the combo's indexes would
+    // pick other groups than the names it shows.
+    connect(GroupsReloadNotifier::instance(), &GroupsReloadNotifier::changed, this, [this] {
+        QStringList shown;
+        for (int i = 0; i < classListCombo->count(); ++i)
+            shown << classListCombo->itemText(i);
+        if (shown != groupList().groupNames())
+            fillGroups();
+    });
 
     fillGroups();
     keyboard = new VirtualKeyboard(this);

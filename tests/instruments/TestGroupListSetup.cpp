@@ -97,6 +97,7 @@ private slots:
     void pickerRemovalInFilteredList();
 
     void reloadRefillsOpenDialogs();
+    void twoEditorsOnOneGroupNeverMixUpPupils();
 };
 
 void TestGroupListSetup::init()
@@ -470,6 +471,38 @@ void TestGroupListSetup::reloadRefillsOpenDialogs()
     QVERIFY(picker.selectedMember().name == QStringLiteral("Eve") || !picker.selectedMember().hasId());
     removeMemberRow(picker, 0);
     QCOMPARE(memberNames(2), QStringList{"Louise"});
+}
+
+void TestGroupListSetup::twoEditorsOnOneGroupNeverMixUpPupils()
+{
+    // The lesson window's editor stays open while the randomizer's editor
+    // changes the same group.
+    GroupListSetup first, second;
+    selectGroup(first, 1);
+    selectGroup(second, 1);
+    selectMember(first, 1); // Dan
+    removeMemberRow(second, 0); // Cleo goes
+    QCOMPARE(rowNames(first.membersView->model()), (QStringList{"Dan", "Dana"}));
+    QCOMPARE(first.selectedMember().name, QStringLiteral("Dan"));
+    QCOMPARE(first.memberNameBox->text(), QStringLiteral("Dan"));
+    first.memberNameBox->setText(QStringLiteral("Daniel"));
+    second.memberNameBox->setText(QStringLiteral("typed, not saved"));
+    removeMemberRow(first, 1); // Dana goes; the other editor's boxes stay
+    QCOMPARE(second.memberNameBox->text(), QStringLiteral("typed, not saved"));
+    QCOMPARE(first.memberNameBox->text(), QStringLiteral("Daniel"));
+    first.saveMember();
+    QCOMPARE(memberNames(1), QStringList{"Daniel"});
+
+    // A group removed above the current one elsewhere.
+    std::unique_ptr<RandomizerSetup> setup(new RandomizerSetup);
+    setup->setAttribute(Qt::WA_DeleteOnClose, false);
+    removeGroupRow(second, 0);
+    QCOMPARE(rowNames(first.groupNamesView->model()), (QStringList{"5b", "6a"}));
+    QCOMPARE(setup->classListCombo->count(), 2);
+    addMember(first, QStringLiteral("Zoe"));
+    QCOMPARE(groupList().groupNames().at(first.currentGroup()), QStringLiteral("6a"));
+    QCOMPARE(memberNames(1), (QStringList{"Eve", "Zoe"}));
+    QCOMPARE(rowNames(second.membersView->model()), memberNames(second.currentGroup()));
 }
 
 QTEST_MAIN(TestGroupListSetup)
