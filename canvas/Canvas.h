@@ -332,8 +332,8 @@ public:
     void updateRect(const QRect &rect);
     /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
-    /// Re-renders every resting shape whose area or picture changed and
-    /// redraws (after arranging, re-ordering and edits).
+    /// Re-renders every resting shape whose area changed and redraws (after
+    /// arranging, re-ordering and edits).
     void repaintAll();
     /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);
@@ -566,6 +566,7 @@ private:
     QPointer<Page> m_layersPage;
     bool m_layersStale = false;
     bool m_layerSyncScheduled = false;
+    bool m_renderAfterSwitch = false;
     qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
     // Shapes given an item of their own only while they are held.
     QList<QPointer<Shape>> m_liftedShapes;
