@@ -1,11 +1,11 @@
 #include "instruments/RandomizerOverlay.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
-#include <QFontMetrics>
 #include <QTime>
 
 #include <algorithm>
@@ -178,6 +178,28 @@ void RandomizerOverlay::splitTeams(int teamCount)
     run(group);
 }
 
+namespace {
+
+QFont nameFont(int radius)
+{
+    QFont font(QStringLiteral("Lato Semibold"));
+    font.setWeight(QFont::Bold);
+    font.setPointSize(radius / 4);
+    return font;
+}
+
+// Width of a ball's picture: the ball, or its name where that is longer
+// (names run over the edge, as they are never elided).
+int pictureWidth(const RandomizerBall &ball)
+{
+    const int r = ball.radius();
+    if (r <= 7)
+        return 2 * r;
+    return qMax(2 * r, QFontMetrics(nameFont(r)).horizontalAdvance(ball.name()) + 4);
+}
+
+} // namespace
+
 void RandomizerOverlay::drawBall(QPainter &painter, const RandomizerBall &ball, const QPoint &centre)
 {
     const int r = ball.radius();
@@ -186,32 +208,33 @@ void RandomizerOverlay::drawBall(QPainter &painter, const RandomizerBall &ball, 
     painter.setPen(Qt::NoPen);
     painter.setBrush(ball.color());
     painter.drawEllipse(square);
-    if (r > 7) {
-        QFont font(QStringLiteral("Lato Semibold"));
-        font.setWeight(QFont::Bold);
-        font.setPointSize(r / 4);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(square, Qt::AlignCenter | Qt::TextDontClip, ball.name());
-    }
+    if (r > 7)
+        drawName(painter, ball, centre);
 }
 
-QPixmap RandomizerOverlay::renderSprite(const RandomizerBall &ball, qreal pixelRatio)
+void RandomizerOverlay::drawName(QPainter &painter, const RandomizerBall &ball, const QPoint &centre)
 {
     const int r = ball.radius();
-    int width = 2 * r;
-    if (r > 7) {
-        QFont font(QStringLiteral("Lato Semibold"));
-        font.setWeight(QFont::Bold);
-        font.setPointSize(r / 4);
-        // Long names run over the ball's edge, as they are never elided.
-        width = qMax(width, QFontMetrics(font).horizontalAdvance(ball.name()) + 4);
-    }
+    const QRect square(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    painter.setFont(nameFont(r));
+    painter.setPen(Qt::white);
+    painter.drawText(square, Qt::AlignCenter | Qt::TextDontClip, ball.name());
+    painter.setPen(Qt::NoPen);
+}
+
+QPixmap RandomizerOverlay::renderSprite(const RandomizerBall &ball, qreal pixelRatio, bool nameOnly)
+{
+    const int r = ball.radius();
+    const int width = pictureWidth(ball);
     QPixmap sprite(QSize(width, 2 * r) * pixelRatio);
     sprite.setDevicePixelRatio(pixelRatio);
     sprite.fill(Qt::transparent);
     QPainter painter(&sprite);
-    drawBall(painter, ball, QPoint(width / 2, r));
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (nameOnly)
+        drawName(painter, ball, QPoint(width / 2, r));
+    else
+        drawBall(painter, ball, QPoint(width / 2, r));
     return sprite;
 }
 
@@ -240,16 +263,28 @@ void RandomizerOverlay::paintEvent(QPaintEvent *)
             sprite.color = ball.color();
             sprite.name = ball.name();
             sprite.changed = true;
-            sprite.picture = changing ? QPixmap() : renderSprite(ball, pixelRatio);
+            sprite.picture = changing ? QPixmap() : renderSprite(ball, pixelRatio, false);
         } else {
             sprite.changed = false;
             if (sprite.picture.isNull())
-                sprite.picture = renderSprite(ball, pixelRatio);
+                sprite.picture = renderSprite(ball, pixelRatio, false);
         }
         if (sprite.picture.isNull()) {
-            painter.save();
-            drawBall(painter, ball, ball.position());
-            painter.restore();
+            // The circle directly; the name, which seldom changes with it
+            // (teams change colour only), from a picture of its own.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ball.color());
+            painter.drawEllipse(QRect(ball.position().x() - r, ball.position().y() - r, 2 * r, 2 * r));
+            if (r <= 7)
+                continue;
+            if (sprite.label.isNull() || sprite.labelRadius != r || sprite.labelName != ball.name()) {
+                sprite.label = renderSprite(ball, pixelRatio, true);
+                sprite.labelRadius = r;
+                sprite.labelName = ball.name();
+            }
+            const int labelWidth = qRound(sprite.label.width() / pixelRatio);
+            painter.drawPixmap(ball.position().x() - labelWidth / 2, ball.position().y() - r, sprite.label);
             continue;
         }
         const int width = qRound(sprite.picture.width() / pixelRatio);

@@ -74,8 +74,14 @@ private:
         QColor color;
         QString name;
         bool changed = false; ///< it changed in the last painted frame
+        // The name alone, for a ball drawn directly while it changes.
+        QPixmap label;
+        int labelRadius = 0;
+        QString labelName;
     };
     static void drawBall(QPainter &painter, const RandomizerBall &ball, const QPoint &centre);
-    static QPixmap renderSprite(const RandomizerBall &ball, qreal pixelRatio);
+    static void drawName(QPainter &painter, const RandomizerBall &ball, const QPoint &centre);
+    /// The ball with its name, or its name alone, centred in a picture.
+    static QPixmap renderSprite(const RandomizerBall &ball, qreal pixelRatio, bool nameOnly);
     QVector<Sprite> m_sprites;
 };
