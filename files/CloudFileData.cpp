@@ -1,0 +1,77 @@
+#include "files/CloudFileData.h"
+
+#include "files/CloudDrive.h"
+#include "files/CloudWait.h"
+#include "online/SearchService.h"
+#include "online/ThumbnailCache.h"
+#include "ui/IconSet.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPair>
+#include <QTimer>
+
+CloudFileData::CloudFileData(CloudDrive *drive, const CloudFile &file, const QUrl &thumbnailUrl)
+    : MediaData(thumbnailUrl),
+      m_drive(drive),
+      m_id(file.id),
+      m_name(file.name),
+      m_mimeType(file.mimeType),
+      m_modifiedTime(file.modifiedTime)
+{
+}
+
+CloudFileData::~CloudFileData() = default;
+
+QIcon CloudFileData::icon()
+{
+    const QIcon icon = MediaData::icon();
+    if (!icon.isNull())
+        return icon;
+    return defaultOnedriveThumbnailIcon ? *defaultOnedriveThumbnailIcon : QIcon();
+}
+
+void CloudFileData::loadIcon()
+{
+    if (m_loaded || hasIcon() || hasPendingImage())
+        return;
+    m_loaded = true;
+    const QUrl url = thumbnailUrl();
+    QPointer<QObject> drive(m_drive.data());
+    if (url.isEmpty() || !url.isValid() || !drive)
+        return;
+    using Answer = QPair<QByteArray, bool>;
+    CloudWait<Answer> wait;
+    const auto deliver = wait.deliverer();
+    QMetaObject::invokeMethod(
+        m_drive.data(),
+        [target = m_drive, url, deliver] {
+            if (target)
+                target->fetchAuthorized(url, [deliver](QByteArray data, bool ok) { deliver(Answer(data, ok)); });
+        },
+        Qt::QueuedConnection);
+    Answer answer;
+    if (!wait.wait(drive, SearchService::fetchTimeoutMs(), &answer) || !answer.second)
+        return;
+    QImage image;
+    if (image.loadFromData(answer.first))
+        setPendingImage(image);
+    // Kept even when it is no picture: such an entry reads back as a miss.
+    ThumbnailCache().put(m_id, answer.first, m_modifiedTime);
+}
+
+void CloudFileData::download(Callback callback)
+{
+    CloudDrive *drive = m_drive.data();
+    if (!drive) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [callback] {
+            if (callback)
+                callback(QByteArray(), false);
+        });
+        return;
+    }
+    drive->downloadWithProgress(m_id, 0, [callback](QByteArray data, bool ok) {
+        if (callback)
+            callback(data, ok);
+    });
+}
