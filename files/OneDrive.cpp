@@ -407,8 +407,9 @@ void OneDrive::sendChunk(std::shared_ptr<Upload> upload)
     // The chunk refers to the upload's bytes; nothing is copied.
     const QByteArray chunk = QByteArray::fromRawData(upload->data.constData() + pos, static_cast<int>(end - pos + 1));
     QNetworkReply *reply = m_chunkNetwork->put(request, chunk);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this, upload, pos, size](qint64 sent, qint64) {
-        if (!upload->done)
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, upload, pos, size](qint64 sent, qint64 total) {
+        // Qt ends a transfer with (0, 0), which says nothing of the upload.
+        if (!upload->done && total > 0)
             emit progress(percentOf(pos + sent, size));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, upload, end, last] {
