@@ -70,8 +70,20 @@ void CloudFileData::download(Callback callback)
         });
         return;
     }
-    drive->downloadWithProgress(m_id, 0, [callback](QByteArray data, bool ok) {
-        if (callback)
-            callback(data, ok);
-    });
+    // Sent from the drive's thread, whichever thread asks.
+    const QString id = m_id;
+    QMetaObject::invokeMethod(
+        drive,
+        [target = m_drive, id, callback] {
+            if (!target) {
+                if (callback)
+                    callback(QByteArray(), false);
+                return;
+            }
+            target->downloadWithProgress(id, 0, [callback](QByteArray data, bool ok) {
+                if (callback)
+                    callback(data, ok);
+            });
+        },
+        Qt::QueuedConnection);
 }

@@ -39,6 +39,8 @@ OnlineSearchWorker::OnlineSearchWorker(const QString &query, int safeSearch, int
       m_imageType(imageType),
       m_folderId(folderId)
 {
+    // The items cross to the GUI thread in queued signals.
+    qRegisterMetaType<MediaDataPtr>("MediaDataPtr");
 }
 
 OnlineSearchWorker::~OnlineSearchWorker() = default;
