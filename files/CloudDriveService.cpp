@@ -75,26 +75,12 @@ MediaDataPtr CloudDriveService::toMediaData(const CloudFile &file)
     }
     if (!file.thumbnailLink.isEmpty())
         return std::make_shared<CloudFileData>(m_drive.data(), file, QUrl(file.thumbnailLink, QUrl::TolerantMode));
-
-    // No thumbnail link in the listing: ask for the file's current metadata once.
-    CloudFile fresh;
-    QPointer<QObject> watched(m_drive.data());
-    if (watched) {
-        CloudWait<CloudFile> wait;
-        const auto deliver = wait.deliverer();
-        const QString id = file.id;
-        QMetaObject::invokeMethod(
-            m_drive.data(),
-            [drive = m_drive, id, deliver] {
-                if (drive)
-                    drive->fileInfo(id, [deliver](CloudFile info) { deliver(info); });
-            },
-            Qt::QueuedConnection);
-        wait.wait(watched, fetchTimeoutMs(), &fresh);
-    }
-    // A failed lookup (no answer, or an empty one) keeps the listed file.
-    const CloudFile &source = fresh.id.isEmpty() ? file : fresh;
-    return std::make_shared<CloudFileData>(m_drive.data(), source, QUrl(source.thumbnailLink, QUrl::TolerantMode));
+    // No thumbnail link in the listing: the item asks for the file's current
+    // metadata once, when its icon is loaded, so the listing is delivered
+    // without waiting for one metadata request per such file.
+    auto item = std::make_shared<CloudFileData>(m_drive.data(), file, QUrl());
+    item->lookUpThumbnail();
+    return item;
 }
 
 QByteArray CloudDriveService::fetch(const QUrl &url)

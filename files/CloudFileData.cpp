@@ -31,13 +31,33 @@ QIcon CloudFileData::icon()
     return defaultOnedriveThumbnailIcon ? *defaultOnedriveThumbnailIcon : QIcon();
 }
 
+QUrl CloudFileData::thumbnailUrl() const
+{
+    return m_foundThumbnail.isEmpty() ? MediaData::thumbnailUrl() : m_foundThumbnail;
+}
+
 void CloudFileData::loadIcon()
 {
     if (m_loaded || hasIcon() || hasPendingImage())
         return;
     m_loaded = true;
-    const QUrl url = thumbnailUrl();
     QPointer<QObject> drive(m_drive.data());
+    if (m_lookUp && drive) {
+        CloudWait<CloudFile> wait;
+        const auto deliver = wait.deliverer();
+        const QString id = m_id;
+        QMetaObject::invokeMethod(
+            m_drive.data(),
+            [target = m_drive, id, deliver] {
+                if (target)
+                    target->fileInfo(id, [deliver](CloudFile info) { deliver(info); });
+            },
+            Qt::QueuedConnection);
+        CloudFile fresh;
+        if (wait.wait(drive, SearchService::fetchTimeoutMs(), &fresh) && !fresh.thumbnailLink.isEmpty())
+            m_foundThumbnail = QUrl(fresh.thumbnailLink, QUrl::TolerantMode);
+    }
+    const QUrl url = thumbnailUrl();
     if (url.isEmpty() || !url.isValid() || !drive)
         return;
     using Answer = QPair<QByteArray, bool>;

@@ -11,7 +11,8 @@ class CloudDrive;
 
 /// The result item of one cloud drive file. It has no content URL: its
 /// content is downloaded through the drive that listed it, its thumbnail is
-/// fetched with the drive's authorised GET and kept in the thumbnail cache
+/// fetched with the drive's authorised GET (after a metadata look-up when the
+/// listing named none) and kept in the thumbnail cache
 /// under the file's id and modified time.
 ///
 /// The drive is held weakly: after the account (and so the drive) is gone the
@@ -26,11 +27,16 @@ public:
 
     QString title() const override { return m_name; }
     QUrl contentUrl() const override { return QUrl(); }
+    /// The URL given, or the one the metadata look-up found.
+    QUrl thumbnailUrl() const override;
     QIcon icon() override;
     /// Once: fetches the thumbnail through the drive (waiting as the cloud
     /// adapter does); a failure leaves the default icon and stores nothing,
     /// bytes that are no picture are stored but give no icon.
     void loadIcon() override;
+    /// The listing named no thumbnail: loadIcon() first asks the drive for the
+    /// file's current metadata (once) and takes its thumbnail link.
+    void lookUpThumbnail() { m_lookUp = true; }
     /// downloadWithProgress of the drive with the file's id (size unknown).
     void download(Callback callback) override;
 
@@ -46,5 +52,7 @@ private:
     QString m_name;
     QString m_mimeType;
     QString m_modifiedTime;
+    QUrl m_foundThumbnail;
+    bool m_lookUp = false;
     bool m_loaded = false;
 };

@@ -16,6 +16,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 const QString kScope = QStringLiteral("offline_access Files.ReadWrite.All");
@@ -299,6 +301,20 @@ void OneDrive::download(const QUrl &url, int redirects, qint64 size, DownloadCal
         // Authorization header to whatever host the answer names.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = network()->get(request);
+        // The body is taken as it arrives, so the content is held once (not
+        // in Qt's buffer and in a copy of it).
+        auto body = std::make_shared<QByteArray>();
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, body] {
+            const int status = statusOf(reply);
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (status >= 200 && status < 300 && length > 0 && length < std::numeric_limits<int>::max())
+                body->reserve(static_cast<int>(length));
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+            const int status = statusOf(reply);
+            if (status >= 200 && status < 300)
+                body->append(reply->readAll());
+        });
         connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, size](qint64 received, qint64 total) {
             const int status = statusOf(reply);
             if (status >= 300 && status < 400)
@@ -321,7 +337,12 @@ void OneDrive::download(const QUrl &url, int redirects, qint64 size, DownloadCal
                 return;
             }
             const bool ok = reply->error() == QNetworkReply::NoError;
-            const QByteArray data = ok ? reply->readAll() : QByteArray();
+            if (ok)
+                body->append(reply->readAll());
+            else
+                body->clear();
+            const QByteArray data = ok ? std::move(*body) : QByteArray();
+            body->clear();
             if (callback)
                 callback(data, ok);
         });

@@ -115,6 +115,8 @@ def resource(record, port):
     out = {"id": record["id"], "name": record["name"], "mimeType": record["mimeType"],
            "modifiedTime": record["modifiedTime"], "parents": record["parents"],
            "thumbnailLink": "http://127.0.0.1:%d/thumbnail/%s" % (port, record["id"])}
+    if record.get("no_thumbnails"):
+        del out["thumbnailLink"]
     size = record["size"] if record["size"] is not None else str(len(record["content"]))
     if record["mimeType"] != "application/vnd.google-apps.folder":
         out["size"] = size
@@ -482,7 +484,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.send_json(409, {"error": {"code": "nameAlreadyExists",
                                                       "message": "The specified item name already exists."}})
             sid = next_id("u")
-            STATE["uploads"][sid] = {"name": name, "parent": parent, "received": b"", "total": None,
+            STATE["uploads"][sid] = {"name": name, "parent": parent, "received": bytearray(), "total": None,
                                      "chunks": 0, "fail_chunk": STATE["fail_chunk"]}
             STATE["fail_chunk"] = 0
             return self.send_json(200, {"uploadUrl": "http://127.0.0.1:%d/upload/%s" % (CONTENT_PORT[0], sid),
@@ -549,13 +551,13 @@ class ContentHandler(Handler):
                     if files[i]["name"] == session["name"] and session["parent"] in files[i]["parents"]]
         if existing:
             record = files[existing[0]]
-            record["content"] = session["received"]
+            record["content"] = bytes(session["received"])
             record["size"] = None
             record["mimeType"] = entry["content_type"]
             status = 200
         else:
             record = add_file({"name": session["name"], "parents": [session["parent"]],
-                               "content": session["received"], "mimeType": entry["content_type"]})
+                               "content": bytes(session["received"]), "mimeType": entry["content_type"]})
             status = 201
         return self.send_json(status, self.graph_item(record))
 
