@@ -16,6 +16,8 @@
 #include "app/CredentialStore.h"
 #include "app/Settings.h"
 #include "files/CloudDrive.h"
+
+#include <QOAuth2AuthorizationCodeFlow>
 #include "online/OnlineSearchWorker.h"
 
 #include <QApplication>

@@ -25,6 +25,7 @@ const QString kDrive = QStringLiteral("/v1.0/me/drive");
 const QString kListSelect = QStringLiteral("id,name,lastModifiedDateTime,size,file,folder,thumbnails");
 constexpr int kMaxRedirects = 5;
 constexpr int kTransferTimeoutMs = 30000;
+constexpr qint64 kDownloadBufferBytes = 8 * 1024 * 1024;
 
 const bool s_registered = [] {
     CloudAccount::registerDriveMaker(CloudAccount::OneDriveType,
@@ -301,6 +302,9 @@ void OneDrive::download(const QUrl &url, int redirects, qint64 size, DownloadCal
         // Authorization header to whatever host the answer names.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = network()->get(request);
+        // Qt reads no further ahead than this, so a slow consumer never holds
+        // a second copy of the content in Qt's buffers.
+        reply->setReadBufferSize(kDownloadBufferBytes);
         // The body is taken as it arrives, so the content is held once (not
         // in Qt's buffer and in a copy of it).
         auto body = std::make_shared<QByteArray>();
