@@ -491,6 +491,16 @@ private slots:
                  QStringLiteral("application/octet-stream"));
     }
 
+    void anUploadAddressOffTheSafeSchemesIsNotUsed()
+    {
+        grantByRefresh();
+        m_fake->control({{"upload_url", "http://203.0.113.9/upload/x"}});
+        const UploadResult result = upload("data", QStringLiteral("plain.klp"));
+        QCOMPARE(result.failures, 1);
+        QCOMPARE(contentRequests(QStringLiteral("/upload/")).size(), 0);
+        QVERIFY(!m_drive->lastUploadError().isEmpty());
+    }
+
     // ---- upload
 
     void itemPathsEncodeEverySegment_data()
@@ -601,6 +611,21 @@ private slots:
         const QJsonArray hops = contentRequests(QStringLiteral("/download/"));
         QCOMPARE(hops.size(), 1);
         QVERIFY(!hops.first().toObject().value("authorization").toBool());
+    }
+
+    void aRedirectToAnUnsafeAddressIsNotFollowed()
+    {
+        grantByRefresh();
+        m_fake->control({{"files", QJsonArray{QJsonObject{{"id", "r1"}, {"name", "r.klp"}, {"content", "x"}}}},
+                         {"download_redirect", "http://203.0.113.9/download/r1"}});
+        int calls = 0;
+        bool ok = true;
+        m_drive->downloadWithProgress(QStringLiteral("r1"), 0, [&](QByteArray, bool success) {
+            ++calls;
+            ok = success;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QVERIFY(!ok);
     }
 
     void aFailedDownloadDeliversNoBytes()

@@ -22,7 +22,9 @@ Graph files: {"id", "name", "parents", "folder": true, "mimeType",
 "no_thumbnails": true, "thumb": base64 PNG served at /ms-thumb/<id>,
 "lastModifiedDateTime"}.
 Control also: {"fail_chunk": n} (the n-th chunk of the next upload gets
-503), {"thumb_status": n} (the thumbnail answers n).
+503), {"thumb_status": n} (the thumbnail answers n), {"upload_url": url}
+(every session names it), {"download_redirect": url} (every /content
+redirects there).
 
 Control (JSON in, JSON out, no authorisation):
   POST /_control  {"reset": true} | {"client_id": .., "client_secret": ..}
@@ -75,6 +77,8 @@ def fresh_state():
         "fail_chunk": 0,
         "thumb_status": 200,
         "uploads": {},
+        "upload_url": None,
+        "download_redirect": None,
     }
 
 
@@ -237,7 +241,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if cmd.get("reset"):
             STATE = fresh_state()
         for key in ("client_id", "client_secret", "deny", "page_size", "no_location", "latency_ms",
-                    "token_answer", "fail_chunk", "thumb_status"):
+                    "token_answer", "fail_chunk", "thumb_status", "upload_url", "download_redirect"):
             if key in cmd:
                 STATE[key] = cmd[key]
         if "fail_next" in cmd:
@@ -455,7 +459,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if fid not in files:
                 return self.send_json(404, {"error": {"code": "itemNotFound"}})
             self.send_response(302)
-            self.send_header("Location", "http://127.0.0.1:%d/download/%s?sig=abc" % (CONTENT_PORT[0], m.group(1)))
+            self.send_header("Location", STATE["download_redirect"] or
+                             "http://127.0.0.1:%d/download/%s?sig=abc" % (CONTENT_PORT[0], m.group(1)))
             self.send_header("Content-Length", "0")
             self.end_headers()
             return None
@@ -487,7 +492,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             STATE["uploads"][sid] = {"name": name, "parent": parent, "received": bytearray(), "total": None,
                                      "chunks": 0, "fail_chunk": STATE["fail_chunk"]}
             STATE["fail_chunk"] = 0
-            return self.send_json(200, {"uploadUrl": "http://127.0.0.1:%d/upload/%s" % (CONTENT_PORT[0], sid),
+            return self.send_json(200, {"uploadUrl": STATE["upload_url"] or
+                                        "http://127.0.0.1:%d/upload/%s" % (CONTENT_PORT[0], sid),
                                         "expirationDateTime": "2030-01-01T00:00:00Z"})
         return self.send_json(404, {"error": {"code": "itemNotFound", "message": "Not found"}})
 
