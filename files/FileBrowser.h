@@ -9,6 +9,9 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+
+class CloudDrive;
 
 namespace Ui {
 class FileBrowser;
@@ -32,8 +35,30 @@ class FileBrowser : public Dialog
     Q_OBJECT
 
 public:
+    enum Mode { AddFiles = 0, SaveFile = 1, LoadFile = 2, SelectImage = 3, SaveImage = 4, SelectFolder = 5 };
+
+    /// The "Add Files" mode in the first Documents location.
     explicit FileBrowser(QWidget *parent = nullptr);
+    /// Opens in startFolder (the Documents product folder when empty).
+    FileBrowser(const QString &startFolder, QWidget *parent);
     ~FileBrowser() override;
+
+    /// One of Mode: sets the title and which of Save and Load is offered.
+    void setMode(int mode);
+    int mode() const { return m_mode; }
+    /// Whether a saved name without the default extension gets it (on).
+    void setUseDefaultExtension(bool use) { m_useDefaultExtension = use; }
+    /// The extension of saved files (".klp" unless set), with its dot.
+    void setDefaultExtension(const QString &extension) { m_defaultExtension = extension; }
+    void setNameFilters(const QStringList &filters) { m_nameFilters = filters; }
+    QStringList nameFilters() const { return m_nameFilters; }
+    /// The folder names are taken in.
+    QString folder() const { return m_folder; }
+    /// The chosen path once the dialog was accepted; empty when cancelled. A
+    /// cloud path reads prefix + folder id + "::" + name.
+    QString selectedPath() const { return m_selectedPath; }
+    /// The drive of a cloud path, null for a local one.
+    CloudDrive *cloudDrive() const { return m_cloudDrive; }
 
     /// The form; owned by the dialog.
     Ui::FileBrowser *form() const { return ui; }
@@ -80,5 +105,16 @@ private slots:
     void enterPressed();
 
 private:
+    /// Takes the typed name as the chosen path and accepts; false (the dialog
+    /// stays) without a name, or in the load mode without such a file.
+    bool choose();
+
     Ui::FileBrowser *ui;
+    QString m_folder;
+    int m_mode = AddFiles;
+    bool m_useDefaultExtension = true;
+    QString m_defaultExtension = QStringLiteral(".klp");
+    QStringList m_nameFilters;
+    QString m_selectedPath;
+    CloudDrive *m_cloudDrive = nullptr;
 };
