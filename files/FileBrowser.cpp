@@ -10,6 +10,7 @@
 #include "files/CloudFile.h"
 #include "files/FileBrowserShared.h"
 #include "files/GoogleDrive.h"
+#include "files/OneDrive.h"
 #include "files/OverwriteDialog.h"
 #include "files/ReplaceIconsModel.h"
 #include "files/SafetyLibrary.h"
@@ -432,52 +433,85 @@ void FileBrowser::openCloudFolder(const QModelIndex &index)
         expired = true;
     }
     if (drive->loginInProgress() && drive->isLoggedIn())
-        return;
+        return; // a token refresh is under way
     const QString folderId = index.data(FolderIdRole).toString();
-    if (folderId != QLatin1String("root") && !expired)
-        return; // listing a folder's files needs the search worker
-    if (auto *google = qobject_cast<GoogleDrive *>(drive)) {
-        QPointer<FileBrowser> self(this);
-        auto granted = std::make_shared<QMetaObject::Connection>();
-        auto denied = std::make_shared<QMetaObject::Connection>();
-        *granted = connect(google, &GoogleDrive::accessGranted, this, [this, granted, denied](GoogleDrive *g) {
-            disconnect(*granted);
-            disconnect(*denied);
-            QPointer<GoogleDrive> guarded(g);
-            g->listFolderTree([self = QPointer<FileBrowser>(this), guarded](CloudFile *root) {
-                if (!self || !guarded || !root)
+    if (folderId != QLatin1String("root") && !expired) {
+        // A OneDrive folder lists its own folders once, on its first tap.
+        auto *one = qobject_cast<OneDrive *>(drive);
+        CloudFile *node = one ? one->folder(folderId) : nullptr;
+        if (node && !node->isFolder) {
+            const QPersistentModelIndex tapped(index);
+            QPointer<OneDrive> guarded(one);
+            one->listSubfolders(node, [self = QPointer<FileBrowser>(this), tapped, guarded, folderId] {
+                if (!self || !guarded || !tapped.isValid())
                     return;
-                QStandardItem *item = self->findDriveItem(guarded);
-                if (!item)
+                CloudFile *listed = guarded->folder(folderId);
+                QStandardItem *item = self->quickAccessModel->itemFromIndex(tapped);
+                if (!listed || !item || item->rowCount() == listed->children.size())
                     return;
-                if (item->rowCount() != root->children.size()) {
-                    item->removeRows(0, item->rowCount());
-                    self->addGoogleDriveFolderItems(root, item);
-                }
+                item->removeRows(0, item->rowCount());
+                self->addCloudFolderItems(listed, item, OneDriveKind);
             });
+        }
+        return; // listing the folder's files is the search worker's
+    }
+    const int kind = index.data(DriveKindRole).toInt();
+    auto granted = std::make_shared<QMetaObject::Connection>();
+    auto denied = std::make_shared<QMetaObject::Connection>();
+    auto disconnectBoth = [granted, denied] {
+        QObject::disconnect(*granted);
+        QObject::disconnect(*denied);
+    };
+    auto fillFolders = [self = QPointer<FileBrowser>(this), guarded = QPointer<CloudDrive>(drive), kind](CloudFile *root) {
+        if (!self || !guarded || !root)
+            return;
+        QStandardItem *item = self->findDriveItem(guarded);
+        if (!item)
+            return; // the account item went meanwhile
+        if (item->rowCount() != root->children.size()) {
+            item->removeRows(0, item->rowCount());
+            self->addCloudFolderItems(root, item, kind);
+        }
+    };
+    if (auto *google = qobject_cast<GoogleDrive *>(drive)) {
+        *granted = connect(google, &GoogleDrive::accessGranted, this, [disconnectBoth, fillFolders](GoogleDrive *g) {
+            disconnectBoth();
+            g->listFolderTree(fillFolders);
         });
-        *denied = connect(google, &GoogleDrive::accessDenied, this, [this, granted, denied](GoogleDrive *) {
-            disconnect(*granted);
-            disconnect(*denied);
+        *denied = connect(google, &GoogleDrive::accessDenied, this, [this, disconnectBoth](GoogleDrive *) {
+            disconnectBoth();
             tellUser(tr("Access denied."), tr("Please authorize access to your Google Drive account if you wish to "
                                               "upload and download Google Drive files using Kelpa."));
         });
+    } else if (auto *one = qobject_cast<OneDrive *>(drive)) {
+        *granted = connect(one, &OneDrive::accessGranted, this, [disconnectBoth, fillFolders](OneDrive *o) {
+            disconnectBoth();
+            o->listRootFolders(fillFolders);
+        });
+        *denied = connect(one, &OneDrive::accessDenied, this, [this, disconnectBoth](OneDrive *) {
+            disconnectBoth();
+            tellUser(tr("Access denied."), tr("Please authorize access to your OneDrive account if you wish to "
+                                              "upload and download OneDrive files using Kelpa."));
+        });
+    } else {
+        return;
     }
     drive->login();
 }
 
-void FileBrowser::addGoogleDriveFolderItems(const CloudFile *folder, QStandardItem *item)
+void FileBrowser::addCloudFolderItems(const CloudFile *folder, QStandardItem *item, int kind)
 {
-    const QString icon = QStringLiteral(":/icons/svg/filebrowser_google_drive.svg");
+    const QString icon = kind == GoogleDriveKind ? QStringLiteral(":/icons/svg/filebrowser_google_drive.svg")
+                                                 : QStringLiteral(":/icons/svg/filebrowser_one_drive.svg");
     for (const std::shared_ptr<CloudFile> &sub : folder->children) {
         if (!sub)
             continue;
         QStandardItem *child = makeItem(sub->name, icon);
-        child->setData(int(GoogleDriveKind), DriveKindRole);
+        child->setData(kind, DriveKindRole);
         child->setData(sub->id, FolderIdRole);
         child->setData(item->data(DriveRole), DriveRole);
         item->appendRow(child);
-        addGoogleDriveFolderItems(sub.get(), child);
+        addCloudFolderItems(sub.get(), child, kind);
     }
 }
 
@@ -857,13 +891,13 @@ void FileBrowser::saveToCloud(const QModelIndex &index, const QString &prefix)
         return;
     }
     const QString folderId = index.data(FolderIdRole).toString();
-    if (auto *google = qobject_cast<GoogleDrive *>(drive)) {
-        if (google->fileExists(m_selectedPath, folderId)) {
-            OverwriteDialog ask(nullptr);
-            centerOnParent(&ask, this);
-            if (ask.exec() != QDialog::Accepted)
-                return;
-        }
+    auto *google = qobject_cast<GoogleDrive *>(drive);
+    auto *one = qobject_cast<OneDrive *>(drive);
+    if ((google && google->fileExists(m_selectedPath, folderId)) || (one && one->fileExists(m_selectedPath, folderId))) {
+        OverwriteDialog ask(nullptr);
+        centerOnParent(&ask, this);
+        if (ask.exec() != QDialog::Accepted)
+            return;
     }
     m_selectedPath = prefix + folderId + QStringLiteral("::") + m_selectedPath;
     m_cloudDrive = drive;

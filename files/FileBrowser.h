@@ -157,7 +157,8 @@ private:
     QWidget *favoriteMenuItem(const QString &path);
     void notify(const QString &text);
     void openCloudFolder(const QModelIndex &index);
-    void addGoogleDriveFolderItems(const CloudFile *folder, QStandardItem *item);
+    /// Adds a cloud folder's sub-folders below its item, recursively.
+    void addCloudFolderItems(const CloudFile *folder, QStandardItem *item, int kind);
     void addArchiveFolderItems(const ZipDriveFile *entry, QStandardItem *item);
     QStandardItem *findDriveItem(QObject *drive) const;
     QModelIndex currentDriveIndex(int kind) const;
