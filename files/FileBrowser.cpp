@@ -24,7 +24,9 @@
 #include "ui/Notification.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
+#include "ui/SystemKeyboard.h"
 #include "ui/TapAndHoldListener.h"
+#include "ui/VirtualKeyboard.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -43,7 +45,7 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -143,8 +145,6 @@ FileBrowser::FileBrowser(const QString &startFolder, QWidget *parent)
     connect(ui->loadBtn, &QAbstractButton::clicked, this, &FileBrowser::load);
     connect(ui->cancelBtn, &QAbstractButton::clicked, this, &FileBrowser::cancel);
     connect(ui->closeBtn, &QAbstractButton::clicked, this, &FileBrowser::cancel);
-    connect(ui->fileNameBox, &QLineEdit::returnPressed, this, [this] { returnPressed(ui->fileNameBox); });
-    connect(ui->searchBox, &QLineEdit::returnPressed, this, [this] { returnPressed(ui->searchBox); });
     auto *folderHold = new TapAndHoldListener(ui->folderView->viewport());
     connect(folderHold, &TapAndHoldListener::holdDetected, this, &FileBrowser::folderViewTapAndHold);
     auto *quickHold = new TapAndHoldListener(ui->quickAccessView->viewport());
@@ -787,6 +787,21 @@ bool FileBrowser::isResizable()
     return false;
 }
 
+int FileBrowser::secondaryPaneOffset()
+{
+    return ui->navArea->width();
+}
+
+bool FileBrowser::secondaryPaneOnRight()
+{
+    return true;
+}
+
+QColor FileBrowser::secondaryPaneColor()
+{
+    return QColor(QStringLiteral("#383838"));
+}
+
 int FileBrowser::keyboardPlacement(QWidget *widget)
 {
     if (widget == ui->searchBox || (widget == ui->fileNameBox && (m_mode == SaveFile || m_mode == SaveImage)))
@@ -796,15 +811,45 @@ int FileBrowser::keyboardPlacement(QWidget *widget)
 
 void FileBrowser::widgetFocused(QWidget *old, QWidget *current)
 {
-    Dialog::widgetFocused(old, current);
+    if (isFocusFromSystemKeyboard(old) || (keyboard && keyboard->isVisible()))
+        return;
+    auto *field = qobject_cast<QLineEdit *>(current);
+    const bool wantsKeyboard =
+        field && (field == ui->searchBox || (field == ui->fileNameBox && (m_mode == SaveFile || m_mode == SaveImage)));
+    if (!wantsKeyboard) {
+        if (useSystemKeyboard())
+            hideKeyboard();
+        return;
+    }
+    keyboardShown = true;
+    if (useSystemKeyboard(this)) {
+        Dialog::widgetFocused(old, field); // starts and places the system keyboard
+        return;
+    }
+    if (keyboard || isSliding())
+        return;
+    keyboard = new VirtualKeyboard(this);
+    keyboard->move(field->mapToGlobal(QPoint(0, field->height())));
+    connect(field, &QLineEdit::returnPressed, keyboard, [this, field] { returnPressed(field); });
+    connect(keyboard, &QDialog::rejected, this, [this] {
+        if (keyboard) {
+            keyboard->deleteLater();
+            keyboard = nullptr;
+        }
+    });
+    keyboard->show();
 }
 
 void FileBrowser::returnPressed(QWidget *field)
 {
     if (field == ui->searchBox)
         startSearch();
-    hideKeyboard();
-    if (m_mode == SaveFile && field == ui->fileNameBox)
+    if (keyboard) {
+        keyboard->hide();
+        keyboard->deleteLater();
+        keyboard = nullptr;
+    }
+    if (m_mode == SaveFile)
         QTimer::singleShot(100, this, &FileBrowser::save);
 }
 
@@ -934,7 +979,8 @@ void FileBrowser::save()
     // The folder is probed with a temporary file of its own, never the
     // target: nothing of that name is made or left behind.
     const QString folderPath = target.absolutePath();
-    if (target.fileName().toUtf8().size() > 255) {
+    const long nameMax = ::pathconf(QFile::encodeName(folderPath).constData(), _PC_NAME_MAX);
+    if (QFile::encodeName(target.fileName()).size() > (nameMax > 0 ? nameMax : 255)) {
         tellUser(tr("Cannot save here."), tr("The file name is too long. Please enter a shorter name."));
         return;
     }
@@ -1014,7 +1060,8 @@ void FileBrowser::addSelectedFiles()
 void FileBrowser::cancel()
 {
     if (m_mode == AddFiles) {
-        hideKeyboard();
+        if (keyboard)
+            keyboard->hide();
         hide();
         return;
     }

@@ -106,6 +106,10 @@ protected:
     void pointerPressEvent(PointerEvent *event) override;
     bool isResizable() override;
     int keyboardPlacement(QWidget *widget) override;
+    /// The content area right of the navigation column is painted as a panel.
+    int secondaryPaneOffset() override;
+    bool secondaryPaneOnRight() override;
+    QColor secondaryPaneColor() override;
 
 signals:
     /// A file picked for the workspace (mode 0).

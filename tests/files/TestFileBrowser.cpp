@@ -11,6 +11,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 #include "ui/Notification.h"
+#include "ui/VirtualKeyboard.h"
 
 #include "ui_FileBrowser.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -139,6 +141,7 @@ private slots:
     void favouritesAndMenus();
     void holdMenusOnQuickAccess();
     void doubleTapsLoadOnce();
+    void keyboardAndReturn();
     void windowHandling();
     void threadPointerRule();
     void goneDriveDoesNothing();
@@ -630,6 +633,33 @@ void TestFileBrowser::doubleTapsLoadOnce()
     clock.advance(600);
     QVERIFY(QMetaObject::invokeMethod(&browser, "fileDoubleClicked", Q_ARG(QModelIndex, QModelIndex())));
     QCOMPARE(accepted.count(), 2);
+}
+
+void TestFileBrowser::keyboardAndReturn()
+{
+    QTemporaryDir dir;
+    for (const int mode : {4, 1, 2}) {
+        FileBrowser browser(dir.path(), nullptr);
+        browser.setMode(mode);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QLineEdit *name = browser.form()->fileNameBox;
+        name->setText(QStringLiteral("typed"));
+        QVERIFY(QMetaObject::invokeMethod(&browser, "widgetFocused", Q_ARG(QWidget *, nullptr), Q_ARG(QWidget *, name)));
+        auto *keyboard = browser.findChild<VirtualKeyboard *>();
+        QCOMPARE(bool(keyboard), mode != 2);
+        if (!keyboard)
+            continue;
+        QVERIFY(keyboard->isVisible());
+        QSignalSpy accepted(&browser, &QDialog::accepted);
+        emit name->returnPressed();
+        QTest::qWait(50);
+        QCOMPARE(accepted.count(), 0); // not yet: the save comes 100 ms later
+        QTest::qWait(200);
+        QCOMPARE(accepted.count(), mode == 1 ? 1 : 0);
+        if (mode == 1)
+            QCOMPARE(browser.selectedPath(), dir.filePath("typed.klp"));
+    }
 }
 
 void TestFileBrowser::windowHandling()
