@@ -18,6 +18,10 @@
 #include "files/ThumbnailWorker.h"
 #include "files/ZipDrive.h"
 #include "files/ZipDriveFile.h"
+#include "files/ZipThumbnailWorker.h"
+#include "online/FileSearchResults.h"
+#include "online/OnlineSearchWorker.h"
+#include "online/SearchResultsModel.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 #include "ui/MessageBox.h"
@@ -412,6 +416,8 @@ void FileBrowser::quickAccessClicked(const QModelIndex &index)
             return; // the drive is gone (its account was removed)
         if (kind == GoogleDriveKind || kind == OneDriveKind)
             openCloudFolder(index);
+        else if (kind == ArchiveKind)
+            openArchiveFolder(qobject_cast<ZipDrive *>(drive), index.data(FolderIdRole).toString());
         return;
     }
     if (index.data(PathRole).isValid()) {
@@ -453,7 +459,8 @@ void FileBrowser::openCloudFolder(const QModelIndex &index)
                 self->addCloudFolderItems(listed, item, OneDriveKind);
             });
         }
-        return; // listing the folder's files is the search worker's
+        searchIn(index.data(DriveKindRole).toInt(), drive, folderId);
+        return;
     }
     const int kind = index.data(DriveKindRole).toInt();
     auto granted = std::make_shared<QMetaObject::Connection>();
@@ -472,6 +479,7 @@ void FileBrowser::openCloudFolder(const QModelIndex &index)
             item->removeRows(0, item->rowCount());
             self->addCloudFolderItems(root, item, kind);
         }
+        self->searchIn(kind, guarded, QStringLiteral("root"));
     };
     if (auto *google = qobject_cast<GoogleDrive *>(drive)) {
         *granted = connect(google, &GoogleDrive::accessGranted, this, [disconnectBoth, fillFolders](GoogleDrive *g) {
@@ -548,6 +556,8 @@ void FileBrowser::logOut(CloudDrive *drive)
         return;
     if (QThread *search = shared().searchThread)
         search->requestInterruption();
+    if (CloudAccount *account = drive->account())
+        removeSection(account->driveName());
     drive->logout();
     saveSettings();
     if (QStandardItem *item = findDriveItem(drive))
@@ -598,11 +608,15 @@ void FileBrowser::filesLayoutChanged(const QList<QPersistentModelIndex> &, QAbst
 void FileBrowser::gridView()
 {
     ui->fileView->setViewMode(QListView::IconMode);
+    for (QWidget *widget : qAsConst(sections))
+        static_cast<FileSearchResults *>(widget)->searchView()->setViewMode(QListView::IconMode);
 }
 
 void FileBrowser::listView()
 {
     ui->fileView->setViewMode(QListView::ListMode);
+    for (QWidget *widget : qAsConst(sections))
+        static_cast<FileSearchResults *>(widget)->searchView()->setViewMode(QListView::ListMode);
 }
 
 // Favourites and the tap-and-hold menus
@@ -1017,6 +1031,14 @@ void FileBrowser::load()
             return;
         }
     }
+    if (!sections.isEmpty()) {
+        const QList<MediaDataPtr> chosen = static_cast<FileSearchResults *>(sections.first())->selectedItems();
+        if (!chosen.isEmpty()) {
+            m_selectedPath = chosen.first()->contentUrl().toString(QUrl::FullyEncoded);
+            accept();
+            return;
+        }
+    }
     if (!resolveLocalName())
         return;
     if (!roundTrips(m_selectedPath)) {
@@ -1035,13 +1057,13 @@ void FileBrowser::load()
 
 void FileBrowser::addSelectedFiles()
 {
-    if (ui->tabWidget->currentIndex() != 0)
-        return;
     QStringList paths;
-    for (const QModelIndex &index : ui->fileView->selectionModel()->selectedIndexes()) {
-        const QString path = fileModel->filePath(index);
-        if (!paths.contains(path))
-            paths.append(path);
+    if (ui->tabWidget->currentIndex() == 0) {
+        for (const QModelIndex &index : ui->fileView->selectionModel()->selectedIndexes()) {
+            const QString path = fileModel->filePath(index);
+            if (!paths.contains(path))
+                paths.append(path);
+        }
     }
     ui->busyIndicator->show();
     busyMovie->start();
@@ -1052,6 +1074,12 @@ void FileBrowser::addSelectedFiles()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!self)
             return;
+    }
+    if (auto *current = qobject_cast<FileSearchResults *>(ui->tabWidget->currentWidget())) {
+        if (sections.values().contains(current)) {
+            for (const MediaDataPtr &item : current->selectedItems())
+                emit addOnlineMedia(item);
+        }
     }
     busyMovie->stop();
     ui->busyIndicator->hide();
@@ -1069,11 +1097,171 @@ void FileBrowser::cancel()
     reject();
 }
 
-// Online search results need the search worker and its result sections,
-// which this program does not have yet; these reactions do nothing.
-void FileBrowser::startSearch() {}
-void FileBrowser::mediaFound(const QString &, MediaDataPtr) {}
-void FileBrowser::addProviderSection(const QString &, bool) {}
-void FileBrowser::applyProviderFilter(const QString &, const QString &) {}
-void FileBrowser::onlineFileClicked(const QModelIndex &) {}
+// Online search, cloud folder listings and archive folders
+
+void FileBrowser::removeSection(const QString &providerId)
+{
+    QWidget *old = sections.take(providerId);
+    if (!old)
+        return;
+    const int tab = ui->tabWidget->indexOf(old);
+    if (tab >= 0)
+        ui->tabWidget->removeTab(tab);
+    old->deleteLater();
+}
+
+void FileBrowser::clearProviderSections()
+{
+    for (QWidget *old : qAsConst(sections)) {
+        const int tab = ui->tabWidget->indexOf(old);
+        if (tab >= 0)
+            ui->tabWidget->removeTab(tab);
+        delete old;
+    }
+    sections.clear();
+    for (QThread *thread : {shared().searchThread, shared().archiveThread}) {
+        if (thread)
+            thread->requestInterruption();
+    }
+}
+
+void FileBrowser::startSearch()
+{
+    searchIn(0, nullptr, QStringLiteral("root"));
+}
+
+void FileBrowser::searchIn(int kind, CloudDrive *drive, const QString &folderId)
+{
+    if (kind == 0 && ui->searchBox->text().isEmpty())
+        return;
+    clearProviderSections();
+    ui->busyIndicator->show();
+    busyMovie->start();
+    startSearchWorker(true, searchProviders()->bingImageType, kind, drive, folderId);
+}
+
+void FileBrowser::startSearchWorker(bool addSections, const QString &imageType, int kind, CloudDrive *drive,
+                                    const QString &folderId)
+{
+    const SearchProviders *switches = (addSections && m_mode != SelectImage && m_mode != SaveImage)
+                                          ? searchProviders()
+                                          : &SearchProviders::imagesOnly();
+    QString query = ui->searchBox->text();
+    if (kind == GoogleDriveKind) {
+        if (m_mode == AddFiles)
+            query = QStringLiteral("mimeType contains 'image/' or mimeType contains 'video/' or mimeType = "
+                                   "'application/pdf' or ")
+                    + QStringLiteral("mimeType = '%1' or ").arg(docxMimeType)
+                    + QStringLiteral("mimeType = '%1' or ").arg(pptxMimeType)
+                    + QStringLiteral("mimeType = '%1'").arg(xlsxMimeType);
+        else if (m_mode == SaveFile || m_mode == LoadFile)
+            query = QStringLiteral("mimeType = '%1'").arg(lessonMimeType);
+        else
+            query = QStringLiteral("mimeType contains 'image/'");
+    } else if (kind == OneDriveKind) {
+        query = m_mode == AddFiles ? QStringLiteral("content")
+                : (m_mode == SaveFile || m_mode == LoadFile) ? QStringLiteral("kelpa")
+                                                             : QStringLiteral("images");
+    }
+    auto *thread = new QThread;
+    shared().searchThread = thread;
+    auto *worker = new OnlineSearchWorker(query, searchFilter(), 120, 80, switches, imageType, folderId);
+    worker->moveToThread(thread);
+    if (addSections)
+        connect(worker, &OnlineSearchWorker::provider, this, &FileBrowser::addProviderSection);
+    connect(this, &FileBrowser::redoSearch, worker, &OnlineSearchWorker::applyFilter);
+    connect(worker, &OnlineSearchWorker::resultReady, this, &FileBrowser::mediaFound);
+    if (kind == 0) {
+        connect(thread, &QThread::started, worker, &OnlineSearchWorker::search);
+    } else {
+        QPointer<CloudDrive> guarded(drive);
+        connect(thread, &QThread::started, worker, [worker, guarded] {
+            if (guarded)
+                worker->searchCloudDrive(guarded);
+            else
+                emit worker->finished();
+        });
+    }
+    connect(worker, &OnlineSearchWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this] {
+        ui->busyIndicator->hide();
+        busyMovie->stop();
+    });
+    connect(thread, &QThread::finished, qApp,
+            [thread] { FileBrowserShared::clearIfCurrent(FileBrowserShared::instance().searchThread, thread); });
+    thread->start(QThread::InheritPriority);
+}
+
+void FileBrowser::addProviderSection(const QString &providerId, bool imageFilter)
+{
+    auto *results = new FileSearchResults(providerId, this);
+    if (imageFilter)
+        results->addImageFilters();
+    initFileView(results->searchView());
+    if (m_mode == SelectImage || m_mode == SaveImage)
+        results->searchView()->setSelectionMode(QAbstractItemView::SingleSelection);
+    removeSection(providerId);
+    sections.insert(providerId, results);
+    ui->tabWidget->addTab(results, providerId);
+    if (ui->tabWidget->currentIndex() == 0)
+        ui->tabWidget->setCurrentIndex(1);
+    connect(results->searchView(), &QAbstractItemView::clicked, this, &FileBrowser::onlineFileClicked);
+    connect(results, &FileSearchResults::filterSelected, this, &FileBrowser::applyProviderFilter);
+    installChildEventFilters(this, results);
+}
+
+void FileBrowser::mediaFound(const QString &providerId, MediaDataPtr mediaData)
+{
+    if (auto *results = static_cast<FileSearchResults *>(sections.value(providerId)))
+        results->addItem(std::move(mediaData));
+}
+
+void FileBrowser::applyProviderFilter(const QString &providerId, const QString &filter)
+{
+    if (auto *results = static_cast<FileSearchResults *>(sections.value(providerId)))
+        results->clear();
+    if (shared().searchThread)
+        emit redoSearch(providerId, filter);
+    else
+        startSearchWorker(false, filter, 0, nullptr, QStringLiteral("root"));
+}
+
+void FileBrowser::onlineFileClicked(const QModelIndex &index)
+{
+    auto *model = qobject_cast<const SearchResultsModel *>(index.model());
+    if (!model)
+        return;
+    if (m_mode == SaveFile || m_mode == LoadFile || m_mode == SaveImage)
+        ui->fileNameBox->setText(index.data(Qt::DisplayRole).toString());
+    else if (MediaDataPtr item = model->item(index))
+        emit addOnlineMedia(item);
+}
+
 void FileBrowser::onlineOptions() {}
+
+void FileBrowser::openArchiveFolder(ZipDrive *drive, const QString &folderPath)
+{
+    if (!drive)
+        return;
+    clearProviderSections();
+    QString path = folderPath;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    const SafetyLibraryAccess access = safetyLibraryAccess();
+    auto *thread = new QThread;
+    shared().archiveThread = thread;
+    auto *worker = new ZipThumbnailWorker(drive, access.archivePath, access.password.constData(), drive->children(path));
+    worker->moveToThread(thread);
+    // Results arrive queued, one event each; nothing here spins the event loop.
+    connect(worker, &ZipThumbnailWorker::provider, this, &FileBrowser::addProviderSection);
+    connect(worker, &ZipThumbnailWorker::resultReady, this, &FileBrowser::mediaFound);
+    connect(thread, &QThread::started, worker, &ZipThumbnailWorker::getThumbnails);
+    connect(worker, &ZipThumbnailWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, qApp,
+            [thread] { FileBrowserShared::clearIfCurrent(FileBrowserShared::instance().archiveThread, thread); });
+    thread->start(QThread::InheritPriority);
+}

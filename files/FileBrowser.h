@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QList>
+#include <QMap>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -88,6 +89,8 @@ public:
     ReplaceIconsModel *folders() const { return folderModel; }
     ThumbnailProxyModel *files() const { return fileModel; }
     QWidget *openMenu() const { return menu; }
+    /// The result section of a provider, or null.
+    QWidget *section(const QString &providerId) const { return sections.value(providerId); }
     /// The drive an item's DriveRole names; null when none or when it is gone.
     static QObject *itemDrive(const QModelIndex &index);
 
@@ -173,9 +176,17 @@ private:
     /// A save into a cloud folder at `index`; false when the browser stays.
     void saveToCloud(const QModelIndex &index, const QString &prefix);
     void restoreWindow();
+    void clearProviderSections();
+    void searchIn(int kind, CloudDrive *drive, const QString &folderId);
+    void startSearchWorker(bool addSections, const QString &imageType, int kind, CloudDrive *drive,
+                           const QString &folderId);
+    void openArchiveFolder(ZipDrive *drive, const QString &folderPath);
+    void removeSection(const QString &providerId);
     void returnPressed(QWidget *field);
 
     Ui::FileBrowser *ui;
+    /// Result section (a FileSearchResults) per provider name; each is a tab.
+    QMap<QString, QWidget *> sections;
     ReplaceIconsModel *folderModel = nullptr;
     ThumbnailProxyModel *fileModel = nullptr;
     QStandardItemModel *quickAccessModel = nullptr;
