@@ -7,6 +7,10 @@
 #include "files/GoogleDrive.h"
 #include "files/ReplaceIconsModel.h"
 #include "files/ThumbnailProxyModel.h"
+#include "online/FileSearchResults.h"
+#include "online/OnlineSearchWorker.h"
+#include "online/SearchResultsModel.h"
+#include "online/SearchService.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
@@ -21,6 +25,9 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+
+#include <atomic>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -117,6 +124,49 @@ bool waitForRows(QFileSystemModel *model, const QString &folder, int rows)
     return false;
 }
 
+class TestItem : public MediaData
+{
+public:
+    explicit TestItem(const QString &title)
+        : MediaData(QUrl())
+        , m_title(title)
+    {
+    }
+    QString title() const override { return m_title; }
+    QUrl contentUrl() const override { return QUrl(QStringLiteral("http://127.0.0.1/media/") + m_title); }
+
+private:
+    QString m_title;
+};
+
+// A search service with an image filter; its items carry the query and the
+// filter in their titles. While `gate` is set, searches wait for it.
+std::atomic<bool> gate{false};
+class TestService : public SearchService
+{
+public:
+    // The maker hands the worker's image type on, as the real services' maker does.
+    TestService(const QString &name, const QString &imageType)
+        : m_name(name)
+        , m_filter(imageType)
+    {
+    }
+    QString name() const override { return m_name; }
+    void setImageFilter(const QString &filter) override { m_filter = filter; }
+    bool hasImageFilter() const override { return true; }
+    QList<MediaDataPtr> doSearch(const QString &text) override
+    {
+        while (gate.load() && !QThread::currentThread()->isInterruptionRequested())
+            QThread::msleep(5);
+        return {std::make_shared<TestItem>(m_name + "-" + text + "-" + m_filter + "-1"),
+                std::make_shared<TestItem>(m_name + "-" + text + "-" + m_filter + "-2")};
+    }
+
+private:
+    QString m_name;
+    QString m_filter;
+};
+
 } // namespace
 
 class TestFileBrowser : public QObject
@@ -145,6 +195,9 @@ private slots:
     void windowHandling();
     void threadPointerRule();
     void goneDriveDoesNothing();
+    void searchSections();
+    void resultTapsByMode();
+    void filterDuringAndAfterARun();
 
 private:
     QString m_docs;
@@ -727,6 +780,102 @@ void TestFileBrowser::goneDriveDoesNothing()
     QVERIFY(!browser.cloudDrive());
     QVERIFY(browser.selectedPath().isEmpty());
     QCOMPARE(browser.result(), int(QDialog::Rejected));
+}
+
+void TestFileBrowser::searchSections()
+{
+    OnlineSearchWorker::setServicesMaker([](const OnlineSearchWorker &worker) {
+        return QList<SearchService *>{new TestService("Alpha", worker.imageType()),
+                                      new TestService("Beta", worker.imageType())};
+    });
+    FileBrowser browser(m_docs, nullptr);
+    browser.show();
+    QTabWidget *tabs = browser.form()->tabWidget;
+    call(&browser, "startSearch"); // empty text: nothing starts
+    QVERIFY(!FileBrowserShared::instance().searchThread);
+    QCOMPARE(tabs->count(), 1);
+
+    browser.form()->searchBox->setText(QStringLiteral("fish"));
+    call(&browser, "startSearch");
+    QTRY_COMPARE(tabs->count(), 3);
+    QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    QCOMPARE(tabs->currentIndex(), 1); // the local tab was current
+    auto *alpha = qobject_cast<FileSearchResults *>(browser.section("Alpha"));
+    QVERIFY(alpha);
+    QCOMPARE(alpha->model()->rowCount(), 2);
+    QVERIFY(!alpha->findChildren<QToolButton *>().isEmpty());
+    QVERIFY(browser.form()->busyIndicator->isHidden());
+
+    // A second search replaces every tab; the current one stays where it is.
+    tabs->setCurrentIndex(2);
+    browser.form()->searchBox->setText(QStringLiteral("cat"));
+    call(&browser, "startSearch");
+    QTRY_COMPARE(tabs->count(), 3);
+    QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    auto *fresh = qobject_cast<FileSearchResults *>(browser.section("Alpha"));
+    QTRY_COMPARE(fresh->model()->rowCount(), 2);
+    QCOMPARE(fresh->model()->index(0, 0).data().toString(), QStringLiteral("Alpha-cat-Photo-1"));
+    QVERIFY(tabs->currentIndex() != 0);
+    OnlineSearchWorker::setServicesMaker({});
+}
+
+void TestFileBrowser::resultTapsByMode()
+{
+    OnlineSearchWorker::setServicesMaker(
+        [](const OnlineSearchWorker &worker) { return QList<SearchService *>{new TestService("Alpha", worker.imageType())}; });
+    for (const int mode : {0, 1, 2, 3, 4, 5}) {
+        FileBrowser browser(m_docs, nullptr);
+        browser.setMode(mode);
+        browser.form()->searchBox->setText(QStringLiteral("fish"));
+        call(&browser, "startSearch");
+        QTRY_VERIFY(browser.section("Alpha"));
+        auto *results = qobject_cast<FileSearchResults *>(browser.section("Alpha"));
+        QTRY_COMPARE(results->model()->rowCount(), 2);
+        QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+        QSignalSpy media(&browser, &FileBrowser::addOnlineMedia);
+        const QModelIndex first = results->model()->index(0, 0);
+        QVERIFY(QMetaObject::invokeMethod(&browser, "onlineFileClicked", Q_ARG(QModelIndex, first)));
+        const bool fills = mode == 1 || mode == 2 || mode == 4;
+        QCOMPARE(media.count(), fills ? 0 : 1);
+        QCOMPARE(browser.form()->fileNameBox->text(), fills ? first.data().toString() : QString());
+        if (mode == 2) {
+            // A selected result beats the typed name.
+            results->searchView()->selectionModel()->select(first, QItemSelectionModel::Select);
+            browser.form()->fileNameBox->setText(QStringLiteral("typed"));
+            call(&browser, "load");
+            QCOMPARE(browser.result(), int(QDialog::Accepted));
+            QCOMPARE(browser.selectedPath(), QStringLiteral("http://127.0.0.1/media/Alpha-fish-Photo-1"));
+        }
+    }
+    OnlineSearchWorker::setServicesMaker({});
+}
+
+void TestFileBrowser::filterDuringAndAfterARun()
+{
+    OnlineSearchWorker::setServicesMaker(
+        [](const OnlineSearchWorker &worker) { return QList<SearchService *>{new TestService("Alpha", worker.imageType())}; });
+    FileBrowser browser(m_docs, nullptr);
+    browser.form()->searchBox->setText(QStringLiteral("fish"));
+    gate = true;
+    call(&browser, "startSearch");
+    QSignalSpy redo(&browser, &FileBrowser::redoSearch);
+    QTRY_VERIFY(FileBrowserShared::instance().searchThread);
+    QVERIFY(QMetaObject::invokeMethod(&browser, "applyProviderFilter", Q_ARG(QString, "Alpha"), Q_ARG(QString, "Line")));
+    QCOMPARE(redo.count(), 1);
+    QCOMPARE(redo.first().value(1).toString(), QStringLiteral("Line"));
+    gate = false;
+    QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    auto *results = qobject_cast<FileSearchResults *>(browser.section("Alpha"));
+    QVERIFY(results);
+
+    // After the run: a new images-only search into the same section.
+    QVERIFY(QMetaObject::invokeMethod(&browser, "applyProviderFilter", Q_ARG(QString, "Alpha"), Q_ARG(QString, "Clipart")));
+    QCOMPARE(redo.count(), 1);
+    QTRY_COMPARE(results->model()->rowCount(), 2);
+    QCOMPARE(browser.section("Alpha"), results);
+    QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Alpha-fish-Clipart-1"));
+    QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    OnlineSearchWorker::setServicesMaker({});
 }
 
 QTEST_MAIN(TestFileBrowser)
