@@ -6,6 +6,7 @@
 #include "files/FileBrowserShared.h"
 #include "files/GoogleDrive.h"
 #include "files/ReplaceIconsModel.h"
+#include "files/SafetyLibrary.h"
 #include "files/ThumbnailProxyModel.h"
 #include "online/FileSearchResults.h"
 #include "online/OnlineSearchWorker.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -198,6 +200,7 @@ private slots:
     void searchSections();
     void resultTapsByMode();
     void filterDuringAndAfterARun();
+    void archiveFolder();
 
 private:
     QString m_docs;
@@ -876,6 +879,53 @@ void TestFileBrowser::filterDuringAndAfterARun()
     QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Alpha-fish-Clipart-1"));
     QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
     OnlineSearchWorker::setServicesMaker({});
+}
+
+void TestFileBrowser::archiveFolder()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("src/safetyLibrary/signs");
+    QVERIFY(QDir().mkpath(source));
+    QImage picture(240, 120, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    QVERIFY(picture.save(source + "/exit.png"));
+    QVERIFY(picture.save(source + "/fire.png"));
+    const QString archive = dir.filePath("safetyLibrary.zip");
+    QProcess zip;
+    zip.setWorkingDirectory(dir.filePath("src"));
+    zip.start(QStringLiteral("/usr/bin/zip"), {"-q", "-r", "-P", "secret", archive, "."});
+    QVERIFY(zip.waitForFinished(30000));
+    QCOMPARE(zip.exitCode(), 0);
+    setSafetyLibraryAccessSource([archive] {
+        SafetyLibraryAccess access;
+        access.enabled = true;
+        access.archivePath = archive;
+        access.password = "secret";
+        return access;
+    });
+    {
+        FileBrowser browser(m_docs, nullptr);
+        const QModelIndex library = quickItem(browser, QStringLiteral("Safety Library"));
+        QVERIFY(library.isValid());
+        const QModelIndex signs = quickItem(browser, QStringLiteral("signs"));
+        QVERIFY(signs.isValid());
+        QCOMPARE(signs.parent(), library);
+        QVERIFY(QMetaObject::invokeMethod(&browser, "quickAccessClicked", Q_ARG(QModelIndex, signs)));
+        QVERIFY(browser.form()->busyIndicator->isHidden());
+        QTRY_COMPARE(browser.form()->tabWidget->count(), 2);
+        auto *results = qobject_cast<FileSearchResults *>(browser.form()->tabWidget->widget(1));
+        QVERIFY(results);
+        QTRY_COMPARE(results->model()->rowCount(), 2);
+        QTRY_VERIFY(!FileBrowserShared::instance().archiveThread);
+        QVERIFY(browser.form()->busyIndicator->isHidden());
+        const QIcon icon = results->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!icon.isNull());
+
+        // Mode 5 has no drive items.
+        browser.setMode(5);
+        QVERIFY(!quickItem(browser, QStringLiteral("Safety Library")).isValid());
+    }
+    setSafetyLibraryAccessSource({});
 }
 
 QTEST_MAIN(TestFileBrowser)
