@@ -21,6 +21,7 @@
 #include "files/ZipThumbnailWorker.h"
 #include "online/FileSearchResults.h"
 #include "online/OnlineSearchWorker.h"
+#include "online/SearchOptions.h"
 #include "online/SearchResultsModel.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
@@ -1239,7 +1240,13 @@ void FileBrowser::onlineFileClicked(const QModelIndex &index)
         emit addOnlineMedia(item);
 }
 
-void FileBrowser::onlineOptions() {}
+void FileBrowser::onlineOptions()
+{
+    SearchOptions options(searchProviders(), nullptr);
+    options.setWindowTitle(tr("Search Providers"));
+    centerOnParent(&options, this);
+    options.exec();
+}
 
 void FileBrowser::openArchiveFolder(ZipDrive *drive, const QString &folderPath)
 {

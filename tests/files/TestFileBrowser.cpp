@@ -10,7 +10,9 @@
 #include "files/ThumbnailProxyModel.h"
 #include "online/FileSearchResults.h"
 #include "online/OnlineSearchWorker.h"
+#include "online/SearchOptions.h"
 #include "online/SearchResultsModel.h"
+#include "app/SearchProviders.h"
 #include "online/SearchService.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +204,7 @@ private slots:
     void resultTapsByMode();
     void filterDuringAndAfterARun();
     void archiveFolder();
+    void searchOptionsWriteBack();
 
 private:
     QString m_docs;
@@ -926,6 +930,21 @@ void TestFileBrowser::archiveFolder()
         QVERIFY(!quickItem(browser, QStringLiteral("Safety Library")).isValid());
     }
     setSafetyLibraryAccessSource({});
+}
+
+void TestFileBrowser::searchOptionsWriteBack()
+{
+    SearchProviders switches;
+    switches.nasa = false;
+    switches.youtube = true;
+    for (const bool accepted : {false, true}) {
+        SearchOptions options(&switches, nullptr);
+        options.findChild<QCheckBox *>("cbNASA")->setChecked(true);
+        options.findChild<QCheckBox *>("cbYouTube")->setChecked(false);
+        options.done(accepted ? QDialog::Accepted : QDialog::Rejected);
+        QCOMPARE(switches.nasa, accepted);
+        QCOMPARE(switches.youtube, !accepted);
+    }
 }
 
 QTEST_MAIN(TestFileBrowser)
