@@ -106,12 +106,17 @@ public:
     {
         if (event->type() != InputEvent::kind())
             return QObject::event(event);
-        const qint64 waited = m_clock.nsecsElapsed() - static_cast<InputEvent *>(event)->posted;
-        longest = std::max(longest, waited);
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 waited = now - static_cast<InputEvent *>(event)->posted;
+        if (waited > longest) {
+            longest = waited;
+            longestAt = now;
+        }
         ++handled;
         return true;
     }
     qint64 longest = 0;
+    qint64 longestAt = 0; ///< when the longest wait ended, on the clock
     int handled = 0;
 
 private:
@@ -143,7 +148,8 @@ QString writePhoto(const QString &folder)
     for (int y = 0; y < photo.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x)
-            line[x] = qRgb((x / 8) % 256, (y / 8) % 256, int(random.bounded(64)) + ((x + y) / 32) % 192);
+            line[x] = qRgb(int(random.bounded(128)) + (x / 16) % 128, int(random.bounded(128)) + (y / 16) % 128,
+                           int(random.bounded(128)) + ((x + y) / 32) % 128);
     }
     const QString path = folder + QStringLiteral("/photo.jpg");
     photo.save(path, "JPG", 90);
@@ -213,6 +219,7 @@ int main(int argc, char **argv)
             }
         });
         const QString path = folder.filePath(QStringLiteral("foreground.klp"));
+        const qint64 saveStart = clock.nsecsElapsed();
         QElapsedTimer saveTimer;
         saveTimer.start();
         const bool saved = window->saveNow(path, QSize(), {}, {});
@@ -225,8 +232,8 @@ int main(int argc, char **argv)
         std::printf("foreground save: %s in %.2f s, %.0f MB/s (target >= %.0f: %s)\n", saved ? "written" : "FAILED",
                     seconds, rate, disk / 2, verdict(rate >= disk / 2));
         std::printf("snapshot: %.1f ms (target <= 50: %s)\n", snapshotMs, verdict(snapshotMs <= 50));
-        std::printf("input: %d events, longest wait %.1f ms (target <= 50: %s)\n", watch.handled, longestMs,
-                    verdict(longestMs <= 50));
+        std::printf("input: %d events, longest wait %.1f ms, ending %.0f ms into the save (target <= 50: %s)\n",
+                    watch.handled, longestMs, (watch.longestAt - saveStart) / 1e6, verdict(longestMs <= 50));
         allOk = allOk && saved && rate >= disk / 2 && snapshotMs <= 50 && longestMs <= 50;
         delete window;
         QFile::remove(path);

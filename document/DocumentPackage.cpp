@@ -169,7 +169,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     }
     if (saveReport)
         saveReport->warnings = context->warnings();
-    if (!file.commit())
+    if (!file.commit(keepAlive))
         return report(error, tr("Could not save the lesson to “%1”: %2. The previous file was kept.")
                                  .arg(shownName(path), file.errorString()));
     return true;
