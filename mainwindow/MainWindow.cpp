@@ -6,6 +6,7 @@
 #include "app/RunHooks.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "canvas/QuickWidget.h"
 #include "collaboration/AccountUserInterface.h"
 #include "document/Document.h"
 #include "files/CloudDrive.h"
@@ -27,7 +28,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QSurfaceFormat>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
@@ -81,6 +84,18 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);
 
+    // The QML scene under the canvas shows the page; the canvas above it
+    // takes the input and paints what is being drawn.
+    m_quickScene = new QuickWidget(central);
+    m_quickScene->setObjectName(QStringLiteral("quickScene"));
+    QSurfaceFormat format = m_quickScene->format();
+    format.setSamples(16);
+    m_quickScene->setFormat(format);
+    m_quickScene->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    m_quickScene->setSource(QUrl(QStringLiteral("qrc:/Root.qml")));
+    m_quickScene->stackUnder(m_ownCanvas);
+    m_ownCanvas->setQuickWidget(m_quickScene);
+
     // Placed by hand over the canvas.
     m_bullets = new BulletsWidget(central);
     m_bullets->setObjectName(QStringLiteral("bulletsWidget"));
@@ -95,6 +110,7 @@ MainWindow::MainWindow(QWidget *parent)
     setCanvas(m_ownCanvas);
     m_ownCanvas->setPage(m_ownDocument->pageAt(0));
 
+    connect(m_bullets, &BulletsWidget::layoutInvalid, this, &MainWindow::layOutOverlays);
     connect(m_bullets, &BulletsWidget::click, this, &MainWindow::showPageBar);
     connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::showPageBar);
     m_bullets->setBullets(0, m_ownDocument->pageCount());
@@ -131,6 +147,30 @@ MainWindow::Minimizer &MainWindow::minimizer()
 {
     static Minimizer minimize;
     return minimize;
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layOutOverlays();
+}
+
+void MainWindow::layOutOverlays()
+{
+    // The canvas fills the central widget (no margins); its own geometry is
+    // set by the layout only after this window's resize.
+    const QRect board = centralWidget() ? centralWidget()->rect() : QRect();
+    if (m_quickScene)
+        m_quickScene->setGeometry(board);
+    if (m_bullets) {
+        // Centred near the bottom of the board. The scene under the old
+        // place repaints itself only when asked.
+        const QRect before = m_bullets->geometry();
+        m_bullets->move(board.center().x() - m_bullets->width() / 2, board.bottom() - m_bullets->height() - 8);
+        m_bullets->raise();
+        if (m_quickScene && before != m_bullets->geometry())
+            centralWidget()->update(before);
+    }
 }
 
 int MainWindow::buttonSizeFor(int screenHeight)

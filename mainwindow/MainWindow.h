@@ -19,6 +19,7 @@ class AccountWidget;
 class BulletsWidget;
 class Calculator;
 class Progress;
+class QuickWidget;
 class Canvas;
 class CloudDrive;
 class Document;
@@ -216,7 +217,12 @@ public slots:
     // and is deleted later.
     void instrumentRejected();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Places the QML scene under the canvas and the page bullets over it.
+    void layOutOverlays();
     void readLessonFile(const QString &path, bool *ok);
     void resetToEmptyLesson();
     void scaleToScreen();
@@ -240,6 +246,7 @@ private:
 
     QPointer<Canvas> m_canvas;
     Canvas *m_ownCanvas = nullptr;
+    QuickWidget *m_quickScene = nullptr;
     Document *m_ownDocument = nullptr;
     BulletsWidget *m_bullets = nullptr;
     AccountWidget *m_accountWidget = nullptr;
