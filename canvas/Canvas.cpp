@@ -62,6 +62,7 @@ Canvas::Canvas(QWidget *parent)
 
 Canvas::~Canvas()
 {
+    emit leavingPage();
     m_selection.clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
@@ -125,6 +126,8 @@ void Canvas::addPendingRepaint(ShapePtr shape)
 
 void Canvas::setPage(PagePtr newPage)
 {
+    if (m_page)
+        emit leavingPage();
     if (m_page) {
         pauseAllMedia();
         removeSceneItems();

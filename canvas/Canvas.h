@@ -332,8 +332,8 @@ public:
     void updateRect(const QRect &rect);
     /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
-    /// Re-renders every resting shape whose area or picture changed and
-    /// redraws (after arranging, re-ordering and edits).
+    /// Re-renders every resting shape whose area changed and redraws (after
+    /// arranging, re-ordering and edits).
     void repaintAll();
     /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);
@@ -442,6 +442,10 @@ signals:
     /// (direct connection).
     void requestQuizCount(int &count);
     void requestResetTool();
+    /// The shown page is about to go: another page is set, or the canvas is
+    /// being destroyed (emitted first thing, while it is still whole). Work
+    /// open on the page's shapes (an in-place text edit) ends here.
+    void leavingPage();
     void requestFillViewport(Image *image);
     void requestContactList();
     void colorPickModeToggled(bool enabled);
@@ -562,6 +566,7 @@ private:
     QPointer<Page> m_layersPage;
     bool m_layersStale = false;
     bool m_layerSyncScheduled = false;
+    bool m_renderAfterSwitch = false;
     qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
     // Shapes given an item of their own only while they are held.
     QList<QPointer<Shape>> m_liftedShapes;

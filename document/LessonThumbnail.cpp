@@ -34,9 +34,11 @@ QImage readThumbnail(QuaZip &zip, const QSize &box)
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = entry.read(kMaxThumbnailBytes + 1);
+    // QIODevice::read allocates what it is asked for: ask for the declared size
+    // (one byte more shows an entry longer than it says).
+    const QByteArray bytes = entry.read(qint64(info.uncompressedSize) + 1);
     entry.close();
-    if (bytes.isEmpty() || bytes.size() > kMaxThumbnailBytes || entry.getZipError() != UNZ_OK)
+    if (bytes.isEmpty() || quint64(bytes.size()) != info.uncompressedSize || entry.getZipError() != UNZ_OK)
         return {};
     QBuffer buffer;
     buffer.setData(bytes);

@@ -47,6 +47,10 @@ void FolderViewDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     const QString path = index.data(Qt::WhatsThisRole).toString();
     if (path.isNull())
         return;
+    // The model itself gives no decoration for these rows.
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    if (option->decorationSize.isEmpty())
+        option->decorationSize = QSize(20, 20);
     const QString key = iconCacheKey(iconColor, path);
     const auto cached = folderViewIconCache.constFind(key);
     if (cached != folderViewIconCache.constEnd()) {

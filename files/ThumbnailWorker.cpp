@@ -1,5 +1,6 @@
 #include "files/ThumbnailWorker.h"
 
+#include "app/Platform.h"
 #include "app/RegularFile.h"
 #include "document/LessonThumbnail.h"
 #include "document/PictureDecoding.h"
@@ -78,12 +79,19 @@ void ThumbnailWorker::generateThumbnails()
 
     const QSize box(m_width, m_height);
     QThreadPool pool;
-    // A third of the cores: enough to finish a folder of thousands of lessons
-    // in well under a second, while the GUI thread, which lays out and paints
-    // meanwhile, never waits for a core (measured by bench_file_view).
+    // A third of the cores, each thread at a lowered priority: enough to finish
+    // a folder of thousands of lessons in well under a second, while the GUI
+    // thread, which lays out and paints meanwhile, does not wait for a core even
+    // on a busy machine (measured by bench_file_view).
     pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 3, 4));
     std::atomic<bool> stop{false};
     auto decode = [&stop, box](const Candidate &candidate) {
+        // The pool's threads are this run's own; each yields to the GUI thread.
+        thread_local bool lowered = false;
+        if (!lowered) {
+            Platform::lowerCurrentThreadPriority();
+            lowered = true;
+        }
         return stop.load() ? QImage() : makeThumbnail(candidate, box);
     };
 

@@ -39,6 +39,8 @@ PACKAGES=(
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato
+  # metric stand-in for "Calibri", the default family of text boxes (fontconfig aliases it)
+  fonts-crosextra-carlito
   # test tools and real peers
   xvfb xauth xdotool x11-utils imagemagick python3 python3-hl7 python3-aiosmtpd gdb
   # start-up and core

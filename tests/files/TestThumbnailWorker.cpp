@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -70,6 +71,7 @@ QByteArray pngDeclaring(quint32 width, quint32 height)
 struct Run
 {
     int batches = 0;
+    QList<int> madeAtBatch;
     int made = 0;
     bool finished = false;
     bool finishedLast = false;
@@ -81,7 +83,11 @@ Run runWorker(const QString &folder, bool interruptFirst = false)
     QThread thread;
     ThumbnailWorker worker(folder, 120, 80);
     QObject::connect(&worker, &ThumbnailWorker::thumbnailsAvailable, &worker,
-                     [&run] { ++run.batches; run.finishedLast = false; }, Qt::DirectConnection);
+                     [&run, &worker] {
+                         ++run.batches;
+                         run.madeAtBatch << worker.madeCount();
+                         run.finishedLast = false;
+                     }, Qt::DirectConnection);
     QObject::connect(&worker, &ThumbnailWorker::finished, &worker,
                      [&run] { run.finished = true; run.finishedLast = true; }, Qt::DirectConnection);
     QObject::connect(&worker, &ThumbnailWorker::finished, &thread, &QThread::quit, Qt::DirectConnection);
@@ -130,28 +136,43 @@ private slots:
     void lessonThumbnailsFitTheBox_data();
     void lessonThumbnailsFitTheBox();
     void replacedEntryShowsInTheView();
+    void metaObjectTable();
 };
+
+void TestThumbnailWorker::metaObjectTable()
+{
+    const QMetaObject &meta = ThumbnailWorker::staticMetaObject;
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 3);
+    const QMetaMethod available = meta.method(meta.methodOffset());
+    QCOMPARE(available.methodSignature(), QByteArray("thumbnailsAvailable()"));
+    QCOMPARE(available.methodType(), QMetaMethod::Signal);
+    QCOMPARE(meta.method(meta.methodOffset() + 1).methodSignature(), QByteArray("finished()"));
+    const QMetaMethod generate = meta.method(meta.methodOffset() + 2);
+    QCOMPARE(generate.methodSignature(), QByteArray("generateThumbnails()"));
+    QCOMPARE(generate.methodType(), QMetaMethod::Slot);
+    QCOMPARE(generate.access(), QMetaMethod::Public);
+}
 
 void TestThumbnailWorker::batchesOfTen_data()
 {
     QTest::addColumn<int>("pictures");
-    QTest::addColumn<int>("batches");
-    QTest::newRow("25 pictures: after 10, 20 and 25") << 25 << 3;
-    QTest::newRow("20 pictures: after 10 and 20, then once more") << 20 << 3;
-    QTest::newRow("3 pictures: once at the end") << 3 << 1;
-    QTest::newRow("empty folder: none") << 0 << 0;
+    QTest::addColumn<QList<int>>("batches");
+    QTest::newRow("25 pictures: after 10, 20 and 25") << 25 << QList<int>{10, 20, 25};
+    QTest::newRow("20 pictures: after 10 and 20, then once more") << 20 << QList<int>{10, 20, 20};
+    QTest::newRow("3 pictures: once at the end") << 3 << QList<int>{3};
+    QTest::newRow("empty folder: none") << 0 << QList<int>{};
 }
 
 void TestThumbnailWorker::batchesOfTen()
 {
     QFETCH(int, pictures);
-    QFETCH(int, batches);
+    QFETCH(QList<int>, batches);
     QTemporaryDir dir;
     for (int i = 0; i < pictures; ++i)
         writePicture(dir.filePath(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'))), QSize(300, 200));
     const Run run = runWorker(dir.path());
     QCOMPARE(run.made, pictures);
-    QCOMPARE(run.batches, batches);
+    QCOMPARE(run.madeAtBatch, batches);
     QVERIFY(run.finished);
     QVERIFY(run.finishedLast);
     QCOMPARE(publishedSize(dir.filePath(QStringLiteral("p00.png"))).isEmpty(), pictures == 0);
@@ -247,7 +268,7 @@ void TestThumbnailWorker::interruptionIsSeenAtTheNextTenth()
     // signal, the closing one, then finished.
     const Run run = runWorker(dir.path(), true);
     QCOMPARE(run.made, 10);
-    QCOMPARE(run.batches, 2);
+    QCOMPARE(run.madeAtBatch, (QList<int>{10, 10}));
     QVERIFY(run.finishedLast);
     QVERIFY(hasPublished(dir.filePath(QStringLiteral("i09.png"))));
     QVERIFY(!hasPublished(dir.filePath(QStringLiteral("i10.png"))));

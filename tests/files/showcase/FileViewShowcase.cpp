@@ -5,8 +5,10 @@
 // thumbnails; with an archive, a second view shows the items of its first
 // folder as the archive worker delivers them.
 //   file_view_showcase <folder> [<archive> <password>]
+//   file_view_showcase --lessons <folder> <count>   (writes lessons to show)
 
 #include "app/MetaTypeRegistry.h"
+#include "document/Document.h"
 #include "files/FolderView.h"
 #include "files/ReplaceIconsModel.h"
 #include "files/SafetyLibrary.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QThread>
@@ -32,7 +35,8 @@ namespace {
 const QString navSheet = QStringLiteral(
     "QTreeView { font-size: 12pt; outline: 0; }"
     "QTreeView::item { color: white; font-family: \"Lato Light\"; font-size: 18px; height: 45px; }"
-    "QTreeView::item:hover, QTreeView::item:selected { background: none; color: white; }"
+    "QTreeView::item:hover, QTreeView::item:selected { background: transparent; color: white; }"
+    "QTreeView::branch:selected, QTreeView::branch:hover { background: transparent; }"
     "QTreeView::branch { image: none; border-image: none; }");
 
 FolderView *makeTree(QWidget *parent)
@@ -40,8 +44,10 @@ FolderView *makeTree(QWidget *parent)
     auto *tree = new FolderView(parent);
     tree->setHeaderHidden(true);
     tree->setFrameShape(QFrame::NoFrame);
-    tree->setStyleSheet(navSheet);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setIconSize(QSize(20, 20));
+    tree->setStyleSheet(navSheet + QStringLiteral("QTreeView { background: transparent; }"));
     return tree;
 }
 
@@ -63,6 +69,29 @@ void addArchiveFolders(QStandardItem *parent, ZipDrive *drive, const QString &pa
     }
 }
 
+// Lessons written by the lesson package writer, each with its own preview.
+int writeLessons(const QString &folder, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        QPixmap preview(320, 240);
+        preview.fill(QColor::fromHsv((i * 47) % 360, 40, 255));
+        QPainter painter(&preview);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromHsv((i * 47) % 360, 200, 160), 8));
+        painter.drawEllipse(QRect(40 + i * 5, 40, 160, 120));
+        painter.drawLine(20, 200, 300, 180 - i * 6);
+        QFont font = painter.font();
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, 320, 240), Qt::AlignRight | Qt::AlignBottom, QString::number(i));
+        painter.end();
+        Document document;
+        if (!document.save(QStringLiteral("%1/Lesson %2.klp").arg(folder).arg(i, 2, 10, QLatin1Char('0')), preview))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,6 +100,8 @@ int main(int argc, char **argv)
     registerSharedPointerTypes();
     initIcons();
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--lessons"))
+        return writeLessons(args.at(2), args.at(3).toInt());
     if (args.size() < 2)
         qFatal("usage: file_view_showcase <folder> [<archive> <password>]");
     const QString folder = args.at(1);
@@ -157,19 +188,23 @@ int main(int argc, char **argv)
     thread->start();
 
     if (drive) {
-        // The first folder of the archive that holds files.
+        // The folder of the archive that holds the most files.
         QList<std::shared_ptr<ZipDriveFile>> entries;
         QList<QString> pending{QStringLiteral("/")};
-        while (!pending.isEmpty() && entries.isEmpty()) {
-            const QString path = pending.takeFirst();
-            for (const auto &child : drive->children(path)) {
+        int mostFiles = 0;
+        while (!pending.isEmpty()) {
+            const QList<std::shared_ptr<ZipDriveFile>> children = drive->children(pending.takeFirst());
+            int files = 0;
+            for (const auto &child : children) {
                 if (child->isDir)
                     pending << child->path;
                 else
-                    entries << child;
+                    ++files;
             }
-            if (!entries.isEmpty())
-                break;
+            if (files > mostFiles) {
+                mostFiles = files;
+                entries = children;
+            }
         }
         const SafetyLibraryAccess access = safetyLibraryAccess();
         auto *zipThread = new QThread;
