@@ -65,6 +65,7 @@ const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , PageOperations(new Document(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
@@ -105,7 +106,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_accountWidget->setHostWindow(this);
     m_accountWidget->hide();
 
-    m_ownDocument = new Document(this);
+    m_ownDocument = PageOperations::document();
     m_ownCanvas->setDocument(m_ownDocument);
     setCanvas(m_ownCanvas);
     m_ownCanvas->setPage(m_ownDocument->pageAt(0));
@@ -482,6 +483,38 @@ void MainWindow::downloadFailed(ShapePtr shape)
 {
     if (m_canvas)
         m_canvas->discardShape(shape);
+}
+
+void MainWindow::appendPage(PagePtr page)
+{
+    PageOperations::appendPage(std::move(page));
+    showOwnCurrentPage();
+}
+
+bool MainWindow::takePage(PagePtr page, PagePtr replacement)
+{
+    const bool replaced = PageOperations::takePage(std::move(page), std::move(replacement));
+    showOwnCurrentPage();
+    return replaced;
+}
+
+bool MainWindow::takePageAt(int index, PagePtr replacement)
+{
+    const bool replaced = PageOperations::takePageAt(index, std::move(replacement));
+    showOwnCurrentPage();
+    return replaced;
+}
+
+void MainWindow::insertPage(PagePtr page, int index, bool removeReplacement)
+{
+    PageOperations::insertPage(std::move(page), index, removeReplacement);
+    showOwnCurrentPage();
+}
+
+void MainWindow::showOwnCurrentPage()
+{
+    if (document() == m_ownDocument)
+        changePage(m_ownDocument->currentPage());
 }
 
 void MainWindow::documentChanged()
