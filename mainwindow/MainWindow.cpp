@@ -84,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_ownCanvas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);
+    m_shapeFactory = new ShapeFactory(m_ownCanvas, this);
 
     // The QML scene under the canvas shows the page; the canvas above it
     // takes the input and paints what is being drawn.
@@ -131,6 +132,7 @@ MainWindow::~MainWindow()
         lesson->closeInstruments();
     }
     delete m_progress.data();
+    m_shapeFactory->cancelDownloads();
     if (ShapeFactory::canvas() == m_ownCanvas)
         ShapeFactory::setCanvas(nullptr);
     forgetCurrentWindow(this);

@@ -21,6 +21,7 @@ class BulletsWidget;
 class Calculator;
 class Progress;
 class QuickWidget;
+class ShapeFactory;
 class Canvas;
 class CloudDrive;
 class Document;
@@ -257,6 +258,7 @@ private:
 
     QPointer<Canvas> m_canvas;
     Canvas *m_ownCanvas = nullptr;
+    ShapeFactory *m_shapeFactory = nullptr;
     QuickWidget *m_quickScene = nullptr;
     Document *m_ownDocument = nullptr;
     BulletsWidget *m_bullets = nullptr;
