@@ -380,7 +380,8 @@ int MainWindow::closeLesson(bool toStartScreen)
         }
     }
     emit removeFromSplitScreen(this);
-    setParent(nullptr, windowFlags() & ~Qt::WindowType_Mask);
+    if (parentWidget())
+        setParent(nullptr, Qt::Window);
     if (goToStart && startScreenOpener()) {
         if (LessonWindowServices::instance().useSplash()) {
             QPointer<QProcess> splash = startSplash();
@@ -435,7 +436,8 @@ void MainWindow::homeMinimize()
         minimizer()(this);
     else
         hide();
-    setParent(nullptr, windowFlags() & ~Qt::WindowType_Mask);
+    if (parentWidget())
+        setParent(nullptr, Qt::Window);
 }
 
 void MainWindow::joinSplitScreen(QWidget *container)
