@@ -80,6 +80,10 @@ ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
 {
     if (!shape || !shape->isInfiniteClone() || !m_page)
         return shape;
+    // Another finger on the clone still being made joins it (a pinch)
+    // instead of cloning the clone.
+    if (shape == m_infiniteClone)
+        return shape;
     ShapePtr clone = shape->clone(true);
     if (!clone)
         return shape;
@@ -98,17 +102,12 @@ void Canvas::revertInfiniteClone(TouchState *state)
     if (!clone)
         return;
     m_recognizer->replaceShape(clone, source);
-    const bool addIsLast = m_document && m_lastAddCommand && m_lastAddCommand->shape() == clone
-                           && m_document->lastCommand() == m_lastAddCommand;
-    if (addIsLast) {
-        m_document->undo();
-    } else {
-        // Its add stays in the history otherwise, and a later undo and redo
-        // would bring back a copy nobody made.
-        detachShape(clone);
-        if (m_document)
-            m_document->removeAddShapeCommands(clone);
-    }
+    // The clone leaves no step behind: undoing its add would leave the add
+    // to be redone (bringing back a copy nobody made), and an add that is
+    // not the last command would stay in the history.
+    detachShape(clone);
+    if (m_document)
+        m_document->removeAddShapeCommands(clone);
     if (state)
         state->shape = source;
     m_infiniteClone.reset();

@@ -8,6 +8,7 @@
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
+#include "document/HandleDrag.h"
 #include "document/Page.h"
 #include "ui/PointerEvent.h"
 
@@ -88,12 +89,20 @@ public:
     }
     ShapePtr childAt(QPointF) override { return child; }
     ShapePtr ownerShape() const override { return owner; }
+    QRectF outerRect() const override { return fixedOuter.isNull() ? FramedShape::outerRect() : fixedOuter; }
+    void dragHandle(HandleDrag *drag, QPointF point) override
+    {
+        handleLocks << QStringLiteral("%1%2").arg(drag->rotationLocked ? "R" : "-", drag->scaleLocked ? "S" : "-");
+        FramedShape::dragHandle(drag, point);
+    }
 
     QVector<QPointF> points;
     QVector<double> widths;
     QVector<QPointF> taps;
     QVector<double> wheels;
     QStringList drops;
+    QStringList handleLocks;
+    QRectF fixedOuter;
     int finishes = 0;
     int pinnedTaps = 0;
     int activations = 0;
