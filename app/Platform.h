@@ -77,4 +77,10 @@ QString defaultBeepSound();
 // the desktop has no such setting (Linux desktops: the beep is the desktop's own).
 void setDefaultBeepSound(const QString &sound);
 
+// Lets the calling thread (any thread, unlike the functions above) yield the processor
+// to the GUI thread and to the rest of the desktop: background work such as decoding
+// thumbnails calls it on its own threads. Where threads have no priority of their own
+// to lower, it does nothing.
+void lowerCurrentThreadPriority();
+
 } // namespace Platform

@@ -15,6 +15,10 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace Platform {
 
 namespace {
@@ -219,6 +223,14 @@ QString defaultBeepSound()
 void setDefaultBeepSound(const QString &)
 {
     // Linux desktops have no per-user default-beep sound to blank.
+}
+
+void lowerCurrentThreadPriority()
+{
+    // Linux keeps a nice value per thread; PRIO_PROCESS with a thread id sets it for
+    // that thread alone.
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, 10);
 }
 
 } // namespace Platform

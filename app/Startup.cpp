@@ -164,6 +164,18 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         else if (!guard.notice().isEmpty())
             qInfo("%s", qPrintable(guard.notice()));
 
+        // A traced run ends by itself. The timer repeats: the first lesson may
+        // show a modal message before the main loop runs, and a quit inside
+        // that message's loop only ends the message.
+        bool quitAfterOk = false;
+        const int quitAfterMs = qEnvironmentVariableIntValue(StartupTrace::quitVariable, &quitAfterOk);
+        if (quitAfterOk) {
+            auto *quitTimer = new QTimer(application.get());
+            quitTimer->setInterval(quitAfterMs);
+            QObject::connect(quitTimer, &QTimer::timeout, application.get(), &QCoreApplication::quit);
+            quitTimer->start();
+        }
+
         auto launcher = std::make_unique<Launcher>();
         QObject::connect(launcher.get(), &Launcher::done, splash, [splash] { delete splash; });
         launcher->start(argc, argv);
@@ -175,11 +187,6 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 
         // The secret service is asked once the first window is up.
         QTimer::singleShot(0, application.get(), [] { loadSecrets(); });
-
-        bool quitAfterOk = false;
-        const int quitAfterMs = qEnvironmentVariableIntValue(StartupTrace::quitVariable, &quitAfterOk);
-        if (quitAfterOk)
-            QTimer::singleShot(quitAfterMs, application.get(), &QCoreApplication::quit);
 
         result = application->exec();
         step("exec", QString::number(result));

@@ -65,6 +65,7 @@ Canvas::Canvas(QWidget *parent)
 
 Canvas::~Canvas()
 {
+    emit leavingPage();
     delete m_recognizer;
     m_recognizer = nullptr;
     m_selection.clear();
@@ -130,6 +131,8 @@ void Canvas::addPendingRepaint(ShapePtr shape)
 
 void Canvas::setPage(PagePtr newPage)
 {
+    if (m_page)
+        emit leavingPage();
     if (m_page) {
         pauseAllMedia();
         removeSceneItems();

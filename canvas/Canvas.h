@@ -600,6 +600,10 @@ signals:
     /// (direct connection).
     void requestQuizCount(int &count);
     void requestResetTool();
+    /// The shown page is about to go: another page is set, or the canvas is
+    /// being destroyed (emitted first thing, while it is still whole). Work
+    /// open on the page's shapes (an in-place text edit) ends here.
+    void leavingPage();
     void requestFillViewport(Image *image);
     void requestContactList();
     void colorPickModeToggled(bool enabled);

@@ -90,6 +90,12 @@ void ArchiveContext::fail(const QString &why)
     m_error = why;
 }
 
+void ArchiveContext::warn(const QString &what)
+{
+    if (!m_warnings.contains(what))
+        m_warnings.append(what);
+}
+
 bool ArchiveContext::inflationAllowed(qint64 inflated, qint64 compressed)
 {
     // inflated <= ratio * compressed, without the product (compressed may be huge).
@@ -206,6 +212,9 @@ qint64 readChunk(QIODevice *source, QByteArray &buffer)
     }
 }
 
+/// Entries from this size on need zip64 records.
+constexpr qint64 kZip64Threshold = 0xFFFFFFFFLL;
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 0);
@@ -284,8 +293,14 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
         }
         return writeEntry(name, data, level);
     }
+    // Zip64 only for an entry that needs it, so ordinary lessons stay plain
+    // zip files that every reader opens.
+    const bool huge = !source->isSequential() && source->size() >= kZip64Threshold;
+    currentArchive->setZip64Enabled(huge);
     QuaZipFile file(currentArchive);
-    if (!openForWriting(file, name, level)) {
+    const bool opened = openForWriting(file, name, level);
+    currentArchive->setZip64Enabled(false);
+    if (!opened) {
         fail(tr("Could not add %1 to the lesson file (error %2).").arg(name).arg(file.getZipError()));
         return false;
     }

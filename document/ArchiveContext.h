@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QByteArray;
 class QFontDatabase;
@@ -138,6 +139,11 @@ public:
     void fail(const QString &why);
     bool failed() const { return m_failed; }
     QString errorString() const { return m_error; }
+    /// Records something the save went on without (a media file gone from
+    /// disk, written as an empty entry); the save still succeeds and the
+    /// teacher is told once. Equal texts are kept once.
+    void warn(const QString &what);
+    QStringList warnings() const { return m_warnings; }
 
     /// Writes one whole entry of the archive; `level` 0 stores, -1 is zlib's
     /// default. `maxSize` is the cap that the entry's reader passes to
@@ -174,6 +180,7 @@ private:
     Mode m_mode;
     bool m_failed = false;
     QString m_error;
+    QStringList m_warnings;
     mutable qint64 m_readBudget = kReadBudget;
     mutable ReadFailure m_readFailure = ReadFailure::None;
 };

@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "document/LessonJson.h"
 
 #include "document/AddShapeCommand.h"
 #include "document/Command.h"
@@ -173,9 +174,14 @@ DocumentSnapshot Document::snapshot() const
     result.currentPage = m_currentPage;
     result.background = m_background;
     result.backgroundImage = m_backgroundImage;
-    result.originalBoardSize = m_originalBoardSize;
+    // The package records the board the lesson is shown on now, so that a
+    // later reader on another screen scales from the right size.
+    result.originalBoardSize = m_boardSize.isEmpty() ? m_originalBoardSize : m_boardSize;
+    result.instruments = LessonJson::saveInstruments(m_instruments);
     for (const PagePtr &page : m_pages) {
         PagePtr copy = page->clone();
+        // Clones leave the instruments behind; their JSON goes with the copy.
+        copy->setSavedInstruments(LessonJson::saveInstruments(page->instruments()));
         copy->setId(page->id());
         copy->setBackgroundAligned(page->backgroundAligned());
         copy->setSyncSource(page->isSyncSource(), page->syncTargets());

@@ -5,12 +5,15 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QHash>
+#include <QJsonArray>
+#include <QStringList>
 #include <QList>
 #include <QPixmap>
 #include <QSize>
 #include <QUuid>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class Instrument;
@@ -27,7 +30,19 @@ struct DocumentSnapshot
     int currentPage = 0;
     QColor background;
     QPixmap backgroundImage;
+    /// The board size the package records: the size the lesson is shown at
+    /// now when it is known, else the size it was made for.
     QSize originalBoardSize;
+    /// The lesson-wide instruments as saved JSON (the pages carry their own).
+    QJsonArray instruments;
+};
+
+/// What a lesson save reports beside success: why it failed, in words for
+/// the teacher, and what it saved without (a media file gone from disk).
+struct SaveReport
+{
+    QString error;
+    QStringList warnings;
 };
 
 /// One open lesson: its pages in order (a Qt list model, row i is page i, so
@@ -121,6 +136,13 @@ public:
     /// words for the teacher. Refused while another save or load runs.
     /// Emits saveProgress per page. GUI thread.
     bool save(const QString &path, const QPixmap &thumbnail, QString *error = nullptr);
+    /// The writer behind save(): writes `snapshot` as a lesson package at
+    /// `path`, with the same guarantees. `progress` (when set) gets the
+    /// percentage after each page, on the calling thread; `report` (when
+    /// given) the error and the warnings. Touches no live page or shape, so
+    /// it may run on a worker thread.
+    static bool writeSnapshot(const DocumentSnapshot &snapshot, const QString &path, const QPixmap &thumbnail,
+                              const std::function<void(int)> &progress, SaveReport *report);
     /// Reads the lesson at `path` into this document: its pages replace the
     /// current ones (model reset, `currentPage` clamped), its instruments are
     /// appended. When the file is not a readable lesson (not a zip, damaged,

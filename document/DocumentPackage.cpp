@@ -76,6 +76,18 @@ QString unreadableDescription(ArchiveContext::ReadFailure failure, const QString
 
 bool Document::save(const QString &path, const QPixmap &thumbnail, QString *error)
 {
+    SaveReport saveReport;
+    const bool ok = writeSnapshot(snapshot(), path, thumbnail, [this](int percentage) { emit saveProgress(percentage); },
+                                  &saveReport);
+    if (!ok && error)
+        *error = saveReport.error;
+    return ok;
+}
+
+bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &path, const QPixmap &thumbnail,
+                             const std::function<void(int)> &progress, SaveReport *saveReport)
+{
+    QString *error = saveReport ? &saveReport->error : nullptr;
     // Claim the archive context before touching the file, so that a refused
     // save leaves no trace.
     ArchiveContext::Operation operation(ArchiveContext::Mode::Writing, nullptr);
@@ -101,25 +113,26 @@ bool Document::save(const QString &path, const QPixmap &thumbnail, QString *erro
 
     // The document object and its pages; released once it is text.
     QJsonObject object;
-    object.insert(QStringLiteral("originalBoardWidth"), m_originalBoardSize.width());
-    object.insert(QStringLiteral("originalBoardHeight"), m_originalBoardSize.height());
-    object.insert(QStringLiteral("currentPage"), m_currentPage);
-    object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
-    if (!m_backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
+    object.insert(QStringLiteral("originalBoardWidth"), snapshot.originalBoardSize.width());
+    object.insert(QStringLiteral("originalBoardHeight"), snapshot.originalBoardSize.height());
+    object.insert(QStringLiteral("currentPage"), snapshot.currentPage);
+    object.insert(QStringLiteral("background"), LessonJson::colourToJson(snapshot.background));
+    if (!snapshot.backgroundImage.isNull())
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(snapshot.backgroundImage));
 
     {
         QJsonArray pages;
-        const int count = m_pages.size();
+        const int count = snapshot.pages.size();
         for (int k = 1; k <= count && !context->failed(); ++k) {
-            emit saveProgress(k * 100 / count);
+            if (progress)
+                progress(k * 100 / count);
             QJsonObject pageObject;
-            m_pages.at(k - 1)->save(pageObject);
+            snapshot.pages.at(k - 1)->save(pageObject);
             pages.append(pageObject);
         }
         object.insert(QStringLiteral("pages"), pages);
     }
-    object.insert(QStringLiteral("instruments"), LessonJson::saveInstruments(m_instruments));
+    object.insert(QStringLiteral("instruments"), snapshot.instruments);
 
     if (!context->failed()) {
         QByteArray text;
@@ -152,6 +165,8 @@ bool Document::save(const QString &path, const QPixmap &thumbnail, QString *erro
         return report(error, tr("Could not save the lesson to “%1”: %2 The previous file was kept.")
                                  .arg(shownName(path), context->errorString()));
     }
+    if (saveReport)
+        saveReport->warnings = context->warnings();
     if (!file.commit())
         return report(error, tr("Could not save the lesson to “%1”: %2. The previous file was kept.")
                                  .arg(shownName(path), file.errorString()));

@@ -1,6 +1,10 @@
 #include "document/LessonThumbnail.h"
 
+#include "app/RegularFile.h"
+#include "document/PictureDecoding.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include <quazip/quazip.h>
@@ -12,32 +16,64 @@ namespace {
 // A preview is small; anything bigger is not one of ours.
 constexpr qint64 kMaxThumbnailBytes = 32LL * 1024 * 1024;
 constexpr int kMaxThumbnailSide = 8192;
+// Finding the entry walks the central directory; a package with more entries
+// than any lesson has is not read.
+constexpr int kMaxEntries = 200000;
 
-} // namespace
-
-QPixmap readLessonThumbnail(const QString &path)
+QImage readThumbnail(QuaZip &zip, const QSize &box)
 {
-    QuaZip zip(path);
     if (!zip.open(QuaZip::mdUnzip))
-        return QPixmap();
+        return {};
+    if (zip.getEntriesCount() > kMaxEntries)
+        return {};
     if (!zip.setCurrentFile(QStringLiteral("thumbnail.png"), QuaZip::csSensitive))
-        return QPixmap();
+        return {};
     QuaZipFileInfo64 info;
     if (!zip.getCurrentFileInfo(&info) || info.uncompressedSize > quint64(kMaxThumbnailBytes))
-        return QPixmap();
+        return {};
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
-        return QPixmap();
-    const QByteArray bytes = entry.read(kMaxThumbnailBytes + 1);
+        return {};
+    // QIODevice::read allocates what it is asked for: ask for the declared size
+    // (one byte more shows an entry longer than it says).
+    const QByteArray bytes = entry.read(qint64(info.uncompressedSize) + 1);
     entry.close();
-    if (bytes.isEmpty() || bytes.size() > kMaxThumbnailBytes || entry.getZipError() != UNZ_OK)
-        return QPixmap();
+    if (bytes.isEmpty() || quint64(bytes.size()) != info.uncompressedSize || entry.getZipError() != UNZ_OK)
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
-        return QPixmap();
-    return QPixmap::fromImage(reader.read());
+    {
+        QImageReader probe(&buffer, "png");
+        const QSize size = probe.size();
+        if (!size.isValid() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
+            return {};
+    }
+    buffer.seek(0);
+    return decodePictureToFit(&buffer, box, "png");
+}
+
+} // namespace
+
+QImage readLessonThumbnailImage(QIODevice *device, const QSize &box)
+{
+    if (!device || !device->isReadable())
+        return {};
+    QuaZip zip(device);
+    QImage image = readThumbnail(zip, box);
+    zip.close();
+    return image;
+}
+
+QImage readLessonThumbnailImage(const QString &path, const QSize &box)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return {};
+    return readLessonThumbnailImage(&file, box);
+}
+
+QPixmap readLessonThumbnail(const QString &path)
+{
+    return QPixmap::fromImage(readLessonThumbnailImage(path));
 }

@@ -3,6 +3,7 @@
 #include "document/ShapePtr.h"
 
 #include <QColor>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -79,6 +80,9 @@ public:
 
     /// Instruments opened on this page; the caller appends and clears.
     QList<Instrument *> &instruments() { return m_instruments; }
+    /// For save snapshots: the page saves `instruments` (the JSON of the live
+    /// page's instruments, taken on the GUI thread) in place of its own list.
+    void setSavedInstruments(const QJsonArray &instruments);
     Document *document() const { return m_document; }
     QUuid id() const { return m_id; }
     /// Used when a page is read from a lesson and for save snapshots.
@@ -175,6 +179,8 @@ private:
     Document *m_document = nullptr;
     QList<ShapePtr> m_shapes;
     QList<Instrument *> m_instruments;
+    QJsonArray m_savedInstruments;
+    bool m_hasSavedInstruments = false;
     QColor m_background = Qt::transparent;
     QPixmap m_backgroundImage;
     bool m_backgroundAligned = false;

@@ -82,7 +82,8 @@ void Page::save(QJsonObject &object)
         object.insert(QStringLiteral("definitions"), array);
     }
 
-    object.insert(QStringLiteral("instruments"), LessonJson::saveInstruments(m_instruments));
+    object.insert(QStringLiteral("instruments"),
+                  m_hasSavedInstruments ? m_savedInstruments : LessonJson::saveInstruments(m_instruments));
     if (!m_backgroundImage.isNull())
         object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
     object.insert(QStringLiteral("backgroundAligned"), m_backgroundAligned);
@@ -148,4 +149,10 @@ void Page::load(const QJsonObject &object)
         shape->resolveReferences(shape, this);
     if (context)
         context->loadedPageShapes.clear();
+}
+
+void Page::setSavedInstruments(const QJsonArray &instruments)
+{
+    m_savedInstruments = instruments;
+    m_hasSavedInstruments = true;
 }

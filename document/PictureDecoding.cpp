@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QSize>
 
 QImage decodePictureBytes(const QByteArray &bytes, const char *format)
 {
@@ -26,5 +28,75 @@ QImage decodePictureBytes(const QByteArray &bytes, const char *format)
     QImage image = reader.read();
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return {};
+    return image;
+}
+
+namespace {
+
+// Pixel memory that concurrent decodes may hold together, in MiB. A decode
+// larger than the whole budget takes all of it.
+constexpr int kDecodeBudgetMiB = 512;
+
+QSemaphore &decodeBudget()
+{
+    static QSemaphore budget(kDecodeBudgetMiB);
+    return budget;
+}
+
+// Holds a share of the decode budget while it lives.
+class BudgetShare
+{
+public:
+    explicit BudgetShare(int mib)
+        : m_mib(qBound(1, mib, kDecodeBudgetMiB))
+    {
+        decodeBudget().acquire(m_mib);
+    }
+    ~BudgetShare() { decodeBudget().release(m_mib); }
+    BudgetShare(const BudgetShare &) = delete;
+    BudgetShare &operator=(const BudgetShare &) = delete;
+
+private:
+    int m_mib;
+};
+
+} // namespace
+
+QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *format)
+{
+    if (!device || !device->isReadable())
+        return {};
+    QImageReader reader(device, format ? QByteArray(format) : QByteArray());
+    reader.setDecideFormatFromContent(format == nullptr);
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return {};
+    if (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide)
+        return {};
+    const qint64 pixels = qint64(declared.width()) * declared.height();
+    if (pixels > kMaxPicturePixels)
+        return {};
+    QSize target = declared;
+    if (box.isValid() && (declared.width() > box.width() || declared.height() > box.height())) {
+        target = declared.scaled(box, Qt::KeepAspectRatio);
+        target = target.expandedTo(QSize(1, 1));
+        reader.setScaledSize(target);
+    }
+    // A JPEG decoder reduces while it decodes; the others decode at full size
+    // first and scale afterwards.
+    const bool reducesWhileDecoding =
+        target != declared && reader.supportsOption(QImageIOHandler::ScaledSize)
+        && reader.format().startsWith("jp");
+    const qint64 decodeBytes = reducesWhileDecoding ? qint64(target.width()) * target.height() * 16
+                                                    : pixels * 4;
+    QImage image;
+    {
+        BudgetShare share(int(decodeBytes >> 20) + 1);
+        image = reader.read();
+    }
+    if (image.isNull())
+        return {};
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return image;
 }

@@ -17,3 +17,16 @@ inline constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 /// null image when nothing decodes or the declared size exceeds the limits
 /// above (checked before any pixel memory is allocated).
 QImage decodePictureBytes(const QByteArray &bytes, const char *format = nullptr);
+
+class QIODevice;
+class QSize;
+
+/// The picture that `device` (open for reading) holds, scaled down to fit
+/// inside `box` keeping its aspect ratio when it is larger; a smaller picture
+/// keeps its size. An invalid `box` keeps every size. The declared size is
+/// checked against the limits above before any pixel memory is allocated;
+/// decoders that can (JPEG) decode straight at the reduced size. Large
+/// decodes on several threads at once take turns, so that together they never
+/// hold more than about 512 MiB of pixel memory. Null when nothing decodes or
+/// the limits refuse it. Any thread.
+QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *format = nullptr);

@@ -21,10 +21,32 @@ public:
     /// Loads the SVG icon drawn by the button.
     void setIcon(const QString &svgPath);
     int buttonSize() const { return m_buttonSize; }
+    /// Edge length in pixels (the size hint); no relayout.
+    void setButtonSize(int size) { m_buttonSize = size; }
     QSize sizeHint() const override;
+
+    /// Drawn and treated as active whatever the current command; repaints.
+    void setActive(bool active);
+    bool isForcedActive() const { return m_forcedActive; }
+    /// Active: forced active, or named by the command bar's current command
+    /// (the lesson window's; none is kept yet).
+    bool isActive() const;
+    /// While active, the whole button is filled with the active gradient
+    /// behind its icon. No repaint.
+    void setActiveBackground(bool on) { m_activeBackground = on; }
+    bool hasActiveBackground() const { return m_activeBackground; }
+    /// A short tap shows the pressed highlight when it is released rather
+    /// than at the press.
+    void setHighlightOnRelease(bool on) { m_highlightOnRelease = on; }
+    bool highlightsOnRelease() const { return m_highlightOnRelease; }
+    /// The pressed highlight is shown.
+    bool isHighlighted() const { return m_highlighted; }
 
 signals:
     void clicked();
+    /// The pressed highlight was shown (at the press, or at the release of a
+    /// button that highlights on release).
+    void highlight(CommandBarButton *button);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,4 +59,8 @@ private:
     int m_buttonSize = 60;
     QSvgRenderer *m_iconRenderer = nullptr;
     bool m_pressed = false;
+    bool m_forcedActive = false;
+    bool m_activeBackground = false;
+    bool m_highlightOnRelease = false;
+    bool m_highlighted = false;
 };

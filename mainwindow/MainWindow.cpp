@@ -1,25 +1,45 @@
 #include "mainwindow/MainWindow.h"
 
 #include "app/CurrentWindow.h"
+#include "app/DataPaths.h"
 #include "app/Edition.h"
 #include "app/RunHooks.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "collaboration/AccountUserInterface.h"
 #include "document/Document.h"
+#include "files/CloudDrive.h"
+#include "document/Instrument.h"
 #include "document/Page.h"
 #include "document/Shape.h"
+#include "document/ShapeFactory.h"
+#include "importexport/LessonImporter.h"
+#include "importexport/Progress.h"
+#include "importexport/SvgImporter.h"
+#include "mainwindow/AccountWidget.h"
+#include "mainwindow/BulletsWidget.h"
+#include "mainwindow/LessonWindowServices.h"
 #include "shapes/media/Image.h"
+#include "ui/SplashProcess.h"
+#include "ui/WindowShowing.h"
 
 #include <QDebug>
-#include <QPropertyAnimation>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
 
 MainWindow *MainWindow::current = nullptr;
 
 namespace {
 
-constexpr double fadeStartOpacity = 0.05;
-constexpr int fadeDurationMs = 1000;
+const QString kGooglePrefix = QStringLiteral("::cloud::google::drive::");
+const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
 
 // The launcher opens the lesson window through these hooks (app/ includes no
 // folder above it).
@@ -47,75 +67,408 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(edition->productName());
     resize(874, 648);
-    setCentralWidget(new QWidget(this));
-    centralWidget()->setObjectName(QStringLiteral("centralWidget"));
-    centralWidget()->setStyleSheet(QStringLiteral("background-color: white;"));
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    central->setStyleSheet(QStringLiteral("#centralWidget { background-color: white; }"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(central);
+
+    m_ownCanvas = new Canvas(central);
+    m_ownCanvas->setObjectName(QStringLiteral("canvas"));
+    m_ownCanvas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout->addWidget(m_ownCanvas);
+    ShapeFactory::setCanvas(m_ownCanvas);
+
+    // Placed by hand over the canvas.
+    m_bullets = new BulletsWidget(central);
+    m_bullets->setObjectName(QStringLiteral("bulletsWidget"));
+    m_accountWidget = new AccountWidget(central);
+    m_accountWidget->setObjectName(QStringLiteral("accountWidget"));
+    m_accountWidget->setGeometry(20, 20, 80, 80);
+    m_accountWidget->setHostWindow(this);
+    m_accountWidget->hide();
+
+    m_ownDocument = new Document(this);
+    m_ownCanvas->setDocument(m_ownDocument);
+    setCanvas(m_ownCanvas);
+    m_ownCanvas->setPage(m_ownDocument->pageAt(0));
+
+    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::showPageBar);
+    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::showPageBar);
+    m_bullets->setBullets(0, m_ownDocument->pageCount());
+
     if (!current)
         current = this;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        m_buttonSize = buttonSizeFor(primary->size().height());
 }
 
 MainWindow::~MainWindow()
 {
     // The instruments are this window's children but listed by the lesson:
     // they go through the lesson's own closing, before Qt deletes children.
-    if (Document *lesson = document())
+    if (Document *lesson = document()) {
+        lesson->clearHistory();
         lesson->closeInstruments();
+    }
+    delete m_progress.data();
+    if (ShapeFactory::canvas() == m_ownCanvas)
+        ShapeFactory::setCanvas(nullptr);
     forgetCurrentWindow(this);
     if (current == this)
         current = nullptr;
 }
 
+MainWindow::StartScreenOpener &MainWindow::startScreenOpener()
+{
+    static StartScreenOpener opener;
+    return opener;
+}
+
+MainWindow::Minimizer &MainWindow::minimizer()
+{
+    static Minimizer minimize;
+    return minimize;
+}
+
+int MainWindow::buttonSizeFor(int screenHeight)
+{
+    return std::max(60, screenHeight / 20);
+}
+
+QSize MainWindow::currentScreenSize() const
+{
+    return LessonWindowServices::instance().screenSize(this);
+}
+
 void MainWindow::showWindow(bool fadeIn)
 {
-    if (fadeIn)
-        setWindowOpacity(fadeStartOpacity);
-    // Without a window manager (a bare X server) nothing would size the window.
-    if (QScreen *screen = currentScreen())
-        setGeometry(fullScreen() ? screen->geometry() : screen->availableGeometry());
-    if (fullScreen())
-        showFullScreen();
-    else
-        showMaximized();
-    currentWindow = this;
-    current = this;
-    emit hasShown();
-    if (fadeIn) {
-        auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
-        fade->setStartValue(fadeStartOpacity);
-        fade->setEndValue(1.0);
-        fade->setDuration(fadeDurationMs);
-        fade->setEasingCurve(QEasingCurve::Linear);
-        connect(fade, &QPropertyAnimation::finished, this, [this, fade] {
-            emit transitionDone();
-            fade->deleteLater();
-        });
-        fade->start();
-    }
+    showTopLevelWindow(this, fadeIn, [this] {
+        currentWindow = this;
+        current = this;
+        emit hasShown();
+    }, [this] { emit transitionDone(); });
 }
 
 bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remember)
 {
-    installInstrumentFactory();
+    // The cloud path is what the window saves to, although a local copy is read.
     if (remember) {
         m_filePath = path;
         m_cloudDrive = drive;
     }
-    // Reading lesson packages arrives with the document model; until then every
-    // file counts as unreadable.
-    qWarning().noquote() << "Cannot open the lesson" << path << ": lesson files cannot be read yet";
-    return false;
+    if (drive && path.startsWith(kGooglePrefix)) {
+        downloadFromCloud(path, drive, kGooglePrefix, QStringLiteral("google_drive_download"),
+                          edition->googleDriveDownloadText());
+        return true;
+    }
+    if (drive && path.startsWith(kOnePrefix)) {
+        downloadFromCloud(path, drive, kOnePrefix, QStringLiteral("one_drive_download"),
+                          edition->oneDriveDownloadText());
+        return true;
+    }
+    installInstrumentFactory();
+    Document *lesson = document();
+    if (!lesson)
+        return false;
+
+    bool ok = false;
+    readLessonFile(path, &ok);
+    if (ok) {
+        showDocumentInstruments();
+        scaleToScreen();
+    } else {
+        resetToEmptyLesson();
+        showError(tr("File Corrupt"), tr("Unfortunately the selected file could not be loaded."));
+    }
+    m_currentPageIndex = lesson->currentPage();
+    changePage(m_currentPageIndex);
+    if (m_canvas)
+        m_canvas->setModified(false);
+    return ok;
+}
+
+void MainWindow::readLessonFile(const QString &path, bool *ok)
+{
+    Document *lesson = document();
+    auto *progress = new Progress(nullptr);
+    progress->setText(edition->loadingLessonText().arg(path));
+    progress->move(40, 40);
+    progress->show();
+    progress->raise();
+    connect(lesson, &Document::loadProgress, progress, &Progress::updateAndRepaint);
+    QString error;
+    try {
+        if (path.endsWith(QLatin1String(".klp"))) {
+            *ok = lesson->load(path, &error);
+        } else if (path.endsWith(QLatin1String(".klx"))) {
+            LessonImporter importer(lesson, m_canvas, currentScreenSize());
+            *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;
+            error = importer.errorString();
+        } else if (path.endsWith(QLatin1String(".iwb"))) {
+            SvgImporter importer(lesson);
+            *ok = importer.importIwb(path);
+            error = importer.errorString();
+        } else if (path.endsWith(QLatin1String(".notebook"))) {
+            SvgImporter importer(lesson);
+            *ok = importer.importNotebook(path);
+            error = importer.errorString();
+        } else {
+            error = tr("Files of this kind are not lessons.");
+        }
+    } catch (const std::exception &e) {
+        *ok = false;
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        *ok = false;
+    }
+    delete progress;
+    if (!*ok)
+        qWarning().noquote() << "Cannot open the lesson" << path << ":" << error;
+}
+
+void MainWindow::resetToEmptyLesson()
+{
+    Document *lesson = document();
+    // Instruments a failed reader made go with the pages it left.
+    lesson->closeInstruments();
+    lesson->replacePages({}, 0);
+    lesson->setCurrentPage(0);
+    if (m_canvas)
+        m_canvas->setPage(lesson->pageAt(0));
+}
+
+void MainWindow::scaleToScreen()
+{
+    Document *lesson = document();
+    const QSize stored = lesson->originalBoardSize();
+    const QSize screen = currentScreenSize();
+    lesson->setBoardSize(screen);
+    if (stored.isEmpty() || screen.isEmpty() || stored == screen)
+        return;
+    const double factor = std::min(double(screen.width()) / stored.width(), double(screen.height()) / stored.height());
+    for (const PagePtr &page : lesson->pages()) {
+        for (const ShapePtr &shape : page->shapes())
+            shape->scaleBy(factor, 0, 0);
+    }
+}
+
+void MainWindow::showError(const QString &title, const QString &text)
+{
+    LessonWindowServices::instance().showMessage(title, text, this);
+}
+
+void MainWindow::downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix,
+                                   const QString &temporaryName, const QString &text)
+{
+    QString folderId;
+    QString name;
+    if (!splitCloudPath(path, prefix, &folderId, &name)) {
+        showError(tr("Download error"), tr("The cloud file “%1” is not a lesson path.").arg(path));
+        return;
+    }
+    const CloudFile file = drive->cachedFile(name, folderId);
+    if (file.id.isEmpty()) {
+        showError(tr("Download error"), tr("“%1” was not found on the cloud drive.").arg(name));
+        return;
+    }
+    auto *progress = new Progress(nullptr);
+    progress->setText(text.arg(name));
+    progress->move(40, 40);
+    progress->update(0);
+    progress->show();
+    connect(drive, &CloudDrive::progress, progress, &Progress::update);
+    QPointer<MainWindow> window(this);
+    QPointer<Progress> shown(progress);
+    drive->downloadWithProgress(file, [window, shown, name, temporaryName](QByteArray data, bool ok) {
+        if (shown)
+            shown->deleteLater();
+        // Bytes for a window that is gone are dropped.
+        if (!window)
+            return;
+        if (!ok || data.isEmpty()) {
+            window->showError(tr("Download error"), tr("“%1” could not be downloaded.").arg(name));
+            return;
+        }
+        // One temporary file per download, so windows never share one.
+        QTemporaryFile local(documentsPath() + temporaryName + QStringLiteral("_XXXXXX.klp"));
+        if (!local.open() || local.write(data) != data.size() || !local.flush()) {
+            window->showError(tr("Download error"),
+                              tr("“%1” could not be stored on this computer: %2").arg(name, local.errorString()));
+            return;
+        }
+        local.close();
+        window->loadLesson(local.fileName(), nullptr, false);
+    });
+}
+
+bool MainWindow::splitCloudPath(const QString &path, const QString &prefix, QString *folderId, QString *name)
+{
+    if (!path.startsWith(prefix))
+        return false;
+    const QString rest = path.mid(prefix.size());
+    const int separator = rest.indexOf(QLatin1String("::"));
+    if (separator < 0)
+        return false;
+    *folderId = rest.left(separator);
+    *name = rest.mid(separator + 2);
+    return !name->isEmpty();
+}
+
+int MainWindow::closeLesson(bool toStartScreen)
+{
+    const bool goToStart = toStartScreen && !parentWidget();
+    int result = 1;
+    bool saving = false;
+    if (m_canvas && m_canvas->isModified()) {
+        result = LessonWindowServices::instance().askToSave();
+        if (result == 2)
+            return 2;
+        if (result == 0) {
+            saving = saveLesson(true, true);
+            // No save started (the browser was cancelled, or the save could
+            // not begin): the lesson is not safe, so the window stays.
+            if (!saving)
+                return 2;
+        } else {
+            result = 1;
+        }
+    }
+    emit removeFromSplitScreen(this);
+    setParent(nullptr, windowFlags() & ~Qt::WindowType_Mask);
+    if (goToStart && startScreenOpener()) {
+        if (LessonWindowServices::instance().useSplash()) {
+            QPointer<QProcess> splash = startSplash();
+            QPointer<MainWindow> window(this);
+            startScreenOpener()(true, [window, splash, saving] {
+                if (splash)
+                    splash->kill();
+                if (window)
+                    window->finishClose(saving);
+            });
+        } else {
+            startScreenOpener()(false, {});
+            finishClose(saving);
+        }
+    } else {
+        finishClose(saving);
+        AccountUserInterface::instance()->logout();
+    }
+    return result;
+}
+
+void MainWindow::finishClose(bool hideOnly)
+{
+    if (hideOnly) {
+        // A save that already failed brought the window back: it stays.
+        if (m_backgroundSaveRunning)
+            hide();
+        return;
+    }
+    if (Document *lesson = document())
+        lesson->closeInstruments();
+    close();
+}
+
+void MainWindow::homeClose()
+{
+    closeLesson(true);
+}
+
+void MainWindow::homeMinimize()
+{
+    QPixmap picture(240, 180);
+    picture.fill(Qt::white);
+    if (m_canvas && m_canvas->page()) {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_canvas->page()->renderThumbnail(&painter, m_canvas->size(), QRect(0, 0, 240, 180));
+    }
+    m_thumbnail = picture;
+    emit removeFromSplitScreen(this);
+    if (minimizer())
+        minimizer()(this);
+    else
+        hide();
+    setParent(nullptr, windowFlags() & ~Qt::WindowType_Mask);
+}
+
+void MainWindow::joinSplitScreen(QWidget *container)
+{
+    if (m_canvas)
+        m_canvas->setSplitScreen(true);
+    setParent(container);
+}
+
+void MainWindow::leaveSplitScreen()
+{
+    if (m_canvas) {
+        m_canvas->setSplitScreen(false);
+        m_canvas->setFrameVisible(false);
+    }
+}
+
+void MainWindow::showCommandBar() {}
+
+void MainWindow::hideCommandBar() {}
+
+void MainWindow::showCanvasFrame()
+{
+    if (m_canvas)
+        m_canvas->setFrameVisible(true);
+}
+
+void MainWindow::hideCanvasFrame()
+{
+    if (m_canvas)
+        m_canvas->setFrameVisible(false);
+}
+
+void MainWindow::canvasActivated()
+{
+    if (current != this)
+        emit activateInSplitScreen(this);
+}
+
+void MainWindow::downloadComplete(ShapePtr shape)
+{
+    if (m_canvas && shape)
+        m_canvas->attachQuickItem(shape.get());
+}
+
+void MainWindow::downloadFailed(ShapePtr shape)
+{
+    if (m_canvas)
+        m_canvas->discardShape(shape);
+}
+
+void MainWindow::documentChanged()
+{
+    ++m_changeCount;
+    if (m_canvas)
+        m_canvas->setModified(true);
+    if (Document *lesson = document())
+        m_bullets->setBullets(lesson->indexOf(m_canvas->page()), lesson->pageCount());
 }
 
 // --- The canvas's requests ------------------------------------------------------
 
 void MainWindow::setCanvas(Canvas *canvas)
 {
-    if (m_canvas)
+    if (m_canvas) {
         disconnect(m_canvas, nullptr, this, nullptr);
+        if (Document *lesson = m_canvas->document())
+            disconnect(lesson, nullptr, this, nullptr);
+    }
     m_canvas = canvas;
     if (!canvas)
         return;
     canvas->setMainWindow(this);
+    connect(canvas, &Canvas::requestActivation, this, &MainWindow::canvasActivated);
+    if (Document *lesson = canvas->document())
+        connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
     connect(canvas, &Canvas::selectionBoundsChanged, this, &MainWindow::updateOffScreenBar);
     connect(canvas, &Canvas::containerFocused, this, &MainWindow::canvasContainerFocused);
     connect(canvas, &Canvas::swipeLeft, this, &MainWindow::addOrNextPage);
@@ -150,7 +503,10 @@ void MainWindow::changePage(int index)
     if (!page)
         return;
     document->setCurrentPage(index);
+    m_currentPageIndex = index;
     m_canvas->setPage(page);
+    if (m_bullets)
+        m_bullets->setBullets(index, document->pageCount());
 }
 
 void MainWindow::addOrNextPage()
@@ -187,7 +543,7 @@ void MainWindow::updateFullScreen() {}
 
 void MainWindow::exitKelpa()
 {
-    close();
+    closeLesson(false);
 }
 
 void MainWindow::minimize()

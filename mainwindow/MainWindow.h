@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "document/DownloadHandler.h"
 #include "document/ShapePtr.h"
 
 #include <QColor>
@@ -9,22 +10,38 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
+#include <functional>
+
+class AccountWidget;
+class BulletsWidget;
 class Calculator;
+class Progress;
 class Canvas;
 class CloudDrive;
 class Document;
 class Image;
 class Instrument;
 
-// The lesson window: one per open lesson. For now it shows an empty board and
-// knows how to be shown, to report that and to be closed; the lesson, canvas and
-// command bar grow into it later.
+// The lesson window: one per open lesson. It owns the lesson's Document and
+// the canvas that shows it, opens lesson files into it, saves it, exports and
+// prints its pages, and closes (asking about unsaved changes) or minimises
+// to the start screen.
+//
+// Saving. Every save writes a snapshot of the lesson (Document::snapshot),
+// taken before anything can process input, so what is written is the lesson
+// as it was when the save began. A save counts as done only when the package
+// is complete and synced on disk; otherwise the previous file stays, the
+// lesson stays modified and the teacher is told why. The lesson is marked
+// saved only when nothing changed after the snapshot. The save that precedes
+// closing runs on a worker thread (SaveWorker) while the window is hidden;
+// the window closes when it succeeded and comes back when it failed.
 //
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public DownloadHandler
 {
     Q_OBJECT
 
@@ -46,6 +63,67 @@ public:
 
     // The path the lesson was opened from or last saved to; empty for a new lesson.
     QString filePath() const { return m_filePath; }
+    CloudDrive *cloudDrive() const { return m_cloudDrive; }
+
+    // Asks about unsaved changes, leaves split screen and closes the window
+    // (to a new start screen with toStartScreen, for a free window). Returns
+    // 0 when the lesson is being saved, 1 when there was nothing to save or
+    // the changes were discarded, 2 when the user cancelled (or the save
+    // could not start): the window then stays as it was.
+    int closeLesson(bool toStartScreen);
+    // With hideOnly the window is only hidden (a background save ends it);
+    // otherwise the lesson's instruments close and the window closes.
+    void finishClose(bool hideOnly);
+
+    // Saves the lesson: asks for a path with askPath, when none is known or
+    // its cloud drive is no longer signed in. Returns true when a save or
+    // upload was started (a foreground save has then finished).
+    bool saveLesson(bool closeAfter, bool askPath);
+    bool saveTo(bool closeAfter, const QString &path, CloudDrive *drive);
+    // Saves on the GUI thread; false (with the error shown) when it failed.
+    bool saveNow(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
+                 std::function<void(QPixmap)> onThumbnail);
+    // Saves on a worker thread and closes the window when that succeeded.
+    bool saveInBackground(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
+                          std::function<void(QPixmap)> onThumbnail);
+    // The current page painted into size (120 x 80 when empty).
+    QPixmap renderThumbnail(QSize size) const;
+    // Writes bytes of a failed upload to a free name in the Documents product
+    // folder and tells the user where they went.
+    void saveUploadLocally(const QString &name, const QByteArray &bytes);
+    // A path in the Documents product folder for name that names no file yet:
+    // separators and ".." in name are replaced, numbered "_N" before the
+    // suffix (".klp" for lessons, a picture keeps its own).
+    static QString uniqueLessonPath(const QString &name);
+    // Splits a cloud path after prefix into folder id and file name.
+    static bool splitCloudPath(const QString &path, const QString &prefix, QString *folderId, QString *name);
+    // Edge of the command-bar buttons for a primary screen screenHeight high.
+    static int buttonSizeFor(int screenHeight);
+    int buttonSize() const { return m_buttonSize; }
+    // The minimised-lesson picture (240 x 180), taken by homeMinimize.
+    QPixmap thumbnail() const { return m_thumbnail; }
+    // The size of the screen the window is on.
+    QSize currentScreenSize() const;
+
+    // Split screen (called by the split-screen container).
+    void joinSplitScreen(QWidget *container);
+    void leaveSplitScreen();
+    void showCommandBar();
+    void hideCommandBar();
+    void showCanvasFrame();
+    void hideCanvasFrame();
+
+    // How a closing window opens a new start screen (installed by the start
+    // screen): with fadeIn, transitionDone runs once its fade has finished.
+    using StartScreenOpener = std::function<void(bool fadeIn, std::function<void()> transitionDone)>;
+    static StartScreenOpener &startScreenOpener();
+    // How a window is minimised to the start screen's list (installed by the
+    // start screen); without it the window is only hidden.
+    using Minimizer = std::function<void(MainWindow *window)>;
+    static Minimizer &minimizer();
+
+    BulletsWidget *bulletsWidget() const { return m_bullets; }
+    AccountWidget *accountWidget() const { return m_accountWidget; }
 
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
@@ -77,8 +155,28 @@ public:
 signals:
     void hasShown();
     void transitionDone();
+    void activateInSplitScreen(MainWindow *window);
+    void removeFromSplitScreen(MainWindow *window);
+    // A save of this window ended: ok, and the error shown when it failed.
+    void saveFinished(bool ok, const QString &error);
 
 public slots:
+    void homeClose();
+    void homeMinimize();
+    void homeSaveAs();
+    void homeSaveDirect();
+    // End of a background save: closes the window after a good save, shows
+    // it again after a failed one.
+    void saveDone();
+    void pageToPdf();
+    void printPage();
+    void saveImage(QPixmap image);
+    void canvasActivated();
+    void downloadComplete(ShapePtr shape) override;
+    void downloadFailed(ShapePtr shape) override;
+    // The document changed: the lesson is modified.
+    void documentChanged();
+
     // Requests of the canvas. Page moves go through the canvas's document;
     // the bars, links and tools they open come with the command bar.
     void updateOffScreenBar(QRectF selectionBounds);
@@ -119,9 +217,44 @@ public slots:
     void instrumentRejected();
 
 private:
+    void readLessonFile(const QString &path, bool *ok);
+    void resetToEmptyLesson();
+    void scaleToScreen();
+    void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
+                           const QString &text);
+    void uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
+                      bool closeAfter);
+    void uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
+                     const QString &mimeType, const QString &text);
+    static void uploadWithoutWindow(CloudDrive *drive, const QByteArray &bytes, const QString &name,
+                                    const QString &folderId, const QString &mimeType, const QString &text);
+    static void uploadFrom(MainWindow *window, CloudDrive *drive, const QByteArray &bytes, const QString &name,
+                           const QString &folderId, const QString &mimeType, const QString &text);
+    void uploadImage(const QPixmap &image, CloudDrive *drive, const QString &path, const QString &prefix,
+                     const QString &text);
+    void updateThumbnailMap(const QString &path, const QPixmap &thumbnail);
+    void showError(const QString &title, const QString &text);
+    void showProgress(const QString &text);
+    void closeProgress();
+    void showDocumentInstrumentWindows(bool visible);
+
     QPointer<Canvas> m_canvas;
+    Canvas *m_ownCanvas = nullptr;
+    Document *m_ownDocument = nullptr;
+    BulletsWidget *m_bullets = nullptr;
+    AccountWidget *m_accountWidget = nullptr;
+    QPointer<Progress> m_progress;
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
+    int m_currentPageIndex = 0;
+    int m_buttonSize = 60;
+    QPixmap m_thumbnail;
+    // Changes of the document so far; a save marks the lesson saved only
+    // when this did not move while it ran.
+    quint64 m_changeCount = 0;
+    bool m_backgroundSaveRunning = false;
+    bool m_lastBackgroundSaveOk = false;
+    QString m_lastBackgroundSaveError;
 
     // --- instruments ---
     // The instrument list that `instrument` belongs in: the current page's

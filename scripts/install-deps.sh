@@ -39,12 +39,17 @@ PACKAGES=(
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato
+  # metric stand-in for "Calibri", the default family of text boxes (fontconfig aliases it)
+  fonts-crosextra-carlito
   # test tools and real peers
   xvfb xauth xdotool x11-utils imagemagick python3 python3-hl7 python3-aiosmtpd gdb
   # start-up and core
 
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)
   qml-module-qt-labs-folderlistmodel
+
+  # file browser tests: zip -P makes password-protected archives
+  zip
 
   # look and icons
   librsvg2-bin

@@ -2,13 +2,14 @@
 
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "ui/Animations.h"
+#include "ui/MessageBox.h"
 
-#include <QCloseEvent>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
+#include "ui_LockScreen.h"
+
+#include <QPropertyAnimation>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QSequentialAnimationGroup>
 
 namespace {
 
@@ -29,72 +30,134 @@ bool samePin(const QString &a, const QString &b)
     return difference == 0;
 }
 
+bool isFourDigits(const QString &text)
+{
+    if (text.size() != 4)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+constexpr int shakeDistance = 33;
+
 } // namespace
 
 LockScreen::LockScreen(QWidget *lockedWidget)
     : Dialog(nullptr)
+    , ui(new Ui::LockScreen)
 {
-    setObjectName(QStringLiteral("LockScreen"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(tr("Enter the PIN to unlock"), this);
-    title->setAlignment(Qt::AlignCenter);
-    m_entry = new QLineEdit(this);
-    m_entry->setObjectName(QStringLiteral("pinEntry"));
-    m_entry->setEchoMode(QLineEdit::Password);
-    m_entry->setAlignment(Qt::AlignCenter);
-    m_message = new QLabel(this);
-    m_message->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    layout->addWidget(m_entry);
-    layout->addWidget(m_message);
-
-    auto *pad = new QGridLayout;
-    const QStringList keys = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                              QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                              QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
-                              QStringLiteral("<"), QStringLiteral("0"), tr("Unlock")};
-    for (int i = 0; i < keys.size(); ++i) {
-        auto *button = new QPushButton(keys.at(i), this);
-        button->setMinimumSize(64, 48);
-        pad->addWidget(button, i / 3, i % 3);
-        if (i == 9)
-            connect(button, &QPushButton::clicked, this, [this] { m_entry->backspace(); });
-        else if (i == 11)
-            connect(button, &QPushButton::clicked, this, [this] { tryUnlock(m_entry->text()); });
-        else
-            connect(button, &QPushButton::clicked, this, [this, key = keys.at(i)] { m_entry->insert(key); });
-    }
-    layout->addLayout(pad);
-    connect(m_entry, &QLineEdit::returnPressed, this, [this] { tryUnlock(m_entry->text()); });
+    Q_UNUSED(lockedWidget);
+    ui->setupUi(this);
     setupDialog();
 
-    if (lockedWidget && lockedWidget->window())
-        setGeometry(lockedWidget->window()->geometry());
-    else
-        resize(360, 420);
+    connect(ui->num0Btn, &QPushButton::clicked, this, &LockScreen::num0);
+    connect(ui->num1Btn, &QPushButton::clicked, this, &LockScreen::num1);
+    connect(ui->num2Btn, &QPushButton::clicked, this, &LockScreen::num2);
+    connect(ui->num3Btn, &QPushButton::clicked, this, &LockScreen::num3);
+    connect(ui->num4Btn, &QPushButton::clicked, this, &LockScreen::num4);
+    connect(ui->num5Btn, &QPushButton::clicked, this, &LockScreen::num5);
+    connect(ui->num6Btn, &QPushButton::clicked, this, &LockScreen::num6);
+    connect(ui->num7Btn, &QPushButton::clicked, this, &LockScreen::num7);
+    connect(ui->num8Btn, &QPushButton::clicked, this, &LockScreen::num8);
+    connect(ui->num9Btn, &QPushButton::clicked, this, &LockScreen::num9);
+
+    muteDefaultSound();
+}
+
+LockScreen::~LockScreen()
+{
+    restoreDefaultSound();
+    // A shake still running animates this dialog: it must not outlive it.
+    delete m_shake.data();
+    delete ui;
+}
+
+bool LockScreen::isUsablePin(const QString &pin)
+{
+    return pin.isEmpty() || isFourDigits(pin);
+}
+
+int LockScreen::exec()
+{
+    if (!isUsablePin(lockScreenPassword())) {
+        // The pad only types digits: locking with this PIN would lock the
+        // board for good. Say why, without blocking, and do not lock.
+        auto *box = new MessageBox(this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(tr("Lock screen"));
+        box->setText(tr("The lock screen PIN must be four digits. Please set a four-digit PIN "
+                        "in the settings."));
+        centerOnParent(box, this);
+        box->show();
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return Dialog::exec();
 }
 
 bool LockScreen::tryUnlock(const QString &pin)
 {
-    if (!samePin(pin, lockScreenPassword())) {
-        m_entry->clear();
-        m_message->setText(tr("Wrong PIN"));
-        return false;
+    const QString stored = lockScreenPassword();
+    const bool opens = isFourDigits(pin) && isUsablePin(stored)
+                       && (stored.isEmpty() || samePin(pin, stored));
+    if (opens) {
+        accept();
+        return true;
     }
-    m_unlocked = true;
-    accept();
-    return true;
+    ui->codeBox->setText(QString());
+    shake();
+    return false;
 }
 
 void LockScreen::reject()
 {
-    // Escape and the window's close do not unlock.
+    // Escape, the window's close and every other rejection leave it locked.
 }
 
-bool LockScreen::hasCloseButton()
+void LockScreen::num0() { addDigit(QStringLiteral("0")); }
+void LockScreen::num1() { addDigit(QStringLiteral("1")); }
+void LockScreen::num2() { addDigit(QStringLiteral("2")); }
+void LockScreen::num3() { addDigit(QStringLiteral("3")); }
+void LockScreen::num4() { addDigit(QStringLiteral("4")); }
+void LockScreen::num5() { addDigit(QStringLiteral("5")); }
+void LockScreen::num6() { addDigit(QStringLiteral("6")); }
+void LockScreen::num7() { addDigit(QStringLiteral("7")); }
+void LockScreen::num8() { addDigit(QStringLiteral("8")); }
+void LockScreen::num9() { addDigit(QStringLiteral("9")); }
+
+void LockScreen::addDigit(const QString &digit)
 {
-    return false;
+    ui->codeBox->setText(ui->codeBox->text() + digit);
+    const QString entered = ui->codeBox->text();
+    if (entered.size() == 4)
+        tryUnlock(entered);
+}
+
+void LockScreen::shake()
+{
+    // A wrong PIN during a shake starts again from the resting place, so the
+    // pad never drifts away from where its caller put it.
+    if (m_shake) {
+        delete m_shake.data();
+        setGeometry(m_restGeometry);
+    }
+    m_restGeometry = geometry();
+    const QRect left = m_restGeometry.translated(-shakeDistance, 0);
+    const QRect right = m_restGeometry.translated(shakeDistance, 0);
+
+    auto *group = new QSequentialAnimationGroup;
+    group->addAnimation(createPropertyAnimation(this, "geometry", m_restGeometry, left, 120,
+                                                QEasingCurve::InCubic));
+    group->addAnimation(createPropertyAnimation(this, "geometry", left, right, 280,
+                                                QEasingCurve::InCubic));
+    group->addAnimation(createPropertyAnimation(this, "geometry", right, m_restGeometry, 150,
+                                                QEasingCurve::InCubic));
+    connect(group, &QAbstractAnimation::finished, group, &QObject::deleteLater);
+    m_shake = group;
+    group->start();
 }
 
 bool LockScreen::isResizable()
@@ -102,10 +165,12 @@ bool LockScreen::isResizable()
     return false;
 }
 
-void LockScreen::closeEvent(QCloseEvent *event)
+bool LockScreen::hasCloseButton()
 {
-    if (m_unlocked)
-        Dialog::closeEvent(event);
-    else
-        event->ignore();
+    return false;
+}
+
+double LockScreen::backgroundOpacity()
+{
+    return 0.005;
 }

@@ -2,35 +2,81 @@
 
 #include "ui/Dialog.h"
 
-class QLabel;
-class QLineEdit;
+#include <QPointer>
+#include <QRect>
+#include <QString>
 
-/// The PIN pad that locks the board: a modal dialog that cannot be closed,
-/// rejected or escaped until the PIN of the lockScreenPassword setting is
-/// entered (with no PIN set, "Unlock" opens at once). With a locked widget
-/// it covers that widget's window; without one (the canvas's lock) it keeps
-/// its own size and the caller places it. GUI thread only.
+#include <QSequentialAnimationGroup>
+
+namespace Ui {
+class LockScreen;
+}
+
+/// The PIN pad that locks the board: a masked code box over ten digit
+/// buttons. Four digits are compared with the lockScreenPassword setting
+/// (kept in the credential store): the right PIN, or any four digits when no
+/// PIN is set, accepts the dialog; a wrong one empties the box and shakes the
+/// pad sideways. Escape, a close request and reject() do nothing, so `exec`
+/// returns only once the pad opened.
+///
+/// A stored PIN that is not four digits could never be typed on the pad, so
+/// with such a PIN `exec` does not lock at all: it shows a message asking for
+/// a four-digit PIN in the settings and returns Rejected at once.
+///
+/// The pad is not tied to a widget: callers centre it on their own and run it
+/// with exec(). The PIN never reaches the log. GUI thread only.
 class LockScreen : public Dialog
 {
     Q_OBJECT
 
 public:
+    /// `lockedWidget` is not used; the pad is a top-level window of its own.
     explicit LockScreen(QWidget *lockedWidget = nullptr);
+    ~LockScreen() override;
 
-    /// Checks `pin` against the setting; accepts the dialog when it matches,
-    /// otherwise clears the entry and shows "Wrong PIN". Returns whether it
-    /// matched.
+    /// Whether `pin` can lock the board: empty (any four digits open) or
+    /// exactly four digits 0-9.
+    static bool isUsablePin(const QString &pin);
+
+    /// Checks four entered digits against the setting; accepts the dialog
+    /// when they open it, otherwise empties the code box and shakes the pad.
+    /// Returns whether they opened it.
     bool tryUnlock(const QString &pin);
 
+    /// Runs the pad modally; refuses to lock (message, Rejected at once) when
+    /// the stored PIN is not usable.
+    int exec() override;
+
+    /// Does nothing: the pad opens only with its PIN.
     void reject() override;
 
-protected:
-    bool hasCloseButton() override;
+    /// No size grip, no close button, a practically invisible background
+    /// (0.005): only the code box and the buttons show.
     bool isResizable() override;
-    void closeEvent(QCloseEvent *event) override;
+    bool hasCloseButton() override;
+    double backgroundOpacity() override;
+
+    /// The shake animation while it runs, else null (it deletes itself).
+    QSequentialAnimationGroup *shakeAnimation() const { return m_shake; }
+
+public slots:
+    void num0();
+    void num1();
+    void num2();
+    void num3();
+    void num4();
+    void num5();
+    void num6();
+    void num7();
+    void num8();
+    void num9();
 
 private:
-    QLineEdit *m_entry = nullptr;
-    QLabel *m_message = nullptr;
-    bool m_unlocked = false;
+    void addDigit(const QString &digit);
+    void shake();
+
+    Ui::LockScreen *ui;
+    QPointer<QSequentialAnimationGroup> m_shake;
+    /// Where the pad rests while it shakes.
+    QRect m_restGeometry;
 };

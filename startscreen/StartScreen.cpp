@@ -5,15 +5,13 @@
 #include "app/RunHooks.h"
 #include "app/Settings.h"
 
+#include "mainwindow/MainWindow.h"
+#include "ui/WindowShowing.h"
+
 #include <QLabel>
-#include <QPropertyAnimation>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr double fadeStartOpacity = 0.05;
-constexpr int fadeDurationMs = 1000;
 
 // The launcher opens the start screen through this hook (app/ includes no
 // folder above it).
@@ -25,6 +23,14 @@ constexpr int fadeDurationMs = 1000;
         screen->showWindow(false);
         return screen;
     });
+    // A lesson window that closes to the start screen opens it through these.
+    MainWindow::startScreenOpener() = [](bool fadeIn, std::function<void()> transitionDone) {
+        auto *screen = new StartScreen;
+        if (transitionDone)
+            QObject::connect(screen, &StartScreen::transitionDone, screen, std::move(transitionDone));
+        screen->showWindow(fadeIn);
+    };
+    MainWindow::minimizer() = [](MainWindow *window) { minimizeToStartScreen(window); };
     return true;
 }();
 
@@ -61,27 +67,30 @@ StartScreen::~StartScreen()
 
 void StartScreen::showWindow(bool fadeIn)
 {
-    if (fadeIn)
-        setWindowOpacity(fadeStartOpacity);
-    // Without a window manager (a bare X server) nothing would size the window.
-    if (QScreen *screen = currentScreen())
-        setGeometry(fullScreen() ? screen->geometry() : screen->availableGeometry());
-    if (fullScreen())
-        showFullScreen();
-    else
-        showMaximized();
-    currentWindow = this;
-    emit hasShown();
-    if (fadeIn) {
-        auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
-        fade->setStartValue(fadeStartOpacity);
-        fade->setEndValue(1.0);
-        fade->setDuration(fadeDurationMs);
-        fade->setEasingCurve(QEasingCurve::Linear);
-        connect(fade, &QPropertyAnimation::finished, this, [this, fade] {
-            emit transitionDone();
-            fade->deleteLater();
-        });
-        fade->start();
+    showTopLevelWindow(this, fadeIn, [this] {
+        currentWindow = this;
+        emit hasShown();
+    }, [this] { emit transitionDone(); });
+}
+
+QList<MainWindow *> &StartScreen::minimizedLessons()
+{
+    static QList<MainWindow *> lessons;
+    return lessons;
+}
+
+void minimizeToStartScreen(MainWindow *window)
+{
+    if (!window)
+        return;
+    QList<MainWindow *> &lessons = StartScreen::minimizedLessons();
+    if (!lessons.contains(window)) {
+        lessons.append(window);
+        // A lesson closed in another way leaves the list with its window.
+        QObject::connect(window, &QObject::destroyed, [window] { StartScreen::minimizedLessons().removeAll(window); });
     }
+    auto *start = new StartScreen;
+    currentWindow = start;
+    start->showWindow(false);
+    window->hide();
 }

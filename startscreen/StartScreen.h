@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+
+class MainWindow;
 
 // The window the user meets when the program starts without a lesson to open, and
 // when a lesson window is closed or minimised back to it. For now it shows the
@@ -22,7 +25,14 @@ public:
     // opacity then runs from 0.05 to 1 over 1000 ms and transitionDone follows.
     void showWindow(bool fadeIn);
 
+    // The lesson windows minimised to the start screen, oldest first.
+    static QList<MainWindow *> &minimizedLessons();
+
 signals:
     void hasShown();
     void transitionDone();
 };
+
+// Hides window, lists it among the minimised lessons and shows a new start
+// screen.
+void minimizeToStartScreen(MainWindow *window);

@@ -130,10 +130,13 @@ def animated(out, size, colour, frames, delay_cs):
 
 
 def reflection(out):
-    # soft environment: sky, horizon glow and floor, blurred; plain RGB
-    subprocess.run(["convert", "-size", "256x256", "gradient:#9FC9E8-#2C3E50",
-                    "(", "-size", "256x40", "gradient:#FFFFFF-#9FC9E8", ")", "-geometry", "+0+100", "-composite",
-                    "-blur", "0x8", "-type", "TrueColor", "-define", "png:color-type=2", out], check=True)
+    # soft environment, added to the picture under the water: a dim sky over a
+    # dark floor, with a bright horizon band well above the centre. Flat water
+    # samples the dim centre, so the picture keeps its colours; only slopes
+    # catch the band as glints. Plain RGB.
+    subprocess.run(["convert", "-size", "256x256", "gradient:#2C4A66-#06090C",
+                    "(", "-size", "256x36", "gradient:#FFFFFF-#9FC9E8", ")", "-geometry", "+0+34", "-composite",
+                    "-blur", "0x10", "-depth", "8", "-type", "TrueColor", "-define", "png:color-type=2", out], check=True)
 
 
 def main():

@@ -1,5 +1,7 @@
 #include "app/CurrentWindow.h"
 #include "app/Launcher.h"
+#include "document/Document.h"
+#include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
 #include "startscreen/StartScreen.h"
 
@@ -84,6 +86,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a lesson");
         file.close();
+        QStringList messages;
+        LessonWindowServices::instance().showMessage = [&](const QString &title, const QString &, QWidget *) {
+            messages.append(title);
+        };
 
         Launcher launcher;
         QSignalSpy done(&launcher, &Launcher::done);
@@ -92,9 +98,12 @@ private slots:
         char *argv[] = {program.data(), argument.data()};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot open the lesson")));
         launcher.start(2, argv);
+        LessonWindowServices::instance().reset();
 
-        // The lesson window showed first (and ended the splash), then made way.
+        // The lesson window showed first (and ended the splash), told what
+        // went wrong, then made way.
         QVERIFY(done.count() >= 1);
+        QCOMPARE(messages, QStringList{QStringLiteral("File Corrupt")});
         QVERIFY(qobject_cast<StartScreen *>(currentWindow));
         QVERIFY(currentWindow->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -102,6 +111,29 @@ private slots:
         for (QWidget *window : QApplication::topLevelWidgets())
             lessonWindows += qobject_cast<MainWindow *>(window) ? 1 : 0;
         QCOMPARE(lessonWindows, 0);
+    }
+
+    void lessonOnTheCommandLineOpens()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("good.klp"));
+        {
+            Document lesson;
+            lesson.appendNewPage();
+            QVERIFY(lesson.save(path, QPixmap()));
+        }
+        Launcher launcher;
+        QByteArray program("KelpaLumo");
+        QByteArray argument = QFile::encodeName(path);
+        char *argv[] = {program.data(), argument.data()};
+        launcher.start(2, argv);
+
+        auto *window = qobject_cast<MainWindow *>(currentWindow);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->filePath(), path);
+        QCOMPARE(window->document()->pageCount(), 2);
+        QVERIFY(!window->canvas()->isModified());
     }
 
     void windowsForgetThemselves()

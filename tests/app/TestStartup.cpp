@@ -3,6 +3,8 @@
 
 #include "tests/TestFolders.h"
 
+#include "document/Document.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -168,29 +170,36 @@ private slots:
     void firstWindow_data()
     {
         QTest::addColumn<QString>("argument");
-        QTest::addColumn<bool>("createFile");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("firstWindow");
 
-        QTest::newRow("missing file") << QStringLiteral("no-such-lesson.klp") << false;
+        QTest::newRow("missing file") << QStringLiteral("no-such-lesson.klp") << QString() << "StartScreen";
         // Regression: a lesson that cannot be opened left an invisible process that
         // held the single-instance guard.
-        QTest::newRow("unreadable lesson opens the start screen") << QStringLiteral("broken.klp") << true;
+        QTest::newRow("unreadable lesson opens the start screen")
+            << QStringLiteral("broken.klp") << "broken" << "StartScreen";
+        QTest::newRow("a lesson opens") << QStringLiteral("good.klp") << "lesson" << "MainWindow";
     }
 
     void firstWindow()
     {
         QFETCH(QString, argument);
-        QFETCH(bool, createFile);
+        QFETCH(QString, content);
+        QFETCH(QString, firstWindow);
         QTemporaryDir home;
         const QString path = home.filePath(argument);
-        if (createFile) {
+        if (content == QLatin1String("broken")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not a lesson");
+        } else if (content == QLatin1String("lesson")) {
+            Document lesson;
+            QVERIFY(lesson.save(path, QPixmap()));
         }
         const Run run = runProgram(home, {path});
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher StartScreen"));
+        QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher ") + firstWindow);
     }
 
     // Regression: without a private lock folder the program ended with 0 and

@@ -108,6 +108,12 @@ public:
     {
         partner = ArchiveContext::current()->loadedShapeAt(m_partnerIndex);
     }
+    // Saves write a copy of the page: the partner is the copy's shape.
+    void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr) override
+    {
+        const int index = oldPage->shapes().indexOf(partner);
+        partner = index >= 0 ? newPage->shapes().value(index) : nullptr;
+    }
 
     ShapePtr pattern;
     ShapePtr partner;

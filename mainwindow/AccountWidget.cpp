@@ -1,0 +1,65 @@
+#include "mainwindow/AccountWidget.h"
+
+#include "collaboration/AccountManager.h"
+#include "collaboration/AccountUserInterface.h"
+#include "ui/SvgPainting.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+
+AccountWidget::AccountWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    AccountManager *manager = AccountManager::instance();
+    if (const AccountPtr account = manager->currentAccount(); account && !account->profileImage.isNull())
+        m_avatar = account->profileImage;
+    connect(manager, &AccountManager::profileImageSuccess, this, &AccountWidget::profileImageSuccess);
+    connect(manager, &AccountManager::logoutSuccess, this, &AccountWidget::logoutSuccess);
+}
+
+void AccountWidget::setHostWindow(QMainWindow *window)
+{
+    AccountUserInterface::instance()->setHostWindow(window);
+}
+
+QMainWindow *AccountWidget::hostWindow() const
+{
+    return AccountUserInterface::instance()->hostWindow();
+}
+
+void AccountWidget::showMenu(QPoint)
+{
+    emit requestMenu(AccountUserInterface::instance()->createMenu(parentWidget()));
+}
+
+void AccountWidget::profileImageSuccess(QPixmap, AccountPtr account)
+{
+    const AccountPtr current = AccountManager::instance()->currentAccount();
+    if (!current || !account || current->id != account->id)
+        return;
+    m_avatar = account->profileImage;
+    update();
+}
+
+void AccountWidget::logoutSuccess()
+{
+    m_avatar = QPixmap();
+    update();
+}
+
+void AccountWidget::paintEvent(QPaintEvent *)
+{
+    static const QIcon defaultAvatar(QStringLiteral(":/icons/svg/chat_default_avatar.svg"));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_avatar.isNull())
+        defaultAvatar.paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    else
+        drawPixmapInRect(&painter, m_avatar, rect(), false);
+}
+
+void AccountWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    showMenu(event->pos());
+}

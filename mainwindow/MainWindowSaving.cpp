@@ -1,0 +1,545 @@
+// The lesson window's outputs: saving locally (on the GUI thread or, before
+// closing, on a worker thread), saving to a cloud drive through a local
+// temporary file, PDF export, printing and saving a picture.
+
+#include "mainwindow/MainWindow.h"
+
+#include "app/AtomicFile.h"
+#include "app/DataPaths.h"
+#include "app/Edition.h"
+#include "app/FileTypes.h"
+#include "app/Settings.h"
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Instrument.h"
+#include "document/Page.h"
+#include "files/CloudDrive.h"
+#include "files/FileBrowser.h"
+#include "files/ThumbnailMap.h"
+#include "importexport/Progress.h"
+#include "importexport/SaveWorker.h"
+#include "mainwindow/LessonWindowServices.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString kGooglePrefix = QStringLiteral("::cloud::google::drive::");
+const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
+const QString kLessonMime = QStringLiteral("application/x.kelpa");
+const QSize kLocalThumbnail(120, 80);
+const QSize kCloudThumbnail(320, 200);
+
+/// The Documents product folder, made when missing.
+QString productFolder()
+{
+    const QString folder = documentsPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+/// Writes bytes of a failed upload to a free name and tells where they went;
+/// owner (may be gone) is the window the upload started from.
+void saveFallback(const QString &name, const QByteArray &bytes, QWidget *owner)
+{
+    const QString fallback = MainWindow::uniqueLessonPath(name);
+    AtomicFile file(fallback);
+    const bool written = file.open() && file.write(bytes) && file.commit();
+    LessonWindowServices &services = LessonWindowServices::instance();
+    if (!written) {
+        services.showMessage(MainWindow::tr("Upload error"),
+                             MainWindow::tr("Could not upload %1, and it could not be saved to %2 either: %3")
+                                 .arg(name, QDir::toNativeSeparators(fallback), file.errorString()),
+                             owner);
+        return;
+    }
+    services.showMessage(MainWindow::tr("Upload error"),
+                         MainWindow::tr("Could not upload %1. Saved to %2 instead.")
+                             .arg(name, QDir::toNativeSeparators(fallback)),
+                         owner);
+}
+
+/// Reads the whole file; false when it could not be read completely.
+bool readWhole(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const qint64 size = file.size();
+    *bytes = file.readAll();
+    if (bytes->size() != size || file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+/// A file name that stays inside its folder: no separators, no "..".
+QString safeFileName(QString name)
+{
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.replace(QLatin1Char(':'), QLatin1Char('_'));
+    name.replace(QLatin1String(".."), QLatin1String("_"));
+    name = name.trimmed();
+    if (name.isEmpty() || name == QLatin1String("."))
+        name = QStringLiteral("lesson");
+    return name;
+}
+
+} // namespace
+
+void MainWindow::homeSaveAs()
+{
+    saveLesson(false, true);
+}
+
+void MainWindow::homeSaveDirect()
+{
+    saveLesson(false, false);
+}
+
+bool MainWindow::saveLesson(bool closeAfter, bool askPath)
+{
+    if (m_filePath.isEmpty() || (m_cloudDrive && !m_cloudDrive->isGranted()))
+        askPath = true;
+    if (!askPath)
+        return saveTo(closeAfter, m_filePath, m_cloudDrive);
+    const LessonWindowServices::ChosenPath chosen = LessonWindowServices::instance().choosePath(
+        FileBrowser::SaveFile, saveLocation(), QStringLiteral(".klp"), QStringList());
+    const bool ok = saveTo(closeAfter, chosen.first, chosen.second);
+    if (ok) {
+        m_filePath = chosen.first;
+        m_cloudDrive = chosen.second;
+    }
+    return ok;
+}
+
+bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
+{
+    if (drive && path.startsWith(kGooglePrefix)) {
+        uploadLesson(drive, path, kGooglePrefix, edition->googleDriveUploadText(), closeAfter);
+        return true;
+    }
+    if (drive && path.startsWith(kOnePrefix)) {
+        uploadLesson(drive, path, kOnePrefix, edition->oneDriveUploadText(), closeAfter);
+        return true;
+    }
+    if (path.isEmpty())
+        return false;
+    return closeAfter ? saveInBackground(path, QSize(), {}, {}) : saveNow(path, QSize(), {}, {});
+}
+
+QPixmap MainWindow::renderThumbnail(QSize size) const
+{
+    if (size.isEmpty())
+        size = kLocalThumbnail;
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    if (m_canvas && m_canvas->page()) {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_canvas->page()->renderThumbnail(&painter, m_canvas->size(), QRect(QPoint(0, 0), size));
+    }
+    return picture;
+}
+
+void MainWindow::showProgress(const QString &text)
+{
+    closeProgress();
+    m_progress = new Progress(nullptr);
+    m_progress->setText(text);
+    m_progress->move(40, 40);
+    m_progress->show();
+    m_progress->raise();
+}
+
+void MainWindow::closeProgress()
+{
+    if (m_progress) {
+        m_progress->close();
+        m_progress->deleteLater();
+    }
+    m_progress = nullptr;
+}
+
+bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
+                         std::function<void(QPixmap)> onThumbnail)
+{
+    Document *lesson = document();
+    if (!lesson)
+        return false;
+    const QPixmap thumbnail = renderThumbnail(thumbnailSize);
+    if (onThumbnail)
+        onThumbnail(thumbnail);
+    lesson->setBoardSize(currentScreenSize());
+    lesson->setCurrentPage(m_currentPageIndex);
+    // The copy is taken before the progress box lets any input through, so
+    // a tap during the save cannot change what is being written.
+    const DocumentSnapshot snapshot = lesson->snapshot();
+    const quint64 changesBefore = m_changeCount;
+
+    showProgress(edition->savingLessonText().arg(QDir::toNativeSeparators(path)));
+    QPointer<MainWindow> self(this);
+    QPointer<Progress> progress = m_progress;
+    SaveReport report;
+    bool ok = false;
+    try {
+        ok = Document::writeSnapshot(
+            snapshot, path, thumbnail,
+            [progress](int percentage) {
+                if (progress)
+                    progress->updateAndRepaint(percentage);
+            },
+            &report);
+    } catch (const std::exception &e) {
+        ok = false;
+        report.error = tr("Could not save the lesson to “%1”: %2").arg(path, QString::fromLocal8Bit(e.what()));
+    }
+    if (!self) {
+        // The window went while its events ran; the file is written or not.
+        delete progress.data();
+        return ok;
+    }
+    closeProgress();
+    if (!ok) {
+        showError(tr("Save error"), report.error);
+        emit saveFinished(false, report.error);
+        return false;
+    }
+    if (m_canvas && m_changeCount == changesBefore)
+        m_canvas->setModified(false);
+    if (onDone)
+        onDone();
+    updateThumbnailMap(path, thumbnail);
+    if (!report.warnings.isEmpty())
+        showError(tr("Saved without some media"), report.warnings.join(QLatin1Char('\n')));
+    emit saveFinished(true, QString());
+    return true;
+}
+
+bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
+                                  std::function<void(QPixmap)> onThumbnail)
+{
+    Document *lesson = document();
+    if (!lesson)
+        return false;
+    showProgress(edition->savingLessonText().arg(QDir::toNativeSeparators(path)));
+    const QPixmap thumbnail = renderThumbnail(thumbnailSize);
+    if (onThumbnail)
+        onThumbnail(thumbnail);
+    lesson->setBoardSize(currentScreenSize());
+    lesson->setCurrentPage(m_currentPageIndex);
+
+    auto *thread = new QThread;
+    auto *worker = new SaveWorker(path, lesson, thumbnail); // takes the snapshot here, on the GUI thread
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &SaveWorker::save);
+    connect(worker, &SaveWorker::finished, thread, &QThread::quit);
+    connect(worker, &SaveWorker::progress, m_progress.data(), &Progress::update);
+    QPointer<MainWindow> self(this);
+    // Runs on the GUI thread once the thread is done; the worker (and the
+    // snapshot's copies, made here) go on this thread too.
+    connect(thread, &QThread::finished, this, [self, thread, worker, path, thumbnail, onDone] {
+        const bool ok = worker->succeeded();
+        const SaveReport report = worker->report();
+        delete worker;
+        thread->deleteLater();
+        if (!self)
+            return;
+        self->m_backgroundSaveRunning = false;
+        self->m_lastBackgroundSaveOk = ok;
+        self->m_lastBackgroundSaveError = report.error;
+        if (ok) {
+            if (self->m_canvas)
+                self->m_canvas->setModified(false);
+            if (onDone)
+                onDone();
+            self->updateThumbnailMap(path, thumbnail);
+            if (!report.warnings.isEmpty())
+                LessonWindowServices::instance().showMessage(
+                    tr("Saved without some media"), report.warnings.join(QLatin1Char('\n')), nullptr);
+        }
+        self->saveDone();
+    });
+    // Nothing of the lesson shows while it is being written.
+    showDocumentInstrumentWindows(false);
+    m_backgroundSaveRunning = true;
+    thread->start();
+    return true;
+}
+
+void MainWindow::saveDone()
+{
+    closeProgress();
+    if (m_lastBackgroundSaveOk) {
+        emit saveFinished(true, QString());
+        if (Document *lesson = document())
+            lesson->closeInstruments();
+        close();
+        return;
+    }
+    // The lesson is not safe: the window comes back, still modified.
+    showDocumentInstrumentWindows(true);
+    if (isHidden())
+        showWindow(false);
+    showError(tr("Save error"), m_lastBackgroundSaveError);
+    emit saveFinished(false, m_lastBackgroundSaveError);
+}
+
+void MainWindow::showDocumentInstrumentWindows(bool visible)
+{
+    Document *lesson = document();
+    if (!lesson)
+        return;
+    QList<Instrument *> instruments = lesson->instruments();
+    if (m_canvas && m_canvas->page())
+        instruments += m_canvas->page()->instruments();
+    for (Instrument *instrument : qAsConst(instruments)) {
+        if (auto *widget = dynamic_cast<QWidget *>(instrument))
+            widget->setVisible(visible);
+    }
+}
+
+void MainWindow::updateThumbnailMap(const QString &path, const QPixmap &thumbnail)
+{
+    // Keyed the way the file views name their entries.
+    const QFileInfo file(path);
+    const QString key = QFileInfo(QDir(thumbnailFolderKey(file.absolutePath())), file.fileName()).filePath();
+    QMutexLocker lock(&thumbnailMapMutex);
+    auto it = thumbnailMap.find(key);
+    if (it != thumbnailMap.end())
+        *it = thumbnail;
+}
+
+void MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
+                              bool closeAfter)
+{
+    QString folderId;
+    QString name;
+    if (!splitCloudPath(path, prefix, &folderId, &name)) {
+        showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
+        return;
+    }
+    // One temporary file per transfer, so that two windows never share one;
+    // it goes when the upload has its bytes.
+    auto local = std::make_shared<QTemporaryFile>(productFolder() + QStringLiteral("cloud_upload_XXXXXX.klp"));
+    if (!local->open()) {
+        showError(tr("Upload error"),
+                  tr("Could not make a temporary file for uploading %1: %2").arg(name, local->errorString()));
+        return;
+    }
+    local->close();
+    QPointer<CloudDrive> cloud(drive);
+    auto onThumbnail = [cloud, name](QPixmap picture) {
+        if (cloud)
+            cloud->setThumbnail(name, picture);
+    };
+    QPointer<MainWindow> self(this);
+    auto onDone = [self, cloud, local, name, folderId, text] {
+        QByteArray bytes;
+        QString error;
+        const bool read = readWhole(local->fileName(), &bytes, &error);
+        local->remove();
+        if (!cloud)
+            return;
+        if (!read || bytes.isEmpty()) {
+            LessonWindowServices::instance().showMessage(
+                tr("Upload error"), tr("Could not read the saved lesson %1 for uploading: %2").arg(name, error), self);
+            return;
+        }
+        if (self)
+            self->uploadBytes(cloud, bytes, name, folderId, kLessonMime, text);
+        else
+            MainWindow::uploadWithoutWindow(cloud, bytes, name, folderId, kLessonMime, text);
+    };
+    if (closeAfter)
+        saveInBackground(local->fileName(), kCloudThumbnail, onDone, onThumbnail);
+    else if (!saveNow(local->fileName(), kCloudThumbnail, onDone, onThumbnail))
+        local->remove();
+}
+
+void MainWindow::uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
+                             const QString &mimeType, const QString &text)
+{
+    uploadFrom(this, drive, bytes, name, folderId, mimeType, text);
+}
+
+void MainWindow::uploadWithoutWindow(CloudDrive *drive, const QByteArray &bytes, const QString &name,
+                                     const QString &folderId, const QString &mimeType, const QString &text)
+{
+    uploadFrom(nullptr, drive, bytes, name, folderId, mimeType, text);
+}
+
+void MainWindow::uploadFrom(MainWindow *window, CloudDrive *drive, const QByteArray &bytes, const QString &name,
+                            const QString &folderId, const QString &mimeType, const QString &text)
+{
+    auto *progress = new Progress(nullptr);
+    progress->setText(text.arg(name));
+    progress->move(40, 40);
+    progress->update(0);
+    progress->show();
+    connect(drive, &CloudDrive::progress, progress, &Progress::update);
+    QPointer<Progress> shown(progress);
+    QPointer<MainWindow> owner(window);
+    drive->upload(
+        bytes, name, folderId, mimeType,
+        [shown](QByteArray) {
+            if (shown)
+                shown->deleteLater();
+        },
+        [shown, owner, name, bytes] {
+            saveFallback(name, bytes, owner);
+            if (shown)
+                shown->deleteLater();
+        });
+}
+
+void MainWindow::saveUploadLocally(const QString &name, const QByteArray &bytes)
+{
+    saveFallback(name, bytes, this);
+}
+
+QString MainWindow::uniqueLessonPath(const QString &name)
+{
+    const QString folder = productFolder();
+    const QString safe = safeFileName(name);
+    const QString candidate = folder + safe;
+    if (!QFileInfo::exists(candidate))
+        return candidate;
+    QString base = safe;
+    QString suffix = QStringLiteral(".klp");
+    const QString own = QFileInfo(safe).suffix();
+    if (safe.endsWith(QLatin1String(".klp"), Qt::CaseInsensitive)) {
+        base.chop(4);
+    } else if (!own.isEmpty() && imageSuffixes.contains(own.toLower())) {
+        // A picture keeps its kind.
+        suffix = QLatin1Char('.') + own;
+        base.chop(own.size() + 1);
+    }
+    for (int n = 1; n <= 1000; ++n) {
+        const QString numbered = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(numbered))
+            return numbered;
+    }
+    return folder + base + QLatin1Char('_') + QString::number(QDateTime::currentSecsSinceEpoch()) + suffix;
+}
+
+void MainWindow::pageToPdf()
+{
+    Document *lesson = document();
+    if (!lesson || !m_canvas)
+        return;
+    LessonWindowServices &services = LessonWindowServices::instance();
+    QList<int> pages;
+    if (!services.choosePages(lesson, m_canvas, this, &pages))
+        return;
+    if (pages.isEmpty()) {
+        showError(tr("Export error"), tr("No pages were chosen for the PDF file."));
+        return;
+    }
+    const QString path =
+        services.choosePath(FileBrowser::SaveFile, exportLocation(), QStringLiteral(".pdf"), QStringList()).first;
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    try {
+        ok = lesson->exportPdf(path, m_canvas->size(), pages);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!ok)
+        showError(tr("Export error"),
+                  tr("The pages could not be exported to “%1”.").arg(QDir::toNativeSeparators(path)));
+}
+
+void MainWindow::printPage()
+{
+    if (!m_canvas || !m_canvas->page())
+        return;
+    QPrinter printer(QPrinter::ScreenResolution);
+    if (!LessonWindowServices::instance().askPrinter(&printer, this))
+        return;
+    if (!m_canvas->page()->print(&printer, m_canvas->size()))
+        showError(tr("Print error"), tr("The page could not be printed."));
+}
+
+void MainWindow::saveImage(QPixmap image)
+{
+    QStringList filters;
+    for (const QString &suffix : imageSuffixes)
+        filters.append(QStringLiteral("*.") + suffix);
+    const LessonWindowServices::ChosenPath chosen = LessonWindowServices::instance().choosePath(
+        FileBrowser::SaveImage, saveLocation(), QString(), filters);
+    QString path = chosen.first;
+    if (path.isEmpty())
+        return;
+    // Only the name's own suffix counts ("my.pics/board" has none); an
+    // unknown one gets a picture suffix too.
+    const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1String("::")) + 1) + 1);
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix.isEmpty() || !imageSuffixes.contains(suffix))
+        path += QStringLiteral(".png");
+    CloudDrive *drive = chosen.second;
+    if (drive && path.startsWith(kGooglePrefix)) {
+        uploadImage(image, drive, path, kGooglePrefix, tr("Uploading image %1 to Google Drive"));
+        return;
+    }
+    if (drive && path.startsWith(kOnePrefix)) {
+        uploadImage(image, drive, path, kOnePrefix, tr("Uploading image %1 to OneDrive"));
+        return;
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, QFileInfo(path).suffix().toUpper().toLatin1().constData()))
+            bytes.clear();
+    }
+    if (bytes.isEmpty()) {
+        showError(tr("Save error"), tr("The picture could not be encoded for “%1”.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        showError(tr("Save error"),
+                  tr("The picture could not be saved to “%1”: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void MainWindow::uploadImage(const QPixmap &image, CloudDrive *drive, const QString &path, const QString &prefix,
+                             const QString &text)
+{
+    QString folderId;
+    QString name;
+    if (!splitCloudPath(path, prefix, &folderId, &name)) {
+        showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
+        return;
+    }
+    const QString suffix = QFileInfo(name).suffix();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, suffix.toUpper().toLatin1().constData()))
+            bytes.clear();
+    }
+    if (bytes.isEmpty()) {
+        showError(tr("Upload error"), tr("The picture %1 could not be encoded; nothing was uploaded.").arg(name));
+        return;
+    }
+    uploadBytes(drive, bytes, name, folderId, QStringLiteral("image/") + suffix.toLower(), text);
+}

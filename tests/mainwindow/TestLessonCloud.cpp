@@ -1,0 +1,197 @@
+// Lessons saved to and opened from a cloud drive: the upload carries the
+// lesson's own bytes, failures fall back to a local file and say where, and
+// every failure of a download is told.
+
+#include "LessonWindowFixture.h"
+
+#include "app/DataPaths.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kCloudLesson = QStringLiteral("::cloud::google::drive::folder-1::lesson.klp");
+
+QStringList transferFiles()
+{
+    return QDir(documentsPath()).entryList({QStringLiteral("*_XXXXXX*"), QStringLiteral("cloud_*"),
+                                            QStringLiteral("google_drive_*")},
+                                           QDir::Files);
+}
+} // namespace
+
+class TestLessonCloud : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QDir(documentsPath()).removeRecursively();
+        QDir().mkpath(documentsPath());
+    }
+    void uploadCarriesTheLesson();
+    void failedUploadFallsBackToALocalFile();
+    void twoWindowsSendTheirOwnBytes();
+    void downloadFailuresAreTold_data();
+    void downloadFailuresAreTold();
+    void downloadedLessonOpens();
+    void lateBytesAreDropped();
+
+private:
+    CloudAccount m_account;
+    QTemporaryDir m_dir;
+};
+
+void TestLessonCloud::uploadCarriesTheLesson()
+{
+    FakeDrive drive(&m_account);
+    Answers answers;
+    answers.path = kCloudLesson;
+    answers.drive = &drive;
+    MainWindow window;
+    addBox(window.document()->pageAt(0), window.canvas(), 10, 10);
+    window.canvas()->setModified(true);
+
+    QVERIFY(window.saveLesson(false, true));
+
+    QCOMPARE(drive.uploads.size(), 1);
+    const FakeDrive::Upload &upload = drive.uploads.first();
+    QCOMPARE(upload.mimeType, QStringLiteral("application/x.kelpa"));
+    QCOMPARE(upload.name, QStringLiteral("lesson.klp"));
+    QCOMPARE(upload.folderId, QStringLiteral("folder-1"));
+    const QJsonObject drawing = QJsonDocument::fromJson(drawingOf(upload.data, m_dir.path())).object();
+    QCOMPARE(drawing.value(QStringLiteral("pages")).toArray().at(0).toObject().value(QStringLiteral("shapes")).toArray().size(), 1);
+    QCOMPARE(drive.thumbnails.value(QStringLiteral("lesson.klp")).size(), QSize(320, 200));
+    QCOMPARE(window.filePath(), kCloudLesson);
+    QCOMPARE(window.cloudDrive(), &drive);
+    QVERIFY(!window.canvas()->isModified());
+    QVERIFY(answers.messages.isEmpty());
+    QCOMPARE(transferFiles(), QStringList());
+}
+
+void TestLessonCloud::failedUploadFallsBackToALocalFile()
+{
+    FakeDrive drive(&m_account);
+    drive.failUploads = true;
+    QFile taken(documentsPath() + QStringLiteral("lesson.klp"));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    Answers answers;
+    answers.path = kCloudLesson;
+    answers.drive = &drive;
+    MainWindow window;
+    QVERIFY(window.saveLesson(false, true));
+
+    const QString fallback = documentsPath() + QStringLiteral("lesson_1.klp");
+    QCOMPARE(answers.messages,
+             QStringList{QStringLiteral("Upload error: Could not upload lesson.klp. Saved to %1 instead.")
+                             .arg(QDir::toNativeSeparators(fallback))});
+    QCOMPARE(drive.uploads.size(), 1);
+    QVERIFY(fileBytes(fallback) == drive.uploads.first().data);
+    QCOMPARE(window.filePath(), kCloudLesson);
+}
+
+void TestLessonCloud::twoWindowsSendTheirOwnBytes()
+{
+    FakeDrive drive(&m_account);
+    Answers answers;
+    answers.drive = &drive;
+    MainWindow first;
+    MainWindow second;
+    addBox(first.document()->pageAt(0), first.canvas(), 10, 10);
+    for (int i = 0; i < 3; ++i)
+        addBox(second.document()->pageAt(0), second.canvas(), 10 + i * 120, 10);
+    // The second window's save starts while the first one's upload waits
+    // for its bytes to be read: both run through the same steps.
+    answers.path = QStringLiteral("::cloud::google::drive::f::one.klp");
+    QVERIFY(first.saveLesson(false, true));
+    answers.path = QStringLiteral("::cloud::google::drive::f::two.klp");
+    QVERIFY(second.saveLesson(false, true));
+
+    QCOMPARE(drive.uploads.size(), 2);
+    auto shapesIn = [&](const QByteArray &package) {
+        return QJsonDocument::fromJson(drawingOf(package, m_dir.path()))
+            .object()
+            .value(QStringLiteral("pages"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("shapes"))
+            .toArray()
+            .size();
+    };
+    QCOMPARE(shapesIn(drive.uploads.at(0).data), 1);
+    QCOMPARE(shapesIn(drive.uploads.at(1).data), 3);
+    QCOMPARE(transferFiles(), QStringList());
+}
+
+void TestLessonCloud::downloadFailuresAreTold_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown file") << false << QByteArray("x") << "“lesson.klp” was not found on the cloud drive.";
+    QTest::newRow("empty bytes") << true << QByteArray() << "“lesson.klp” could not be downloaded.";
+}
+
+void TestLessonCloud::downloadFailuresAreTold()
+{
+    QFETCH(bool, known);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    FakeDrive drive(&m_account);
+    if (known)
+        drive.known.append(QStringLiteral("lesson.klp"));
+    drive.content = content;
+    Answers answers;
+    MainWindow window;
+    window.loadLesson(kCloudLesson, &drive, true);
+    QCOMPARE(answers.messages, QStringList{QStringLiteral("Download error: ") + message});
+    QCOMPARE(window.filePath(), kCloudLesson);
+    QCOMPARE(window.document()->pageCount(), 1);
+}
+
+void TestLessonCloud::downloadedLessonOpens()
+{
+    FakeDrive drive(&m_account);
+    drive.known.append(QStringLiteral("lesson.klp"));
+    {
+        Document lesson;
+        lesson.appendNewPage();
+        const QString path = m_dir.filePath(QStringLiteral("cloud.klp"));
+        QVERIFY(lesson.save(path, QPixmap()));
+        drive.content = fileBytes(path);
+    }
+    Answers answers;
+    MainWindow window;
+    window.loadLesson(kCloudLesson, &drive, true);
+    QVERIFY(answers.messages.isEmpty());
+    QCOMPARE(window.document()->pageCount(), 2);
+    QCOMPARE(window.filePath(), kCloudLesson);
+    QCOMPARE(window.cloudDrive(), &drive);
+    QCOMPARE(transferFiles(), QStringList());
+}
+
+void TestLessonCloud::lateBytesAreDropped()
+{
+    FakeDrive drive(&m_account);
+    drive.known.append(QStringLiteral("lesson.klp"));
+    drive.holdDownloads = true;
+    Answers answers;
+    auto *window = new MainWindow;
+    window->loadLesson(kCloudLesson, &drive, true);
+    QVERIFY(drive.heldDownload);
+    delete window;
+    drive.heldDownload(QByteArray("PK late"), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(answers.messages.isEmpty());
+    QCOMPARE(transferFiles(), QStringList());
+}
+
+QTEST_MAIN(TestLessonCloud)
+#include "TestLessonCloud.moc"

@@ -1,0 +1,261 @@
+// The lesson window opens lessons, scales them to the screen, closes with
+// the unsaved-changes question and knows its button size.
+
+#include "LessonWindowFixture.h"
+
+#include "collaboration/AccountManager.h"
+#include "instruments/Calculator.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestLessonWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void loadLesson_data();
+    void loadLesson();
+    void boardSizeScalesShapes_data();
+    void boardSizeScalesShapes();
+    void closeLesson_data();
+    void closeLesson();
+    void saveThenCancelledBrowserKeepsTheWindow();
+    void buttonSize_data();
+    void buttonSize();
+    void secondWindowIsNotCurrentUntilShown();
+
+private:
+    QString writeLesson(const QString &name, QSize board = QSize());
+
+    QTemporaryDir m_dir;
+};
+
+void TestLessonWindow::init()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString TestLessonWindow::writeLesson(const QString &name, QSize board)
+{
+    Document lesson;
+    lesson.appendNewPage();
+    addBox(lesson.pageAt(0), nullptr, 300, 300);
+    lesson.setBoardSize(board);
+    lesson.setOriginalBoardSize(board);
+    const QString path = m_dir.filePath(name);
+    if (!lesson.save(path, QPixmap()))
+        return {};
+    return path;
+}
+
+void TestLessonWindow::loadLesson_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // "lesson" for a real lesson
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("lesson") << "good.klp" << QByteArray("lesson") << true;
+    QTest::newRow("upper-case ending") << "GOOD.KLP" << QByteArray("lesson") << false;
+    QTest::newRow("unknown ending") << "good.lesson" << QByteArray("lesson") << false;
+    QTest::newRow("damaged package") << "broken.klp" << QByteArray("PK\x03\x04 not really") << false;
+    QTest::newRow("importer throws") << "board.iwb" << QByteArray("not a package") << false;
+    QTest::newRow("missing file") << "none.klp" << QByteArray() << false;
+}
+
+void TestLessonWindow::loadLesson()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, opens);
+    Answers answers;
+    QString path = m_dir.filePath(file);
+    if (content == "lesson") {
+        const QString written = writeLesson(QStringLiteral("source.klp"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(written, path));
+    } else if (!content.isEmpty()) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+
+    QPointer<MainWindow> window = new MainWindow;
+    window->canvas()->setModified(true);
+    if (!opens)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot open the lesson")));
+    QCOMPARE(window->loadLesson(path, nullptr, true), opens);
+
+    QCOMPARE(window->filePath(), path);
+    QVERIFY(!window->canvas()->isModified());
+    if (opens) {
+        QCOMPARE(window->document()->pageCount(), 2);
+        QCOMPARE(window->document()->pageAt(0)->shapes().size(), 1);
+        QVERIFY(answers.messages.isEmpty());
+    } else {
+        QCOMPARE(window->document()->pageCount(), 1);
+        QVERIFY(window->document()->pageAt(0)->shapes().isEmpty());
+        QVERIFY(window->document()->instruments().isEmpty());
+        QCOMPARE(window->canvas()->page(), window->document()->pageAt(0));
+        QCOMPARE(answers.messages,
+                 QStringList{QStringLiteral("File Corrupt: Unfortunately the selected file could not be loaded.")});
+    }
+    delete window;
+}
+
+void TestLessonWindow::boardSizeScalesShapes_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<double>("factor");
+
+    QTest::newRow("wide board on a smaller screen") << QSize(1920, 1080) << QSize(1280, 1024) << 1280.0 / 1920.0;
+    QTest::newRow("same size") << QSize(1920, 1080) << QSize(1920, 1080) << 1.0;
+    QTest::newRow("no stored size") << QSize() << QSize(1280, 1024) << 1.0;
+}
+
+void TestLessonWindow::boardSizeScalesShapes()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, screen);
+    QFETCH(double, factor);
+    const QString path = writeLesson(QStringLiteral("board.klp"), stored);
+    QVERIFY(!path.isEmpty());
+    if (stored.isEmpty())
+        QCOMPARE(drawingOf(path).value(QStringLiteral("originalBoardWidth")).toInt(), -1);
+    Answers answers;
+    answers.screen = screen;
+    MainWindow window;
+    QVERIFY(window.loadLesson(path, nullptr, true));
+    const QRectF box = window.document()->pageAt(0)->shapes().at(0)->boundingRect();
+    QVERIFY2(qAbs(box.left() - 300 * factor) < 0.01, qPrintable(QString::number(box.left())));
+    QVERIFY(qAbs(box.width() - 100 * factor) < 0.01);
+}
+
+void TestLessonWindow::closeLesson_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("startScreen");
+    QTest::addColumn<bool>("loggedOut");
+
+    QTest::newRow("unchanged, free") << false << 2 << false << 1 << true << true << false;
+    QTest::newRow("unchanged, split") << false << 2 << true << 1 << true << false << true;
+    QTest::newRow("discard, free") << true << 1 << false << 1 << true << true << false;
+    QTest::newRow("discard, split") << true << 1 << true << 1 << true << false << true;
+    QTest::newRow("cancel, free") << true << 2 << false << 2 << false << false << false;
+    QTest::newRow("cancel, split") << true << 2 << true << 2 << false << false << false;
+    QTest::newRow("save, free") << true << 0 << false << 0 << true << true << false;
+    QTest::newRow("save, split") << true << 0 << true << 0 << true << false << true;
+}
+
+void TestLessonWindow::closeLesson()
+{
+    QFETCH(bool, modified);
+    QFETCH(int, choice);
+    QFETCH(bool, split);
+    QFETCH(int, result);
+    QFETCH(bool, closes);
+    QFETCH(bool, startScreen);
+    QFETCH(bool, loggedOut);
+    Answers answers;
+    answers.choice = choice;
+    answers.path = m_dir.filePath(QStringLiteral("closing.klp"));
+    QFile::remove(answers.path);
+    int startScreens = 0;
+    const MainWindow::StartScreenOpener opener = MainWindow::startScreenOpener();
+    MainWindow::startScreenOpener() = [&](bool, std::function<void()>) { ++startScreens; };
+    auto account = std::make_shared<Account>();
+    account->id = 7;
+    AccountManager::instance()->setCurrentAccount(account);
+
+    QWidget container;
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    if (split)
+        window->joinSplitScreen(&container);
+    window->canvas()->setModified(modified);
+    QSignalSpy saved(window.data(), &MainWindow::saveFinished);
+
+    QCOMPARE(window->closeLesson(true), result);
+    MainWindow::startScreenOpener() = opener;
+
+    QCOMPARE(answers.questions, modified ? 1 : 0);
+    QCOMPARE(startScreens, startScreen ? 1 : 0);
+    QCOMPARE(!AccountManager::instance()->isLoggedIn(), loggedOut);
+    if (choice == 0 && modified) {
+        // Hidden at once, gone when the worker has written the file.
+        QVERIFY(window && window->isHidden());
+        QTRY_VERIFY(!window);
+        QVERIFY(QFileInfo(answers.path).isFile());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window.isNull(), closes);
+    if (!closes) {
+        QVERIFY(!window->isHidden());
+        QVERIFY(window->canvas()->isModified());
+        QCOMPARE(window->parentWidget() != nullptr, split);
+        delete window;
+    }
+    AccountManager::instance()->logout();
+}
+
+void TestLessonWindow::saveThenCancelledBrowserKeepsTheWindow()
+{
+    Answers answers;
+    answers.choice = 0; // save, then the browser is cancelled (empty path)
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    window->canvas()->setModified(true);
+    QCOMPARE(window->closeLesson(true), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->canvas()->isModified());
+    QCOMPARE(answers.modes, QList<int>{1});
+    delete window;
+}
+
+void TestLessonWindow::buttonSize_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("size");
+    QTest::newRow("1080 rises to the least") << 1080 << 60;
+    QTest::newRow("1440") << 1440 << 72;
+}
+
+void TestLessonWindow::buttonSize()
+{
+    QFETCH(int, height);
+    QFETCH(int, size);
+    QCOMPARE(MainWindow::buttonSizeFor(height), size);
+}
+
+void TestLessonWindow::secondWindowIsNotCurrentUntilShown()
+{
+    auto *first = new MainWindow;
+    first->showWindow(false);
+    QCOMPARE(MainWindow::current, first);
+    auto *second = new MainWindow;
+    QCOMPARE(MainWindow::current, first);
+    QSignalSpy shown(second, &MainWindow::hasShown);
+    QSignalSpy faded(second, &MainWindow::transitionDone);
+    second->showWindow(false);
+    QCOMPARE(MainWindow::current, second);
+    QCOMPARE(shown.count(), 1);
+    QTest::qWait(20);
+    QCOMPARE(faded.count(), 0);
+    delete second;
+    delete first;
+    QVERIFY(!MainWindow::current);
+}
+
+QTEST_MAIN(TestLessonWindow)
+#include "TestLessonWindow.moc"
