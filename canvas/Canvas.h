@@ -549,6 +549,8 @@ private:
     GestureRecognizer *m_recognizer = nullptr;
     QMap<int, qint64> m_pressTimes;
     QMap<int, QList<ShapePtr>> m_dropCandidates;
+    ShapePtr m_panDropShape;
+    QList<ShapePtr> m_panDropCandidates;
     bool m_movedSincePress = false;
     int m_controlButtonPresses = 0;
     QPointF m_pressPosition;

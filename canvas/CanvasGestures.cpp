@@ -430,7 +430,13 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
                     recordGestureShape(shape);
                     shape->moveBy(delta.x(), delta.y());
                 });
-                dragOver(s);
+                // The shapes that might take it are found once per pan, so
+                // a move does not walk the whole page.
+                if (m_panDropShape != s) {
+                    m_panDropShape = s;
+                    m_panDropCandidates = dropCandidatesFor(s);
+                }
+                dragOverAmong(s, m_panDropCandidates);
             }
             if (detectShake(state)) {
                 const bool oneGroup = m_selection.size() == 1
@@ -465,8 +471,12 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
                 s->invalidateTexture();
             else
                 forEachAffected(s, [](const ShapePtr &shape) { shape->moved(); });
-            dropped = dropShape(s);
+            if (m_panDropShape != s)
+                m_panDropCandidates = dropCandidatesFor(s);
+            dropped = dropShapeAmong(s, m_panDropCandidates);
         }
+        m_panDropShape.reset();
+        m_panDropCandidates.clear();
         if (m_gestureCommand) {
             m_gestureCommand->finish();
             if (m_document && !dropped && !m_cloneJustMade)
