@@ -54,8 +54,11 @@ PagePtr makePage(QObject *canvas, int strokes)
 {
     QRandomGenerator random(7);
     auto page = std::make_shared<Page>();
+    // --orphans: the resting strokes are no QObject children of the canvas
+    // (shows what Qt's walk over the widget's children costs each paint).
+    const bool orphans = qApp->arguments().contains(QStringLiteral("--orphans"));
     for (int i = 0; i < strokes; ++i)
-        page->addShape(makeStroke(canvas, random));
+        page->addShape(makeStroke(orphans ? nullptr : canvas, random));
     return page;
 }
 
@@ -155,6 +158,8 @@ Figures measure(int strokes, bool qml, bool onScreen)
         drags << timer.nsecsElapsed() / 1e3;
     }
     mouse(canvas, QEvent::MouseButtonRelease, start);
+    if (dragged->boundingRect().center() == start)
+        out << "  (the dragged stroke did not move)\n";
     f.drag = median(drags);
     canvas.setPage(nullptr);
     return f;
@@ -189,13 +194,23 @@ int main(int argc, char **argv)
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     QApplication app(argc, argv);
 
-    const QVector<int> sizes{100, 1000, 10000};
+    QVector<int> sizes{100, 1000, 10000};
+    int onlyVariant = -1;
+    for (int i = 1; i < argc; ++i) {
+        // --strokes=N and --variant=0..3 (buffer, buffer+flush, qml, qml+flush): for profiling
+        if (qstrncmp(argv[i], "--strokes=", 10) == 0)
+            sizes = {atoi(argv[i] + 10)};
+        if (qstrncmp(argv[i], "--variant=", 10) == 0)
+            onlyVariant = atoi(argv[i] + 10);
+    }
     out << "Canvas pointer routing, " << kWidth << " x " << kHeight << ", solid ink, median of "
         << 5 * kMoves << " moves\n";
     out << qSetFieldWidth(10) << "path" << "strokes" << "move us" << "press ms" << "release ms" << "drag us"
         << qSetFieldWidth(0) << "\n";
     bool ok = true;
     for (int variant = 0; variant < 4; ++variant) {
+        if (onlyVariant >= 0 && variant != onlyVariant)
+            continue;
         const bool qml = variant >= 2;
         const bool onScreen = variant % 2 == 1;
         const QString name = QString(qml ? "qml" : "buffer") + (onScreen ? "+flush" : "");

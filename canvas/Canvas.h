@@ -535,6 +535,8 @@ protected:
 
 private:
     void initPointerRouting();
+    /// Empties the live layer at a press (nothing when it is known clear).
+    void clearLiveLayer();
     /// Drop targets among `shapes` (z order, bottom first) only.
     ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
     void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
@@ -549,6 +551,9 @@ private:
     GestureRecognizer *m_recognizer = nullptr;
     QMap<int, qint64> m_pressTimes;
     QMap<int, QList<ShapePtr>> m_dropCandidates;
+    bool m_liveLayerClean = false;
+    // Widget area the live layer was repainted in since the last release.
+    QRect m_liveArea;
     ShapePtr m_panDropShape;
     QList<ShapePtr> m_panDropCandidates;
     bool m_movedSincePress = false;

@@ -23,6 +23,7 @@
 #include <QLineF>
 #include <QMatrix>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QQuickItem>
 #include <QWheelEvent>
 
@@ -112,8 +113,11 @@ void Canvas::handlePointerEvent(PointerEvent *event, bool press)
         closeOpenMenu();
         emit requestActivation();
     }
-    if (m_toolMode == 1)
+    if (m_toolMode == 1) {
+        // Held shapes and gesture tools paint into the live layer.
+        m_liveLayerClean = false;
         m_recognizer->processPointerEvent(event);
+    }
     else
         toolPointerEvent(event);
     if (auto *quick = qobject_cast<QuickWidget *>(m_quickWidget.data())) {
@@ -152,7 +156,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     if (pressEvent) {
         m_pageHasGroup = m_page && m_page->findFirstOfType(QStringLiteral("group")) != nullptr;
         m_controlButtonPresses = 0;
-        clearBuffer();
+        clearLiveLayer();
     }
 
     // The tap check: a press and a release with no movement between them.
@@ -270,8 +274,10 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
         if (released)
             m_dropCandidates.remove(id);
-        if (drew)
+        if (drew) {
+            m_liveLayerClean = false;
             renderInteraction(incremental, false);
+        }
     }
 
     // Only what a finished tool changed among the resting shapes is painted
@@ -281,16 +287,44 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         renderShapes(&area, false);
         repaintNow = true;
     }
-    if (releaseEvent)
-        clearBufferDelayed();
-    if (repaintNow) {
-        QRect r = activeArea();
-        if (!restingArea.isEmpty())
-            r = r.united(restingArea.toAlignedRect().adjusted(-2, -2, 2, 2));
-        if (isViewTransformed())
-            r = mapRectToView(r);
-        repaintRect(r);
+    QRect r = activeArea();
+    if (!restingArea.isEmpty())
+        r = r.united(restingArea.toAlignedRect().adjusted(-2, -2, 2, 2));
+    if (isViewTransformed())
+        r = mapRectToView(r);
+    if (releaseEvent) {
+        // What the finished tools painted leaves the live layer; the rest of
+        // the layer is already clear.
+        r = r.united(m_liveArea);
+        m_liveArea = QRect();
+        if (m_overlay) {
+            clearBufferDelayed();
+        } else if (!m_interactionImage.isNull()) {
+            QPainter painter(&m_interactionImage);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(r.isNull() ? m_interactionImage.rect() : r, Qt::transparent);
+            m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
+        }
+        repaintNow = true;
+    } else if (repaintNow) {
+        m_liveArea = m_liveArea.united(r);
     }
+    if (repaintNow && !r.isNull())
+        repaintRect(r);
+}
+
+void Canvas::clearLiveLayer()
+{
+    if (m_overlay) {
+        clearBuffer();
+        return;
+    }
+    // After a release that cleared what it drew there is nothing to clear.
+    if (m_liveLayerClean || m_interactionImage.isNull())
+        return;
+    m_interactionImage.fill(Qt::transparent);
+    m_liveLayerClean = true;
+    redraw();
 }
 
 std::shared_ptr<Tool> Canvas::createTool()
@@ -368,7 +402,6 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
         if (m_document)
             m_document->removeAddShapeCommands(shape);
         m_lastStroke = previous;
-        renderShapes(nullptr, true);
         return;
     }
     auto group = std::make_shared<Container>(this);
@@ -384,7 +417,6 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     }
     addShape(group);
     m_lastStroke = group;
-    renderShapes(nullptr, true);
 }
 
 // --- Drop targets ------------------------------------------------------------------
