@@ -49,6 +49,7 @@ private slots:
     void stationaryContactIsNeitherDrawnNorFinished();
     void noToolWhileTextIsEditedOrOnTheFocusedButton();
     void noToolWithoutFactoryAndCropWithoutTargetDraws();
+    void newToolsTakeTheDrawingStyle();
     void tapOnSelectedShapeInDrawMode_data();
     void tapOnSelectedShapeInDrawMode();
     void tapOnEmptyCanvasDeselects();
@@ -184,6 +185,39 @@ void TestCanvasPointer::noToolWithoutFactoryAndCropWithoutTargetDraws()
     f.drag(QPointF(100, 100), QPointF(200, 200));
     QCOMPARE(made.size(), 1);
     QCOMPARE(f.page->shapes(), QList<ShapePtr>{made[0]});
+}
+
+void TestCanvasPointer::newToolsTakeTheDrawingStyle()
+{
+    PointerFixture f;
+    Canvas *canvas = &f.canvas;
+    f.canvas.setToolMode(0);
+    f.canvas.setLineStyle(3);
+    f.canvas.setLineWidth(7);
+    f.canvas.setLineColor(Qt::red);
+    f.canvas.setLineAlpha(100);
+    f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
+    f.press(1, QPointF(100, 100));
+    const auto stroke = std::dynamic_pointer_cast<Scribble>(f.canvas.toolsByContact().value(1));
+    QVERIFY(stroke);
+    QCOMPARE(stroke->lineStyle(), 3);
+    QCOMPARE(stroke->lineWidth(), 7.0);
+    QCOMPARE(stroke->lineColorRgb(), QColor(Qt::red));
+    QCOMPARE(stroke->lineAlpha(), 100);
+    f.release(1, QPointF(100, 100));
+
+    // A highlighter keeps its own colour.
+    f.canvas.setToolFactory([canvas]() -> ShapePtr {
+        auto marker = std::make_shared<Scribble>(canvas);
+        marker->setHighlighter(true);
+        marker->setLineColor(Qt::yellow);
+        return marker;
+    });
+    f.press(2, QPointF(300, 100));
+    const auto marker = std::dynamic_pointer_cast<Scribble>(f.canvas.toolsByContact().value(2));
+    QVERIFY(marker);
+    QCOMPARE(marker->lineColorRgb(), QColor(Qt::yellow));
+    f.release(2, QPointF(300, 100));
 }
 
 void TestCanvasPointer::tapOnSelectedShapeInDrawMode_data()
