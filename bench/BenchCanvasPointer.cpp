@@ -146,7 +146,11 @@ Figures measure(int strokes, bool qml, bool onScreen)
 
     // A pan on a selected stroke.
     canvas.setToolMode(1);
-    const ShapePtr dragged = page->shapes().at(page->shapes().size() / 2);
+    // A stroke of the same kind on top, so that the press finds it.
+    QRandomGenerator random(99);
+    const ShapePtr dragged = makeStroke(&canvas, random);
+    page->addShape(dragged);
+    settle(50);
     canvas.selectShape(dragged, true);
     const QPointF start = dragged->boundingRect().center();
     QVector<double> drags;

@@ -25,6 +25,7 @@ private slots:
     void pressClosesTheOpenMenuAndDesktopHasNoHold();
     void panIsOneUndoStepForEveryMovedShape();
     void panInsideSelectionBoundsOnEmptyCanvasDoesNothing();
+    void mousePanMovesTheSelectedShape();
     void handleDragGetsTheLocksAtEveryStep();
     void shakeGroupsOncePerPanAndDragsTheContainer();
     void shakeUngroupsASelectedGroup();
@@ -208,6 +209,26 @@ void TestCanvasGestures::panIsOneUndoStepForEveryMovedShape()
     QCOMPARE(b->boundingRect().center(), QPointF(450, 150));
     f.document.redo();
     QCOMPARE(a->boundingRect().center(), QPointF(150, 150) + moved);
+}
+
+void TestCanvasGestures::mousePanMovesTheSelectedShape()
+{
+    PointerFixture f;
+    auto a = f.box(QRectF(100, 100, 100, 100));
+    f.canvas.selectShape(a, true);
+    auto mouse = [&f](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, pos, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        f.canvas.deliverEvent(&e);
+    };
+    mouse(QEvent::MouseButtonPress, QPointF(150, 150));
+    for (int i = 1; i <= 30; ++i) {
+        f.clock.advance(10);
+        mouse(QEvent::MouseMove, QPointF(150 + i, 150));
+    }
+    mouse(QEvent::MouseButtonRelease, QPointF(180, 150));
+    QVERIFY(a->boundingRect().center().x() > 160);
+    QCOMPARE(f.document.historySize(), 1);
 }
 
 void TestCanvasGestures::panInsideSelectionBoundsOnEmptyCanvasDoesNothing()
