@@ -11,7 +11,9 @@
 #include "canvas/SliderController.h"
 #include "canvas/ThumbnailDragDrop.h"
 #include "app/MetaTypeRegistry.h"
+#include "shapes/media/Video.h"
 #include "shapes/structured/Group.h"
+#include "shapes/structured/TaskBoard.h"
 
 #include <QSignalSpy>
 
@@ -61,6 +63,7 @@ private slots:
     void scroll_data();
     void scroll();
     void moveControllerHandsPointsToItsShape();
+    void taskBoardAndVideoScrollStrips();
     void thumbnailDropOnGroups();
 };
 
@@ -220,6 +223,38 @@ void TestSelectionTools::scroll()
     controller.addPoint(start + drag, 0);
     QCOMPARE(board.offsets, offsets);
     QCOMPARE(controller.boundingRect(), board.boundingRect());
+}
+
+void TestSelectionTools::taskBoardAndVideoScrollStrips()
+{
+    PointerFixture f;
+    auto board = std::make_shared<TaskBoard>(&f.canvas);
+    board->setCenter(QPointF(300, 250));
+    board->setSize(QSizeF(400, 300)); // x 100..500, y 100..400
+    f.page->addShape(board);
+    // Content as tall as the board: nothing to scroll, the pan moves it.
+    QVERIFY(!board->interactionTool(QPointF(490, 200), board));
+    board->setContentExtent(500);
+    QVERIFY(!board->interactionTool(QPointF(300, 200), board));
+    QVERIFY(board->interactionTool(QPointF(515, 200), board));
+    f.canvas.selectShape(board, false);
+    f.drag(QPointF(490, 200), QPointF(490, 260), 6);
+    // Track 300: 60 px scroll the content by 60 x 500 / 300 = 100, at most 200.
+    QCOMPARE(board->scrollOffset(), 100.0);
+    QCOMPARE(board->boundingRect().center(), QPointF(300, 250));
+    QVERIFY(board->takesChildrenWhenLocked());
+
+    Video video(QString(), &f.canvas);
+    video.setCenter(QPointF(300, 250));
+    video.setSize(QSizeF(400, 300));
+    video.setContentExtent(600);
+    QVERIFY(!video.interactionTool(QPointF(300, 200), nullptr));
+    std::shared_ptr<Tool> strip = video.interactionTool(QPointF(300, 390), nullptr);
+    QVERIFY(strip);
+    strip->addPoint(QPointF(330, 390), 0);
+    QCOMPARE(video.scrollOffset(), 0.0); // inverted: 0 at most
+    strip->addPoint(QPointF(240, 390), 0);
+    QCOMPARE(video.scrollOffset(), -90.0); // 60 x 600 / 400
 }
 
 void TestSelectionTools::moveControllerHandsPointsToItsShape()
