@@ -214,6 +214,8 @@ void TestCanvasGestures::panIsOneUndoStepForEveryMovedShape()
 void TestCanvasGestures::mousePanMovesTheSelectedShape()
 {
     PointerFixture f;
+    // Mouse input shortly after a touch (of an earlier test) counts as its echo.
+    f.clock.set(1000000000);
     auto a = f.box(QRectF(100, 100, 100, 100));
     f.canvas.selectShape(a, true);
     auto mouse = [&f](QEvent::Type type, QPointF pos) {
