@@ -329,9 +329,12 @@ void FileBrowser::showFolder(const QString &path)
 {
     if (m_mode == SelectFolder)
         ui->fileNameBox->setText(QDir::toNativeSeparators(path));
+    // Setting the name filters again to their own value would refresh the
+    // view but makes the model forget that the root's parent folders must
+    // stay (its filter shows files only), and the view then falls back to
+    // the top of the file system; a new root path re-filters by itself.
     fileModel->setRootPath(path);
     ui->fileView->setRootIndex(fileModel->index(path));
-    fileModel->setNameFilters(fileModel->nameFilters());
     startThumbnails(path);
 }
 

@@ -308,6 +308,9 @@ void TestFileBrowser::addFilesMode()
     QSignalSpy added(browser, &FileBrowser::addFile);
     QListView *view = browser->form()->fileView;
     QVERIFY(waitForRows(browser->files(), dir.path(), 2));
+    QTest::qWait(300);
+    // The view still shows the folder, not the top of the file system.
+    QCOMPARE(browser->files()->filePath(view->rootIndex()), dir.path());
     const QModelIndex first = browser->files()->index(dir.filePath("a.png"));
     QVERIFY(QMetaObject::invokeMethod(browser, "fileClicked", Q_ARG(QModelIndex, first)));
     QCOMPARE(added.takeFirst().value(0).toString(), dir.filePath("a.png"));
