@@ -125,15 +125,8 @@ FileBrowser::FileBrowser(const QString &startFolder, QWidget *parent)
     ui->folderView->setHeaderHidden(true);
     ui->folderView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    fileModel = new ThumbnailProxyModel;
-    fileModel->setRootPath(QDir::rootPath());
-    fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    fileModel->setNameFilters(mediaNameFilters());
-    fileModel->setNameFilterDisables(false);
-    ui->fileView->setModel(fileModel);
+    setFileFilters(QDir::Files | QDir::NoDotAndDotDot, mediaNameFilters(), QDir::rootPath());
     initFileView(ui->fileView);
-
-    connect(fileModel, &QAbstractItemModel::layoutChanged, this, &FileBrowser::filesLayoutChanged);
     connect(ui->folderView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &FileBrowser::folderChanged);
     connect(ui->folderView, &QAbstractItemView::clicked, this, &FileBrowser::folderClicked);
@@ -315,14 +308,39 @@ void FileBrowser::setMode(int mode)
     ui->cancelBtn->show();
     ui->fileView->setSelectionMode(QAbstractItemView::SingleSelection);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (mode == SelectFolder)
+        setFileFilters(QDir::AllDirs | QDir::NoDotAndDotDot, fileModel->nameFilters(), fileModel->rootPath());
+    else if (!m_nameFilters.isEmpty())
+        setFileFilters(fileModel->filter(), m_nameFilters, fileModel->rootPath());
+    else if (m_useDefaultExtension)
+        setFileFilters(fileModel->filter(), {QStringLiteral("*") + m_defaultExtension}, fileModel->rootPath());
     connect(ui->fileView->selectionModel(), &QItemSelectionModel::currentChanged, this, &FileBrowser::fileChanged,
             Qt::UniqueConnection);
-    if (mode == SelectFolder)
-        fileModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    else if (!m_nameFilters.isEmpty())
-        fileModel->setNameFilters(m_nameFilters);
-    else if (m_useDefaultExtension)
-        fileModel->setNameFilters({QStringLiteral("*") + m_defaultExtension});
+}
+
+void FileBrowser::setFileFilters(QDir::Filters filter, const QStringList &nameFilters, const QString &root)
+{
+    // A file system model that gets new filters after it has listed folders
+    // can drop the folders above its root (they do not pass a files-only
+    // filter), and the view falls back to the top of the file system. So new
+    // filters get a new model, filtered before it lists anything.
+    ThumbnailProxyModel *old = fileModel;
+    fileModel = new ThumbnailProxyModel;
+    fileModel->setFilter(filter);
+    fileModel->setNameFilters(nameFilters);
+    fileModel->setNameFilterDisables(false);
+    fileModel->setRootPath(root);
+    connect(fileModel, &QAbstractItemModel::layoutChanged, this, &FileBrowser::filesLayoutChanged);
+    // Should the model still drop a folder above the shown one (its listing
+    // of a parent arriving late), the view is put back on its folder.
+    connect(fileModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        const QString shown = fileModel->rootPath();
+        if (!ui->fileView->rootIndex().isValid() && shown != QDir::rootPath() && QFileInfo(shown).isDir())
+            ui->fileView->setRootIndex(fileModel->index(shown));
+    });
+    ui->fileView->setModel(fileModel);
+    ui->fileView->setRootIndex(fileModel->index(root));
+    delete old;
 }
 
 void FileBrowser::showFolder(const QString &path)

@@ -4,6 +4,7 @@
 #include "ui/Dialog.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
@@ -158,6 +159,8 @@ private slots:
 private:
     void buildQuickAccess();
     void showFolder(const QString &path);
+    /// Gives the file view a model with these filters showing root.
+    void setFileFilters(QDir::Filters filter, const QStringList &nameFilters, const QString &root);
     void openLocalFolder(const QString &path, QStandardItem *item);
     void startThumbnails(const QString &path);
     void showMenu(const QList<QWidget *> &items, QWidget *view, const QPoint &pos);
