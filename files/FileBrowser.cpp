@@ -14,6 +14,7 @@
 #include "files/OverwriteDialog.h"
 #include "files/ReplaceIconsModel.h"
 #include "files/SafetyLibrary.h"
+#include "files/ThumbnailMap.h"
 #include "files/ThumbnailProxyModel.h"
 #include "files/ThumbnailWorker.h"
 #include "files/ZipDrive.h"
@@ -401,9 +402,11 @@ void FileBrowser::startThumbnails(const QString &path)
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, qApp,
             [thread] { FileBrowserShared::clearIfCurrent(FileBrowserShared::instance().thumbnailThread, thread); });
-    if (fileModel)
-        connect(worker, &ThumbnailWorker::thumbnailsAvailable, ui->fileView->viewport(),
-                [view = ui->fileView] { view->viewport()->update(); });
+    // New thumbnails go into the map here and the view lays them out again.
+    connect(worker, &ThumbnailWorker::thumbnailsAvailable, this, [this] {
+        publishPendingThumbnails();
+        emit fileModel->layoutChanged();
+    });
     thread->start(QThread::InheritPriority);
 }
 
