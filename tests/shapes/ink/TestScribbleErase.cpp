@@ -276,6 +276,8 @@ void TestScribbleErase::localCutMatchesWholeOutlineCut_data()
 
     const auto across = [](double x) { return QVector<QPointF>{QPointF(x, 0), QPointF(x, 600)}; };
     QTest::newRow("cut through the middle") << wave << 6.0 << across(700) << 30.0;
+    QVector<QPointF> leftwards(wave.crbegin(), wave.crend());
+    QTest::newRow("cut through the middle, drawn leftwards") << leftwards << 6.0 << across(700) << 30.0;
     QTest::newRow("notch in the edge") << wave << 6.0 << QVector<QPointF>{QPointF(700, waveY - 5)} << 6.0;
     QTest::newRow("two cuts in one trail")
         << wave << 6.0 << QVector<QPointF>{QPointF(400, 0), QPointF(400, 600), QPointF(1100, 600), QPointF(1100, 0)}
