@@ -189,12 +189,6 @@ int windingAt(const QPainterPath &path, QPointF point)
     return winding;
 }
 
-/// `path` turned so that it winds positively around `point`.
-QPainterPath windingPositivelyAt(const QPainterPath &path, QPointF point)
-{
-    return windingAt(path, point) < 0 ? path.toReversed() : path;
-}
-
 } // namespace
 
 std::optional<QList<ShapePtr>> Scribble::erase(QVector<QPointF> path, double width)
@@ -398,12 +392,24 @@ std::optional<QList<ShapePtr>> Scribble::cutSolidLocally(const QPainterPath &era
             const int node = int(nodes.size());
             nodes.push_back(Node{subpath, false});
             parent.push_back(node);
-            if (r > 0 && subpath.contains(at(3 * run.first)))
+            std::optional<QPointF> meeting;
+            if (r > 0 && subpath.contains(at(3 * run.first))) {
                 join(node, runNode[r - 1]);
-            if (r + 1 < runs.size() && subpath.contains(at(3 * run.end)))
+                meeting = at(3 * run.first);
+            }
+            if (r + 1 < runs.size() && subpath.contains(at(3 * run.end))) {
                 join(node, runNode[r + 1]);
-            if (nodes[node].joined)
+                meeting = at(3 * run.end);
+            }
+            if (meeting) {
+                // Where the piece and the missed run overlap (the caps at the
+                // meeting point) they must wind the same way, so that the
+                // winding fill covers the overlap once. Every run's outline
+                // winds as this run's: they are stroked along the same curve.
+                if ((windingAt(subpath, *meeting) > 0) != (windingAt(run.outline, *meeting) > 0))
+                    nodes[node].path = subpath.toReversed();
                 continue;
+            }
             // A lone piece: slivers vanish, and so does the ring of a hole
             // punched inside the ink (near the eraser the stroke's outline is
             // this run's).
@@ -424,9 +430,7 @@ std::optional<QList<ShapePtr>> Scribble::cutSolidLocally(const QPainterPath &era
         }
     }
 
-    // The pieces: each group of joined nodes. Where parts of a piece overlap
-    // (the caps where runs meet) they wind the same way, so that the winding
-    // fill covers the overlap once.
+    // The pieces: each group of joined nodes.
     struct Group
     {
         QList<int> members;
@@ -463,7 +467,11 @@ std::optional<QList<ShapePtr>> Scribble::cutSolidLocally(const QPainterPath &era
         }
     }
 
-    const QPainterPath clip = stroker.createStroke(curve);
+    // The runs' outlines together cover the stroke's outline: its clip.
+    QPainterPath clip;
+    clip.setFillRule(Qt::WindingFill);
+    for (const Run &run : runs)
+        clip.addPath(run.outline);
     QList<ShapePtr> pieces;
     for (const Group &group : groups) {
         QPainterPath outline;
@@ -471,31 +479,8 @@ std::optional<QList<ShapePtr>> Scribble::cutSolidLocally(const QPainterPath &era
             outline = nodes[group.members.first()].path;
         } else {
             outline.setFillRule(Qt::WindingFill);
-            for (int i : group.members) {
-                // A missed run is turned by the point where it leaves its
-                // segment chain, a piece by a meeting point it holds.
-                QPointF probe;
-                bool found = false;
-                for (std::size_t r = 0; r < runs.size() && !found; ++r) {
-                    if (runNode[r] == i) {
-                        probe = at(3 * runs[r].first);
-                        found = true;
-                    }
-                }
-                if (!found) {
-                    for (std::size_t r = 0; r < runs.size() && !found; ++r) {
-                        if (!runs[r].touched)
-                            continue;
-                        for (QPointF end : {at(3 * runs[r].first), at(3 * runs[r].end)}) {
-                            if (!found && nodes[i].path.contains(end)) {
-                                probe = end;
-                                found = true;
-                            }
-                        }
-                    }
-                }
-                outline.addPath(found ? windingPositivelyAt(nodes[i].path, probe) : nodes[i].path);
-            }
+            for (int i : group.members)
+                outline.addPath(nodes[i].path);
         }
         auto piece = std::make_shared<Scribble>(*this, outline, clip);
         if (!piece->points().isEmpty())
