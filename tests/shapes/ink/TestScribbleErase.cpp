@@ -6,6 +6,7 @@
 #include "shapes/ink/Scribble.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QLineF>
 #include <QPainter>
 #include <QTest>
@@ -309,6 +310,15 @@ void TestScribbleErase::localCutMatchesWholeOutlineCut()
     for (const ShapePtr &shape : *pieces) {
         QVERIFY(!asStroke(shape)->points().isEmpty());
         cut.append(asStroke(shape)->erasedShape());
+        // and a piece reopened from its saved form paints the same (its
+        // outline's fill rule included).
+        QJsonObject saved;
+        shape->save(saved);
+        Scribble reopened;
+        reopened.load(saved);
+        QCOMPARE(reopened.erasedShape(), asStroke(shape)->erasedShape());
+        QCOMPARE(reopened.erasedShape().fillRule(), asStroke(shape)->erasedShape().fillRule());
+        QCOMPARE(reopened.erasedShapeClip().fillRule(), asStroke(shape)->erasedShapeClip().fillRule());
     }
     const QImage want = inked(expected, outline);
     const QImage got = inked(cut, asStroke(pieces->first())->erasedShapeClip());
