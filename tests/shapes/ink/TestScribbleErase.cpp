@@ -320,6 +320,23 @@ void TestScribbleErase::localCutMatchesWholeOutlineCut()
         QCOMPARE(reopened.erasedShape().fillRule(), asStroke(shape)->erasedShape().fillRule());
         QCOMPARE(reopened.erasedShapeClip().fillRule(), asStroke(shape)->erasedShapeClip().fillRule());
     }
+    // A piece is never nearer to a point than the stroke's ink it came from.
+    const double halfWidth = width / 2;
+    const QRectF area = outline.boundingRect().adjusted(-20, -20, 20, 20);
+    for (double y = area.top(); y < area.bottom(); y += 8) {
+        for (double x = area.left(); x < area.right(); x += 8) {
+            const QPointF p(x, y);
+            const double inkDistance = std::max(0.0, stroke->distanceTo(p) - halfWidth);
+            for (const ShapePtr &shape : *pieces)
+                QVERIFY2(shape->distanceTo(p) >= inkDistance - 3,
+                         qPrintable(QStringLiteral("(%1, %2): %3 < %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(shape->distanceTo(p))
+                                        .arg(inkDistance)));
+        }
+    }
+
     const QImage want = inked(expected, outline);
     const QImage got = inked(cut, asStroke(pieces->first())->erasedShapeClip());
     int differing = 0;
