@@ -116,9 +116,22 @@ const QPixmap &InteractionOverlay::texture()
     m_upToDate = true;
     if (m_pixmap.isNull())
         return m_pixmap;
-    m_pixmap.fill(Qt::transparent);
     QPainter painter(&m_pixmap);
+    if (m_clearOutsideShown) {
+        // The rest of the pixmap holds no paint since the last look at it.
+        if (!m_shownArea.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_shownArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(m_pixmap.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     m_canvas->paintInteractionLayer(&painter, m_pixmap.rect());
+    // Where the new paint lies is known again once sceneTexture looks.
+    m_clearOutsideShown = false;
     return m_pixmap;
 }
 
@@ -139,6 +152,7 @@ void InteractionOverlay::clear()
         m_pixmap.fill(Qt::transparent);
         QPainter painter(&m_pixmap);
         m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+        m_clearOutsideShown = false;
     }
     m_upToDate = true;
     refreshImageId();
@@ -151,6 +165,7 @@ const QPixmap &InteractionOverlay::sceneTexture()
     // A transparent pixel of margin keeps the edges filtered as before when
     // the scene is scaled.
     m_shownArea = painted.isEmpty() ? QRect() : painted.adjusted(-1, -1, 1, 1).intersected(full.rect());
+    m_clearOutsideShown = !full.isNull();
     if (!m_refreshing)
         placeItem();
     if (m_shownArea.isEmpty()) {
@@ -190,6 +205,8 @@ void InteractionOverlay::resize(int width, int height)
     if (m_pixmap.size() != QSize(width, height)) {
         m_pixmap = QPixmap(width, height);
         m_pixmap.fill(Qt::transparent);
+        m_clearOutsideShown = true;
+        m_shownArea = QRect();
     }
     refreshImageId();
 }

@@ -59,7 +59,12 @@ public:
     int id() const { return m_id; }
     bool isUpToDate() const { return m_upToDate; }
     /// The pixmap as it is (for the canvas's own painting into it).
-    QPixmap &pixmap() { return m_pixmap; }
+    QPixmap &pixmap()
+    {
+        // Whoever paints here may paint anywhere.
+        m_clearOutsideShown = false;
+        return m_pixmap;
+    }
 
 private:
     /// What the image provider serves for the overlay's id: the shown area
@@ -87,6 +92,9 @@ private:
     QPixmap m_shown;
     QRect m_shownArea;
     QSize m_size;
+    /// Whether every pixel outside the shown area is known to be
+    /// transparent, so that a repaint needs to clear only that area.
+    bool m_clearOutsideShown = true;
     bool m_refreshing = false;
     QQuickItem *m_item = nullptr;
     QPixmap m_pixmap;

@@ -387,6 +387,20 @@ void TestCanvasRendering::overlayItemCoversOnlyItsPaint()
     }
     QCOMPARE(differing, 0);
 
+    // when the selected shape moves away, no paint stays where it was
+    shape->moveBy(450, 350);
+    scene.canvas.updateSelectionBounds();
+    scene.canvas.redraw();
+    const QImage moved = overlay->pixmap().toImage();
+    int left = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        for (int x = shown.left(); x <= shown.right(); ++x)
+            left += moved.pixelColor(x, y).alpha() > 0;
+    }
+    QCOMPARE(left, 0);
+    QVERIFY(overlay->shownArea().contains(QRect(750, 550, 120, 80)));
+    QCOMPARE(QRectF(item->position(), item->size()), QRectF(overlay->shownArea()));
+
     // once the layer is empty again, the item hides at the canvas size
     scene.canvas.deselectAll();
     scene.canvas.clearBuffer();
