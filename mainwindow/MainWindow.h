@@ -18,7 +18,10 @@
 class AccountWidget;
 class BulletsWidget;
 class Calculator;
+class GroupListSetup;
 class Progress;
+class RandomizerOverlay;
+class RandomizerSetup;
 class Canvas;
 class CloudDrive;
 class Document;
@@ -152,6 +155,28 @@ public:
     // the last in the list).
     void showDocumentInstruments();
 
+    // --- class groups and randomizer (MainWindowGroups.cpp) ---
+public slots:
+    // Opens the group list editor without blocking, or closes the open one.
+    // Neither reads nor writes groups.config: the editor's Save and Cancel do.
+    void showGroups();
+    // Opens the randomizer's set-up, or closes the open one. Its OK runs the
+    // draw on a RandomizerOverlay over the whole window.
+    void showRandomizer();
+
+public:
+    GroupListSetup *openGroupListSetup() const;
+    RandomizerSetup *openRandomizerSetup() const;
+    // The overlay of the last draw while it is open, or null.
+    RandomizerOverlay *randomizerOverlay() const;
+
+private:
+    void runRandomizerDraw(RandomizerSetup *setup);
+    QPointer<GroupListSetup> m_groupListSetup;
+    QPointer<RandomizerSetup> m_randomizerSetup;
+    QPointer<RandomizerOverlay> m_randomizerOverlay;
+
+public:
 signals:
     void hasShown();
     void transitionDone();
