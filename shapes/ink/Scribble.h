@@ -41,7 +41,7 @@ class Scribble : public Shape
 {
     Q_OBJECT
     // Read by the canvas, which knows the stroke class only by name.
-    Q_PROPERTY(int lineStyle READ lineStyle)
+    Q_PROPERTY(int lineStyle READ lineStyle WRITE setLineStyle)
 
 public:
     enum LineStyle { SolidLine = 0, Calligraphic = 1, Marker = 2, Pencil = 3, Polyline = 4 };
