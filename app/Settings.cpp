@@ -30,6 +30,7 @@ const QString kDefaultEmailAddress = QStringLiteral("your.name@gmail.com");
 
 // ".invalid" never resolves: a deployment names its real page in app.config.
 const QString kDefaultChangeLogUrl = QStringLiteral("https://www.kelpalumo.invalid/changelog");
+const QString kDefaultPrivacyPolicyUrl = QStringLiteral("https://www.kelpalumo.invalid/privacy");
 
 struct Values
 {
@@ -38,6 +39,7 @@ struct Values
     // pin an old program folder).
     QString maintenanceToolPath;
     QString changeLogUrl;
+    QString privacyPolicyUrl;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -248,6 +250,8 @@ QJsonObject configObject()
         root.insert(QStringLiteral("maintenanceTool"), v.maintenanceToolPath);
     if (!v.changeLogUrl.isEmpty())
         root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
+    if (!v.privacyPolicyUrl.isEmpty())
+        root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -459,6 +463,7 @@ void loadSettings()
     v.skippedUpdateVersion = value("skippedUpdateVersion").toString();
     v.maintenanceToolPath = value("maintenanceTool").toString();
     v.changeLogUrl = value("changeLogUrl").toString();
+    v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -600,6 +605,13 @@ QString changeLogUrl()
 }
 
 void setChangeLogUrl(const QString &url) { s_values.changeLogUrl = url; }
+
+QString privacyPolicyUrl()
+{
+    return s_values.privacyPolicyUrl.isEmpty() ? kDefaultPrivacyPolicyUrl : s_values.privacyPolicyUrl;
+}
+
+void setPrivacyPolicyUrl(const QString &url) { s_values.privacyPolicyUrl = url; }
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
 bool fullScreen() { return s_values.fullScreen; }

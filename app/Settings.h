@@ -64,6 +64,12 @@ void setMaintenanceToolPath(const QString &path);
 /// entry "changeLogUrl" when set, else a placeholder that never resolves.
 QString changeLogUrl();
 void setChangeLogUrl(const QString &url);
+
+/// Address of the privacy policy that the settings dialog's About page links
+/// to: the app.config entry "privacyPolicyUrl" when set, else a placeholder
+/// that never resolves.
+QString privacyPolicyUrl();
+void setPrivacyPolicyUrl(const QString &url);
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);

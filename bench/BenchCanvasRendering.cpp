@@ -10,6 +10,7 @@
 //   the whole page (target: the area costs only the strokes in it).
 // Without a display it runs itself again under xvfb-run.
 #include "canvas/Canvas.h"
+#include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
 #include "document/Page.h"
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
@@ -27,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+
 
 namespace {
 
@@ -80,6 +83,7 @@ double timeToFrame(QuickWidget &quick, const std::function<void()> &change)
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+
     change();
     // What setPage asks of the scene even when nothing in it changed.
     quick.quickWindow()->update();
@@ -87,6 +91,7 @@ double timeToFrame(QuickWidget &quick, const std::function<void()> &change)
         loop.exec();
     const double ms = timer.nsecsElapsed() / 1e6;
     QObject::disconnect(connection);
+
     return rendered ? ms : -1;
 }
 
@@ -98,9 +103,11 @@ void settle(int ms)
 }
 
 struct Figures {
-    double emptyFrame = 0, firstShow = 0, shownBefore = 0, shownBeforeMax = 0, dragFrame = 0, drawPoint = 0;
+    double emptyFrame = 0, firstShow = 0, shownBefore = 0, shownBeforeMax = 0, dragFrame = 0, dragWork = 0,
+           drawPoint = 0;
     qint64 hiddenBytes = 0;
     int tiles = 0;
+    int sceneItems = 0;
 };
 
 Figures measureScene(int strokes)
@@ -147,6 +154,7 @@ Figures measureScene(int strokes)
     f.hiddenBytes = canvas.hiddenLayerBytes();
     if (RestingLayers *layers = canvas.restingLayers())
         f.tiles = layers->tiles().size();
+    f.sceneItems = quick.rootObject()->childItems().size();
 
     // One stroke of the page dragged: it moves with its own item.
     canvas.setPage(a);
@@ -162,6 +170,16 @@ Figures measureScene(int strokes)
         });
     }
     f.dragFrame = median(times);
+    times.clear();
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        dragged->moveBy(i % 2 ? -3 : 3, 2);
+        canvas.updateShape(dragged);
+        canvas.overlay()->texture();
+        times << timer.nsecsElapsed() / 1e6;
+    }
+    f.dragWork = median(times);
     canvas.setHeldShapes({});
     canvas.syncRestingLayers();
 
@@ -190,7 +208,7 @@ Figures measureScene(int strokes)
     return f;
 }
 
-void measureDesktop(int strokes, double &areaMs, double &wholeMs)
+void measureDesktop(int strokes, double &areaMs, double &wholeMs, int &inArea)
 {
     Canvas canvas;
     canvas.setAttribute(Qt::WA_DontShowOnScreen);
@@ -215,6 +233,9 @@ void measureDesktop(int strokes, double &areaMs, double &wholeMs)
     }
     areaMs = median(areaTimes);
     wholeMs = median(wholeTimes);
+    inArea = 0;
+    for (const ShapePtr &shape : page->shapes())
+        inArea += shape->outerRect().toRect().intersects(area);
     canvas.setPage(nullptr);
 }
 
@@ -261,8 +282,9 @@ int main(int argc, char **argv)
 
     const QString backend = gl ? QStringLiteral("GL") : QStringLiteral("software");
     out << "Canvas scene, " << backend << " backend, " << kWidth << " x " << kHeight << "\n";
-    out << qSetFieldWidth(8) << "strokes" << "empty" << "first" << "before" << "max" << "hidden" << "tiles"
-        << "drag" << "draw" << qSetFieldWidth(0) << "   (ms per frame; hidden = MB of layers kept)\n";
+    out << qSetFieldWidth(8) << "strokes" << "empty" << "first" << "before" << "max" << "hidden" << "tiles" << "items"
+        << "drag" << "work" << "draw" << qSetFieldWidth(0) << "\n(ms per frame; hidden = MB of the layers of pages not shown; items = scene root\n"
+        << " children; work = the canvas's own work of one drag step, without the frame)\n";
     QVector<Figures> all;
     for (int strokes : sizes) {
         const Figures f = measureScene(strokes);
@@ -270,7 +292,7 @@ int main(int argc, char **argv)
         out << qSetFieldWidth(8) << strokes << QString::number(f.emptyFrame, 'f', 1)
             << QString::number(f.firstShow, 'f', 1) << QString::number(f.shownBefore, 'f', 1)
             << QString::number(f.shownBeforeMax, 'f', 1) << QString::number(f.hiddenBytes / 1048576.0, 'f', 1)
-            << f.tiles << QString::number(f.dragFrame, 'f', 2) << QString::number(f.drawPoint, 'f', 3)
+            << f.tiles << f.sceneItems << QString::number(f.dragFrame, 'f', 2) << QString::number(f.dragWork, 'f', 2) << QString::number(f.drawPoint, 'f', 3)
             << qSetFieldWidth(0) << "\n";
         out.flush();
     }
@@ -284,12 +306,15 @@ int main(int argc, char **argv)
         out << "drag frame 10,000 / 100 strokes: " << QString::number(dragRatio, 'f', 2)
             << ", drawn point: " << QString::number(drawRatio, 'f', 2) << " (target: within 1.2)\n";
 
-        out << "Desktop canvas, renderShapes (ms): strokes, 200 x 200 area, whole page\n";
+        out << "Desktop canvas, renderShapes: strokes, ms for a 200 x 200 area, strokes it meets, ms per stroke\n"
+               "met; ms for the whole page, ms per stroke\n";
         for (int strokes : {100, 1000, 10000}) {
             double area = 0, whole = 0;
-            measureDesktop(strokes, area, whole);
-            out << qSetFieldWidth(8) << strokes << QString::number(area, 'f', 2) << QString::number(whole, 'f', 1)
-                << qSetFieldWidth(0) << "\n";
+            int inArea = 0;
+            measureDesktop(strokes, area, whole, inArea);
+            out << qSetFieldWidth(8) << strokes << QString::number(area, 'f', 2) << inArea
+                << QString::number(area / std::max(inArea, 1), 'f', 3) << QString::number(whole, 'f', 1)
+                << QString::number(whole / strokes, 'f', 3) << qSetFieldWidth(0) << "\n";
         }
         out.flush();
         if (!child) {

@@ -39,6 +39,7 @@ class RestingLayers;
 class Image;
 class Container;
 class Document;
+class EraseCommand;
 class GestureCommand;
 class StyleCommand;
 class FramedShape;
@@ -315,6 +316,66 @@ public:
     void recordSelectionStyles();
     bool isChangingStyle() const { return m_pendingStyleCommand != nullptr; }
 
+    // --- drawing style, eraser and colour picker ---
+    // (CanvasStyle.cpp; the tools themselves are Eraser and ColorPicker.)
+
+    /// Makes the style popup of the lesson window, wired to this canvas; the
+    /// caller owns it. Null until the main window installs its maker.
+    QWidget *createStylePopup();
+    using StylePopupMaker = std::function<QWidget *(Canvas *)>;
+    static void setStylePopupMaker(StylePopupMaker maker);
+    /// Raised while a style popup loads values into its own controls: the
+    /// style slots ignore their input then. One flag for the whole process.
+    static bool isStyleLoading();
+    static void setStyleLoading(bool loading);
+
+    /// Whether a selected shape takes a fill style (fill) or a line style.
+    bool selectionSupportsStyle(bool fill) const;
+    // Each records the open style edit, sets the value on every selected
+    // shape and renders the resting shapes again.
+    void applyLineWidthToSelection(double width);
+    void applyLineColorToSelection(QColor color);
+    void applyLineAlphaToSelection(int alpha);
+    void applyDashStyleToSelection(int style);
+    void applyFillColorToSelection(QColor color);
+    void applyFillAlphaToSelection(int alpha);
+
+    /// Opens an erase on the page: its undo step records the page's shapes.
+    void beginErase();
+    /// Puts `pieces` in the page's z order where `hit` was (the first piece
+    /// on top) and takes `hit` off the page, without undo of its own.
+    void replaceErasedShape(ShapePtr hit, const QList<ShapePtr> &pieces);
+    /// Closes the erase: pushes its undo step when something was erased.
+    void endErase();
+    bool isErasing() const { return m_pendingEraseCommand != nullptr; }
+    /// Records an erase among a container's annotations as one undo step:
+    /// its children as they were and as they are now.
+    void recordAnnotationErase(ContainerPtr container, const QList<ShapePtr> &childrenBefore);
+
+    /// What the QML layer shows, over the page's (or the document's)
+    /// background colour when there is no background picture; widget pixels
+    /// times the device pixel ratio.
+    QImage grabImage();
+    /// Takes the still picture the colour picker samples.
+    void grabColorPickImage();
+    /// The colour picker's still picture (process-wide, null before the first
+    /// grab).
+    static const QImage &colorPickImage();
+    /// Where a page point lies in the grabbed picture: through the view
+    /// transform to widget pixels, then by the device pixel ratio.
+    QPoint colorPickPixel(QPointF pagePoint) const;
+
+public slots:
+    void lineSizeChanged(int value);
+    void lineColorChanged(QColor color);
+    void lineOpacityChanged(int value);
+    void lineDashChanged(Qt::PenStyle style);
+    void fillColorChanged(QColor color);
+    void fillOpacityChanged(int value);
+
+public:
+    // --- end of drawing style, eraser and colour picker ---
+
     std::shared_ptr<Tool> activityDragTool(ShapePtr shape) override;
 
     // QML layer
@@ -342,8 +403,8 @@ public:
     void updateRect(const QRect &rect);
     /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
-    /// Re-renders every resting shape whose area or picture changed and
-    /// redraws (after arranging, re-ordering and edits).
+    /// Re-renders every resting shape whose area changed and redraws (after
+    /// arranging, re-ordering and edits).
     void repaintAll();
     /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);
@@ -688,6 +749,10 @@ private:
     QColor m_fillColor = Qt::white;
     int m_fillAlpha = 255;
     std::shared_ptr<StyleCommand> m_pendingStyleCommand;
+    // --- drawing style, eraser and colour picker: state ---
+    std::shared_ptr<EraseCommand> m_pendingEraseCommand;
+    bool m_erasedSomething = false;
+    // --- end of drawing style, eraser and colour picker: state ---
 
     // --- rendering and QML layer: state ---
     // Deletes what the rendering members own (defined where their classes
@@ -731,6 +796,7 @@ private:
     QPointer<Page> m_layersPage;
     bool m_layersStale = false;
     bool m_layerSyncScheduled = false;
+    bool m_renderAfterSwitch = false;
     qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
     // Shapes given an item of their own only while they are held.
     QList<QPointer<Shape>> m_liftedShapes;

@@ -136,6 +136,10 @@ void Canvas::repaintAll()
 {
     m_modified = true;
     renderShapes(nullptr, true);
+    // After arranging and edits: shapes that changed without a word are
+    // found by their areas.
+    if (RestingLayers *layers = restingLayers())
+        layers->refreshAreas();
     redraw();
 }
 
@@ -213,12 +217,13 @@ void Canvas::renderShapes(const QRect *area, bool redraw)
 {
     if (sceneRoot()) {
         // The scene shows the resting shapes through the page's layers.
+        // Their changes reach them as they happen (the page's signals,
+        // updateShape, restingShapeChanged), so bringing them up to date is
+        // all a full render needs; an area is repainted.
         syncRestingLayers();
         if (RestingLayers *layers = restingLayers()) {
             if (area)
                 layers->invalidate(*area);
-            else
-                layers->refreshAreas();
         }
         if (redraw)
             this->redraw();
@@ -748,6 +753,13 @@ void Canvas::scheduleLayerSync()
     QTimer::singleShot(0, this, [this] {
         if (m_layerSyncScheduled)
             syncRestingLayers();
+        // A page switch shows at once instead of after the scene's own
+        // update delay.
+        if (m_renderAfterSwitch) {
+            m_renderAfterSwitch = false;
+            if (auto *quick = qobject_cast<QuickWidget *>(m_quickWidget.data()))
+                quick->renderNow(false);
+        }
     });
 }
 
@@ -792,6 +804,8 @@ void Canvas::bindRestingLayers()
     m_layersPage = m_page.get();
     if (!m_page)
         return;
+    m_renderAfterSwitch = true;
+    scheduleLayerSync();
 
     // The page's layers go last (most recently shown); pages shown long ago
     // lose theirs first.

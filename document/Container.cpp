@@ -6,6 +6,8 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
+
 Container::Container(QObject *parent)
     : FramedShape(parent)
 {
@@ -64,6 +66,50 @@ void Container::removeChild(ShapePtr child)
     if (child)
         child->detachQuickItem();
     update(true);
+}
+
+void Container::replaceChild(ShapePtr child, const QList<ShapePtr> &pieces)
+{
+    const int index = m_children.indexOf(child);
+    if (index < 0)
+        return;
+    removeChild(child);
+    for (const ShapePtr &piece : pieces)
+        addChild(piece, true);
+}
+
+bool Container::acceptsStyle(bool fill) const
+{
+    return std::any_of(m_children.cbegin(), m_children.cend(),
+                       [fill](const ShapePtr &child) { return child && child->acceptsStyle(fill); });
+}
+
+void Container::setLineColor(QColor color)
+{
+    FramedShape::setLineColor(color);
+    for (const ShapePtr &child : m_children)
+        child->setLineColor(color);
+}
+
+void Container::setLineAlpha(int alpha)
+{
+    FramedShape::setLineAlpha(alpha);
+    for (const ShapePtr &child : m_children)
+        child->setLineAlpha(alpha);
+}
+
+void Container::setLineWidth(double width)
+{
+    FramedShape::setLineWidth(width);
+    for (const ShapePtr &child : m_children)
+        child->setLineWidth(width);
+}
+
+void Container::setDashStyle(int style)
+{
+    FramedShape::setDashStyle(style);
+    for (const ShapePtr &child : m_children)
+        child->setDashStyle(style);
 }
 
 std::shared_ptr<Container::Children> Container::captureChildren() const

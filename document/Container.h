@@ -36,6 +36,9 @@ public:
     void addChild(ShapePtr child, bool show);
     /// Removes a child and takes its item out of the scene.
     void removeChild(ShapePtr child);
+    /// Removes `child` and appends each of `pieces` as a shown child;
+    /// nothing when `child` is not a child of this container.
+    void replaceChild(ShapePtr child, const QList<ShapePtr> &pieces);
     std::shared_ptr<Children> captureChildren() const;
     void restoreChildren(std::shared_ptr<Children> snapshot);
     /// Empties the child list without touching the children's items (they
@@ -46,6 +49,14 @@ public:
     /// cameras, documents): they stay when their children leave. A plain
     /// container is dissolved when its children are taken out.
     virtual bool clipsChildren() const;
+
+    // Style: the container takes a style when a child does, and hands line
+    // style changes on to its children.
+    bool acceptsStyle(bool fill) const override;
+    void setLineColor(QColor color) override;
+    void setLineAlpha(int alpha) override;
+    void setLineWidth(double width) override;
+    void setDashStyle(int style) override;
     /// Sets the frame (unrotated) to the union of the children's outer
     /// rectangles; nothing without children.
     void fitToChildren();

@@ -204,7 +204,9 @@ public:
     virtual int controlButtonCount() const;
     /// Whether the shape always shows through a QML item of its own (pictures,
     /// media); other shapes rest in the canvas's layers until they are held,
-    /// fade or go full screen.
+    /// fade or go full screen. The layers paint a resting shape with
+    /// paintForExport, so a shape whose paint() does not draw its content
+    /// while exporting must answer true.
     virtual bool needsOwnItem() const;
 
     // --- Accessors ---------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QThread>
 
 void Shape::registerWithImageProvider()
 {
@@ -147,9 +148,11 @@ void Shape::update(bool textureChanged)
     }
     if (m_quickItem)
         m_quickItem->update();
-    // Without an item in the scene the canvas's resting layers show the shape.
+    // Without an item in the scene the canvas's resting layers show the shape
+    // (not from a lesson saver's thread: the canvas lives on the GUI thread).
     if (textureChanged && !isInScene()) {
-        if (ShapeHost *c = host())
+        ShapeHost *c = host();
+        if (c && QThread::currentThread() == c->widget()->thread())
             c->restingShapeChanged(this);
     }
 }

@@ -102,6 +102,28 @@ void CloudDrive::downloadWithProgress(const CloudFile &file, DownloadCallback ca
     downloadWithProgress(file.id, file.size, std::move(callback));
 }
 
+void CloudDrive::fetchAuthorized(const QUrl &url, DownloadCallback callback)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, url, callback] { fetchAuthorized(url, callback); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkReply *reply = authorizedGet(url);
+    if (!reply) {
+        if (callback)
+            callback(QByteArray(), false);
+        return;
+    }
+    connect(reply, &QNetworkReply::finished, this, [reply, callback] {
+        reply->deleteLater();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QByteArray data = ok ? reply->readAll() : QByteArray();
+        if (callback)
+            callback(data, ok);
+    });
+}
+
 void CloudDrive::setWallClock(std::function<qint64()> secondsSinceEpoch)
 {
     m_wallClock = std::move(secondsSinceEpoch);
@@ -202,6 +224,7 @@ void CloudDrive::startGrant()
                 parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
             } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                 parameters->insert(QStringLiteral("code_verifier"), QString::fromLatin1(verifier));
+                accessTokenParameters(parameters);
                 tokenRequestSent();
             }
         });

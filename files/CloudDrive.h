@@ -102,6 +102,12 @@ public:
     /// provider's own hosts. The caller owns the reply and deletes it.
     virtual QNetworkReply *authorizedGet(const QUrl &url) = 0;
 
+    /// A GET for url like authorizedGet, sent from the drive's thread whatever
+    /// thread calls; callback runs on the drive's thread with the whole body
+    /// and ok false (and no bytes) when the request failed. No reply leaves
+    /// the drive's thread, so worker threads use this one.
+    void fetchAuthorized(const QUrl &url, DownloadCallback callback);
+
     /// The flow's status is Granted.
     bool isGranted() const;
     /// The flow's status is not NotAuthenticated.
@@ -155,6 +161,8 @@ protected:
     virtual void prepareGrant() {}
     /// Parameters of the refresh request (stage RefreshingAccessToken).
     virtual void refreshParameters(QVariantMap *parameters) const;
+    /// Extra parameters of the code exchange (stage RequestingAccessToken).
+    virtual void accessTokenParameters(QVariantMap *parameters) const { Q_UNUSED(parameters) }
     /// True when url may carry the bearer token: the API and upload hosts,
     /// and whatever content hosts the drive adds.
     virtual bool bearerAllowed(const QUrl &url) const;

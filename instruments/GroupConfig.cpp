@@ -4,6 +4,7 @@
 #include "app/DataPaths.h"
 #include "app/RunHooks.h"
 #include "document/PixmapBase64.h"
+#include "instruments/GroupsReloadNotifier.h"
 
 #include <QJsonArray>
 
@@ -97,6 +98,7 @@ void loadGroups(const QString &folder)
 {
     groupStore() = groupListFromJson(ConfigFile::readObject(groupsFile(folder)));
     groupsLoaded() = true;
+    announceGroupsReloaded();
 }
 
 void loadGroups()

@@ -20,6 +20,7 @@
 
 /// Replaces the store with the content of groups.config and marks it loaded.
 /// A corrupt file is kept aside (ConfigFile) and gives an empty store.
+/// Announced through GroupsReloadNotifier so open editors refill.
 void loadGroups();
 void loadGroups(const QString &folder);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -35,12 +36,20 @@ public:
     /// it is; kinds and the online search override or set it.
     virtual void loadIcon() {}
 
+    /// A picture for the icon, made off the GUI thread (where no pixmap may
+    /// be made): icon() turns it into the icon on the GUI thread, on first use.
+    void setPendingImage(const QImage &image) { m_pendingImage = image; }
+    bool hasPendingImage() const { return !m_pendingImage.isNull(); }
+
 protected:
     bool hasIcon() const { return !m_icon.isNull(); }
+    /// Makes the icon of a pending picture when called on the GUI thread.
+    void takePendingImage();
 
 private:
     QUrl m_thumbnailUrl;
     QIcon m_icon;
+    QImage m_pendingImage;
 };
 
 using MediaDataPtr = std::shared_ptr<MediaData>;

@@ -79,7 +79,9 @@ Scribble::Scribble(const Scribble &source, const QPainterPath &outline, const QP
     pointsChanged();
     for (int i = 0; i < source.m_points.size(); ++i) {
         const QPointF p = source.m_points[i];
-        if (outline.contains(p) || near.contains(p)) {
+        // The outline lies inside `near`: the rectangle alone decides, and
+        // the costly outline test is not needed.
+        if (near.contains(p)) {
             m_points.append(p);
             m_diameters.append(source.m_diameters.value(i, source.lineWidth()));
         }

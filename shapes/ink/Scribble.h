@@ -94,6 +94,10 @@ public:
     void scaleWidthBy(double factor, double cx, double cy) override;
     void scaleHeightBy(double factor, double cx, double cy) override;
     void invalidateTexture() override;
+    /// Cuts the stroke along an eraser trail (see ScribbleErase.cpp): no
+    /// value when the trail misses it, else the strokes that remain (empty
+    /// when it is rubbed out whole). A closed stroke is never cut.
+    std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
     bool acceptsStyle(bool fill) const override;
     void setLineWidth(double width) override;
     void scaleLineWidth(double factor) override;
@@ -127,6 +131,14 @@ public:
     const QPainterPath &erasedShapeClip() const { return m_erasedShapeClip; }
     bool forcesLastPoint() const { return m_forceLastPoint; }
     bool isOutlineDirty() const { return m_outlineDirty; }
+
+    // --- Erasing (ScribbleErase.cpp) ----------------------------------------
+    /// The pieces of this stroke that an outline cut leaves: the closed
+    /// subpaths of `remainder`, each drawn inside `clip`. Slivers under 25
+    /// square pixels and the rings of holes lying inside `clip` are dropped.
+    /// `eraserArea` holds the eraser's outline (a hole's ring lies in it).
+    QList<ShapePtr> piecesFromOutline(const QPainterPath &remainder, const QPainterPath &clip,
+                                      const QRectF &eraserArea) const;
 
     // --- Painting and rectangles (ScribblePainting.cpp) ---------------------
     /// Paints the stroke in page coordinates; fromIndex 0 all of it, a larger
@@ -173,6 +185,11 @@ public:
 
 private:
     using PathPtr = std::unique_ptr<QPainterPath>;
+
+    /// The filled outline of a solid-line stroke, as the eraser cuts it.
+    QPainterPath solidOutline() const;
+    /// Point cutting of the marker, pencil and polyline styles.
+    std::optional<QList<ShapePtr>> cutPoints(const QVector<QPointF> &eraser, double eraserWidth) const;
 
     void paintSolidLine(QPainter *painter, int fromIndex);
     void paintCalligraphic(QPainter *painter, int fromIndex);

@@ -42,6 +42,7 @@ private slots:
     void heldAndFadingShapesShowBetweenRestingShapes();
     void pageShownBeforeNeedsNoRepaint();
     void hiddenPagesStayWithinBudget();
+    void zoomedViewShowsThePagePart();
 };
 
 namespace {
@@ -487,6 +488,28 @@ void TestCanvasRendering::hiddenPagesStayWithinBudget()
     // shown again, the page is painted anew
     scene.canvas.setPage(scene.page);
     QCOMPARE(pixel(scene.frame(), 450, 350), QColor(Qt::red));
+}
+
+void TestCanvasRendering::zoomedViewShowsThePagePart()
+{
+    // given a shape beyond the right edge of the canvas
+    Scene scene;
+    scene.add(Qt::red, QRectF(1500, 100, 200, 200));
+    QImage image = scene.frame();
+    QCOMPARE(scene.canvas.restingLayers()->tiles().size(), 0);
+
+    // when the view is zoomed out to half size and panned by 100 px
+    scene.canvas.setViewTransform(QPoint(100, 0), 0.5);
+    QQuickItem *root = scene.quick.rootObject();
+    QCOMPARE(root->scale(), 0.5);
+    QCOMPARE(root->position(), QPointF(-100, 0));
+    QVERIFY(scene.canvas.isViewTransformed());
+    QCOMPARE(scene.canvas.mapRectToView(QRectF(1500, 100, 200, 200)), QRect(650, 50, 100, 100));
+
+    // then it shows at page = (widget + offset) / scale
+    image = scene.frame();
+    QVERIFY(!scene.canvas.restingLayers()->tiles().isEmpty());
+    QCOMPARE(pixel(image, 700, 100), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestCanvasRendering)

@@ -8,6 +8,24 @@ refresh token with 400 invalid_grant; Drive v3 files (pages with
 nextPageToken, sizes as strings), files/{id}, alt=media, resumable uploads
 (POST v3 / PUT v2 answering with Location) and the content PUT.
 
+And Microsoft's: /common/oauth2/v2.0/authorize and /token (PKCE, the scope
+must hold offline_access, every refresh rotates the refresh token and a used
+one answers 400 invalid_grant), Graph below /v1.0/me/drive/: root/children and
+items/{id}/children (pages with @odata.nextLink, $filter=folder ne null),
+items/{id} (thumbnails), items/{id}/content (302 to the content server on a
+second loopback port), createUploadSession by path (conflictBehavior "fail"
+answers 409 on a taken name) and the upload URL on the content server, which
+checks every Content-Range and answers 202 until the last chunk, then 201
+(new) or 200 (replaced) with the item; the custom thumbnail PUT.
+Graph files: {"id", "name", "parents", "folder": true, "mimeType",
+"content", "thumbnails": [...] (verbatim; default one set with "medium"),
+"no_thumbnails": true, "thumb": base64 PNG served at /ms-thumb/<id>,
+"lastModifiedDateTime"}.
+Control also: {"fail_chunk": n} (the n-th chunk of the next upload gets
+503), {"thumb_status": n} (the thumbnail answers n), {"upload_url": url}
+(every session names it), {"download_redirect": url} (every /content
+redirects there).
+
 Control (JSON in, JSON out, no authorisation):
   POST /_control  {"reset": true} | {"client_id": .., "client_secret": ..}
                   {"deny": true}  {"page_size": n}
@@ -27,6 +45,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import secrets
 import sys
 import threading
@@ -55,6 +74,11 @@ def fresh_state():
         "token_answer": None,
         "log": [],
         "counter": 0,
+        "fail_chunk": 0,
+        "thumb_status": 200,
+        "uploads": {},
+        "upload_url": None,
+        "download_redirect": None,
     }
 
 
@@ -79,6 +103,11 @@ def add_file(entry):
         "modifiedTime": entry.get("modifiedTime", "2026-01-01T00:00:00.000Z"),
         "metadata": entry.get("metadata"),
         "no_length": entry.get("no_length", False),
+        "folder": entry.get("folder", False),
+        "thumbnails": entry.get("thumbnails"),
+        "no_thumbnails": entry.get("no_thumbnails", False),
+        "thumb": entry.get("thumb"),
+        "lastModifiedDateTime": entry.get("lastModifiedDateTime", "2026-01-01T00:00:00Z"),
     }
     if fid not in STATE["files"]:
         STATE["order"].append(fid)
@@ -90,6 +119,8 @@ def resource(record, port):
     out = {"id": record["id"], "name": record["name"], "mimeType": record["mimeType"],
            "modifiedTime": record["modifiedTime"], "parents": record["parents"],
            "thumbnailLink": "http://127.0.0.1:%d/thumbnail/%s" % (port, record["id"])}
+    if record.get("no_thumbnails"):
+        del out["thumbnailLink"]
     size = record["size"] if record["size"] is not None else str(len(record["content"]))
     if record["mimeType"] != "application/vnd.google-apps.folder":
         out["size"] = size
@@ -178,12 +209,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.authorize(query)
             if url.path == "/o/oauth2/token":
                 return self.token(entry)
+            if url.path == "/common/oauth2/v2.0/authorize":
+                return self.authorize(query)
+            if url.path == "/common/oauth2/v2.0/token":
+                return self.token(entry, microsoft=True)
+            if url.path.startswith("/ms-thumb/"):
+                # Thumbnail addresses carry their own signature, no bearer.
+                return self.ms_thumb(url.path)
             fault = self.take_fault("api")
             if fault == 401 or (self.bearer() not in STATE["access"]):
                 return self.send_json(401, {"error": {"code": 401, "message": "Invalid Credentials"}},
                                       {"WWW-Authenticate": 'Bearer realm="https://accounts.google.com/"'})
             if fault:
                 return self.send_json(fault, {"error": {"code": fault, "message": "fault"}})
+            if url.path.startswith("/v1.0/me/drive"):
+                return self.graph(method, url, query, raw, entry)
             return self.drive(method, url.path, query, raw, entry)
 
     def do_GET(self):
@@ -201,7 +241,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if cmd.get("reset"):
             STATE = fresh_state()
         for key in ("client_id", "client_secret", "deny", "page_size", "no_location", "latency_ms",
-                    "token_answer"):
+                    "token_answer", "fail_chunk", "thumb_status", "upload_url", "download_redirect"):
             if key in cmd:
                 STATE[key] = cmd[key]
         if "fail_next" in cmd:
@@ -247,8 +287,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer["refresh_token"] = refresh
         return answer
 
-    def token(self, entry):
+    def token(self, entry, microsoft=False):
         form = entry.get("form", {})
+        if microsoft and "offline_access" not in form.get("scope", "").split():
+            entry["verdict"] = "no scope"
+            return self.send_json(400, {"error": "invalid_request", "error_description": "scope"})
         fault = self.take_fault("token")
         if fault:
             return self.send_json(fault, {"error": "backend_error"})
@@ -282,6 +325,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 entry["verdict"] = "revoked"
                 return self.send_json(400, {"error": "invalid_grant", "error_description": "Token has been expired or revoked."})
             entry.setdefault("verdict", "refresh ok")
+            if microsoft:
+                # Every refresh hands out a new refresh token; the used one is spent.
+                STATE["refresh"].discard(refresh)
+                answer = STATE["token_answer"] or self.issue()
+                STATE["token_answer"] = None
+                return self.send_json(200, answer)
             answer = STATE["token_answer"] or self.issue(refresh)
             STATE["token_answer"] = None
             return self.send_json(200, answer)
@@ -360,6 +409,94 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_json(200, resource(record, self.server.server_address[1]))
         return self.send_json(404, {"error": {"code": 404, "message": "Not found"}})
 
+    # ---- Microsoft Graph
+    def graph_item(self, record):
+        port = self.server.server_address[1]
+        out = {"id": record["id"], "name": record["name"],
+               "lastModifiedDateTime": record["lastModifiedDateTime"],
+               "size": record["size"] if record["size"] is not None else len(record["content"])}
+        if record["folder"]:
+            out["folder"] = {"childCount": 0}
+        else:
+            out["file"] = {"mimeType": record["mimeType"]}
+        if record["thumbnails"] is not None:
+            out["thumbnails"] = record["thumbnails"]
+        elif not record["no_thumbnails"] and not record["folder"]:
+            out["thumbnails"] = [{"id": "0", "medium": {
+                "url": "http://127.0.0.1:%d/ms-thumb/%s?sig=secret-signature" % (port, record["id"])}}]
+        return out
+
+    def ms_thumb(self, path):
+        record = STATE["files"].get(urllib.parse.unquote(path[len("/ms-thumb/"):]))
+        if STATE["thumb_status"] != 200:
+            return self.send_json(STATE["thumb_status"], {"error": {"code": "fault"}})
+        if not record or not record.get("thumb"):
+            return self.send_json(404, {"error": {"code": "itemNotFound"}})
+        return self.send_bytes(200, base64.b64decode(record["thumb"]), "image/png")
+
+    def graph(self, method, url, q, raw, entry):
+        files = STATE["files"]
+        port = self.server.server_address[1]
+        raw_path = url.path
+        m = re.match(r"^/v1\.0/me/drive/(?:root|items/([^/:]+))/children$", raw_path)
+        if method == "GET" and m:
+            parent = urllib.parse.unquote(m.group(1)) if m.group(1) else "root"
+            items = [files[i] for i in STATE["order"] if parent in files[i]["parents"]]
+            if q.get("$filter") == "folder ne null":
+                items = [r for r in items if r["folder"]]
+            size = min(int(q.get("$top", "200")), STATE["page_size"])
+            start = int(q.get("$skiptoken", "0") or 0)
+            page = items[start:start + size]
+            answer = {"value": [self.graph_item(r) for r in page]}
+            if start + size < len(items):
+                nq = dict(q)
+                nq["$skiptoken"] = str(start + size)
+                answer["@odata.nextLink"] = "http://127.0.0.1:%d%s?%s" % (port, raw_path, urllib.parse.urlencode(nq))
+            return self.send_json(200, answer)
+        m = re.match(r"^/v1\.0/me/drive/items/([^/:]+)/content$", raw_path)
+        if method == "GET" and m:
+            fid = urllib.parse.unquote(m.group(1))
+            if fid not in files:
+                return self.send_json(404, {"error": {"code": "itemNotFound"}})
+            self.send_response(302)
+            self.send_header("Location", STATE["download_redirect"] or
+                             "http://127.0.0.1:%d/download/%s?sig=abc" % (CONTENT_PORT[0], m.group(1)))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return None
+        m = re.match(r"^/v1\.0/me/drive/items/([^/:]+)/thumbnails/0/source/content$", raw_path)
+        if method == "PUT" and m:
+            record = files.get(urllib.parse.unquote(m.group(1)))
+            if not record:
+                return self.send_json(404, {"error": {"code": "itemNotFound"}})
+            record["thumb"] = base64.b64encode(raw).decode()
+            return self.send_json(200, {})
+        m = re.match(r"^/v1\.0/me/drive/items/([^/:]+)$", raw_path)
+        if method == "GET" and m:
+            record = files.get(urllib.parse.unquote(m.group(1)))
+            if not record:
+                return self.send_json(404, {"error": {"code": "itemNotFound"}})
+            return self.send_json(200, self.graph_item(record))
+        m = re.match(r"^/v1\.0/me/drive/(?:root|items/([^/:]+)):/([^/:]+):/createUploadSession$", raw_path)
+        if method == "POST" and m:
+            parent = urllib.parse.unquote(m.group(1)) if m.group(1) else "root"
+            name = urllib.parse.unquote(m.group(2))
+            entry["upload_name"] = name
+            entry["upload_parent"] = parent
+            behaviour = entry.get("json", {}).get("item", {}).get("@microsoft.graph.conflictBehavior", "")
+            existing = [i for i in STATE["order"] if files[i]["name"] == name and parent in files[i]["parents"]]
+            if existing and behaviour == "fail":
+                return self.send_json(409, {"error": {"code": "nameAlreadyExists",
+                                                      "message": "The specified item name already exists."}})
+            sid = next_id("u")
+            STATE["uploads"][sid] = {"name": name, "parent": parent, "received": bytearray(), "total": None,
+                                     "chunks": 0, "fail_chunk": STATE["fail_chunk"]}
+            STATE["fail_chunk"] = 0
+            return self.send_json(200, {"uploadUrl": STATE["upload_url"] or
+                                        "http://127.0.0.1:%d/upload/%s" % (CONTENT_PORT[0], sid),
+                                        "expirationDateTime": "2030-01-01T00:00:00Z"})
+        return self.send_json(404, {"error": {"code": "itemNotFound", "message": "Not found"}})
+
     def start_session(self, fid, metadata):
         sid = next_id("s")
         STATE["sessions"][sid] = {"id": fid, "metadata": metadata}
@@ -368,8 +505,74 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send_bytes(200, b"", "text/plain", headers)
 
 
+CONTENT_PORT = [0]
+
+
+class ContentHandler(Handler):
+    """The download and upload host: no bearer expected, none accepted."""
+
+    def handle_any(self, method):
+        url = urllib.parse.urlsplit(self.path)
+        raw = self.body()
+        entry = {"method": method, "path": url.path, "server": "content",
+                 "authorization": bool(self.headers.get("Authorization")),
+                 "content_range": self.headers.get("Content-Range", ""),
+                 "content_type": self.headers.get("Content-Type", ""), "length": len(raw)}
+        if STATE["latency_ms"]:
+            time.sleep(STATE["latency_ms"] / 1000.0)
+        with LOCK:
+            STATE["log"].append(entry)
+            if method == "GET" and url.path.startswith("/download/"):
+                record = STATE["files"].get(urllib.parse.unquote(url.path[len("/download/"):]))
+                if not record:
+                    return self.send_json(404, {"error": {"code": "itemNotFound"}})
+                return self.send_bytes(200, record["content"])
+            if method == "PUT" and url.path.startswith("/upload/"):
+                return self.chunk(url.path[len("/upload/"):], raw, entry)
+            return self.send_json(404, {"error": {"code": "itemNotFound"}})
+
+    def chunk(self, sid, raw, entry):
+        session = STATE["uploads"].get(sid)
+        if not session:
+            return self.send_json(404, {"error": {"code": "itemNotFound", "message": "no session"}})
+        session["chunks"] += 1
+        if session["fail_chunk"] == session["chunks"]:
+            return self.send_json(503, {"error": {"code": "serviceNotAvailable"}})
+        m = re.match(r"^bytes (\d+)-(\d+)/(\d+)$", entry["content_range"])
+        if not m:
+            entry["verdict"] = "bad range"
+            return self.send_json(400, {"error": {"code": "invalidRange"}})
+        first, last, total = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        if session["total"] is None:
+            session["total"] = total
+        if total != session["total"] or first != len(session["received"]) or last - first + 1 != len(raw):
+            entry["verdict"] = "bad range"
+            return self.send_json(416, {"error": {"code": "invalidRange"}})
+        session["received"] += raw
+        if len(session["received"]) < total:
+            return self.send_json(202, {"nextExpectedRanges": ["%d-" % (last + 1)]})
+        del STATE["uploads"][sid]
+        files = STATE["files"]
+        existing = [i for i in STATE["order"]
+                    if files[i]["name"] == session["name"] and session["parent"] in files[i]["parents"]]
+        if existing:
+            record = files[existing[0]]
+            record["content"] = bytes(session["received"])
+            record["size"] = None
+            record["mimeType"] = entry["content_type"]
+            status = 200
+        else:
+            record = add_file({"name": session["name"], "parents": [session["parent"]],
+                               "content": bytes(session["received"]), "mimeType": entry["content_type"]})
+            status = 201
+        return self.send_json(status, self.graph_item(record))
+
+
 def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    content = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ContentHandler)
+    CONTENT_PORT[0] = content.server_address[1]
+    threading.Thread(target=content.serve_forever, daemon=True).start()
     print("port %d" % server.server_address[1], flush=True)
 
     # The test holds our stdin open: when it ends (also by a crash), so do we.

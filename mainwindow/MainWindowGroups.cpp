@@ -1,0 +1,119 @@
+// The lesson window's class groups commands: the group list editor and the
+// randomizer's set-up, and the draw that follows the set-up's OK.
+
+#include "mainwindow/MainWindow.h"
+
+#include "app/FileTypes.h"
+#include "files/FileBrowser.h"
+#include "instruments/GroupListSetup.h"
+#include "instruments/RandomizerOverlay.h"
+#include "instruments/RandomizerSetup.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+// "Select photo" of the group list editor picks one picture with the
+// program's file browser ("Load File", the picture types only).
+QString choosePhotoWithFileBrowser(QWidget *)
+{
+    FileBrowser browser(nullptr);
+    browser.setUseDefaultExtension(false);
+    QStringList filters;
+    for (const QString &suffix : imageSuffixes)
+        filters << QStringLiteral("*.") + suffix;
+    browser.setNameFilters(filters);
+    browser.setMode(FileBrowser::LoadFile);
+    browser.exec();
+    return browser.selectedPath();
+}
+
+[[maybe_unused]] const bool photoChooserInstalled = [] {
+    GroupListSetup::setPhotoChooser(choosePhotoWithFileBrowser);
+    return true;
+}();
+
+} // namespace
+
+GroupListSetup *MainWindow::openGroupListSetup() const
+{
+    return m_groupListSetup;
+}
+
+RandomizerSetup *MainWindow::openRandomizerSetup() const
+{
+    return m_randomizerSetup;
+}
+
+RandomizerOverlay *MainWindow::randomizerOverlay() const
+{
+    return m_randomizerOverlay;
+}
+
+void MainWindow::showGroups()
+{
+    if (m_groupListSetup) {
+        GroupListSetup *editor = m_groupListSetup;
+        m_groupListSetup = nullptr;
+        editor->deleteLater();
+        editor->close();
+        return;
+    }
+    auto *editor = new GroupListSetup(this);
+    m_groupListSetup = editor;
+    const auto done = [this, editor] {
+        editor->deleteLater();
+        if (m_groupListSetup == editor)
+            m_groupListSetup = nullptr;
+    };
+    connect(editor, &QDialog::rejected, this, done);
+    connect(editor, &QDialog::accepted, this, done);
+    centerOnParent(editor, this);
+    editor->show();
+}
+
+void MainWindow::showRandomizer()
+{
+    if (m_randomizerSetup) {
+        RandomizerSetup *setup = m_randomizerSetup;
+        m_randomizerSetup = nullptr;
+        setup->close();
+        return;
+    }
+    auto *setup = new RandomizerSetup(this);
+    m_randomizerSetup = setup;
+    connect(setup, &QDialog::rejected, this, [this, setup] {
+        if (m_randomizerSetup == setup)
+            m_randomizerSetup = nullptr;
+    });
+    connect(setup, &QDialog::accepted, this, [this, setup] { runRandomizerDraw(setup); });
+    centerOnParent(setup, this);
+    setup->show();
+}
+
+void MainWindow::runRandomizerDraw(RandomizerSetup *setup)
+{
+    const QVector<GroupMember> members = setup->members();
+    const int mode = setup->gameMode();
+    if (m_randomizerSetup == setup)
+        m_randomizerSetup = nullptr;
+    if (members.isEmpty() || mode < 0)
+        return;
+
+    auto *overlay = new RandomizerOverlay(this);
+    overlay->setAttribute(Qt::WA_DeleteOnClose);
+    overlay->setGeometry(rect());
+    overlay->setMembers(members);
+    overlay->show();
+    overlay->raise();
+    m_randomizerOverlay = overlay;
+
+    MessageBox box(this);
+    box.setWindowTitle(tr("Randomizer"));
+    box.setText(tr("Start Randomize"));
+    centerOnParent(&box, this);
+    box.exec();
+    // A tap may have closed the overlay while the box was up.
+    if (m_randomizerOverlay == overlay)
+        overlay->start(mode);
+}

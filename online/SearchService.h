@@ -1,0 +1,56 @@
+#pragma once
+
+#include "online/MediaData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+/// The base of the online search services (and of the cloud folder adapter):
+/// a name, an optional image filter, a blocking search and a blocking fetch.
+///
+/// Made without a Qt parent on the thread that uses it (the search worker's)
+/// and deleted through its virtual destructor. Services never throw out of
+/// search(): a failing doSearch() gives an empty list.
+class SearchService : public QObject
+{
+    Q_OBJECT
+
+public:
+    SearchService();
+    ~SearchService() override;
+
+    /// The provider id under which the results are announced and delivered.
+    virtual QString name() const = 0;
+    /// Restricts the next search to one kind of picture (the base keeps none).
+    virtual void setImageFilter(const QString &filter);
+    /// Whether the provider offers image filters (the base: no).
+    virtual bool hasImageFilter() const;
+    /// The service's own search, blocking.
+    virtual QList<MediaDataPtr> doSearch(const QString &text) = 0;
+    /// A blocking plain GET of url, the body or nothing on failure; gives up
+    /// after fetchTimeoutMs() without progress or when the thread's
+    /// interruption is requested.
+    virtual QByteArray fetch(const QUrl &url);
+
+    /// doSearch() with a copy of text; any exception gives an empty list.
+    QList<MediaDataPtr> search(const QString &text);
+
+    /// Counts of the service (the maximum and the wanted result count among them).
+    int pageCount() const { return m_pageCount; }
+    int maxResults() const { return m_maxResults; }
+    int resultCount() const { return m_resultCount; }
+
+    /// How long fetch() and the waits of the subclasses may take.
+    static int fetchTimeoutMs();
+    static void setFetchTimeoutMs(int milliseconds);
+    /// "host/path" of url, for logs: query and fragment may carry signatures.
+    static QString loggable(const QUrl &url);
+
+private:
+    int m_pageCount = 50;
+    int m_maxResults = 50;
+    int m_resultCount = 50;
+};
