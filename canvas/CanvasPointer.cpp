@@ -154,7 +154,17 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
 
     if (pressEvent) {
-        m_pageHasGroup = m_page && m_page->findFirstOfType(QStringLiteral("group")) != nullptr;
+        // Known by class name (the group lives above the canvas): no text
+        // is made per shape of the page.
+        m_pageHasGroup = false;
+        if (m_page) {
+            for (const ShapePtr &shape : m_page->shapes()) {
+                if (shape && qstrcmp(shape->metaObject()->className(), "Group") == 0) {
+                    m_pageHasGroup = true;
+                    break;
+                }
+            }
+        }
         m_controlButtonPresses = 0;
         clearLiveLayer();
     }
@@ -209,14 +219,12 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
         const double width = m_lineWidth * factor;
         const bool overButton = focused && focused->isOverControlButton(pos);
+        if (pressed)
+            m_dropCandidates.remove(id);
         if (pressed && openTextEditors() == 0 && !overButton) {
             if (std::shared_ptr<Tool> tool = createTool()) {
                 m_toolsByContact.insert(id, tool);
                 m_pressTimes.insert(id, now);
-                // Only shapes that may take the new shape are asked while it
-                // is drawn, so a move does not walk the whole page.
-                if (const auto drawn = std::dynamic_pointer_cast<Shape>(tool))
-                    m_dropCandidates.insert(id, dropCandidatesFor(drawn));
             }
         }
 
@@ -266,6 +274,11 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
 
         if (shape) {
+            // Only shapes that may take the new shape are asked while it is
+            // drawn, found at its first move, so a move does not walk the
+            // whole page.
+            if ((state == Qt::TouchPointMoved || released) && !m_dropCandidates.contains(id))
+                m_dropCandidates.insert(id, dropCandidatesFor(shape));
             const QList<ShapePtr> candidates = m_dropCandidates.value(id);
             if (state == Qt::TouchPointMoved)
                 dragOverAmong(shape, candidates);
