@@ -8,7 +8,9 @@
 #include "canvas/Canvas.h"
 
 #include "app/Clock.h"
+#include "canvas/ColorPicker.h"
 #include "canvas/CropTool.h"
+#include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/TextEditorCount.h"
@@ -19,7 +21,6 @@
 #include "document/Shape.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLineF>
 #include <QMatrix>
 #include <QMouseEvent>
@@ -40,23 +41,7 @@ constexpr double tapSlop = 3.0;
 // Margin of the live area around the tools and held shapes.
 constexpr double activeMargin = 16.0;
 
-QHash<int, Canvas::ModeToolMaker> &modeToolMakers()
-{
-    static QHash<int, Canvas::ModeToolMaker> makers;
-    return makers;
-}
-
-bool isShape(const std::shared_ptr<Tool> &tool)
-{
-    return std::dynamic_pointer_cast<Shape>(tool) != nullptr;
-}
-
 } // namespace
-
-void Canvas::setModeToolMaker(int mode, ModeToolMaker maker)
-{
-    modeToolMakers().insert(mode, std::move(maker));
-}
 
 qint64 Canvas::wallClockMs() const
 {
@@ -343,9 +328,12 @@ void Canvas::clearLiveLayer()
 std::shared_ptr<Tool> Canvas::createTool()
 {
     setModified(true);
-    if (m_toolMode == 2 || m_toolMode == 3) {
-        const auto it = modeToolMakers().constFind(m_toolMode);
-        return it != modeToolMakers().constEnd() && *it ? (*it)(this) : nullptr;
+    if (m_toolMode == 3)
+        return std::make_shared<ColorPicker>(this);
+    if (m_toolMode == 2) {
+        auto eraser = std::make_shared<Eraser>(this);
+        eraser->setDiameter(m_lineWidth * 7.5);
+        return eraser;
     }
     if (m_toolMode == 4 && m_cropTarget)
         return std::make_shared<CropTool>(m_cropTarget, this);
@@ -559,7 +547,7 @@ void Canvas::applyViewToScene()
 
 void Canvas::wheelEvent(QWheelEvent *event)
 {
-    QPointF p = event->posF();
+    QPointF p = event->position();
     if (isViewTransformed())
         p = mapToPage(p);
     if (const ShapePtr s = shapeAt(p, true)) {
