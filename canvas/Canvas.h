@@ -796,5 +796,10 @@ private:
     qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
     // Shapes given an item of their own only while they are held.
     QList<QPointer<Shape>> m_liftedShapes;
+    /// Shapes whose changes the resting layers are not told of while a new
+    /// stroke joins them in a group (the layers then get only the stroke's
+    /// pixels); set when one of them changed.
+    QList<Shape *> m_quietRestingShapes;
+    bool m_quietRestingChanged = false;
     // --- end of rendering and QML layer: state ---
 };

@@ -13,6 +13,7 @@
 #include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/QuickWidget.h"
+#include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
 #include "document/AnnotateCommand.h"
 #include "document/Container.h"
@@ -395,7 +396,31 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     if (!a.intersects(b))
         return;
 
+    // On the QML path the group rests on top of its layer: only the new
+    // stroke's pixels are added there (a plain group paints just its
+    // children, in order).
+    RestingLayers *layers = restingLayers();
+    const QRect previousArea = RestingLayers::shapeArea(previous.get());
+    const bool plainGroup = previous && !previous->isInfiniteClone()
+        && qstrcmp(previous->metaObject()->className(), "Container") == 0;
+    // The layers hear of the grouped shapes' changes only when the quick
+    // path below does not apply.
+    const auto quiet = [this](Shape *a, Shape *b) {
+        m_quietRestingShapes = {a, b};
+        m_quietRestingChanged = false;
+    };
+    const auto speak = [this](bool handled) {
+        const QList<Shape *> shapes = m_quietRestingShapes;
+        const bool changed = m_quietRestingChanged;
+        m_quietRestingShapes.clear();
+        m_quietRestingChanged = false;
+        if (!handled && changed) {
+            for (Shape *s : shapes)
+                restingShapeChanged(s);
+        }
+    };
     if (auto group = std::dynamic_pointer_cast<Container>(previous)) {
+        quiet(group.get(), shape.get());
         group->addChild(shape, true);
         group->fitToChildren();
         group->setTimeStamp(shape->timeStamp());
@@ -403,9 +428,13 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
         if (m_document)
             m_document->removeAddShapeCommands(shape);
         m_lastStroke = previous;
+        speak(layers && plainGroup && group->children().last() == shape
+              && layers->appendToTop(group.get(), shape.get(), previousArea));
         return;
     }
     auto group = std::make_shared<Container>(this);
+    quiet(previous.get(), shape.get());
+    m_quietRestingShapes.append(group.get());
     group->addChild(previous, true);
     group->addChild(shape, true);
     group->fitToChildren();
@@ -418,6 +447,7 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     }
     addShape(group);
     m_lastStroke = group;
+    speak(layers && layers->replaceTop(previous.get(), group.get(), shape.get(), previousArea));
 }
 
 // --- Drop targets ------------------------------------------------------------------

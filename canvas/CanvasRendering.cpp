@@ -124,7 +124,12 @@ void Canvas::updateShape(ShapePtr shape)
         if (!m_pendingRepaint.contains(shape))
             m_pendingRepaint.append(shape);
         // A held shape moves with its own item, between the layers around it.
+        // Its layer lets it go at once, repainting the area it left once,
+        // rather than repainting it at every move until the next sync.
         liftShape(shape.get());
+        RestingLayers *layers = restingLayers();
+        if (layers && layers->contains(shape.get()) && showsOwnItem(shape.get()))
+            syncRestingLayers();
     }
     if (RestingLayers *layers = restingLayers())
         layers->invalidateShape(shape.get());
@@ -926,6 +931,10 @@ void Canvas::quickItemCreated(Shape *shape)
 
 void Canvas::restingShapeChanged(Shape *shape)
 {
+    if (m_quietRestingShapes.contains(shape)) {
+        m_quietRestingChanged = true;
+        return;
+    }
     for (const auto &layers : m_restingLayers) {
         if (layers->contains(shape))
             layers->invalidateShape(shape);

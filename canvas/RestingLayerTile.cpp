@@ -49,6 +49,25 @@ void RestingLayerTile::paintDirty()
     m_textureStale = true;
 }
 
+void RestingLayerTile::paintOver(const QRect &area, const Painter &paint)
+{
+    const QRect part = area.intersected(m_pageRect);
+    if (part.isEmpty() || m_dirty.contains(part) || !paint)
+        return;
+    QPainter painter(&m_image);
+    painter.translate(-m_pageRect.topLeft());
+    painter.setClipRect(part);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    paint(&painter, part);
+    painter.end();
+    ++m_repaints;
+    m_lastRepaint = part;
+    m_textureStale = true;
+    update();
+}
+
 void RestingLayerTile::paintDirtyFrom(const QImage &source, QPoint sourceOrigin)
 {
     if (m_dirty.isEmpty())

@@ -36,6 +36,11 @@ public:
     /// Takes the collected area from a picture of the page painted elsewhere
     /// (`source` shows the page from `sourceOrigin` on), instead of painting.
     void paintDirtyFrom(const QImage &source, QPoint sourceOrigin);
+    /// Paints over the picture in an area (clipped to the tile) without
+    /// clearing it first: for a shape that joins its run on top, whose
+    /// pixels simply go over what is there. Nothing where the area is
+    /// already waiting for a repaint.
+    void paintOver(const QRect &area, const Painter &painter);
     /// Called instead of paintDirty when the scene draws a dirty tile, so that
     /// the layer can paint all its dirty tiles in one pass.
     void setFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }

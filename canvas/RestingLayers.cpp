@@ -145,12 +145,22 @@ void RestingLayers::rebuild()
             if (!shape || !freshSet.contains(shape.data()) || !sameOrder)
                 invalidateRun(run.get(), m_paintedArea.value(shape.data()));
         }
-        for (const QPointer<Shape> &shape : run->shapes) {
-            const QRect area = shapeArea(shape.data());
-            const QRect before = m_paintedArea.value(shape.data());
-            paintedArea.insert(shape.data(), area);
-            runOf.insert(shape.data(), run.get());
-            if (!oldSet.contains(shape.data()) || !sameOrder || area != before) {
+        // Shapes that joined on top of an unchanged order (a finished
+        // stroke) are painted over what the tiles show, only where they
+        // fall; a repaint would give the same pixels.
+        int topFrom = run->shapes.size();
+        while (sameOrder && topFrom > 0 && !oldSet.contains(run->shapes.at(topFrom - 1).data()))
+            --topFrom;
+        for (int i = 0; i < run->shapes.size(); ++i) {
+            Shape *shape = run->shapes.at(i).data();
+            const QRect area = shapeArea(shape);
+            const QRect before = m_paintedArea.value(shape);
+            paintedArea.insert(shape, area);
+            runOf.insert(shape, run.get());
+            if (i >= topFrom) {
+                ensureTiles(run.get(), area);
+                paintOverRun(run.get(), shape, area);
+            } else if (!oldSet.contains(shape) || !sameOrder || area != before) {
                 ensureTiles(run.get(), area);
                 invalidateRun(run.get(), area.united(before));
             }
@@ -242,6 +252,60 @@ void RestingLayers::invalidateRun(Run *run, const QRect &pageArea)
         return;
     for (RestingLayerTile *tile : qAsConst(run->tiles))
         tile->invalidate(pageArea);
+}
+
+void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
+{
+    if (pageArea.isEmpty() || !shape)
+        return;
+    const RestingLayerTile::Painter paint = [this, shape](QPainter *painter, const QRect &) {
+        painter->save();
+        paintWithChildren(shape, painter, m_ownItem);
+        painter->restore();
+    };
+    for (RestingLayerTile *tile : qAsConst(run->tiles)) {
+        if (tile->pageRect().intersects(pageArea))
+            tile->paintOver(pageArea, paint);
+    }
+}
+
+RestingLayers::Run *RestingLayers::runTopped(Shape *top, const QRect &topBefore) const
+{
+    Run *run = m_runOf.value(top);
+    if (!run || run->shapes.isEmpty() || run->shapes.last().data() != top)
+        return nullptr;
+    if (m_paintedArea.value(top) != topBefore)
+        return nullptr;
+    return run;
+}
+
+bool RestingLayers::appendToTop(Shape *top, Shape *child, const QRect &topBefore)
+{
+    Run *run = top && child ? runTopped(top, topBefore) : nullptr;
+    if (!run || m_runOf.contains(child) || m_ownItem(child))
+        return false;
+    const QRect area = shapeArea(child);
+    ensureTiles(run, area);
+    paintOverRun(run, child, area);
+    m_paintedArea.insert(top, shapeArea(top));
+    return true;
+}
+
+bool RestingLayers::replaceTop(Shape *top, Shape *container, Shape *added, const QRect &topBefore)
+{
+    Run *run = top && container && added ? runTopped(top, topBefore) : nullptr;
+    if (!run || shapeArea(top) != topBefore || m_runOf.contains(container) || m_runOf.contains(added) || m_ownItem(container) || m_ownItem(added)
+        || m_ownItem(top))
+        return false;
+    run->shapes.last() = container;
+    m_runOf.remove(top);
+    m_paintedArea.remove(top);
+    m_runOf.insert(container, run);
+    m_paintedArea.insert(container, shapeArea(container));
+    const QRect area = shapeArea(added);
+    ensureTiles(run, area);
+    paintOverRun(run, added, area);
+    return true;
 }
 
 void RestingLayers::invalidate(const QRect &pageArea)

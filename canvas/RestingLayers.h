@@ -69,6 +69,17 @@ public:
     /// Repaints the area a resting shape covered when last painted and the
     /// one it covers now; false when the shape rests in no run.
     bool invalidateShape(Shape *shape);
+    /// A shape that became the last child of `top`, the topmost shape of its
+    /// run (a stroke joining a group): paints only the child over the tiles.
+    /// `topBefore` is the area of `top` before the child joined; false, and
+    /// nothing done, when `top` is no run's top or changed otherwise since
+    /// it was painted (the next rebuild repaints then).
+    bool appendToTop(Shape *top, Shape *child, const QRect &topBefore);
+    /// `container` takes the place of `top`, the topmost shape of its run,
+    /// and paints `top` and then `added` (two strokes made a group): paints
+    /// only `added` over the tiles. False, and nothing done, as for
+    /// appendToTop.
+    bool replaceTop(Shape *top, Shape *container, Shape *added, const QRect &topBefore);
     /// Repaints every dirty tile now (otherwise they repaint when drawn).
     void paintDirty();
     /// Compares every resting shape's area with the one it was painted in and
@@ -100,6 +111,8 @@ private:
     void paintRun(Run *run, QPainter *painter, const QRect &area);
     void flushRun(Run *run);
     void invalidateRun(Run *run, const QRect &pageArea);
+    void paintOverRun(Run *run, Shape *shape, const QRect &pageArea);
+    Run *runTopped(Shape *top, const QRect &topBefore) const;
     void dropTiles(Run *run);
     void placeTile(RestingLayerTile *tile, const Run &run);
     void ensureTiles(Run *run, const QRect &area);
