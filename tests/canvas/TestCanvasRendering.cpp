@@ -1,13 +1,16 @@
+#include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayerTile.h"
 #include "canvas/RestingLayers.h"
 #include "document/Document.h"
+#include "document/Container.h"
 #include "document/Page.h"
 #include "shapes/ink/Scribble.h"
 #include "tests/canvas/ProbeShape.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -42,6 +45,9 @@ private slots:
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
+    void finishedStrokesPaintOverTheirTiles_data();
+    void finishedStrokesPaintOverTheirTiles();
+    void heldShapeRepaintsItsLayerOnlyWhenLifted();
     void heldAndFadingShapesShowBetweenRestingShapes();
     void pageShownBeforeNeedsNoRepaint();
     void hiddenPagesStayWithinBudget();
@@ -83,6 +89,32 @@ struct Scene
         return quick.grabFramebuffer();
     }
 };
+
+// Draws a solid stroke with the mouse along a short zigzag from `from`.
+void drawStroke(Canvas &canvas, QPointF from)
+{
+    auto send = [&canvas](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        canvas.deliverEvent(&e);
+    };
+    send(QEvent::MouseButtonPress, from);
+    QPointF p = from;
+    for (int i = 1; i <= 12; ++i) {
+        p += QPointF(9, i % 2 ? 7 : -5);
+        send(QEvent::MouseMove, p);
+    }
+    send(QEvent::MouseButtonRelease, p);
+}
+
+// The tiles' pictures, in tile order.
+QList<QImage> tilePictures(RestingLayers *layers)
+{
+    QList<QImage> pictures;
+    for (RestingLayerTile *tile : layers->tiles())
+        pictures << tile->image().copy();
+    return pictures;
+}
 
 QColor pixel(const QImage &image, int x, int y)
 {
@@ -477,6 +509,98 @@ void TestCanvasRendering::changedRestingShapeRepaintsOnlyItsArea()
     QCOMPARE(pixel(image, 185, 130), QColor(Qt::green));
     QCOMPARE(tile->lastRepaintArea(), before.united(RestingLayers::shapeArea(changed.get())));
     QCOMPARE(other->paints, 0);
+}
+
+void TestCanvasRendering::finishedStrokesPaintOverTheirTiles_data()
+{
+    QTest::addColumn<int>("strokes");
+    QTest::addColumn<int>("pageShapes");
+    // 100 px apart: never grouped; 10 px: the second starts a group, the
+    // third joins it.
+    QTest::addColumn<int>("gap");
+    QTest::newRow("a stroke on top") << 1 << 3 << 100;
+    QTest::newRow("strokes apart stay apart") << 3 << 5 << 150;
+    QTest::newRow("the second starts a group") << 2 << 3 << 10;
+    QTest::newRow("the third joins the group") << 3 << 3 << 10;
+}
+
+void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
+{
+    QFETCH(int, strokes);
+    QFETCH(int, pageShapes);
+    QFETCH(int, gap);
+    // given two resting shapes under where the strokes go, across two tiles
+    ManualClock clock;
+    Scene scene;
+    auto under = scene.add(QColor(200, 0, 0, 160), QRectF(380, 380, 300, 200));
+    auto beside = scene.add(QColor(0, 0, 200, 160), QRectF(500, 420, 60, 300));
+    scene.frame();
+    Canvas *canvas = &scene.canvas;
+    canvas->setToolMode(0);
+    canvas->setLineWidth(6);
+    canvas->setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
+    under->paints = 0;
+    beside->paints = 0;
+
+    // when strokes are drawn over them, across the tile edge at 512
+    for (int i = 0; i < strokes; ++i) {
+        drawStroke(scene.canvas, QPointF(440 + i * 4, 450 + i * gap));
+        clock.advance(500);
+        scene.frame();
+    }
+
+    // then the shapes under them were not painted again, and the tiles show
+    // what painting the whole layer again shows
+    QCOMPARE(scene.page->shapes().size(), pageShapes);
+    QCOMPARE(under->paints, 0);
+    QCOMPARE(beside->paints, 0);
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QCOMPARE(layers->runCount(), 1);
+    QVERIFY(layers->tiles().size() >= 2);
+    const QList<QImage> fast = tilePictures(layers);
+    layers->invalidate(QRect(-10000, -10000, 20000, 20000));
+    layers->paintDirty();
+    QVERIFY(under->paints > 0);
+    const QList<QImage> full = tilePictures(layers);
+    QCOMPARE(fast.size(), full.size());
+    for (int i = 0; i < fast.size(); ++i)
+        QVERIFY2(fast.at(i) == full.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
+    if (gap == 10 && strokes > 1)
+        QVERIFY(qobject_cast<Container *>(scene.page->shapes().last().get()));
+}
+
+void TestCanvasRendering::heldShapeRepaintsItsLayerOnlyWhenLifted()
+{
+    // given a shape resting over another
+    Scene scene;
+    auto below = scene.add(Qt::red, QRectF(100, 100, 300, 300));
+    auto held = scene.add(Qt::blue, QRectF(150, 150, 60, 60));
+    scene.frame();
+    below->paints = 0;
+
+    // when it is held and moved many times without the event loop running
+    scene.canvas.setHeldShapes({held});
+    for (int i = 0; i < 20; ++i) {
+        held->moveBy(3, 0);
+        scene.canvas.updateShape(held);
+        scene.quick.grabFramebuffer();
+    }
+
+    // then its layer repainted the area it left once, not at every move
+    QVERIFY(scene.canvas.showsOwnItem(held.get()));
+    QCOMPARE(below->paints, 1);
+    QImage image = scene.frame();
+    QCOMPARE(pixel(image, 155, 180), QColor(Qt::red));
+    QCOMPARE(pixel(image, 240, 180), QColor(Qt::blue));
+
+    // and, resting again on top of its layer, it is painted over the layer
+    // without repainting what lies below
+    scene.canvas.setHeldShapes({});
+    image = scene.frame();
+    QVERIFY(!held->hasQuickItem());
+    QCOMPARE(below->paints, 1);
+    QCOMPARE(pixel(image, 155, 180), QColor(Qt::red));
+    QCOMPARE(pixel(image, 240, 180), QColor(Qt::blue));
 }
 
 void TestCanvasRendering::heldAndFadingShapesShowBetweenRestingShapes()
