@@ -27,6 +27,9 @@ LessonWindowServices &LessonWindowServices::instance()
 
 void LessonWindowServices::reset()
 {
+    askQuestion = [](const QString &title, const QString &text, QWidget *owner) {
+        return MessageBox::question(title, text, owner);
+    };
     askToSave = [] {
         DocumentModifiedDialog dialog(nullptr);
         centerOnParent(&dialog, nullptr);

@@ -38,6 +38,9 @@ public:
     /// A message box with `title` and `text`, modal, centred on `owner`
     /// (null: on the first lesson window).
     std::function<void(const QString &title, const QString &text, QWidget *owner)> showMessage;
+    /// A yes/no question with `title` and `text`, modal, centred on `owner`;
+    /// true for "Yes".
+    std::function<bool(const QString &title, const QString &text, QWidget *owner)> askQuestion;
     /// The size of the screen `window` is on (else the primary screen's, else
     /// the window's own size).
     std::function<QSize(const QWidget *window)> screenSize;

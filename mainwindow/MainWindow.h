@@ -187,6 +187,29 @@ private:
     QPointer<RandomizerSetup> m_randomizerSetup;
     QPointer<RandomizerOverlay> m_randomizerOverlay;
 
+    // --- pages: adding, removing and duplicating through the history ---
+public slots:
+    /// Appends a new page and shows it (undoable).
+    void addPage();
+    /// Asks, then deletes the shown page (undoable).
+    void removePage();
+    /// Asks, then deletes `page` (undoable).
+    void removePage_(PagePtr page);
+    /// Appends a copy of the shown page and shows it (undoable).
+    void clonePage();
+    /// Appends a copy of `page` and shows it (undoable).
+    void clonePage_(PagePtr page);
+    /// Shows `page`; nothing for a page that is not in the lesson.
+    void navigateTo(PagePtr page);
+    void editUndo();
+    void editRedo();
+
+private:
+    // The lesson the page commands act on, when the canvas shows it; else
+    // null (a page command is then refused with a log line).
+    Document *pageCommandDocument() const;
+    bool confirmPageRemoval();
+
 public:
 signals:
     void hasShown();

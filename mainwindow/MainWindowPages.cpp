@@ -1,0 +1,110 @@
+// The lesson window's page operations that go through the undo history:
+// adding, removing and duplicating pages, moving to a page, undo and redo.
+#include "mainwindow/MainWindow.h"
+
+#include "canvas/Canvas.h"
+#include "document/AddPageCommand.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/RemovePageCommand.h"
+#include "mainwindow/LessonWindowServices.h"
+
+#include <QLoggingCategory>
+
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPages, "kelpalumo.mainwindow.pages")
+
+} // namespace
+
+Document *MainWindow::pageCommandDocument() const
+{
+    // The commands call back this window's page operations, which act on
+    // its own lesson: another document on the canvas is left alone.
+    Document *lesson = document();
+    if (!lesson || lesson != PageOperations::document()) {
+        qCInfo(lcPages) << "page command refused: the canvas does not show this window's lesson";
+        return nullptr;
+    }
+    return lesson;
+}
+
+bool MainWindow::confirmPageRemoval()
+{
+    return LessonWindowServices::instance().askQuestion(tr("Delete Page"),
+                                                        tr("Do you really want to delete this page?"), this);
+}
+
+void MainWindow::addPage()
+{
+    if (Document *lesson = pageCommandDocument())
+        lesson->execute(std::make_shared<AddPageCommand>(this, nullptr));
+}
+
+void MainWindow::removePage()
+{
+    Document *lesson = pageCommandDocument();
+    if (!lesson || !m_canvas)
+        return;
+    const int index = lesson->indexOf(m_canvas->page());
+    if (index < 0 || !confirmPageRemoval())
+        return;
+    lesson->execute(std::make_shared<RemovePageCommand>(index, this));
+}
+
+void MainWindow::removePage_(PagePtr page)
+{
+    Document *lesson = pageCommandDocument();
+    if (!lesson || !page || lesson->indexOf(page) < 0) {
+        qCInfo(lcPages) << "remove page: the page is not in the lesson";
+        return;
+    }
+    if (!confirmPageRemoval())
+        return;
+    lesson->execute(std::make_shared<RemovePageCommand>(page, this));
+}
+
+void MainWindow::clonePage()
+{
+    if (m_canvas)
+        clonePage_(m_canvas->page());
+}
+
+void MainWindow::clonePage_(PagePtr page)
+{
+    Document *lesson = pageCommandDocument();
+    if (!lesson || !page || lesson->indexOf(page) < 0) {
+        qCInfo(lcPages) << "duplicate page: the page is not in the lesson";
+        return;
+    }
+    PagePtr copy = page->clone();
+    if (!copy)
+        return;
+    lesson->execute(std::make_shared<AddPageCommand>(this, copy));
+}
+
+void MainWindow::navigateTo(PagePtr page)
+{
+    Document *lesson = document();
+    const int index = lesson && page ? lesson->indexOf(page) : -1;
+    if (index < 0) {
+        qCInfo(lcPages) << "navigate: the page is not in the lesson";
+        return;
+    }
+    if (index != m_currentPageIndex || (m_canvas && m_canvas->page() != page))
+        changePage(index);
+}
+
+void MainWindow::editUndo()
+{
+    if (Document *lesson = document())
+        lesson->undo();
+}
+
+void MainWindow::editRedo()
+{
+    if (Document *lesson = document())
+        lesson->redo();
+}

@@ -1,0 +1,206 @@
+// Page operations through the lesson window: each is checked in the
+// document's page list, the page the canvas shows and the page bullets;
+// moves between pages never leave the lesson's pages.
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "mainwindow/BulletsWidget.h"
+#include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    explicit Window(int pages)
+    {
+        LessonWindowServices::instance().askQuestion = [this](const QString &title, const QString &,
+                                                              QWidget *) {
+            titles << title;
+            return answer;
+        };
+        lesson = window.document();
+        while (lesson->pageCount() < pages)
+            lesson->appendNewPage();
+        original = lesson->pages();
+    }
+    ~Window() { LessonWindowServices::instance().reset(); }
+
+    void show(int index)
+    {
+        window.changePage(index);
+        QCOMPARE(shown(), index);
+    }
+    int shown() const { return lesson->indexOf(window.canvas()->page()); }
+    void checkBullets() const
+    {
+        QCOMPARE(window.bulletsWidget()->current(), shown());
+        QCOMPARE(window.bulletsWidget()->count(), lesson->pageCount());
+    }
+
+    MainWindow window;
+    Document *lesson = nullptr;
+    QVector<PagePtr> original;
+    QStringList titles;
+    bool answer = true;
+};
+
+} // namespace
+
+class TestMainWindowPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deleteTheOnlyPageUndoRedo();
+    void deleteAroundTheShownPage_data();
+    void deleteAroundTheShownPage();
+    void duplicatePageTwoOfFive();
+    void declinedDeletePushesNothing();
+    void addPageShowsIt();
+    void navigationStaysInTheLesson();
+};
+
+void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
+{
+    Window w(1);
+    QCOMPARE(w.lesson->pageCount(), 1);
+    const PagePtr only = w.lesson->pageAt(0);
+    w.window.removePage();
+    QCOMPARE(w.titles, QStringList{QStringLiteral("Delete Page")});
+    QCOMPARE(w.lesson->pageCount(), 1);
+    const PagePtr replacement = w.lesson->pageAt(0);
+    QVERIFY(replacement != only);
+    QCOMPARE(w.window.canvas()->page(), replacement);
+    w.checkBullets();
+
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), QVector<PagePtr>{only});
+    QCOMPARE(w.window.canvas()->page(), only);
+    w.checkBullets();
+
+    w.window.editRedo();
+    QCOMPARE(w.lesson->pages(), QVector<PagePtr>{replacement});
+    QCOMPARE(w.window.canvas()->page(), replacement);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::deleteAroundTheShownPage_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("shownAfter"); // index into the original pages
+    QTest::newRow("the page before the shown one") << 3 << 1 << 3;
+    QTest::newRow("the last page while shown") << 4 << 4 << 3;
+    QTest::newRow("the shown page in the middle") << 2 << 2 << 3;
+}
+
+void TestMainWindowPages::deleteAroundTheShownPage()
+{
+    QFETCH(int, shown);
+    QFETCH(int, removed);
+    QFETCH(int, shownAfter);
+    Window w(5);
+    w.show(shown);
+    if (removed == shown)
+        w.window.removePage();
+    else
+        w.window.removePage_(w.original.at(removed));
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.lesson->indexOf(w.original.at(removed)), -1);
+    QCOMPARE(w.window.canvas()->page(), w.original.at(shownAfter));
+    w.checkBullets();
+
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), w.original);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::duplicatePageTwoOfFive()
+{
+    Window w(5);
+    w.show(0);
+    w.window.clonePage_(w.original.at(1));
+    QCOMPARE(w.lesson->pageCount(), 6);
+    const PagePtr copy = w.lesson->pageAt(5);
+    QVERIFY(copy != w.original.at(1));
+    QCOMPARE(copy->shapes().size(), w.original.at(1)->shapes().size());
+    QCOMPARE(w.window.canvas()->page(), copy);
+    w.checkBullets();
+
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), w.original);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::declinedDeletePushesNothing()
+{
+    Window w(3);
+    w.answer = false;
+    w.show(1);
+    const bool couldUndo = w.lesson->canUndo();
+    w.window.removePage();
+    w.window.removePage_(w.original.at(0));
+    QCOMPARE(w.titles.size(), 2);
+    QCOMPARE(w.lesson->pages(), w.original);
+    QCOMPARE(w.lesson->canUndo(), couldUndo);
+    QCOMPARE(w.shown(), 1);
+
+    // A page of another lesson is neither asked about nor removed.
+    Document other;
+    other.appendNewPage();
+    w.window.removePage_(other.pageAt(0));
+    w.window.clonePage_(other.pageAt(0));
+    QCOMPARE(w.titles.size(), 2);
+    QCOMPARE(w.lesson->pages(), w.original);
+}
+
+void TestMainWindowPages::addPageShowsIt()
+{
+    Window w(2);
+    w.show(0);
+    w.window.addPage();
+    QCOMPARE(w.lesson->pageCount(), 3);
+    QCOMPARE(w.shown(), 2);
+    QCOMPARE(w.lesson->pages().mid(0, 2), w.original);
+    w.checkBullets();
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), w.original);
+    QVERIFY(w.shown() >= 0);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::navigationStaysInTheLesson()
+{
+    Window w(4);
+    w.show(0);
+    w.window.previousPage();
+    QCOMPARE(w.shown(), 0);
+    w.show(3);
+    w.window.nextPage();
+    QCOMPARE(w.shown(), 3);
+
+    w.window.changePage(-1);
+    QCOMPARE(w.shown(), 3);
+    w.window.changePage(w.lesson->pageCount());
+    QCOMPARE(w.shown(), 3);
+    w.window.changePage(1);
+    QCOMPARE(w.shown(), 1);
+    w.checkBullets();
+
+    w.window.navigateTo(w.original.at(2));
+    QCOMPARE(w.shown(), 2);
+    Document other;
+    other.appendNewPage();
+    w.window.navigateTo(other.pageAt(0));
+    w.window.navigateTo(nullptr);
+    QCOMPARE(w.shown(), 2);
+    w.checkBullets();
+}
+
+QTEST_MAIN(TestMainWindowPages)
+#include "TestMainWindowPages.moc"
