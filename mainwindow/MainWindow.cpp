@@ -592,9 +592,10 @@ void MainWindow::addOrNextPage()
     if (!document)
         return;
     const int index = document->indexOf(m_canvas->page());
-    if (index + 1 >= document->pageCount())
-        document->appendNewPage();
-    changePage(index + 1);
+    if (index + 1 < document->pageCount())
+        nextPage();
+    else
+        openAddPageOverlay();
 }
 
 void MainWindow::previousPage()

@@ -47,6 +47,8 @@ class Instrument;
 //
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
+class IconOverlay;
+
 class MainWindow : public QMainWindow, public DownloadHandler, public PageOperations
 {
     Q_OBJECT
@@ -204,7 +206,14 @@ public slots:
     void editUndo();
     void editRedo();
 
+public:
+    /// The add-page offer a left swipe on the last page opens, while open.
+    IconOverlay *addPageOverlay() const;
+
 private:
+    // Offers a new page with the green plus icon over the canvas.
+    void openAddPageOverlay();
+    QPointer<IconOverlay> m_addPageOverlay;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;

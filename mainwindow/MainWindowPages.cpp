@@ -7,8 +7,10 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/RemovePageCommand.h"
+#include "mainwindow/IconOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 
+#include <QIcon>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -107,4 +109,25 @@ void MainWindow::editRedo()
 {
     if (Document *lesson = document())
         lesson->redo();
+}
+
+void MainWindow::openAddPageOverlay()
+{
+    if (!m_canvas || m_addPageOverlay)
+        return;
+    // A canvas of another window (split screen) is no child of this one.
+    const QPoint topLeft = isAncestorOf(m_canvas) ? m_canvas->mapTo(this, QPoint(0, 0))
+                                                  : mapFromGlobal(m_canvas->mapToGlobal(QPoint(0, 0)));
+    const QRect canvasArea(topLeft, m_canvas->size());
+    auto *overlay = new IconOverlay({QIcon(QStringLiteral(":/icons/svg/plusGreen.svg"))}, canvasArea, this);
+    overlay->setGeometry(rect());
+    connect(overlay, &IconOverlay::iconClicked, this, &MainWindow::addPage);
+    m_addPageOverlay = overlay;
+    overlay->show();
+    overlay->raise();
+}
+
+IconOverlay *MainWindow::addPageOverlay() const
+{
+    return m_addPageOverlay;
 }

@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "mainwindow/BulletsWidget.h"
+#include "mainwindow/IconOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
 
@@ -63,6 +64,7 @@ private slots:
     void declinedDeletePushesNothing();
     void addPageShowsIt();
     void navigationStaysInTheLesson();
+    void swipePastTheLastPageOffersANewOne();
 };
 
 void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
@@ -199,6 +201,32 @@ void TestMainWindowPages::navigationStaysInTheLesson()
     w.window.navigateTo(other.pageAt(0));
     w.window.navigateTo(nullptr);
     QCOMPARE(w.shown(), 2);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::swipePastTheLastPageOffersANewOne()
+{
+    Window w(3);
+    w.window.resize(1280, 800);
+    w.show(1);
+    emit w.window.canvas()->swipeLeft();
+    QCOMPARE(w.shown(), 2);
+    QVERIFY(!w.window.addPageOverlay());
+
+    emit w.window.canvas()->swipeLeft();
+    QCOMPARE(w.lesson->pages(), w.original);
+    QCOMPARE(w.shown(), 2);
+    IconOverlay *overlay = w.window.addPageOverlay();
+    QVERIFY(overlay);
+    QCOMPARE(overlay->parentWidget(), static_cast<QWidget *>(&w.window));
+    QCOMPARE(overlay->geometry(), w.window.rect());
+    // A second swipe while it is open opens no second offer.
+    emit w.window.canvas()->swipeLeft();
+    QCOMPARE(w.window.findChildren<IconOverlay *>().size(), 1);
+
+    emit overlay->iconClicked(0);
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
     w.checkBullets();
 }
 
