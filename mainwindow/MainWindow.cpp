@@ -631,12 +631,6 @@ void MainWindow::minimize()
     showMinimized();
 }
 
-void MainWindow::linkToPage(ShapePtr) {}
-
-void MainWindow::linkToFile(ShapePtr) {}
-
-void MainWindow::linkToWebPage(ShapePtr) {}
-
 void MainWindow::showPageBar() {}
 
 void MainWindow::closePageBar() {}

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -211,6 +212,11 @@ public:
     IconOverlay *addPageOverlay() const;
 
 private:
+    // The canvas's rectangle in this window's pixels.
+    QRect canvasAreaInWindow() const;
+    // Sets the shape's link as one undoable step.
+    void setShapeLink(const ShapePtr &shape, const QString &link, const QString &undoText,
+                      const QString &redoText);
     // Offers a new page with the green plus icon over the canvas.
     void openAddPageOverlay();
     QPointer<IconOverlay> m_addPageOverlay;

@@ -6,9 +6,13 @@
 #include "document/AddPageCommand.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/PropertyCommand.h"
+#include "document/Shape.h"
 #include "document/RemovePageCommand.h"
+#include "files/FileBrowser.h"
 #include "mainwindow/IconOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/NavigationOverlay.h"
 
 #include <QIcon>
 #include <QLoggingCategory>
@@ -115,11 +119,7 @@ void MainWindow::openAddPageOverlay()
 {
     if (!m_canvas || m_addPageOverlay)
         return;
-    // A canvas of another window (split screen) is no child of this one.
-    const QPoint topLeft = isAncestorOf(m_canvas) ? m_canvas->mapTo(this, QPoint(0, 0))
-                                                  : mapFromGlobal(m_canvas->mapToGlobal(QPoint(0, 0)));
-    const QRect canvasArea(topLeft, m_canvas->size());
-    auto *overlay = new IconOverlay({QIcon(QStringLiteral(":/icons/svg/plusGreen.svg"))}, canvasArea, this);
+    auto *overlay = new IconOverlay({QIcon(QStringLiteral(":/icons/svg/plusGreen.svg"))}, canvasAreaInWindow(), this);
     overlay->setGeometry(rect());
     connect(overlay, &IconOverlay::iconClicked, this, &MainWindow::addPage);
     m_addPageOverlay = overlay;
@@ -130,4 +130,70 @@ void MainWindow::openAddPageOverlay()
 IconOverlay *MainWindow::addPageOverlay() const
 {
     return m_addPageOverlay;
+}
+
+// --- Links of shapes ----------------------------------------------------------------
+
+QRect MainWindow::canvasAreaInWindow() const
+{
+    if (!m_canvas)
+        return rect();
+    // A canvas of another window (split screen) is no child of this one.
+    const QPoint topLeft = isAncestorOf(m_canvas) ? m_canvas->mapTo(this, QPoint(0, 0))
+                                                  : mapFromGlobal(m_canvas->mapToGlobal(QPoint(0, 0)));
+    return QRect(topLeft, m_canvas->size());
+}
+
+void MainWindow::setShapeLink(const ShapePtr &shape, const QString &link, const QString &undoText,
+                              const QString &redoText)
+{
+    Document *lesson = document();
+    if (!lesson || !shape)
+        return;
+    auto command = std::make_shared<PropertyCommand>(shape, QStringLiteral("link"), undoText, redoText);
+    shape->setLink(link);
+    shape->update(false);
+    command->finish();
+    lesson->push(command);
+}
+
+void MainWindow::linkToPage(ShapePtr shape)
+{
+    Document *lesson = document();
+    if (!lesson || !shape)
+        return;
+    auto *overlay = new NavigationOverlay(lesson, canvasAreaInWindow(), false, this);
+    overlay->setGeometry(rect());
+    QPointer<Document> chosenIn(lesson);
+    connect(overlay, &NavigationOverlay::navigate, this, [this, shape, chosenIn](PagePtr page) {
+        const int index = chosenIn && page ? chosenIn->indexOf(page) : -1;
+        if (index < 0)
+            return;
+        setShapeLink(shape, QStringLiteral("page://") + QString::number(index), tr("Link to Page undone"),
+                     tr("Link to Page redone"));
+    });
+    overlay->show();
+    overlay->raise();
+}
+
+void MainWindow::linkToFile(ShapePtr shape)
+{
+    if (!shape)
+        return;
+    const LessonWindowServices::ChosenPath chosen =
+        LessonWindowServices::instance().choosePath(FileBrowser::LoadFile, QString(), QString(), {});
+    if (chosen.first.isEmpty())
+        return;
+    setShapeLink(shape, QStringLiteral("file://") + chosen.first, tr("Link to File undone"),
+                 tr("Link to File redone"));
+}
+
+void MainWindow::linkToWebPage(ShapePtr shape)
+{
+    if (!shape)
+        return;
+    QString address;
+    if (!LessonWindowServices::instance().enterWebAddress(&address))
+        return;
+    setShapeLink(shape, address, tr("Link to Web Page undone"), tr("Link to Web Page redone"));
 }

@@ -4,10 +4,13 @@
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "files/FileBrowser.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/IconOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/NavigationOverlay.h"
+#include "shapes/structured/Tag.h"
 
 #include <QTest>
 
@@ -65,6 +68,8 @@ private slots:
     void addPageShowsIt();
     void navigationStaysInTheLesson();
     void swipePastTheLastPageOffersANewOne();
+    void linksAreUndoable_data();
+    void linksAreUndoable();
 };
 
 void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
@@ -228,6 +233,67 @@ void TestMainWindowPages::swipePastTheLastPageOffersANewOne()
     QCOMPARE(w.lesson->pageCount(), 4);
     QCOMPARE(w.shown(), 3);
     w.checkBullets();
+}
+
+void TestMainWindowPages::linksAreUndoable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("page 3") << "page" << true << "page://3";
+    QTest::newRow("file") << "file" << true << "file:///tmp/lesson notes.pdf";
+    QTest::newRow("file, browser cancelled") << "file" << false << "";
+    QTest::newRow("web page") << "web" << true << "example.org/a?b=1";
+    QTest::newRow("web page, dialog cancelled") << "web" << false << "";
+}
+
+void TestMainWindowPages::linksAreUndoable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, chosen);
+    QFETCH(QString, link);
+    Window w(5);
+    w.window.resize(1280, 800);
+    LessonWindowServices &services = LessonWindowServices::instance();
+    QList<int> modes;
+    services.choosePath = [&](int mode, const QString &, const QString &, const QStringList &) {
+        modes << mode;
+        return LessonWindowServices::ChosenPath(chosen ? QStringLiteral("/tmp/lesson notes.pdf") : QString(),
+                                                nullptr);
+    };
+    services.enterWebAddress = [&](QString *address) {
+        if (chosen)
+            *address = QStringLiteral("example.org/a?b=1");
+        return chosen;
+    };
+    auto shape = std::make_shared<Tag>(w.window.canvas());
+    w.lesson->pageAt(0)->addShape(shape);
+    shape->setLink(QStringLiteral("page://1"));
+    const bool couldUndo = w.lesson->canUndo();
+
+    if (kind == QLatin1String("page")) {
+        w.window.linkToPage(shape);
+        auto *overlay = w.window.findChild<NavigationOverlay *>();
+        QVERIFY(overlay);
+        emit overlay->navigate(w.lesson->pageAt(3));
+    } else if (kind == QLatin1String("file")) {
+        w.window.linkToFile(shape);
+        QCOMPARE(modes, QList<int>{int(FileBrowser::LoadFile)});
+    } else {
+        w.window.linkToWebPage(shape);
+    }
+
+    if (!chosen) {
+        QCOMPARE(shape->link(), QStringLiteral("page://1"));
+        QCOMPARE(w.lesson->canUndo(), couldUndo);
+        return;
+    }
+    QCOMPARE(shape->link(), link);
+    QVERIFY(w.lesson->canUndo());
+    w.window.editUndo();
+    QCOMPARE(shape->link(), QStringLiteral("page://1"));
+    w.window.editRedo();
+    QCOMPARE(shape->link(), link);
 }
 
 QTEST_MAIN(TestMainWindowPages)
