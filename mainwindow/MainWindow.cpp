@@ -20,6 +20,7 @@
 #include "mainwindow/AccountWidget.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/PageBar.h"
 #include "shapes/media/Image.h"
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
@@ -545,7 +546,10 @@ void MainWindow::setCanvas(Canvas *canvas)
     canvas->setMainWindow(this);
     connect(canvas, &Canvas::requestActivation, this, &MainWindow::canvasActivated);
     if (Document *lesson = canvas->document())
+    {
         connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
+        connect(lesson, &Document::pagesReordered, this, &MainWindow::pagesReordered);
+    }
     connect(canvas, &Canvas::selectionBoundsChanged, this, &MainWindow::updateOffScreenBar);
     connect(canvas, &Canvas::containerFocused, this, &MainWindow::canvasContainerFocused);
     connect(canvas, &Canvas::swipeLeft, this, &MainWindow::addOrNextPage);
@@ -584,6 +588,8 @@ void MainWindow::changePage(int index)
     m_canvas->setPage(page);
     if (m_bullets)
         m_bullets->setBullets(index, document->pageCount());
+    if (m_pageBar)
+        m_pageBar->setCurrentPage(page);
 }
 
 void MainWindow::addOrNextPage()
@@ -630,10 +636,6 @@ void MainWindow::minimize()
         m_canvas->pauseAllMedia();
     showMinimized();
 }
-
-void MainWindow::showPageBar() {}
-
-void MainWindow::closePageBar() {}
 
 void MainWindow::backgroundAllPages(QPixmap image, QColor color)
 {

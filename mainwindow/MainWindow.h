@@ -49,6 +49,7 @@ class Instrument;
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
 class IconOverlay;
+class PageBar;
 
 class MainWindow : public QMainWindow, public DownloadHandler, public PageOperations
 {
@@ -206,8 +207,15 @@ public slots:
     void navigateTo(PagePtr page);
     void editUndo();
     void editRedo();
+    /// Closes the page bar when it is shown, else shows it.
+    void togglePageBar();
+    /// The lesson's page order changed: the shown page stays, its index and
+    /// the bullets follow it.
+    void pagesReordered();
 
 public:
+    /// The page thumbnail strip while it is shown, else null.
+    PageBar *pageBar() const;
     /// The add-page offer a left swipe on the last page opens, while open.
     IconOverlay *addPageOverlay() const;
 
@@ -220,6 +228,7 @@ private:
     // Offers a new page with the green plus icon over the canvas.
     void openAddPageOverlay();
     QPointer<IconOverlay> m_addPageOverlay;
+    QPointer<PageBar> m_pageBar;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;

@@ -13,6 +13,8 @@
 #include "mainwindow/IconOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/NavigationOverlay.h"
+#include "mainwindow/PageBar.h"
+#include "mainwindow/BulletsWidget.h"
 
 #include <QIcon>
 #include <QLoggingCategory>
@@ -196,4 +198,64 @@ void MainWindow::linkToWebPage(ShapePtr shape)
     if (!LessonWindowServices::instance().enterWebAddress(&address))
         return;
     setShapeLink(shape, address, tr("Link to Web Page undone"), tr("Link to Web Page redone"));
+}
+
+// --- The page bar ---------------------------------------------------------------------
+
+PageBar *MainWindow::pageBar() const
+{
+    return m_pageBar;
+}
+
+void MainWindow::showPageBar()
+{
+    Document *lesson = document();
+    if (m_pageBar || !lesson)
+        return;
+    auto *bar = new PageBar(this);
+    bar->setDocument(lesson);
+    bar->setGeometry(0, 0, bar->width(), height());
+    connect(bar, &PageBar::navigate, this, &MainWindow::navigateTo);
+    connect(bar, &PageBar::addPage, this, &MainWindow::addPage);
+    connect(bar, &PageBar::removePage, this, &MainWindow::removePage_);
+    connect(bar, &PageBar::duplicatePage, this, &MainWindow::clonePage_);
+    connect(lesson, &Document::changed, bar, QOverload<>::of(&QWidget::update));
+    m_pageBar = bar;
+    if (m_canvas)
+        bar->setCurrentPage(m_canvas->page());
+    bar->show();
+    bar->raise();
+}
+
+void MainWindow::closePageBar()
+{
+    if (!m_pageBar)
+        return;
+    m_pageBar->hide();
+    m_pageBar->deleteLater();
+    m_pageBar = nullptr;
+}
+
+void MainWindow::togglePageBar()
+{
+    if (m_pageBar)
+        closePageBar();
+    else
+        showPageBar();
+}
+
+void MainWindow::pagesReordered()
+{
+    Document *lesson = document();
+    if (!lesson || !m_canvas)
+        return;
+    const int index = lesson->indexOf(m_canvas->page());
+    if (index < 0)
+        return;
+    m_currentPageIndex = index;
+    lesson->setCurrentPage(index);
+    if (m_bullets)
+        m_bullets->setBullets(index, lesson->pageCount());
+    if (m_pageBar)
+        m_pageBar->setCurrentPage(m_canvas->page());
 }

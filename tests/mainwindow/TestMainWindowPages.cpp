@@ -10,6 +10,7 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/NavigationOverlay.h"
+#include "mainwindow/PageBar.h"
 #include "shapes/structured/Tag.h"
 
 #include <QTest>
@@ -70,6 +71,8 @@ private slots:
     void swipePastTheLastPageOffersANewOne();
     void linksAreUndoable_data();
     void linksAreUndoable();
+    void reorderKeepsTheShownPage();
+    void pageBarDrivesThePageOperations();
 };
 
 void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
@@ -294,6 +297,52 @@ void TestMainWindowPages::linksAreUndoable()
     QCOMPARE(shape->link(), QStringLiteral("page://1"));
     w.window.editRedo();
     QCOMPARE(shape->link(), link);
+}
+
+void TestMainWindowPages::reorderKeepsTheShownPage()
+{
+    Window w(4);
+    w.show(1);
+    const PagePtr shown = w.original.at(1);
+    w.lesson->setPageOrder({w.original.at(3), w.original.at(2), w.original.at(1), w.original.at(0)});
+    QCOMPARE(w.window.canvas()->page(), shown);
+    QCOMPARE(w.shown(), 2);
+    QCOMPARE(w.window.bulletsWidget()->current(), 2);
+    w.window.nextPage(); // moves on from the new index
+    QCOMPARE(w.window.canvas()->page(), w.original.at(0));
+}
+
+void TestMainWindowPages::pageBarDrivesThePageOperations()
+{
+    Window w(3);
+    w.window.resize(1280, 800);
+    w.show(0);
+    QVERIFY(!w.window.pageBar());
+    w.window.togglePageBar();
+    PageBar *bar = w.window.pageBar();
+    QVERIFY(bar);
+    QCOMPARE(bar->height(), w.window.height());
+    w.window.showPageBar(); // already open: the same bar
+    QCOMPARE(w.window.pageBar(), bar);
+
+    emit bar->navigate(w.original.at(2));
+    QCOMPARE(w.shown(), 2);
+    emit bar->duplicatePage(w.original.at(0));
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+    emit bar->removePage(w.original.at(1));
+    QCOMPARE(w.titles, QStringList{QStringLiteral("Delete Page")});
+    QCOMPARE(w.lesson->indexOf(w.original.at(1)), -1);
+    emit bar->addPage();
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+    w.checkBullets();
+
+    QPointer<PageBar> closing = bar;
+    w.window.togglePageBar();
+    QVERIFY(!w.window.pageBar());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closing.isNull());
 }
 
 QTEST_MAIN(TestMainWindowPages)
