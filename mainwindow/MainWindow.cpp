@@ -525,6 +525,7 @@ void MainWindow::showOwnCurrentPage()
 void MainWindow::documentChanged()
 {
     ++m_changeCount;
+    noteUndoRedoChange();
     if (m_canvas)
         m_canvas->setModified(true);
     if (Document *lesson = document())

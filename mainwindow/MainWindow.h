@@ -49,6 +49,7 @@ class Instrument;
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
 class IconOverlay;
+class QTimer;
 class PageBar;
 
 class MainWindow : public QMainWindow, public DownloadHandler, public PageOperations
@@ -212,8 +213,18 @@ public slots:
     /// The lesson's page order changed: the shown page stays, its index and
     /// the bullets follow it.
     void pagesReordered();
+    /// The page grid over the canvas, with a cell that adds a page.
+    void selectPage();
+    /// Dims the undo and redo buttons once the last change is
+    /// undoRedoHideDelayMs old (Clock::nowMs); else waits for the rest.
+    void hideUndoRedo();
+    void showUndoRedo();
 
 public:
+    /// How long after the last change the undo and redo buttons stay lit.
+    static constexpr int undoRedoHideDelayMs = 4500;
+    /// Whether the undo and redo buttons are dimmed (they are at start).
+    bool undoRedoHidden() const { return m_undoRedoHidden; }
     /// The page thumbnail strip while it is shown, else null.
     PageBar *pageBar() const;
     /// The add-page offer a left swipe on the last page opens, while open.
@@ -229,6 +240,12 @@ private:
     void openAddPageOverlay();
     QPointer<IconOverlay> m_addPageOverlay;
     QPointer<PageBar> m_pageBar;
+    // A change of the history: lights the undo and redo buttons and starts
+    // the wait before they dim again.
+    void noteUndoRedoChange();
+    QTimer *m_undoRedoTimer = nullptr;
+    qint64 m_lastChangeMs = 0;
+    bool m_undoRedoHidden = true;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;

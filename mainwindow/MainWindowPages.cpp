@@ -16,7 +16,10 @@
 #include "mainwindow/PageBar.h"
 #include "mainwindow/BulletsWidget.h"
 
+#include "app/Clock.h"
+
 #include <QIcon>
+#include <QTimer>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -258,4 +261,48 @@ void MainWindow::pagesReordered()
         m_bullets->setBullets(index, lesson->pageCount());
     if (m_pageBar)
         m_pageBar->setCurrentPage(m_canvas->page());
+}
+
+void MainWindow::selectPage()
+{
+    Document *lesson = document();
+    if (!lesson)
+        return;
+    auto *overlay = new NavigationOverlay(lesson, canvasAreaInWindow(), true, this);
+    overlay->setGeometry(rect());
+    connect(overlay, &NavigationOverlay::navigate, this, &MainWindow::navigateTo);
+    connect(overlay, &NavigationOverlay::addPage, this, &MainWindow::addPage);
+    overlay->show();
+    overlay->raise();
+}
+
+// --- Undo and redo buttons -------------------------------------------------------------
+
+void MainWindow::noteUndoRedoChange()
+{
+    m_lastChangeMs = Clock::nowMs();
+    if (!m_undoRedoTimer) {
+        m_undoRedoTimer = new QTimer(this);
+        m_undoRedoTimer->setSingleShot(true);
+        connect(m_undoRedoTimer, &QTimer::timeout, this, &MainWindow::hideUndoRedo);
+    }
+    m_undoRedoTimer->start(undoRedoHideDelayMs);
+    if (m_undoRedoHidden)
+        showUndoRedo();
+}
+
+void MainWindow::showUndoRedo()
+{
+    m_undoRedoHidden = false;
+}
+
+void MainWindow::hideUndoRedo()
+{
+    const qint64 left = undoRedoHideDelayMs - (Clock::nowMs() - m_lastChangeMs);
+    if (left > 0) {
+        if (m_undoRedoTimer)
+            m_undoRedoTimer->start(int(left));
+        return;
+    }
+    m_undoRedoHidden = true;
 }

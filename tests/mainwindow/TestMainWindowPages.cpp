@@ -1,6 +1,7 @@
 // Page operations through the lesson window: each is checked in the
 // document's page list, the page the canvas shows and the page bullets;
 // moves between pages never leave the lesson's pages.
+#include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -73,6 +74,8 @@ private slots:
     void linksAreUndoable();
     void reorderKeepsTheShownPage();
     void pageBarDrivesThePageOperations();
+    void pageGridNavigatesAndAdds();
+    void undoRedoButtonsDimAfterTheLastChange();
 };
 
 void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
@@ -343,6 +346,43 @@ void TestMainWindowPages::pageBarDrivesThePageOperations()
     QVERIFY(!w.window.pageBar());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(closing.isNull());
+}
+
+void TestMainWindowPages::pageGridNavigatesAndAdds()
+{
+    Window w(3);
+    w.window.resize(1280, 800);
+    w.window.selectPage();
+    auto *grid = w.window.findChild<NavigationOverlay *>();
+    QVERIFY(grid);
+    QCOMPARE(grid->geometry(), w.window.rect());
+    emit grid->navigate(w.original.at(2));
+    QCOMPARE(w.shown(), 2);
+    emit grid->addPage();
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+}
+
+void TestMainWindowPages::undoRedoButtonsDimAfterTheLastChange()
+{
+    ManualClock clock;
+    Window w(2);
+    QVERIFY(w.window.undoRedoHidden());
+    w.window.addPage();
+    QVERIFY(!w.window.undoRedoHidden());
+    clock.advance(3000);
+    w.window.addPage();
+    clock.advance(3000);
+    w.window.hideUndoRedo(); // the first change's wait is over, not the second's
+    QVERIFY(!w.window.undoRedoHidden());
+    clock.advance(1499);
+    w.window.hideUndoRedo();
+    QVERIFY(!w.window.undoRedoHidden());
+    clock.advance(1);
+    w.window.hideUndoRedo();
+    QVERIFY(w.window.undoRedoHidden());
+    w.window.editUndo(); // undo is a change of the history too
+    QVERIFY(!w.window.undoRedoHidden());
 }
 
 QTEST_MAIN(TestMainWindowPages)
