@@ -619,11 +619,6 @@ void MainWindow::nextPage()
         changePage(document->indexOf(m_canvas->page()) + 1);
 }
 
-void MainWindow::nextPageAnimated()
-{
-    nextPage();
-}
-
 void MainWindow::updateFullScreen() {}
 
 void MainWindow::exitKelpa()

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QSharedPointer>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -49,6 +50,8 @@ class Instrument;
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
 class IconOverlay;
+class QParallelAnimationGroup;
+class QQuickItemGrabResult;
 class QTimer;
 class PageBar;
 
@@ -221,6 +224,9 @@ public slots:
     void showUndoRedo();
 
 public:
+    /// The page turn's animation while it runs, else null.
+    QParallelAnimationGroup *pageTurnAnimation() const;
+    static constexpr int pageTurnMs = 2500;
     /// How long after the last change the undo and redo buttons stay lit.
     static constexpr int undoRedoHideDelayMs = 4500;
     /// Whether the undo and redo buttons are dimmed (they are at start).
@@ -244,6 +250,10 @@ private:
     // the wait before they dim again.
     void noteUndoRedoChange();
     QTimer *m_undoRedoTimer = nullptr;
+    // The snapshot of the old page shrinks, fades and turns over the new one.
+    void startPageTurn(const QImage &snapshot);
+    QSharedPointer<QQuickItemGrabResult> m_pageTurnGrab;
+    QPointer<QParallelAnimationGroup> m_pageTurnAnimation;
     qint64 m_lastChangeMs = 0;
     bool m_undoRedoHidden = true;
     // The lesson the page commands act on, when the canvas shows it; else

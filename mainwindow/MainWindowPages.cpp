@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/QuickWidget.h"
 #include "document/AddPageCommand.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -14,11 +15,17 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/NavigationOverlay.h"
 #include "mainwindow/PageBar.h"
+#include "ui/ImageItem.h"
 #include "mainwindow/BulletsWidget.h"
 
 #include "app/Clock.h"
 
+#include <QEasingCurve>
 #include <QIcon>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QTimer>
 #include <QLoggingCategory>
 
@@ -305,4 +312,68 @@ void MainWindow::hideUndoRedo()
         return;
     }
     m_undoRedoHidden = true;
+}
+
+// --- The animated page turn ------------------------------------------------------------
+
+QParallelAnimationGroup *MainWindow::pageTurnAnimation() const
+{
+    return m_pageTurnAnimation;
+}
+
+void MainWindow::nextPageAnimated()
+{
+    QQuickItem *root = m_quickScene ? m_quickScene->rootObject() : nullptr;
+    if (!root || !m_canvas || m_pageTurnGrab) {
+        qCInfo(lcPages) << "page turn: nothing to grab";
+        return;
+    }
+    m_pageTurnGrab = root->grabToImage();
+    if (!m_pageTurnGrab) {
+        qCInfo(lcPages) << "page turn: the scene could not be grabbed";
+        return;
+    }
+    connect(m_pageTurnGrab.data(), &QQuickItemGrabResult::ready, this, [this] {
+        const QImage snapshot = m_pageTurnGrab ? m_pageTurnGrab->image() : QImage();
+        m_pageTurnGrab.reset();
+        // A failed grab leaves the page as it was.
+        if (snapshot.isNull()) {
+            qCInfo(lcPages) << "page turn: the grab gave no picture";
+            return;
+        }
+        nextPage();
+        startPageTurn(snapshot);
+    });
+}
+
+void MainWindow::startPageTurn(const QImage &snapshot)
+{
+    QQuickItem *root = m_quickScene ? m_quickScene->rootObject() : nullptr;
+    if (!root || !m_canvas)
+        return;
+    auto *item = new ImageItem(QPixmap::fromImage(snapshot), snapshot.size());
+    item->setParent(root);
+    item->setParentItem(root);
+    item->setSize(m_canvas->size());
+    item->setZ(19998);
+    item->setTransformOrigin(QQuickItem::Center);
+
+    auto *group = new QParallelAnimationGroup(this);
+    const auto animate = [item, group](const char *property, const QVariant &from, const QVariant &to) {
+        auto *animation = new QPropertyAnimation(item, property, group);
+        animation->setDuration(pageTurnMs);
+        animation->setEasingCurve(QEasingCurve::InCubic);
+        animation->setStartValue(from);
+        animation->setEndValue(to);
+        group->addAnimation(animation);
+    };
+    animate("opacity", 1.0, 0.0);
+    animate("scale", 1.0, 0.1);
+    animate("rotation", 0.0, 360.0);
+    connect(group, &QAbstractAnimation::finished, this, [item, group] {
+        item->deleteLater();
+        group->deleteLater();
+    });
+    m_pageTurnAnimation = group;
+    group->start();
 }
