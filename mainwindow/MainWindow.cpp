@@ -586,7 +586,11 @@ void MainWindow::changePage(int index)
         return;
     document->setCurrentPage(index);
     m_currentPageIndex = index;
+    const PagePtr previous = m_canvas->page();
+    if (previous != page)
+        hidePageInstruments(previous);
     m_canvas->setPage(page);
+    showPageInstruments();
     if (m_bullets)
         m_bullets->setBullets(index, document->pageCount());
     if (m_pageBar)

@@ -237,6 +237,10 @@ public:
     IconOverlay *addPageOverlay() const;
 
 private:
+    // The instrument windows of a page show only while that page is shown;
+    // the lesson's own stay across page changes.
+    void hidePageInstruments(const PagePtr &page);
+    void showPageInstruments();
     // The canvas's rectangle in this window's pixels.
     QRect canvasAreaInWindow() const;
     // Sets the shape's link as one undoable step.

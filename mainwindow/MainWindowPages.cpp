@@ -6,6 +6,7 @@
 #include "canvas/QuickWidget.h"
 #include "document/AddPageCommand.h"
 #include "document/Document.h"
+#include "document/Instrument.h"
 #include "document/Page.h"
 #include "document/PropertyCommand.h"
 #include "document/Shape.h"
@@ -376,4 +377,29 @@ void MainWindow::startPageTurn(const QImage &snapshot)
     });
     m_pageTurnAnimation = group;
     group->start();
+}
+
+// --- Instrument windows of the shown page ------------------------------------------------
+
+void MainWindow::hidePageInstruments(const PagePtr &page)
+{
+    if (!page)
+        return;
+    for (Instrument *instrument : page->instruments()) {
+        if (auto *widget = dynamic_cast<QWidget *>(instrument))
+            widget->hide();
+    }
+}
+
+void MainWindow::showPageInstruments()
+{
+    const PagePtr page = m_canvas ? m_canvas->page() : nullptr;
+    if (!page)
+        return;
+    for (Instrument *instrument : page->instruments()) {
+        if (auto *widget = dynamic_cast<QWidget *>(instrument)) {
+            widget->show();
+            widget->raise();
+        }
+    }
 }

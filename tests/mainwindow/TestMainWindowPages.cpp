@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "document/Document.h"
+#include "document/Instrument.h"
 #include "document/Page.h"
 #include "files/FileBrowser.h"
 #include "mainwindow/BulletsWidget.h"
@@ -19,6 +20,24 @@
 #include <memory>
 
 namespace {
+
+/// An instrument window of a page or of the lesson, as the curtain and the
+/// stopwatch are.
+class TestInstrument : public QWidget, public Instrument
+{
+public:
+    explicit TestInstrument(bool pageBound)
+        : m_pageBound(pageBound)
+    {
+    }
+    bool isPageBound() const override { return m_pageBound; }
+    void save(QJsonObject &) override {}
+    void load(const QJsonObject &) override {}
+    QString typeName() const override { return QStringLiteral("test"); }
+
+private:
+    bool m_pageBound;
+};
 
 struct Window
 {
@@ -76,6 +95,7 @@ private slots:
     void pageBarDrivesThePageOperations();
     void pageGridNavigatesAndAdds();
     void undoRedoButtonsDimAfterTheLastChange();
+    void instrumentsFollowTheirPage();
 };
 
 void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
@@ -383,6 +403,32 @@ void TestMainWindowPages::undoRedoButtonsDimAfterTheLastChange()
     QVERIFY(w.window.undoRedoHidden());
     w.window.editUndo(); // undo is a change of the history too
     QVERIFY(!w.window.undoRedoHidden());
+}
+
+void TestMainWindowPages::instrumentsFollowTheirPage()
+{
+    Window w(3);
+    w.window.show();
+    w.show(1);
+    TestInstrument curtain(true);
+    TestInstrument stopwatch(false);
+    w.lesson->pageAt(1)->instruments().append(&curtain);
+    w.lesson->instruments().append(&stopwatch);
+    curtain.show();
+    stopwatch.show();
+
+    w.show(2);
+    QVERIFY(!curtain.isVisible());
+    QVERIFY(stopwatch.isVisible());
+    w.show(1);
+    QVERIFY(curtain.isVisible());
+    QVERIFY(stopwatch.isVisible());
+    w.window.previousPage();
+    QVERIFY(!curtain.isVisible());
+    QVERIFY(stopwatch.isVisible());
+
+    w.lesson->pageAt(1)->instruments().removeAll(&curtain);
+    w.lesson->instruments().removeAll(&stopwatch);
 }
 
 QTEST_MAIN(TestMainWindowPages)
