@@ -2,6 +2,8 @@
 // adding, removing and duplicating pages, moving to a page, undo and redo.
 #include "mainwindow/MainWindow.h"
 
+#include "app/FileTypes.h"
+#include "canvas/BackgroundDialog.h"
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
 #include "document/AddPageCommand.h"
@@ -35,6 +37,19 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcPages, "kelpalumo.mainwindow.pages")
+
+// The background dialog's "Choose image..." opens the file browser on pictures.
+const struct BackgroundFileChooser {
+    BackgroundFileChooser()
+    {
+        BackgroundDialog::setFileChooser([] {
+            QStringList filters;
+            for (const QString &suffix : imageSuffixes)
+                filters << QStringLiteral("*.") + suffix;
+            return LessonWindowServices::instance().choosePath(FileBrowser::LoadFile, QString(), QString(), filters).first;
+        });
+    }
+} backgroundFileChooser;
 
 } // namespace
 
