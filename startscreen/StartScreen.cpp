@@ -7,7 +7,18 @@
 #include "app/Settings.h"
 
 #include "collaboration/AccountUserInterface.h"
+#include "app/Translation.h"
 #include "importexport/LessonImporter.h"
+#include "shapes/media/VlcInstance.h"
+#include "startscreen/ConfigDialog.h"
+#include "startscreen/LockScreen.h"
+#include "startscreen/SlideShowWidget.h"
+#include "startscreen/WaterSurface.h"
+#include "ui/Dialog.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
+#include "ui/PointerEvent.h"
+#include "ui/ProgressWidget.h"
 #include "importexport/Progress.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
@@ -24,6 +35,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,6 +99,36 @@ StartScreen::StartScreen(QWidget *parent)
     layout->addWidget(title);
     setCentralWidget(central);
 
+    m_buttons = new QWidget(central);
+    m_buttons->setObjectName(QStringLiteral("widgets"));
+    m_buttons->setGeometry(90, 380, 451, 154);
+    auto *buttonRow = new QHBoxLayout(m_buttons);
+    m_newBtn = new QPushButton(m_buttons);
+    m_newBtn->setObjectName(QStringLiteral("newBtn"));
+    m_newBtn->setIcon(QIcon(QStringLiteral(":/icons/svg/plusGreen.svg")));
+    m_loadBtn = new QPushButton(m_buttons);
+    m_loadBtn->setObjectName(QStringLiteral("loadBtn"));
+    m_loadBtn->setIcon(QIcon(QStringLiteral(":/icons/svg/folderBlue.svg")));
+    buttonRow->addWidget(m_newBtn);
+    buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonRow->addWidget(m_loadBtn);
+    setStyleSheet(QStringLiteral(".QPushButton { background: transparent; }"));
+
+    if (startScreenWater()) {
+        auto *water = new WaterSurface(central);
+        water->setPointerEventListener(this);
+        m_background = water;
+        m_backgroundWidget = water;
+    } else {
+        auto *slides = new SlideShowWidget(central);
+        slides->setPointerEventListener(this);
+        m_background = slides;
+        m_backgroundWidget = slides;
+    }
+    m_backgroundWidget->setObjectName(QStringLiteral("background"));
+    m_backgroundWidget->show();
+    m_backgroundWidget->lower();
+
     m_lessonsView = new QListView(central);
     m_lessonsView->setObjectName(QStringLiteral("lessonsView"));
     m_lessonsView->setGeometry(721, 501, 16, 16);
@@ -113,11 +157,28 @@ StartScreen::StartScreen(QWidget *parent)
     connect(m_lessonsView, &QListView::clicked, this, &StartScreen::lessonClicked);
     connect(m_showMultipleBtn, &QToolButton::clicked, this, &StartScreen::showMultiple);
     connect(m_tapAndHold, &TapAndHoldListener::holdDetected, this, &StartScreen::lessonHold);
+    connect(m_newBtn, &QPushButton::clicked, this, &StartScreen::newCanvas);
+    connect(m_loadBtn, &QPushButton::clicked, this, &StartScreen::loadCanvas);
+    connect(&m_gestures, &GestureRecognizer::holdGesture, this, &StartScreen::holdGesture);
+    connect(&m_gestures, &GestureRecognizer::holdStart, this, &StartScreen::holdStart);
+    connect(&m_gestures, &GestureRecognizer::holdCancel, this, &StartScreen::holdCancel);
+    connect(&m_gestures, &GestureRecognizer::holdProgress, this, &StartScreen::holdProgress);
+
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const int a = primary ? primary->size().height() / 8 : 128;
+    for (QPushButton *button : {m_newBtn, m_loadBtn}) {
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        button->setMinimumSize(a, a);
+        button->setIconSize(QSize(a, a));
+    }
+    m_buttons->setMinimumSize(4 * a, a + 10);
+    m_buttons->resize(m_buttons->minimumSize());
 }
 
 StartScreen::~StartScreen()
 {
     forgetCurrentWindow(this);
+    delete m_holdRing.data();
 }
 
 void StartScreen::showWindow(bool fadeIn)
@@ -303,6 +364,8 @@ void StartScreen::keyPressEvent(QKeyEvent *event)
 void StartScreen::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    m_background->setGeometry(rect());
+    m_buttons->move(rect().center().x() - m_buttons->width() / 2, rect().center().y() - m_buttons->height() / 2);
     m_showMultipleBtn->move(width() - multipleButtonMargin - m_showMultipleBtn->width(),
                             height() - multipleButtonMargin - m_showMultipleBtn->height());
     refreshLessons();
@@ -391,4 +454,190 @@ void minimizeToStartScreen(MainWindow *window)
     if (!windows.contains(window))
         windows.append(window);
     start->refreshLessons();
+}
+
+// --- Leaving through new and open -------------------------------------------
+
+void StartScreen::newCanvas()
+{
+    QPointer<QProcess> splash;
+    if (LessonWindowServices::instance().useSplash())
+        splash = startSplash();
+    auto *window = new MainWindow;
+    m_leaving = true;
+    connect(window, &MainWindow::transitionDone, this, &QWidget::close);
+    connect(window, &MainWindow::transitionDone, this, [splash] {
+        if (splash)
+            splash->kill();
+    });
+    window->showWindow(true);
+}
+
+void StartScreen::loadCanvas()
+{
+    const LessonWindowServices::ChosenPath chosen = LessonWindowServices::instance().choosePath(
+        2, saveLocation(), QString(),
+        {QStringLiteral("*.klp"), QStringLiteral("*.klx"), QStringLiteral("*.iwb"), QStringLiteral("*.notebook")});
+    if (chosen.first.isEmpty())
+        return;
+    QPointer<QProcess> splash;
+    if (LessonWindowServices::instance().useSplash())
+        splash = startSplash();
+    auto *window = new MainWindow;
+    connect(window, &MainWindow::transitionDone, this, &QWidget::close);
+    connect(window, &MainWindow::transitionDone, this, [splash] {
+        if (splash)
+            splash->kill();
+    });
+    window->showWindow(true);
+    try {
+        window->loadLesson(chosen.first, chosen.second, true);
+    } catch (...) {
+        // The window has told the user; the start screen stays as it was.
+        disconnect(window, nullptr, this, nullptr);
+        if (splash)
+            splash->kill();
+        window->close();
+        return;
+    }
+    m_leaving = true;
+}
+
+// --- Hold menu ----------------------------------------------------------------
+
+QPoint StartScreen::toWindow(QPointF backgroundPos) const
+{
+    // The background sits below the menu bar: its positions are mapped.
+    return m_backgroundWidget->mapTo(this, QPoint(0, 0)) + backgroundPos.toPoint();
+}
+
+bool StartScreen::pointerEvent(PointerEvent *event)
+{
+    if (event->eventType() == PointerPress)
+        closeMenu();
+    return m_gestures.processPointerEvent(event);
+}
+
+void StartScreen::closeMenu()
+{
+    if (m_openMenu)
+        m_openMenu->close();
+}
+
+void StartScreen::deleteHoldRing()
+{
+    delete m_holdRing.data();
+}
+
+void StartScreen::holdStart(QPointF position)
+{
+    deleteHoldRing();
+    m_holdRing = new ProgressWidget(this);
+    const QPoint origin = m_backgroundWidget->mapTo(this, QPoint(0, 0));
+    m_holdRing->setGeometry(origin.x() + int(position.x() - 40), origin.y() + int(position.y() - 40), 80, 80);
+    m_holdRing->show();
+}
+
+void StartScreen::holdProgress(double percentage)
+{
+    if (!m_holdRing)
+        return;
+    m_holdRing->setProgress(percentage);
+    if (percentage == 100.0)
+        deleteHoldRing();
+}
+
+void StartScreen::holdCancel()
+{
+    deleteHoldRing();
+}
+
+void StartScreen::holdGesture(TouchState *state, GestureState)
+{
+    closeMenu();
+    deleteHoldRing();
+    const QList<QWidget *> items{
+        new MenuItem(tr("Configure"), [this] { configure(); }, nullptr),
+        new MenuItem(tr("Lock screen"), [this] { lockScreen(); }, nullptr),
+        new MenuItem(tr("Minimize"), [this] { minimize(); }, nullptr),
+        new MenuItem(tr("Exit Kelpa"), [this] { exitApp(); }, nullptr),
+    };
+    auto *menu = new Menu(items, this, true);
+    m_openMenu = menu;
+    menu->adjustSize();
+    QPoint pos = state ? toWindow(state->pos) : QPoint();
+    if (pos.x() + menu->width() > width())
+        pos.setX(width() - menu->width());
+    if (pos.y() + menu->height() > height())
+        pos.setY(height() - menu->height());
+    menu->move(pos);
+    menu->show();
+    menu->raise();
+}
+
+void StartScreen::lockScreen()
+{
+    LockScreen lock(nullptr);
+    centerOnParent(&lock, this);
+    lock.exec();
+}
+
+void StartScreen::minimize()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+// --- Settings -----------------------------------------------------------------
+
+std::function<int(ConfigDialog &)> &StartScreen::runConfigDialog()
+{
+    static std::function<int(ConfigDialog &)> run = [](ConfigDialog &dialog) { return dialog.exec(); };
+    return run;
+}
+
+void StartScreen::configure()
+{
+    ConfigDialog dialog(this);
+    centerOnParent(&dialog, this);
+    if (runConfigDialog()(dialog) != QDialog::Accepted)
+        return;
+    applySettings(dialog);
+}
+
+void StartScreen::applySettings(const ConfigDialog &dialog)
+{
+    if (dialog.uiLanguage() != uiLanguage()) {
+        setUiLanguage(dialog.uiLanguage());
+        loadTranslation();
+    }
+    setDefaultLineWidth(dialog.lineWidth());
+    setDefaultLineColor(dialog.lineColor());
+    setStartScreenWater(dialog.startScreenWater());
+    setSystemKeyboard(dialog.systemKeyboard());
+    if (dialog.suppressClickSynthesis() != suppressClickSynthesis()) {
+        setSuppressClickSynthesis(dialog.suppressClickSynthesis());
+        QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, !suppressClickSynthesis());
+    }
+    setSearchFilter(dialog.searchFilter());
+    setSaveLocation(dialog.saveLocation());
+    setExportLocation(dialog.exportLocation());
+    setLockScreenPassword(dialog.lockScreenPassword());
+    setDefaultRecordingSize(dialog.videoRecordingSize());
+    setDirectSound(dialog.directSound());
+    if (dialog.videoHttpProxy() != videoHttpProxy()) {
+        setVideoHttpProxy(dialog.videoHttpProxy());
+        if (vlcInstance)
+            vlcInstance->setHttpProxy(dialog.videoHttpProxy());
+    }
+    setEmailServer(dialog.emailServer());
+    setEmailAddress(dialog.emailAddress());
+    setEmailPassword(dialog.emailPassword());
+    setEmailPort(dialog.emailPort());
+    setEmailEncryption(dialog.emailEncryption());
+    setTaskTemplate(dialog.taskTemplate());
+    setEmailWhenAssigned(dialog.emailWhenAssigned());
+    setEmailWhenUnassigned(dialog.emailWhenUnassigned());
+    dialog.writeSearchProviders(searchProviders());
+    if (dialog.cloudAccountsModified())
+        const_cast<ConfigDialog &>(dialog).applyCloudAccounts();
 }

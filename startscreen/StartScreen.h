@@ -4,9 +4,18 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "canvas/GestureRecognizer.h"
+#include "canvas/TouchState.h"
+#include "ui/Menu.h"
+#include "ui/PointerEventListener.h"
+#include "ui/ProgressWidget.h"
+
 #include <functional>
 
+class ConfigDialog;
 class LessonImporter;
+class QPushButton;
+class SlideShow;
 class MainWindow;
 class QItemSelection;
 class QListView;
@@ -26,7 +35,7 @@ class TapAndHoldListener;
 //
 // Created without parent and deleted when it is closed (Qt::WA_DeleteOnClose).
 // GUI thread only.
-class StartScreen : public QMainWindow
+class StartScreen : public QMainWindow, public PointerEventListener
 {
     Q_OBJECT
 
@@ -53,6 +62,25 @@ public:
     // Rebuilds the strip from minimizedWindows; hidden when there are none.
     void refreshLessons();
     QListView *lessonsView() const { return m_lessonsView; }
+    QPushButton *newButton() const { return m_newBtn; }
+    QPushButton *loadButton() const { return m_loadBtn; }
+    // The ring around a held finger and the open hold or account menu; null
+    // when none is shown.
+    ProgressWidget *holdRing() const { return m_holdRing; }
+    Menu *openMenu() const { return m_openMenu; }
+    GestureRecognizer &gestures() { return m_gestures; }
+    // The background widget (water surface or slide show).
+    QWidget *backgroundWidget() const { return m_backgroundWidget; }
+
+    // From the background: a press closes the open menu; then the gesture
+    // recognizer takes the event.
+    bool pointerEvent(PointerEvent *event) override;
+
+    // Writes what an accepted settings dialog holds into the settings, in
+    // the one order the settings depend on.
+    static void applySettings(const ConfigDialog &dialog);
+    // How configure runs the dialog: returns its result. Tests replace it.
+    static std::function<int(ConfigDialog &dialog)> &runConfigDialog();
     QToolButton *showMultipleButton() const { return m_showMultipleBtn; }
 
     // Offers, once, to import the lessons of the legacy lesson database into
@@ -70,6 +98,8 @@ signals:
     void transitionDone();
 
 public slots:
+    void newCanvas();
+    void loadCanvas();
     void lessonHold(QPoint pos);
     void lessonClicked(const QModelIndex &index);
     void lessonSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
@@ -78,6 +108,14 @@ public slots:
     // out and closes the start screen; a cancelled question stops it with
     // the start screen open. True when the start screen closes.
     bool exitApp();
+    void holdGesture(TouchState *state, GestureState gestureState);
+    // Positions are in background pixels, as the recognizer reports them.
+    void holdStart(QPointF position);
+    void holdCancel();
+    void holdProgress(double percentage);
+    void configure();
+    void lockScreen();
+    void minimize();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -85,6 +123,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void closeMenu();
+    void deleteHoldRing();
+    QPoint toWindow(QPointF backgroundPos) const;
+
+    QPushButton *m_newBtn = nullptr;
+    QPushButton *m_loadBtn = nullptr;
+    QWidget *m_buttons = nullptr;
+    QWidget *m_backgroundWidget = nullptr;
+    SlideShow *m_background = nullptr;
+    GestureRecognizer m_gestures{nullptr};
+    QPointer<Menu> m_openMenu;
+    QPointer<ProgressWidget> m_holdRing;
     QListView *m_lessonsView = nullptr;
     QToolButton *m_showMultipleBtn = nullptr;
     QStandardItemModel *m_lessonsModel = nullptr;
