@@ -30,6 +30,8 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QTimerEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -173,6 +175,10 @@ StartScreen::StartScreen(QWidget *parent)
     }
     m_buttons->setMinimumSize(4 * a, a + 10);
     m_buttons->resize(m_buttons->minimumSize());
+
+    loadSlides();
+    if (!m_slides.isEmpty())
+        startSlideShow();
 }
 
 StartScreen::~StartScreen()
@@ -274,6 +280,7 @@ void StartScreen::lessonClicked(const QModelIndex &index)
     if (!index.isValid() || index.row() >= windows.size())
         return;
     MainWindow *window = windows.at(index.row());
+    stopTimers();
     m_leaving = true;
     connect(window, &MainWindow::transitionDone, this, &QWidget::close);
     window->showWindow(true);
@@ -306,6 +313,7 @@ void StartScreen::showMultiple()
     container->setWindows(chosen);
     for (MainWindow *window : qAsConst(chosen))
         minimizedWindows().removeAll(window);
+    stopTimers();
     m_leaving = true;
     close();
 }
@@ -331,6 +339,7 @@ bool StartScreen::exitApp()
         return false;
     }
     AccountUserInterface::instance()->logout();
+    stopTimers();
     m_leaving = true;
     close();
     return true;
@@ -464,6 +473,7 @@ void StartScreen::newCanvas()
     if (LessonWindowServices::instance().useSplash())
         splash = startSplash();
     auto *window = new MainWindow;
+    stopTimers();
     m_leaving = true;
     connect(window, &MainWindow::transitionDone, this, &QWidget::close);
     connect(window, &MainWindow::transitionDone, this, [splash] {
@@ -500,6 +510,7 @@ void StartScreen::loadCanvas()
         window->close();
         return;
     }
+    stopTimers();
     m_leaving = true;
 }
 
@@ -640,4 +651,67 @@ void StartScreen::applySettings(const ConfigDialog &dialog)
     dialog.writeSearchProviders(searchProviders());
     if (dialog.cloudAccountsModified())
         const_cast<ConfigDialog &>(dialog).applyCloudAccounts();
+}
+
+// --- Slide show ---------------------------------------------------------------
+
+QString &StartScreen::slideFolder()
+{
+    static QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/wallpapers");
+    return folder;
+}
+
+bool &StartScreen::firstSlidePending()
+{
+    static bool pending = true;
+    return pending;
+}
+
+void StartScreen::loadSlides()
+{
+    // Every readable file counts: one that is no picture is still handed on.
+    const QFileInfoList entries = QDir(slideFolder()).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        m_slides.append(entry.absoluteFilePath());
+}
+
+void StartScreen::startSlideShow()
+{
+    m_slideTimer.start(m_slideInterval, this);
+    nextSlide();
+    update();
+}
+
+void StartScreen::nextSlide()
+{
+    if (m_slides.isEmpty())
+        return;
+    ++m_slideIndex;
+    if (m_slideIndex >= m_slides.size())
+        m_slideIndex = 0;
+    m_background->setImage(m_slides.at(m_slideIndex));
+    if (!firstSlidePending()) {
+        m_transitionTimer.start(m_transitionStep, this);
+        m_transitionProgress = 0.0;
+        m_background->setTransition(0.0);
+    }
+    firstSlidePending() = false;
+}
+
+void StartScreen::stopTimers()
+{
+    m_transitionTimer.stop();
+    m_slideTimer.stop();
+}
+
+void StartScreen::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_slideTimer.timerId()) {
+        nextSlide();
+        return;
+    }
+    m_transitionProgress += double(m_transitionStep) / double(m_transitionDuration);
+    m_background->setTransition(m_transitionProgress);
+    if (m_transitionProgress >= 1.0)
+        m_transitionTimer.stop();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QList>
+#include <QStringList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -72,6 +74,19 @@ public:
     // The background widget (water surface or slide show).
     QWidget *backgroundWidget() const { return m_backgroundWidget; }
 
+    // The slide pictures: every readable file of slideFolder(), by name.
+    // slideFolder() is the program's "wallpapers" folder unless a test sets it.
+    static QString &slideFolder();
+    QStringList slides() const { return m_slides; }
+    bool slideTimerActive() const { return m_slideTimer.isActive(); }
+    bool transitionTimerActive() const { return m_transitionTimer.isActive(); }
+    int slideTimerId() const { return m_slideTimer.timerId(); }
+    int transitionTimerId() const { return m_transitionTimer.timerId(); }
+    // Only the very first slide of the process is shown without a fade.
+    static bool &firstSlidePending();
+    // Replaces the background (not owned: the caller keeps it); for tests.
+    void setBackground(SlideShow *background) { m_background = background; }
+
     // From the background: a press closes the open menu; then the gesture
     // recognizer takes the event.
     bool pointerEvent(PointerEvent *event) override;
@@ -120,9 +135,14 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void loadSlides();
+    void startSlideShow();
+    void nextSlide();
+    void stopTimers();
     void closeMenu();
     void deleteHoldRing();
     QPoint toWindow(QPointF backgroundPos) const;
@@ -141,6 +161,15 @@ private:
     TapAndHoldListener *m_tapAndHold = nullptr;
     bool m_lastPressWasHold = false;
     bool m_leaving = false;
+
+    QStringList m_slides;
+    int m_slideIndex = 0;
+    int m_slideInterval = 10000;
+    QBasicTimer m_slideTimer;
+    QBasicTimer m_transitionTimer;
+    double m_transitionProgress = 0.0;
+    int m_transitionStep = 30;
+    int m_transitionDuration = 2000;
 };
 
 // Minimises a lesson window to the start screen: a window still inside a
