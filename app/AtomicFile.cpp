@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +117,7 @@ bool AtomicFile::write(const char *data, qint64 size)
     return m_device->write(data, size) == size && !m_failed;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit(const std::function<void()> &whileSyncing)
 {
     if (m_failed || !m_file.isOpen())
         return fail(m_error.isEmpty() ? QStringLiteral("file is not open") : m_error);
@@ -131,7 +135,23 @@ bool AtomicFile::commit()
         return fail(QStringLiteral("short write: %1 of %2 bytes reached the disk")
                         .arg(qint64(st.st_size))
                         .arg(m_device->end()));
-    if (::fdatasync(m_file.handle()) != 0)
+    bool synced = false;
+    if (whileSyncing) {
+        const int handle = m_file.handle();
+        std::atomic<bool> done{false};
+        std::thread sync([handle, &done, &synced] {
+            synced = ::fdatasync(handle) == 0;
+            done = true;
+        });
+        while (!done) {
+            whileSyncing();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        sync.join();
+    } else {
+        synced = ::fdatasync(m_file.handle()) == 0;
+    }
+    if (!synced)
         return fail(QStringLiteral("cannot sync %1 to disk").arg(m_path));
     m_device->close();
     if (!m_file.commit()) {

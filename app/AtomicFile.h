@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QSaveFile>
+
+#include <functional>
 #include <QString>
 
 #include <memory>
@@ -34,8 +36,10 @@ public:
     bool write(const QByteArray &data);
     bool write(const char *data, qint64 size);
     /// Checks the byte counts, syncs and renames over the target. False keeps
-    /// the old file untouched.
-    bool commit();
+    /// the old file untouched. With whileSyncing, the sync to disk runs on a
+    /// helper thread and whileSyncing is called about every 10 ms on this one
+    /// until it is done (a save on the GUI thread keeps its input alive).
+    bool commit(const std::function<void()> &whileSyncing = {});
     /// Discards everything written so far.
     void cancel();
 

@@ -61,8 +61,15 @@ public:
         : Scribble(parent)
     {
     }
+    BenchStroke(const BenchStroke &other) = default;
+    // Saves write a copy of the lesson: the copy keeps the type.
+    ShapePtr clone(bool) override { return std::make_shared<BenchStroke>(*this); }
     QString typeName() const override { return QStringLiteral("benchStroke"); }
 };
+
+/// Seconds the last video entry took to write (saves write a copy of the
+/// shape, so the figure cannot live in the shape).
+double lastVideoSeconds = 0;
 
 /// A video whose file is streamed into the package, as video shapes do. On
 /// opening it keeps only the entry name: the file is taken out when played.
@@ -73,6 +80,8 @@ public:
         : Scribble(parent)
     {
     }
+    BenchVideo(const BenchVideo &other) = default;
+    ShapePtr clone(bool) override { return std::make_shared<BenchVideo>(*this); }
     QString typeName() const override { return QStringLiteral("benchVideo"); }
     void save(QJsonObject &json) override
     {
@@ -86,7 +95,7 @@ public:
             QElapsedTimer timer;
             timer.start();
             context->writeEntry(entry, &file, 0);
-            mediaSeconds = timer.nsecsElapsed() / 1e9;
+            lastVideoSeconds = timer.nsecsElapsed() / 1e9;
         }
         json.insert(QStringLiteral("entry"), entry);
     }
@@ -96,7 +105,6 @@ public:
         source = json.value(QStringLiteral("entry")).toString();
     }
     QString source;
-    double mediaSeconds = 0;
 };
 
 double peakMegabytes()
@@ -176,8 +184,8 @@ int runSave(const QString &folder, const QString &name, int strokes, bool withVi
     if (withVideo)
         std::printf("save: %.2f s (video entry %.2f s = %.0f MB/s, rest incl. sync %.2f s), peak memory %.0f MB "
                     "(%.0f MB before saving)\n",
-                    seconds, shape->mediaSeconds, kVideoBytes / 1048576.0 / shape->mediaSeconds,
-                    seconds - shape->mediaSeconds, peakMegabytes(), before);
+                    seconds, lastVideoSeconds, kVideoBytes / 1048576.0 / lastVideoSeconds,
+                    seconds - lastVideoSeconds, peakMegabytes(), before);
     else
         std::printf("save: %.2f s incl. sync, peak memory %.0f MB (%.0f MB before saving)\n", seconds,
                     peakMegabytes(), before);

@@ -1,6 +1,7 @@
 #include "document/ArchiveContext.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -222,8 +223,19 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
+void ArchiveContext::maybeTick()
+{
+    if (!tick)
+        return;
+    if (!m_sinceTick.isValid() || m_sinceTick.elapsed() >= kTickMs) {
+        tick();
+        m_sinceTick.start();
+    }
+}
+
 bool ArchiveContext::writeEntry(const QString &name, const QByteArray &data, int level, qint64 maxSize)
 {
+    maybeTick();
     if (!currentArchive || m_mode != Mode::Writing) {
         fail(tr("No lesson is being written."));
         return false;
@@ -307,6 +319,7 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
     bool ok = true;
     QString why;
     for (qint64 got; ok && (got = readChunk(source, buffer)) != 0;) {
+        maybeTick();
         if (got < 0) {
             ok = false;
             why = tr("Could not read the file for %1: %2").arg(name, source->errorString());

@@ -2,7 +2,10 @@
 
 #include "document/ShapePtr.h"
 
+#include <QElapsedTimer>
 #include <QFont>
+
+#include <functional>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -119,6 +122,14 @@ public:
     /// Shapes whose geometry was measured against the board read it.
     QSize boardSize;
 
+    /// Called now and then (at most every kTickMs) while a large entry is
+    /// streamed, so that a save on the GUI thread can keep its progress box
+    /// and input alive. Runs on the thread of the operation.
+    std::function<void()> tick;
+    static constexpr int kTickMs = 20;
+    /// Calls tick when kTickMs have passed since the last call.
+    void maybeTick();
+
     /// Fonts used by the text of the lesson being saved; equal fonts once.
     QSet<QFont> fontsToEmbed;
 
@@ -181,6 +192,7 @@ private:
     bool m_failed = false;
     QString m_error;
     QStringList m_warnings;
+    QElapsedTimer m_sinceTick;
     mutable qint64 m_readBudget = kReadBudget;
     mutable ReadFailure m_readFailure = ReadFailure::None;
 };

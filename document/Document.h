@@ -141,8 +141,11 @@ public:
     /// percentage after each page, on the calling thread; `report` (when
     /// given) the error and the warnings. Touches no live page or shape, so
     /// it may run on a worker thread.
+    /// `keepAlive` (when set) is called about every 20 ms while large entries
+    /// are written, for a save on the GUI thread that lets input through.
     static bool writeSnapshot(const DocumentSnapshot &snapshot, const QString &path, const QPixmap &thumbnail,
-                              const std::function<void(int)> &progress, SaveReport *report);
+                              const std::function<void(int)> &progress, SaveReport *report,
+                              const std::function<void()> &keepAlive = {});
     /// Reads the lesson at `path` into this document: its pages replace the
     /// current ones (model reset, `currentPage` clamped), its instruments are
     /// appended. When the file is not a readable lesson (not a zip, damaged,

@@ -85,7 +85,8 @@ bool Document::save(const QString &path, const QPixmap &thumbnail, QString *erro
 }
 
 bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &path, const QPixmap &thumbnail,
-                             const std::function<void(int)> &progress, SaveReport *saveReport)
+                             const std::function<void(int)> &progress, SaveReport *saveReport,
+                             const std::function<void()> &keepAlive)
 {
     QString *error = saveReport ? &saveReport->error : nullptr;
     // Claim the archive context before touching the file, so that a refused
@@ -110,6 +111,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
                                  .arg(zip.getZipError()));
     }
     context->currentArchive = &zip;
+    context->tick = keepAlive;
 
     // The document object and its pages; released once it is text.
     QJsonObject object;
@@ -167,7 +169,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     }
     if (saveReport)
         saveReport->warnings = context->warnings();
-    if (!file.commit())
+    if (!file.commit(keepAlive))
         return report(error, tr("Could not save the lesson to “%1”: %2. The previous file was kept.")
                                  .arg(shownName(path), file.errorString()));
     return true;

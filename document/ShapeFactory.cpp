@@ -41,30 +41,49 @@ ShapeFactory::PictureMaker &pictureMaker()
 
 } // namespace
 
-namespace ShapeFactory {
+ShapeFactory::ShapeFactory(QWidget *canvas, QObject *parent)
+    : QObject(parent)
+    , m_canvas(canvas)
+{
+}
 
-void registerShapeType(const QString &typeName, ShapeMaker maker)
+ShapeFactory::~ShapeFactory()
+{
+    cancelDownloads();
+}
+
+QWidget *ShapeFactory::targetCanvas() const
+{
+    return m_canvas.data();
+}
+
+void ShapeFactory::cancelDownloads()
+{
+    m_runningDownloads = 0;
+}
+
+void ShapeFactory::registerShapeType(const QString &typeName, ShapeMaker maker)
 {
     extraShapeTypes()[typeName] = std::move(maker);
 }
 
-Registration::Registration(const QString &typeName, ShapeMaker maker)
+ShapeFactory::Registration::Registration(const QString &typeName, ShapeMaker maker)
 {
     if (!builtInShapeTypes().emplace(typeName, std::move(maker)).second)
         qWarning() << "Shape type registered twice; keeping the first:" << typeName;
 }
 
-void setCanvas(QWidget *canvas)
+void ShapeFactory::setCanvas(QWidget *canvas)
 {
     factoryCanvas() = canvas;
 }
 
-QWidget *canvas()
+QWidget *ShapeFactory::canvas()
 {
     return factoryCanvas().data();
 }
 
-QStringList shapeTypeNames()
+QStringList ShapeFactory::shapeTypeNames()
 {
     QStringList names;
     for (const auto &entry : builtInShapeTypes())
@@ -72,19 +91,17 @@ QStringList shapeTypeNames()
     return names;
 }
 
-void registerPictureMaker(PictureMaker maker)
+void ShapeFactory::registerPictureMaker(PictureMaker maker)
 {
     pictureMaker() = std::move(maker);
 }
 
-std::shared_ptr<FramedShape> createPictureShape(QPixmap picture, QObject *parent)
+std::shared_ptr<FramedShape> ShapeFactory::createPictureShape(QPixmap picture, QObject *parent)
 {
     if (!pictureMaker())
         return nullptr;
     return pictureMaker()(std::move(picture), parent);
 }
-
-} // namespace ShapeFactory
 
 ShapePtr createShapeOfType(const QString &typeName)
 {

@@ -2,7 +2,10 @@
 
 #include "document/ShapePtr.h"
 
+#include <QObject>
 #include <QPixmap>
+#include <QPointer>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -10,52 +13,74 @@
 
 class FramedShape;
 class Instrument;
-class QObject;
 class QWidget;
 
-/// Creation of shapes and instruments from the type names stored in lessons.
+/// Creation of shapes and instruments from the type names stored in lessons,
+/// and the lesson window's maker of shapes.
 ///
-/// The factory is a registry: document/ knows no shape class above it. Each
+/// The type registry is static: document/ knows no shape class above it. Each
 /// folder that defines shape types (shapes/ink, shapes/media,
 /// shapes/structured, instruments, sports, online, and document/ itself for
 /// the container) registers its own types from a static
 /// ShapeFactory::Registration object in the type's source, so every type is
 /// known once the library has loaded. GUI thread (registration also runs
 /// while the library loads).
-namespace ShapeFactory {
+///
+/// An instance belongs to one lesson window and its canvas: shapes made from
+/// files and online media come from it, and downloads it started for placed
+/// shapes end with it (cancelDownloads). Making shapes from files and media
+/// comes with the import of files; until then an instance starts nothing.
+class ShapeFactory : public QObject
+{
+    Q_OBJECT
 
-/// The canvas that new shapes get as their QObject parent (set by the main
-/// window when it creates its canvas); may be null.
-void setCanvas(QWidget *canvas);
-QWidget *canvas();
+public:
+    /// canvas: the canvas the window's new shapes belong to (not owned).
+    explicit ShapeFactory(QWidget *canvas, QObject *parent = nullptr);
+    ~ShapeFactory() override;
 
-/// Every built-in shape type name (those of the Registration objects),
-/// sorted.
-QStringList shapeTypeNames();
+    /// The canvas given at construction (null once it is gone).
+    QWidget *targetCanvas() const;
+    /// Ends every download this factory started; their shapes hear nothing more.
+    void cancelDownloads();
+    /// Downloads this factory has running.
+    int runningDownloads() const { return m_runningDownloads; }
 
-/// Makes a new, empty shape parented to `parent`.
-using ShapeMaker = std::function<ShapePtr(QObject *parent)>;
+    /// The canvas that new shapes get as their QObject parent (set by the main
+    /// window when it creates its canvas); may be null.
+    static void setCanvas(QWidget *canvas);
+    static QWidget *canvas();
 
-/// Adds a shape type beyond the built-in ones (for tests and shapes that
-/// live outside the core library). A built-in name keeps its built-in class;
-/// registering a name again replaces its maker. GUI thread.
-void registerShapeType(const QString &typeName, ShapeMaker maker);
+    /// Every built-in shape type name (those of the Registration objects),
+    /// sorted.
+    static QStringList shapeTypeNames();
 
-/// A static object of this type in a shape's source makes the shape's type
-/// a built-in one when the library loads. Registering a built-in name twice
-/// is a programming error: the first maker stays and a warning is logged.
-struct Registration {
-    Registration(const QString &typeName, ShapeMaker maker);
+    /// Makes a new, empty shape parented to `parent`.
+    using ShapeMaker = std::function<ShapePtr(QObject *parent)>;
+
+    /// Adds a shape type beyond the built-in ones (for tests and shapes that
+    /// live outside the core library). A built-in name keeps its built-in class;
+    /// registering a name again replaces its maker. GUI thread.
+    static void registerShapeType(const QString &typeName, ShapeMaker maker);
+
+    /// A static object of this type in a shape's source makes the shape's type
+    /// a built-in one when the library loads. Registering a built-in name twice
+    /// is a programming error: the first maker stays and a warning is logged.
+    struct Registration {
+        Registration(const QString &typeName, ShapeMaker maker);
+    };
+
+    /// Makes a picture shape showing `picture`, parented to `parent` (the picture
+    /// type registers it, from shapes/media).
+    using PictureMaker = std::function<std::shared_ptr<FramedShape>(QPixmap picture, QObject *parent)>;
+    static void registerPictureMaker(PictureMaker maker);
+    /// Null while no picture maker is registered.
+    static std::shared_ptr<FramedShape> createPictureShape(QPixmap picture, QObject *parent);
+
+private:
+    QPointer<QWidget> m_canvas;
+    int m_runningDownloads = 0;
 };
-
-/// Makes a picture shape showing `picture`, parented to `parent` (the picture
-/// type registers it, from shapes/media).
-using PictureMaker = std::function<std::shared_ptr<FramedShape>(QPixmap picture, QObject *parent)>;
-void registerPictureMaker(PictureMaker maker);
-/// Null while no picture maker is registered.
-std::shared_ptr<FramedShape> createPictureShape(QPixmap picture, QObject *parent);
-
-} // namespace ShapeFactory
 
 /// A new, empty shape of the class that `typeName` stands for (compared
 /// exactly), parented to the factory canvas; null for any other name. The

@@ -6,7 +6,6 @@
 BulletsWidget::BulletsWidget(QWidget *parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void BulletsWidget::setBullets(int current, int count)

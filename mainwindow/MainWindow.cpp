@@ -6,6 +6,7 @@
 #include "app/RunHooks.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "canvas/QuickWidget.h"
 #include "collaboration/AccountUserInterface.h"
 #include "document/Document.h"
 #include "files/CloudDrive.h"
@@ -27,7 +28,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QSurfaceFormat>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
@@ -62,6 +65,7 @@ const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , PageOperations(new Document(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
@@ -80,6 +84,19 @@ MainWindow::MainWindow(QWidget *parent)
     m_ownCanvas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);
+    m_shapeFactory = new ShapeFactory(m_ownCanvas, this);
+
+    // The QML scene under the canvas shows the page; the canvas above it
+    // takes the input and paints what is being drawn.
+    m_quickScene = new QuickWidget(central);
+    m_quickScene->setObjectName(QStringLiteral("quickScene"));
+    QSurfaceFormat format = m_quickScene->format();
+    format.setSamples(16);
+    m_quickScene->setFormat(format);
+    m_quickScene->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    m_quickScene->setSource(QUrl(QStringLiteral("qrc:/Root.qml")));
+    m_quickScene->stackUnder(m_ownCanvas);
+    m_ownCanvas->setQuickWidget(m_quickScene);
 
     // Placed by hand over the canvas.
     m_bullets = new BulletsWidget(central);
@@ -90,11 +107,12 @@ MainWindow::MainWindow(QWidget *parent)
     m_accountWidget->setHostWindow(this);
     m_accountWidget->hide();
 
-    m_ownDocument = new Document(this);
+    m_ownDocument = PageOperations::document();
     m_ownCanvas->setDocument(m_ownDocument);
     setCanvas(m_ownCanvas);
     m_ownCanvas->setPage(m_ownDocument->pageAt(0));
 
+    connect(m_bullets, &BulletsWidget::layoutInvalid, this, &MainWindow::layOutOverlays);
     connect(m_bullets, &BulletsWidget::click, this, &MainWindow::showPageBar);
     connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::showPageBar);
     m_bullets->setBullets(0, m_ownDocument->pageCount());
@@ -114,6 +132,7 @@ MainWindow::~MainWindow()
         lesson->closeInstruments();
     }
     delete m_progress.data();
+    m_shapeFactory->cancelDownloads();
     if (ShapeFactory::canvas() == m_ownCanvas)
         ShapeFactory::setCanvas(nullptr);
     forgetCurrentWindow(this);
@@ -131,6 +150,30 @@ MainWindow::Minimizer &MainWindow::minimizer()
 {
     static Minimizer minimize;
     return minimize;
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layOutOverlays();
+}
+
+void MainWindow::layOutOverlays()
+{
+    // The canvas fills the central widget (no margins); its own geometry is
+    // set by the layout only after this window's resize.
+    const QRect board = centralWidget() ? centralWidget()->rect() : QRect();
+    if (m_quickScene)
+        m_quickScene->setGeometry(board);
+    if (m_bullets) {
+        // Centred near the bottom of the board. The scene under the old
+        // place repaints itself only when asked.
+        const QRect before = m_bullets->geometry();
+        m_bullets->move(board.center().x() - m_bullets->width() / 2, board.bottom() - m_bullets->height() - 8);
+        m_bullets->raise();
+        if (m_quickScene && before != m_bullets->geometry())
+            centralWidget()->update(before);
+    }
 }
 
 int MainWindow::buttonSizeFor(int screenHeight)
@@ -337,7 +380,8 @@ int MainWindow::closeLesson(bool toStartScreen)
         }
     }
     emit removeFromSplitScreen(this);
-    setParent(nullptr, windowFlags() & ~Qt::WindowType_Mask);
+    if (parentWidget())
+        setParent(nullptr, Qt::Window);
     if (goToStart && startScreenOpener()) {
         if (LessonWindowServices::instance().useSplash()) {
             QPointer<QProcess> splash = startSplash();
@@ -392,7 +436,8 @@ void MainWindow::homeMinimize()
         minimizer()(this);
     else
         hide();
-    setParent(nullptr, windowFlags() & ~Qt::WindowType_Mask);
+    if (parentWidget())
+        setParent(nullptr, Qt::Window);
 }
 
 void MainWindow::joinSplitScreen(QWidget *container)
@@ -442,6 +487,38 @@ void MainWindow::downloadFailed(ShapePtr shape)
 {
     if (m_canvas)
         m_canvas->discardShape(shape);
+}
+
+void MainWindow::appendPage(PagePtr page)
+{
+    PageOperations::appendPage(std::move(page));
+    showOwnCurrentPage();
+}
+
+bool MainWindow::takePage(PagePtr page, PagePtr replacement)
+{
+    const bool replaced = PageOperations::takePage(std::move(page), std::move(replacement));
+    showOwnCurrentPage();
+    return replaced;
+}
+
+bool MainWindow::takePageAt(int index, PagePtr replacement)
+{
+    const bool replaced = PageOperations::takePageAt(index, std::move(replacement));
+    showOwnCurrentPage();
+    return replaced;
+}
+
+void MainWindow::insertPage(PagePtr page, int index, bool removeReplacement)
+{
+    PageOperations::insertPage(std::move(page), index, removeReplacement);
+    showOwnCurrentPage();
+}
+
+void MainWindow::showOwnCurrentPage()
+{
+    if (document() == m_ownDocument)
+        changePage(m_ownDocument->currentPage());
 }
 
 void MainWindow::documentChanged()

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "document/DownloadHandler.h"
+#include "document/PageOperations.h"
 #include "document/ShapePtr.h"
 
 #include <QColor>
@@ -20,6 +21,8 @@ class BulletsWidget;
 class Calculator;
 class GroupListSetup;
 class Progress;
+class QuickWidget;
+class ShapeFactory;
 class RandomizerOverlay;
 class RandomizerSetup;
 class Canvas;
@@ -44,7 +47,7 @@ class Instrument;
 //
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
-class MainWindow : public QMainWindow, public DownloadHandler
+class MainWindow : public QMainWindow, public DownloadHandler, public PageOperations
 {
     Q_OBJECT
 
@@ -125,6 +128,13 @@ public:
     using Minimizer = std::function<void(MainWindow *window)>;
     static Minimizer &minimizer();
 
+    // Page operations of the add and remove page commands, on the window's
+    // own lesson: the canvas then shows the lesson's current page.
+    void appendPage(PagePtr page) override;
+    bool takePage(PagePtr page, PagePtr replacement) override;
+    bool takePageAt(int index, PagePtr replacement) override;
+    void insertPage(PagePtr page, int index, bool removeReplacement) override;
+
     BulletsWidget *bulletsWidget() const { return m_bullets; }
     AccountWidget *accountWidget() const { return m_accountWidget; }
 
@@ -141,6 +151,7 @@ public:
 
     // --- instruments ---
     // The lesson shown by the canvas, or null without canvas or lesson.
+    // (The page operations act on the window's own lesson.)
     Document *document() const;
     // Makes the instrument stored under typeName with this window as parent,
     // unshown; null for a name this window cannot make.
@@ -244,7 +255,14 @@ public slots:
     // and is deleted later.
     void instrumentRejected();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // After a page operation: the canvas shows the own lesson's current page.
+    void showOwnCurrentPage();
+    // Places the QML scene under the canvas and the page bullets over it.
+    void layOutOverlays();
     void readLessonFile(const QString &path, bool *ok);
     void resetToEmptyLesson();
     void scaleToScreen();
@@ -268,6 +286,8 @@ private:
 
     QPointer<Canvas> m_canvas;
     Canvas *m_ownCanvas = nullptr;
+    ShapeFactory *m_shapeFactory = nullptr;
+    QuickWidget *m_quickScene = nullptr;
     Document *m_ownDocument = nullptr;
     BulletsWidget *m_bullets = nullptr;
     AccountWidget *m_accountWidget = nullptr;

@@ -205,7 +205,12 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
                 if (progress)
                     progress->updateAndRepaint(percentage);
             },
-            &report);
+            &report,
+            [progress] {
+                // Between pages too the box repaints and input goes on.
+                if (progress)
+                    progress->updateAndRepaint(progress->value());
+            });
     } catch (const std::exception &e) {
         ok = false;
         report.error = tr("Could not save the lesson to “%1”: %2").arg(path, QString::fromLocal8Bit(e.what()));

@@ -57,6 +57,7 @@ private slots:
     void init();
     void saveFailures_data();
     void saveFailures();
+    void directSaveAsksForAPathWhenItHasNone();
     void inputDuringTheSaveIsNotWritten();
     void instrumentsTravelWithABackgroundSave();
     void uniqueLessonPath_data();
@@ -138,6 +139,29 @@ void TestLessonSaving::saveFailures()
     else
         QVERIFY(!QFileInfo::exists(path));
     delete window;
+}
+
+void TestLessonSaving::directSaveAsksForAPathWhenItHasNone()
+{
+    Answers answers;
+    answers.path = m_dir.filePath(QStringLiteral("first.klp"));
+    MainWindow window;
+    window.canvas()->setModified(true);
+    window.homeSaveDirect(); // never saved: the browser comes
+    QCOMPARE(answers.modes, QList<int>{1});
+    QCOMPARE(window.filePath(), answers.path);
+    QVERIFY(QFileInfo(answers.path).isFile());
+    QVERIFY(!window.canvas()->isModified());
+
+    window.homeSaveDirect(); // now it knows where
+    QCOMPARE(answers.modes.size(), 1);
+
+    // A cancelled browser saves nothing and keeps the path.
+    window.homeSaveAs();
+    answers.path.clear();
+    window.homeSaveAs();
+    QCOMPARE(window.filePath(), m_dir.filePath(QStringLiteral("first.klp")));
+    QVERIFY(answers.messages.isEmpty());
 }
 
 void TestLessonSaving::inputDuringTheSaveIsNotWritten()

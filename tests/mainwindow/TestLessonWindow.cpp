@@ -4,6 +4,7 @@
 #include "LessonWindowFixture.h"
 
 #include "collaboration/AccountManager.h"
+#include "document/AddPageCommand.h"
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
 
@@ -25,6 +26,7 @@ private slots:
     void closeLesson_data();
     void closeLesson();
     void saveThenCancelledBrowserKeepsTheWindow();
+    void pageCommandsMoveTheCanvas();
     void buttonSize_data();
     void buttonSize();
     void secondWindowIsNotCurrentUntilShown();
@@ -221,6 +223,20 @@ void TestLessonWindow::saveThenCancelledBrowserKeepsTheWindow()
     QVERIFY(window->canvas()->isModified());
     QCOMPARE(answers.modes, QList<int>{1});
     delete window;
+}
+
+void TestLessonWindow::pageCommandsMoveTheCanvas()
+{
+    MainWindow window;
+    Document *lesson = window.document();
+    auto page = std::make_shared<Page>(lesson);
+    lesson->execute(std::make_shared<AddPageCommand>(&window, page));
+    QCOMPARE(lesson->pageCount(), 2);
+    QCOMPARE(window.canvas()->page(), page);
+    QVERIFY(window.canvas()->isModified());
+    lesson->undo();
+    QCOMPARE(lesson->pageCount(), 1);
+    QCOMPARE(window.canvas()->page(), lesson->pageAt(0));
 }
 
 void TestLessonWindow::buttonSize_data()

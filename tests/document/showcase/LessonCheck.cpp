@@ -39,6 +39,9 @@ public:
         : Scribble(parent)
     {
     }
+    CheckStroke(const CheckStroke &other) = default;
+    // A save writes a copy of the lesson: the copy keeps the type.
+    ShapePtr clone(bool) override { return std::make_shared<CheckStroke>(*this); }
     QString typeName() const override { return QStringLiteral("checkStroke"); }
     void save(QJsonObject &json) override
     {
@@ -64,6 +67,8 @@ public:
         : Scribble(parent)
     {
     }
+    CheckVideo(const CheckVideo &other) = default;
+    ShapePtr clone(bool) override { return std::make_shared<CheckVideo>(*this); }
     QString typeName() const override { return QStringLiteral("checkVideo"); }
     void save(QJsonObject &json) override
     {
