@@ -65,6 +65,7 @@ private slots:
     void exitAppStopsAtACancelledLesson();
     void exitAppClosesEverythingAndCloses();
     void closeFromOutsideAsksAboutMinimisedLessons();
+    void minimiseOutsideSplitScreenFadesInAStartScreen();
     void minimiseInsideSplitScreenOpensNoStartScreen();
     void legacyImport_data();
     void legacyImport();
@@ -112,6 +113,14 @@ QList<QPointer<MainWindow>> TestStartScreen::minimise(int n, bool modified)
         window->showWindow(false);
         window->canvas()->setModified(modified);
         window->homeMinimize();
+        // The window stays on screen until the new start screen has faded in.
+        StartScreen *start = currentStartScreen();
+        if (!start || !window->isVisible() || !StartScreen::minimizedLessons().contains(window))
+            qWarning("minimising did not fade in a start screen over the window");
+        else
+            emit start->transitionDone();
+        if (!window->isHidden())
+            qWarning("the minimised window is still shown after the fade");
         windows.append(window);
     }
     return windows;
@@ -265,6 +274,21 @@ void TestStartScreen::closeFromOutsideAsksAboutMinimisedLessons()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!start);
     QVERIFY(windows[0] && windows[0]->isVisible());
+}
+
+void TestStartScreen::minimiseOutsideSplitScreenFadesInAStartScreen()
+{
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    window->homeMinimize();
+
+    StartScreen *start = currentStartScreen();
+    QVERIFY(start);
+    QVERIFY(window->isVisible());
+    QCOMPARE(StartScreen::minimizedLessons(), QList<MainWindow *>{window});
+    QCOMPARE(start->lessonsView()->model()->rowCount(), 1);
+    emit start->transitionDone();
+    QVERIFY(window->isHidden());
 }
 
 void TestStartScreen::minimiseInsideSplitScreenOpensNoStartScreen()
