@@ -35,7 +35,6 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -47,7 +46,6 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
@@ -91,14 +89,6 @@ StartScreen::StartScreen(QWidget *parent)
         "#centralWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #0b3d5c, stop:1 #00a7c9); }"
         "QLabel { color: white; }"));
-    auto *layout = new QVBoxLayout(central);
-    auto *title = new QLabel(edition->productName(), central);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(48);
-    title->setFont(titleFont);
-    layout->addWidget(title);
     setCentralWidget(central);
 
     m_buttons = new QWidget(central);
