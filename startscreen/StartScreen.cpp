@@ -20,6 +20,7 @@
 #include "ui/PointerEvent.h"
 #include "ui/ProgressWidget.h"
 #include "importexport/Progress.h"
+#include "mainwindow/AccountWidget.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
 #include "startscreen/ImportLessonsDialog.h"
@@ -144,7 +145,14 @@ StartScreen::StartScreen(QWidget *parent)
     m_showMultipleBtn->setText(QStringLiteral("..."));
     m_showMultipleBtn->hide();
 
+    m_accountWidget = new AccountWidget(central);
+    m_accountWidget->setObjectName(QStringLiteral("accountWidget"));
+    m_accountWidget->setGeometry(20, 20, 80, 80);
+    m_accountWidget->setHostWindow(this);
+    m_accountWidget->hide();
+
     m_tapAndHold = new TapAndHoldListener(m_lessonsView->viewport());
+    connect(m_accountWidget, &AccountWidget::requestMenu, this, &StartScreen::showAccountMenu);
 
     connect(m_lessonsView, &QListView::clicked, this, &StartScreen::lessonClicked);
     connect(m_showMultipleBtn, &QToolButton::clicked, this, &StartScreen::showMultiple);
@@ -572,6 +580,18 @@ void StartScreen::holdGesture(TouchState *state, GestureState)
     if (pos.y() + menu->height() > height())
         pos.setY(height() - menu->height());
     menu->move(pos);
+    menu->show();
+    menu->raise();
+}
+
+void StartScreen::showAccountMenu(Menu *menu)
+{
+    closeMenu();
+    if (!menu)
+        return;
+    menu->setParent(this);
+    m_openMenu = menu;
+    menu->move(m_accountWidget->geometry().topRight());
     menu->show();
     menu->raise();
 }

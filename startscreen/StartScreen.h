@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class AccountWidget;
 class ConfigDialog;
 class LessonImporter;
 class QPushButton;
@@ -123,6 +124,9 @@ public slots:
     // out and closes the start screen; a cancelled question stops it with
     // the start screen open. True when the start screen closes.
     bool exitApp();
+    // Shows the account widget's menu at its top-right corner (the widget is
+    // hidden on the start screen, so only something that shows it calls this).
+    void showAccountMenu(Menu *menu);
     void holdGesture(TouchState *state, GestureState gestureState);
     // Positions are in background pixels, as the recognizer reports them.
     void holdStart(QPointF position);
@@ -150,6 +154,7 @@ private:
     QPushButton *m_newBtn = nullptr;
     QPushButton *m_loadBtn = nullptr;
     QWidget *m_buttons = nullptr;
+    AccountWidget *m_accountWidget = nullptr;
     QWidget *m_backgroundWidget = nullptr;
     SlideShow *m_background = nullptr;
     GestureRecognizer m_gestures{nullptr};

@@ -5,6 +5,7 @@
 #include "app/CurrentWindow.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "collaboration/AccountManager.h"
 #include "importexport/LessonImporter.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
@@ -243,8 +244,12 @@ void TestStartScreen::exitAppClosesEverythingAndCloses()
 {
     const QList<QPointer<MainWindow>> windows = minimise(2, true);
     QPointer<StartScreen> start = currentStartScreen();
+    auto account = std::make_shared<Account>();
+    account->id = 7;
+    AccountManager::instance()->setCurrentAccount(account);
 
     QVERIFY(start->exitApp());
+    QVERIFY(!AccountManager::instance()->isLoggedIn());
 
     QCOMPARE(m_questions, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
