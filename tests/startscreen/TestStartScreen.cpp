@@ -62,6 +62,7 @@ private slots:
     void strip_data();
     void strip();
     void holdSelectsAndShowsTheLayoutButton();
+    void tapRestoresTheLesson();
     void showMultipleOpensSplitScreen();
     void exitAppStopsAtACancelledLesson();
     void exitAppClosesEverythingAndCloses();
@@ -204,6 +205,22 @@ void TestStartScreen::holdSelectsAndShowsTheLayoutButton()
     QTest::keyClick(start, Qt::Key_A);
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 2);
     QVERIFY(!start->showMultipleButton()->isHidden());
+}
+
+void TestStartScreen::tapRestoresTheLesson()
+{
+    const QList<QPointer<MainWindow>> windows = minimise(2);
+    QPointer<StartScreen> start = currentStartScreen();
+
+    start->lessonClicked(start->lessonsView()->model()->index(1, 0));
+
+    QVERIFY(windows[1]->isVisible());
+    QCOMPARE(StartScreen::minimizedLessons(), QList<MainWindow *>{windows[0]});
+    QVERIFY(start && start->isVisible()); // until the lesson has faded in
+    emit windows[1]->transitionDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!start);
+    QVERIFY(windows[0] && windows[0]->isHidden());
 }
 
 void TestStartScreen::showMultipleOpensSplitScreen()
