@@ -305,8 +305,12 @@ void StartScreen::showMultiple()
     auto *container = new SplitScreenWindow;
     container->setAttribute(Qt::WA_DeleteOnClose);
     container->show();
-    if (container->windowHandle() && windowHandle())
-        container->windowHandle()->setScreen(windowHandle()->screen());
+    QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (container->windowHandle() && screen)
+        container->windowHandle()->setScreen(screen);
+    // Without a window manager a full-screen request alone leaves the size.
+    if (screen)
+        container->setGeometry(screen->geometry());
     container->showFullScreen();
     container->setWindows(chosen);
     for (MainWindow *window : qAsConst(chosen))
