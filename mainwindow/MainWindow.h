@@ -148,6 +148,9 @@ public:
 
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
+    // Makes window the current lesson window (the split-screen container's
+    // activation); null clears it.
+    static void setCurrent(MainWindow *window);
 
     /// Makes `canvas` (not owned) the window's board: connects its requests
     /// to the slots below.
