@@ -17,7 +17,7 @@ AnalogStopwatch::Geometry AnalogStopwatch::geometryFor(const QRect &rect) const
     g.ring = limitToRange(g.square.width() * 20 / 194, 2, 100);
     const int half = g.ring / 2;
     g.arcSquare = g.square.adjusted(half, half, -half, -half);
-    g.spanSixteenths = m_total > 0 ? int((m_current - m_total) * 5760 / m_total) : 0;
+    g.spanSixteenths = spanFor(m_current, m_total);
     g.pointSize = limitToRange(g.arcSquare.width() * 20 / 194, 4, 72);
     return g;
 }

@@ -29,6 +29,11 @@ public:
         int pointSize = 0; ///< the text's point size
     };
     Geometry geometryFor(const QRect &rect) const;
+    /// The ring's span in 1/16 degree for `current` of `total` (0 without a total).
+    static int spanFor(qint64 current, qint64 total)
+    {
+        return total > 0 ? int((current - total) * 5760 / total) : 0;
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -80,6 +80,8 @@ void Stopwatch::buildForm()
     timeLbl->setFont(QFont(QStringLiteral("Lato Light"), 50));
     timeLbl->setStyleSheet(QStringLiteral("font-family: \"Lato Light\";\nfont-size: 50pt;\ncolor: white;\n"));
     timeLbl->setAlignment(Qt::AlignCenter);
+    // Set 100 times a second: plain text spares the rich-text check.
+    timeLbl->setTextFormat(Qt::PlainText);
     left->addWidget(timeLbl);
 
     auto *buttons = new QHBoxLayout;
@@ -183,7 +185,9 @@ void Stopwatch::stopCounting()
 
 void Stopwatch::showTime(qint64 ms)
 {
-    timeLbl->setText(StopwatchCount::format(ms, QLatin1Char('.')));
+    const QString text = StopwatchCount::format(ms, QLatin1Char('.'));
+    if (text != timeLbl->text())
+        timeLbl->setText(text);
 }
 
 void Stopwatch::showConfig()
