@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QSharedPointer>
@@ -20,7 +21,12 @@
 
 class AccountWidget;
 class BulletsWidget;
+class AnalogClockTool;
+class AnalogStopwatchTool;
 class Calculator;
+class DigitalClock;
+class Stopwatch;
+class TrafficLight;
 class GroupListSetup;
 class Progress;
 class QuickWidget;
@@ -172,6 +178,16 @@ public:
     Calculator *createCalculator();
     // The calculator opened by showCalculator or shown with the lesson, or null.
     Calculator *openCalculator() const;
+    // New clocks, stopwatches and traffic lights, unshown, centred over this
+    // window; their close buttons are connected to instrumentRejected.
+    DigitalClock *createClock();
+    AnalogClockTool *createAnalogClock();
+    Stopwatch *createStopwatch();
+    AnalogStopwatchTool *createAnalogStopwatch();
+    TrafficLight *createTrafficLight();
+    // The open dialog instrument of type `typeName` (the one its command
+    // closes), or null.
+    QWidget *openInstrument(const QString &typeName) const;
     // After a lesson has been read: shows every instrument of the lesson's
     // list and keeps each as the open one of its kind (of several of one kind,
     // the last in the list).
@@ -329,6 +345,12 @@ public slots:
     void addCalcText(const QString &expression);
     // Opens a calculator, or closes the open one.
     void showCalculator();
+    // Each opens an instrument of its kind, or closes the open one.
+    void showDigitalClock();
+    void showAnalogClock();
+    void showDigitalStopwatch();
+    void showAnalogStopwatch();
+    void showTrafficLight();
     // A dialog instrument was closed by its close button: it leaves its list
     // and is deleted later.
     void instrumentRejected();
@@ -387,4 +409,9 @@ private:
     // for a page-bound one, else the lesson's; null without a lesson.
     QList<Instrument *> *instrumentListFor(Instrument *instrument);
     QPointer<Calculator> m_calculator;
+    // Opens an instrument of type `typeName` (clocks, stopwatches, traffic
+    // light), or closes the open one.
+    void toggleInstrument(const QString &typeName);
+    // The open clocks, stopwatches and traffic light, by type name.
+    QHash<QString, QPointer<QWidget>> m_openInstruments;
 };
