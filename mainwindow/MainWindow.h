@@ -141,6 +141,11 @@ public:
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
 
+    // --- command bar ---
+    // Id of the command whose tool is active; empty when none.
+    QString activeCommand() const { return m_activeCommand; }
+    void setActiveCommand(const QString &id) { m_activeCommand = id; }
+
     /// Makes `canvas` (not owned) the window's board: connects its requests
     /// to the slots below.
     void setCanvas(Canvas *canvas);
@@ -306,4 +311,7 @@ private:
     // for a page-bound one, else the lesson's; null without a lesson.
     QList<Instrument *> *instrumentListFor(Instrument *instrument);
     QPointer<Calculator> m_calculator;
+
+    // --- command bar ---
+    QString m_activeCommand;
 };
