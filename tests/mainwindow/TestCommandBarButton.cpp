@@ -25,7 +25,7 @@ struct BarHost
     BarHost()
     {
         host.resize(800, 600);
-        bar = new CommandBar(&host);
+        bar = new CommandBar(60, &host);
         bar->setGeometry(100, 500, 400, 60);
         button = new CommandBarButton(QStringLiteral("draw"), bar);
         button->setGeometry(40, 0, 60, 60);
@@ -325,13 +325,15 @@ private slots:
     void openingAPopupHidesTheOthers()
     {
         BarHost h;
-        auto *other = new CommandBarButton(QStringLiteral("shapes"), h.bar);
-        other->setGeometry(100, 0, 60, 60);
-        other->setButtonsFactory([] { return QList<CommandBarButton *>{new CommandBarButton(QStringLiteral("shapes_line"))}; });
-        QVERIFY(h.button->showPopup());
-        QVERIFY(other->showPopup());
-        QVERIFY(!h.button->popup()->isVisible());
-        QVERIFY(other->popup()->isVisible());
+        CommandBarButton *draw = h.bar->addButton(QStringLiteral("draw"), QString());
+        CommandBarButton *shapes = h.bar->addButton(QStringLiteral("shapes"), QString());
+        for (CommandBarButton *button : {draw, shapes})
+            button->setButtonsFactory([] { return QList<CommandBarButton *>{new CommandBarButton(QStringLiteral("sub"))}; });
+        QVERIFY(draw->showPopup());
+        QCOMPARE(h.bar->visiblePopups(), QList<CommandBarPopup *>{draw->popup()});
+        QVERIFY(shapes->showPopup());
+        QVERIFY(!draw->popup()->isVisible());
+        QVERIFY(shapes->popup()->isVisible());
     }
 
     void shapeContextButtonClicks()

@@ -207,13 +207,11 @@ private slots:
 
     void detachedPopupStays()
     {
-        auto *bar = new CommandBar(m_host);
+        auto *bar = new CommandBar(60, m_host);
         bar->setGeometry(0, 540, 800, 60);
-        auto *draw = new CommandBarButton(QStringLiteral("draw"), bar);
-        draw->setGeometry(0, 0, 60, 60);
+        CommandBarButton *draw = bar->addButton(QStringLiteral("draw"), QString());
         draw->setButtonsFactory([] { return QList<CommandBarButton *>{new CommandBarButton(QStringLiteral("draw_pen"))}; });
-        auto *shapes = new CommandBarButton(QStringLiteral("shapes"), bar);
-        shapes->setGeometry(60, 0, 60, 60);
+        CommandBarButton *shapes = bar->addButton(QStringLiteral("shapes"), QString());
         shapes->setButtonsFactory([] { return QList<CommandBarButton *>{new CommandBarButton(QStringLiteral("shapes_line"))}; });
         QVERIFY(draw->showPopup());
         draw->popup()->setDetached(true);
