@@ -24,9 +24,29 @@ ActivityShapes::ScoreSetter &scoreSetter()
     return setter;
 }
 
+QHash<QString, ActivityShapes::DropHandler> &dropHandlers()
+{
+    static QHash<QString, ActivityShapes::DropHandler> handlers;
+    return handlers;
+}
+
 } // namespace
 
 namespace ActivityShapes {
+
+void setDropHandler(const QString &typeName, DropHandler handler)
+{
+    dropHandlers().insert(typeName, std::move(handler));
+}
+
+bool dropOnto(Shape &target, std::shared_ptr<Shape> dropped)
+{
+    const auto it = dropHandlers().constFind(target.typeName());
+    if (it == dropHandlers().constEnd() || !*it)
+        return false;
+    (*it)(target, std::move(dropped));
+    return true;
+}
 
 void setAnswerCheck(const QString &typeName, AnswerCheck check)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Shape;
 
@@ -32,5 +33,12 @@ void fitTagList(Shape &tagList);
 using ScoreSetter = std::function<void(Shape &scoreBoard, int total, int correct, int wrong)>;
 void setScoreSetter(ScoreSetter setter);
 void showScore(Shape &scoreBoard, int total, int correct, int wrong);
+
+/// Takes a shape dragged onto an activity shape (a thumbnail dropped on a
+/// group counts as an answer).
+using DropHandler = std::function<void(Shape &target, std::shared_ptr<Shape> dropped)>;
+void setDropHandler(const QString &typeName, DropHandler handler);
+/// False (and nothing happens) for a type without a handler.
+bool dropOnto(Shape &target, std::shared_ptr<Shape> dropped);
 
 } // namespace ActivityShapes

@@ -2,12 +2,14 @@
 
 #include "app/Settings.h"
 #include "canvas/ActivityShapes.h"
+#include "canvas/GestureRecognizer.h"
 #include "canvas/ThumbnailDragDrop.h"
 #include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
+#include "document/HandleDrag.h"
 #include "document/LinkOpener.h"
 #include "document/Page.h"
 #include "document/Shape.h"
@@ -58,11 +60,14 @@ Canvas::Canvas(QWidget *parent)
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    initPointerRouting();
 }
 
 Canvas::~Canvas()
 {
     emit leavingPage();
+    delete m_recognizer;
+    m_recognizer = nullptr;
     m_selection.clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
@@ -324,6 +329,8 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
         return;
     keep->detachQuickItem();
     keep->removedFromPage();
+    if (m_recognizer && page == m_page)
+        m_recognizer->replaceShape(keep, nullptr);
     forgetStrokes();
     if (m_selection.removeAll(keep) > 0) {
         emit shapeDeselected(keep);

@@ -5,7 +5,12 @@
 #include "ui/EventTarget.h"
 #include "ui/MixedInputWidgetBase.h"
 
+#include "canvas/TouchState.h"
+#include "ui/PointerEvent.h"
+
 #include <QColor>
+#include <QMap>
+#include <QVector>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
@@ -22,6 +27,11 @@
 #include <vector>
 
 class AddShapeCommand;
+class GestureRecognizer;
+struct HandleDrag;
+class QWheelEvent;
+class QMouseEvent;
+struct TouchState;
 class CaptureImageCommand;
 class InteractionOverlay;
 class QDialog;
@@ -458,14 +468,18 @@ public:
 
     // State of the pointer tools that the layers paint.
     int toolMode() const { return m_toolMode; }
-    void setToolMode(int mode) { m_toolMode = mode; }
+    /// Nothing when unchanged; a new mode other than select (1), colour
+    /// picking (3) and crop (4) deselects all. Tools of live contacts stay.
+    void setToolMode(int mode);
     QMap<int, std::shared_ptr<Tool>> &toolsByContact() { return m_toolsByContact; }
     std::shared_ptr<Tool> panTool() const { return m_panTool; }
     void setPanTool(std::shared_ptr<Tool> tool) { m_panTool = std::move(tool); }
     ShapePtr dropTarget() const { return m_dropTarget; }
     void setDropTarget(ShapePtr shape) { m_dropTarget = std::move(shape); }
     QRectF cropRect() const { return m_cropRect; }
-    void setCropRect(QRectF rect, double angle) { m_cropRect = rect; m_cropAngle = angle; }
+    double cropAngle() const { return m_cropAngle; }
+    /// Keeps the crop rectangle drawn last and its angle; the overlay shows it.
+    void setCropRect(QRectF rect, double angle);
 
 private slots:
     void quickBeforeRendering();
@@ -473,6 +487,157 @@ private slots:
     void restingPageChanged();
 
     // --- end of rendering and QML layer ---
+
+    // --- pointer routing and gestures ---
+    // (CanvasPointer.cpp: the pointer handlers, the drawing tools, stroke
+    // grouping, drop targets, the view transform, wheel and double click;
+    // CanvasGestures.cpp: the recognizer's gestures on shapes, the hold menus,
+    // the lasso's selection and infinite clones.)
+public:
+    /// The recognizer of select mode, owned by the canvas.
+    GestureRecognizer *gestureRecognizer() const { return m_recognizer; }
+    using ToolFactory = std::function<ShapePtr()>;
+    void setToolFactory(ToolFactory factory) { m_toolFactory = std::move(factory); }
+    void setLineStyle(int style) { m_lineStyle = style; }
+    int lineStyle() const { return m_lineStyle; }
+    /// Copies the contacts (widget pixels) and, on a zoomed or panned view,
+    /// gives every contact point the matrix into page coordinates.
+    void preparePointerEvent(PointerEvent *event);
+    /// Every mode but select: one tool per contact point.
+    void toolPointerEvent(PointerEvent *event);
+    /// The tool a new contact gets in the current mode (null: none).
+    std::shared_ptr<Tool> createTool();
+    /// Where the live layer changes: held shapes and the contacts' tools,
+    /// 16 px around.
+    QRect activeArea() const;
+    /// Groups a new stroke with the stroke (or stroke group) drawn just
+    /// before when they are close in time and place: one undo step.
+    void groupWithPreviousStroke(ShapePtr shape);
+    /// page = (widget + offset) / scale.
+    QPointF mapToPage(QPointF point) const;
+    void mapContactPoint(PointerEvent::ContactPoint *contact) const;
+    void setViewOffset(QPoint offset);
+    /// Kept between minViewScale and maxViewScale; not finite: ignored.
+    void setViewScale(double scale);
+    void applyViewToScene();
+    double minViewScale() const { return m_minViewScale; }
+    double maxViewScale() const { return m_maxViewScale; }
+    /// The shape a dragged shape would fall into, null when none.
+    ShapePtr dropTargetFor(const ShapePtr &shape) const;
+    void dragOver(const ShapePtr &shape);
+    /// True when a target took the shape.
+    bool dropShape(const ShapePtr &shape);
+    QPointF pressPosition() const { return m_pressPosition; }
+    const QList<PointerEvent::ContactPointCopy> &contacts() const { return m_contacts; }
+    qint64 lastDoubleTapTime() const { return m_lastDoubleTapTime; }
+    /// Wall-clock ms since the epoch, moving with Clock::nowMs (so tests can
+    /// set it): the time stamps of new shapes.
+    qint64 wallClockMs() const;
+    static constexpr int autoGroupDistance = 60; ///< px between strokes that group
+    static constexpr int autoGroupSeconds = 7;   ///< s between strokes that group
+    static constexpr qint64 doubleTapGuardMs = 500;
+
+    // Gestures in select mode
+    /// Shows the hold menu or hold widget at `point` (canvas pixels), moved
+    /// to fit inside the canvas, and keeps a menu as the open one.
+    void placeHoldPopup(QWidget *popup, QPoint point, bool isMenu);
+    /// Closes the open popup menu, when any.
+    void closeOpenMenu();
+    QWidget *openMenu() const { return m_openMenu; }
+    /// Makes the shape menu (shape not null) or the canvas menu of a hold
+    /// when the shape has no menu of its own; installed by the context menus.
+    using ContextMenuMaker = std::function<QWidget *(Canvas *canvas, ShapePtr shape, QPoint point)>;
+    static void setContextMenuMaker(ContextMenuMaker maker);
+    /// Makes the tool of a new contact in eraser (2) or colour picker (3)
+    /// mode; installed by those tools' sources.
+    using ModeToolMaker = std::function<std::shared_ptr<Tool>(Canvas *canvas)>;
+    static void setModeToolMaker(int mode, ModeToolMaker maker);
+    /// Selects every unpinned shape of which more than half of the outer
+    /// rectangle lies in `area` (bottom to top), after deselecting all.
+    void selectInRect(QRectF area);
+    ShapePtr infiniteClone() const { return m_infiniteClone; }
+    bool cloneJustMade() const { return m_cloneJustMade; }
+    ShapePtr pannedShape() const { return m_pannedShape; }
+    HandleDrag *activeHandle() const { return m_activeHandle.get(); }
+    QPoint holdPosition() const { return m_holdPosition; }
+    void trackManipulation(TouchState *state, GestureState gestureState);
+    void forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function);
+    void recordGestureShape(const ShapePtr &shape);
+    void applyPinch(const ShapePtr &shape, GestureState gestureState, QPointF centre, QPointF delta, double scale,
+                    double angle);
+    void pinchView();
+    void resetShakeDetection();
+    bool detectShake(TouchState *state);
+    static constexpr double swipeDistance = 200;
+    static constexpr double pageBarDistance = 300;
+    static constexpr double shakeTravel = 200;
+    static constexpr double shakeDisplacement = 150;
+    static constexpr qint64 shakeTimeMs = 4000;
+    static constexpr int holdProgressMs = 420;
+
+public slots:
+    void tapGesture(TouchState *state, GestureState gestureState);
+    void doubleTapGesture(TouchState *state, GestureState gestureState);
+    void holdGesture(TouchState *state, GestureState gestureState);
+    void panGesture(TouchState *state, GestureState gestureState);
+    void swipeGesture(TouchState *state, GestureState gestureState);
+    void pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestureState, double scaleDelta,
+                      double angleDelta);
+    void allTouchesEnded();
+    void holdStart(QPointF position);
+    void holdCancel();
+
+protected:
+    void pointerPressEvent(PointerEvent *event) override;
+    void pointerMoveEvent(PointerEvent *event) override;
+    void pointerReleaseEvent(PointerEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void initPointerRouting();
+    /// Empties the live layer at a press (nothing when it is known clear).
+    void clearLiveLayer();
+    /// Drop targets among `shapes` (z order, bottom first) only.
+    ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
+    void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
+    bool dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
+    /// The shapes of the page that could take `shape`, in z order.
+    QList<ShapePtr> dropCandidatesFor(const ShapePtr &shape) const;
+    void handlePointerEvent(PointerEvent *event, bool press);
+    /// Takes an untouched infinite clone back: the touches return to its
+    /// source and the clone leaves the page with no trace in the history.
+    void revertInfiniteClone(TouchState *state);
+
+    GestureRecognizer *m_recognizer = nullptr;
+    QMap<int, qint64> m_pressTimes;
+    QMap<int, QList<ShapePtr>> m_dropCandidates;
+    bool m_liveLayerClean = false;
+    // Widget area the live layer was repainted in since the last release.
+    QRect m_liveArea;
+    ShapePtr m_panDropShape;
+    QList<ShapePtr> m_panDropCandidates;
+    bool m_movedSincePress = false;
+    int m_controlButtonPresses = 0;
+    QPointF m_pressPosition;
+    QList<PointerEvent::ContactPointCopy> m_contacts;
+    ToolFactory m_toolFactory;
+    int m_lineStyle = 0;
+    bool m_autoGroupStrokes = true;
+    double m_minViewScale = 0.05;
+    double m_maxViewScale = 20.0;
+    qint64 m_lastDoubleTapTime = 0;
+    qint64 m_wallClockBase = 0;
+    std::unique_ptr<HandleDrag> m_activeHandle;
+    ShapePtr m_pannedShape;
+    ShapePtr m_infiniteClone;
+    bool m_cloneJustMade = false;
+    qint64 m_panStartTime = 0;
+    double m_panMaxDistance = 0;
+    bool m_swipeDone = false;
+    QPoint m_holdPosition;
+    QPointer<QWidget> m_openMenu;
+    // --- end of pointer routing and gestures ---
 
 signals:
     void shapeSelected(ShapePtr shape);

@@ -3,6 +3,7 @@
 
 #include "canvas/Canvas.h"
 
+#include "canvas/GestureRecognizer.h"
 #include "document/CaptureImageCommand.h"
 #include "document/ClearAnnotationsCommand.h"
 #include "document/Container.h"
@@ -72,17 +73,6 @@ ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const
 ShapePtr Canvas::findShape(const Shape *shape) const
 {
     return m_page && shape ? m_page->findShape(shape) : nullptr;
-}
-
-ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
-{
-    if (!shape || !shape->isInfiniteClone() || !m_page)
-        return shape;
-    ShapePtr clone = shape->clone(true);
-    if (!clone)
-        return shape;
-    m_page->addShape(clone);
-    return clone;
 }
 
 // --- Selection -----------------------------------------------------------------------------
@@ -250,6 +240,9 @@ void Canvas::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Co
             continue;
         container->addChild(shape, shown);
         page->removeShape(shape);
+        // Touches on the shape now drag the container.
+        if (shown && m_recognizer)
+            m_recognizer->replaceShape(shape, container);
         m_heldShapes.removeAll(shape);
         m_pendingRepaint.removeAll(shape);
         // Only shapes of the page stay selected.
@@ -283,8 +276,11 @@ QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container,
     } else {
         if (shown)
             m_selection.removeAll(container);
-        // The group leaves the page: its item must leave the scene with it.
+        // The group leaves the page: its item must leave the scene with it,
+        // and touches on it go on with its first child.
         container->detachQuickItem();
+        if (shown && m_recognizer)
+            m_recognizer->replaceShape(container, moved.isEmpty() ? nullptr : moved.first());
         page->removeShape(container);
         m_heldShapes.removeAll(container);
         m_pendingRepaint.removeAll(container);

@@ -1,24 +1,19 @@
 #include "canvas/ThumbnailDragDrop.h"
 
+#include "canvas/ActivityShapes.h"
 #include "canvas/Canvas.h"
 #include "document/Shape.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int thumbnailSide = 120;
+constexpr double thumbnailSide = 200;
 }
 
 ThumbnailDragDrop::ThumbnailDragDrop(ShapePtr shape, Canvas *canvas)
     : Tool(canvas)
     , m_shape(std::move(shape))
 {
-    if (m_shape) {
-        const QPixmap picture = m_shape->toPixmap();
-        if (!picture.isNull())
-            m_thumbnail = picture.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        m_position = m_shape->boundingRect().center();
-    }
 }
 
 void ThumbnailDragDrop::addPoint(QPointF point, double)
@@ -26,20 +21,24 @@ void ThumbnailDragDrop::addPoint(QPointF point, double)
     m_position = point;
 }
 
-void ThumbnailDragDrop::finish(std::shared_ptr<Tool>) {}
+void ThumbnailDragDrop::finish(std::shared_ptr<Tool>)
+{
+    auto *canvas = qobject_cast<Canvas *>(parent());
+    if (!canvas)
+        return;
+    const ShapePtr target = canvas->shapeAt(m_position, false);
+    if (target && m_shape && target->typeName() == QLatin1String("group"))
+        ActivityShapes::dropOnto(*target, m_shape);
+    canvas->update();
+}
 
 void ThumbnailDragDrop::paint(QPainter *painter)
 {
-    if (m_thumbnail.isNull())
-        return;
-    painter->save();
-    painter->setOpacity(0.7);
-    painter->drawPixmap(boundingRect().topLeft(), m_thumbnail);
-    painter->restore();
+    if (m_shape)
+        m_shape->paintInto(painter, boundingRect());
 }
 
 QRectF ThumbnailDragDrop::boundingRect() const
 {
-    const QSizeF size = m_thumbnail.isNull() ? QSizeF(1, 1) : QSizeF(m_thumbnail.size());
-    return QRectF(m_position - QPointF(size.width() / 2, size.height() / 2), size);
+    return QRectF(m_position, QSizeF(thumbnailSide, thumbnailSide));
 }

@@ -128,6 +128,8 @@ bool Shape::canCrop() const { return true; }
 bool Shape::groupsWithRecentStrokes() const { return false; }
 bool Shape::canArrange() const { return !m_pinned; }
 bool Shape::takesFocusedPan(ShapePtr) { return false; }
+ShapePtr Shape::ownerShape() const { return nullptr; }
+bool Shape::takesChildrenWhenLocked() const { return false; }
 bool Shape::hasNoHoldMenu() const { return false; }
 bool Shape::isScaleFixed() const { return false; }
 bool Shape::isRotationFixed() const { return false; }

@@ -180,6 +180,11 @@ public:
     virtual bool groupsWithRecentStrokes() const;
     virtual bool canArrange() const;
     virtual bool takesFocusedPan(ShapePtr hit);
+    /// The shape that handed this one out through takeChildAt and takes it
+    /// back (the canvas makes it the drop target without asking); null.
+    virtual ShapePtr ownerShape() const;
+    /// Whether a pan may still take children out while the shape is locked.
+    virtual bool takesChildrenWhenLocked() const;
     virtual bool hasNoHoldMenu() const;
     virtual bool isScaleFixed() const;
     virtual bool isRotationFixed() const;

@@ -415,16 +415,19 @@ double Scribble::distanceTo(QPointF point) const
     if (!m_erasedShape.isEmpty()) {
         if (m_erasedShape.contains(point))
             return 0;
+        // Subpath by subpath: a piece's outline may hold several, and the
+        // fill polygon would join them with edges that are not its edges.
         double best = std::numeric_limits<double>::max();
-        const QPolygonF polygon = m_erasedShape.toFillPolygon();
-        for (int i = 0; i + 1 < polygon.size(); ++i) {
-            best = std::min(best, pointDistance(point, polygon[i + 1]));
-            double d = 0;
-            if (distanceToSegment(point, polygon[i], polygon[i + 1], d))
-                best = std::min(best, d);
+        for (const QPolygonF &polygon : m_erasedShape.toSubpathPolygons()) {
+            for (int i = 0; i + 1 < polygon.size(); ++i) {
+                best = std::min(best, pointDistance(point, polygon[i + 1]));
+                double d = 0;
+                if (distanceToSegment(point, polygon[i], polygon[i + 1], d))
+                    best = std::min(best, d);
+            }
+            if (!polygon.isEmpty())
+                best = std::min(best, pointDistance(point, polygon.first()));
         }
-        if (!polygon.isEmpty())
-            best = std::min(best, pointDistance(point, polygon.first()));
         return best;
     }
     if (m_points.isEmpty())

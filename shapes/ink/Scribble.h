@@ -41,7 +41,7 @@ class Scribble : public Shape
 {
     Q_OBJECT
     // Read by the canvas, which knows the stroke class only by name.
-    Q_PROPERTY(int lineStyle READ lineStyle)
+    Q_PROPERTY(int lineStyle READ lineStyle WRITE setLineStyle)
 
 public:
     enum LineStyle { SolidLine = 0, Calligraphic = 1, Marker = 2, Pencil = 3, Polyline = 4 };
@@ -188,6 +188,12 @@ private:
 
     /// The filled outline of a solid-line stroke, as the eraser cuts it.
     QPainterPath solidOutline() const;
+    /// Outline cutting of a solid stroke of more than two points, done only
+    /// where the trail can reach: the curve's segments are split into runs
+    /// the trail's grown bounds touch and runs they miss; only the touched
+    /// runs are outlined and cut, the missed runs join the pieces they lead
+    /// to as they are. Null when the eraser outline misses the stroke.
+    std::optional<QList<ShapePtr>> cutSolidLocally(const QPainterPath &eraser, const QRectF &reach) const;
     /// Point cutting of the marker, pencil and polyline styles.
     std::optional<QList<ShapePtr>> cutPoints(const QVector<QPointF> &eraser, double eraserWidth) const;
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -152,6 +153,42 @@ void trimPieceEnd(QVector<QPointF> &piece, QVector<double> &widths, QPointF cros
     }
 }
 
+
+void setRound(QPainterPathStroker &stroker, double width)
+{
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+}
+
+/// Whether two rectangles overlap or touch; unlike QRectF::intersects this
+/// also holds for a rectangle of zero width or height (a straight segment).
+bool boxesMeet(const QRectF &a, const QRectF &b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+/// The winding number of `path`'s flattened outline around `point`.
+int windingAt(const QPainterPath &path, QPointF point)
+{
+    int winding = 0;
+    for (const QPolygonF &polygon : path.toSubpathPolygons()) {
+        const int n = polygon.size();
+        for (int i = 0; i < n; ++i) {
+            const QPointF a = polygon[i];
+            const QPointF b = polygon[(i + 1) % n];
+            const double side = (b.x() - a.x()) * (point.y() - a.y()) - (point.x() - a.x()) * (b.y() - a.y());
+            if (a.y() <= point.y()) {
+                if (b.y() > point.y() && side > 0)
+                    ++winding;
+            } else if (b.y() <= point.y() && side < 0) {
+                --winding;
+            }
+        }
+    }
+    return winding;
+}
+
 } // namespace
 
 std::optional<QList<ShapePtr>> Scribble::erase(QVector<QPointF> path, double width)
@@ -189,6 +226,8 @@ std::optional<QList<ShapePtr>> Scribble::erase(QVector<QPointF> path, double wid
             return std::nullopt;
         return piecesFromOutline(outline->subtracted(eraser), *outline, reach);
     }
+    if (m_points.size() > 2)
+        return cutSolidLocally(eraser, reach);
     const QPainterPath outline = solidOutline();
     if (!outline.intersects(eraser))
         return std::nullopt;
@@ -254,6 +293,196 @@ QList<ShapePtr> Scribble::piecesFromOutline(const QPainterPath &remainder, const
                 continue;
         }
         auto piece = std::make_shared<Scribble>(*this, subpath, clip);
+        if (!piece->points().isEmpty())
+            pieces.append(piece);
+    }
+    return pieces;
+}
+
+std::optional<QList<ShapePtr>> Scribble::cutSolidLocally(const QPainterPath &eraser, const QRectF &reach) const
+{
+    const double width = m_diameters.value(0, lineWidth());
+    QPainterPathStroker stroker;
+    setRound(stroker, width);
+    const std::vector<QPointF> points(m_points.cbegin(), m_points.cend());
+    const QPainterPath curve = CatmullRomCurve(points).path(false);
+    const int segments = (curve.elementCount() - 1) / 3;
+    const auto at = [&curve](int i) { return QPointF(curve.elementAt(i).x, curve.elementAt(i).y); };
+
+    // A segment lies inside the hull of its four Bezier points; its ink lies
+    // within half the width of that. A segment whose inked box stays clear of
+    // the trail's bounds (with a margin, so that the ends where runs meet are
+    // well away from the eraser) cannot be cut.
+    const double grow = width / 2 + 2;
+    const QRectF near = reach.adjusted(-grow, -grow, grow, grow);
+    struct Run
+    {
+        int first; // first segment
+        int end;   // one past the last segment
+        bool touched;
+        QPainterPath outline;
+    };
+    std::vector<Run> runs;
+    for (int j = 0; j < segments; ++j) {
+        double minX = at(3 * j).x(), maxX = minX, minY = at(3 * j).y(), maxY = minY;
+        for (int k = 1; k <= 3; ++k) {
+            const QPointF p = at(3 * j + k);
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+        const bool touched = boxesMeet(QRectF(QPointF(minX, minY), QPointF(maxX, maxY)), near);
+        if (runs.empty() || runs.back().touched != touched)
+            runs.push_back(Run{j, j + 1, touched, {}});
+        else
+            runs.back().end = j + 1;
+    }
+    if (std::none_of(runs.cbegin(), runs.cend(), [](const Run &r) { return r.touched; }))
+        return std::nullopt;
+
+    // Each run is the same chain of Bezier segments as the whole curve; the
+    // round caps where two runs meet cover what the round join did.
+    for (Run &run : runs) {
+        QPainterPath part;
+        part.moveTo(at(3 * run.first));
+        for (int j = run.first; j < run.end; ++j)
+            part.cubicTo(at(3 * j + 1), at(3 * j + 2), at(3 * j + 3));
+        run.outline = stroker.createStroke(part);
+    }
+    bool hit = false;
+    for (const Run &run : runs)
+        hit = hit || (run.touched && run.outline.intersects(eraser));
+    if (!hit)
+        return std::nullopt;
+
+    // Nodes: the missed runs as they are and the closed pieces the eraser
+    // leaves of each touched run. A piece holding the point where its run
+    // meets a missed one is joined to it.
+    struct Node
+    {
+        QPainterPath path;
+        bool whole; // a missed run
+        bool joined = false;
+    };
+    std::vector<Node> nodes;
+    std::vector<int> runNode(runs.size(), -1);
+    std::vector<int> parent;
+    const std::function<int(int)> root = [&](int i) { return parent[i] == i ? i : parent[i] = root(parent[i]); };
+    const auto join = [&](int a, int b) {
+        nodes[a].joined = nodes[b].joined = true;
+        parent[root(a)] = root(b);
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (!runs[r].touched) {
+            runNode[r] = int(nodes.size());
+            nodes.push_back(Node{runs[r].outline, true});
+            parent.push_back(runNode[r]);
+        }
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run &run = runs[r];
+        if (!run.touched)
+            continue;
+        const QPainterPath remainder = run.outline.subtracted(eraser);
+        std::optional<QPainterPath> outerRun;
+        for (const QPainterPath &subpath : splitClosedSubpaths(remainder)) {
+            if (subpath.isEmpty())
+                continue;
+            const int node = int(nodes.size());
+            nodes.push_back(Node{subpath, false});
+            parent.push_back(node);
+            std::optional<QPointF> meeting;
+            if (r > 0 && subpath.contains(at(3 * run.first))) {
+                join(node, runNode[r - 1]);
+                meeting = at(3 * run.first);
+            }
+            if (r + 1 < runs.size() && subpath.contains(at(3 * run.end))) {
+                join(node, runNode[r + 1]);
+                meeting = at(3 * run.end);
+            }
+            if (meeting) {
+                // Where the piece and the missed run overlap (the caps at the
+                // meeting point) they must wind the same way, so that the
+                // winding fill covers the overlap once. Every run's outline
+                // winds as this run's: they are stroked along the same curve.
+                if ((windingAt(subpath, *meeting) > 0) != (windingAt(run.outline, *meeting) > 0))
+                    nodes[node].path = subpath.toReversed();
+                continue;
+            }
+            // A lone piece: slivers vanish, and so does the ring of a hole
+            // punched inside the ink (near the eraser the stroke's outline is
+            // this run's).
+            const QRectF box = subpath.boundingRect();
+            if (box.width() * box.height() < kMinPieceArea || polygonArea(subpath) < kMinPieceArea) {
+                nodes.pop_back();
+                parent.pop_back();
+                continue;
+            }
+            if (reach.contains(box)) {
+                if (!outerRun)
+                    outerRun = run.outline.simplified();
+                if (outerRun->contains(subpath)) {
+                    nodes.pop_back();
+                    parent.pop_back();
+                }
+            }
+        }
+    }
+
+    // The pieces: each group of joined nodes.
+    struct Group
+    {
+        QList<int> members;
+        QRectF box;
+    };
+    QList<Group> groups;
+    QMap<int, int> groupOf;
+    for (int i = 0; i < int(nodes.size()); ++i) {
+        const int g = root(i);
+        if (!groupOf.contains(g)) {
+            groupOf.insert(g, groups.size());
+            groups.append(Group{});
+        }
+        Group &group = groups[groupOf.value(g)];
+        group.members.append(i);
+        group.box = group.box.united(nodes[i].path.boundingRect());
+    }
+    // Pieces that meet away from the trail (a stroke crossing itself) are one.
+    for (int a = 0; a < groups.size(); ++a) {
+        for (int b = groups.size() - 1; b > a; --b) {
+            if (!boxesMeet(groups[a].box, groups[b].box))
+                continue;
+            bool meet = false;
+            for (int i : groups[a].members) {
+                for (int k : groups[b].members)
+                    meet = meet || nodes[i].path.intersects(nodes[k].path);
+            }
+            if (meet) {
+                groups[a].members += groups[b].members;
+                groups[a].box = groups[a].box.united(groups[b].box);
+                groups.removeAt(b);
+                b = groups.size();
+            }
+        }
+    }
+
+    // The runs' outlines together cover the stroke's outline: its clip.
+    QPainterPath clip;
+    clip.setFillRule(Qt::WindingFill);
+    for (const Run &run : runs)
+        clip.addPath(run.outline);
+    QList<ShapePtr> pieces;
+    for (const Group &group : groups) {
+        QPainterPath outline;
+        if (group.members.size() == 1 && !nodes[group.members.first()].whole) {
+            outline = nodes[group.members.first()].path;
+        } else {
+            outline.setFillRule(Qt::WindingFill);
+            for (int i : group.members)
+                outline.addPath(nodes[i].path);
+        }
+        auto piece = std::make_shared<Scribble>(*this, outline, clip);
         if (!piece->points().isEmpty())
             pieces.append(piece);
     }

@@ -1,5 +1,6 @@
 #include "shapes/media/Video.h"
 
+#include "canvas/ScrollController.h"
 #include "document/ShapeFactory.h"
 
 Video::Video(QString path, QObject *parent)
@@ -27,6 +28,39 @@ QString Video::typeName() const
 bool Video::clipsChildren() const
 {
     return true;
+}
+
+void Video::setScrollOffset(double offset)
+{
+    m_scrollOffset = offset;
+    update(true);
+}
+
+double Video::contentHeight() const
+{
+    return m_contentExtent > 0 ? m_contentExtent : viewportHeight();
+}
+
+double Video::viewportHeight() const
+{
+    return boundingRect().width();
+}
+
+double Video::visibleHeight() const
+{
+    return viewportHeight() - m_headerHeight;
+}
+
+std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
+{
+    const QPointF local = mapToLocal(point);
+    const QRectF frame = boundingRect();
+    if (contentHeight() > visibleHeight() && local.y() >= frame.height() - 30 && local.y() <= frame.height()
+        && local.x() >= 0 && local.x() <= frame.width())
+        return std::make_shared<ScrollController>(this, point, false, true);
+    // The player's own strips come with the player.
+    Q_UNUSED(self);
+    return nullptr;
 }
 
 namespace {

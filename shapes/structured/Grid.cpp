@@ -1,5 +1,6 @@
 #include "shapes/structured/Grid.h"
 
+#include "canvas/ScrollController.h"
 #include "document/ShapeFactory.h"
 
 Grid::Grid(QObject *model, QObject *parent)
@@ -32,6 +33,39 @@ bool Grid::creatableByTap() const
 bool Grid::forceTextureAfterScale() const
 {
     return true;
+}
+
+void Grid::setScrollOffset(double offset)
+{
+    m_scrollOffset = offset;
+    update(true);
+}
+
+double Grid::contentHeight() const
+{
+    return m_contentExtent > 0 ? m_contentExtent : viewportHeight();
+}
+
+double Grid::viewportHeight() const
+{
+    return boundingRect().height();
+}
+
+double Grid::visibleHeight() const
+{
+    return viewportHeight() - m_headerHeight;
+}
+
+std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr self)
+{
+    const QPointF local = mapToLocal(point);
+    const double w = boundingRect().width();
+    if (contentHeight() > visibleHeight() && local.x() >= w - 30 && local.x() <= w + 20)
+        return std::make_shared<ScrollController>(this, point, true, false);
+    // Cards and rows hand out their own move controllers once they exist;
+    // the board keeps no thumbnail drag of the page activity.
+    Q_UNUSED(self);
+    return nullptr;
 }
 
 namespace {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "canvas/Scrollable.h"
 #include "document/FramedShape.h"
 
 /// A table shape over an optional table model (not owned).
 /// Made empty by the shape factory and filled by load().
-class Grid : public FramedShape
+class Grid : public FramedShape, public Scrollable
 {
     Q_OBJECT
 
@@ -16,7 +17,25 @@ public:
     QString typeName() const override;
     bool creatableByTap() const override;
     bool forceTextureAfterScale() const override;
+    /// A press on the strip along the right edge (30 inside to 20 outside)
+    /// of rows taller than the table scrolls them.
+    std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
+
+    // Scrollable: the content scrolls vertically inside the frame; until the
+    // content is laid out it is as tall as the frame.
+    double scrollOffset() const override { return m_scrollOffset; }
+    void setScrollOffset(double offset) override;
+    double contentHeight() const override;
+    double viewportHeight() const override;
+    double visibleHeight() const override;
+    double headerHeight() const override { return m_headerHeight; }
+    QPointF mapToContent(QPointF point) const override { return mapToLocal(point); }
+    void setContentExtent(double extent) { m_contentExtent = extent; }
+    void setHeaderHeight(double height) { m_headerHeight = height; }
 
 private:
     QObject *m_model = nullptr;
+    double m_scrollOffset = 0;
+    double m_contentExtent = 0;
+    double m_headerHeight = 0;
 };

@@ -1,6 +1,7 @@
 #include "shapes/structured/Group.h"
 
 #include "canvas/ActivityShapes.h"
+#include "canvas/Canvas.h"
 #include "document/ShapeFactory.h"
 
 Group::Group(QObject *parent)
@@ -33,6 +34,27 @@ bool Group::isComplete() const
     return true;
 }
 
+void Group::dropShape(ShapePtr shape)
+{
+    if (!shape)
+        return;
+    Canvas *view = canvas();
+    if (!m_accepted.contains(shape)) {
+        if (!m_wrong.contains(shape))
+            m_wrong.append(shape);
+        if (view)
+            view->addWrongAnswer();
+        shake();
+    } else if (!m_correct.contains(shape)) {
+        m_correct.append(shape);
+        if (view) {
+            view->addCorrectAnswer();
+            view->checkActivityCompleted();
+        }
+    }
+    repaint();
+}
+
 QString Group::typeName() const
 {
     return QStringLiteral("group");
@@ -63,6 +85,12 @@ namespace {
 [[maybe_unused]] const bool answerCheckInstalled = [] {
     ActivityShapes::setAnswerCheck(QStringLiteral("group"), [](const Shape &shape) {
         return !static_cast<const Group &>(shape).isComplete();
+    });
+    return true;
+}();
+[[maybe_unused]] const bool dropHandlerInstalled = [] {
+    ActivityShapes::setDropHandler(QStringLiteral("group"), [](Shape &shape, ShapePtr dropped) {
+        static_cast<Group &>(shape).dropShape(std::move(dropped));
     });
     return true;
 }();

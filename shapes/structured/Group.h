@@ -27,8 +27,16 @@ public:
     void addCorrectShape(ShapePtr shape);
     /// True when every accepted shape is in the correct list.
     bool isComplete() const;
+    /// A shape dropped on the group while the page activity runs: a shape
+    /// the group does not accept goes to the wrong list (once), counts a
+    /// wrong answer and shakes the group; an accepted one not yet in the
+    /// correct list goes there, counts a right answer and checks whether the
+    /// activity is complete. Then the group repaints.
+    void dropShape(ShapePtr shape);
+    const QList<ShapePtr> &wrongShapes() const { return m_wrong; }
 
 private:
     QList<ShapePtr> m_accepted;
     QList<ShapePtr> m_correct;
+    QList<ShapePtr> m_wrong;
 };

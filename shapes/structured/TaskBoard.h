@@ -1,10 +1,11 @@
 #pragma once
 
+#include "canvas/Scrollable.h"
 #include "document/FramedShape.h"
 
 /// A task board with columns of task cards; full screen resizes it to the canvas.
 /// Made empty by the shape factory and filled by load().
-class TaskBoard : public FramedShape
+class TaskBoard : public FramedShape, public Scrollable
 {
     Q_OBJECT
 
@@ -17,4 +18,26 @@ public:
     bool forceTextureAfterScale() const override;
     bool scalesUniformlyInFullScreen() const override;
     bool usesLightFullScreenIcon() const override;
+    /// A locked board still gives out its cards.
+    bool takesChildrenWhenLocked() const override { return true; }
+    /// A press on the strip along the right edge (30 inside to 20 outside)
+    /// of content taller than the board scrolls it.
+    std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
+
+    // Scrollable: the content scrolls vertically inside the frame; until the
+    // content is laid out it is as tall as the frame.
+    double scrollOffset() const override { return m_scrollOffset; }
+    void setScrollOffset(double offset) override;
+    double contentHeight() const override;
+    double viewportHeight() const override;
+    double visibleHeight() const override;
+    double headerHeight() const override { return m_headerHeight; }
+    QPointF mapToContent(QPointF point) const override { return mapToLocal(point); }
+    void setContentExtent(double extent) { m_contentExtent = extent; }
+    void setHeaderHeight(double height) { m_headerHeight = height; }
+
+private:
+    double m_scrollOffset = 0;
+    double m_contentExtent = 0;
+    double m_headerHeight = 0;
 };

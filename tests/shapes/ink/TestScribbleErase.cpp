@@ -5,9 +5,13 @@
 #include "canvas/Canvas.h"
 #include "shapes/ink/Scribble.h"
 
+#include <QImage>
+#include <QJsonObject>
 #include <QLineF>
+#include <QPainter>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -39,6 +43,108 @@ Scribble *asStroke(const ShapePtr &shape)
     return dynamic_cast<Scribble *>(shape.get());
 }
 
+/// A solid stroke through `points`, all of width `width`.
+std::shared_ptr<Scribble> solidStroke(const QVector<QPointF> &points, double width)
+{
+    auto stroke = std::make_shared<Scribble>();
+    for (const QPointF &p : points)
+        stroke->addPoint(p, width);
+    stroke->finish(stroke);
+    stroke->setLineWidth(width);
+    return stroke;
+}
+
+QPainterPath roundStroke(const QPainterPath &path, double width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+QPainterPath eraserPath(const QVector<QPointF> &trail, double width)
+{
+    if (trail.size() == 1) {
+        QPainterPath disc;
+        disc.addEllipse(trail.first(), width / 2, width / 2);
+        return disc;
+    }
+    QPainterPath line(trail.first());
+    for (const QPointF &p : trail.mid(1))
+        line.lineTo(p);
+    return roundStroke(line, width);
+}
+
+/// The closed subpaths of a path whose subpaths hold only lines and cubics.
+QList<QPainterPath> closedSubpaths(const QPainterPath &path)
+{
+    QList<QPainterPath> result;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            result.append(QPainterPath(QPointF(e)));
+        } else if (e.isLineTo()) {
+            result.last().lineTo(QPointF(e));
+        } else if (e.isCurveTo()) {
+            result.last().cubicTo(QPointF(e), QPointF(path.elementAt(i + 1)), QPointF(path.elementAt(i + 2)));
+            i += 2;
+        }
+    }
+    for (QPainterPath &subpath : result)
+        subpath.closeSubpath();
+    return result;
+}
+
+double fillArea(const QPainterPath &path)
+{
+    const QPolygonF polygon = path.toFillPolygon();
+    double sum = 0;
+    for (int i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        sum += a.x() * b.y() - a.y() * b.x();
+    }
+    return std::abs(sum) / 2;
+}
+
+/// The pieces of cutting the stroke's whole outline at once: its closed
+/// remainders, less slivers and the rings of holes inside the ink.
+QList<QPainterPath> wholeOutlineCut(const QVector<QPointF> &points, double width, const QVector<QPointF> &trail,
+                                    double eraserWidth, QPainterPath *outline)
+{
+    const std::vector<QPointF> curvePoints(points.cbegin(), points.cend());
+    *outline = roundStroke(CatmullRomCurve(curvePoints).path(false), width);
+    QRectF reach;
+    for (const QPointF &p : trail)
+        reach = reach.united(QRectF(p, QSizeF(0.001, 0.001)));
+    reach.adjust(-eraserWidth / 2, -eraserWidth / 2, eraserWidth / 2, eraserWidth / 2);
+    const QPainterPath simplified = outline->simplified();
+    QList<QPainterPath> pieces;
+    for (const QPainterPath &subpath : closedSubpaths(outline->subtracted(eraserPath(trail, eraserWidth)))) {
+        const QRectF box = subpath.boundingRect();
+        if (box.width() * box.height() < 25 || fillArea(subpath) < 25)
+            continue;
+        if (reach.contains(box) && simplified.contains(subpath))
+            continue;
+        pieces.append(subpath);
+    }
+    return pieces;
+}
+
+/// Black ink on white: each outline filled inside the clip, antialiased.
+QImage inked(const QList<QPainterPath> &outlines, const QPainterPath &clip)
+{
+    QImage image(1600, 700, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const QPainterPath &outline : outlines) {
+        painter.setClipPath(clip);
+        painter.fillPath(outline, Qt::black);
+    }
+    return image;
+}
+
 } // namespace
 
 class TestScribbleErase : public QObject
@@ -49,6 +155,8 @@ private slots:
     void outlineCutSplitsStrokeInTwo_data();
     void outlineCutSplitsStrokeInTwo();
     void outlineCutEdgeCases();
+    void localCutMatchesWholeOutlineCut_data();
+    void localCutMatchesWholeOutlineCut();
     void cuttingAPieceKeepsItsClip();
     void missedStrokeIsNotOutlined();
     void closedStrokeIsNeverCut_data();
@@ -142,6 +250,103 @@ void TestScribbleErase::outlineCutEdgeCases()
         auto stroke = straightStroke(Scribble::SolidLine, 10);
         QVERIFY(!stroke->erase({QPointF(0, 300), QPointF(400, 300)}, 30).has_value());
     }
+}
+
+void TestScribbleErase::localCutMatchesWholeOutlineCut_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QVector<QPointF>>("trail");
+    QTest::addColumn<double>("eraserWidth");
+
+    // A wavy stroke of 500 points, as long strokes are drawn.
+    QVector<QPointF> wave;
+    for (int i = 0; i < 500; ++i)
+        wave << QPointF(3 * i, 300 + 20 * std::sin(3 * i / 40.0));
+    const double waveY = 300 + 20 * std::sin(700 / 40.0);
+    // A stroke that turns back and crosses its own start far from the trail.
+    QVector<QPointF> loop;
+    for (int x = 0; x <= 900; x += 5)
+        loop << QPointF(x, 300);
+    for (int y = 295; y >= 200; y -= 5)
+        loop << QPointF(900, y);
+    for (int x = 895; x >= 200; x -= 5)
+        loop << QPointF(x, 200);
+    for (int y = 205; y <= 400; y += 5)
+        loop << QPointF(200, y);
+
+    const auto across = [](double x) { return QVector<QPointF>{QPointF(x, 0), QPointF(x, 600)}; };
+    QTest::newRow("cut through the middle") << wave << 6.0 << across(700) << 30.0;
+    QVector<QPointF> leftwards(wave.crbegin(), wave.crend());
+    QTest::newRow("cut through the middle, drawn leftwards") << leftwards << 6.0 << across(700) << 30.0;
+    QTest::newRow("notch in the edge") << wave << 6.0 << QVector<QPointF>{QPointF(700, waveY - 5)} << 6.0;
+    QTest::newRow("two cuts in one trail")
+        << wave << 6.0 << QVector<QPointF>{QPointF(400, 0), QPointF(400, 600), QPointF(1100, 600), QPointF(1100, 0)}
+        << 30.0;
+    QTest::newRow("end rubbed out") << wave << 6.0 << across(1490) << 30.0;
+    QTest::newRow("hole in thick ink") << wave << 60.0 << QVector<QPointF>{QPointF(700, waveY)} << 10.0;
+    QTest::newRow("start of a stroke crossing itself")
+        << loop << 6.0 << QVector<QPointF>{QPointF(600, 250), QPointF(600, 350)} << 30.0;
+}
+
+void TestScribbleErase::localCutMatchesWholeOutlineCut()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(double, width);
+    QFETCH(QVector<QPointF>, trail);
+    QFETCH(double, eraserWidth);
+    // Given a long stroke and the pieces of cutting its whole outline
+    QPainterPath outline;
+    const QList<QPainterPath> expected = wholeOutlineCut(points, width, trail, eraserWidth, &outline);
+
+    // when the stroke cuts itself where the trail reaches
+    auto stroke = solidStroke(points, width);
+    const auto pieces = stroke->erase(trail, eraserWidth);
+
+    // then it leaves as many pieces, drawing the same pixels within antialiasing
+    QVERIFY(pieces.has_value());
+    QCOMPARE(pieces->size(), expected.size());
+    QList<QPainterPath> cut;
+    for (const ShapePtr &shape : *pieces) {
+        QVERIFY(!asStroke(shape)->points().isEmpty());
+        cut.append(asStroke(shape)->erasedShape());
+        // and a piece reopened from its saved form paints the same (its
+        // outline's fill rule included).
+        QJsonObject saved;
+        shape->save(saved);
+        Scribble reopened;
+        reopened.load(saved);
+        QCOMPARE(reopened.erasedShape(), asStroke(shape)->erasedShape());
+        QCOMPARE(reopened.erasedShape().fillRule(), asStroke(shape)->erasedShape().fillRule());
+        QCOMPARE(reopened.erasedShapeClip().fillRule(), asStroke(shape)->erasedShapeClip().fillRule());
+    }
+    // A piece is never nearer to a point than the stroke's ink it came from.
+    const double halfWidth = width / 2;
+    const QRectF area = outline.boundingRect().adjusted(-20, -20, 20, 20);
+    for (double y = area.top(); y < area.bottom(); y += 8) {
+        for (double x = area.left(); x < area.right(); x += 8) {
+            const QPointF p(x, y);
+            const double inkDistance = std::max(0.0, stroke->distanceTo(p) - halfWidth);
+            for (const ShapePtr &shape : *pieces)
+                QVERIFY2(shape->distanceTo(p) >= inkDistance - 3,
+                         qPrintable(QStringLiteral("(%1, %2): %3 < %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(shape->distanceTo(p))
+                                        .arg(inkDistance)));
+        }
+    }
+
+    const QImage want = inked(expected, outline);
+    const QImage got = inked(cut, asStroke(pieces->first())->erasedShapeClip());
+    int differing = 0;
+    for (int y = 0; y < want.height(); ++y) {
+        const uchar *a = want.constScanLine(y);
+        const uchar *b = got.constScanLine(y);
+        for (int x = 0; x < want.width(); ++x)
+            differing += std::abs(int(a[x]) - int(b[x])) > 64;
+    }
+    QVERIFY2(differing <= 20, qPrintable(QString::number(differing)));
 }
 
 void TestScribbleErase::cuttingAPieceKeepsItsClip()

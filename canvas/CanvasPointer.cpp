@@ -1,0 +1,569 @@
+// Canvas: where each pointer event goes. Select mode hands it to the gesture
+// recognizer; every other mode gives each contact point a tool of its own
+// (a new shape from the tool factory, the eraser, the colour picker or the
+// crop tool), adds finished shapes to the page, groups strokes drawn close
+// together, and drags shapes over drop targets. Also the view transform of a
+// split-screen canvas, the mouse wheel and the mouse double click.
+
+#include "canvas/Canvas.h"
+
+#include "app/Clock.h"
+#include "canvas/CropTool.h"
+#include "canvas/GestureRecognizer.h"
+#include "canvas/QuickWidget.h"
+#include "canvas/TextEditorCount.h"
+#include "document/AnnotateCommand.h"
+#include "document/Container.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLineF>
+#include <QMatrix>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QQuickItem>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// Ink speed: factor = inkSpeedScale / (px per s), kept in these bounds.
+constexpr double inkSpeedScale = 4.0;
+constexpr double minInkFactor = 0.4;
+constexpr double maxInkFactor = 1.6;
+// A contact further than this from its start has moved (taps end there).
+constexpr double tapSlop = 3.0;
+// Margin of the live area around the tools and held shapes.
+constexpr double activeMargin = 16.0;
+
+QHash<int, Canvas::ModeToolMaker> &modeToolMakers()
+{
+    static QHash<int, Canvas::ModeToolMaker> makers;
+    return makers;
+}
+
+bool isShape(const std::shared_ptr<Tool> &tool)
+{
+    return std::dynamic_pointer_cast<Shape>(tool) != nullptr;
+}
+
+} // namespace
+
+void Canvas::setModeToolMaker(int mode, ModeToolMaker maker)
+{
+    modeToolMakers().insert(mode, std::move(maker));
+}
+
+qint64 Canvas::wallClockMs() const
+{
+    return m_wallClockBase + Clock::nowMs();
+}
+
+void Canvas::initPointerRouting()
+{
+    m_wallClockBase = QDateTime::currentMSecsSinceEpoch() - Clock::nowMs();
+    m_recognizer = new GestureRecognizer(this);
+    m_recognizer->setParent(this);
+    connect(m_recognizer, &GestureRecognizer::tapGesture, this, &Canvas::tapGesture);
+    connect(m_recognizer, &GestureRecognizer::doubleTapGesture, this, &Canvas::doubleTapGesture);
+    connect(m_recognizer, &GestureRecognizer::holdGesture, this, &Canvas::holdGesture);
+    connect(m_recognizer, &GestureRecognizer::panGesture, this, &Canvas::panGesture);
+    connect(m_recognizer, &GestureRecognizer::swipeGesture, this, &Canvas::swipeGesture);
+    connect(m_recognizer, &GestureRecognizer::pinchGesture, this, &Canvas::pinchGesture);
+    connect(m_recognizer, &GestureRecognizer::holdStart, this, &Canvas::holdStart);
+    connect(m_recognizer, &GestureRecognizer::holdCancel, this, &Canvas::holdCancel);
+}
+
+void Canvas::setToolMode(int mode)
+{
+    if (mode == m_toolMode)
+        return;
+    m_toolMode = mode;
+    if (mode != 1 && mode != 3 && mode != 4)
+        deselectAll();
+}
+
+// --- Pointer handlers -----------------------------------------------------------
+
+void Canvas::pointerPressEvent(PointerEvent *event)
+{
+    handlePointerEvent(event, true);
+}
+
+void Canvas::pointerMoveEvent(PointerEvent *event)
+{
+    handlePointerEvent(event, false);
+}
+
+void Canvas::pointerReleaseEvent(PointerEvent *event)
+{
+    handlePointerEvent(event, false);
+}
+
+void Canvas::handlePointerEvent(PointerEvent *event, bool press)
+{
+    preparePointerEvent(event);
+    if (press) {
+        if (!event->contactPoints().isEmpty())
+            m_pressPosition = event->contactPoints().first()->pos();
+        closeOpenMenu();
+        emit requestActivation();
+    }
+    if (m_toolMode == 1) {
+        // Held shapes and gesture tools paint into the live layer.
+        m_liveLayerClean = false;
+        m_recognizer->processPointerEvent(event);
+    }
+    else
+        toolPointerEvent(event);
+    if (auto *quick = qobject_cast<QuickWidget *>(m_quickWidget.data())) {
+        if (!needsWidgetPaint())
+            quick->renderNow(true);
+    }
+}
+
+void Canvas::preparePointerEvent(PointerEvent *event)
+{
+    m_contacts = event->copyContactPoints();
+    if (!isViewTransformed())
+        return;
+    for (PointerEvent::ContactPoint *contact : event->contactPoints())
+        mapContactPoint(contact);
+}
+
+void Canvas::mapContactPoint(PointerEvent::ContactPoint *contact) const
+{
+    if (!contact)
+        return;
+    QMatrix toWidget;
+    toWidget.translate(-m_viewOffset.x(), -m_viewOffset.y());
+    toWidget.scale(m_viewScale, m_viewScale);
+    contact->setMatrix(toWidget.inverted());
+}
+
+void Canvas::toolPointerEvent(PointerEvent *event)
+{
+    const ShapePtr focused = focusedContainer();
+    const PointerEventType type = event->eventType();
+    const bool pressEvent = type == PointerPress;
+    const bool releaseEvent = type == PointerRelease || type == PointerOther;
+    QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
+
+    if (pressEvent) {
+        m_pageHasGroup = m_page && m_page->findFirstOfType(QStringLiteral("group")) != nullptr;
+        m_controlButtonPresses = 0;
+        clearLiveLayer();
+    }
+
+    // The tap check: a press and a release with no movement between them.
+    bool tapHappened = false;
+    bool tapConsumed = false;
+    if ((pressEvent || releaseEvent) && !points.isEmpty()) {
+        const QPointF p = points.first()->pos();
+        if (focused && focused->isOverControlButton(p)) {
+            // Press and release both on a control button count as a tap
+            // whatever the pointer did in between.
+            if (++m_controlButtonPresses == 2)
+                m_movedSincePress = false;
+        }
+        if (!m_movedSincePress && releaseEvent) {
+            tapHappened = true;
+            const ShapePtr s = shapeAt(p, false);
+            if (s && (isSelected(s.get()) || s == focused)) {
+                s->tap(p, s);
+                tapConsumed = true;
+            }
+        }
+        m_movedSincePress = false;
+    }
+
+    const qint64 now = Clock::nowMs();
+    bool drew = false;
+    bool repaintNow = false;
+    bool incremental = false;
+    QRectF restingArea;
+    for (PointerEvent::ContactPoint *c : points) {
+        const int state = c->state();
+        if (state == Qt::TouchPointStationary)
+            continue;
+        const int id = c->id();
+        const QPointF pos = c->pos();
+        const bool pressed = state == Qt::TouchPointPressed;
+        const bool released = state == Qt::TouchPointReleased;
+        double factor = 1.0;
+        if (!pressed) {
+            const double d = QLineF(c->lastPos(), pos).length();
+            if (QLineF(c->startPos(), pos).length() > tapSlop)
+                m_movedSincePress = true;
+            double dt = double(now - m_pressTimes.value(id, now)) / 1000.0;
+            if (dt == 0)
+                dt = 0.1;
+            // Speed is measured from the press: the same distance per event
+            // draws thicker later in a stroke. Unmoved: d = 0, the widest.
+            factor = d > 0 ? inkSpeedScale / (d / dt) : maxInkFactor;
+            factor = qBound(minInkFactor, factor, maxInkFactor);
+        }
+        const double width = m_lineWidth * factor;
+        const bool overButton = focused && focused->isOverControlButton(pos);
+        if (pressed && openTextEditors() == 0 && !overButton) {
+            if (std::shared_ptr<Tool> tool = createTool()) {
+                m_toolsByContact.insert(id, tool);
+                m_pressTimes.insert(id, now);
+                // Only shapes that may take the new shape are asked while it
+                // is drawn, so a move does not walk the whole page.
+                if (const auto drawn = std::dynamic_pointer_cast<Shape>(tool))
+                    m_dropCandidates.insert(id, dropCandidatesFor(drawn));
+            }
+        }
+
+        const std::shared_ptr<Tool> t = m_toolsByContact.value(id);
+        if (t) {
+            incremental = t->paintsIncrementally();
+            if (!incremental)
+                updateRect(t->outerRect().toAlignedRect());
+            t->addPoint(pos, width);
+            drew = true;
+            if (!m_overlay || needsWidgetPaint())
+                repaintNow = true;
+        }
+        ShapePtr shape = std::dynamic_pointer_cast<Shape>(t);
+
+        if (released) {
+            if (t) {
+                t->finish(t);
+                if (!shape) {
+                    if (t->repaintsOnFinish()) {
+                        incremental = false;
+                        restingArea = restingArea.united(t->outerRect());
+                    }
+                } else if (tapHappened && !shape->creatableByTap()) {
+                    // A line or auto-shape made by a tap: no trace at all.
+                    shape.reset();
+                } else {
+                    tapConsumed = tapHappened || tapConsumed;
+                    if (!incremental)
+                        incremental = points.size() < 2;
+                    auto container = std::dynamic_pointer_cast<Container>(focused);
+                    if (!container) {
+                        addShape(shape);
+                    } else if (m_page) {
+                        executeCommand(std::make_shared<AnnotateCommand>(container, shape, m_page));
+                    }
+                    shape->setTimeStamp(quint64(wallClockMs() / 1000));
+                    renderShape(shape);
+                    if (shape->groupsWithRecentStrokes())
+                        groupWithPreviousStroke(shape);
+                }
+            }
+            m_toolsByContact.remove(id);
+            m_pressTimes.remove(id);
+            if (tapHappened && !tapConsumed)
+                deselectAll();
+        }
+
+        if (shape) {
+            const QList<ShapePtr> candidates = m_dropCandidates.value(id);
+            if (state == Qt::TouchPointMoved)
+                dragOverAmong(shape, candidates);
+            else if (released)
+                dropShapeAmong(shape, candidates);
+        }
+        if (released)
+            m_dropCandidates.remove(id);
+        if (drew) {
+            m_liveLayerClean = false;
+            renderInteraction(incremental, false);
+        }
+    }
+
+    // Only what a finished tool changed among the resting shapes is painted
+    // again; a new stroke was painted into the buffer on its own.
+    if (!restingArea.isEmpty()) {
+        const QRect area = restingArea.toAlignedRect().adjusted(-2, -2, 2, 2);
+        renderShapes(&area, false);
+        repaintNow = true;
+    }
+    QRect r = activeArea();
+    if (!restingArea.isEmpty())
+        r = r.united(restingArea.toAlignedRect().adjusted(-2, -2, 2, 2));
+    if (isViewTransformed())
+        r = mapRectToView(r);
+    if (releaseEvent) {
+        // What the finished tools painted leaves the live layer; the rest of
+        // the layer is already clear.
+        r = r.united(m_liveArea);
+        m_liveArea = QRect();
+        if (m_overlay) {
+            clearBufferDelayed();
+        } else if (!m_interactionImage.isNull()) {
+            QPainter painter(&m_interactionImage);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(r.isNull() ? m_interactionImage.rect() : r, Qt::transparent);
+            m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
+        }
+        repaintNow = true;
+    } else if (repaintNow) {
+        m_liveArea = m_liveArea.united(r);
+    }
+    if (repaintNow && !r.isNull())
+        repaintRect(r);
+}
+
+void Canvas::clearLiveLayer()
+{
+    if (m_overlay) {
+        clearBuffer();
+        return;
+    }
+    // After a release that cleared what it drew there is nothing to clear.
+    if (m_liveLayerClean || m_interactionImage.isNull())
+        return;
+    m_interactionImage.fill(Qt::transparent);
+    m_liveLayerClean = true;
+    redraw();
+}
+
+std::shared_ptr<Tool> Canvas::createTool()
+{
+    setModified(true);
+    if (m_toolMode == 2 || m_toolMode == 3) {
+        const auto it = modeToolMakers().constFind(m_toolMode);
+        return it != modeToolMakers().constEnd() && *it ? (*it)(this) : nullptr;
+    }
+    if (m_toolMode == 4 && m_cropTarget)
+        return std::make_shared<CropTool>(m_cropTarget, this);
+    if (!m_toolFactory)
+        return nullptr;
+    const ShapePtr shape = m_toolFactory();
+    if (!shape)
+        return nullptr;
+    shape->setLineWidth(m_lineWidth);
+    shape->setDashStyle(m_dashStyle);
+    if (!shape->isHighlighter()) {
+        shape->setLineColor(m_lineColor);
+        shape->setLineAlpha(m_lineAlpha);
+    }
+    shape->setFillColor(m_fillColor);
+    shape->setAlpha(m_fillAlpha);
+    // The stroke class lives above the canvas; its line style is a property.
+    if (qstrcmp(shape->metaObject()->className(), "Scribble") == 0)
+        shape->setProperty("lineStyle", m_lineStyle);
+    return shape;
+}
+
+QRect Canvas::activeArea() const
+{
+    QRectF area;
+    for (const ShapePtr &shape : m_heldShapes) {
+        if (shape)
+            area = area.united(shape->outerRect());
+    }
+    for (const std::shared_ptr<Tool> &tool : m_toolsByContact) {
+        if (tool)
+            area = area.united(tool->paintsIncrementally() ? tool->incrementalRect() : tool->boundingRect());
+    }
+    if (area.isNull())
+        return QRect();
+    QRect r;
+    r.setLeft(int(std::floor(area.left() - activeMargin)));
+    r.setTop(int(std::floor(area.top() - activeMargin)));
+    r.setRight(int(std::ceil(area.right() + activeMargin)));
+    r.setBottom(int(std::ceil(area.bottom())) + int(activeMargin));
+    return r;
+}
+
+// --- Stroke grouping ------------------------------------------------------------
+
+void Canvas::groupWithPreviousStroke(ShapePtr shape)
+{
+    const ShapePtr previous = m_lastStroke;
+    m_previousStroke = previous;
+    m_lastStroke = shape;
+    if (!m_autoGroupStrokes || !previous || !shape || focusedContainer() || !m_page)
+        return;
+    const qint64 gap = qint64(shape->timeStamp()) - qint64(previous->timeStamp());
+    if (gap < 0 || gap > autoGroupSeconds)
+        return;
+    const double grow = autoGroupDistance / 2;
+    const QRectF a = shape->boundingRect().adjusted(-grow, -grow, grow, grow);
+    const QRectF b = previous->boundingRect().adjusted(-grow, -grow, grow, grow);
+    if (!a.intersects(b))
+        return;
+
+    if (auto group = std::dynamic_pointer_cast<Container>(previous)) {
+        group->addChild(shape, true);
+        group->fitToChildren();
+        group->setTimeStamp(shape->timeStamp());
+        m_page->removeShape(shape);
+        if (m_document)
+            m_document->removeAddShapeCommands(shape);
+        m_lastStroke = previous;
+        return;
+    }
+    auto group = std::make_shared<Container>(this);
+    group->addChild(previous, true);
+    group->addChild(shape, true);
+    group->fitToChildren();
+    group->setTimeStamp(shape->timeStamp());
+    m_page->removeShape(shape);
+    m_page->removeShape(previous);
+    if (m_document) {
+        m_document->removeAddShapeCommands(shape);
+        m_document->removeAddShapeCommands(previous);
+    }
+    addShape(group);
+    m_lastStroke = group;
+}
+
+// --- Drop targets ------------------------------------------------------------------
+
+ShapePtr Canvas::dropTargetFor(const ShapePtr &shape) const
+{
+    return m_page ? dropTargetAmong(shape, m_page->shapes()) : nullptr;
+}
+
+ShapePtr Canvas::dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const
+{
+    if (!shape || !m_page)
+        return nullptr;
+    if (const ShapePtr owner = shape->ownerShape())
+        return owner;
+    const ShapePtr fullScreen = m_page->fullScreenShape();
+    if (fullScreen && fullScreen != shape && fullScreen->acceptsDrop(shape))
+        return fullScreen;
+    const QPointF m = shape->boundingRect().center();
+    for (auto it = shapes.crbegin(); it != shapes.crend(); ++it) {
+        const ShapePtr &o = *it;
+        if (!o || o == shape || !o->contains(m))
+            continue;
+        const ShapePtr inner = o->childAt(m);
+        if (inner && inner != shape && inner->acceptsDrop(shape))
+            return inner;
+        if (o->acceptsDrop(shape))
+            return o;
+    }
+    return nullptr;
+}
+
+QList<ShapePtr> Canvas::dropCandidatesFor(const ShapePtr &shape) const
+{
+    QList<ShapePtr> candidates;
+    if (!shape || !m_page)
+        return candidates;
+    for (const ShapePtr &o : m_page->shapes()) {
+        if (o && o != shape && (o->acceptsDrop(shape) || std::dynamic_pointer_cast<Container>(o)))
+            candidates.append(o);
+    }
+    return candidates;
+}
+
+void Canvas::dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
+{
+    const ShapePtr target = dropTargetAmong(shape, shapes);
+    if (target != m_dropTarget) {
+        if (m_dropTarget)
+            m_dropTarget->dragLeave(shape);
+        m_dropTarget = target;
+        if (target)
+            target->dragEnter(shape);
+    } else if (target) {
+        target->dragMove(shape);
+    }
+}
+
+bool Canvas::dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
+{
+    const ShapePtr target = dropTargetAmong(shape, shapes);
+    bool dropped = false;
+    if (target)
+        dropped = target->drop(shape);
+    else if (m_dropTarget)
+        m_dropTarget->dragLeave(shape);
+    m_dropTarget.reset();
+    return dropped;
+}
+
+void Canvas::dragOver(const ShapePtr &shape)
+{
+    if (m_page)
+        dragOverAmong(shape, m_page->shapes());
+}
+
+bool Canvas::dropShape(const ShapePtr &shape)
+{
+    if (!m_page) {
+        m_dropTarget.reset();
+        return false;
+    }
+    return dropShapeAmong(shape, m_page->shapes());
+}
+
+// --- View transform ---------------------------------------------------------------
+
+QPointF Canvas::mapToPage(QPointF point) const
+{
+    return (point + QPointF(m_viewOffset)) / m_viewScale;
+}
+
+void Canvas::setViewOffset(QPoint offset)
+{
+    if (offset == m_viewOffset)
+        return;
+    setViewTransform(offset, m_viewScale);
+    applyViewToScene();
+    redraw();
+}
+
+void Canvas::setViewScale(double scale)
+{
+    if (!std::isfinite(scale))
+        return;
+    scale = qBound(m_minViewScale, scale, m_maxViewScale);
+    if (scale == m_viewScale)
+        return;
+    setViewTransform(m_viewOffset, scale);
+    applyViewToScene();
+    redraw();
+}
+
+void Canvas::applyViewToScene()
+{
+    if (!m_quickWidget)
+        return;
+    if (QQuickItem *root = sceneRoot()) {
+        root->setTransformOrigin(QQuickItem::TopLeft);
+        root->setX(-m_viewOffset.x());
+        root->setY(-m_viewOffset.y());
+        root->setScale(m_viewScale);
+    }
+}
+
+// --- Wheel and double click ----------------------------------------------------------
+
+void Canvas::wheelEvent(QWheelEvent *event)
+{
+    QPointF p = event->posF();
+    if (isViewTransformed())
+        p = mapToPage(p);
+    if (const ShapePtr s = shapeAt(p, true)) {
+        s->wheel(event->angleDelta().y());
+        event->accept();
+    }
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPointF p = event->localPos();
+    if (isViewTransformed())
+        p = mapToPage(p);
+    const qint64 now = Clock::nowMs();
+    if (now - m_lastDoubleTapTime > doubleTapGuardMs) {
+        if (const ShapePtr s = shapeAt(p, true))
+            s->doubleTapped(p);
+    }
+    m_lastDoubleTapTime = now;
+}
