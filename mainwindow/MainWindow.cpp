@@ -121,6 +121,7 @@ MainWindow::MainWindow(QWidget *parent)
         current = this;
     if (QScreen *primary = QGuiApplication::primaryScreen())
         m_buttonSize = buttonSizeFor(primary->size().height());
+    createCommandBar();
 }
 
 MainWindow::~MainWindow()
@@ -165,15 +166,7 @@ void MainWindow::layOutOverlays()
     const QRect board = centralWidget() ? centralWidget()->rect() : QRect();
     if (m_quickScene)
         m_quickScene->setGeometry(board);
-    if (m_bullets) {
-        // Centred near the bottom of the board. The scene under the old
-        // place repaints itself only when asked.
-        const QRect before = m_bullets->geometry();
-        m_bullets->move(board.center().x() - m_bullets->width() / 2, board.bottom() - m_bullets->height() - 8);
-        m_bullets->raise();
-        if (m_quickScene && before != m_bullets->geometry())
-            centralWidget()->update(before);
-    }
+    layoutCommandBar();
 }
 
 int MainWindow::buttonSizeFor(int screenHeight)
@@ -454,10 +447,6 @@ void MainWindow::leaveSplitScreen()
         m_canvas->setFrameVisible(false);
     }
 }
-
-void MainWindow::showCommandBar() {}
-
-void MainWindow::hideCommandBar() {}
 
 void MainWindow::showCanvasFrame()
 {

@@ -18,6 +18,7 @@
 
 class AccountWidget;
 class BulletsWidget;
+class CommandBar;
 class Calculator;
 class GroupListSetup;
 class Progress;
@@ -145,6 +146,17 @@ public:
     // Id of the command whose tool is active; empty when none.
     QString activeCommand() const { return m_activeCommand; }
     void setActiveCommand(const QString &id) { m_activeCommand = id; }
+    CommandBar *commandBar() const { return m_commandBar; }
+    // Places the bar along its edge and the account widget beside it, then the bullets.
+    void layoutCommandBar();
+    // Centres the page bullets near the bottom, above a bar docked there.
+    void placeBullets();
+    // The canvas rectangle less the bar's thickness on its side.
+    QRect freeCanvasArea() const;
+    // Repaints the bar's visible popups.
+    void refreshPopups();
+    // The bar docked to another edge.
+    void commandBarDocked(int edge);
 
     /// Makes `canvas` (not owned) the window's board: connects its requests
     /// to the slots below.
@@ -313,5 +325,8 @@ private:
     QPointer<Calculator> m_calculator;
 
     // --- command bar ---
+    void createCommandBar();
+    void keyPressEvent(QKeyEvent *event) override;
     QString m_activeCommand;
+    CommandBar *m_commandBar = nullptr;
 };
