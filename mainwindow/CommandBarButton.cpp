@@ -228,10 +228,12 @@ bool CommandBarButton::showPopup()
     QWidget *host = bar ? bar->parentWidget() : nullptr;
     if (!host)
         host = bar;
-    const QPoint origin = host ? mapTo(host, QPoint(0, 0)) : QPoint(0, 0);
+    if (!host)
+        return false; // a popup without a host would become a window of its own
+    const QPoint origin = mapTo(host, QPoint(0, 0));
 
     if (m_popup) {
-        const bool inside = host && host->rect().contains(m_popup->geometry());
+        const bool inside = host->rect().contains(m_popup->geometry());
         if (m_popup->isVisible() && inside)
             return false;
     } else if (m_popupWidget) {
@@ -268,12 +270,12 @@ bool CommandBarButton::showPopup()
         break;
     }
     m_popup->move(start);
-    if (bar && bar != host)
+    if (bar != host)
         m_popup->stackUnder(bar);
     m_popup->show();
 
     QRect targetRect(target, m_popup->size());
-    if (host && targetRect.right() > host->width())
+    if (targetRect.right() > host->width())
         targetRect.translate(host->width() - targetRect.right(), 0);
     animateRect(m_popup, "geometry", QRect(start, m_popup->size()), targetRect, 500, QEasingCurve::OutCubic);
     return true;
