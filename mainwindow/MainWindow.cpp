@@ -663,20 +663,3 @@ void MainWindow::countQuestions(int &count)
 
 void MainWindow::fillViewport(Image *) {}
 
-void MainWindow::resetTool()
-{
-    if (m_canvas)
-        m_canvas->setToolMode(1);
-}
-
-void MainWindow::colorPickMode(bool enabled)
-{
-    if (!m_canvas)
-        return;
-    if (!enabled) {
-        resetTool();
-        return;
-    }
-    m_canvas->setToolMode(3);
-    m_canvas->grabColorPickImage();
-}

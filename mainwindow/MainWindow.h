@@ -19,6 +19,7 @@
 class AccountWidget;
 class BulletsWidget;
 class CommandBar;
+class CommandBarButton;
 class Calculator;
 class GroupListSetup;
 class Progress;
@@ -158,6 +159,34 @@ public:
     // The bar docked to another edge.
     void commandBarDocked(int edge);
 
+    // --- drawing tools ---
+    // The tool that is on: 0 none, 1-5 ink, 6 eraser, 7-8 text, 9-15 and
+    // 23-24 auto-shapes, 16-17 lines, 22 colour picker.
+    int activeToolKind() const { return m_activeToolKind; }
+    void toggleSolidLinesTool(const QString &commandId);
+    void togglePencilTool(const QString &commandId);
+    void toggleCalligraphicLinesTool(const QString &commandId);
+    void toggleFreeFormTool(const QString &commandId);
+    void toggleMarkerTool(const QString &commandId);
+    void toggleEraserTool(const QString &commandId);
+    void toggleTextTool(const QString &commandId);
+    void toggleTitleTextTool(const QString &commandId);
+    void toggleSquaresTool(const QString &commandId);
+    void toggleHexagonsTool(const QString &commandId);
+    void toggleStarsTool(const QString &commandId);
+    void toggleCirclesTool(const QString &commandId);
+    void toggleTrianglesTool(const QString &commandId);
+    void toggleRightTrianglesTool(const QString &commandId);
+    void toggleLeftTrianglesTool(const QString &commandId);
+    void toggleLeftCalloutTool(const QString &commandId);
+    void toggleRightCalloutTool(const QString &commandId);
+    void toggleLinesTool(const QString &commandId);
+    void toggleArrowsTool(const QString &commandId);
+    // (resetTool: no tool; colorPickMode: the colour picker on, kind 22 and
+    // canvas mode 3, or off, no tool; declared with the canvas's requests.)
+    // Switches any tool off and tells every catalogue button; nothing when none is on.
+    void cancelTool();
+
     /// Makes `canvas` (not owned) the window's board: connects its requests
     /// to the slots below.
     void setCanvas(Canvas *canvas);
@@ -212,6 +241,8 @@ signals:
     void removeFromSplitScreen(MainWindow *window);
     // A save of this window ended: ok, and the error shown when it failed.
     void saveFinished(bool ok, const QString &error);
+    // A catalogue tool button switched on (itself) or every tool off (null).
+    void buttonActivated(CommandBarButton *button);
 
 public slots:
     void homeClose();
@@ -329,4 +360,7 @@ private:
     void keyPressEvent(QKeyEvent *event) override;
     QString m_activeCommand;
     CommandBar *m_commandBar = nullptr;
+    void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
+    void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
+    int m_activeToolKind = 0;
 };
