@@ -182,6 +182,9 @@ public:
     void toggleRightCalloutTool(const QString &commandId);
     void toggleLinesTool(const QString &commandId);
     void toggleArrowsTool(const QString &commandId);
+    // A catalogue button reports a short tap on `commandId`: a one-shot
+    // command switches the drawing tool off first; tool toggles decide themselves.
+    void buttonReleasing(const QString &commandId);
     // (resetTool: no tool; colorPickMode: the colour picker on, kind 22 and
     // canvas mode 3, or off, no tool; declared with the canvas's requests.)
     // Switches any tool off and tells every catalogue button; nothing when none is on.
@@ -363,4 +366,10 @@ private:
     void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
     void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
     int m_activeToolKind = 0;
+    // The command catalogue: the bar's categories and their popups.
+    void buildCatalogue();
+    CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)());
+    CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
+    CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
+    CommandBarButton *setUpButton(CommandBarButton *button);
 };

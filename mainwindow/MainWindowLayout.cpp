@@ -26,6 +26,7 @@ void MainWindow::createCommandBar()
         if (Document *lesson = document())
             lesson->redo();
     });
+    buildCatalogue();
     m_commandBar->show();
     layoutCommandBar();
 }

@@ -20,23 +20,6 @@ int main(int argc, char **argv)
     MainWindow window;
     window.resize(1280, 800);
     CommandBar *bar = window.commandBar();
-    const QStringList categories = {QStringLiteral("draw"), QStringLiteral("shapes"), QStringLiteral("text"),
-                                    QStringLiteral("page"), QStringLiteral("tool")};
-    for (const QString &name : categories) {
-        CommandBarButton *button = bar->addButton(name, QStringLiteral(":/icons/svg/%1.svg").arg(name));
-        if (name == QLatin1String("draw")) {
-            button->setButtonsFactory([size = bar->buttonSize()] {
-                QList<CommandBarButton *> subs;
-                for (const char *id : {"draw_pencil", "draw_pen", "draw_marker", "draw_eraser"}) {
-                    auto *sub = new CommandBarButton(QLatin1String(id));
-                    sub->setButtonSize(size);
-                    sub->setIcon(QStringLiteral(":/icons/svg/%1.svg").arg(QLatin1String(id)));
-                    subs << sub;
-                }
-                return subs;
-            });
-        }
-    }
     window.show();
     bar->setEdge(edge);
     if (mode == QLatin1String("collapse"))
