@@ -103,8 +103,8 @@ void settle(int ms)
 }
 
 struct Figures {
-    double emptyFrame = 0, firstShow = 0, shownBefore = 0, shownBeforeMax = 0, dragFrame = 0, dragWork = 0,
-           drawPoint = 0;
+    double emptyFrame = 0, firstShow = 0, shownBefore = 0, shownBeforeMax = 0, switchWork = 0, dragFrame = 0,
+           dragWork = 0, drawPoint = 0;
     qint64 hiddenBytes = 0;
     int tiles = 0;
     int sceneItems = 0;
@@ -145,11 +145,18 @@ Figures measureScene(int strokes)
     canvas.setPage(b);
     settle(50);
     times.clear();
+    QVector<double> work;
     for (int i = 0; i < 20; ++i) {
-        times << timeToFrame(quick, [&] { canvas.setPage(i % 2 ? b : a); });
+        times << timeToFrame(quick, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            canvas.setPage(i % 2 ? b : a);
+            work << timer.nsecsElapsed() / 1e6;
+        });
         settle(20);
     }
     f.shownBefore = median(times);
+    f.switchWork = median(work);
     f.shownBeforeMax = *std::max_element(times.begin(), times.end());
     f.hiddenBytes = canvas.hiddenLayerBytes();
     if (RestingLayers *layers = canvas.restingLayers())
@@ -282,16 +289,17 @@ int main(int argc, char **argv)
 
     const QString backend = gl ? QStringLiteral("GL") : QStringLiteral("software");
     out << "Canvas scene, " << backend << " backend, " << kWidth << " x " << kHeight << "\n";
-    out << qSetFieldWidth(8) << "strokes" << "empty" << "first" << "before" << "max" << "hidden" << "tiles" << "items"
-        << "drag" << "work" << "draw" << qSetFieldWidth(0) << "\n(ms per frame; hidden = MB of the layers of pages not shown; items = scene root\n"
-        << " children; work = the canvas's own work of one drag step, without the frame)\n";
+    out << qSetFieldWidth(8) << "strokes" << "empty" << "first" << "before" << "max" << "setPage" << "hidden" << "tiles" << "items"
+        << "drag" << "work" << "draw" << qSetFieldWidth(0) << "\n(ms per frame; setPage = ms in setPage itself of a switch to a page shown before;\n"
+        << " hidden = MB of the layers of pages not shown; items = scene root children; work = the canvas's own work of one drag step, without the frame)\n";
     QVector<Figures> all;
     for (int strokes : sizes) {
         const Figures f = measureScene(strokes);
         all << f;
         out << qSetFieldWidth(8) << strokes << QString::number(f.emptyFrame, 'f', 1)
             << QString::number(f.firstShow, 'f', 1) << QString::number(f.shownBefore, 'f', 1)
-            << QString::number(f.shownBeforeMax, 'f', 1) << QString::number(f.hiddenBytes / 1048576.0, 'f', 1)
+            << QString::number(f.shownBeforeMax, 'f', 1) << QString::number(f.switchWork, 'f', 1)
+            << QString::number(f.hiddenBytes / 1048576.0, 'f', 1)
             << f.tiles << f.sceneItems << QString::number(f.dragFrame, 'f', 2) << QString::number(f.dragWork, 'f', 2) << QString::number(f.drawPoint, 'f', 3)
             << qSetFieldWidth(0) << "\n";
         out.flush();

@@ -8,10 +8,13 @@
 // stream <= 16 ms (a 4 ms timer measures the gaps); one scroll frame over the
 // filled view <= 16 ms; memory added by the thumbnail map <= 120 MB.
 #include "document/Document.h"
+#include "files/FileBrowser.h"
 #include "files/ThumbnailMap.h"
 #include "files/ThumbnailProxyModel.h"
 #include "files/ThumbnailWorker.h"
 #include "ui/Dialog.h"
+
+#include "ui_FileBrowser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -254,5 +257,52 @@ int main(int argc, char **argv)
     out << QStringLiteral("memory added by the map:  %1 MB (target <= 120; %2 thumbnails)\n")
                .arg((rssAfter - rssBefore) / 1024.0, 0, 'f', 1)
                .arg(thumbnailMap.size());
+
+    // The file browser in Load File mode on the same folder, thumbnails made
+    // anew: construction to its first painted frame with names, then the
+    // longest GUI stall while its thumbnails stream in.
+    {
+        QMutexLocker lock(&thumbnailMapMutex);
+        thumbnailMap.clear();
+    }
+    view.hide();
+    double browserFirstFrameMs = -1;
+    double firstFrameStallMs = 0;
+    longestGapMs = 0;
+    lastTick = 0;
+    const double browserStartAtMs = sinceRoot.nsecsElapsed() / 1e6;
+    QElapsedTimer sinceBrowser;
+    sinceBrowser.start();
+    auto *browser = new FileBrowser(folder, nullptr);
+    browser->setMode(FileBrowser::LoadFile);
+    PaintWatch browserWatch;
+    QListView *browserView = browser->form()->fileView;
+    browserView->viewport()->installEventFilter(&browserWatch);
+    browserWatch.onPaint = [&] {
+        if (browserFirstFrameMs < 0 && browser->files()->rowCount(browser->files()->index(folder)) > 0) {
+            browserFirstFrameMs = sinceBrowser.nsecsElapsed() / 1e6;
+            // Stalls count from the first frame on: the streaming phase. The
+            // gap that holds the first frame's own painting ends at the next
+            // tick, so the count restarts just after it.
+            QTimer::singleShot(20, [&] {
+                firstFrameStallMs = longestGapMs;
+                longestGapMs = 0;
+            });
+        }
+    };
+    browser->show();
+    streaming = true;
+    QElapsedTimer browserRun;
+    browserRun.start();
+    while (browserRun.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    streaming = false;
+    out << QStringLiteral("browser (mode 2) first frame with names: %1 ms (target <= 300)\n")
+               .arg(browserFirstFrameMs, 0, 'f', 1);
+    out << QStringLiteral("browser longest GUI stall while streaming: %1 ms (target <= 16), at %2 ms after construction\n")
+               .arg(longestGapMs, 0, 'f', 1)
+               .arg(longestGapAtMs - browserStartAtMs, 0, 'f', 0);
+    out << QStringLiteral("  (up to and with the first frame: %1 ms)\n").arg(firstFrameStallMs, 0, 'f', 1);
+    delete browser;
     return 0;
 }

@@ -548,10 +548,6 @@ public:
     /// when the shape has no menu of its own; installed by the context menus.
     using ContextMenuMaker = std::function<QWidget *(Canvas *canvas, ShapePtr shape, QPoint point)>;
     static void setContextMenuMaker(ContextMenuMaker maker);
-    /// Makes the tool of a new contact in eraser (2) or colour picker (3)
-    /// mode; installed by those tools' sources.
-    using ModeToolMaker = std::function<std::shared_ptr<Tool>(Canvas *canvas)>;
-    static void setModeToolMaker(int mode, ModeToolMaker maker);
     /// Selects every unpinned shape of which more than half of the outer
     /// rectangle lies in `area` (bottom to top), after deselecting all.
     void selectInRect(QRectF area);

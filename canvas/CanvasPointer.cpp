@@ -8,7 +8,9 @@
 #include "canvas/Canvas.h"
 
 #include "app/Clock.h"
+#include "canvas/ColorPicker.h"
 #include "canvas/CropTool.h"
+#include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/TextEditorCount.h"
@@ -19,7 +21,6 @@
 #include "document/Shape.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLineF>
 #include <QMatrix>
 #include <QMouseEvent>
@@ -40,23 +41,7 @@ constexpr double tapSlop = 3.0;
 // Margin of the live area around the tools and held shapes.
 constexpr double activeMargin = 16.0;
 
-QHash<int, Canvas::ModeToolMaker> &modeToolMakers()
-{
-    static QHash<int, Canvas::ModeToolMaker> makers;
-    return makers;
-}
-
-bool isShape(const std::shared_ptr<Tool> &tool)
-{
-    return std::dynamic_pointer_cast<Shape>(tool) != nullptr;
-}
-
 } // namespace
-
-void Canvas::setModeToolMaker(int mode, ModeToolMaker maker)
-{
-    modeToolMakers().insert(mode, std::move(maker));
-}
 
 qint64 Canvas::wallClockMs() const
 {
@@ -154,7 +139,17 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
 
     if (pressEvent) {
-        m_pageHasGroup = m_page && m_page->findFirstOfType(QStringLiteral("group")) != nullptr;
+        // Known by class name (the group lives above the canvas): no text
+        // is made per shape of the page.
+        m_pageHasGroup = false;
+        if (m_page) {
+            for (const ShapePtr &shape : m_page->shapes()) {
+                if (shape && qstrcmp(shape->metaObject()->className(), "Group") == 0) {
+                    m_pageHasGroup = true;
+                    break;
+                }
+            }
+        }
         m_controlButtonPresses = 0;
         clearLiveLayer();
     }
@@ -209,14 +204,12 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
         const double width = m_lineWidth * factor;
         const bool overButton = focused && focused->isOverControlButton(pos);
+        if (pressed)
+            m_dropCandidates.remove(id);
         if (pressed && openTextEditors() == 0 && !overButton) {
             if (std::shared_ptr<Tool> tool = createTool()) {
                 m_toolsByContact.insert(id, tool);
                 m_pressTimes.insert(id, now);
-                // Only shapes that may take the new shape are asked while it
-                // is drawn, so a move does not walk the whole page.
-                if (const auto drawn = std::dynamic_pointer_cast<Shape>(tool))
-                    m_dropCandidates.insert(id, dropCandidatesFor(drawn));
             }
         }
 
@@ -266,6 +259,11 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
 
         if (shape) {
+            // Only shapes that may take the new shape are asked while it is
+            // drawn, found at its first move, so a move does not walk the
+            // whole page.
+            if ((state == Qt::TouchPointMoved || released) && !m_dropCandidates.contains(id))
+                m_dropCandidates.insert(id, dropCandidatesFor(shape));
             const QList<ShapePtr> candidates = m_dropCandidates.value(id);
             if (state == Qt::TouchPointMoved)
                 dragOverAmong(shape, candidates);
@@ -330,9 +328,12 @@ void Canvas::clearLiveLayer()
 std::shared_ptr<Tool> Canvas::createTool()
 {
     setModified(true);
-    if (m_toolMode == 2 || m_toolMode == 3) {
-        const auto it = modeToolMakers().constFind(m_toolMode);
-        return it != modeToolMakers().constEnd() && *it ? (*it)(this) : nullptr;
+    if (m_toolMode == 3)
+        return std::make_shared<ColorPicker>(this);
+    if (m_toolMode == 2) {
+        auto eraser = std::make_shared<Eraser>(this);
+        eraser->setDiameter(m_lineWidth * 7.5);
+        return eraser;
     }
     if (m_toolMode == 4 && m_cropTarget)
         return std::make_shared<CropTool>(m_cropTarget, this);
@@ -546,7 +547,7 @@ void Canvas::applyViewToScene()
 
 void Canvas::wheelEvent(QWheelEvent *event)
 {
-    QPointF p = event->posF();
+    QPointF p = event->position();
     if (isViewTransformed())
         p = mapToPage(p);
     if (const ShapePtr s = shapeAt(p, true)) {

@@ -12,6 +12,81 @@ namespace {
 // Overlays count down from -1 so that they never meet a shape's number.
 int overlayCounter = 0;
 
+// Whether a run of 32-bit pixels holds any paint (premultiplied: a pixel
+// without paint is all zero; otherwise only the alpha byte counts).
+bool holdsPaint(const quint32 *pixels, int count, quint32 mask)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const quint32 any = pixels[i] | pixels[i + 1] | pixels[i + 2] | pixels[i + 3] | pixels[i + 4]
+            | pixels[i + 5] | pixels[i + 6] | pixels[i + 7];
+        if (any & mask)
+            return true;
+    }
+    for (; i < count; ++i) {
+        if (pixels[i] & mask)
+            return true;
+    }
+    return false;
+}
+
+// The smallest rectangle holding every pixel with paint; empty for a fully
+// transparent picture, the whole picture for formats that are not scanned.
+QRect paintedRect(const QImage &image)
+{
+    quint32 mask;
+    switch (image.format()) {
+    case QImage::Format_ARGB32_Premultiplied:
+        mask = 0xffffffffu;
+        break;
+    case QImage::Format_ARGB32:
+        mask = 0xff000000u;
+        break;
+    default:
+        return image.rect();
+    }
+    const int w = image.width();
+    const int h = image.height();
+    auto row = [&image](int y) { return reinterpret_cast<const quint32 *>(image.constScanLine(y)); };
+    int top = 0;
+    while (top < h && !holdsPaint(row(top), w, mask))
+        ++top;
+    if (top == h)
+        return QRect();
+    int bottom = h - 1;
+    while (bottom > top && !holdsPaint(row(bottom), w, mask))
+        --bottom;
+    int left = w;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const quint32 *pixels = row(y);
+        for (int x = 0; x < left; ++x) {
+            if (pixels[x] & mask) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = w - 1; x > right; --x) {
+            if (pixels[x] & mask) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// What the scene shows while the layer is empty (its item is then hidden).
+const QPixmap &emptyTexture()
+{
+    static const QPixmap pixmap = [] {
+        QPixmap p(1, 1);
+        p.fill(Qt::transparent);
+        return p;
+    }();
+    return pixmap;
+}
+
 } // namespace
 
 InteractionOverlay::InteractionOverlay(Canvas *canvas)
@@ -24,7 +99,8 @@ InteractionOverlay::InteractionOverlay(Canvas *canvas)
         if (!m_item)
             delete object;
     }
-    ImageProvider::registerPainter(m_id, this);
+    // The scene gets the painted part only (see SceneTexture).
+    ImageProvider::registerPainter(m_id, &m_sceneTexture);
 }
 
 InteractionOverlay::~InteractionOverlay()
@@ -40,9 +116,22 @@ const QPixmap &InteractionOverlay::texture()
     m_upToDate = true;
     if (m_pixmap.isNull())
         return m_pixmap;
-    m_pixmap.fill(Qt::transparent);
     QPainter painter(&m_pixmap);
+    if (m_clearOutsideShown) {
+        // The rest of the pixmap holds no paint since the last look at it.
+        if (!m_shownArea.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_shownArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(m_pixmap.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     m_canvas->paintInteractionLayer(&painter, m_pixmap.rect());
+    // Where the new paint lies is known again once sceneTexture looks.
+    m_clearOutsideShown = false;
     return m_pixmap;
 }
 
@@ -63,13 +152,52 @@ void InteractionOverlay::clear()
         m_pixmap.fill(Qt::transparent);
         QPainter painter(&m_pixmap);
         m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+        m_clearOutsideShown = false;
     }
     m_upToDate = true;
     refreshImageId();
 }
 
+const QPixmap &InteractionOverlay::sceneTexture()
+{
+    const QPixmap &full = texture();
+    const QRect painted = full.isNull() ? QRect() : paintedRect(full.toImage());
+    // A transparent pixel of margin keeps the edges filtered as before when
+    // the scene is scaled.
+    m_shownArea = painted.isEmpty() ? QRect() : painted.adjusted(-1, -1, 1, 1).intersected(full.rect());
+    m_clearOutsideShown = !full.isNull();
+    if (!m_refreshing)
+        placeItem();
+    if (m_shownArea.isEmpty()) {
+        m_shown = QPixmap();
+        return emptyTexture();
+    }
+    if (m_shownArea == full.rect()) {
+        m_shown = QPixmap();
+        return full;
+    }
+    m_shown = full.copy(m_shownArea);
+    return m_shown;
+}
+
+void InteractionOverlay::placeItem()
+{
+    if (!m_item)
+        return;
+    if (m_shownArea.isEmpty()) {
+        m_item->setVisible(false);
+        m_item->setPosition(QPointF(0, 0));
+        m_item->setSize(QSizeF(m_size));
+        return;
+    }
+    m_item->setPosition(m_shownArea.topLeft());
+    m_item->setSize(m_shownArea.size());
+    m_item->setVisible(true);
+}
+
 void InteractionOverlay::resize(int width, int height)
 {
+    m_size = QSize(width, height);
     if (m_item) {
         m_item->setPosition(QPointF(0, 0));
         m_item->setSize(QSizeF(width, height));
@@ -77,6 +205,8 @@ void InteractionOverlay::resize(int width, int height)
     if (m_pixmap.size() != QSize(width, height)) {
         m_pixmap = QPixmap(width, height);
         m_pixmap.fill(Qt::transparent);
+        m_clearOutsideShown = true;
+        m_shownArea = QRect();
     }
     refreshImageId();
 }
@@ -85,6 +215,11 @@ void InteractionOverlay::refreshImageId()
 {
     if (!m_item)
         return;
+    // QML asks for the texture while the id is set; the item follows the
+    // area it was given.
+    m_refreshing = true;
     m_item->setProperty("imageId", QStringLiteral("0"));
     m_item->setProperty("imageId", QString::number(m_id));
+    m_refreshing = false;
+    placeItem();
 }

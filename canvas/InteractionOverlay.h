@@ -16,8 +16,15 @@ class QQuickItem;
 ///
 /// The pixmap is repainted lazily: invalidate() marks it stale and makes QML
 /// ask again, texture() repaints it then, so several invalidations before a
-/// frame cost one repaint. The overlay owns its item; the canvas owns the
-/// overlay. GUI thread only.
+/// frame cost one repaint.
+///
+/// The scene is given only the part of the pixmap that holds paint (the shown
+/// area): the item is placed over that part and shows a copy of it, and it is
+/// hidden (at the canvas size) while the layer is empty. A full-window item
+/// whose picture changes with every drag step would make the scene repaint
+/// the whole window, every resting tile under it included, each frame; a
+/// small one costs only the area it covers. The overlay owns its item; the
+/// canvas owns the overlay. GUI thread only.
 class InteractionOverlay final : public TexturePainter
 {
 public:
@@ -44,14 +51,51 @@ public:
     /// reloads the texture.
     void refreshImageId();
 
+    /// The part of the pixmap the scene shows (the painted pixels with a
+    /// one-pixel margin); empty while nothing is painted.
+    QRect shownArea() const { return m_shownArea; }
+
     QQuickItem *item() const { return m_item; }
     int id() const { return m_id; }
     bool isUpToDate() const { return m_upToDate; }
     /// The pixmap as it is (for the canvas's own painting into it).
-    QPixmap &pixmap() { return m_pixmap; }
+    QPixmap &pixmap()
+    {
+        // Whoever paints here may paint anywhere.
+        m_clearOutsideShown = false;
+        return m_pixmap;
+    }
 
 private:
+    /// What the image provider serves for the overlay's id: the shown area
+    /// of the pixmap.
+    class SceneTexture final : public TexturePainter
+    {
+    public:
+        explicit SceneTexture(InteractionOverlay *overlay)
+            : m_overlay(overlay)
+        {
+        }
+        const QPixmap &texture() override { return m_overlay->sceneTexture(); }
+
+    private:
+        InteractionOverlay *m_overlay;
+    };
+
+    const QPixmap &sceneTexture();
+    /// Places the item over the shown area, or hides it while that is empty.
+    void placeItem();
+
     Canvas *m_canvas;
+    SceneTexture m_sceneTexture{this};
+    /// The copy of the shown area the scene was last given.
+    QPixmap m_shown;
+    QRect m_shownArea;
+    QSize m_size;
+    /// Whether every pixel outside the shown area is known to be
+    /// transparent, so that a repaint needs to clear only that area.
+    bool m_clearOutsideShown = true;
+    bool m_refreshing = false;
     QQuickItem *m_item = nullptr;
     QPixmap m_pixmap;
     bool m_upToDate = true;

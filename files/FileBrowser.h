@@ -4,14 +4,27 @@
 #include "ui/Dialog.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QList>
+#include <QMap>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 class CloudDrive;
+class CloudFile;
+class GoogleDrive;
+class QMovie;
+class QStandardItem;
+class QStandardItemModel;
+class ReplaceIconsModel;
+class ThumbnailProxyModel;
+class ZipDrive;
+class ZipDriveFile;
 
 namespace Ui {
 class FileBrowser;
@@ -36,10 +49,20 @@ class FileBrowser : public Dialog
 
 public:
     enum Mode { AddFiles = 0, SaveFile = 1, LoadFile = 2, SelectImage = 3, SaveImage = 4, SelectFolder = 5 };
+    /// Data roles of the quick-access items.
+    enum ItemRole {
+        LocationRole = Qt::UserRole,      ///< QStandardPaths::StandardLocation as int
+        PathRole = Qt::UserRole + 1,      ///< a local folder
+        DriveKindRole = Qt::UserRole + 2, ///< 1 Google Drive, 2 OneDrive, 3 safety library
+        FolderIdRole = Qt::UserRole + 3,  ///< drive folder id ("root": the account's own item)
+        DriveRole = Qt::UserRole + 4      ///< QPointer<QObject> to the drive; null once it is gone
+    };
+    enum DriveKind { GoogleDriveKind = 1, OneDriveKind = 2, ArchiveKind = 3 };
 
-    /// The "Add Files" mode in the first Documents location.
+    /// Starts in the folder the last browser showed.
     explicit FileBrowser(QWidget *parent = nullptr);
-    /// Opens in startFolder (the Documents product folder when empty).
+    /// Opens in startFolder, or the first Documents folder when it is empty
+    /// or does not exist.
     FileBrowser(const QString &startFolder, QWidget *parent);
     ~FileBrowser() override;
 
@@ -51,9 +74,10 @@ public:
     /// The extension of saved files (".klp" unless set), with its dot.
     void setDefaultExtension(const QString &extension) { m_defaultExtension = extension; }
     void setNameFilters(const QStringList &filters) { m_nameFilters = filters; }
+    void setAddFilesButtonText(const QString &text);
     QStringList nameFilters() const { return m_nameFilters; }
-    /// The folder names are taken in.
-    QString folder() const { return m_folder; }
+    /// The folder the file view shows (typed names are taken in it).
+    QString folder() const;
     /// The chosen path once the dialog was accepted; empty when cancelled. A
     /// cloud path reads prefix + folder id + "::" + name.
     QString selectedPath() const { return m_selectedPath; }
@@ -62,6 +86,34 @@ public:
 
     /// The form; owned by the dialog.
     Ui::FileBrowser *form() const { return ui; }
+    QStandardItemModel *quickAccess() const { return quickAccessModel; }
+    ReplaceIconsModel *folders() const { return folderModel; }
+    ThumbnailProxyModel *files() const { return fileModel; }
+    QWidget *openMenu() const { return menu; }
+    /// The result section of a provider, or null.
+    QWidget *section(const QString &providerId) const { return sections.value(providerId); }
+    /// The drive an item's DriveRole names; null when none or when it is gone.
+    static QObject *itemDrive(const QModelIndex &index);
+
+    /// Adds a folder to the favourites (the settings' list) with a
+    /// notification; nothing when it is listed already.
+    void addFavorite(const QString &path);
+    /// Removes a favourite folder with a notification; nothing when unlisted.
+    void removeFavorite(const QString &path);
+    /// Logs a drive out: its results, tokens and folder items go.
+    void logOut(CloudDrive *drive);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void pointerPressEvent(PointerEvent *event) override;
+    bool isResizable() override;
+    int keyboardPlacement(QWidget *widget) override;
+    /// The content area right of the navigation column is painted as a panel.
+    int secondaryPaneOffset() override;
+    bool secondaryPaneOnRight() override;
+    QColor secondaryPaneColor() override;
 
 signals:
     /// A file picked for the workspace (mode 0).
@@ -72,7 +124,7 @@ signals:
     void redoSearch(const QString &providerId, const QString &filter);
 
 protected slots:
-    /// The round close button: rejects the dialog.
+    /// The round close button: as Cancel.
     void closeClicked() override;
 
 private slots:
@@ -105,12 +157,49 @@ private slots:
     void enterPressed();
 
 private:
-    /// Takes the typed name as the chosen path and accepts; false (the dialog
-    /// stays) without a name, or in the load mode without such a file.
-    bool choose();
+    void buildQuickAccess();
+    void showFolder(const QString &path);
+    /// Gives the file view a model with these filters showing root.
+    void setFileFilters(QDir::Filters filter, const QStringList &nameFilters, const QString &root);
+    void openLocalFolder(const QString &path, QStandardItem *item);
+    void startThumbnails(const QString &path);
+    void showMenu(const QList<QWidget *> &items, QWidget *view, const QPoint &pos);
+    QWidget *favoriteMenuItem(const QString &path);
+    void notify(const QString &text);
+    void openCloudFolder(const QModelIndex &index);
+    /// Adds a cloud folder's sub-folders below its item, recursively.
+    void addCloudFolderItems(const CloudFile *folder, QStandardItem *item, int kind);
+    void addArchiveFolderItems(const ZipDriveFile *entry, QStandardItem *item);
+    QStandardItem *findDriveItem(QObject *drive) const;
+    QModelIndex currentDriveIndex(int kind) const;
+    /// Shows a modal message box centred on the browser.
+    void tellUser(const QString &title, const QString &text);
+    bool resolveLocalName();
+    bool resolveCloudName();
+    /// A save into a cloud folder at `index`; false when the browser stays.
+    void saveToCloud(const QModelIndex &index, const QString &prefix);
+    void restoreWindow();
+    void clearProviderSections();
+    void searchIn(int kind, CloudDrive *drive, const QString &folderId);
+    void startSearchWorker(bool addSections, const QString &imageType, int kind, CloudDrive *drive,
+                           const QString &folderId);
+    void openArchiveFolder(ZipDrive *drive, const QString &folderPath);
+    void removeSection(const QString &providerId);
+    void returnPressed(QWidget *field);
 
     Ui::FileBrowser *ui;
-    QString m_folder;
+    /// Result section (a FileSearchResults) per provider name; each is a tab.
+    QMap<QString, QWidget *> sections;
+    ReplaceIconsModel *folderModel = nullptr;
+    ThumbnailProxyModel *fileModel = nullptr;
+    QStandardItemModel *quickAccessModel = nullptr;
+    ZipDrive *zipDrive = nullptr;
+    QPointer<QWidget> menu;
+    QMovie *busyMovie = nullptr;
+    QWidget *owner = nullptr;
+    QRect savedGeometry;
+    bool maximizedInOwner = false;
+    bool scrollBarsStyled = false;
     int m_mode = AddFiles;
     bool m_useDefaultExtension = true;
     QString m_defaultExtension = QStringLiteral(".klp");

@@ -4,6 +4,8 @@
 
 #include "PointerFixture.h"
 
+#include "canvas/ColorPicker.h"
+#include "canvas/Eraser.h"
 #include "canvas/TextEditorCount.h"
 #include "document/AnnotateCommand.h"
 #include "shapes/ink/Line.h"
@@ -50,6 +52,7 @@ private slots:
     void noToolWhileTextIsEditedOrOnTheFocusedButton();
     void noToolWithoutFactoryAndCropWithoutTargetDraws();
     void newToolsTakeTheDrawingStyle();
+    void eraserAndColourPickerModes();
     void tapOnSelectedShapeInDrawMode_data();
     void tapOnSelectedShapeInDrawMode();
     void tapOnEmptyCanvasDeselects();
@@ -218,6 +221,24 @@ void TestCanvasPointer::newToolsTakeTheDrawingStyle()
     QVERIFY(marker);
     QCOMPARE(marker->lineColorRgb(), QColor(Qt::yellow));
     f.release(2, QPointF(300, 100));
+}
+
+void TestCanvasPointer::eraserAndColourPickerModes()
+{
+    PointerFixture f;
+    f.canvas.setLineWidth(4);
+    f.canvas.setToolMode(2);
+    f.press(1, QPointF(100, 100));
+    const auto eraser = std::dynamic_pointer_cast<Eraser>(f.canvas.toolsByContact().value(1));
+    QVERIFY(eraser);
+    QCOMPARE(eraser->diameter(), 30.0);
+    f.release(1, QPointF(100, 100));
+    QVERIFY(f.page->shapes().isEmpty());
+    f.canvas.setToolMode(3);
+    f.press(1, QPointF(100, 100));
+    QVERIFY(std::dynamic_pointer_cast<ColorPicker>(f.canvas.toolsByContact().value(1)));
+    f.release(1, QPointF(100, 100));
+    QVERIFY(f.canvas.toolsByContact().isEmpty());
 }
 
 void TestCanvasPointer::tapOnSelectedShapeInDrawMode_data()

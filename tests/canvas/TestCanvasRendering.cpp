@@ -8,10 +8,12 @@
 #include "shapes/ink/Scribble.h"
 #include "tests/canvas/ProbeShape.h"
 
+#include <QPainter>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 class TestCanvasRendering : public QObject
@@ -36,6 +38,7 @@ private slots:
     void overlayFirstTextureIsTransparent();
     void refreshImageIdWritesZeroThenId();
     void clearedOverlayShowsOnlySyncSourceDecorations();
+    void overlayItemCoversOnlyItsPaint();
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
@@ -323,6 +326,89 @@ void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
         }
     }
     QCOMPARE(others, 0);
+}
+
+void TestCanvasRendering::overlayItemCoversOnlyItsPaint()
+{
+    // given a page whose live layer is empty: the overlay item is hidden at
+    // the canvas size
+    Scene scene;
+    auto shape = scene.add(Qt::red, QRectF(300, 200, 120, 80));
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    QQuickItem *item = overlay->item();
+    const QImage base = scene.frame();
+    QVERIFY(!item->isVisible());
+    QCOMPARE(item->position(), QPointF(0, 0));
+    QCOMPARE(item->size(), QSizeF(1000, 800));
+
+    // when the shape is selected, the item covers just the painted pixels
+    scene.canvas.selectShape(shape, false);
+    scene.canvas.redraw();
+    const QImage layer = overlay->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect shown = overlay->shownArea();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(item->isVisible());
+    QCOMPARE(QRectF(item->position(), item->size()), QRectF(shown));
+    QVERIFY(shown.width() < 400 && shown.height() < 400);
+    QVERIFY(shown.contains(QRect(300, 200, 120, 80)));
+    int outside = 0, inside = 0;
+    for (int y = 0; y < layer.height(); ++y) {
+        for (int x = 0; x < layer.width(); ++x) {
+            if (layer.pixelColor(x, y).alpha() > 0)
+                ++(shown.contains(x, y) ? inside : outside);
+        }
+    }
+    QCOMPARE(outside, 0);
+    QVERIFY(inside > 0);
+    // only the one-pixel margin around the paint is transparent
+    const QRect painted = shown.adjusted(1, 1, -1, -1);
+    bool onTop = false, onLeft = false;
+    for (int x = painted.left(); x <= painted.right(); ++x)
+        onTop = onTop || layer.pixelColor(x, painted.top()).alpha() > 0;
+    for (int y = painted.top(); y <= painted.bottom(); ++y)
+        onLeft = onLeft || layer.pixelColor(painted.left(), y).alpha() > 0;
+    QVERIFY(onTop && onLeft);
+
+    // and the scene shows the same pixels as the whole layer over the page
+    QImage expected = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, layer);
+    }
+    const QImage selected = scene.frame().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(selected.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor a = selected.pixelColor(x, y), b = expected.pixelColor(x, y);
+            differing += std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2
+                || std::abs(a.blue() - b.blue()) > 2;
+        }
+    }
+    QCOMPARE(differing, 0);
+
+    // when the selected shape moves away, no paint stays where it was
+    shape->moveBy(450, 350);
+    scene.canvas.updateSelectionBounds();
+    scene.canvas.redraw();
+    const QImage moved = overlay->pixmap().toImage();
+    int left = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        for (int x = shown.left(); x <= shown.right(); ++x)
+            left += moved.pixelColor(x, y).alpha() > 0;
+    }
+    QCOMPARE(left, 0);
+    QVERIFY(overlay->shownArea().contains(QRect(750, 550, 120, 80)));
+    QCOMPARE(QRectF(item->position(), item->size()), QRectF(overlay->shownArea()));
+
+    // once the layer is empty again, the item hides at the canvas size
+    scene.canvas.deselectAll();
+    scene.canvas.clearBuffer();
+    QVERIFY(overlay->shownArea().isEmpty());
+    QVERIFY(!item->isVisible());
+    QCOMPARE(item->size(), QSizeF(1000, 800));
+    const QImage cleared = scene.frame();
+    QCOMPARE(pixel(cleared, 299, 199), pixel(base, 299, 199));
 }
 
 void TestCanvasRendering::grabPixmapOfTransparentPageIsOverWhite()

@@ -1,6 +1,8 @@
 // The file browser's form and interface, and the overwrite question.
 
 #include "files/FileBrowser.h"
+
+#include <QMovie>
 #include "files/FolderView.h"
 #include "files/OverwriteDialog.h"
 #include "ui/IconSet.h"
@@ -75,7 +77,8 @@ void TestBrowserDialogs::formHasOneLocalTab()
     QCOMPARE(form->fileView->parentWidget(), form->localContent);
     QVERIFY(qobject_cast<FolderView *>(form->quickAccessView));
     QVERIFY(form->folderView->isHeaderHidden());
-    QVERIFY(form->acceptBtn->isDefault());
+    // The dialog's own hidden default button takes Return from the form's.
+    QVERIFY(!form->acceptBtn->isDefault());
     QVERIFY(!form->saveBtn->autoDefault());
     QCOMPARE(form->addFilesBtn->focusPolicy(), Qt::NoFocus);
     QCOMPARE(form->addFilesBtn->text(), QStringLiteral("Add to workspace"));
@@ -84,7 +87,7 @@ void TestBrowserDialogs::formHasOneLocalTab()
     QCOMPARE(form->searchBtn->statusTip(), QStringLiteral("Search images"));
     QCOMPARE(form->searchBtn->iconSize(), QSize(24, 24));
     QVERIFY(!form->searchBtn->icon().isNull());
-    QCOMPARE(browser.windowTitle(), QStringLiteral("Form"));
+    QCOMPARE(browser.windowTitle(), QStringLiteral("Add Files"));
     QCOMPARE(browser.minimumSize(), QSize(1108, 567));
     QCOMPARE(form->sizeGrip->minimumSize(), QSize(32, 32));
     QCOMPARE(form->dlgButtonsLayout->spacing(), 18);
@@ -99,6 +102,8 @@ void TestBrowserDialogs::formKeepsAGivenName()
     form.setupUi(&dialog);
     QCOMPARE(dialog.objectName(), QStringLiteral("pickLesson"));
     QCOMPARE(form.tabWidget->count(), 1);
+    QVERIFY(form.acceptBtn->isDefault());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Form"));
 }
 
 void TestBrowserDialogs::navigationColumnStays300Wide_data()
@@ -128,7 +133,9 @@ void TestBrowserDialogs::busyIndicatorStaysSmall()
     browser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&browser));
     QLabel *busy = browser.form()->busyIndicator;
-    const QPixmap picture = busy->pixmap(Qt::ReturnByValue);
+    QVERIFY(busy->movie());
+    busy->movie()->jumpToFrame(0);
+    const QPixmap picture = busy->movie()->currentPixmap();
     QVERIFY(picture.width() > 52 && picture.height() > 26);
     QVERIFY(busy->hasScaledContents());
     QVERIFY(busy->width() <= 52);

@@ -1,0 +1,231 @@
+#include "FakeCloud.h"
+
+#include "app/CloudAccount.h"
+#include "app/CredentialStore.h"
+#include "app/Settings.h"
+#include "files/FileBrowser.h"
+#include "files/GoogleDrive.h"
+#include "ui/Dialog.h"
+
+#include "ui_FileBrowser.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kClientId = QStringLiteral("test-client.apps.example");
+const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder");
+
+QJsonObject folder(const char *id, const char *parent)
+{
+    return QJsonObject{{"id", id}, {"name", QString::fromLatin1(id)}, {"mimeType", kFolderType},
+                       {"parents", QJsonArray{QString::fromLatin1(parent)}}};
+}
+
+// Answers every modal dialog while it lives and records the titles.
+class ModalAnswerer : public QObject
+{
+public:
+    ModalAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                titles << dialog->windowTitle();
+                dialog->done(QDialog::Accepted);
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList titles;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+/// The browser's cloud account items against the fake Google service.
+class TestFileBrowserCloud : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeCloud> m_fake;
+    std::shared_ptr<CloudAccount> m_account;
+    FakeBrowser m_browser;
+
+    QModelIndex accountItem(FileBrowser &browser)
+    {
+        const QModelIndexList found = browser.quickAccess()->match(browser.quickAccess()->index(0, 0), Qt::DisplayRole,
+                                                                   QStringLiteral("School drive"), 1, Qt::MatchExactly);
+        return found.value(0);
+    }
+
+    void tap(FileBrowser &browser, const QModelIndex &index)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&browser, "quickAccessClicked", Q_ARG(QModelIndex, index)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setDialogSlideSuppressed(true);
+        KL_REQUIRE_PEER(PeerCheck::programExists(PeerCheck::python3()), "Debian's python3 for the fake server");
+        m_fake = std::make_unique<FakeCloud>();
+        QVERIFY2(m_fake->running(), "the fake cloud server did not start");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        m_fake.reset();
+    }
+
+    void init()
+    {
+        m_fake->control({{"reset", true}});
+        restoreDefaultSettings();
+        CredentialStore::instance().setBackend(std::make_unique<MemoryCredentialBackend>());
+        m_browser.opened.clear();
+        m_browser.state = FakeBrowser::State::Keep;
+        m_browser.follow = true;
+        CloudProviderSettings s;
+        s.authorizationUrl = QUrl(m_fake->url(QStringLiteral("/o/oauth2/auth?access_type=offline")));
+        s.tokenUrl = m_fake->url(QStringLiteral("/o/oauth2/token"));
+        s.apiUrl = m_fake->url(QString());
+        s.uploadUrl = m_fake->url(QString());
+        s.clientId = kClientId;
+        QVERIFY(setCloudProviderSettings(CloudProvider::Google, s));
+        cloudAccounts().clear();
+        m_account = makeSharedCloudAccount();
+        m_account->setDriveName(QStringLiteral("School drive"));
+        m_account->setDriveType(CloudAccount::GoogleDriveType);
+        cloudAccounts().append(m_account);
+    }
+
+    void cleanup()
+    {
+        cloudAccounts().clear();
+        m_account.reset();
+    }
+
+    void grantedListsTheFolders()
+    {
+        m_fake->control({{"grant_refresh", "1//known"}});
+        m_fake->control({{"files", QJsonArray{folder("Lessons", "myroot"), folder("Old", "Lessons"),
+                                              folder("Photos", "myroot")}}});
+        m_account->setRefreshToken(QStringLiteral("1//known"));
+        FileBrowser browser(nullptr);
+        browser.setMode(2);
+        const QModelIndex item = accountItem(browser);
+        QVERIFY(item.isValid());
+        QSignalSpy granted(qobject_cast<GoogleDrive *>(m_account->drive()), &GoogleDrive::accessGranted);
+        tap(browser, item);
+        QVERIFY(granted.wait(10000));
+        QTRY_COMPARE(browser.quickAccess()->rowCount(item), 2);
+        const QModelIndex lessons = browser.quickAccess()->index(0, 0, item);
+        QCOMPARE(lessons.data().toString(), QStringLiteral("Lessons"));
+        QCOMPARE(lessons.data(FileBrowser::FolderIdRole).toString(), QStringLiteral("Lessons"));
+        QCOMPARE(browser.quickAccess()->rowCount(lessons), 1);
+        QCOMPARE(FileBrowser::itemDrive(lessons), m_account->drive());
+
+        // The same count keeps the items; a tap during a refresh does nothing.
+        QStandardItem *kept = browser.quickAccess()->itemFromIndex(lessons);
+        tap(browser, item);
+        QTest::qWait(300);
+        QCOMPARE(browser.quickAccess()->itemFromIndex(browser.quickAccess()->index(0, 0, item)), kept);
+
+        // A changed count rebuilds them.
+        m_fake->control({{"files", QJsonArray{folder("Lessons", "myroot"), folder("Photos", "myroot"),
+                                              folder("Music", "myroot")}}});
+        tap(browser, item);
+        QTRY_COMPARE(browser.quickAccess()->rowCount(item), 3);
+
+        // A load with the folder chosen returns its reference and drive.
+        browser.form()->quickAccessView->setCurrentIndex(browser.quickAccess()->index(0, 0, item));
+        browser.form()->fileNameBox->setText(QStringLiteral("unit"));
+        QVERIFY(QMetaObject::invokeMethod(&browser, "load"));
+        QCOMPARE(browser.selectedPath(), QStringLiteral("::cloud::google::drive::Lessons::unit.klp"));
+        QCOMPARE(browser.cloudDrive(), m_account->drive());
+
+        // Log out: items gone, tokens gone.
+        browser.logOut(m_account->drive());
+        QCOMPARE(browser.quickAccess()->rowCount(item), 0);
+        QVERIFY(m_account->refreshToken().isEmpty());
+        QVERIFY(!m_account->drive()->isLoggedIn());
+    }
+
+    void deniedShowsTheMessageAndTriesAgain()
+    {
+        m_fake->control({{"deny", true}});
+        FileBrowser browser(nullptr);
+        browser.setMode(2);
+        const QModelIndex item = accountItem(browser);
+        auto *drive = qobject_cast<GoogleDrive *>(m_account->drive());
+        QSignalSpy denied(drive, &GoogleDrive::accessDenied);
+        ModalAnswerer answer;
+        tap(browser, item);
+        QVERIFY(denied.wait(10000));
+        QTRY_COMPARE(answer.titles, QStringList{"Access denied."});
+        QCOMPARE(browser.quickAccess()->rowCount(item), 0);
+        tap(browser, item);
+        QVERIFY(denied.wait(10000));
+        QTRY_COMPARE(answer.titles.size(), 2);
+    }
+
+    void inactivityLogsOutAndInAgain()
+    {
+        m_fake->control({{"grant_refresh", "1//known"}});
+        m_fake->control({{"files", QJsonArray{folder("Lessons", "myroot")}}});
+        m_account->setRefreshToken(QStringLiteral("1//known"));
+        m_account->setInactiveHoursLogOut(2);
+        FileBrowser browser(nullptr);
+        browser.setMode(2);
+        const QModelIndex item = accountItem(browser);
+        auto *drive = qobject_cast<GoogleDrive *>(m_account->drive());
+        qint64 now = 1700000000;
+        drive->setWallClock([&now] { return now; });
+        tap(browser, item);
+        QTRY_COMPARE(browser.quickAccess()->rowCount(item), 1);
+        QVERIFY(drive->isLoggedIn());
+        // Three hours idle: one tap on the folder logs out and in again.
+        now += 3 * 3600;
+        m_account->setRefreshToken(QStringLiteral("1//known"));
+        QSignalSpy granted(drive, &GoogleDrive::accessGranted);
+        tap(browser, browser.quickAccess()->index(0, 0, item));
+        QVERIFY(granted.wait(10000));
+        QTRY_COMPARE(browser.quickAccess()->rowCount(item), 1);
+        drive->setWallClock({});
+    }
+
+    void removedAccountMeanwhile()
+    {
+        m_fake->control({{"grant_refresh", "1//known"}, {"latency_ms", 300}});
+        m_fake->control({{"files", QJsonArray{folder("Lessons", "myroot")}}});
+        m_account->setRefreshToken(QStringLiteral("1//known"));
+        FileBrowser browser(nullptr);
+        browser.setMode(2);
+        const QModelIndex item = accountItem(browser);
+        tap(browser, item);
+        // The settings dialog deletes the account before the answer arrives.
+        cloudAccounts().clear();
+        m_account.reset();
+        QTest::qWait(1200);
+        QVERIFY(!FileBrowser::itemDrive(item));
+        QCOMPARE(browser.quickAccess()->rowCount(item), 0);
+        tap(browser, item);
+        m_fake->control({{"latency_ms", 0}});
+    }
+};
+
+QTEST_MAIN(TestFileBrowserCloud)
+#include "TestFileBrowserCloud.moc"
