@@ -77,8 +77,12 @@ void MainWindow::layoutCommandBar()
             bar = QRect(0, r.height() - t, r.width(), t);
             break;
         }
+        // The scene under the bar's old place repaints itself only when asked.
+        const QRect before = m_commandBar->geometry();
         m_commandBar->setGeometry(bar);
         m_commandBar->raise();
+        if (before != bar && m_commandBar->parentWidget())
+            m_commandBar->parentWidget()->update(before);
         if (m_accountWidget)
             m_accountWidget->setGeometry(QRect(account, QSize(80, 80)));
     }
