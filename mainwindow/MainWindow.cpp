@@ -20,6 +20,7 @@
 #include "mainwindow/AccountWidget.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/PageBar.h"
 #include "shapes/media/Image.h"
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
@@ -513,6 +514,7 @@ void MainWindow::showOwnCurrentPage()
 void MainWindow::documentChanged()
 {
     ++m_changeCount;
+    noteUndoRedoChange();
     if (m_canvas)
         m_canvas->setModified(true);
     if (Document *lesson = document())
@@ -534,7 +536,10 @@ void MainWindow::setCanvas(Canvas *canvas)
     canvas->setMainWindow(this);
     connect(canvas, &Canvas::requestActivation, this, &MainWindow::canvasActivated);
     if (Document *lesson = canvas->document())
+    {
         connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
+        connect(lesson, &Document::pagesReordered, this, &MainWindow::pagesReordered);
+    }
     connect(canvas, &Canvas::selectionBoundsChanged, this, &MainWindow::updateOffScreenBar);
     connect(canvas, &Canvas::containerFocused, this, &MainWindow::canvasContainerFocused);
     connect(canvas, &Canvas::swipeLeft, this, &MainWindow::addOrNextPage);
@@ -570,9 +575,15 @@ void MainWindow::changePage(int index)
         return;
     document->setCurrentPage(index);
     m_currentPageIndex = index;
+    const PagePtr previous = m_canvas->page();
+    if (previous != page)
+        hidePageInstruments(previous);
     m_canvas->setPage(page);
+    showPageInstruments();
     if (m_bullets)
         m_bullets->setBullets(index, document->pageCount());
+    if (m_pageBar)
+        m_pageBar->setCurrentPage(page);
 }
 
 void MainWindow::addOrNextPage()
@@ -581,9 +592,10 @@ void MainWindow::addOrNextPage()
     if (!document)
         return;
     const int index = document->indexOf(m_canvas->page());
-    if (index + 1 >= document->pageCount())
-        document->appendNewPage();
-    changePage(index + 1);
+    if (index + 1 < document->pageCount())
+        nextPage();
+    else
+        openAddPageOverlay();
 }
 
 void MainWindow::previousPage()
@@ -600,11 +612,6 @@ void MainWindow::nextPage()
         changePage(document->indexOf(m_canvas->page()) + 1);
 }
 
-void MainWindow::nextPageAnimated()
-{
-    nextPage();
-}
-
 void MainWindow::updateFullScreen() {}
 
 void MainWindow::exitKelpa()
@@ -618,16 +625,6 @@ void MainWindow::minimize()
         m_canvas->pauseAllMedia();
     showMinimized();
 }
-
-void MainWindow::linkToPage(ShapePtr) {}
-
-void MainWindow::linkToFile(ShapePtr) {}
-
-void MainWindow::linkToWebPage(ShapePtr) {}
-
-void MainWindow::showPageBar() {}
-
-void MainWindow::closePageBar() {}
 
 void MainWindow::backgroundAllPages(QPixmap image, QColor color)
 {

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
+#include <QSharedPointer>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -49,6 +51,12 @@ class Instrument;
 //
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
+class IconOverlay;
+class QParallelAnimationGroup;
+class QQuickItemGrabResult;
+class QTimer;
+class PageBar;
+
 class MainWindow : public QMainWindow, public DownloadHandler, public PageOperations
 {
     Q_OBJECT
@@ -235,6 +243,76 @@ private:
     QPointer<GroupListSetup> m_groupListSetup;
     QPointer<RandomizerSetup> m_randomizerSetup;
     QPointer<RandomizerOverlay> m_randomizerOverlay;
+
+    // --- pages: adding, removing and duplicating through the history ---
+public slots:
+    /// Appends a new page and shows it (undoable).
+    void addPage();
+    /// Asks, then deletes the shown page (undoable).
+    void removePage();
+    /// Asks, then deletes `page` (undoable).
+    void removePage_(PagePtr page);
+    /// Appends a copy of the shown page and shows it (undoable).
+    void clonePage();
+    /// Appends a copy of `page` and shows it (undoable).
+    void clonePage_(PagePtr page);
+    /// Shows `page`; nothing for a page that is not in the lesson.
+    void navigateTo(PagePtr page);
+    void editUndo();
+    void editRedo();
+    /// Closes the page bar when it is shown, else shows it.
+    void togglePageBar();
+    /// The lesson's page order changed: the shown page stays, its index and
+    /// the bullets follow it.
+    void pagesReordered();
+    /// The page grid over the canvas, with a cell that adds a page.
+    void selectPage();
+    /// Dims the undo and redo buttons once the last change is
+    /// undoRedoHideDelayMs old (Clock::nowMs); else waits for the rest.
+    void hideUndoRedo();
+    void showUndoRedo();
+
+public:
+    /// The page turn's animation while it runs, else null.
+    QParallelAnimationGroup *pageTurnAnimation() const;
+    static constexpr int pageTurnMs = 2500;
+    /// How long after the last change the undo and redo buttons stay lit.
+    static constexpr int undoRedoHideDelayMs = 4500;
+    /// Whether the undo and redo buttons are dimmed (they are at start).
+    bool undoRedoHidden() const { return m_undoRedoHidden; }
+    /// The page thumbnail strip while it is shown, else null.
+    PageBar *pageBar() const;
+    /// The add-page offer a left swipe on the last page opens, while open.
+    IconOverlay *addPageOverlay() const;
+
+private:
+    // The instrument windows of a page show only while that page is shown;
+    // the lesson's own stay across page changes.
+    void hidePageInstruments(const PagePtr &page);
+    void showPageInstruments();
+    // The canvas's rectangle in this window's pixels.
+    QRect canvasAreaInWindow() const;
+    // Sets the shape's link as one undoable step.
+    void setShapeLink(const ShapePtr &shape, const QString &link, const QString &undoText,
+                      const QString &redoText);
+    // Offers a new page with the green plus icon over the canvas.
+    void openAddPageOverlay();
+    QPointer<IconOverlay> m_addPageOverlay;
+    QPointer<PageBar> m_pageBar;
+    // A change of the history: lights the undo and redo buttons and starts
+    // the wait before they dim again.
+    void noteUndoRedoChange();
+    QTimer *m_undoRedoTimer = nullptr;
+    // The snapshot of the old page shrinks, fades and turns over the new one.
+    void startPageTurn(const QImage &snapshot);
+    QSharedPointer<QQuickItemGrabResult> m_pageTurnGrab;
+    QPointer<QParallelAnimationGroup> m_pageTurnAnimation;
+    qint64 m_lastChangeMs = 0;
+    bool m_undoRedoHidden = true;
+    // The lesson the page commands act on, when the canvas shows it; else
+    // null (a page command is then refused with a log line).
+    Document *pageCommandDocument() const;
+    bool confirmPageRemoval();
 
 public:
 signals:
