@@ -107,4 +107,16 @@ void MainWindow::buildCatalogue()
         return QList<CommandBarButton *>{makeToggleButton(QStringLiteral("text_box"), &MainWindow::toggleTextTool),
                                          makeToggleButton(QStringLiteral("text_title"), &MainWindow::toggleTitleTextTool)};
     });
+
+    CommandBarButton *page = m_commandBar->addButton(QStringLiteral("page"), iconFor(QStringLiteral("page")));
+    page->setButtonsFactory([this] {
+        return QList<CommandBarButton *>{makeButton(QStringLiteral("page_add"), &MainWindow::addPage),
+                                         makeButton(QStringLiteral("page_remove"), &MainWindow::removePage),
+                                         makeButton(QStringLiteral("page_prev"), &MainWindow::previousPage),
+                                         makeButton(QStringLiteral("page_next"), &MainWindow::nextPage),
+                                         nullptr,
+                                         makeButton(QStringLiteral("page_copy"), &MainWindow::clonePage),
+                                         makeButton(QStringLiteral("page_pdf"), &MainWindow::pageToPdf),
+                                         makeButton(QStringLiteral("page_print"), &MainWindow::printPage)};
+    });
 }

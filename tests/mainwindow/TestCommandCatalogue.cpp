@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "document/Document.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
@@ -81,6 +82,28 @@ private slots:
         CommandBarButton *draw = category(window, QStringLiteral("draw"));
         QVERIFY(draw->showPopup());
         QCOMPARE(draw->buttons().size(), 4);
+    }
+
+    void pageAddSwitchesTheToolOffFirst()
+    {
+        ManualClock clock;
+        MainWindow window;
+        MainWindow::current = &window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
+        CommandBarButton *page = category(window, QStringLiteral("page"));
+        tap(page, clock); // opens the popup; the tool stays on
+        QVERIFY(page->popup() && page->popup()->isVisible());
+        QCOMPARE(window.activeToolKind(), 1);
+        const int pages = window.document()->pageCount();
+        CommandBarButton *add = page->buttons().first();
+        QCOMPARE(add->name(), QStringLiteral("page_add"));
+        tap(add, clock);
+        QCOMPARE(window.activeToolKind(), 0);
+        QCOMPARE(window.activeCommand(), QString());
+        QCOMPARE(window.document()->pageCount(), pages + 1);
     }
 
     void buttonReleasingPrefixes_data()
