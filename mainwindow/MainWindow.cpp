@@ -122,6 +122,7 @@ MainWindow::MainWindow(QWidget *parent)
         current = this;
     if (QScreen *primary = QGuiApplication::primaryScreen())
         m_buttonSize = buttonSizeFor(primary->size().height());
+    createCommandBar();
 }
 
 MainWindow::~MainWindow()
@@ -166,15 +167,7 @@ void MainWindow::layOutOverlays()
     const QRect board = centralWidget() ? centralWidget()->rect() : QRect();
     if (m_quickScene)
         m_quickScene->setGeometry(board);
-    if (m_bullets) {
-        // Centred near the bottom of the board. The scene under the old
-        // place repaints itself only when asked.
-        const QRect before = m_bullets->geometry();
-        m_bullets->move(board.center().x() - m_bullets->width() / 2, board.bottom() - m_bullets->height() - 8);
-        m_bullets->raise();
-        if (m_quickScene && before != m_bullets->geometry())
-            centralWidget()->update(before);
-    }
+    layoutCommandBar();
 }
 
 int MainWindow::buttonSizeFor(int screenHeight)
@@ -456,10 +449,6 @@ void MainWindow::leaveSplitScreen()
     }
 }
 
-void MainWindow::showCommandBar() {}
-
-void MainWindow::hideCommandBar() {}
-
 void MainWindow::showCanvasFrame()
 {
     if (m_canvas)
@@ -671,20 +660,3 @@ void MainWindow::countQuestions(int &count)
 
 void MainWindow::fillViewport(Image *) {}
 
-void MainWindow::resetTool()
-{
-    if (m_canvas)
-        m_canvas->setToolMode(1);
-}
-
-void MainWindow::colorPickMode(bool enabled)
-{
-    if (!m_canvas)
-        return;
-    if (!enabled) {
-        resetTool();
-        return;
-    }
-    m_canvas->setToolMode(3);
-    m_canvas->grabColorPickImage();
-}

@@ -23,6 +23,8 @@ class AccountWidget;
 class BulletsWidget;
 class AnalogClockTool;
 class AnalogStopwatchTool;
+class CommandBar;
+class CommandBarButton;
 class Calculator;
 class DigitalClock;
 class Stopwatch;
@@ -158,6 +160,53 @@ public:
     // activation); null clears it.
     static void setCurrent(MainWindow *window);
 
+    // --- command bar ---
+    // Id of the command whose tool is active; empty when none.
+    QString activeCommand() const { return m_activeCommand; }
+    void setActiveCommand(const QString &id) { m_activeCommand = id; }
+    CommandBar *commandBar() const { return m_commandBar; }
+    // Places the bar along its edge and the account widget beside it, then the bullets.
+    void layoutCommandBar();
+    // Centres the page bullets near the bottom, above a bar docked there.
+    void placeBullets();
+    // The canvas rectangle less the bar's thickness on its side.
+    QRect freeCanvasArea() const;
+    // Repaints the bar's visible popups.
+    void refreshPopups();
+    // The bar docked to another edge.
+    void commandBarDocked(int edge);
+
+    // --- drawing tools ---
+    // The tool that is on: 0 none, 1-5 ink, 6 eraser, 7-8 text, 9-15 and
+    // 23-24 auto-shapes, 16-17 lines, 22 colour picker.
+    int activeToolKind() const { return m_activeToolKind; }
+    void toggleSolidLinesTool(const QString &commandId);
+    void togglePencilTool(const QString &commandId);
+    void toggleCalligraphicLinesTool(const QString &commandId);
+    void toggleFreeFormTool(const QString &commandId);
+    void toggleMarkerTool(const QString &commandId);
+    void toggleEraserTool(const QString &commandId);
+    void toggleTextTool(const QString &commandId);
+    void toggleTitleTextTool(const QString &commandId);
+    void toggleSquaresTool(const QString &commandId);
+    void toggleHexagonsTool(const QString &commandId);
+    void toggleStarsTool(const QString &commandId);
+    void toggleCirclesTool(const QString &commandId);
+    void toggleTrianglesTool(const QString &commandId);
+    void toggleRightTrianglesTool(const QString &commandId);
+    void toggleLeftTrianglesTool(const QString &commandId);
+    void toggleLeftCalloutTool(const QString &commandId);
+    void toggleRightCalloutTool(const QString &commandId);
+    void toggleLinesTool(const QString &commandId);
+    void toggleArrowsTool(const QString &commandId);
+    // A catalogue button reports a short tap on `commandId`: a one-shot
+    // command switches the drawing tool off first; tool toggles decide themselves.
+    void buttonReleasing(const QString &commandId);
+    // (resetTool: no tool; colorPickMode: the colour picker on, kind 22 and
+    // canvas mode 3, or off, no tool; declared with the canvas's requests.)
+    // Switches any tool off and tells every catalogue button; nothing when none is on.
+    void cancelTool();
+
     /// Makes `canvas` (not owned) the window's board: connects its requests
     /// to the slots below.
     void setCanvas(Canvas *canvas);
@@ -292,6 +341,8 @@ signals:
     void removeFromSplitScreen(MainWindow *window);
     // A save of this window ended: ok, and the error shown when it failed.
     void saveFinished(bool ok, const QString &error);
+    // A catalogue tool button switched on (itself) or every tool off (null).
+    void buttonActivated(CommandBarButton *button);
 
 public slots:
     void homeClose();
@@ -414,4 +465,19 @@ private:
     void toggleInstrument(const QString &typeName);
     // The open clocks, stopwatches and traffic light, by type name.
     QHash<QString, QPointer<QWidget>> m_openInstruments;
+
+    // --- command bar ---
+    void createCommandBar();
+    void keyPressEvent(QKeyEvent *event) override;
+    QString m_activeCommand;
+    CommandBar *m_commandBar = nullptr;
+    void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
+    void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
+    int m_activeToolKind = 0;
+    // The command catalogue: the bar's categories and their popups.
+    void buildCatalogue();
+    CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)());
+    CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
+    CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
+    CommandBarButton *setUpButton(CommandBarButton *button);
 };
