@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QFont;
+class QWindow;
 
 // What differs between the desktops KelpaLumo runs on, behind one set of free
 // functions. Each operating system has its own implementation file
@@ -21,6 +22,11 @@ inline constexpr bool isMac = true;
 #else
 inline constexpr bool isMac = false;
 #endif
+
+// Lets a full-screen window keep a one-pixel border where the desktop would
+// otherwise treat it as an exclusive full-screen surface (and stop overlays and
+// the on-screen keyboard from showing above it). Nothing to do on Linux.
+void setHasBorderInFullScreen(QWindow *window, bool hasBorder);
 
 // Declares the process aware of the screen's pixel density. Called by the start-up
 // before the application object exists. Nothing to do where Qt handles it alone.

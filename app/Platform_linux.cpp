@@ -21,6 +21,11 @@
 
 namespace Platform {
 
+void setHasBorderInFullScreen(QWindow *, bool)
+{
+    // X11 compositors keep drawing other windows over a full-screen one.
+}
+
 namespace {
 
 struct PatternDeleter {

@@ -13,6 +13,20 @@ LessonImporter::LessonImporter(Document *document, Canvas *canvas, QSize boardSi
 {
 }
 
+LessonImporter::LessonImporter(QSize boardSize)
+    : LessonImporter(nullptr, nullptr, boardSize)
+{
+}
+
+bool LessonImporter::lessonsAvailable() const
+{
+    return false;
+}
+
+void LessonImporter::importLessons(const QString &)
+{
+}
+
 bool LessonImporter::singlePackage()
 {
     return singlePackageSwitch;

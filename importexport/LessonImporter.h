@@ -16,6 +16,19 @@ class LessonImporter : public QObject
 
 public:
     LessonImporter(Document *document, Canvas *canvas, QSize boardSize);
+    /// An importer without a target document, for the batch import of the
+    /// legacy lesson database; boardSize is the screen the content is placed on.
+    explicit LessonImporter(QSize boardSize);
+    ~LessonImporter() override = default;
+
+    /// True when the legacy lesson database is found and holds at least one
+    /// lesson. Reading the database comes with the legacy import; until then
+    /// there is none.
+    virtual bool lessonsAvailable() const;
+    /// Converts every legacy lesson into a lesson file under folder (an
+    /// existing folder ending in '/'), blocking; importProgress follows
+    /// each lesson.
+    virtual void importLessons(const QString &folder);
 
     /// Imports the package at `path` into the document; false, with
     /// errorString() set and the document unchanged, when it cannot.
@@ -24,6 +37,10 @@ public:
 
     /// On while one legacy package is being opened (the media shapes read it).
     static bool singlePackage();
+
+signals:
+    /// Lessons done x 100 / lesson count, after each converted lesson.
+    void importProgress(int percentage);
 
 private:
     Document *m_document;

@@ -1,43 +1,104 @@
 #include "mainwindow/CommandBarPopup.h"
 
-#include "app/StyleConstants.h"
+#include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
+#include "ui/Animations.h"
+#include "ui/ColorSpectrum.h"
+#include "ui/Dialog.h"
+#include "ui/EventDispatcher.h"
+#include "ui/InputMethodActivator.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 constexpr int extraTop = 16;
-constexpr double closeDiameter = 18.2;
 constexpr double closeOffsetX = 7.5;
 constexpr double closeOffsetY = 4.9;
+constexpr double closeRadius = 9.1;
+const QColor fillColor = [] {
+    QColor c(0x38, 0x38, 0x38);
+    c.setAlphaF(0.85);
+    return c;
+}();
+
+QHBoxLayout *newRow()
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return row;
+}
+
+QComboBox *comboBoxAt(QWidget *child)
+{
+    for (QWidget *w = child; w; w = w->parentWidget()) {
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            return combo;
+    }
+    return nullptr;
+}
+
+void fillActiveGradient(QPainter &painter, const QRect &rect)
+{
+    QLinearGradient gradient(rect.topRight(), rect.bottomLeft());
+    gradient.setColorAt(0, QColor(0x00, 0x8a, 0xb8));
+    gradient.setColorAt(1, QColor(0x23, 0xb3, 0xaf));
+    painter.fillRect(rect, gradient);
+}
 } // namespace
 
 CommandBarPopup::CommandBarPopup(const QList<CommandBarButton *> &buttons, QWidget *parent)
-    : QWidget(parent)
+    : MixedInputWidgetBase<QWidget>(parent)
     , m_buttons(buttons)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_layout = new QHBoxLayout(this);
+    const bool rows = buttons.contains(nullptr);
+    QBoxLayout *row = nullptr;
+    if (rows) {
+        m_layout = new QVBoxLayout(this);
+        row = newRow();
+        m_layout->addLayout(row);
+    } else {
+        m_layout = new QHBoxLayout(this);
+        row = m_layout;
+    }
     m_layout->setContentsMargins(sideInset, topInset, rightInset, sideInset);
     m_layout->setSpacing(0);
     for (CommandBarButton *button : buttons) {
-        if (!button)
+        if (!button) {
+            row = newRow();
+            m_layout->addLayout(row);
             continue;
-        m_layout->addWidget(button);
-        button->show();
+        }
+        button->installEventFilter(this);
+        row->addWidget(button);
+        button->setDetached(true);
+        if (button->isHidden())
+            button->show();
+        connect(button, &CommandBarButton::highlight, this, &CommandBarPopup::buttonHighlighted);
     }
+    if (rows)
+        row->addStretch();
     resize(m_layout->sizeHint());
 }
 
 CommandBarPopup::CommandBarPopup(QWidget *content, QWidget *parent)
-    : QWidget(parent)
+    : MixedInputWidgetBase<QWidget>(parent)
     , m_content(content)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    if (content && isMouseInput())
+        installChildEventFilters(this, content);
     m_layout = new QHBoxLayout(this);
     const QMargins m = m_layout->contentsMargins();
     m_layout->setContentsMargins(m.left(), m.top() + extraTop + topInset, rightInset, m.bottom());
@@ -45,6 +106,8 @@ CommandBarPopup::CommandBarPopup(QWidget *content, QWidget *parent)
         m_layout->addWidget(content);
     resize(m_layout->sizeHint());
 }
+
+CommandBarPopup::~CommandBarPopup() = default;
 
 QRect CommandBarPopup::panelRect() const
 {
@@ -56,44 +119,255 @@ QRect CommandBarPopup::closeButtonRect() const
     return QRect(width() - closeSize, 0, closeSize, closeSize);
 }
 
+void CommandBarPopup::buttonHighlighted(CommandBarButton *button)
+{
+    if (button == m_selectedButton)
+        return;
+    if (m_selectedButton)
+        m_selectedButton->setHighlighted(false);
+    m_selectedButton = button;
+    emit buttonSelected();
+}
+
+bool CommandBarPopup::isDragHandleAt(QPoint pos) const
+{
+    QWidget *child = childAt(pos);
+    if (!child)
+        return true;
+    if (qobject_cast<ColorSpectrum *>(child) || qobject_cast<QSlider *>(child)
+        || qobject_cast<QAbstractButton *>(child))
+        return false;
+    if (itemViewAt(const_cast<CommandBarPopup *>(this), pos))
+        return false;
+    return comboBoxAt(child) == nullptr;
+}
+
+void CommandBarPopup::pointerPressEvent(PointerEvent *event)
+{
+    if (event->contactPoints().isEmpty())
+        return;
+    const PointerEvent::ContactPoint *point = event->contactPoints().first();
+    const QPoint p = point->pos().toPoint();
+    m_pressedOnClose = closeButtonRect().contains(p);
+    if (isDragHandleAt(p)) {
+        m_dragging = true;
+        m_pressValid = true;
+        m_pressScreenPos = point->screenPos().toPoint();
+        m_pressGeometry = geometry();
+        return;
+    }
+    if (auto *touch = event->touchEvent()) {
+        QWidget *child = childAt(p);
+        if (child && !child->testAttribute(Qt::WA_AcceptTouchEvents)) {
+            delete m_dispatcher;
+            m_dispatcher = new EventDispatcher(child, this);
+            m_dispatcher->setParent(this);
+            m_dispatcher->dispatch(touch);
+            return;
+        }
+    }
+    event->ignore();
+}
+
+void CommandBarPopup::pointerMoveEvent(PointerEvent *event)
+{
+    if (m_dispatcher) {
+        if (auto *touch = event->touchEvent())
+            m_dispatcher->dispatch(touch);
+    }
+    if (!m_dragging || m_pressedOnClose)
+        return;
+    for (const auto &point : event->contactPoints()) {
+        if (point->state() != Qt::TouchPointMoved || !m_pressValid)
+            continue;
+        move(m_pressGeometry.topLeft() + (point->screenPos().toPoint() - m_pressScreenPos));
+        m_detached = true;
+        update();
+    }
+}
+
+void CommandBarPopup::pointerReleaseEvent(PointerEvent *event)
+{
+    m_dragging = false;
+    if (m_dispatcher) {
+        if (auto *touch = event->touchEvent())
+            m_dispatcher->dispatch(touch);
+        m_dispatcher->deleteLater();
+        m_dispatcher = nullptr;
+    }
+    if (event->contactPoints().size() != 1)
+        return;
+    const PointerEvent::ContactPoint *point = event->contactPoints().first();
+    if (!closeButtonRect().contains(point->pos().toPoint()))
+        return;
+    const QPointF d = point->screenPos() - QPointF(m_pressScreenPos);
+    if (std::hypot(d.x(), d.y()) < 4.0)
+        closeAnimated();
+}
+
+void CommandBarPopup::closeAnimated()
+{
+    m_detached = false;
+    const QRect g = geometry();
+    QRect target = g;
+    switch (CommandBar::currentEdge()) {
+    case 0:
+        target.translate(-2 * width(), 0);
+        break;
+    case 1:
+        target.translate(0, -2 * height());
+        break;
+    case 2:
+        target.translate(2 * width(), 0);
+        break;
+    default:
+        target.translate(0, 2 * height());
+        break;
+    }
+    QPropertyAnimation *animation = animateRect(this, "geometry", g, target, closeDurationMs, QEasingCurve::InCubic);
+    connect(animation, &QPropertyAnimation::finished, this, [this, g] {
+        hide();
+        setGeometry(g);
+        emit closed();
+    });
+}
+
+bool CommandBarPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (isMouseInput()) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->source() == Qt::MouseEventNotSynthesized)
+                mouseDrag(watched, mouse);
+            else if (mouse->source() != Qt::MouseEventSynthesizedByApplication)
+                return true;
+        }
+        break;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        touchDrag(watched, static_cast<QTouchEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandBarPopup::touchDrag(QObject *watched, QTouchEvent *event)
+{
+    if (qobject_cast<ColorSpectrum *>(watched))
+        return;
+    for (const QTouchEvent::TouchPoint &point : event->touchPoints()) {
+        if (point.state() == Qt::TouchPointPressed) {
+            m_pressValid = true;
+            m_pressScreenPos = point.screenPos().toPoint();
+            m_pressGeometry = geometry();
+        } else if (point.state() == Qt::TouchPointMoved && m_pressValid) {
+            const QPoint d = point.screenPos().toPoint() - m_pressScreenPos;
+            if (std::abs(d.x()) > 5 || std::abs(d.y()) > 5) {
+                move(m_pressGeometry.topLeft() + d);
+                m_detached = true;
+                update();
+            }
+        }
+    }
+}
+
+void CommandBarPopup::mouseDrag(QObject *watched, QMouseEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (m_dragging || !widget)
+        return;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_mouseDragArmed = false;
+        if (isDragHandleAt(widget->mapTo(this, event->pos()))) {
+            m_mousePressGlobal = m_mouseLastGlobal = event->globalPos();
+            m_mouseDragArmed = true;
+        }
+        break;
+    case QEvent::MouseMove:
+        if (!m_mouseDragArmed)
+            break;
+        if (QLineF(m_mousePressGlobal, event->globalPos()).length() > 6.0)
+            move(pos() + (event->globalPos() - m_mouseLastGlobal));
+        m_mouseLastGlobal = event->globalPos();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_mouseDragArmed) {
+            m_mousePressGlobal = QPoint();
+            m_mouseDragArmed = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void CommandBarPopup::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::HighQualityAntialiasing);
+    const QRect r = rect();
     const QRect panel = panelRect();
-    QLinearGradient gradient(panel.topLeft(), panel.bottomLeft());
-    gradient.setColorAt(0, popupGradientStartColor);
-    gradient.setColorAt(1, popupGradientEndColor);
-    painter.setOpacity(0.85);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawRoundedRect(panel, 10, 10);
-    painter.setOpacity(1);
+    QPainterPath outline;
+    outline.addRoundedRect(panel, 8, 8);
 
-    const QPointF centre(panel.right() + 1 + closeOffsetX, panel.top() - closeOffsetY);
-    const double r = closeDiameter / 2;
-    painter.setBrush(Qt::white);
+    if (!m_detached) {
+        const int s = arrowSize;
+        CommandBarButton *first = nullptr;
+        for (CommandBarButton *button : m_buttons) {
+            if (button) {
+                first = button;
+                break;
+            }
+        }
+        const int ax = (first ? first->width() : 60) / 2 + 16;
+        const int my = r.height() / 2;
+        QPolygon arrow;
+        switch (CommandBar::currentEdge()) {
+        case 0:
+            arrow << QPoint(s, my - s) << QPoint(0, my) << QPoint(s, my + s);
+            break;
+        case 1:
+            arrow << QPoint(ax - s / 2, r.top() + s) << QPoint(ax, r.top()) << QPoint(ax + s / 2, r.top() + s);
+            break;
+        case 2:
+            arrow << QPoint(r.right() - s, my - s) << QPoint(r.right(), my) << QPoint(r.right() - s, my + s);
+            break;
+        default:
+            arrow << QPoint(ax - s / 2, r.bottom() - s) << QPoint(ax, r.bottom()) << QPoint(ax + s / 2, r.bottom() - s);
+            break;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fillColor);
+        painter.drawPolygon(arrow);
+    }
+
+    const QRect closeBox(int(panel.right() + closeOffsetX - closeRadius), int(panel.top() - closeOffsetY - closeRadius),
+                         18, 18);
+    painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::gray, 2));
-    painter.drawEllipse(centre, r, r);
+    painter.drawEllipse(closeBox);
     painter.setPen(QPen(Qt::black, 2));
-    const double d = r / 2;
-    painter.drawLine(centre + QPointF(-d, -d), centre + QPointF(d, d));
-    painter.drawLine(centre + QPointF(-d, d), centre + QPointF(d, -d));
-}
+    const QRect cross = closeBox.adjusted(6, 6, -5, -5);
+    painter.drawLine(cross.topLeft(), cross.bottomRight());
+    painter.drawLine(cross.bottomLeft(), cross.topRight());
 
-void CommandBarPopup::mousePressEvent(QMouseEvent *event)
-{
-    m_pressedOnClose = closeButtonRect().contains(event->pos());
-    event->accept();
-}
-
-void CommandBarPopup::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool close = m_pressedOnClose && closeButtonRect().contains(event->pos());
-    m_pressedOnClose = false;
-    event->accept();
-    if (close) {
-        hide();
-        emit closed();
+    painter.setClipPath(outline);
+    QLinearGradient gradient(panel.topLeft(), panel.bottomLeft());
+    gradient.setColorAt(0, fillColor);
+    gradient.setColorAt(1, fillColor);
+    painter.fillRect(panel, gradient);
+    if (!m_flat) {
+        for (CommandBarButton *button : m_buttons) {
+            if (button && (button->isActive() || button->isChecked()))
+                fillActiveGradient(painter, button->geometry());
+        }
     }
 }

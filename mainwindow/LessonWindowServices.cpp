@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "importexport/DocumentModifiedDialog.h"
 #include "importexport/SelectPagesDialog.h"
+#include "online/EnterUrlDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/SplashProcess.h"
 
@@ -27,6 +28,16 @@ LessonWindowServices &LessonWindowServices::instance()
 
 void LessonWindowServices::reset()
 {
+    enterWebAddress = [](QString *address) {
+        EnterUrlDialog dialog(nullptr);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *address = dialog.url();
+        return true;
+    };
+    askQuestion = [](const QString &title, const QString &text, QWidget *owner) {
+        return MessageBox::question(title, text, owner);
+    };
     askToSave = [] {
         DocumentModifiedDialog dialog(nullptr);
         centerOnParent(&dialog, nullptr);

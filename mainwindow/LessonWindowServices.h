@@ -38,6 +38,12 @@ public:
     /// A message box with `title` and `text`, modal, centred on `owner`
     /// (null: on the first lesson window).
     std::function<void(const QString &title, const QString &text, QWidget *owner)> showMessage;
+    /// A yes/no question with `title` and `text`, modal, centred on `owner`;
+    /// true for "Yes".
+    std::function<bool(const QString &title, const QString &text, QWidget *owner)> askQuestion;
+    /// The web address dialog; false when cancelled, else the typed address
+    /// in `address`.
+    std::function<bool(QString *address)> enterWebAddress;
     /// The size of the screen `window` is on (else the primary screen's, else
     /// the window's own size).
     std::function<QSize(const QWidget *window)> screenSize;

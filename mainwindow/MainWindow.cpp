@@ -20,6 +20,7 @@
 #include "mainwindow/AccountWidget.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/PageBar.h"
 #include "shapes/media/Image.h"
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(QWidget *parent)
         current = this;
     if (QScreen *primary = QGuiApplication::primaryScreen())
         m_buttonSize = buttonSizeFor(primary->size().height());
+    createCommandBar();
 }
 
 MainWindow::~MainWindow()
@@ -165,15 +167,7 @@ void MainWindow::layOutOverlays()
     const QRect board = centralWidget() ? centralWidget()->rect() : QRect();
     if (m_quickScene)
         m_quickScene->setGeometry(board);
-    if (m_bullets) {
-        // Centred near the bottom of the board. The scene under the old
-        // place repaints itself only when asked.
-        const QRect before = m_bullets->geometry();
-        m_bullets->move(board.center().x() - m_bullets->width() / 2, board.bottom() - m_bullets->height() - 8);
-        m_bullets->raise();
-        if (m_quickScene && before != m_bullets->geometry())
-            centralWidget()->update(before);
-    }
+    layoutCommandBar();
 }
 
 int MainWindow::buttonSizeFor(int screenHeight)
@@ -455,10 +449,6 @@ void MainWindow::leaveSplitScreen()
     }
 }
 
-void MainWindow::showCommandBar() {}
-
-void MainWindow::hideCommandBar() {}
-
 void MainWindow::showCanvasFrame()
 {
     if (m_canvas)
@@ -524,6 +514,7 @@ void MainWindow::showOwnCurrentPage()
 void MainWindow::documentChanged()
 {
     ++m_changeCount;
+    noteUndoRedoChange();
     if (m_canvas)
         m_canvas->setModified(true);
     if (Document *lesson = document())
@@ -545,7 +536,10 @@ void MainWindow::setCanvas(Canvas *canvas)
     canvas->setMainWindow(this);
     connect(canvas, &Canvas::requestActivation, this, &MainWindow::canvasActivated);
     if (Document *lesson = canvas->document())
+    {
         connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
+        connect(lesson, &Document::pagesReordered, this, &MainWindow::pagesReordered);
+    }
     connect(canvas, &Canvas::selectionBoundsChanged, this, &MainWindow::updateOffScreenBar);
     connect(canvas, &Canvas::containerFocused, this, &MainWindow::canvasContainerFocused);
     connect(canvas, &Canvas::swipeLeft, this, &MainWindow::addOrNextPage);
@@ -581,9 +575,15 @@ void MainWindow::changePage(int index)
         return;
     document->setCurrentPage(index);
     m_currentPageIndex = index;
+    const PagePtr previous = m_canvas->page();
+    if (previous != page)
+        hidePageInstruments(previous);
     m_canvas->setPage(page);
+    showPageInstruments();
     if (m_bullets)
         m_bullets->setBullets(index, document->pageCount());
+    if (m_pageBar)
+        m_pageBar->setCurrentPage(page);
 }
 
 void MainWindow::addOrNextPage()
@@ -592,9 +592,10 @@ void MainWindow::addOrNextPage()
     if (!document)
         return;
     const int index = document->indexOf(m_canvas->page());
-    if (index + 1 >= document->pageCount())
-        document->appendNewPage();
-    changePage(index + 1);
+    if (index + 1 < document->pageCount())
+        nextPage();
+    else
+        openAddPageOverlay();
 }
 
 void MainWindow::previousPage()
@@ -611,11 +612,6 @@ void MainWindow::nextPage()
         changePage(document->indexOf(m_canvas->page()) + 1);
 }
 
-void MainWindow::nextPageAnimated()
-{
-    nextPage();
-}
-
 void MainWindow::updateFullScreen() {}
 
 void MainWindow::exitKelpa()
@@ -629,16 +625,6 @@ void MainWindow::minimize()
         m_canvas->pauseAllMedia();
     showMinimized();
 }
-
-void MainWindow::linkToPage(ShapePtr) {}
-
-void MainWindow::linkToFile(ShapePtr) {}
-
-void MainWindow::linkToWebPage(ShapePtr) {}
-
-void MainWindow::showPageBar() {}
-
-void MainWindow::closePageBar() {}
 
 void MainWindow::backgroundAllPages(QPixmap image, QColor color)
 {
@@ -674,20 +660,3 @@ void MainWindow::countQuestions(int &count)
 
 void MainWindow::fillViewport(Image *) {}
 
-void MainWindow::resetTool()
-{
-    if (m_canvas)
-        m_canvas->setToolMode(1);
-}
-
-void MainWindow::colorPickMode(bool enabled)
-{
-    if (!m_canvas)
-        return;
-    if (!enabled) {
-        resetTool();
-        return;
-    }
-    m_canvas->setToolMode(3);
-    m_canvas->grabColorPickImage();
-}

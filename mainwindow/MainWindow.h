@@ -9,7 +9,10 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QHash>
 #include <QPointer>
+#include <QRect>
+#include <QSharedPointer>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -18,7 +21,14 @@
 
 class AccountWidget;
 class BulletsWidget;
+class AnalogClockTool;
+class AnalogStopwatchTool;
+class CommandBar;
+class CommandBarButton;
 class Calculator;
+class DigitalClock;
+class Stopwatch;
+class TrafficLight;
 class GroupListSetup;
 class Progress;
 class QuickWidget;
@@ -47,6 +57,12 @@ class Instrument;
 //
 // Owned by nobody: created without parent and deleted when it is closed
 // (Qt::WA_DeleteOnClose). GUI thread only.
+class IconOverlay;
+class QParallelAnimationGroup;
+class QQuickItemGrabResult;
+class QTimer;
+class PageBar;
+
 class MainWindow : public QMainWindow, public DownloadHandler, public PageOperations
 {
     Q_OBJECT
@@ -140,6 +156,56 @@ public:
 
     // The current lesson window (the active one in split screen), or null.
     static MainWindow *current;
+    // Makes window the current lesson window (the split-screen container's
+    // activation); null clears it.
+    static void setCurrent(MainWindow *window);
+
+    // --- command bar ---
+    // Id of the command whose tool is active; empty when none.
+    QString activeCommand() const { return m_activeCommand; }
+    void setActiveCommand(const QString &id) { m_activeCommand = id; }
+    CommandBar *commandBar() const { return m_commandBar; }
+    // Places the bar along its edge and the account widget beside it, then the bullets.
+    void layoutCommandBar();
+    // Centres the page bullets near the bottom, above a bar docked there.
+    void placeBullets();
+    // The canvas rectangle less the bar's thickness on its side.
+    QRect freeCanvasArea() const;
+    // Repaints the bar's visible popups.
+    void refreshPopups();
+    // The bar docked to another edge.
+    void commandBarDocked(int edge);
+
+    // --- drawing tools ---
+    // The tool that is on: 0 none, 1-5 ink, 6 eraser, 7-8 text, 9-15 and
+    // 23-24 auto-shapes, 16-17 lines, 22 colour picker.
+    int activeToolKind() const { return m_activeToolKind; }
+    void toggleSolidLinesTool(const QString &commandId);
+    void togglePencilTool(const QString &commandId);
+    void toggleCalligraphicLinesTool(const QString &commandId);
+    void toggleFreeFormTool(const QString &commandId);
+    void toggleMarkerTool(const QString &commandId);
+    void toggleEraserTool(const QString &commandId);
+    void toggleTextTool(const QString &commandId);
+    void toggleTitleTextTool(const QString &commandId);
+    void toggleSquaresTool(const QString &commandId);
+    void toggleHexagonsTool(const QString &commandId);
+    void toggleStarsTool(const QString &commandId);
+    void toggleCirclesTool(const QString &commandId);
+    void toggleTrianglesTool(const QString &commandId);
+    void toggleRightTrianglesTool(const QString &commandId);
+    void toggleLeftTrianglesTool(const QString &commandId);
+    void toggleLeftCalloutTool(const QString &commandId);
+    void toggleRightCalloutTool(const QString &commandId);
+    void toggleLinesTool(const QString &commandId);
+    void toggleArrowsTool(const QString &commandId);
+    // A catalogue button reports a short tap on `commandId`: a one-shot
+    // command switches the drawing tool off first; tool toggles decide themselves.
+    void buttonReleasing(const QString &commandId);
+    // (resetTool: no tool; colorPickMode: the colour picker on, kind 22 and
+    // canvas mode 3, or off, no tool; declared with the canvas's requests.)
+    // Switches any tool off and tells every catalogue button; nothing when none is on.
+    void cancelTool();
 
     /// Makes `canvas` (not owned) the window's board: connects its requests
     /// to the slots below.
@@ -161,6 +227,16 @@ public:
     Calculator *createCalculator();
     // The calculator opened by showCalculator or shown with the lesson, or null.
     Calculator *openCalculator() const;
+    // New clocks, stopwatches and traffic lights, unshown, centred over this
+    // window; their close buttons are connected to instrumentRejected.
+    DigitalClock *createClock();
+    AnalogClockTool *createAnalogClock();
+    Stopwatch *createStopwatch();
+    AnalogStopwatchTool *createAnalogStopwatch();
+    TrafficLight *createTrafficLight();
+    // The open dialog instrument of type `typeName` (the one its command
+    // closes), or null.
+    QWidget *openInstrument(const QString &typeName) const;
     // After a lesson has been read: shows every instrument of the lesson's
     // list and keeps each as the open one of its kind (of several of one kind,
     // the last in the list).
@@ -187,6 +263,76 @@ private:
     QPointer<RandomizerSetup> m_randomizerSetup;
     QPointer<RandomizerOverlay> m_randomizerOverlay;
 
+    // --- pages: adding, removing and duplicating through the history ---
+public slots:
+    /// Appends a new page and shows it (undoable).
+    void addPage();
+    /// Asks, then deletes the shown page (undoable).
+    void removePage();
+    /// Asks, then deletes `page` (undoable).
+    void removePage_(PagePtr page);
+    /// Appends a copy of the shown page and shows it (undoable).
+    void clonePage();
+    /// Appends a copy of `page` and shows it (undoable).
+    void clonePage_(PagePtr page);
+    /// Shows `page`; nothing for a page that is not in the lesson.
+    void navigateTo(PagePtr page);
+    void editUndo();
+    void editRedo();
+    /// Closes the page bar when it is shown, else shows it.
+    void togglePageBar();
+    /// The lesson's page order changed: the shown page stays, its index and
+    /// the bullets follow it.
+    void pagesReordered();
+    /// The page grid over the canvas, with a cell that adds a page.
+    void selectPage();
+    /// Dims the undo and redo buttons once the last change is
+    /// undoRedoHideDelayMs old (Clock::nowMs); else waits for the rest.
+    void hideUndoRedo();
+    void showUndoRedo();
+
+public:
+    /// The page turn's animation while it runs, else null.
+    QParallelAnimationGroup *pageTurnAnimation() const;
+    static constexpr int pageTurnMs = 2500;
+    /// How long after the last change the undo and redo buttons stay lit.
+    static constexpr int undoRedoHideDelayMs = 4500;
+    /// Whether the undo and redo buttons are dimmed (they are at start).
+    bool undoRedoHidden() const { return m_undoRedoHidden; }
+    /// The page thumbnail strip while it is shown, else null.
+    PageBar *pageBar() const;
+    /// The add-page offer a left swipe on the last page opens, while open.
+    IconOverlay *addPageOverlay() const;
+
+private:
+    // The instrument windows of a page show only while that page is shown;
+    // the lesson's own stay across page changes.
+    void hidePageInstruments(const PagePtr &page);
+    void showPageInstruments();
+    // The canvas's rectangle in this window's pixels.
+    QRect canvasAreaInWindow() const;
+    // Sets the shape's link as one undoable step.
+    void setShapeLink(const ShapePtr &shape, const QString &link, const QString &undoText,
+                      const QString &redoText);
+    // Offers a new page with the green plus icon over the canvas.
+    void openAddPageOverlay();
+    QPointer<IconOverlay> m_addPageOverlay;
+    QPointer<PageBar> m_pageBar;
+    // A change of the history: lights the undo and redo buttons and starts
+    // the wait before they dim again.
+    void noteUndoRedoChange();
+    QTimer *m_undoRedoTimer = nullptr;
+    // The snapshot of the old page shrinks, fades and turns over the new one.
+    void startPageTurn(const QImage &snapshot);
+    QSharedPointer<QQuickItemGrabResult> m_pageTurnGrab;
+    QPointer<QParallelAnimationGroup> m_pageTurnAnimation;
+    qint64 m_lastChangeMs = 0;
+    bool m_undoRedoHidden = true;
+    // The lesson the page commands act on, when the canvas shows it; else
+    // null (a page command is then refused with a log line).
+    Document *pageCommandDocument() const;
+    bool confirmPageRemoval();
+
 public:
 signals:
     void hasShown();
@@ -195,6 +341,8 @@ signals:
     void removeFromSplitScreen(MainWindow *window);
     // A save of this window ended: ok, and the error shown when it failed.
     void saveFinished(bool ok, const QString &error);
+    // A catalogue tool button switched on (itself) or every tool off (null).
+    void buttonActivated(CommandBarButton *button);
 
 public slots:
     void homeClose();
@@ -248,6 +396,12 @@ public slots:
     void addCalcText(const QString &expression);
     // Opens a calculator, or closes the open one.
     void showCalculator();
+    // Each opens an instrument of its kind, or closes the open one.
+    void showDigitalClock();
+    void showAnalogClock();
+    void showDigitalStopwatch();
+    void showAnalogStopwatch();
+    void showTrafficLight();
     // A dialog instrument was closed by its close button: it leaves its list
     // and is deleted later.
     void instrumentRejected();
@@ -306,4 +460,24 @@ private:
     // for a page-bound one, else the lesson's; null without a lesson.
     QList<Instrument *> *instrumentListFor(Instrument *instrument);
     QPointer<Calculator> m_calculator;
+    // Opens an instrument of type `typeName` (clocks, stopwatches, traffic
+    // light), or closes the open one.
+    void toggleInstrument(const QString &typeName);
+    // The open clocks, stopwatches and traffic light, by type name.
+    QHash<QString, QPointer<QWidget>> m_openInstruments;
+
+    // --- command bar ---
+    void createCommandBar();
+    void keyPressEvent(QKeyEvent *event) override;
+    QString m_activeCommand;
+    CommandBar *m_commandBar = nullptr;
+    void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
+    void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
+    int m_activeToolKind = 0;
+    // The command catalogue: the bar's categories and their popups.
+    void buildCatalogue();
+    CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)());
+    CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
+    CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
+    CommandBarButton *setUpButton(CommandBarButton *button);
 };

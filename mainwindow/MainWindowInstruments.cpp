@@ -7,7 +7,12 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "instruments/AnalogClockTool.h"
+#include "instruments/AnalogStopwatchTool.h"
 #include "instruments/Calculator.h"
+#include "instruments/DigitalClock.h"
+#include "instruments/Stopwatch.h"
+#include "instruments/TrafficLight.h"
 #include "shapes/ink/Text.h"
 
 #include <QPointer>
@@ -43,6 +48,16 @@ Instrument *MainWindow::createInstrument(const QString &typeName)
 {
     if (typeName == QLatin1String("calculator"))
         return createCalculator();
+    if (typeName == QLatin1String("clock"))
+        return createClock();
+    if (typeName == QLatin1String("analogClock"))
+        return createAnalogClock();
+    if (typeName == QLatin1String("stopwatch"))
+        return createStopwatch();
+    if (typeName == QLatin1String("analogStopwatch"))
+        return createAnalogStopwatch();
+    if (typeName == QLatin1String("trafficLight"))
+        return createTrafficLight();
     return nullptr;
 }
 
@@ -61,6 +76,102 @@ Calculator *MainWindow::createCalculator()
     connect(calculator, &QDialog::rejected, this, &MainWindow::instrumentRejected);
     connect(calculator, &Calculator::textToCanvas, this, &MainWindow::addCalcText);
     return calculator;
+}
+
+namespace {
+
+/// Makes a dialog instrument of type T over `window`, centred, its close
+/// button connected to the window's close handling.
+template<typename T>
+T *makeDialogInstrument(MainWindow *window)
+{
+    auto *instrument = new T(window);
+    centreOver(instrument, window);
+    QObject::connect(instrument, &QDialog::rejected, window, &MainWindow::instrumentRejected);
+    return instrument;
+}
+
+} // namespace
+
+DigitalClock *MainWindow::createClock()
+{
+    return makeDialogInstrument<DigitalClock>(this);
+}
+
+AnalogClockTool *MainWindow::createAnalogClock()
+{
+    return makeDialogInstrument<AnalogClockTool>(this);
+}
+
+Stopwatch *MainWindow::createStopwatch()
+{
+    return makeDialogInstrument<Stopwatch>(this);
+}
+
+AnalogStopwatchTool *MainWindow::createAnalogStopwatch()
+{
+    return makeDialogInstrument<AnalogStopwatchTool>(this);
+}
+
+TrafficLight *MainWindow::createTrafficLight()
+{
+    return makeDialogInstrument<TrafficLight>(this);
+}
+
+QWidget *MainWindow::openInstrument(const QString &typeName) const
+{
+    return m_openInstruments.value(typeName).data();
+}
+
+void MainWindow::showDigitalClock()
+{
+    toggleInstrument(QStringLiteral("clock"));
+}
+
+void MainWindow::showAnalogClock()
+{
+    toggleInstrument(QStringLiteral("analogClock"));
+}
+
+void MainWindow::showDigitalStopwatch()
+{
+    toggleInstrument(QStringLiteral("stopwatch"));
+}
+
+void MainWindow::showAnalogStopwatch()
+{
+    toggleInstrument(QStringLiteral("analogStopwatch"));
+}
+
+void MainWindow::showTrafficLight()
+{
+    toggleInstrument(QStringLiteral("trafficLight"));
+}
+
+void MainWindow::toggleInstrument(const QString &typeName)
+{
+    if (m_canvas)
+        m_canvas->setModified(true);
+    if (QWidget *open = m_openInstruments.take(typeName)) {
+        auto *instrument = dynamic_cast<Instrument *>(open);
+        if (instrument) {
+            if (QList<Instrument *> *list = instrumentListFor(instrument))
+                list->removeAll(instrument);
+        }
+        // Closing a dialog rejects it; that must not reach instrumentRejected.
+        disconnect(open, nullptr, this, nullptr);
+        open->close();
+        delete open;
+        return;
+    }
+    Instrument *instrument = createInstrument(typeName);
+    auto *widget = dynamic_cast<QWidget *>(instrument);
+    if (!widget)
+        return;
+    widget->show();
+    if (QList<Instrument *> *list = instrumentListFor(instrument))
+        list->append(instrument);
+    m_openInstruments.insert(typeName, widget);
 }
 
 QList<Instrument *> *MainWindow::instrumentListFor(Instrument *instrument)
@@ -106,6 +217,8 @@ void MainWindow::showDocumentInstruments()
             widget->show();
         if (auto *calculator = dynamic_cast<Calculator *>(instrument))
             m_calculator = calculator;
+        else if (auto *widget = dynamic_cast<QWidget *>(instrument))
+            m_openInstruments.insert(instrument->typeName(), widget);
     }
 }
 
@@ -119,6 +232,8 @@ void MainWindow::instrumentRejected()
         list->removeAll(instrument);
     if (widget == m_calculator)
         m_calculator = nullptr;
+    if (m_openInstruments.value(instrument->typeName()) == widget)
+        m_openInstruments.remove(instrument->typeName());
     widget->deleteLater();
 }
 

@@ -1,58 +1,158 @@
 #include "startscreen/SplitScreenWindow.h"
 
+#include "app/CurrentWindow.h"
 #include "mainwindow/MainWindow.h"
 
-#include <QHBoxLayout>
+#include <QCoreApplication>
 
-SplitScreenWindow::SplitScreenWindow(const QList<MainWindow *> &windows, QWidget *parent)
-    : QWidget(parent)
+namespace Ui {
+
+// The container's form: one plain central widget that the lesson windows
+// become children of.
+class SplitScreenWindow
 {
-    setObjectName(QStringLiteral("SplitScreenWindow"));
-    new QHBoxLayout(this);
-    layout()->setContentsMargins(0, 0, 0, 0);
-    layout()->setSpacing(0);
-    for (MainWindow *window : windows) {
-        if (!window)
-            continue;
-        window->joinSplitScreen(this);
-        layout()->addWidget(window);
-        window->show();
-        connect(window, &MainWindow::activateInSplitScreen, this, &SplitScreenWindow::activate);
-        connect(window, &MainWindow::removeFromSplitScreen, this, &SplitScreenWindow::remove);
-        m_windows.append(window);
+public:
+    QWidget *centralwidget = nullptr;
+
+    void setupUi(QMainWindow *window)
+    {
+        if (window->objectName().isEmpty())
+            window->setObjectName(QStringLiteral("SplitScreenWindow"));
+        window->resize(800, 600);
+        centralwidget = new QWidget(window);
+        centralwidget->setObjectName(QStringLiteral("centralwidget"));
+        window->setCentralWidget(centralwidget);
+        retranslateUi(window);
+        QMetaObject::connectSlotsByName(window);
     }
-    if (!m_windows.isEmpty())
-        activate(m_windows.first());
+
+    void retranslateUi(QMainWindow *window)
+    {
+        window->setWindowTitle(QCoreApplication::translate("SplitScreenWindow", "MainWindow"));
+    }
+};
+
+} // namespace Ui
+
+SplitScreenWindow::SplitScreenWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::SplitScreenWindow)
+{
+    ui->setupUi(this);
 }
 
-QList<MainWindow *> SplitScreenWindow::windows() const
+SplitScreenWindow::~SplitScreenWindow()
 {
-    QList<MainWindow *> result;
-    for (const QPointer<MainWindow> &window : m_windows) {
+    forgetCurrentWindow(this);
+    // The lesson windows still inside are deleted with the central widget,
+    // after this body: they must not call back into the list.
+    for (MainWindow *window : qAsConst(m_windows))
+        disconnect(window, nullptr, this, nullptr);
+    m_windows.clear();
+    delete ui;
+}
+
+void SplitScreenWindow::setWindows(const QList<MainWindow *> &windows)
+{
+    m_windows.clear();
+    for (MainWindow *window : windows) {
         if (window)
-            result.append(window);
+            m_windows.append(window);
     }
-    return result;
+    for (MainWindow *window : qAsConst(m_windows)) {
+        window->joinSplitScreen(ui->centralwidget);
+        connect(window, &MainWindow::removeFromSplitScreen, this, &SplitScreenWindow::windowRemoved);
+        connect(window, &MainWindow::activateInSplitScreen, this, &SplitScreenWindow::windowActivated);
+        // A window deleted on another path must not stay in the layout.
+        connect(window, &QObject::destroyed, this, [this, window] { m_windows.removeAll(window); });
+    }
+    layoutWindows();
+    if (!m_windows.isEmpty())
+        activate(m_windows.first());
+    currentWindow = this;
+}
+
+void SplitScreenWindow::windowActivated(MainWindow *window)
+{
+    if (m_windows.contains(window))
+        activate(window);
 }
 
 void SplitScreenWindow::activate(MainWindow *window)
 {
-    MainWindow *previous = MainWindow::current;
-    if (previous && previous != window && windows().contains(previous)) {
+    if (!window)
+        return;
+    if (MainWindow *previous = MainWindow::current; previous && m_windows.contains(previous)) {
         previous->hideCommandBar();
         previous->hideCanvasFrame();
     }
-    MainWindow::current = window;
+    MainWindow::setCurrent(window);
     window->showCommandBar();
     window->showCanvasFrame();
 }
 
-void SplitScreenWindow::remove(MainWindow *window)
+void SplitScreenWindow::windowRemoved(MainWindow *window)
 {
-    for (int i = m_windows.size() - 1; i >= 0; --i) {
-        if (m_windows.at(i) == window || !m_windows.at(i))
-            m_windows.removeAt(i);
-    }
-    layout()->removeWidget(window);
+    if (!window || !m_windows.contains(window))
+        return;
+    const bool wasCurrent = MainWindow::current == window;
     window->leaveSplitScreen();
+    m_windows.removeAll(window);
+    disconnect(window, nullptr, this, nullptr);
+
+    if (m_windows.size() == 1) {
+        MainWindow *last = m_windows.takeFirst();
+        disconnect(last, nullptr, this, nullptr);
+        last->setParent(nullptr, last->windowFlags() & ~Qt::WindowType_Mask);
+        last->showWindow(false);
+        last->leaveSplitScreen();
+        deleteLater();
+        return;
+    }
+    if (wasCurrent && !m_windows.isEmpty())
+        activate(m_windows.first());
+    layoutWindows();
+}
+
+QVector<QRect> SplitScreenWindow::layoutRects(int n, QSize size)
+{
+    QVector<QRect> rects;
+    if (n <= 0)
+        return rects;
+    const int W = size.width();
+    const int H = size.height();
+    if (n == 1) {
+        rects.append(QRect(0, 0, W, H));
+        return rects;
+    }
+    const int rows = n == 2 ? 1 : 2;
+    const int columns = rows == 1 ? 2 : (n + 1) / rows;
+    const bool odd = n % 2 == 1;
+    const int perRow = odd ? columns - 1 : columns;
+    const int cellWidth = W / columns;
+    const int cellHeight = H / rows;
+    int x = 0;
+    int y = 0;
+    for (int i = 0; i < n; ++i) {
+        rects.append(QRect(x, y, cellWidth, cellHeight));
+        x += cellWidth;
+        if ((i + 1) % perRow == 0) {
+            x = 0;
+            y += cellHeight;
+        }
+    }
+    if (odd)
+        rects.last() = QRect(W - cellWidth, 0, cellWidth, H);
+    return rects;
+}
+
+void SplitScreenWindow::layoutWindows()
+{
+    const QVector<QRect> rects = layoutRects(m_windows.size(), ui->centralwidget->rect().size());
+    for (int i = 0; i < rects.size(); ++i) {
+        MainWindow *window = m_windows.at(i);
+        window->move(rects.at(i).topLeft());
+        window->resize(rects.at(i).size());
+        window->show();
+    }
 }

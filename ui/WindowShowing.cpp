@@ -1,6 +1,7 @@
 #include "ui/WindowShowing.h"
 
 #include "app/CurrentWindow.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 
 #include <QPropertyAnimation>
@@ -20,10 +21,13 @@ void showTopLevelWindow(QWidget *window, bool fadeIn, const std::function<void()
     // Without a window manager (a bare X server) nothing would size the window.
     if (QScreen *screen = currentScreen())
         window->setGeometry(fullScreen() ? screen->geometry() : screen->availableGeometry());
-    if (fullScreen())
+    if (fullScreen()) {
+        window->winId(); // the native window must exist for the border call
+        Platform::setHasBorderInFullScreen(window->windowHandle(), true);
         window->showFullScreen();
-    else
+    } else {
         window->showMaximized();
+    }
     if (shown)
         shown();
     if (!fadeIn)

@@ -2,6 +2,7 @@
 
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "ui/TouchTimestamp.h"
 #include "ui/TextColorPopup.h"
 
 #include <QComboBox>
@@ -272,6 +273,7 @@ private slots:
         CommandBarButton button(QStringLiteral("bold-text-option"));
         button.setHighlightOnRelease(onRelease);
         button.resize(30, 30);
+        lastTouchTimestamp = 0; // an earlier test's touch would make these clicks its echo
         QSignalSpy highlight(&button, &CommandBarButton::highlight);
         QSignalSpy clicked(&button, &CommandBarButton::clicked);
         QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
@@ -290,8 +292,9 @@ private slots:
         QCOMPARE(popup.size(), QSize(16 + 120 + 26, 23 + 60 + 16));
         popup.show();
         QSignalSpy closed(&popup, &CommandBarPopup::closed);
+        lastTouchTimestamp = 0;
         QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, popup.closeButtonRect().center());
-        QCOMPARE(closed.count(), 1);
+        QTRY_COMPARE(closed.count(), 1); // after the slide out
         QVERIFY(!popup.isVisible());
     }
 

@@ -59,11 +59,12 @@ void TestMainWindowCanvas::canvasRequestsMoveThroughTheDocument()
     QCOMPARE(w.canvas.page(), w.document.pageAt(0));
 
     w.canvas.navigateToPage(pages - 1);
-    emit w.canvas.swipeLeft(); // past the last page: a new one
-    QCOMPARE(w.document.pageCount(), pages + 1);
-    QCOMPARE(w.canvas.page(), w.document.pageAt(pages));
+    emit w.canvas.swipeLeft(); // past the last page: the add-page offer, no page yet
+    QCOMPARE(w.document.pageCount(), pages);
+    QVERIFY(w.window->addPageOverlay());
+    QCOMPARE(w.canvas.page(), w.document.pageAt(pages - 1));
     emit w.canvas.requestNextPageAnimated(); // already last: stays
-    QCOMPARE(w.canvas.page(), w.document.pageAt(pages));
+    QCOMPARE(w.canvas.page(), w.document.pageAt(pages - 1));
 }
 
 void TestMainWindowCanvas::activityCountsThePageQuestions()

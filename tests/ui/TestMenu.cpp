@@ -4,6 +4,7 @@
 #include "app/StyleConstants.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
+#include "ui/RadialMenu.h"
 #include "ui/TouchTimestamp.h"
 
 #include <QImage>
@@ -13,6 +14,8 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <QTouchEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -45,6 +48,10 @@ private slots:
     void itemsStackInListOrder();
     void iconItemPaintsIconOnDisc();
     void panelIsRoundedAndTranslucent();
+    void radialLayout_data();
+    void radialLayout();
+    void radialItemsRunClockwiseFromTop();
+    void radialMenuFiresAndPaintsDisc();
 
 private:
     QTouchDevice *m_device = QTest::createTouchDevice();
@@ -223,6 +230,105 @@ void TestMenu::panelIsRoundedAndTranslucent()
     QCOMPARE(middle.alpha(), qRound(0.85 * 255));
     QVERIFY(qAbs(middle.red() - panelColor.red()) <= 1);
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+}
+
+namespace {
+
+QList<QWidget *> iconItems(int n)
+{
+    QList<QWidget *> items;
+    for (int i = 0; i < n; ++i)
+        items << new MenuItem(static_cast<QSvgRenderer *>(nullptr), {}, nullptr);
+    return items;
+}
+
+qreal distance(QPoint a, QPoint b)
+{
+    return std::hypot(qreal(a.x() - b.x()), qreal(a.y() - b.y()));
+}
+
+} // namespace
+
+void TestMenu::radialLayout_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("radius");
+    QTest::newRow("one item") << 1 << 50 << 12;
+    QTest::newRow("three items") << 3 << 150 << 37;
+    QTest::newRow("six items") << 6 << 300 << 75;
+}
+
+void TestMenu::radialLayout()
+{
+    QFETCH(int, count);
+    QFETCH(int, side);
+    QFETCH(int, radius);
+    QWidget parent;
+    const QList<QWidget *> items = iconItems(count);
+    auto *menu = new RadialMenu(items, &parent);
+    QCOMPARE(menu->size(), QSize(side, side));
+    QVERIFY(!menu->isWindow());
+    const QPoint centre = menu->rect().center();
+    for (QWidget *item : items) {
+        QCOMPARE(item->parentWidget(), static_cast<QWidget *>(menu));
+        QCOMPARE(item->size(), QSize(60, 60));
+        const QPoint itemCentre = item->geometry().topLeft() + QPoint(30, 30);
+        // Both coordinates are truncated, so up to one pixel each.
+        QVERIFY2(qAbs(distance(itemCentre, centre) - radius) <= 1.5,
+                 qPrintable(QStringLiteral("item at %1,%2").arg(itemCentre.x()).arg(itemCentre.y())));
+    }
+    // The first item sits straight above the centre.
+    const QPoint first = items.first()->geometry().topLeft() + QPoint(30, 30);
+    QCOMPARE(first, centre - QPoint(0, radius));
+}
+
+void TestMenu::radialItemsRunClockwiseFromTop()
+{
+    QWidget parent;
+    const QList<QWidget *> items = iconItems(4);
+    auto *menu = new RadialMenu(items, &parent);
+    QCOMPARE(menu->size(), QSize(200, 200));
+    const QPoint c = menu->rect().center();
+    const QList<QPoint> expected{c + QPoint(0, -50), c + QPoint(50, 0), c + QPoint(0, 50),
+                                 c + QPoint(-50, 0)};
+    for (int i = 0; i < 4; ++i) {
+        const QPoint got = items.at(i)->geometry().topLeft() + QPoint(30, 30);
+        // The coordinate across the axis is truncated from cos/sin near 0.
+        QVERIFY2((got - expected.at(i)).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("item %1 at %2,%3").arg(i).arg(got.x()).arg(got.y())));
+    }
+}
+
+void TestMenu::radialMenuFiresAndPaintsDisc()
+{
+    QWidget parent;
+    parent.resize(400, 400);
+    int fired = 0;
+    auto *a = new MenuItem(static_cast<QSvgRenderer *>(nullptr), [&] { ++fired; }, nullptr);
+    auto *b = new MenuItem(static_cast<QSvgRenderer *>(nullptr), [&] { ++fired; }, nullptr);
+    QPointer<RadialMenu> menu = new RadialMenu({a, b}, &parent);
+    QSignalSpy closed(menu.data(), &Menu::closed);
+
+    QImage image(menu->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    // Only the disc, without the items painted on top.
+    a->hide();
+    b->hide();
+    menu->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QCOMPARE(image.pixelColor(menu->rect().center()), QColor(QStringLiteral("#00A7C9")));
+    QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    a->show();
+    b->show();
+
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    lastTouchTimestamp = 0; // no touch of an earlier case makes the click an echo
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(fired, 1);
+    QCOMPARE(closed.count(), 1);
+    runDeferredDeletes();
+    QVERIFY(menu.isNull());
 }
 
 QTEST_MAIN(TestMenu)

@@ -30,6 +30,7 @@ private slots:
     void ringSpan();
     void ringPaintsClockwiseFromTop();
     void ringLetsMousePressesThrough();
+    void smallRingHalfRunsDownTheRightSide();
 
 private:
     void send(QEvent::Type type, QPoint pos,
@@ -252,6 +253,21 @@ void TestTapAndHold::ringPaintsClockwiseFromTop()
     for (QPoint p : {QPoint(40, 5), QPoint(75, 40), QPoint(40, 75), QPoint(5, 40)})
         QCOMPARE(QColor(full.pixel(p)).rgb(), ringColor.rgb());
     QCOMPARE(qAlpha(full.pixel(40, 40)), 0); // not filled
+}
+
+void TestTapAndHold::smallRingHalfRunsDownTheRightSide()
+{
+    // The listener's 50 x 50 ring is stroked on the 40 x 40 rectangle at (5, 5).
+    ProgressWidget ring(nullptr);
+    ring.resize(50, 50);
+    ring.setProgress(50);
+    QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    ring.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QColor ringColor(QStringLiteral("#00A7C9"));
+    QCOMPARE(QColor(image.pixel(45, 25)).rgb(), ringColor.rgb()); // 3 o'clock
+    QCOMPARE(qAlpha(image.pixel(5, 25)), 0);                       // 9 o'clock: not reached
+    QCOMPARE(qAlpha(image.pixel(2, 25)), 0);                       // nothing outside the stroke
 }
 
 void TestTapAndHold::ringLetsMousePressesThrough()

@@ -1,0 +1,45 @@
+#include "instruments/AnalogStopwatch.h"
+
+#include "ui/Utilities.h"
+
+#include <QPainter>
+
+AnalogStopwatch::AnalogStopwatch(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(false);
+}
+
+AnalogStopwatch::Geometry AnalogStopwatch::geometryFor(const QRect &rect) const
+{
+    Geometry g;
+    g.square = centeredSquare(rect);
+    g.ring = limitToRange(g.square.width() * 20 / 194, 2, 100);
+    const int half = g.ring / 2;
+    g.arcSquare = g.square.adjusted(half, half, -half, -half);
+    g.spanSixteenths = spanFor(m_current, m_total);
+    g.pointSize = limitToRange(g.arcSquare.width() * 20 / 194, 4, 72);
+    return g;
+}
+
+void AnalogStopwatch::paintEvent(QPaintEvent *)
+{
+    const Geometry g = geometryFor(rect());
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QStringLiteral("#383838")));
+    painter.drawEllipse(g.square);
+
+    if (m_total > 0 && g.spanSixteenths != 0) {
+        QPen ring(QColor(QStringLiteral("#00A7C9")), g.ring, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(g.arcSquare, 1440, g.spanSixteenths);
+    }
+
+    QFont font(QStringLiteral("Lato Semibold"), g.pointSize, QFont::Normal, false);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, m_text);
+}

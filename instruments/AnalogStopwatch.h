@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+/// The analog stopwatch's face: a dark disc, a ring that closes clockwise
+/// from twelve o'clock as `current` runs from `total` down to 0, and the
+/// time text in the middle. The owner sets the fields and asks for the
+/// repaint. No ring is drawn while `total` is 0 or less.
+class AnalogStopwatch : public QWidget
+{
+public:
+    explicit AnalogStopwatch(QWidget *parent = nullptr);
+
+    void setText(const QString &text) { m_text = text; }
+    void setTotal(qint64 ms) { m_total = ms; }
+    void setCurrent(qint64 ms) { m_current = ms; }
+    QString text() const { return m_text; }
+    qint64 total() const { return m_total; }
+    qint64 current() const { return m_current; }
+
+    /// Geometry of the face for the widget's current size.
+    struct Geometry
+    {
+        QRect square; ///< the disc
+        int ring = 0; ///< ring width, px
+        QRect arcSquare; ///< the square the ring's arc is drawn in
+        int spanSixteenths = 0; ///< the ring's span, 1/16 degree (negative: clockwise)
+        int pointSize = 0; ///< the text's point size
+    };
+    Geometry geometryFor(const QRect &rect) const;
+    /// The ring's span in 1/16 degree for `current` of `total` (0 without a total).
+    static int spanFor(qint64 current, qint64 total)
+    {
+        return total > 0 ? int((current - total) * 5760 / total) : 0;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    qint64 m_total = 0;
+    qint64 m_current = 0;
+};

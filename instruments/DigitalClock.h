@@ -1,0 +1,94 @@
+#pragma once
+
+#include "document/Instrument.h"
+#include "ui/Dialog.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+class AnalogClock;
+class QLabel;
+class QPushButton;
+class QQuickItem;
+class QQuickWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// The clock (type name "clock"; named DigitalClock beside the program-wide
+/// monotonic Clock): the time of day in large digits, or on an AnalogClock face.
+/// A custom time set on two wheels (hours, minutes) runs from then on instead
+/// of the real time, optionally 5 or 10 times faster; reset brings back the
+/// real time. Lesson-wide, type name "clock".
+///
+/// A custom time is anchored to a wall-clock moment (`customTimeStart`), so
+/// it runs on while the lesson is closed: custom time at `now` =
+/// customTimeStart + accumulated + (now - customTimeStart) x speedMultiplier.
+/// Every "now" reads WallClock. GUI thread only; save() only reads.
+class DigitalClock : public Dialog, public Instrument
+{
+    Q_OBJECT
+
+public:
+    explicit DigitalClock(QWidget *parent = nullptr);
+    ~DigitalClock() override;
+
+    QString typeName() const override { return QStringLiteral("clock"); }
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
+
+    /// The shown time as "HH:mm:ss" (the three labels joined).
+    QString shownText() const;
+    int timerInterval() const { return m_timer.interval(); }
+    int speedMultiplier() const { return m_speedMultiplier; }
+    bool isCustomTime() const { return m_customTime; }
+    bool isDigital() const { return m_digital; }
+    bool isSettingCustomTime() const { return m_settingCustomTime; }
+    QQuickItem *tumblerItem() const { return m_tumbler; }
+    /// The custom time at the current wall-clock moment.
+    QDateTime customDateTime() const;
+
+    QToolButton *digitalBtn = nullptr;
+    QToolButton *analogBtn = nullptr;
+    QToolButton *customBtn = nullptr;
+    QToolButton *resetBtn = nullptr;
+    QToolButton *slowDownBtn = nullptr;
+    QToolButton *speedUpBtn = nullptr;
+    QLabel *hoursLbl = nullptr;
+    QLabel *minutesLbl = nullptr;
+    QLabel *secondsLbl = nullptr;
+    AnalogClock *analogClock = nullptr;
+    QQuickWidget *qml = nullptr;
+    QPushButton *doneBtn = nullptr;
+
+public slots:
+    void timerTick();
+    void digitalMode();
+    void analogMode();
+    void customizeTime();
+    void slowDown();
+    void speedUp();
+    void setCustomTime();
+    void resetTime();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildForm();
+    void showTime();
+    void restartCustomTime();
+    void startCustomTime(const QDateTime &target);
+    void adjustWidth();
+    void applySpeed();
+
+    QQuickItem *m_tumbler = nullptr;
+    QTimer m_timer;
+    bool m_digital = true;
+    bool m_customTime = false;
+    QDateTime m_customTimeStart;
+    int m_speedMultiplier = 1;
+    qint64 m_accumulated = 0;
+    bool m_settingCustomTime = false;
+    int m_bigPointSize = -1;
+    int m_smallPointSize = -1;
+};

@@ -1,0 +1,159 @@
+// The lesson window's hand layout around the command bar, and its keys.
+
+#include "mainwindow/MainWindow.h"
+
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "mainwindow/AccountWidget.h"
+#include "mainwindow/BulletsWidget.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandBarButton.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+void MainWindow::createCommandBar()
+{
+    QWidget *holder = centralWidget() ? centralWidget() : this;
+    m_commandBar = new CommandBar(m_buttonSize, holder);
+    m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    connect(m_commandBar, &CommandBar::docked, this, &MainWindow::commandBarDocked);
+    connect(m_commandBar->undoButton(), &CommandBarButton::clicked, this, [this] {
+        if (Document *lesson = document())
+            lesson->undo();
+    });
+    connect(m_commandBar->redoButton(), &CommandBarButton::clicked, this, [this] {
+        if (Document *lesson = document())
+            lesson->redo();
+    });
+    buildCatalogue();
+    m_commandBar->show();
+    layoutCommandBar();
+}
+
+void MainWindow::showCommandBar()
+{
+    if (!m_commandBar)
+        return;
+    m_commandBar->show();
+    m_commandBar->raise();
+    layoutCommandBar();
+}
+
+void MainWindow::hideCommandBar()
+{
+    if (m_commandBar)
+        m_commandBar->hide();
+}
+
+void MainWindow::commandBarDocked(int)
+{
+    layoutCommandBar();
+}
+
+void MainWindow::layoutCommandBar()
+{
+    if (m_commandBar) {
+        QWidget *host = parentWidget() ? parentWidget() : this;
+        QRect r = host->rect();
+        if (r.isEmpty() && host->parentWidget())
+            r = host->parentWidget()->rect();
+        const int t = m_commandBar->buttonSize();
+        QRect bar;
+        QPoint account(20, 20);
+        switch (m_commandBar->edge()) {
+        case 0:
+            bar = QRect(0, 0, t, r.height());
+            account = QPoint(t + 20, 20);
+            break;
+        case 1:
+            bar = QRect(0, 0, r.width(), t);
+            account = QPoint(20, t + 20);
+            break;
+        case 2:
+            bar = QRect(r.width() - t, 0, t, r.height());
+            break;
+        default:
+            bar = QRect(0, r.height() - t, r.width(), t);
+            break;
+        }
+        // The scene under the bar's old place repaints itself only when asked.
+        const QRect before = m_commandBar->geometry();
+        m_commandBar->setGeometry(bar);
+        m_commandBar->raise();
+        if (before != bar && m_commandBar->parentWidget())
+            m_commandBar->parentWidget()->update(before);
+        if (m_accountWidget)
+            m_accountWidget->setGeometry(QRect(account, QSize(80, 80)));
+    }
+    placeBullets();
+}
+
+void MainWindow::placeBullets()
+{
+    if (!m_bullets)
+        return;
+    if (width() < m_bullets->width())
+        m_bullets->resize(width(), m_bullets->height());
+    const int margin = m_commandBar && m_commandBar->edge() == 3 ? m_commandBar->height() : 10;
+    const QRect central = centralWidget() ? centralWidget()->geometry() : rect();
+    // The scene under the old place repaints itself only when asked.
+    const QRect before = m_bullets->geometry();
+    m_bullets->move(width() / 2 - m_bullets->width() / 2, central.bottom() - m_bullets->height() - margin);
+    m_bullets->raise();
+    if (m_quickScene && centralWidget() && before != m_bullets->geometry())
+        centralWidget()->update(before);
+}
+
+QRect MainWindow::freeCanvasArea() const
+{
+    QRect area = m_canvas ? m_canvas->rect() : QRect();
+    if (!m_commandBar)
+        return area;
+    const int t = m_commandBar->buttonSize();
+    switch (m_commandBar->edge()) {
+    case 0:
+        area.setLeft(area.left() + t);
+        break;
+    case 1:
+        area.setTop(area.top() + t);
+        break;
+    case 2:
+        area.setRight(area.right() - t);
+        break;
+    default:
+        area.setBottom(area.bottom() - t);
+        break;
+    }
+    return area;
+}
+
+void MainWindow::refreshPopups()
+{
+    if (m_commandBar)
+        m_commandBar->updatePopups();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrlOnly = event->modifiers() == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_F2:
+        QApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, true);
+        break;
+    case Qt::Key_F3:
+        if (m_canvas)
+            m_canvas->toggleFrameCounter();
+        break;
+    case Qt::Key_Z:
+        if (ctrlOnly && document())
+            document()->undo();
+        break;
+    case Qt::Key_Y:
+        if (ctrlOnly && document())
+            document()->redo();
+        break;
+    default:
+        break;
+    }
+}

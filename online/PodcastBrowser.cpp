@@ -1,0 +1,18 @@
+#include "online/PodcastBrowser.h"
+
+#include "online/PodcastsModel.h"
+
+PodcastBrowser::PodcastBrowser(QWidget *parent)
+    : Dialog(parent)
+{
+    setObjectName(QStringLiteral("PodcastBrowser"));
+    resize(989, 722);
+    setupDialog();
+}
+
+PodcastBrowser::~PodcastBrowser() = default;
+
+void PodcastBrowser::setFavoritesModel(PodcastsModel *model)
+{
+    m_favoritesModel = model;
+}

@@ -1,0 +1,58 @@
+// The alarm through libvlc: the generated tone plays and is not silence
+// (libvlc's file output writes what would be heard).
+
+#include "instruments/AlarmPlayer.h"
+#include "shapes/media/VlcInstance.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+class TestAlarmPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void alarmIsAudible();
+    void withoutLibvlcNothingFails();
+};
+
+void TestAlarmPlayer::alarmIsAudible()
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("heard.wav"));
+    VlcInstance instance(VlcInstance::defaultArguments()
+                         << QStringLiteral("--aout=afile") << QStringLiteral("--audiofile-file=") + out);
+    QVERIFY2(instance.isValid(), "libvlc could not be set up");
+    vlcInstance = &instance;
+    {
+        AlarmPlayer player;
+        player.play();
+        // The tone lasts 0.9 s; the file output writes as it plays.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 44 + 22050, 10000);
+    }
+    vlcInstance = nullptr;
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Past the header, some samples are far from zero (whatever the format,
+    // a silent file is all zero bytes).
+    int loud = 0;
+    for (int i = 64; i < bytes.size(); ++i) {
+        if (bytes.at(i) != 0)
+            ++loud;
+    }
+    QVERIFY2(loud > bytes.size() / 4, qPrintable(QString::number(loud)));
+}
+
+void TestAlarmPlayer::withoutLibvlcNothingFails()
+{
+    vlcInstance = nullptr;
+    AlarmPlayer player;
+    player.play();
+    player.play();
+}
+
+QTEST_MAIN(TestAlarmPlayer)
+#include "TestAlarmPlayer.moc"

@@ -1,0 +1,435 @@
+// Page operations through the lesson window: each is checked in the
+// document's page list, the page the canvas shows and the page bullets;
+// moves between pages never leave the lesson's pages.
+#include "app/Clock.h"
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Instrument.h"
+#include "document/Page.h"
+#include "files/FileBrowser.h"
+#include "mainwindow/BulletsWidget.h"
+#include "mainwindow/IconOverlay.h"
+#include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/NavigationOverlay.h"
+#include "mainwindow/PageBar.h"
+#include "shapes/structured/Tag.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+/// An instrument window of a page or of the lesson, as the curtain and the
+/// stopwatch are.
+class TestInstrument : public QWidget, public Instrument
+{
+public:
+    explicit TestInstrument(bool pageBound)
+        : m_pageBound(pageBound)
+    {
+    }
+    bool isPageBound() const override { return m_pageBound; }
+    void save(QJsonObject &) override {}
+    void load(const QJsonObject &) override {}
+    QString typeName() const override { return QStringLiteral("test"); }
+
+private:
+    bool m_pageBound;
+};
+
+struct Window
+{
+    explicit Window(int pages)
+    {
+        LessonWindowServices::instance().askQuestion = [this](const QString &title, const QString &,
+                                                              QWidget *) {
+            titles << title;
+            return answer;
+        };
+        lesson = window.document();
+        while (lesson->pageCount() < pages)
+            lesson->appendNewPage();
+        original = lesson->pages();
+    }
+    ~Window() { LessonWindowServices::instance().reset(); }
+
+    void show(int index)
+    {
+        window.changePage(index);
+        QCOMPARE(shown(), index);
+    }
+    int shown() const { return lesson->indexOf(window.canvas()->page()); }
+    void checkBullets() const
+    {
+        QCOMPARE(window.bulletsWidget()->current(), shown());
+        QCOMPARE(window.bulletsWidget()->count(), lesson->pageCount());
+    }
+
+    MainWindow window;
+    Document *lesson = nullptr;
+    QVector<PagePtr> original;
+    QStringList titles;
+    bool answer = true;
+};
+
+} // namespace
+
+class TestMainWindowPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deleteTheOnlyPageUndoRedo();
+    void deleteAroundTheShownPage_data();
+    void deleteAroundTheShownPage();
+    void duplicatePageTwoOfFive();
+    void declinedDeletePushesNothing();
+    void addPageShowsIt();
+    void navigationStaysInTheLesson();
+    void swipePastTheLastPageOffersANewOne();
+    void linksAreUndoable_data();
+    void linksAreUndoable();
+    void reorderKeepsTheShownPage();
+    void pageBarDrivesThePageOperations();
+    void pageGridNavigatesAndAdds();
+    void undoRedoButtonsDimAfterTheLastChange();
+    void instrumentsFollowTheirPage();
+};
+
+void TestMainWindowPages::deleteTheOnlyPageUndoRedo()
+{
+    Window w(1);
+    QCOMPARE(w.lesson->pageCount(), 1);
+    const PagePtr only = w.lesson->pageAt(0);
+    w.window.removePage();
+    QCOMPARE(w.titles, QStringList{QStringLiteral("Delete Page")});
+    QCOMPARE(w.lesson->pageCount(), 1);
+    const PagePtr replacement = w.lesson->pageAt(0);
+    QVERIFY(replacement != only);
+    QCOMPARE(w.window.canvas()->page(), replacement);
+    w.checkBullets();
+
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), QVector<PagePtr>{only});
+    QCOMPARE(w.window.canvas()->page(), only);
+    w.checkBullets();
+
+    w.window.editRedo();
+    QCOMPARE(w.lesson->pages(), QVector<PagePtr>{replacement});
+    QCOMPARE(w.window.canvas()->page(), replacement);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::deleteAroundTheShownPage_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("shownAfter"); // index into the original pages
+    QTest::newRow("the page before the shown one") << 3 << 1 << 3;
+    QTest::newRow("the last page while shown") << 4 << 4 << 3;
+    QTest::newRow("the shown page in the middle") << 2 << 2 << 3;
+}
+
+void TestMainWindowPages::deleteAroundTheShownPage()
+{
+    QFETCH(int, shown);
+    QFETCH(int, removed);
+    QFETCH(int, shownAfter);
+    Window w(5);
+    w.show(shown);
+    if (removed == shown)
+        w.window.removePage();
+    else
+        w.window.removePage_(w.original.at(removed));
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.lesson->indexOf(w.original.at(removed)), -1);
+    QCOMPARE(w.window.canvas()->page(), w.original.at(shownAfter));
+    w.checkBullets();
+
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), w.original);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::duplicatePageTwoOfFive()
+{
+    Window w(5);
+    w.show(0);
+    w.window.clonePage_(w.original.at(1));
+    QCOMPARE(w.lesson->pageCount(), 6);
+    const PagePtr copy = w.lesson->pageAt(5);
+    QVERIFY(copy != w.original.at(1));
+    QCOMPARE(copy->shapes().size(), w.original.at(1)->shapes().size());
+    QCOMPARE(w.window.canvas()->page(), copy);
+    w.checkBullets();
+
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), w.original);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::declinedDeletePushesNothing()
+{
+    Window w(3);
+    w.answer = false;
+    w.show(1);
+    const bool couldUndo = w.lesson->canUndo();
+    w.window.removePage();
+    w.window.removePage_(w.original.at(0));
+    QCOMPARE(w.titles.size(), 2);
+    QCOMPARE(w.lesson->pages(), w.original);
+    QCOMPARE(w.lesson->canUndo(), couldUndo);
+    QCOMPARE(w.shown(), 1);
+
+    // A page of another lesson is neither asked about nor removed.
+    Document other;
+    other.appendNewPage();
+    w.window.removePage_(other.pageAt(0));
+    w.window.clonePage_(other.pageAt(0));
+    QCOMPARE(w.titles.size(), 2);
+    QCOMPARE(w.lesson->pages(), w.original);
+}
+
+void TestMainWindowPages::addPageShowsIt()
+{
+    Window w(2);
+    w.show(0);
+    w.window.addPage();
+    QCOMPARE(w.lesson->pageCount(), 3);
+    QCOMPARE(w.shown(), 2);
+    QCOMPARE(w.lesson->pages().mid(0, 2), w.original);
+    w.checkBullets();
+    w.window.editUndo();
+    QCOMPARE(w.lesson->pages(), w.original);
+    QVERIFY(w.shown() >= 0);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::navigationStaysInTheLesson()
+{
+    Window w(4);
+    w.show(0);
+    w.window.previousPage();
+    QCOMPARE(w.shown(), 0);
+    w.show(3);
+    w.window.nextPage();
+    QCOMPARE(w.shown(), 3);
+
+    w.window.changePage(-1);
+    QCOMPARE(w.shown(), 3);
+    w.window.changePage(w.lesson->pageCount());
+    QCOMPARE(w.shown(), 3);
+    w.window.changePage(1);
+    QCOMPARE(w.shown(), 1);
+    w.checkBullets();
+
+    w.window.navigateTo(w.original.at(2));
+    QCOMPARE(w.shown(), 2);
+    Document other;
+    other.appendNewPage();
+    w.window.navigateTo(other.pageAt(0));
+    w.window.navigateTo(nullptr);
+    QCOMPARE(w.shown(), 2);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::swipePastTheLastPageOffersANewOne()
+{
+    Window w(3);
+    w.window.resize(1280, 800);
+    w.show(1);
+    emit w.window.canvas()->swipeLeft();
+    QCOMPARE(w.shown(), 2);
+    QVERIFY(!w.window.addPageOverlay());
+
+    emit w.window.canvas()->swipeLeft();
+    QCOMPARE(w.lesson->pages(), w.original);
+    QCOMPARE(w.shown(), 2);
+    IconOverlay *overlay = w.window.addPageOverlay();
+    QVERIFY(overlay);
+    QCOMPARE(overlay->parentWidget(), static_cast<QWidget *>(&w.window));
+    QCOMPARE(overlay->geometry(), w.window.rect());
+    // A second swipe while it is open opens no second offer.
+    emit w.window.canvas()->swipeLeft();
+    QCOMPARE(w.window.findChildren<IconOverlay *>().size(), 1);
+
+    emit overlay->iconClicked(0);
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+    w.checkBullets();
+}
+
+void TestMainWindowPages::linksAreUndoable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("page 3") << "page" << true << "page://3";
+    QTest::newRow("file") << "file" << true << "file:///tmp/lesson notes.pdf";
+    QTest::newRow("file, browser cancelled") << "file" << false << "";
+    QTest::newRow("web page") << "web" << true << "example.org/a?b=1";
+    QTest::newRow("web page, dialog cancelled") << "web" << false << "";
+}
+
+void TestMainWindowPages::linksAreUndoable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, chosen);
+    QFETCH(QString, link);
+    Window w(5);
+    w.window.resize(1280, 800);
+    LessonWindowServices &services = LessonWindowServices::instance();
+    QList<int> modes;
+    services.choosePath = [&](int mode, const QString &, const QString &, const QStringList &) {
+        modes << mode;
+        return LessonWindowServices::ChosenPath(chosen ? QStringLiteral("/tmp/lesson notes.pdf") : QString(),
+                                                nullptr);
+    };
+    services.enterWebAddress = [&](QString *address) {
+        if (chosen)
+            *address = QStringLiteral("example.org/a?b=1");
+        return chosen;
+    };
+    auto shape = std::make_shared<Tag>(w.window.canvas());
+    w.lesson->pageAt(0)->addShape(shape);
+    shape->setLink(QStringLiteral("page://1"));
+    const bool couldUndo = w.lesson->canUndo();
+
+    if (kind == QLatin1String("page")) {
+        w.window.linkToPage(shape);
+        auto *overlay = w.window.findChild<NavigationOverlay *>();
+        QVERIFY(overlay);
+        emit overlay->navigate(w.lesson->pageAt(3));
+    } else if (kind == QLatin1String("file")) {
+        w.window.linkToFile(shape);
+        QCOMPARE(modes, QList<int>{int(FileBrowser::LoadFile)});
+    } else {
+        w.window.linkToWebPage(shape);
+    }
+
+    if (!chosen) {
+        QCOMPARE(shape->link(), QStringLiteral("page://1"));
+        QCOMPARE(w.lesson->canUndo(), couldUndo);
+        return;
+    }
+    QCOMPARE(shape->link(), link);
+    QVERIFY(w.lesson->canUndo());
+    w.window.editUndo();
+    QCOMPARE(shape->link(), QStringLiteral("page://1"));
+    w.window.editRedo();
+    QCOMPARE(shape->link(), link);
+}
+
+void TestMainWindowPages::reorderKeepsTheShownPage()
+{
+    Window w(4);
+    w.show(1);
+    const PagePtr shown = w.original.at(1);
+    w.lesson->setPageOrder({w.original.at(3), w.original.at(2), w.original.at(1), w.original.at(0)});
+    QCOMPARE(w.window.canvas()->page(), shown);
+    QCOMPARE(w.shown(), 2);
+    QCOMPARE(w.window.bulletsWidget()->current(), 2);
+    w.window.nextPage(); // moves on from the new index
+    QCOMPARE(w.window.canvas()->page(), w.original.at(0));
+}
+
+void TestMainWindowPages::pageBarDrivesThePageOperations()
+{
+    Window w(3);
+    w.window.resize(1280, 800);
+    w.show(0);
+    QVERIFY(!w.window.pageBar());
+    w.window.togglePageBar();
+    PageBar *bar = w.window.pageBar();
+    QVERIFY(bar);
+    QCOMPARE(bar->height(), w.window.height());
+    w.window.showPageBar(); // already open: the same bar
+    QCOMPARE(w.window.pageBar(), bar);
+
+    emit bar->navigate(w.original.at(2));
+    QCOMPARE(w.shown(), 2);
+    emit bar->duplicatePage(w.original.at(0));
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+    emit bar->removePage(w.original.at(1));
+    QCOMPARE(w.titles, QStringList{QStringLiteral("Delete Page")});
+    QCOMPARE(w.lesson->indexOf(w.original.at(1)), -1);
+    emit bar->addPage();
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+    w.checkBullets();
+
+    QPointer<PageBar> closing = bar;
+    w.window.togglePageBar();
+    QVERIFY(!w.window.pageBar());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closing.isNull());
+}
+
+void TestMainWindowPages::pageGridNavigatesAndAdds()
+{
+    Window w(3);
+    w.window.resize(1280, 800);
+    w.window.selectPage();
+    auto *grid = w.window.findChild<NavigationOverlay *>();
+    QVERIFY(grid);
+    QCOMPARE(grid->geometry(), w.window.rect());
+    emit grid->navigate(w.original.at(2));
+    QCOMPARE(w.shown(), 2);
+    emit grid->addPage();
+    QCOMPARE(w.lesson->pageCount(), 4);
+    QCOMPARE(w.shown(), 3);
+}
+
+void TestMainWindowPages::undoRedoButtonsDimAfterTheLastChange()
+{
+    ManualClock clock;
+    Window w(2);
+    QVERIFY(w.window.undoRedoHidden());
+    w.window.addPage();
+    QVERIFY(!w.window.undoRedoHidden());
+    clock.advance(3000);
+    w.window.addPage();
+    clock.advance(3000);
+    w.window.hideUndoRedo(); // the first change's wait is over, not the second's
+    QVERIFY(!w.window.undoRedoHidden());
+    clock.advance(1499);
+    w.window.hideUndoRedo();
+    QVERIFY(!w.window.undoRedoHidden());
+    clock.advance(1);
+    w.window.hideUndoRedo();
+    QVERIFY(w.window.undoRedoHidden());
+    w.window.editUndo(); // undo is a change of the history too
+    QVERIFY(!w.window.undoRedoHidden());
+}
+
+void TestMainWindowPages::instrumentsFollowTheirPage()
+{
+    Window w(3);
+    w.window.show();
+    w.show(1);
+    TestInstrument curtain(true);
+    TestInstrument stopwatch(false);
+    w.lesson->pageAt(1)->instruments().append(&curtain);
+    w.lesson->instruments().append(&stopwatch);
+    curtain.show();
+    stopwatch.show();
+
+    w.show(2);
+    QVERIFY(!curtain.isVisible());
+    QVERIFY(stopwatch.isVisible());
+    w.show(1);
+    QVERIFY(curtain.isVisible());
+    QVERIFY(stopwatch.isVisible());
+    w.window.previousPage();
+    QVERIFY(!curtain.isVisible());
+    QVERIFY(stopwatch.isVisible());
+
+    w.lesson->pageAt(1)->instruments().removeAll(&curtain);
+    w.lesson->instruments().removeAll(&stopwatch);
+}
+
+QTEST_MAIN(TestMainWindowPages)
+#include "TestMainWindowPages.moc"

@@ -1,0 +1,38 @@
+// A lesson window with its command bar, to look at:
+//   command_bar_showcase <edge 0..3> [collapse|popup] [--shot out.png]
+
+#include "app/Settings.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandBarButton.h"
+#include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int edge = args.size() > 1 ? args.at(1).toInt() : 3;
+    const QString mode = args.size() > 2 ? args.at(2) : QString();
+
+    MainWindow window;
+    window.resize(1280, 800);
+    CommandBar *bar = window.commandBar();
+    window.show();
+    bar->setEdge(edge);
+    if (mode == QLatin1String("collapse"))
+        QTimer::singleShot(50, bar, &CommandBar::toggleExpanded);
+    if (mode == QLatin1String("popup"))
+        QTimer::singleShot(50, bar, [bar] { bar->categoryButtons().first()->showPopup(); });
+
+    const int shot = args.indexOf(QStringLiteral("--shot"));
+    if (shot >= 0 && shot + 1 < args.size()) {
+        QTimer::singleShot(900, &window, [&window, path = args.at(shot + 1)] {
+            window.grab().save(path);
+            QApplication::quit();
+        });
+    }
+    return app.exec();
+}

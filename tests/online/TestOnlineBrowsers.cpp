@@ -1,0 +1,77 @@
+// The frames of the news reader, podcast browser and bookmark browser: the
+// models they are handed stay their owners', their change flags start clear,
+// their item signals carry the item, and the readers delete themselves on close.
+#include "online/BookmarkBrowser.h"
+#include "online/BookmarksModel.h"
+#include "online/PodcastBrowser.h"
+#include "online/AudioData.h"
+#include "online/PodcastsModel.h"
+#include "online/RssReader.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestOnlineBrowsers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modelsAreBorrowed();
+    void itemSignalsCarryTheItem();
+    void readersDeleteThemselvesOnClose();
+};
+
+void TestOnlineBrowsers::modelsAreBorrowed()
+{
+    PodcastBrowser podcasts(nullptr);
+    BookmarkBrowser *bookmarks = new BookmarkBrowser(nullptr);
+    QVERIFY(!podcasts.favoritesChanged());
+    QVERIFY(!bookmarks->isModified());
+    {
+        PodcastsModel favourites;
+        BookmarksModel tree;
+        podcasts.setFavoritesModel(&favourites);
+        bookmarks->setModel(&tree);
+        QCOMPARE(podcasts.favoritesModel(), &favourites);
+        QCOMPARE(bookmarks->model(), &tree);
+    }
+    // Gone with their owner, not dangling.
+    QCOMPARE(podcasts.favoritesModel(), static_cast<PodcastsModel *>(nullptr));
+    QCOMPARE(bookmarks->model(), static_cast<BookmarksModel *>(nullptr));
+    delete bookmarks;
+}
+
+void TestOnlineBrowsers::itemSignalsCarryTheItem()
+{
+    auto *rss = new RssReader(nullptr);
+    PodcastBrowser podcasts(nullptr);
+    MediaDataPtr got;
+    connect(rss, &RssReader::pageSelected, this, [&](MediaDataPtr item) { got = item; });
+    QSignalSpy episodes(&podcasts, &PodcastBrowser::episodeSelected);
+    const MediaDataPtr item = std::make_shared<AudioData>(QUrl(QStringLiteral("http://127.0.0.1/e.mp3")), QUrl(), QStringLiteral("Episode"));
+    emit rss->pageSelected(item);
+    QCOMPARE(got, item);
+    emit podcasts.episodeSelected(item);
+    QCOMPARE(episodes.count(), 1);
+    QCOMPARE(episodes.first().first().value<MediaDataPtr>(), item);
+    QVERIFY(!rss->isModified());
+    delete rss;
+}
+
+void TestOnlineBrowsers::readersDeleteThemselvesOnClose()
+{
+    QPointer<RssReader> rss = new RssReader(nullptr);
+    QPointer<BookmarkBrowser> bookmarks = new BookmarkBrowser(nullptr);
+    QCOMPARE(bookmarks->windowTitle(), QStringLiteral("Web links"));
+    rss->show();
+    bookmarks->show();
+    rss->close();
+    bookmarks->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(rss.isNull());
+    QVERIFY(bookmarks.isNull());
+}
+
+QTEST_MAIN(TestOnlineBrowsers)
+#include "TestOnlineBrowsers.moc"
