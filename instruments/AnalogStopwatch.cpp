@@ -10,6 +10,18 @@ AnalogStopwatch::AnalogStopwatch(QWidget *parent)
     setAutoFillBackground(false);
 }
 
+void AnalogStopwatch::showState(const QString &text, qint64 total, qint64 current)
+{
+    const bool changed = text != m_text || spanFor(current, total) != spanFor(m_current, m_total)
+                         || (total > 0) != (m_total > 0);
+    m_text = text;
+    m_total = total;
+    m_current = current;
+    // The face draws nothing outside its disc: a wide widget repaints only that.
+    if (changed)
+        update(centeredSquare(rect()).adjusted(-1, -1, 1, 1)); // antialiased edge
+}
+
 AnalogStopwatch::Geometry AnalogStopwatch::geometryFor(const QRect &rect) const
 {
     Geometry g;

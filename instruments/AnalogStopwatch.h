@@ -6,7 +6,8 @@
 /// The analog stopwatch's face: a dark disc, a ring that closes clockwise
 /// from twelve o'clock as `current` runs from `total` down to 0, and the
 /// time text in the middle. The owner sets the fields and asks for the
-/// repaint. No ring is drawn while `total` is 0 or less.
+/// repaint, or hands all three to showState(), which repaints only the disc and
+/// only when what it shows changed. No ring is drawn while `total` is 0 or less.
 class AnalogStopwatch : public QWidget
 {
 public:
@@ -15,6 +16,9 @@ public:
     void setText(const QString &text) { m_text = text; }
     void setTotal(qint64 ms) { m_total = ms; }
     void setCurrent(qint64 ms) { m_current = ms; }
+    /// Sets text, total and current; repaints the disc when the text or the
+    /// ring's span changed.
+    void showState(const QString &text, qint64 total, qint64 current);
     QString text() const { return m_text; }
     qint64 total() const { return m_total; }
     qint64 current() const { return m_current; }

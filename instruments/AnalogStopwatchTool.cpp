@@ -167,10 +167,7 @@ void AnalogStopwatchTool::stopCounting()
 
 void AnalogStopwatchTool::showTime(qint64 ms)
 {
-    analogStopwatch->setText(StopwatchCount::format(ms, QLatin1Char(':')));
-    analogStopwatch->setTotal(m_count.countFromMs());
-    analogStopwatch->setCurrent(qMax<qint64>(0, ms));
-    analogStopwatch->update();
+    analogStopwatch->showState(StopwatchCount::format(ms, QLatin1Char(':')), m_count.countFromMs(), qMax<qint64>(0, ms));
 }
 
 void AnalogStopwatchTool::showConfig()

@@ -2,11 +2,11 @@
 
 #include "app/WallClock.h"
 #include "instruments/AlarmPlayer.h"
+#include "instruments/StopwatchDisplay.h"
 #include "instruments/StopwatchPanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -74,14 +74,9 @@ void Stopwatch::buildForm()
     tools->addStretch();
     left->addLayout(tools);
 
-    timeLbl = new QLabel(QStringLiteral("00:00.00"), this);
+    timeLbl = new StopwatchDisplay(QStringLiteral("00:00.00"), this);
     timeLbl->setObjectName(QStringLiteral("timeLbl"));
     timeLbl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    timeLbl->setFont(QFont(QStringLiteral("Lato Light"), 50));
-    timeLbl->setStyleSheet(QStringLiteral("font-family: \"Lato Light\";\nfont-size: 50pt;\ncolor: white;\n"));
-    timeLbl->setAlignment(Qt::AlignCenter);
-    // Set 100 times a second: plain text spares the rich-text check.
-    timeLbl->setTextFormat(Qt::PlainText);
     left->addWidget(timeLbl);
 
     auto *buttons = new QHBoxLayout;
@@ -185,9 +180,7 @@ void Stopwatch::stopCounting()
 
 void Stopwatch::showTime(qint64 ms)
 {
-    const QString text = StopwatchCount::format(ms, QLatin1Char('.'));
-    if (text != timeLbl->text())
-        timeLbl->setText(text);
+    timeLbl->setText(StopwatchCount::format(ms, QLatin1Char('.')));
 }
 
 void Stopwatch::showConfig()
@@ -217,7 +210,7 @@ void Stopwatch::resizeEvent(QResizeEvent *event)
     if (size == m_labelPointSize)
         return;
     m_labelPointSize = size;
-    timeLbl->setStyleSheet(QStringLiteral("\tfont-family: \"Lato Light\";\tfont-size: %1pt;\tcolor: white;").arg(size));
+    timeLbl->setPointSize(size);
 }
 
 void Stopwatch::save(QJsonObject &json)

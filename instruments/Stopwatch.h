@@ -8,11 +8,11 @@
 
 class AlarmPlayer;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QQuickItem;
 class QQuickWidget;
 class QToolButton;
+class StopwatchDisplay;
 
 /// The digital stopwatch: counts up, or down from a start set on two wheels
 /// (minutes, seconds) in a configuration panel beside the digits, and shows
@@ -45,7 +45,7 @@ public:
     QToolButton *countUpBtn = nullptr;
     QToolButton *digitalCountDownBtn = nullptr;
     QToolButton *alarmSoundBtn = nullptr;
-    QLabel *timeLbl = nullptr;
+    StopwatchDisplay *timeLbl = nullptr;
     QPushButton *resetBtn = nullptr;
     QPushButton *startBtn = nullptr;
     QFrame *countDownConfig = nullptr;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+/// The digital stopwatch's time text: white "Lato Light" at a settable point
+/// size, centred in the widget over its transparent background.
+///
+/// It is set up to 100 times a second on a translucent dialog, so it is
+/// painted by hand: a new text repaints only this widget's rectangle and
+/// only when the text differs, and the layout is asked again only when the
+/// text's size changes (a new point size or a text of another width).
+/// GUI thread only.
+class StopwatchDisplay : public QWidget
+{
+public:
+    explicit StopwatchDisplay(const QString &text, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    /// Shows `text`; the same text again does nothing.
+    void setText(const QString &text);
+    int pointSize() const { return m_font.pointSize(); }
+    /// The text's point size; at least 1.
+    void setPointSize(int points);
+
+    QSize sizeHint() const override { return m_textSize; }
+    QSize minimumSizeHint() const override { return m_textSize; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void measure();
+
+    QString m_text;
+    QFont m_font;
+    QSize m_textSize;
+};
