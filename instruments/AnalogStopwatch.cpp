@@ -37,11 +37,20 @@ AnalogStopwatch::Geometry AnalogStopwatch::geometryFor(const QRect &rect) const
 void AnalogStopwatch::paintEvent(QPaintEvent *)
 {
     const Geometry g = geometryFor(rect());
+    const qreal ratio = devicePixelRatioF();
+    if (m_disc.size() != g.square.size() * ratio || m_disc.devicePixelRatio() != ratio) {
+        m_disc = QPixmap(g.square.size() * ratio);
+        m_disc.setDevicePixelRatio(ratio);
+        m_disc.fill(Qt::transparent);
+        QPainter disc(&m_disc);
+        disc.setRenderHint(QPainter::Antialiasing);
+        disc.setPen(Qt::NoPen);
+        disc.setBrush(QColor(QStringLiteral("#383838")));
+        disc.drawEllipse(QRect(QPoint(0, 0), g.square.size()));
+    }
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(QStringLiteral("#383838")));
-    painter.drawEllipse(g.square);
+    painter.drawPixmap(g.square.topLeft(), m_disc);
 
     if (m_total > 0 && g.spanSixteenths != 0) {
         QPen ring(QColor(QStringLiteral("#00A7C9")), g.ring, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /// The dark disc for the current size, drawn once: the face repaints
+    /// 100 times a second while it runs.
+    QPixmap m_disc;
     QString m_text;
     qint64 m_total = 0;
     qint64 m_current = 0;

@@ -28,6 +28,7 @@ void StopwatchDisplay::setPointSize(int points)
         return;
     m_font.setPointSize(points);
     setFont(m_font);
+    m_glyphs.clear();
     measure();
     update();
 }
@@ -48,11 +49,50 @@ void StopwatchDisplay::measure()
     updateGeometry();
 }
 
+const StopwatchDisplay::Glyph &StopwatchDisplay::glyph(QChar c)
+{
+    auto found = m_glyphs.constFind(c);
+    if (found != m_glyphs.constEnd())
+        return *found;
+    const QFontMetricsF metrics(m_font, this);
+    Glyph g;
+    g.advance = metrics.horizontalAdvance(c);
+    // A margin for the antialiased edge around the ink's bounds.
+    const QRect box = metrics.boundingRect(c).toAlignedRect().adjusted(-2, -2, 2, 2);
+    g.offset = box.topLeft();
+    const qreal ratio = devicePixelRatioF();
+    g.image = QImage(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    g.image.setDevicePixelRatio(ratio);
+    // The widget's resolution, so the point size gives the same pixels.
+    g.image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    g.image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    g.image.fill(Qt::transparent);
+    if (!box.isEmpty()) {
+        QPainter painter(&g.image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(m_font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(-box.left(), -box.top()), QString(c));
+    }
+    return *m_glyphs.insert(c, g);
+}
+
 void StopwatchDisplay::paintEvent(QPaintEvent *)
 {
+    if (devicePixelRatioF() != m_glyphRatio) {
+        m_glyphs.clear();
+        m_glyphRatio = devicePixelRatioF();
+    }
+    const QFontMetricsF metrics(m_font, this);
+    qreal width = 0;
+    for (QChar c : m_text)
+        width += glyph(c).advance;
+    qreal x = (this->width() - width) / 2;
+    const int baseline = qRound((height() - metrics.height()) / 2 + metrics.ascent());
     QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(m_font);
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    for (QChar c : m_text) {
+        const Glyph &g = glyph(c);
+        painter.drawImage(QPoint(qRound(x) + g.offset.x(), baseline + g.offset.y()), g.image);
+        x += g.advance;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -10,7 +12,9 @@
 /// painted by hand: a new text repaints only this widget's rectangle and
 /// only when the text differs, and the layout is asked again only when the
 /// text's size changes (a new point size or a text of another width).
-/// GUI thread only.
+/// At these sizes the raster engine would fill every glyph's outline anew
+/// on each paint, so each character is drawn once per point size into an
+/// image and the text is put together from those images. GUI thread only.
 class StopwatchDisplay : public QWidget
 {
 public:
@@ -30,7 +34,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Glyph
+    {
+        QImage image;
+        QPoint offset; ///< of the image's top left from the pen position, px
+        qreal advance = 0;
+    };
     void measure();
+    const Glyph &glyph(QChar c);
+
+    QHash<QChar, Glyph> m_glyphs;
+    qreal m_glyphRatio = 0; ///< device pixel ratio the glyphs were drawn for
 
     QString m_text;
     QFont m_font;

@@ -334,8 +334,9 @@ void Dialog::sizeGripReleased()
 
 // --- Painting, size grip, slide-in -----------------------------------------------------------
 
-void Dialog::paintEvent(QPaintEvent *)
+void Dialog::paintEvent(QPaintEvent *event)
 {
+    const QRect dirty = event->rect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -350,20 +351,32 @@ void Dialog::paintEvent(QPaintEvent *)
         const int x = int(inner.right() + closeCircleOffsetX - closeCircleDiameter / 2);
         const int y = int(inner.top() - closeCircleOffsetY - closeCircleDiameter / 2);
         QRect circle(x, y, d, d);
-        painter.setPen(QPen(Qt::gray, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle);
-        circle.adjust(6, 6, -5, -5);
-        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(circle.topLeft(), circle.bottomRight());
-        painter.drawLine(circle.bottomLeft(), circle.topRight());
+        if (dirty.intersects(circle.adjusted(-2, -2, 2, 2))) {
+            painter.setPen(QPen(Qt::gray, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle);
+            circle.adjust(6, 6, -5, -5);
+            painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(circle.topLeft(), circle.bottomRight());
+            painter.drawLine(circle.bottomLeft(), circle.topRight());
+        }
         panel = inner;
     }
 
-    QPainterPath path;
-    path.addRoundedRect(panel, 10, 10, Qt::AbsoluteSize);
-    path.closeSubpath();
-    painter.setClipPath(path);
+    // A child that repaints often (a running stopwatch's time) dirties a
+    // small rectangle well inside the panel: there the rounded clip changes
+    // no pixel, and rasterising it for the whole panel on every repaint
+    // would cost more than the rest of the paint.
+    const int cornerRadius = 10;
+    const QRect clearOfCorners = panel.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius);
+    if (clearOfCorners.contains(dirty)) {
+        painter.setClipRect(panel);
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(panel, cornerRadius, cornerRadius, Qt::AbsoluteSize);
+        path.closeSubpath();
+        painter.setClipPath(path);
+    }
 
     QColor colour = backgroundColor();
     colour.setAlphaF(backgroundOpacity());

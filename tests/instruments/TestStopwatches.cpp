@@ -8,6 +8,7 @@
 #include "instruments/AnalogStopwatchTool.h"
 #include "instruments/Stopwatch.h"
 #include "instruments/StopwatchCount.h"
+#include "instruments/StopwatchDisplay.h"
 #include "instruments/StopwatchPanel.h"
 #include "ui/Dialog.h"
 
@@ -58,6 +59,8 @@ private slots:
     void analogRingFollowsTheCount();
     void analogRingSizes_data();
     void analogRingSizes();
+    void displayDrawsLikeText();
+    void displayRepaintsOnlyForNewText();
     void analogEntryHasNoDisplay();
 };
 
@@ -336,4 +339,103 @@ void TestStopwatches::analogEntryHasNoDisplay()
 }
 
 QTEST_MAIN(TestStopwatches)
+
+namespace {
+
+/// The bounds of the pixels that are not transparent.
+QRect inkBounds(const QImage &image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 64)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    QRect lastRect;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            lastRect = static_cast<QPaintEvent *>(event)->rect();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TestStopwatches::displayDrawsLikeText()
+{
+    // Given the time display at the stopwatch's first size and at a large one
+    for (int points : {50, 120}) {
+        StopwatchDisplay display(QStringLiteral("12:34.56"));
+        display.setPointSize(points);
+        display.resize(points * 9, points * 2);
+        QImage shown(display.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        display.render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+
+        // Then its ink sits where white centred text in that font puts it.
+        QImage expected(display.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        // The widget's resolution, as a label on the widget would have drawn.
+        expected.setDotsPerMeterX(qRound(display.logicalDpiX() / 0.0254));
+        expected.setDotsPerMeterY(qRound(display.logicalDpiY() / 0.0254));
+        {
+            QPainter painter(&expected);
+            painter.setFont(display.font());
+            painter.setPen(Qt::white);
+            painter.drawText(expected.rect(), Qt::AlignCenter, display.text());
+        }
+        if (qEnvironmentVariableIsSet("KL_SAVE_DISPLAY")) {
+            shown.save(QStringLiteral("/tmp/display_%1.png").arg(points));
+            expected.save(QStringLiteral("/tmp/text_%1.png").arg(points));
+        }
+        const QRect got = inkBounds(shown);
+        const QRect want = inkBounds(expected);
+        QVERIFY2(!want.isEmpty(), "reference text drew nothing");
+        // Glyphs are placed on whole pixels one by one: a pixel or so per edge.
+        const int slack = 2;
+        QVERIFY2(qAbs(got.left() - want.left()) <= slack && qAbs(got.right() - want.right()) <= slack
+                     && qAbs(got.top() - want.top()) <= slack && qAbs(got.bottom() - want.bottom()) <= slack,
+                 qPrintable(QStringLiteral("%1 pt: ink %2,%3 %4x%5, text %6,%7 %8x%9")
+                                .arg(points).arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())
+                                .arg(want.x()).arg(want.y()).arg(want.width()).arg(want.height())));
+    }
+}
+
+void TestStopwatches::displayRepaintsOnlyForNewText()
+{
+    // Given a shown stopwatch, time display watched for paints
+    Stopwatch stopwatch;
+    stopwatch.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stopwatch));
+    auto *display = stopwatch.findChild<StopwatchDisplay *>(QStringLiteral("timeLbl"));
+    QVERIFY(display);
+    PaintCounter counter;
+    display->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+
+    // When the same text is set again, nothing repaints
+    display->setText(display->text());
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+
+    // When a new text of the same shape is set, only the display's own rectangle repaints
+    display->setText(QStringLiteral("00:00.01"));
+    QTRY_VERIFY(counter.paints > 0);
+    QCOMPARE(counter.lastRect, display->rect());
+}
+
 #include "TestStopwatches.moc"
