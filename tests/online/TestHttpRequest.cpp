@@ -161,11 +161,6 @@ void TestHttpRequest::blockingGetFollowsUpToThreeRedirects()
     QFETCH(QByteArray, body);
     FakeHttpServer server;
     const QByteArray got = HttpRequest::getSync(server.url(path));
-    // Known fault, not yet mended: after two or more redirects getSync reads an
-    // empty body on some runs and not on others (Qt sends the last GET twice),
-    // so these rows would only flip between pass and fail.
-    if (QByteArray(QTest::currentDataTag()) == "two" || QByteArray(QTest::currentDataTag()) == "three")
-        QSKIP("two or more redirects read an empty body on some runs (known fault)");
     if (body.isEmpty())
         QVERIFY2(got != "end" && !got.contains("root:"), got.constData());
     else
