@@ -29,6 +29,7 @@ void StopwatchDisplay::setPointSize(int points)
     m_font.setPointSize(points);
     setFont(m_font);
     m_glyphs.clear();
+    m_measuredShape.clear();
     measure();
     update();
 }
@@ -42,6 +43,9 @@ void StopwatchDisplay::measure()
         if (c.isDigit())
             c = QLatin1Char('0');
     }
+    if (shape == m_measuredShape)
+        return;
+    m_measuredShape = shape;
     const QSize size = QFontMetrics(m_font, this).size(Qt::TextSingleLine, shape);
     if (size == m_textSize)
         return;

@@ -49,4 +49,5 @@ private:
     QString m_text;
     QFont m_font;
     QSize m_textSize;
+    QString m_measuredShape; ///< the digit-neutral text m_textSize is for
 };
