@@ -62,6 +62,21 @@ QByteArray bodyOf(QNetworkReply *reply)
     return reply->readAll();
 }
 
+const int kMaxRedirects = 3;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(a.scheme().toLower() == QLatin1String("https") ? 443 : 80)
+                  == b.port(b.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+}
+
 } // namespace
 
 HttpRequest::HttpRequest()
@@ -107,18 +122,13 @@ QByteArray HttpRequest::getSync(const QUrl &url)
 
 QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &headers, int *httpStatus)
 {
+    if (httpStatus)
+        *httpStatus = 0;
     if (!isFetchable(url)) {
         qCInfo(lcHttp) << "refused to fetch, url:" << loggable(url);
-        if (httpStatus)
-            *httpStatus = 0;
         return {};
     }
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    // Each redirect is checked below: http or https only, never down from https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(3);
-    setCommonHeaders(request);
+    QMap<QByteArray, QByteArray> callerHeaders;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         const QByteArray name = it.key().toLatin1();
         const QByteArray value = it.value().toLatin1();
@@ -126,42 +136,66 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
             qCWarning(lcHttp) << "dropped a malformed request header, url:" << loggable(url);
             continue;
         }
-        request.setRawHeader(name, value);
+        callerHeaders.insert(name, value);
     }
 
-    QNetworkReply *reply = manager.get(request);
-    if (!reply) {
-        qCInfo(lcHttp) << "null response from network, url:" << loggable(url);
-        return {};
-    }
-    limitBody(reply);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        const bool downgrade = reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                               && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
-        if (isFetchable(target) && !downgrade) {
-            emit reply->redirectAllowed();
-        } else {
-            qCInfo(lcHttp) << "refused a redirect to" << loggable(target);
-            reply->abort();
+    // Redirects are followed here, one fresh GET per hop, rather than by Qt:
+    // its own following resent the last GET on a kept-alive connection and
+    // now and then ended with an empty body, and it hands the redirect
+    // handler the new address as the reply's, which hides a downgrade.
+    QNetworkAccessManager manager;
+    QUrl current = url;
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest request(current);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        setCommonHeaders(request);
+        // The caller's headers (keys among them) go only to the host they were meant for.
+        if (sameOrigin(current, url)) {
+            for (auto it = callerHeaders.cbegin(); it != callerHeaders.cend(); ++it)
+                request.setRawHeader(it.key(), it.value());
         }
-    });
 
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        QNetworkReply *reply = manager.get(request);
+        if (!reply) {
+            qCInfo(lcHttp) << "null response from network, url:" << loggable(current);
+            return {};
+        }
+        limitBody(reply);
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (isRedirectStatus(status) && location.isValid() && !location.isEmpty()
+            && reply->error() == QNetworkReply::NoError) {
+            const QUrl target = current.resolved(location);
+            delete reply;
+            if (hop >= kMaxRedirects) {
+                qCInfo(lcHttp) << "too many redirects, url:" << loggable(url);
+                return {};
+            }
+            const bool downgrade = current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                                   && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+            if (!isFetchable(target) || downgrade) {
+                qCInfo(lcHttp) << "refused a redirect to" << loggable(target);
+                return {};
+            }
+            current = target;
+            continue;
+        }
+
+        const QByteArray body = bodyOf(reply);
+        if (body.isEmpty())
+            qCInfo(lcHttp) << "empty response from network, url:" << loggable(current) << reply->error();
+        if (httpStatus)
+            *httpStatus = status;
+        delete reply;
+        return body;
     }
-    const QByteArray body = bodyOf(reply);
-    if (body.isEmpty())
-        qCInfo(lcHttp) << "empty response from network, url:" << loggable(url) << reply->error();
-    if (httpStatus) {
-        *httpStatus = 0;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
-            *httpStatus = status.toInt();
-    }
-    delete reply;
-    return body;
 }
 
 bool HttpRequest::isFetchable(const QUrl &url)

@@ -45,7 +45,8 @@ public:
     /// (never from https down to http).
     static QByteArray getSync(const QUrl &url);
     /// As above, then the headers of `headers` (a name equal to a common
-    /// header replaces it; entries with line breaks are dropped). When
+    /// header replaces it; entries with line breaks are dropped). A redirect
+    /// to another scheme, host or port gets the common headers only. When
     /// `httpStatus` is given it receives the HTTP status, or 0 without one.
     static QByteArray getSync(const QUrl &url, const QMap<QString, QString> &headers,
                               int *httpStatus);

@@ -3,9 +3,11 @@
 // and statuses, and what it refuses: other schemes, oversized bodies,
 // stalled transfers and redirects away from http(s).
 #include "online/HttpRequest.h"
+#include "tests/PeerCheck.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -93,6 +95,44 @@ private:
     QTcpServer m_server;
 };
 
+/// Python's http.server speaking HTTP/1.1 with keep-alive: /r/N (N
+/// redirects on the same host, then "end"), /headers (the request head),
+/// /same (a redirect to /headers) and /cross (a redirect to /headers on
+/// "localhost", another host than 127.0.0.1).
+const char *const kPythonServer =
+    "import http.server, sys\n"
+    "class Handler(http.server.BaseHTTPRequestHandler):\n"
+    "    protocol_version = \"HTTP/1.1\"\n"
+    "    def log_message(self, *args):\n"
+    "        pass\n"
+    "    def reply(self, status, body, location=None):\n"
+    "        self.send_response(status)\n"
+    "        self.send_header(\"Content-Type\", \"text/plain\")\n"
+    "        self.send_header(\"Content-Length\", str(len(body)))\n"
+    "        if location:\n"
+    "            self.send_header(\"Location\", location)\n"
+    "        self.end_headers()\n"
+    "        self.wfile.write(body)\n"
+    "    def do_GET(self):\n"
+    "        port = self.server.server_address[1]\n"
+    "        if self.path.startswith(\"/r/\"):\n"
+    "            left = int(self.path[3:])\n"
+    "            if left == 0:\n"
+    "                self.reply(200, b\"end\")\n"
+    "            else:\n"
+    "                self.reply(302, b\"moved\", \"/r/%d\" % (left - 1))\n"
+    "        elif self.path == \"/headers\":\n"
+    "            self.reply(200, str(self.headers).encode())\n"
+    "        elif self.path == \"/same\":\n"
+    "            self.reply(302, b\"moved\", \"/headers\")\n"
+    "        elif self.path == \"/cross\":\n"
+    "            self.reply(302, b\"moved\", \"http://localhost:%d/headers\" % port)\n"
+    "        else:\n"
+    "            self.reply(404, b\"\")\n"
+    "server = http.server.ThreadingHTTPServer((\"127.0.0.1\", 0), Handler)\n"
+    "print(server.server_address[1], flush=True)\n"
+    "server.serve_forever()\n";
+
 } // namespace
 
 class TestHttpRequest : public QObject
@@ -104,6 +144,7 @@ private slots:
     void headersCommonAndCallers();
     void blockingGetFollowsUpToThreeRedirects_data();
     void blockingGetFollowsUpToThreeRedirects();
+    void realServerRedirectsAndHeaders();
     void errorPagesAndStatuses();
     void refusesWhatItDoesNotFetch_data();
     void refusesWhatItDoesNotFetch();
@@ -161,15 +202,46 @@ void TestHttpRequest::blockingGetFollowsUpToThreeRedirects()
     QFETCH(QByteArray, body);
     FakeHttpServer server;
     const QByteArray got = HttpRequest::getSync(server.url(path));
-    // Known fault, not yet mended: after two or more redirects getSync reads an
-    // empty body on some runs and not on others (Qt sends the last GET twice),
-    // so these rows would only flip between pass and fail.
-    if (QByteArray(QTest::currentDataTag()) == "two" || QByteArray(QTest::currentDataTag()) == "three")
-        QSKIP("two or more redirects read an empty body on some runs (known fault)");
     if (body.isEmpty())
         QVERIFY2(got != "end" && !got.contains("root:"), got.constData());
     else
         QCOMPARE(got, body);
+}
+
+void TestHttpRequest::realServerRedirectsAndHeaders()
+{
+    KL_REQUIRE_PEER(PeerCheck::programExists(PeerCheck::python3()), "needs /usr/bin/python3");
+    QProcess python;
+    python.start(PeerCheck::python3(), {QStringLiteral("-c"), QString::fromLatin1(kPythonServer)});
+    QVERIFY(python.waitForStarted(5000));
+    QVERIFY(python.waitForReadyRead(10000));
+    const int port = python.readLine().trimmed().toInt();
+    QVERIFY(port > 0);
+    const auto at = [port](const char *path) {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path)));
+    };
+
+    // Several rounds, as the fault this guards against came and went.
+    for (int round = 0; round < 5; ++round) {
+        QCOMPARE(HttpRequest::getSync(at("/r/2")), QByteArray("end"));
+        QCOMPARE(HttpRequest::getSync(at("/r/3")), QByteArray("end"));
+        QCOMPARE(HttpRequest::getSync(at("/r/4")), QByteArray());
+    }
+
+    // The caller's headers follow a redirect on the same host, not to another.
+    const QMap<QString, QString> key{{QStringLiteral("Ocp-Apim-Subscription-Key"), QStringLiteral("k123")}};
+    int status = -1;
+    const QByteArray same = HttpRequest::getSync(at("/same"), key, &status);
+    QCOMPARE(status, 200);
+    QVERIFY2(same.contains("Ocp-Apim-Subscription-Key: k123"), same.constData());
+    const QByteArray cross = HttpRequest::getSync(at("/cross"), key, &status);
+    QCOMPARE(status, 200);
+    QVERIFY2(cross.contains("Host: localhost:"), cross.constData());
+    QVERIFY2(cross.contains("Accept: application/json"), cross.constData());
+    QVERIFY2(!cross.contains("k123"), cross.constData());
+
+    python.kill();
+    python.waitForFinished(5000);
 }
 
 void TestHttpRequest::errorPagesAndStatuses()
