@@ -186,7 +186,7 @@ int main(int argc, char **argv)
         surface.setTransition(0.4);
         surface.makeCurrent();
         surface.paintGL();
-        report("water frame during a fade (two passes)", frameMs(60), 30);
+        report("water frame during a fade (one pass)", frameMs(60), 30);
     }
 
     // 4. After one touch: the CPU share while the ripples run (30 ms ticks)

@@ -156,33 +156,61 @@ void WaterSurface::paintGL()
     m_simulation->computeVertexNormals();
     m_simulation->computeTexCoords();
 
-    if (!currentTexture || !previousTexture || transition >= 1.0) {
-        glDisable(GL_BLEND);
-        drawSurface(shown, 1.0f);
-    } else {
-        drawSurface(currentTexture, float(transition));
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawSurface(previousTexture, float(1.0 - transition));
-        glDisable(GL_BLEND);
-    }
+    if (!currentTexture || !previousTexture || transition >= 1.0)
+        drawSurface(shown, nullptr, 1.0f);
+    else
+        drawSurface(currentTexture, previousTexture, float(transition));
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }
 
-void WaterSurface::drawSurface(QOpenGLTexture *texture, float alpha)
+void WaterSurface::drawSurface(QOpenGLTexture *picture, QOpenGLTexture *fadingFrom, float fade)
 {
+    // One pass whatever the fade: on a software renderer every covered pixel
+    // costs, so drawing the surface twice with blending would double the frame.
+    // Unit 0 holds the picture underneath (the previous one during a fade, else
+    // the only one), unit 1 interpolates the fading-in picture over it by the
+    // fade and unit 2 adds the reflection. Without a fade unit 1 stays off.
+    QOpenGLTexture *under = fadingFrom ? fadingFrom : picture;
+    glDisable(GL_BLEND);
     glPushMatrix();
     glTranslatef(0, 6, 0);
-    glColor4f(1, 1, 1, alpha);
+    glColor4f(1, 1, 1, 1);
     glEnableClientState(GL_VERTEX_ARRAY);
 
+    glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(texture->target());
-    texture->bind();
+    glEnable(under->target());
+    under->bind();
+
+    if (fadingFrom) {
+        glActiveTexture(GL_TEXTURE1);
+        glClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnable(picture->target());
+        picture->bind();
+        // result = picture × fade + under × (1 − fade), colour and alpha alike.
+        const GLfloat constant[4] = {0, 0, 0, fade};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_CONSTANT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_ALPHA, GL_CONSTANT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
+    }
 
     glActiveTexture(GL_TEXTURE2);
     glClientActiveTexture(GL_TEXTURE2);
@@ -193,8 +221,13 @@ void WaterSurface::drawSurface(QOpenGLTexture *texture, float alpha)
 
     const WaterSimulation &water = *m_simulation;
     for (int s = 0; s < WaterSimulation::stripCount; ++s) {
+        // Both pictures span the grid alike: they share the coordinates.
         glClientActiveTexture(GL_TEXTURE0);
         glTexCoordPointer(2, GL_FLOAT, 0, water.stripTexCoords(s));
+        if (fadingFrom) {
+            glClientActiveTexture(GL_TEXTURE1);
+            glTexCoordPointer(2, GL_FLOAT, 0, water.stripTexCoords(s));
+        }
         glClientActiveTexture(GL_TEXTURE2);
         glTexCoordPointer(2, GL_FLOAT, 0, water.stripReflectionCoords(s));
         glVertexPointer(3, GL_FLOAT, 0, water.stripVertices(s));
@@ -205,11 +238,19 @@ void WaterSurface::drawSurface(QOpenGLTexture *texture, float alpha)
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindTexture(reflectionTexture->target(), 0);
     glDisable(reflectionTexture->target());
+    if (fadingFrom) {
+        glActiveTexture(GL_TEXTURE1);
+        glClientActiveTexture(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glBindTexture(picture->target(), 0);
+        glDisable(picture->target());
+    }
     glClientActiveTexture(GL_TEXTURE0);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(texture->target(), 0);
-    glDisable(texture->target());
+    glBindTexture(under->target(), 0);
+    glDisable(under->target());
     glPopMatrix();
 }
 

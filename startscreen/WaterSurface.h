@@ -72,7 +72,9 @@ private:
     void handlePointer(PointerEvent *event);
     void forwardToListener(PointerEvent *event);
     void setCurrentTexture();
-    void drawSurface(QOpenGLTexture *texture, float alpha);
+    /// Draws the surface in one pass: \a picture over the reflection, or, when
+    /// \a fadingFrom is given, \a picture cross-faded over it by \a fade.
+    void drawSurface(QOpenGLTexture *picture, QOpenGLTexture *fadingFrom, float fade);
 
     std::unique_ptr<WaterSimulation> m_simulation;
     QOpenGLTexture *currentTexture = nullptr;

@@ -61,6 +61,7 @@ private slots:
     void drawsNothingBeforeAPicture();
     void fadeBlendsPreviousAndCurrent_data();
     void fadeBlendsPreviousAndCurrent();
+    void fadeLeavesNoStateForTheNextFrame();
     void keepsAtMostTwoPictureTextures();
     void flatWaterShowsThePictureUndistorted();
     void ripplesMoveThePictureThenTicksStopWhenFlat();
@@ -161,6 +162,28 @@ void TestWaterSurface::fadeBlendsPreviousAndCurrent()
     for (QPoint p : {QPoint(40, 40), QPoint(160, 120), QPoint(280, 200)}) {
         const QColor actual = frame.pixelColor(p);
         QVERIFY2(near(actual, expected, 4), qPrintable(describe(actual, expected, p)));
+    }
+}
+
+void TestWaterSurface::fadeLeavesNoStateForTheNextFrame()
+{
+    // The fade's extra texture unit and combiner must be switched off again:
+    // the frame after it shows the current picture alone, however often.
+    m_surface->setImage(picture(QStringLiteral("red.png"), QColor(120, 0, 0)));
+    m_surface->waitForPicture();
+    m_surface->grabFramebuffer();
+    m_surface->setImage(picture(QStringLiteral("blue.png"), QColor(0, 0, 120)));
+    m_surface->waitForPicture();
+    m_surface->setTransition(0.5);
+    m_surface->grabFramebuffer();
+    // Blue stays alive as the previous texture while green shows alone.
+    m_surface->setImage(picture(QStringLiteral("green.png"), QColor(0, 120, 0)));
+    m_surface->waitForPicture();
+    m_surface->setTransition(1.0);
+    const QColor expected = plus(QColor(0, 120, 0), m_reflection);
+    for (int i = 0; i < 2; ++i) {
+        const QColor actual = m_surface->grabFramebuffer().pixelColor(160, 120);
+        QVERIFY2(near(actual, expected, 4), qPrintable(describe(actual, expected, QPoint(160, 120))));
     }
 }
 
