@@ -46,15 +46,14 @@ constexpr int kTileBlockSide = 64;
 } // namespace
 
 AutoShape::AutoShape(int shapeType, QObject *parent)
-    : FramedShape(parent)
+    : FilledShape(parent)
     , m_shapeType(shapeType)
 {
 }
 
 AutoShape::AutoShape(const AutoShape &other)
-    : FramedShape(other)
+    : FilledShape(other)
     , m_shapeType(other.m_shapeType)
-    , m_fillColor(other.m_fillColor)
 {
 }
 
@@ -224,59 +223,12 @@ void AutoShape::drawFigure(QPainter *painter, const QRectF &r)
 
 // --- Style -----------------------------------------------------------------------
 
-QColor AutoShape::fillColor() const
-{
-    return m_fillColor.toRgb();
-}
-
-void AutoShape::setFillColor(QColor color)
-{
-    m_fillColor.setRgb(color.red(), color.green(), color.blue(), m_fillColor.alpha());
-    update(true);
-}
-
-int AutoShape::alpha() const
-{
-    return m_fillColor.alpha();
-}
-
-void AutoShape::setAlpha(int alpha)
-{
-    m_fillColor.setAlpha(std::clamp(alpha, 0, 255));
-    update(true);
-}
-
-std::shared_ptr<StyleState> AutoShape::captureStyle()
-{
-    auto state = FramedShape::captureStyle();
-    state->fillColor = m_fillColor;
-    return state;
-}
-
-void AutoShape::applyStyle(std::shared_ptr<StyleState> state)
-{
-    m_fillColor = state->fillColor;
-    FramedShape::applyStyle(state);
-}
-
 bool AutoShape::acceptsStyle(bool) const
 {
     return true;
 }
 
 // --- Geometry ----------------------------------------------------------------------
-
-QRectF AutoShape::itemRect() const
-{
-    const double m = lineWidth();
-    return boundingRect().adjusted(-m, -m, m, m);
-}
-
-void AutoShape::scaleBy(double factor, double cx, double cy)
-{
-    FramedShape::scaleBy(factor, cx, cy);
-    scaleLineWidth(factor);
-}
 
 QList<QPointF> AutoShape::handlePoints(QRectF frame) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/FramedShape.h"
+#include "shapes/ink/FilledShape.h"
 
 #include <QColor>
 
@@ -21,7 +21,7 @@
 /// one by one (beyond that the tile is drawn once and repeated as a texture),
 /// and patterns inside patterns are painted at most kMaxPatternDepth deep, a
 /// pattern that reaches itself not at all. GUI thread only.
-class AutoShape : public FramedShape
+class AutoShape : public FilledShape
 {
     Q_OBJECT
 
@@ -69,16 +69,8 @@ public:
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
     QString typeName() const override;
-    std::shared_ptr<StyleState> captureStyle() override;
-    void applyStyle(std::shared_ptr<StyleState> state) override;
     void paintContent(QPainter *painter) override;
-    QRectF itemRect() const override;
-    void scaleBy(double factor, double cx, double cy) override;
     bool acceptsStyle(bool fill) const override;
-    QColor fillColor() const override;
-    void setFillColor(QColor color) override;
-    int alpha() const override;
-    void setAlpha(int alpha) override;
     bool canFlip() const override;
     bool canGoFullScreen() const override;
     bool canCrop() const override;
@@ -92,6 +84,5 @@ private:
     void drawFigure(QPainter *painter, const QRectF &frame);
 
     int m_shapeType = 0;
-    QColor m_fillColor = QColor(255, 255, 255, 255);
     ShapePtr m_fillPattern;
 };

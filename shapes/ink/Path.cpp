@@ -11,12 +11,12 @@
 #include <cmath>
 
 Path::Path(QObject *parent)
-    : FramedShape(parent)
+    : FilledShape(parent)
 {
 }
 
 Path::Path(QPainterPath outline, double viewboxScale, QPointF viewboxOffset, QString pathData, QObject *parent)
-    : FramedShape(parent)
+    : FilledShape(parent)
     , m_path(std::move(outline))
     , m_viewboxScale(viewboxScale)
     , m_viewboxOffset(viewboxOffset)
@@ -28,9 +28,8 @@ Path::Path(QPainterPath outline, double viewboxScale, QPointF viewboxOffset, QSt
 }
 
 Path::Path(const Path &other)
-    : FramedShape(other)
+    : FilledShape(other)
     , m_path(other.m_path)
-    , m_fillColor(other.m_fillColor)
     , m_viewboxScale(other.m_viewboxScale)
     , m_viewboxOffset(other.m_viewboxOffset)
     , m_pathData(other.m_pathData)
@@ -91,59 +90,12 @@ void Path::paintContent(QPainter *painter)
 
 // --- Style -----------------------------------------------------------------------
 
-QColor Path::fillColor() const
-{
-    return m_fillColor.toRgb();
-}
-
-void Path::setFillColor(QColor color)
-{
-    m_fillColor.setRgb(color.red(), color.green(), color.blue(), m_fillColor.alpha());
-    update(true);
-}
-
-int Path::alpha() const
-{
-    return m_fillColor.alpha();
-}
-
-void Path::setAlpha(int alpha)
-{
-    m_fillColor.setAlpha(std::clamp(alpha, 0, 255));
-    update(true);
-}
-
-std::shared_ptr<StyleState> Path::captureStyle()
-{
-    auto state = FramedShape::captureStyle();
-    state->fillColor = m_fillColor;
-    return state;
-}
-
-void Path::applyStyle(std::shared_ptr<StyleState> state)
-{
-    m_fillColor = state->fillColor;
-    FramedShape::applyStyle(state);
-}
-
 bool Path::acceptsStyle(bool) const
 {
     return false;
 }
 
 // --- Geometry ----------------------------------------------------------------------
-
-QRectF Path::itemRect() const
-{
-    const double m = lineWidth();
-    return boundingRect().adjusted(-m, -m, m, m);
-}
-
-void Path::scaleBy(double factor, double cx, double cy)
-{
-    FramedShape::scaleBy(factor, cx, cy);
-    scaleLineWidth(factor);
-}
 
 bool Path::canFlip() const
 {

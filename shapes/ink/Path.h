@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/FramedShape.h"
+#include "shapes/ink/FilledShape.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -22,7 +22,7 @@
 ///
 /// As for auto-shapes, the framed shape's alpha is the fill colour's alpha.
 /// GUI thread only.
-class Path : public FramedShape
+class Path : public FilledShape
 {
     Q_OBJECT
 
@@ -51,16 +51,8 @@ public:
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
     QString typeName() const override;
-    std::shared_ptr<StyleState> captureStyle() override;
-    void applyStyle(std::shared_ptr<StyleState> state) override;
     void paintContent(QPainter *painter) override;
-    QRectF itemRect() const override;
-    void scaleBy(double factor, double cx, double cy) override;
     bool acceptsStyle(bool fill) const override;
-    QColor fillColor() const override;
-    void setFillColor(QColor color) override;
-    int alpha() const override;
-    void setAlpha(int alpha) override;
     bool canFlip() const override;
 
 private:
@@ -68,7 +60,6 @@ private:
     QTransform outlineTransform() const;
 
     QPainterPath m_path;
-    QColor m_fillColor = QColor(255, 255, 255, 255);
     double m_viewboxScale = 1.0;
     QPointF m_viewboxOffset;
     QString m_pathData;
