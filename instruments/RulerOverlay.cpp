@@ -42,14 +42,59 @@ RulerOverlay::~RulerOverlay() = default;
 
 void RulerOverlay::setRulerCenter(const QPointF &centre)
 {
+    const QRegion before = bandRegion();
     m_rulerCenter = centre;
-    update();
+    bandMoved(before);
 }
 
 void RulerOverlay::setAngle(double degrees)
 {
+    const QRegion before = bandRegion();
     m_angle = degrees;
-    update();
+    bandMoved(before);
+}
+
+double RulerOverlay::extension() const
+{
+    const double pi = 4.0 * std::atan(1.0);
+    return m_angle == 0.0 ? 0.0 : width() * std::abs(std::sin(m_angle * pi / 180.0));
+}
+
+QTransform RulerOverlay::turn() const
+{
+    QTransform transform;
+    transform.translate(m_rulerCenter.x(), m_rulerCenter.y());
+    transform.rotate(m_angle);
+    transform.translate(-m_rulerCenter.x(), -m_rulerCenter.y());
+    return transform;
+}
+
+QRegion RulerOverlay::bandRegion() const
+{
+    // The band with its lines' antialiased edges and caps, turned, as the
+    // bounding boxes of short pieces: a few rectangles that hug the band
+    // (an exact polygon region has a rectangle per pixel row, and painting
+    // and flushing that many costs more than the area saved).
+    const double ext = extension();
+    const double margin = 3;
+    const double pieceLength = 128;
+    const double top = m_rulerCenter.y() - bandWidth / 2 - margin;
+    const double height = bandWidth + 2 * margin;
+    const QTransform transform = turn();
+    const QRect area = rect();
+    QRegion region;
+    for (double x = -ext - margin; x < width() + ext + margin; x += pieceLength) {
+        const QRect piece = transform.mapRect(QRectF(x, top, pieceLength, height)).toAlignedRect() & area;
+        if (!piece.isEmpty())
+            region += piece;
+    }
+    return region;
+}
+
+void RulerOverlay::bandMoved(const QRegion &before)
+{
+    // The board below repaints only where the band was and is.
+    update(before + bandRegion());
 }
 
 void RulerOverlay::save(QJsonObject &json)
@@ -74,15 +119,12 @@ void RulerOverlay::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.translate(m_rulerCenter);
-    painter.rotate(m_angle);
-    painter.translate(-m_rulerCenter);
+    painter.setTransform(turn());
 
     const int w = width();
     const double top = m_rulerCenter.y() - bandWidth / 2;
     const double bottom = m_rulerCenter.y() + bandWidth / 2;
-    const double pi = 4.0 * std::atan(1.0);
-    const double ext = m_angle == 0.0 ? 0.0 : w * std::abs(std::sin(m_angle * pi / 180.0));
+    const double ext = extension();
 
     m_lines.clear();
     m_lines.append(QLine(int(-ext), int(top), int(w + ext), int(top)));
@@ -114,14 +156,12 @@ void RulerOverlay::pointerReleaseEvent(PointerEvent *event)
 
 void RulerOverlay::panGesture(TouchState *state, GestureState)
 {
-    m_rulerCenter += state->pos - state->lastPos;
-    update();
+    setRulerCenter(m_rulerCenter + (state->pos - state->lastPos));
 }
 
 void RulerOverlay::pinchGesture(const QVector<TouchState *> &, GestureState, double, double angleDelta)
 {
-    m_angle += angleDelta;
-    update();
+    setAngle(m_angle + angleDelta);
 }
 
 bool RulerOverlay::isOnBand(const QPointF &point) const

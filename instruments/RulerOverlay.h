@@ -6,6 +6,8 @@
 
 #include <QLine>
 #include <QPointF>
+#include <QRegion>
+#include <QTransform>
 #include <QVector>
 #include <QWidget>
 
@@ -72,6 +74,14 @@ protected:
     void pointerReleaseEvent(PointerEvent *event) override;
 
 private:
+    /// How far the lines reach beyond each side: w |sin angle|.
+    double extension() const;
+    /// Turns the band's frame by the angle about the centre.
+    QTransform turn() const;
+    /// What the band covers on the overlay.
+    QRegion bandRegion() const;
+    void bandMoved(const QRegion &before);
+
     GestureRecognizer m_recognizer{nullptr};
     QPointF m_rulerCenter;
     double m_angle = 60;
