@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 #include <QTouchDevice>
 #include <QTouchEvent>
 #include <QWidget>
+
+#include <functional>
 
 struct OverlayInput
 {
@@ -101,4 +105,53 @@ inline bool isBlack(const QImage &image, int x, int y)
 inline bool isWhite(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) == qRgb(255, 255, 255);
+}
+
+/// Runs `step` on a shown overlay and lets the window repaint: returns the
+/// region the overlay's paint events covered.
+template<typename Step>
+QRegion repaintedBy(QWidget *overlay, Step step)
+{
+    struct PaintSpy : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } spy;
+    QCoreApplication::processEvents();
+    overlay->installEventFilter(&spy);
+    step();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    overlay->removeEventFilter(&spy);
+    return spy.painted;
+}
+
+/// The pixels in which two pictures differ, none of them outside `region`.
+inline QString changesOutside(const QImage &before, const QImage &after, const QRegion &region)
+{
+    int outside = 0;
+    int changed = 0;
+    QPoint first;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            ++changed;
+            if (!region.contains(QPoint(x, y)) && outside++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    if (changed == 0)
+        return QStringLiteral("nothing changed");
+    return outside == 0 ? QString()
+                        : QStringLiteral("%1 of %2 changed pixels not repainted, first at %3,%4")
+                              .arg(outside)
+                              .arg(changed)
+                              .arg(first.x())
+                              .arg(first.y());
 }

@@ -45,6 +45,7 @@ private slots:
     void fractionalOffsetsPaintAtTheTruncatedPixel();
     void loadedOffsetShowsWithoutBouncing();
     void loadedEntryCoversTheWindowWhateverItsSize();
+    void eachStepRepaintsAllThatChanged();
 
 private:
     void devices()
@@ -273,6 +274,33 @@ void TestCurtainOverlay::loadedEntryCoversTheWindowWhateverItsSize()
         board.window.resize(2560, 1440);
         QCOMPARE(board.curtain->geometry(), QRect(0, 0, 2560, 1440));
     }
+}
+
+void TestCurtainOverlay::eachStepRepaintsAllThatChanged()
+{
+    // 960 / 15 = 64: the sheet leaves its rest place (and two arrows go) on
+    // the second step.
+    Board board(QSize(960, 540));
+    board.window.show();
+    board.curtain->show();
+    OverlayInput input(board.curtain, false);
+    QImage before = paintedOverWhite(board.curtain);
+    auto check = [&](const char *name, const std::function<void()> &step) {
+        const QRegion repainted = repaintedBy(board.curtain, step);
+        const QImage after = paintedOverWhite(board.curtain);
+        const QString fault = changesOutside(before, after, repainted);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), fault)));
+        before = after;
+    };
+    check("press and pull 40 px left", [&] {
+        input.press(QPointF(959, 269));
+        input.move(QPointF(919, 269));
+    });
+    check("40 px more: out of the rest place", [&] { input.move(QPointF(879, 269)); });
+    check("far to the left", [&] { input.move(QPointF(100, 269)); });
+    check("back home: at rest again", [&] { input.move(QPointF(959, 269)); });
+    check("a fraction from the animation", [&] { board.curtain->setDeltaX(-30.6); });
+    check("down", [&] { board.curtain->setDeltaY(200.2); });
 }
 
 QTEST_MAIN(TestCurtainOverlay)

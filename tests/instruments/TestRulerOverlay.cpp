@@ -74,6 +74,7 @@ private slots:
     void bandTestAboutTheTurnedCentre_data();
     void bandTestAboutTheTurnedCentre();
     void loadedEntryCoversTheWindow();
+    void eachStepRepaintsAllThatChanged();
 };
 
 void TestRulerOverlay::newRulerIsTurnedAboutItsCentre()
@@ -249,6 +250,31 @@ void TestRulerOverlay::loadedEntryCoversTheWindow()
     QCOMPARE(board.ruler->rulerCenter(), QPointF(0, 0));
     QCOMPARE(board.ruler->angle(), 0.0);
     QCOMPARE(board.ruler->geometry(), board.window.rect());
+}
+
+void TestRulerOverlay::eachStepRepaintsAllThatChanged()
+{
+    Board board;
+    board.window.show();
+    board.ruler->show();
+    OverlayInput input(board.ruler, true);
+    QImage before = paintedOverWhite(board.ruler);
+    auto check = [&](const char *name, const std::function<void()> &step) {
+        const QRegion repainted = repaintedBy(board.ruler, step);
+        const QImage after = paintedOverWhite(board.ruler);
+        const QString fault = changesOutside(before, after, repainted);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), fault)));
+        before = after;
+    };
+    check("slide", [&] {
+        input.press(QPointF(959, 628));
+        input.move(QPointF(1059.5, 700.25));
+        input.release(QPointF(1059.5, 700.25));
+    });
+    check("turn to 95 degrees", [&] { board.ruler->setAngle(95); });
+    check("upright", [&] { board.ruler->setAngle(0); });
+    check("slide upright", [&] { board.ruler->setRulerCenter(QPointF(300.5, 900.75)); });
+    check("turn to -30", [&] { board.ruler->setAngle(-30); });
 }
 
 QTEST_MAIN(TestRulerOverlay)

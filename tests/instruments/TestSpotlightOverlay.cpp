@@ -67,6 +67,7 @@ private slots:
     void tapAsksToCloseOnlyInTheCloseSquare();
     void loadedEntriesOpenWithAHoleInside_data();
     void loadedEntriesOpenWithAHoleInside();
+    void eachStepRepaintsAllThatChanged();
 };
 
 void TestSpotlightOverlay::newSpotlightHasItsHoleAtTheCentre()
@@ -246,6 +247,39 @@ void TestSpotlightOverlay::loadedEntriesOpenWithAHoleInside()
     QCOMPARE(saved.value("width").toInt(), 1920);
     QCOMPARE(saved.value("radius").toDouble(), radius);
     QCOMPARE(saved.value("x").toInt(), board.spotlight->holeCenter().x());
+}
+
+void TestSpotlightOverlay::eachStepRepaintsAllThatChanged()
+{
+    Board board;
+    OverlayInput input(board.spotlight, true);
+    QImage before = paintedOverWhite(board.spotlight);
+    auto check = [&](const char *name, const std::function<void()> &step) {
+        const QRegion repainted = repaintedBy(board.spotlight, step);
+        const QImage after = paintedOverWhite(board.spotlight);
+        const QString fault = changesOutside(before, after, repainted);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), fault)));
+        before = after;
+    };
+    using P = OverlayInput::Point;
+    check("pan", [&] {
+        input.press(QPointF(959, 539));
+        input.move(QPointF(1100, 600));
+        input.release(QPointF(1100, 600));
+    });
+    check("pinch larger", [&] {
+        input.touches(QEvent::TouchBegin, {P{1, Qt::TouchPointPressed, {900, 539}}});
+        input.touches(QEvent::TouchUpdate,
+                      {P{1, Qt::TouchPointStationary, {900, 539}}, P{2, Qt::TouchPointPressed, {1000, 539}}});
+        input.touches(QEvent::TouchUpdate,
+                      {P{1, Qt::TouchPointStationary, {900, 539}}, P{2, Qt::TouchPointMoved, {1150, 539}}});
+        input.touches(QEvent::TouchEnd,
+                      {P{1, Qt::TouchPointReleased, {900, 539}}, P{2, Qt::TouchPointReleased, {1150, 539}}});
+    });
+    input.press(QPointF(500, 500));
+    advance(input, board.spotlight, 190);
+    check("growth ticks", [&] { grow(board.spotlight, 3); });
+    check("lifted: back to the rest radius", [&] { input.release(QPointF(500, 500)); });
 }
 
 QTEST_MAIN(TestSpotlightOverlay)
