@@ -91,8 +91,12 @@ public:
     // (to a new start screen with toStartScreen, for a free window). Returns
     // 0 when the lesson is being saved, 1 when there was nothing to save or
     // the changes were discarded, 2 when the user cancelled (or the save
-    // could not start): the window then stays as it was.
-    int closeLesson(bool toStartScreen);
+    // could not start): the window then stays as it was. A window that does
+    // not go to a start screen logs the account out as it closes, unless
+    // logOut is false: the start screen's exit closes its minimised lessons
+    // one by one and logs out itself once all of them are closed, so that
+    // one cancelled lesson leaves the account signed in.
+    int closeLesson(bool toStartScreen, bool logOut = true);
     // With hideOnly the window is only hidden (a background save ends it);
     // otherwise the lesson's instruments close and the window closes.
     void finishClose(bool hideOnly);
