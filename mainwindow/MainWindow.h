@@ -303,6 +303,13 @@ public:
     static constexpr int undoRedoHideDelayMs = 4500;
     /// Whether the undo and redo buttons are dimmed (they are at start).
     bool undoRedoHidden() const { return m_undoRedoHidden; }
+    /// The undo and redo buttons' opacity when dimmed, and how long their
+    /// fade between dim and lit takes (OutCubic).
+    static constexpr double undoRedoDimOpacity = 0.1;
+    static constexpr int undoRedoFadeMs = 750;
+    /// The fade of the undo and redo buttons while it runs, else null; it
+    /// deletes itself when done.
+    QParallelAnimationGroup *undoRedoFade() const;
     /// The page thumbnail strip while it is shown, else null.
     PageBar *pageBar() const;
     /// The add-page offer a left swipe on the last page opens, while open.
@@ -332,6 +339,9 @@ private:
     QPointer<QParallelAnimationGroup> m_pageTurnAnimation;
     qint64 m_lastChangeMs = 0;
     bool m_undoRedoHidden = true;
+    // Fades both buttons to `opacity`, from where the last fade left them.
+    void fadeUndoRedo(double opacity);
+    QPointer<QParallelAnimationGroup> m_undoRedoFade;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;
