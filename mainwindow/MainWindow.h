@@ -40,6 +40,9 @@ class CloudDrive;
 class Document;
 class Image;
 class Instrument;
+class CurtainOverlay;
+class SpotlightOverlay;
+class RulerOverlay;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
 // the canvas that shows it, opens lesson files into it, saves it, exports and
@@ -494,4 +497,44 @@ private:
     CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
     CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
     CommandBarButton *setUpButton(CommandBarButton *button);
+    // --- full-window overlays: curtain, spotlight, ruler (MainWindowOverlays.cpp) ---
+public:
+    // Each makes its overlay over this whole window (its child, following its
+    // resizes), unshown. The curtain's and the spotlight's closes go to
+    // curtainClosed and spotlightClosed, their close squares to homeClose.
+    CurtainOverlay *createCurtain();
+    SpotlightOverlay *createSpotlight();
+    RulerOverlay *createRuler();
+    // The curtain and spotlight of the shown page (the last opened or listed),
+    // and the ruler of the lesson, or null.
+    CurtainOverlay *openCurtain() const;
+    SpotlightOverlay *openSpotlight() const;
+    RulerOverlay *openRuler() const;
+
+public slots:
+    // A new curtain (spotlight) over the window, listed with the shown page.
+    void showCurtain();
+    void showSpotlight();
+    // Opens a ruler listed with the shown page, or closes the open one
+    // wherever it is listed.
+    void showRuler();
+    // A curtain (spotlight) closed itself: it leaves its page's list and is
+    // deleted later.
+    void curtainClosed();
+    void spotlightClosed();
+
+private:
+    // The overlay kinds of createInstrument; null for other names.
+    Instrument *createOverlay(const QString &typeName);
+    // Takes `instrument` out of whichever list of the lesson holds it.
+    void unlistInstrument(Instrument *instrument);
+    // Takes the ruler of the lesson as the open one, when no other is: one
+    // listed with the shown page first, else one of another page (the ruler
+    // is shown on every page). A second ruler left by an older lesson is
+    // closed, so the ruler command always has the one to close.
+    void adoptListedRuler();
+    void repaintCommandButtons();
+    QPointer<CurtainOverlay> m_curtain;
+    QPointer<SpotlightOverlay> m_spotlight;
+    QPointer<RulerOverlay> m_ruler;
 };
