@@ -4,6 +4,7 @@
 #include "document/DownloadHandler.h"
 #include "document/PageOperations.h"
 #include "document/ShapePtr.h"
+#include "online/MediaData.h"
 
 #include <QColor>
 #include <QList>
@@ -37,6 +38,7 @@ class RandomizerOverlay;
 class RandomizerSetup;
 class Canvas;
 class CloudDrive;
+class FileBrowser;
 class Document;
 class Image;
 class Instrument;
@@ -480,4 +482,49 @@ private:
     CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
     CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
     CommandBarButton *setUpButton(CommandBarButton *button);
+
+    // --- content insertion (MainWindowInsert.cpp) ---
+public slots:
+    /// The "content" command: shows the file browser for adding files (the
+    /// same one again while it lives); the insertion point starts at (20, 20).
+    void insertFile();
+    /// Each puts one item on the current page at the next insertion point;
+    /// a file or item no shape can show adds nothing. A file or online item
+    /// switches the drawing tool off first; a desktop picture does not.
+    void addFileToWorkspace(const QString &path);
+    void addOnlineMediaToWorkspace(MediaDataPtr media);
+    void addImageToWorkspace(QPixmap image);
+    /// A live camera centred at (400, 400), 400 x 300; "No camera" when the
+    /// machine has none.
+    void insertCamera();
+    void doInsertCamera();
+    /// A map centred at (400, 400), 400 x 300, nothing selected.
+    void insertMap();
+    /// A ward schedule table over the canvas less 50 on every side.
+    void insertGrid();
+    /// A task board over two thirds of the free area's width, inset by 50.
+    void insertProject();
+    /// A sports field with its players (and team rosters when asked) as one
+    /// undo step; on a page that has one, that field's settings instead.
+    void insertSportsField();
+    /// Team roster tables for the page's sports field or a chosen group.
+    void insertTeamRoster();
+
+public:
+    /// The file browser of the "content" command while it lives, else null.
+    FileBrowser *insertFileBrowser() const;
+    /// How insertTeamRoster asks for a group (GroupSelectDialog, run modally
+    /// without parent): false when cancelled, else the group in `group`.
+    using GroupChooser = std::function<bool(QString *group)>;
+    static void setGroupChooser(GroupChooser chooser);
+
+private:
+    void insertShape(ShapePtr shape);
+    ShapePtr createTeamRoster(double x, const QString &teamName, bool guest);
+    double insertTeamRosterAt(double x, const QString &teamName, bool guest);
+    QPointer<FileBrowser> m_insertFileBrowser;
 };
+
+/// Moves `widget` so that its centre is the centre of `window`'s own
+/// rectangle (integer halves of the widget's size).
+void centerOnWindow(QWidget *window, QWidget *widget);
