@@ -39,6 +39,11 @@ class RandomizerSetup;
 class Canvas;
 class CloudDrive;
 class FileBrowser;
+class BookmarkBrowser;
+class EquipmentDialog;
+class PodcastBrowser;
+class QDialog;
+class RssReader;
 class Document;
 class Image;
 class Instrument;
@@ -523,6 +528,42 @@ private:
     ShapePtr createTeamRoster(double x, const QString &teamName, bool guest);
     double insertTeamRosterAt(double x, const QString &teamName, bool guest);
     QPointer<FileBrowser> m_insertFileBrowser;
+
+    // --- tool windows and collaboration (MainWindowWindows.cpp) ---
+public slots:
+    /// Each opens its window centred on this one, or closes the open one.
+    void showRss();
+    /// The equipment catalogue editor: OK stores and saves the edited
+    /// groups (equipment.config); Cancel changes nothing.
+    void showEquipment();
+    /// Podcasts; closing saves podcasts.config only when favourites changed.
+    void showPodcasts();
+    /// Bookmarks; an empty list gets "Google" and "Bing" first (addresses
+    /// from the settings); closing saves bookmarks.config only when changed.
+    void showBookmarks();
+    /// Starts the collaboration service, or stops the running one.
+    void toggleCollaborationService();
+    /// Starts the service when stopped, then the full-screen connect page.
+    void collaborationConnectScreen();
+    /// Starts the service when stopped, then the modal table of devices.
+    void collaborationControlPanel();
+    /// Allows files from phones, or refuses them again (not saved).
+    void collaborationAcceptFiles();
+
+public:
+    RssReader *openRssReader() const;
+    EquipmentDialog *openEquipmentDialog() const;
+    PodcastBrowser *openPodcastBrowser() const;
+    BookmarkBrowser *openBookmarkBrowser() const;
+    /// How collaborationControlPanel runs its panel (exec); tests answer it.
+    using PanelRunner = std::function<int(QDialog &panel)>;
+    static void setPanelRunner(PanelRunner runner);
+
+private:
+    QPointer<RssReader> m_rssReader;
+    QPointer<EquipmentDialog> m_equipmentDialog;
+    QPointer<PodcastBrowser> m_podcastBrowser;
+    QPointer<BookmarkBrowser> m_bookmarkBrowser;
 };
 
 /// Moves `widget` so that its centre is the centre of `window`'s own
