@@ -39,6 +39,8 @@ class RandomizerSetup;
 class Canvas;
 class CloudDrive;
 class FileBrowser;
+class Edition;
+class StylePopup;
 class BookmarkBrowser;
 class EquipmentDialog;
 class PodcastBrowser;
@@ -564,6 +566,21 @@ private:
     QPointer<EquipmentDialog> m_equipmentDialog;
     QPointer<PodcastBrowser> m_podcastBrowser;
     QPointer<BookmarkBrowser> m_bookmarkBrowser;
+
+    // --- catalogue: style, content, tool and collaborate categories
+    //     (CommandCatalogueContent.cpp) ---
+public:
+    /// The style panel of the "style" category (made by the canvas).
+    StylePopup *stylePopup() const;
+    /// The edition whose feature switches the next catalogue reads; null
+    /// restores the program's own edition. For tests of other editions.
+    static void setCatalogueEdition(const Edition *edition);
+
+private:
+    void addStyleCategory();
+    void addContentCategories();
+    QList<CommandBarButton *> makeToolButtons();
+    QPointer<StylePopup> m_stylePopup;
 };
 
 /// Moves `widget` so that its centre is the centre of `window`'s own
