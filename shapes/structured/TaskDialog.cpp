@@ -67,6 +67,14 @@ const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: w
                                "QDateEdit::down-button,\nQDateEdit::down-arrow,\nQDateEdit::up-button,\n"
                                "QDateEdit::up-arrow\n{\n\twidth: 0;\n}\n";
 
+// The picture of an attachment that has none of its own.
+QPixmap defaultThumbnail()
+{
+    const QIcon icon = defaultDocumentIcon ? *defaultDocumentIcon
+                                           : QIcon(QStringLiteral(":/icons/svg/default_document.svg"));
+    return icon.pixmap(120, 120);
+}
+
 } // namespace
 
 void TaskDialog::setModalRunner(ModalRunner runner)
@@ -107,7 +115,7 @@ TaskDialog::TaskDialog(QWidget *parent)
     connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(attachBtn, &QPushButton::clicked, this, &TaskDialog::addAttachment);
-    connect(qApp, &QApplication::focusChanged, this, &TaskDialog::widgetFocused);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &TaskDialog::widgetFocused);
     connect(assignBtn, &QPushButton::clicked, this, &TaskDialog::assignFromGroup);
     connect(assigneeBox, &QLineEdit::returnPressed, this, &TaskDialog::assignFromGroup);
     connect(attachmentsView, &QListView::clicked, this, &TaskDialog::attachmentClicked);
@@ -138,6 +146,8 @@ TaskDialog::TaskDialog(QWidget *parent)
 
 TaskDialog::~TaskDialog()
 {
+    // Closing a shown dialog moves the focus; this part of it is gone by then.
+    disconnect(m_focusConnection);
     m_imageDelegate->clearCache();
     delete keyboard;
     keyboard = nullptr;
@@ -399,9 +409,7 @@ void TaskDialog::attachLocalFile(const QString &path)
     attachment.name = QFileInfo(path).fileName();
     attachment.thumbnail = shape->toPixmap();
     if (attachment.thumbnail.isNull())
-        attachment.thumbnail = (defaultDocumentIcon ? *defaultDocumentIcon
-                                                    : QIcon(QStringLiteral(":/icons/svg/default_document.svg")))
-                                   .pixmap(120, 120);
+        attachment.thumbnail = defaultThumbnail();
     m_attachmentsModel->addAttachment(attachment);
 }
 
@@ -425,6 +433,8 @@ void TaskDialog::attachOnlineFile(MediaDataPtr item)
     attachment.image = shape;
     attachment.name = description.title;
     attachment.thumbnail = description.icon.pixmap(sizes.isEmpty() ? QSize(120, 120) : sizes.first());
+    if (attachment.thumbnail.isNull())
+        attachment.thumbnail = defaultThumbnail();
     m_attachmentsModel->addAttachment(attachment);
 }
 

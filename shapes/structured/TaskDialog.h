@@ -126,4 +126,5 @@ private:
     QPointer<CalendarDialog> m_calendar;
     QList<QPointer<AttachmentDownloadHandler>> m_handlers;
     bool m_styled = false;
+    QMetaObject::Connection m_focusConnection;
 };
