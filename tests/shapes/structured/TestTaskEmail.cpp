@@ -197,6 +197,25 @@ private slots:
         QCOMPARE(plain.composeBody(QStringLiteral("h"), nullptr), QStringLiteral("<p>no placeholders</p>"));
     }
 
+    void builtInTemplateFillsEveryPlaceholder()
+    {
+        QFile file(QStringLiteral(":/task_template.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString builtIn = QString::fromUtf8(file.readAll());
+        for (const char *placeholder : {"{{summary}}", "{{priority}}", "{{description}}", "{{due-date}}", "{{heading-text}}"})
+            QVERIFY2(builtIn.contains(QLatin1String(placeholder)), placeholder);
+        QCOMPARE(builtIn.count(QStringLiteral("data:image/png;base64,")), 2);
+        // Nothing to fetch: the pictures travel inside the message.
+        QVERIFY(!builtIn.contains(QLatin1String("src=\"http")));
+        const EmailWorker w = worker({}, {}, MailServer(), builtIn);
+        bool html = false;
+        const QString body = w.composeBody(QStringLiteral("A new task has been assigned to you"), &html);
+        QVERIFY(html);
+        QVERIFY(!body.contains(QLatin1String("{{")));
+        QVERIFY(body.contains(QLatin1String("<h2 style=\"margin: 8px 0;\">Read chapter 3</h2>")));
+        QVERIFY(body.contains(QLatin1String("priority:Major")));
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QString>("address");
