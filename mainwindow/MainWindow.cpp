@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);
     m_shapeFactory = new ShapeFactory(m_ownCanvas, this);
+    m_ownCanvas->setShapeFactory(m_shapeFactory);
 
     // The QML scene under the canvas shows the page; the canvas above it
     // takes the input and paints what is being drawn.
