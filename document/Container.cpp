@@ -21,10 +21,8 @@ Container::Container(const Container &other)
 ShapePtr Container::clone(bool deep)
 {
     auto copy = std::make_shared<Container>(*this);
-    if (deep) {
-        for (const ShapePtr &child : m_children)
-            copy->m_children.append(child->clone(true));
-    }
+    if (deep)
+        copy->copyChildren(*this);
     return copy;
 }
 
@@ -133,6 +131,15 @@ void Container::clearAnnotations()
         child->detachQuickItem();
     m_children.clear();
     update(true);
+}
+
+void Container::copyChildren(const Container &source)
+{
+    const QList<ShapePtr> children = source.m_children;
+    for (const ShapePtr &child : children) {
+        if (child)
+            m_children.append(child->clone(true));
+    }
 }
 
 void Container::clearChildren()

@@ -3,6 +3,7 @@
 #include "document/FramedShape.h"
 
 #include <QList>
+#include <QMap>
 
 #include <memory>
 
@@ -14,10 +15,12 @@ class Container : public FramedShape
     Q_OBJECT
 
 public:
-    /// A copy of the child list, as undo commands record it.
+    /// A copy of the child list, as undo commands record it. A paged
+    /// container also records which page each child is filed under.
     struct Children
     {
         QList<ShapePtr> shapes;
+        QMap<int, QList<ShapePtr>> pages;
     };
 
     explicit Container(QObject *parent = nullptr);
@@ -33,17 +36,20 @@ public:
     const QList<ShapePtr> &children() const { return m_children; }
     /// Appends a child; with a quick item, shows the child's item when `show`
     /// is set and stacks it above the container.
-    void addChild(ShapePtr child, bool show);
+    virtual void addChild(ShapePtr child, bool show);
     /// Removes a child and takes its item out of the scene.
-    void removeChild(ShapePtr child);
+    virtual void removeChild(ShapePtr child);
     /// Removes `child` and appends each of `pieces` as a shown child;
     /// nothing when `child` is not a child of this container.
     void replaceChild(ShapePtr child, const QList<ShapePtr> &pieces);
-    std::shared_ptr<Children> captureChildren() const;
-    void restoreChildren(std::shared_ptr<Children> snapshot);
+    virtual std::shared_ptr<Children> captureChildren() const;
+    virtual void restoreChildren(std::shared_ptr<Children> snapshot);
     /// Empties the child list without touching the children's items (they
     /// are back on the page when this is called).
-    void clearChildren();
+    virtual void clearChildren();
+    /// Appends a deep clone (with their own children) of each of `source`'s
+    /// children; no quick item is attached. Copying from itself is allowed.
+    virtual void copyChildren(const Container &source);
 
     /// True for content shapes that carry annotations (pictures, videos,
     /// cameras, documents): they stay when their children leave. A plain
@@ -73,6 +79,12 @@ public slots:
     /// Enters or leaves annotation mode of this container on its canvas (an
     /// undo step); nothing when the container is not on the page shown.
     void toggleAnnotationMode();
+
+protected:
+    /// Appends to the child list only (no item, no repaint).
+    void appendChildQuietly(ShapePtr child) { m_children.append(std::move(child)); }
+    /// Removes the first occurrence from the child list only.
+    void takeChildQuietly(const ShapePtr &child) { m_children.removeOne(child); }
 
 private:
     QList<ShapePtr> m_children;
