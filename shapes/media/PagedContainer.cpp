@@ -19,15 +19,90 @@ PagedContainer::~PagedContainer()
     m_pages.clear();
 }
 
-void PagedContainer::paint(QPainter *painter)
+void PagedContainer::paint(QPainter *)
 {
-    const auto it = m_pages.constFind(m_currentPage);
-    if (it == m_pages.constEnd())
-        return;
-    for (const ShapePtr &child : it.value()) {
-        if (child)
-            child->paint(painter);
+    // The content is the subclass's; the current page's children are painted
+    // by whoever paints the container (shownChildren()).
+}
+
+QList<ShapePtr> PagedContainer::shownChildren() const
+{
+    QList<ShapePtr> shown = m_pages.value(m_currentPage);
+    for (const ShapePtr &child : children()) {
+        if (pageOf(child) < 0)
+            shown.append(child);
     }
+    return shown;
+}
+
+int PagedContainer::pageOf(const ShapePtr &child) const
+{
+    for (auto it = m_pages.constBegin(); it != m_pages.constEnd(); ++it) {
+        if (it.value().contains(child))
+            return it.key();
+    }
+    return -1;
+}
+
+void PagedContainer::replaceChild(ShapePtr child, const QList<ShapePtr> &pieces)
+{
+    if (!children().contains(child))
+        return;
+    const int page = pageOf(child);
+    removeChild(child);
+    for (const ShapePtr &piece : pieces) {
+        if (!piece)
+            continue;
+        if (page < 0 || page == m_currentPage) {
+            addChild(piece, true);
+            continue;
+        }
+        appendChildQuietly(piece);
+        m_pages[page].append(piece);
+    }
+    update(true);
+}
+
+void PagedContainer::appendErasedPiece(const ShapePtr &original, ShapePtr piece)
+{
+    if (!piece)
+        return;
+    appendChildQuietly(piece);
+    // The copy files it where the erased container filed the original.
+    const auto *source = dynamic_cast<const PagedContainer *>(m_erasedSource);
+    const int page = source ? source->pageOf(original) : m_currentPage;
+    m_pages[page < 0 ? m_currentPage : page].append(piece);
+}
+
+std::optional<QList<ShapePtr>> PagedContainer::erase(QVector<QPointF> path, double width)
+{
+    // Only the annotations shown can be erased; the copy keeps the others.
+    std::vector<std::optional<QList<ShapePtr>>> results;
+    const QList<ShapePtr> all = children();
+    const QList<ShapePtr> shown = shownChildren();
+    bool hit = false;
+    for (const ShapePtr &child : all) {
+        results.push_back(child && shown.contains(child) ? child->erase(path, width) : std::nullopt);
+        hit = hit || results.back().has_value();
+    }
+    if (!hit)
+        return std::nullopt;
+    auto copy = std::dynamic_pointer_cast<PagedContainer>(clone(false));
+    if (!copy)
+        return std::nullopt;
+    copy->m_erasedSource = this;
+    for (int i = 0; i < all.size(); ++i) {
+        if (!all.at(i))
+            continue;
+        if (results[size_t(i)]) {
+            for (const ShapePtr &piece : *results[size_t(i)])
+                copy->appendErasedPiece(all.at(i), piece);
+        } else {
+            copy->appendErasedPiece(all.at(i), all.at(i)->clone(true));
+        }
+    }
+    copy->m_erasedSource = nullptr;
+    return QList<ShapePtr>{copy};
 }
 
 void PagedContainer::save(QJsonObject &json)

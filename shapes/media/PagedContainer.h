@@ -40,6 +40,14 @@ public:
     /// From another paged container: clones every page's children (deep)
     /// under the same page numbers; from any other container as Container.
     void copyChildren(const Container &source) override;
+    /// The pieces go under the page that held `child` (shown only when that
+    /// page is current), so the filing never names a missing child.
+    void replaceChild(ShapePtr child, const QList<ShapePtr> &pieces) override;
+    /// The current page's children, then children that no page lists.
+    QList<ShapePtr> shownChildren() const override;
+    /// As Container's, on the shown children only; pieces and copies keep
+    /// their pages.
+    std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
 
     int currentPage() const { return m_currentPage; }
     /// The children filed under each page number.
@@ -53,8 +61,12 @@ public:
 
 protected:
     void setCurrentPageValue(int page) { m_currentPage = page; }
+    void appendErasedPiece(const ShapePtr &original, ShapePtr piece) override;
+    /// The page `child` is filed under, or -1.
+    int pageOf(const ShapePtr &child) const;
 
 private:
     int m_currentPage = 0;
+    const Container *m_erasedSource = nullptr;
     QMap<int, QList<ShapePtr>> m_pages;
 };
