@@ -78,25 +78,15 @@ PdfDocument::PdfDocument(const PdfDocument &other)
     , m_source(other.m_source)
     , m_fillBackground(other.m_fillBackground)
 {
-    if (!m_documentFilePath.isEmpty()) {
-        // The copy keeps its own temporary file when the source's is going
-        // to be removed with the source.
-        if (other.m_temporaryFile) {
-            auto copy = std::make_unique<QTemporaryFile>(temporaryPdfTemplate());
-            QFile from(m_documentFilePath);
-            if (copy->open() && from.open(QIODevice::ReadOnly)) {
-                copyDevice(&from, copy.get());
-                copy->close();
-                m_documentFilePath = copy->fileName();
-                m_temporaryFile = std::move(copy);
-            }
-        }
+    // The copy reads the same file; a temporary one stays while either lives.
+    m_temporaryFile = other.m_temporaryFile;
+    if (!m_documentFilePath.isEmpty())
         loadDocument();
-    }
 }
 
 PdfDocument::~PdfDocument()
 {
+    delete m_progressItem;
     releaseDocument();
 }
 
@@ -307,22 +297,71 @@ const QPixmap &PdfDocument::texture()
 
 QQuickItem *PdfDocument::quickItem()
 {
+    if (m_converting) {
+        if (m_progressItem)
+            return m_progressItem;
+        Canvas *view = canvas();
+        QQmlContext *context = view ? view->rootContext() : nullptr;
+        if (!context)
+            return nullptr;
+        QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/ProgressAnimation.qml")));
+        QObject *object = component.create(context);
+        m_progressItem = qobject_cast<QQuickItem *>(object);
+        if (!m_progressItem) {
+            delete object;
+            return nullptr;
+        }
+        updateQuickItem(true);
+        return m_progressItem;
+    }
     if (QQuickItem *item = existingQuickItem())
         return item;
-    if (m_converting)
-        return nullptr; // the progress animation is shown by the canvas through needsOwnItem
     if (!m_pageImage.isNull() || !m_errorText.isEmpty())
         return PagedContainer::quickItem();
     return nullptr;
+}
+
+void PdfDocument::updateQuickItem(bool withRotation)
+{
+    PagedContainer::updateQuickItem(withRotation);
+    if (!m_progressItem)
+        return;
+    const QRectF r = itemRect();
+    m_progressItem->setPosition(r.topLeft());
+    m_progressItem->setSize(r.size());
+    if (withRotation)
+        m_progressItem->setRotation(angle());
+}
+
+void PdfDocument::detachQuickItem()
+{
+    if (m_progressItem)
+        m_progressItem->setParentItem(nullptr);
+    PagedContainer::detachQuickItem();
 }
 
 void PdfDocument::setConverting(bool converting)
 {
     if (m_converting == converting)
         return;
+    // The item changes with the state: the progress animation or the page.
+    QQuickItem *old = m_converting ? m_progressItem : existingQuickItem();
+    const bool wasShown = old && old->parentItem();
+    const qreal z = old ? old->z() : 0;
+    if (old)
+        old->setParentItem(nullptr);
     m_converting = converting;
     if (converting)
         setSize(QSizeF(120, 120));
+    if (!converting && m_progressItem) {
+        delete m_progressItem;
+        m_progressItem = nullptr;
+    }
+    if (wasShown) {
+        attachQuickItem();
+        if (QQuickItem *now = m_converting ? m_progressItem : existingQuickItem())
+            now->setZ(z);
+    }
     update(true);
     repaint();
 }
@@ -524,7 +563,7 @@ void PdfDocument::save(QJsonObject &json)
         return;
     QFile file(m_documentFilePath);
     if (m_documentFilePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        if (!m_documentFilePath.isEmpty() || m_importedBytes.isEmpty())
+        if (!m_documentFilePath.isEmpty())
             context->warn(tr("The PDF file %1 could not be read and was saved empty")
                               .arg(QFileInfo(m_source.isEmpty() ? m_documentFilePath : m_source).fileName()));
         context->writeEntry(entry, QByteArray(), 0);
@@ -548,7 +587,7 @@ void PdfDocument::load(const QJsonObject &json)
     QByteArray bytes;
     if (context && !entry.isEmpty())
         context->readEntry(entry, &bytes, ArchiveContext::kMaxTextEntrySize);
-    auto file = std::make_unique<QTemporaryFile>(temporaryPdfTemplate());
+    auto file = std::make_shared<QTemporaryFile>(temporaryPdfTemplate());
     if (file->open()) {
         file->write(bytes);
         file->close();

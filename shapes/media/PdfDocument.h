@@ -46,6 +46,8 @@ public:
     void loadLegacy(LegacyContentItem &item) override;
     void paintDecorations(QPainter *painter) override;
     QQuickItem *quickItem() override;
+    void detachQuickItem() override;
+    void updateQuickItem(bool withRotation) override;
     void invalidateTexture() override;
     bool tap(QPointF point, ShapePtr self) override;
     void shrinkToFit(double width, double height) override;
@@ -67,6 +69,8 @@ public:
     int pageCount() const;
     void setConverting(bool converting);
     bool isConverting() const { return m_converting; }
+    /// The progress animation item while converting on a canvas, else null.
+    QQuickItem *progressItem() const { return m_progressItem; }
     bool fillBackground() const { return m_fillBackground; }
     /// The file the document is read from (a temporary file for a document
     /// read from a lesson).
@@ -122,7 +126,8 @@ private:
 
     std::unique_ptr<QPdfDocument> m_document;
     std::unique_ptr<QFile> m_device;
-    std::unique_ptr<QTemporaryFile> m_temporaryFile;
+    /// Shared with clones (and the copies a save makes), removed with the last.
+    std::shared_ptr<QTemporaryFile> m_temporaryFile;
     QString m_documentFilePath;
     QString m_source;
     QImage m_pageImage;
@@ -133,4 +138,6 @@ private:
     QString m_importedExtension;
     bool m_fillBackground = true;
     QString m_errorText;
+    /// The progress animation shown while converting (owned).
+    QQuickItem *m_progressItem = nullptr;
 };
