@@ -523,6 +523,17 @@ void PdfDocument::nextPage()
                                                       QString(), QString()));
 }
 
+void PdfDocument::showPage(int page)
+{
+    const int count = pageCount();
+    if (count <= 0)
+        return;
+    setCurrentPageValue(qBound(0, page, count - 1));
+    fitToPageAspect();
+    renderCurrentPage();
+    updateChildVisibility();
+}
+
 void PdfDocument::stepToPreviousPage()
 {
     setCurrentPageValue(currentPage() - 1);

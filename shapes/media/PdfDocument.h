@@ -67,6 +67,8 @@ public:
     void setSource(const QString &path);
     /// Pages of the loaded document; 0 without one.
     int pageCount() const;
+    /// Shows page `page` (clamped to the document) without an undo step.
+    void showPage(int page);
     void setConverting(bool converting);
     bool isConverting() const { return m_converting; }
     /// The progress animation item while converting on a canvas, else null.
