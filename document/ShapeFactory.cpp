@@ -39,7 +39,43 @@ ShapeFactory::PictureMaker &pictureMaker()
     return maker;
 }
 
+ShapeFactory::FileShapeMaker &fileShapeMaker()
+{
+    static ShapeFactory::FileShapeMaker maker;
+    return maker;
+}
+
+ShapeFactory::MediaShapeMaker &mediaShapeMaker()
+{
+    static ShapeFactory::MediaShapeMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void ShapeFactory::setFileShapeMaker(FileShapeMaker maker)
+{
+    fileShapeMaker() = std::move(maker);
+}
+
+ShapePtr ShapeFactory::createShapeFromFile(const QString &path) const
+{
+    if (path.isEmpty() || !fileShapeMaker())
+        return nullptr;
+    return fileShapeMaker()(path, m_canvas.data());
+}
+
+void ShapeFactory::setMediaShapeMaker(MediaShapeMaker maker)
+{
+    mediaShapeMaker() = std::move(maker);
+}
+
+ShapePtr ShapeFactory::createShapeFromMedia(std::shared_ptr<MediaData> media, DownloadHandler *handler) const
+{
+    if (!media || !mediaShapeMaker())
+        return nullptr;
+    return mediaShapeMaker()(std::move(media), handler, m_canvas.data());
+}
 
 ShapeFactory::ShapeFactory(QWidget *canvas, QObject *parent)
     : QObject(parent)

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 
+class DownloadHandler;
 class FramedShape;
 class Instrument;
+class MediaData;
 class QWidget;
 
 /// Creation of shapes and instruments from the type names stored in lessons,
@@ -76,6 +78,24 @@ public:
     static void registerPictureMaker(PictureMaker maker);
     /// Null while no picture maker is registered.
     static std::shared_ptr<FramedShape> createPictureShape(QPixmap picture, QObject *parent);
+
+    /// Makes the shape for a local file, chosen by its suffix, parented to
+    /// `parent`; null for an unsupported suffix or a file that cannot be
+    /// shown (unreadable, broken, too large). Installed by the folder that
+    /// knows the file kinds.
+    using FileShapeMaker = std::function<ShapePtr(const QString &path, QObject *parent)>;
+    static void setFileShapeMaker(FileShapeMaker maker);
+    /// A shape for the local file at `path` with the target canvas as
+    /// parent, or null. Nothing is added to any page.
+    ShapePtr createShapeFromFile(const QString &path) const;
+
+    /// Makes the shape for an online item; later downloads report to the
+    /// handler. Installed by the folder that knows the item kinds.
+    using MediaShapeMaker =
+        std::function<ShapePtr(std::shared_ptr<MediaData> media, DownloadHandler *handler, QObject *parent)>;
+    static void setMediaShapeMaker(MediaShapeMaker maker);
+    /// A shape for an online item (parent: the target canvas), or null.
+    ShapePtr createShapeFromMedia(std::shared_ptr<MediaData> media, DownloadHandler *handler) const;
 
 private:
     QPointer<QWidget> m_canvas;

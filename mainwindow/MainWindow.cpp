@@ -354,7 +354,7 @@ bool MainWindow::splitCloudPath(const QString &path, const QString &prefix, QStr
     return !name->isEmpty();
 }
 
-int MainWindow::closeLesson(bool toStartScreen)
+int MainWindow::closeLesson(bool toStartScreen, bool logOut)
 {
     const bool goToStart = toStartScreen && !parentWidget();
     int result = 1;
@@ -392,7 +392,8 @@ int MainWindow::closeLesson(bool toStartScreen)
         }
     } else {
         finishClose(saving);
-        AccountUserInterface::instance()->logout();
+        if (logOut)
+            AccountUserInterface::instance()->logout();
     }
     return result;
 }
