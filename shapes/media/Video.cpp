@@ -17,6 +17,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
+#include "shapes/media/VideoFrameBuffer.h"
 #include "shapes/media/YouTubeDownloader.h"
 #include "shapes/media/YuvConverter.h"
 #include "ui/IconSet.h"
@@ -310,7 +311,7 @@ QImage Video::grabImage()
     VlcYUVVideoFramePtr frame = m_videoOutput ? m_videoOutput->frame() : m_videoSource->frame();
     if (!frame)
         return QImage();
-    return YuvConverter::toImage(*frame);
+    return VideoFrameBuffer::convert(frame);
 }
 
 QPixmap Video::toPixmap()
