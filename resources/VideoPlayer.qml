@@ -23,7 +23,7 @@ Rectangle {
         anchors.fill: parent
         visible: showCachedFrame
         cache: false
-        source: "image://PixmapProvider/" + imageId
+        source: showCachedFrame ? "image://PixmapProvider/" + imageId : ""
         opacity: videoOpacity
     }
     AnimatedImage {
