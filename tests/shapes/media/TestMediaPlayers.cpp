@@ -1,7 +1,7 @@
 // The sound and video shapes over libvlc: player states, the bars, the media
 // locations, their lesson package entries and a whole lesson round trip.
 
-#include "MediaFixtures.h"
+#include "MediaFiles.h"
 #include "MediaTestInstance.h"
 #include "document/ArchiveContext.h"
 #include "document/Document.h"

@@ -1,7 +1,7 @@
 // The job queue runs one job at a time, drops jobs whose owner goes, and ends
 // a stuck job at its limit; videos preload their first frame through it.
 
-#include "MediaFixtures.h"
+#include "MediaFiles.h"
 #include "MediaTestInstance.h"
 #include "app/Clock.h"
 #include "shapes/media/AsyncJob.h"

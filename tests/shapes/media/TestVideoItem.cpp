@@ -2,7 +2,7 @@
 // with its VlcVideoOutput, the picture changes while it plays, and two items
 // can show one source.
 
-#include "MediaFixtures.h"
+#include "MediaFiles.h"
 #include "MediaTestInstance.h"
 #include "shapes/media/VlcMedia.h"
 #include "shapes/media/VlcMediaPlayer.h"

@@ -1,7 +1,7 @@
 // The libvlc layer plays real files: states arrive as queued signals, pictures
 // reach every output of one source, sound-only media have no picture.
 
-#include "MediaFixtures.h"
+#include "MediaFiles.h"
 #include "shapes/media/VlcAudio.h"
 #include "shapes/media/VlcCommon.h"
 #include "shapes/media/VlcInstance.h"

@@ -2,7 +2,7 @@
 // errors, the two-at-once limit, waiting requests, the time limit, a tool
 // that cannot start; and the video's side of a fetched link.
 
-#include "MediaFixtures.h"
+#include "MediaFiles.h"
 #include "MediaTestInstance.h"
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
