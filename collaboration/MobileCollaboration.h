@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class MobileCollabSharedFile;
 
 class QScreen;
 class QThread;
@@ -35,9 +44,29 @@ public:
     // The worker thread of the web server.
     QThread *workerThread() const { return m_thread; }
 
+    // One phone or tablet that joined: its id (the session's) and the name shown.
+    struct Client {
+        QString id;
+        QString name;
+    };
+    // Joined clients, in joining order. Guarded: the web server's thread
+    // adds and removes them.
+    void addClient(const QString &id, const QString &name);
+    void removeClient(const QString &id);
+    QList<Client> clients() const;
+    // Offers a file to every joined client, or to the listed ones (ids of
+    // clients that are not joined are skipped); each client fetches it later.
+    void sendToAllClients(std::shared_ptr<MobileCollabSharedFile> file);
+    void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &clientIds);
+    // Files offered to a client and not fetched yet, oldest first.
+    QList<std::shared_ptr<MobileCollabSharedFile>> pendingFiles(const QString &clientId) const;
+
 private:
     MobileCollaboration();
 
     QScreen *m_screen = nullptr;
     QThread *m_thread = nullptr;
+    mutable QMutex m_clientsMutex;
+    QList<Client> m_clients;
+    QMap<QString, QList<std::shared_ptr<MobileCollabSharedFile>>> m_pendingFiles;
 };

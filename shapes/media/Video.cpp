@@ -1,5 +1,7 @@
 #include "shapes/media/Video.h"
 
+#include <QDebug>
+
 #include "canvas/ScrollController.h"
 #include "document/ShapeFactory.h"
 
@@ -68,3 +70,9 @@ namespace {
     return std::make_shared<Video>(QString(), p);
 });
 } // namespace
+
+void Video::logIfUnloaded() const
+{
+    if (m_playbackFailed)
+        qInfo().noquote() << m_path;
+}

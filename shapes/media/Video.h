@@ -32,10 +32,17 @@ public:
     void setContentExtent(double extent) { m_contentExtent = extent; }
     void setHeaderHeight(double height) { m_headerHeight = height; }
 
+    /// Set when the player could not play the video's address.
+    bool playbackFailed() const { return m_playbackFailed; }
+    void setPlaybackFailed(bool failed) { m_playbackFailed = failed; }
+    /// Writes the video's page link to the log when its playback failed.
+    void logIfUnloaded() const;
+
 
 private:
     QString m_path;
     double m_scrollOffset = 0;
     double m_contentExtent = 0;
     double m_headerHeight = 0;
+    bool m_playbackFailed = false;
 };
