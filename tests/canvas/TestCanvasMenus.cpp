@@ -10,6 +10,9 @@
 #include "collaboration/MobileCollaboration.h"
 #include "mainwindow/CanvasMenus.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/TextEditSession.h"
+#include "shapes/ink/Text.h"
+#include "shapes/ink/TextEditEx.h"
 #include "online/WebPageSummary.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
@@ -330,6 +333,28 @@ private slots:
         fire(item(accountMenu, QStringLiteral("Log out")));
         QVERIFY(!f.canvas.openMenu());
         f.canvas.setParent(nullptr);
+    }
+
+    void textEditorMenuIsTheOpenMenu()
+    {
+        PointerFixture f;
+        TextEditSession::setSystemKeyboardChooser([](QWidget *) { return true; });
+        auto box = std::make_shared<Text>(&f.canvas);
+        box->setCenter(QPointF(300, 300));
+        box->setSize(QSizeF(300, 100));
+        f.page->addShape(box);
+        TextEditSession *session = TextEditSession::open(box.get(), false);
+        QVERIFY(session && session->editor());
+        emit session->editor()->customContextMenuRequested(QPoint(10, 10));
+        QVERIFY(f.canvas.openMenu());
+        QCOMPARE(itemTexts(f.canvas.openMenu()), (QStringList{"Copy", "Cut", "Paste"}));
+        QVERIFY(!session->editor()->contextMenu());
+        // A press on the canvas closes it like any open menu.
+        f.press(1, QPointF(900, 700));
+        f.release(1, QPointF(900, 700));
+        QVERIFY(!f.canvas.openMenu());
+        emit f.canvas.leavingPage();
+        TextEditSession::setSystemKeyboardChooser({});
     }
 
     void keys()
