@@ -54,6 +54,7 @@ struct Values
     bool lessonsImported = false;
     QString saveLocation;
     QString exportLocation;
+    QString streetViewHost;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -270,6 +271,7 @@ QJsonObject configObject()
     root.insert(QStringLiteral("lessonsImported"), v.lessonsImported);
     root.insert(QStringLiteral("saveLocation"), v.saveLocation);
     root.insert(QStringLiteral("exportLocation"), v.exportLocation);
+    root.insert(QStringLiteral("streetViewHost"), v.streetViewHost);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -484,6 +486,7 @@ void loadSettings()
     v.lessonsImported = value("lessonsImported").toBool();
     v.saveLocation = value("saveLocation").toString();
     v.exportLocation = value("exportLocation").toString();
+    v.streetViewHost = value("streetViewHost").toString();
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -648,6 +651,8 @@ QString saveLocation() { return s_values.saveLocation; }
 void setSaveLocation(const QString &folder) { s_values.saveLocation = folder; }
 QString exportLocation() { return s_values.exportLocation; }
 void setExportLocation(const QString &folder) { s_values.exportLocation = folder; }
+QString streetViewHost() { return s_values.streetViewHost; }
+void setStreetViewHost(const QString &host) { s_values.streetViewHost = host; }
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }

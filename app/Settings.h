@@ -93,6 +93,10 @@ QString saveLocation();
 void setSaveLocation(const QString &folder);
 QString exportLocation();
 void setExportLocation(const QString &folder);
+/// Host of the map service whose street-view page a map opens (empty: none,
+/// the default; the menu item then only says so).
+QString streetViewHost();
+void setStreetViewHost(const QString &host);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);

@@ -2,6 +2,8 @@
 
 #include "app/Edition.h"
 #include "canvas/Canvas.h"
+#include <QDebug>
+
 #include "canvas/ScrollController.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
@@ -625,3 +627,9 @@ namespace {
     return std::make_shared<Video>(QString(), p);
 });
 } // namespace
+
+void Video::logIfUnloaded() const
+{
+    if (m_playbackFailed)
+        qInfo().noquote() << m_path;
+}

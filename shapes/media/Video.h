@@ -112,6 +112,12 @@ public slots:
     void toggleMute();
     void stepBack();
     void stepFore();
+    /// Set when the player could not play the video's address.
+    bool playbackFailed() const { return m_playbackFailed; }
+    void setPlaybackFailed(bool failed) { m_playbackFailed = failed; }
+    /// Writes the video's page link to the log when its playback failed.
+    void logIfUnloaded() const;
+
 
 private:
     void finishPreloadJob();
@@ -134,4 +140,5 @@ private:
     double m_scrollOffset = 0;
     double m_contentExtent = 0;
     double m_headerHeight = 0;
+    bool m_playbackFailed = false;
 };
