@@ -144,6 +144,8 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
         }
     }
     return made;
+}
+
 void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
                                     ShapeHost *canvas)
 {

@@ -393,8 +393,9 @@ void Video::playbackLinkError(QString error)
 
 void Video::logIfUnloaded() const
 {
-    if (!m_importedVideoId.isEmpty() && !m_errorMessage.isEmpty())
-        qInfo().noquote() << m_importedVideoId;
+    const bool failed = m_playbackFailed || !m_errorMessage.isEmpty();
+    if (failed)
+        qInfo().noquote() << (m_importedVideoId.isEmpty() ? sourceLocation() : m_importedVideoId);
 }
 
 void Video::toggleMute()
@@ -628,8 +629,3 @@ namespace {
 });
 } // namespace
 
-void Video::logIfUnloaded() const
-{
-    if (m_playbackFailed)
-        qInfo().noquote() << m_path;
-}

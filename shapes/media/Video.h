@@ -69,6 +69,8 @@ public:
 
     /// Asks the link extractor for the playback address of an online video.
     void findPlaybackLink(const QString &videoId, const QString &background);
+    /// Writes the video's address (or imported video id) to the log when its
+    /// playback failed.
     void logIfUnloaded() const;
     /// Queues a preload of the first frame when one is needed.
     void startPreload();
@@ -115,8 +117,6 @@ public slots:
     /// Set when the player could not play the video's address.
     bool playbackFailed() const { return m_playbackFailed; }
     void setPlaybackFailed(bool failed) { m_playbackFailed = failed; }
-    /// Writes the video's page link to the log when its playback failed.
-    void logIfUnloaded() const;
 
 
 private:
