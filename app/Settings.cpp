@@ -40,6 +40,8 @@ struct Values
     QString maintenanceToolPath;
     QString changeLogUrl;
     QString privacyPolicyUrl;
+    // Empty: "osm".
+    QString mapProvider;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -252,6 +254,8 @@ QJsonObject configObject()
         root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
     if (!v.privacyPolicyUrl.isEmpty())
         root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
+    if (!v.mapProvider.isEmpty())
+        root.insert(QStringLiteral("mapProvider"), v.mapProvider);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -464,6 +468,7 @@ void loadSettings()
     v.maintenanceToolPath = value("maintenanceTool").toString();
     v.changeLogUrl = value("changeLogUrl").toString();
     v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
+    v.mapProvider = value("mapProvider").toString();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -612,6 +617,13 @@ QString privacyPolicyUrl()
 }
 
 void setPrivacyPolicyUrl(const QString &url) { s_values.privacyPolicyUrl = url; }
+
+QString mapProvider()
+{
+    return s_values.mapProvider.isEmpty() ? QStringLiteral("osm") : s_values.mapProvider;
+}
+
+void setMapProvider(const QString &provider) { s_values.mapProvider = provider; }
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
 bool fullScreen() { return s_values.fullScreen; }

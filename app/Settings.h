@@ -70,6 +70,13 @@ void setChangeLogUrl(const QString &url);
 /// that never resolves.
 QString privacyPolicyUrl();
 void setPrivacyPolicyUrl(const QString &url);
+
+/// The Qt Location plug-in that shows a map whose own provider (the name the
+/// lesson gives, "googlemaps" for new maps) has no installed plug-in: the
+/// app.config entry "mapProvider" when set, else "osm". The map keeps and
+/// saves its own provider name.
+QString mapProvider();
+void setMapProvider(const QString &provider);
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);

@@ -283,6 +283,8 @@ public:
     bool isInScene() const;
     QQuickItem *sceneRootItem() const;
     void paintSnapshot(QPainter *painter);
+    /// Replaces the cached snapshot picture that paintSnapshot paints.
+    void setSnapshot(const QImage &snapshot) { m_snapshot = snapshot; }
     void repaint();
     void repaintOnCanvas(ShapePtr other);
     QVariant propertyValue(const QString &name) const;
@@ -316,6 +318,11 @@ protected:
         m_minimumHeight = height;
     }
     QQuickItem *existingQuickItem() const { return m_quickItem; }
+    /// For shapes with a QML component of their own: makes `item` the shape's
+    /// quick item (the shape owns it from now on and deletes it) and tells the
+    /// host, which shows it when the shape's page is shown. Nothing when the
+    /// shape already has an item or `item` is null.
+    void adoptQuickItem(QQuickItem *item);
     /// Repaint through the QML item with the texture marked as changed.
     void repaintTexture() { update(true); }
     int controlButtonSize() const { return m_controlButtonSize; }

@@ -49,6 +49,15 @@ QQuickItem *Shape::quickItem()
     return m_quickItem;
 }
 
+void Shape::adoptQuickItem(QQuickItem *item)
+{
+    if (m_quickItem || !item)
+        return;
+    m_quickItem = item;
+    if (ShapeHost *c = host())
+        c->quickItemCreated(this);
+}
+
 void Shape::releaseQuickItem()
 {
     if (!m_quickItem)

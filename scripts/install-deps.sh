@@ -66,6 +66,9 @@ PACKAGES=(
   # cloud drives: the showcase signs in through a real browser (headless)
   chromium
 
+  # maps (Qt Location in QML) and the test video of the magnifier check
+  qml-module-qtlocation qml-module-qtpositioning gstreamer1.0-tools
+
 )
 
 # the peers of the start-up benchmark
