@@ -21,7 +21,8 @@ Rectangle {
     // Index into the plug-in's supported map types.
     property int mapType: 0
 
-    property string pluginName: provider
+    // Empty: the provider's own plug-in.
+    property string pluginName: ""
     property var pluginParameters: ({})
     property var mapPlugin: null
 
@@ -73,10 +74,20 @@ Rectangle {
         PluginParameter {}
     }
 
+    // A type the plug-in does not have leaves the map on its current type.
+    function applyMapType() {
+        var type = root.typeAt(root.mapType)
+        if (type !== null)
+            map.activeMapType = type
+    }
+
+    onMapTypeChanged: applyMapType()
+
     Map {
         id: map
         objectName: "map"
         anchors.fill: parent
+        onSupportedMapTypesChanged: root.applyMapType()
         zoomLevel: root.zoomLevel > 0 ? root.zoomLevel : minimumZoomLevel
         gesture.enabled: true
         // Tilting takes three fingers (the shape handles them); Qt Location's
@@ -104,14 +115,6 @@ Rectangle {
         }
     }
 
-    // A type the plug-in does not have leaves the map on its current type.
-    Binding {
-        target: map
-        property: "activeMapType"
-        value: root.typeAt(root.mapType)
-        when: root.typeAt(root.mapType) !== null
-    }
-
     GeocodeModel {
         id: geocodeModel
         autoUpdate: false
@@ -121,7 +124,8 @@ Rectangle {
         var parameters = []
         for (var key in root.pluginParameters)
             parameters.push(parameterComponent.createObject(root, { name: key, value: root.pluginParameters[key] }))
-        var plugin = pluginComponent.createObject(root, { objectName: "mapPlugin", name: root.pluginName,
+        var name = root.pluginName !== "" ? root.pluginName : root.provider
+        var plugin = pluginComponent.createObject(root, { objectName: "mapPlugin", name: name,
                                                          parameters: parameters })
         root.mapPlugin = plugin
         map.plugin = plugin
