@@ -45,10 +45,11 @@ void MapTypeDialog::retranslateUi()
 
 void MapTypeDialog::setEntries(const QStringList &entries)
 {
+    // The combo box deletes a model it owns itself; a list given earlier is ours.
     QAbstractItemModel *old = m_mapTypesBox->model();
-    auto *model = new QStringListModel(entries, this);
-    m_mapTypesBox->setModel(model);
-    if (old && old->parent() == this)
+    const bool ownsOld = old && old->parent() == this;
+    m_mapTypesBox->setModel(new QStringListModel(entries, this));
+    if (ownsOld)
         delete old;
     if (!entries.isEmpty())
         m_mapTypesBox->setCurrentIndex(0);
