@@ -42,6 +42,7 @@ struct Values
     QString privacyPolicyUrl;
     // Empty: "osm".
     QString mapProvider;
+    QJsonObject mapPluginParameters;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -256,6 +257,8 @@ QJsonObject configObject()
         root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
     if (!v.mapProvider.isEmpty())
         root.insert(QStringLiteral("mapProvider"), v.mapProvider);
+    if (!v.mapPluginParameters.isEmpty())
+        root.insert(QStringLiteral("mapPluginParameters"), v.mapPluginParameters);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -469,6 +472,7 @@ void loadSettings()
     v.changeLogUrl = value("changeLogUrl").toString();
     v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
     v.mapProvider = value("mapProvider").toString();
+    v.mapPluginParameters = value("mapPluginParameters").toObject();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -624,6 +628,13 @@ QString mapProvider()
 }
 
 void setMapProvider(const QString &provider) { s_values.mapProvider = provider; }
+
+QVariantMap mapPluginParameters() { return s_values.mapPluginParameters.toVariantMap(); }
+
+void setMapPluginParameters(const QVariantMap &parameters)
+{
+    s_values.mapPluginParameters = QJsonObject::fromVariantMap(parameters);
+}
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
 bool fullScreen() { return s_values.fullScreen; }

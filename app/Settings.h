@@ -39,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -77,6 +78,13 @@ void setPrivacyPolicyUrl(const QString &url);
 /// saves its own provider name.
 QString mapProvider();
 void setMapProvider(const QString &provider);
+/// Qt Location plug-in parameters of the installation (the app.config object
+/// "mapPluginParameters", empty by default), such as the osm plug-in's
+/// "osm.mapping.custom.host" or "osm.geocoding.host": where a site keeps its
+/// own tile and geocoding servers. No keys here: the map service keys live in
+/// the credential store.
+QVariantMap mapPluginParameters();
+void setMapPluginParameters(const QVariantMap &parameters);
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);

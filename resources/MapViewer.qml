@@ -23,7 +23,9 @@ Rectangle {
 
     // Empty: the provider's own plug-in.
     property string pluginName: ""
-    property var pluginParameters: ({})
+    // Set before completion; no initial value, which would be a binding that
+    // completion evaluates over the value set.
+    property var pluginParameters
     property var mapPlugin: null
 
     function search(address) {
@@ -117,13 +119,15 @@ Rectangle {
 
     GeocodeModel {
         id: geocodeModel
+        objectName: "geocodeModel"
         autoUpdate: false
     }
 
     Component.onCompleted: {
         var parameters = []
-        for (var key in root.pluginParameters)
-            parameters.push(parameterComponent.createObject(root, { name: key, value: root.pluginParameters[key] }))
+        var given = root.pluginParameters || {}
+        for (var key in given)
+            parameters.push(parameterComponent.createObject(root, { name: key, value: given[key] }))
         var name = root.pluginName !== "" ? root.pluginName : root.provider
         var plugin = pluginComponent.createObject(root, { objectName: "mapPlugin", name: name,
                                                          parameters: parameters })

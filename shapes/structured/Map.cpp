@@ -66,9 +66,11 @@ QVariantMap pluginParametersFor()
     put(QStringLiteral("here.app_id"), MapServiceKeys::value(Key::HereAppId));
     put(QStringLiteral("here.token"), MapServiceKeys::value(Key::HereToken));
     put(QStringLiteral("mapbox.access_token"), MapServiceKeys::value(Key::MapboxAccessToken));
-    const QVariantMap &extra = pluginParameterValues();
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        put(it.key(), it.value().toString());
+    // The installation's parameters, then those the program set, which win.
+    for (const QVariantMap &extra : {mapPluginParameters(), pluginParameterValues()}) {
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            put(it.key(), it.value().toString());
+    }
     return parameters;
 }
 

@@ -116,10 +116,10 @@ public:
     /// give a stand-in with the same properties).
     static void setViewerUrl(const QUrl &url);
     static QUrl viewerUrl();
-    /// Plug-in parameters of the installation beside the service keys (the
-    /// osm plug-in's provider repository, tile host, geocoding host, cache
-    /// folder, ...); only non-empty values reach the plug-in. Read when a map
-    /// root is made.
+    /// Plug-in parameters beside the service keys and over the installation's
+    /// (the mapPluginParameters() setting): the osm plug-in's provider
+    /// repository, tile host, geocoding host, cache folder, ...; only
+    /// non-empty values reach the plug-in. Read when a map root is made.
     static void setPluginParameters(const QVariantMap &parameters);
     static QVariantMap pluginParameters();
     /// The plug-in that shows `provider`: the provider itself when installed,

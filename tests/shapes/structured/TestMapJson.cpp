@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "document/LegacyContentItem.h"
 #include "document/ShapeFactory.h"
+#include "shapes/structured/MapServiceKeys.h"
 #include "tests/shapes/structured/MapScene.h"
 
 #include <QGeoCoordinate>
@@ -30,6 +31,7 @@ private slots:
     void providerWithoutPluginIsShownByTheSetting();
     void withoutCanvasOnlyFrameKeys();
     void copyTakesRootValuesWithoutMakingARoot();
+    void serviceKeysThatAreSetReachThePlugin();
 };
 
 namespace {
@@ -251,6 +253,33 @@ void TestMapJson::copyTakesRootValuesWithoutMakingARoot()
     QCOMPARE(copy->mapRoot()->property("mapType").toInt(), 1);
     QCOMPARE(numberOf(copy->mapItem(), "zoomLevel"), 6.0);
     QVERIFY(qAbs(copy->centerCoordinate().longitude() + 3.7) < 1e-6);
+}
+
+void TestMapJson::serviceKeysThatAreSetReachThePlugin()
+{
+    MapServiceKeys::forget();
+    QVERIFY(MapServiceKeys::setValue(MapServiceKeys::Key::GoogleApiKey, QStringLiteral("g-key-for-tests")));
+    QVERIFY(MapServiceKeys::setValue(MapServiceKeys::Key::HereToken, QStringLiteral("here-token-for-tests")));
+    setMapPluginParameters({{QStringLiteral("osm.useragent"), QStringLiteral("KelpaLumo")},
+                            {QStringLiteral("osm.geocoding.host"), QString()}});
+    MapScene scene;
+    auto map = insertMap(scene);
+    const QVariantMap parameters = map->mapRoot()->property("pluginParameters").toMap();
+    QCOMPARE(parameters.value(QStringLiteral("googlemaps.apikey")).toString(), QStringLiteral("g-key-for-tests"));
+    QCOMPARE(parameters.value(QStringLiteral("googlemaps.geocode.apikey")).toString(), QStringLiteral("g-key-for-tests"));
+    QCOMPARE(parameters.value(QStringLiteral("here.token")).toString(), QStringLiteral("here-token-for-tests"));
+    QCOMPARE(parameters.value(QStringLiteral("osm.useragent")).toString(), QStringLiteral("KelpaLumo"));
+    // Keys and parameters that are not set are not handed over at all.
+    QVERIFY(!parameters.contains(QStringLiteral("here.app_id")));
+    QVERIFY(!parameters.contains(QStringLiteral("mapbox.access_token")));
+    QVERIFY(!parameters.contains(QStringLiteral("osm.geocoding.host")));
+    // The keys live in the credential store, not in the settings file.
+    auto *store = static_cast<MemoryCredentialBackend *>(CredentialStore::instance().backend());
+    QCOMPARE(store->entries().value(MapServiceKeys::storeName(MapServiceKeys::Key::GoogleApiKey)),
+             QStringLiteral("g-key-for-tests"));
+    setMapPluginParameters({});
+    MapServiceKeys::setValue(MapServiceKeys::Key::GoogleApiKey, QString());
+    MapServiceKeys::setValue(MapServiceKeys::Key::HereToken, QString());
 }
 
 QTEST_MAIN(TestMapJson)
