@@ -85,6 +85,11 @@ void setMapProvider(const QString &provider);
 /// the credential store.
 QVariantMap mapPluginParameters();
 void setMapPluginParameters(const QVariantMap &parameters);
+/// The addresses of the two bookmarks an empty bookmark list starts with
+/// ("Google", then "Bing"): the app.config entries "googleBookmarkUrl" and
+/// "bingBookmarkUrl" when set, else the engines' home pages over http.
+QString googleBookmarkUrl();
+QString bingBookmarkUrl();
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);
@@ -103,6 +108,10 @@ QString saveLocation();
 void setSaveLocation(const QString &folder);
 QString exportLocation();
 void setExportLocation(const QString &folder);
+/// Host of the map service whose street-view page a map opens (empty: none,
+/// the default; the menu item then only says so).
+QString streetViewHost();
+void setStreetViewHost(const QString &host);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);
@@ -133,6 +142,8 @@ bool emailWhenAssigned();
 void setEmailWhenAssigned(bool send);
 bool emailWhenUnassigned();
 void setEmailWhenUnassigned(bool send);
+/// True when a sender address is set and is not the built-in placeholder.
+bool emailSenderConfigured();
 
 /// Default line thickness of the drawing tools, in page pixels.
 double defaultLineWidth();

@@ -318,10 +318,9 @@ protected:
         m_minimumHeight = height;
     }
     QQuickItem *existingQuickItem() const { return m_quickItem; }
-    /// For shapes with a QML component of their own: makes `item` the shape's
-    /// quick item (the shape owns it from now on and deletes it) and tells the
-    /// host, which shows it when the shape's page is shown. Nothing when the
-    /// shape already has an item or `item` is null.
+    /// For shapes whose quickItem() makes an item of its own (media players):
+    /// keeps `item` as the shape's item (owned, replacing none), prepares and
+    /// places it and tells the host, as the base quickItem() does.
     void adoptQuickItem(QQuickItem *item);
     /// Repaint through the QML item with the texture marked as changed.
     void repaintTexture() { update(true); }

@@ -49,15 +49,6 @@ QQuickItem *Shape::quickItem()
     return m_quickItem;
 }
 
-void Shape::adoptQuickItem(QQuickItem *item)
-{
-    if (m_quickItem || !item)
-        return;
-    m_quickItem = item;
-    if (ShapeHost *c = host())
-        c->quickItemCreated(this);
-}
-
 void Shape::releaseQuickItem()
 {
     if (!m_quickItem)
@@ -341,4 +332,16 @@ void Shape::setPropertyValue(const QString &name, const QVariant &value)
         m_flipY = value.toBool();
         applyFlip();
     }
+}
+
+void Shape::adoptQuickItem(QQuickItem *item)
+{
+    if (m_quickItem || !item)
+        return;
+    m_quickItem = item;
+    refreshImageId();
+    initQuickItem();
+    updateQuickItem(true);
+    if (ShapeHost *c = host())
+        c->quickItemCreated(this);
 }
