@@ -12,6 +12,8 @@
 #include "ui/SvgPainting.h"
 
 #include <QFontMetricsF>
+
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
@@ -78,8 +80,25 @@ void Task::setAttachments(const QVector<Attachment> &attachments)
 {
     setCaptureEntries(attachments);
     if (!attachments.isEmpty())
-        ensureAdorner(isInScene());
+        ensureAdorner(adornerJoinsScene());
     updateAdorner();
+}
+
+bool Task::adornerJoinsScene() const
+{
+    if (isInScene())
+        return true;
+    Canvas *c = canvas();
+    const PagePtr page = c ? c->page() : nullptr;
+    if (!page || hasQuickItem())
+        return false;
+    const QList<ShapePtr> &shapes = page->shapes();
+    return std::any_of(shapes.cbegin(), shapes.cend(), [this](const ShapePtr &s) { return s.get() == this; });
+}
+
+bool Task::needsOwnItem() const
+{
+    return !captureEntries().isEmpty();
 }
 
 void Task::removeAttachment(const ShapePtr &shape)
@@ -409,7 +428,7 @@ bool Task::drop(ShapePtr dragged)
     if (PagePtr page = c->page())
         page->removeShape(dragged);
     c->detachQuickItem(dragged.get());
-    const bool inScene = isInScene();
+    const bool inScene = adornerJoinsScene();
     ensureAdorner(inScene);
     if (!inScene)
         update(true);
