@@ -26,3 +26,8 @@ set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_kl_
 # tests that reach its drive classes, so the other folders' compile commands stay
 # as they are.
 set(KL_QT_NETWORKAUTH_LIBS Qt5::NetworkAuth)
+
+# Qt Pdf (page rendering of the PDF document shape) is linked only by shapes/media/
+# and the tests that reach its document class.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Pdf)
+set(KL_QT_PDF_LIBS Qt5::Pdf)

@@ -3,6 +3,7 @@
 #include "app/FileTypes.h"
 #include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
+#include "online/MediaData.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -38,8 +39,21 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
 }
 
 namespace {
+
+// An online item whose content is already a local file (a download or a
+// cached episode) becomes the shape of that file. Items that still have to
+// be fetched come with the media downloads.
+ShapePtr shapeFromMedia(ShapeFactory *, MediaDataPtr media, DownloadHandler *, QObject *parent)
+{
+    const QUrl url = media->contentUrl();
+    if (!url.isLocalFile())
+        return nullptr;
+    return makeShapeFromFile(url.toLocalFile(), parent);
+}
+
 [[maybe_unused]] const bool installed = [] {
     ShapeFactory::setFileShapeMaker(&makeShapeFromFile);
+    ShapeFactory::setMediaShapeMaker(&shapeFromMedia);
     return true;
 }();
 } // namespace

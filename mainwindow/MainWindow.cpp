@@ -355,7 +355,7 @@ bool MainWindow::splitCloudPath(const QString &path, const QString &prefix, QStr
     return !name->isEmpty();
 }
 
-int MainWindow::closeLesson(bool toStartScreen)
+int MainWindow::closeLesson(bool toStartScreen, bool logOut)
 {
     const bool goToStart = toStartScreen && !parentWidget();
     int result = 1;
@@ -393,7 +393,8 @@ int MainWindow::closeLesson(bool toStartScreen)
         }
     } else {
         finishClose(saving);
-        AccountUserInterface::instance()->logout();
+        if (logOut)
+            AccountUserInterface::instance()->logout();
     }
     return result;
 }

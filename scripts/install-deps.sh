@@ -66,6 +66,9 @@ PACKAGES=(
   # cloud drives: the showcase signs in through a real browser (headless)
   chromium
 
+  # pictures and PDF documents: Qt Pdf renders pages; LibreOffice converts Office files
+  qtpdf5-dev libreoffice-writer-nogui
+
 )
 
 # the peers of the start-up benchmark
