@@ -42,7 +42,7 @@ TaskDialog::ModalRunner &modalRunner()
     return runner;
 }
 
-TaskDialog::AttachmentBrowser &attachmentBrowser()
+TaskDialog::AttachmentBrowser &installedBrowser()
 {
     static TaskDialog::AttachmentBrowser browser;
     return browser;
@@ -91,7 +91,17 @@ int TaskDialog::runModal(QDialog *dialog)
 
 void TaskDialog::setAttachmentBrowser(AttachmentBrowser browser)
 {
-    attachmentBrowser() = std::move(browser);
+    installedBrowser() = std::move(browser);
+}
+
+TaskDialog::AttachmentBrowser TaskDialog::attachmentBrowser()
+{
+    return installedBrowser();
+}
+
+bool TaskDialog::hasAttachmentBrowser()
+{
+    return bool(installedBrowser());
 }
 
 void TaskDialog::setFormatBarMaker(FormatBarMaker maker)
@@ -392,8 +402,8 @@ void TaskDialog::removeAssignee(int)
 
 void TaskDialog::addAttachment()
 {
-    if (attachmentBrowser())
-        attachmentBrowser()(this);
+    if (installedBrowser())
+        installedBrowser()(this);
 }
 
 void TaskDialog::attachLocalFile(const QString &path)

@@ -78,6 +78,8 @@ public:
     /// attachOnlineFile, one call each, in order.
     using AttachmentBrowser = std::function<void(TaskDialog *dialog)>;
     static void setAttachmentBrowser(AttachmentBrowser browser);
+    static AttachmentBrowser attachmentBrowser();
+    static bool hasAttachmentBrowser();
 
     /// Makes the rich-text format bar bound to the description box.
     using FormatBarMaker = std::function<QWidget *(QTextEdit *edit, QWidget *parent)>;
