@@ -138,6 +138,9 @@ bool Task::edit(bool existing)
     const QStringList previous = assigneeEmails();
     dialog.applyTo(self);
     update(true);
+    // Not an undo step, but the lesson has changed: closing it asks to save.
+    if (Canvas *c = canvas())
+        c->setModified(true);
     if (emailWhenAssigned() || emailWhenUnassigned())
         sendAssignmentEmails(previous);
     return true;
@@ -432,6 +435,7 @@ bool Task::drop(ShapePtr dragged)
     ensureAdorner(inScene);
     if (!inScene)
         update(true);
+    c->setModified(true);
     return true;
 }
 

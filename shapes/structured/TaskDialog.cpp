@@ -14,6 +14,7 @@
 #include "ui/CalendarDialog.h"
 #include "ui/IconSet.h"
 #include "ui/ImageViewDelegate.h"
+#include "ui/ModalDialogs.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
 #include "ui/SystemKeyboard.h"
@@ -86,7 +87,7 @@ int TaskDialog::runModal(QDialog *dialog)
 {
     if (modalRunner())
         return modalRunner()(dialog);
-    return dialog->exec();
+    return ModalDialogs::exec(dialog);
 }
 
 void TaskDialog::setAttachmentBrowser(AttachmentBrowser browser)

@@ -68,7 +68,8 @@ public:
     double backgroundOpacity() override;
 
     // --- Seams ---------------------------------------------------------------
-    /// Runs a dialog modally and returns its result; none installed: exec().
+    /// Runs a dialog modally and returns its result; none installed: the
+    /// canvas's modal runner (ModalDialogs::exec).
     using ModalRunner = std::function<int(QDialog *dialog)>;
     static void setModalRunner(ModalRunner runner);
     static int runModal(QDialog *dialog);

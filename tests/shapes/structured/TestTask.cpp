@@ -437,9 +437,11 @@ private slots:
         board.page->addShape(task);
         board.page->addShape(text);
         QVERIFY(task->acceptsDrop(text));
+        board.canvas.setModified(false);
         task->dragEnter(text);
         QVERIFY(task->isDropHighlighted());
         QVERIFY(task->drop(text));
+        QVERIFY(board.canvas.isModified());
         QVERIFY(!task->isDropHighlighted());
         QVERIFY(!board.page->shapes().contains(text));
         QCOMPARE(task->attachments().size(), 1);

@@ -358,8 +358,10 @@ private slots:
         QCOMPARE(task->dueDate(), due);
         QVERIFY(task->attachments().isEmpty());
 
+        board.canvas.setModified(false);
         accept = true;
         QVERIFY(task->edit(true));
+        QVERIFY(board.canvas.isModified());
         QCOMPARE(task->title(), QStringLiteral("After"));
         QCOMPARE(task->priority(), int(Task::Trivial));
         QCOMPARE(task->assignees().size(), 2);
