@@ -25,6 +25,8 @@
 namespace {
 
 const QString kTextFont = QStringLiteral("Lato Semibold");
+// Vertical distance of e-mail results shown at the same time, px.
+constexpr int kResultStep = 40;
 
 QFont cardFont(int points)
 {
@@ -211,7 +213,18 @@ void Task::emailError(const QString &recipient)
 
 void Task::showResult(const QString &text, bool error)
 {
-    (new Notification(text, canvas(), error))->showFor(2000);
+    QWidget *parent = canvas();
+    auto *notification = new Notification(text, parent, error);
+    notification->showFor(2000);
+    if (!parent)
+        return;
+    // The results of one edit arrive together: each goes below the ones still shown.
+    int shown = 0;
+    for (Notification *other : parent->findChildren<Notification *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != notification && other->isVisible())
+            ++shown;
+    }
+    notification->move(notification->x(), notification->y() + shown * kResultStep);
 }
 
 // --- Creation ------------------------------------------------------------------
