@@ -71,13 +71,7 @@ TaskBoard::TaskBoard(const TaskBoard &other)
 TaskBoard::~TaskBoard()
 {
     // The column items are the container's children; the cards' items are
-    // their cards' own and only leave the tree.
-    for (Column &column : m_columns) {
-        for (const ShapePtr &card : column.tasks) {
-            if (card && card->hasQuickItem())
-                card->quickItem()->setParentItem(nullptr);
-        }
-    }
+    // their cards' own and only leave the tree with them.
     delete m_container;
 }
 
@@ -95,10 +89,7 @@ void TaskBoard::removeColumnItem(Column &column)
 {
     if (!column.item)
         return;
-    for (const ShapePtr &card : column.tasks) {
-        if (card && card->hasQuickItem() && card->quickItem()->parentItem() == column.item)
-            card->quickItem()->setParentItem(nullptr);
-    }
+    // Cards' items still in it leave the tree with it (and stay their cards').
     column.item->setParentItem(nullptr);
     delete column.item;
     column.item = nullptr;
@@ -216,7 +207,7 @@ ShapePtr TaskBoard::taskAt(int column, QPointF unrotatedPoint) const
     q.ry() += m_scrollOffset;
     q -= columnBodyRect(column).topLeft();
     for (const ShapePtr &card : m_columns[column].tasks) {
-        if (card && card->hasQuickItem() && card->boundingRect().contains(q))
+        if (card && card->boundingRect().contains(q))
             return card;
     }
     return nullptr;
@@ -277,10 +268,8 @@ void TaskBoard::layoutColumn(int column)
         if (!card)
             continue;
         // A card makes its item once the board shows through one.
-        QQuickItem *item = card->hasQuickItem() ? card->quickItem() : (shown ? card->quickItem() : nullptr);
-        if (!item)
-            continue;
-        if (item->parentItem() != c.item)
+        QQuickItem *item = card->hasQuickItem() || shown ? card->quickItem() : nullptr;
+        if (item && item->parentItem() != c.item)
             item->setParentItem(c.item);
         if (card->angle() != 0)
             card->setAngle(0);
@@ -289,7 +278,7 @@ void TaskBoard::layoutColumn(int column)
         if (old != slot)
             card->setBoundingRect(slot);
         // Moving a card moves its item; only a new size needs a new picture.
-        if (old.size() != slot.size() || !card->isTextureValid())
+        if (old.size() != slot.size())
             card->update(true);
     }
 }
