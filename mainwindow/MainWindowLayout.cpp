@@ -17,6 +17,7 @@ void MainWindow::createCommandBar()
     QWidget *holder = centralWidget() ? centralWidget() : this;
     m_commandBar = new CommandBar(m_buttonSize, holder);
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    m_commandBarAlive = m_commandBar;
     connect(m_commandBar, &CommandBar::docked, this, &MainWindow::commandBarDocked);
     connect(m_commandBar->undoButton(), &CommandBarButton::clicked, this, [this] {
         if (Document *lesson = document())
@@ -130,7 +131,8 @@ QRect MainWindow::freeCanvasArea() const
 
 void MainWindow::refreshPopups()
 {
-    if (m_commandBar)
+    // The bar goes with its holder, which a caller may replace (setCentralWidget).
+    if (m_commandBar && m_commandBarAlive)
         m_commandBar->updatePopups();
 }
 

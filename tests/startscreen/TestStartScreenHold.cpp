@@ -48,8 +48,14 @@ void TestStartScreenHold::init()
 
 void TestStartScreenHold::cleanup()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
+    // Guarded: deleting a window also deletes the top-level widgets it owns
+    // (a combo box's list, a dialog), which may come later in the list.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows << widget;
     for (QWidget *widget : windows) {
+        if (!widget)
+            continue;
         if (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget))
             delete widget;
     }
