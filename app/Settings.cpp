@@ -669,6 +669,12 @@ void setEmailServer(const QString &server)
     QMutexLocker lock(&s_mailLock);
     s_mail.server = server;
 }
+bool emailSenderConfigured()
+{
+    const QString address = emailAddress();
+    return !address.isEmpty() && address != kDefaultEmailAddress;
+}
+
 QString emailAddress()
 {
     QMutexLocker lock(&s_mailLock);

@@ -123,6 +123,8 @@ bool emailWhenAssigned();
 void setEmailWhenAssigned(bool send);
 bool emailWhenUnassigned();
 void setEmailWhenUnassigned(bool send);
+/// True when a sender address is set and is not the built-in placeholder.
+bool emailSenderConfigured();
 
 /// Default line thickness of the drawing tools, in page pixels.
 double defaultLineWidth();

@@ -49,6 +49,9 @@ class RssReader;
 class Document;
 class Image;
 class Instrument;
+class CurtainOverlay;
+class SpotlightOverlay;
+class RulerOverlay;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
 // the canvas that shows it, opens lesson files into it, saves it, exports and
@@ -100,8 +103,12 @@ public:
     // (to a new start screen with toStartScreen, for a free window). Returns
     // 0 when the lesson is being saved, 1 when there was nothing to save or
     // the changes were discarded, 2 when the user cancelled (or the save
-    // could not start): the window then stays as it was.
-    int closeLesson(bool toStartScreen);
+    // could not start): the window then stays as it was. A window that does
+    // not go to a start screen logs the account out as it closes, unless
+    // logOut is false: the start screen's exit closes its minimised lessons
+    // one by one and logs out itself once all of them are closed, so that
+    // one cancelled lesson leaves the account signed in.
+    int closeLesson(bool toStartScreen, bool logOut = true);
     // With hideOnly the window is only hidden (a background save ends it);
     // otherwise the lesson's instruments close and the window closes.
     void finishClose(bool hideOnly);
@@ -308,6 +315,13 @@ public:
     static constexpr int undoRedoHideDelayMs = 4500;
     /// Whether the undo and redo buttons are dimmed (they are at start).
     bool undoRedoHidden() const { return m_undoRedoHidden; }
+    /// The undo and redo buttons' opacity when dimmed, and how long their
+    /// fade between dim and lit takes (OutCubic).
+    static constexpr double undoRedoDimOpacity = 0.1;
+    static constexpr int undoRedoFadeMs = 750;
+    /// The fade of the undo and redo buttons while it runs, else null; it
+    /// deletes itself when done.
+    QParallelAnimationGroup *undoRedoFade() const;
     /// The page thumbnail strip while it is shown, else null.
     PageBar *pageBar() const;
     /// The add-page offer a left swipe on the last page opens, while open.
@@ -337,6 +351,9 @@ private:
     QPointer<QParallelAnimationGroup> m_pageTurnAnimation;
     qint64 m_lastChangeMs = 0;
     bool m_undoRedoHidden = true;
+    // Fades both buttons to `opacity`, from where the last fade left them.
+    void fadeUndoRedo(double opacity);
+    QPointer<QParallelAnimationGroup> m_undoRedoFade;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;
@@ -491,6 +508,46 @@ private:
     CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
     CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
     CommandBarButton *setUpButton(CommandBarButton *button);
+    // --- full-window overlays: curtain, spotlight, ruler (MainWindowOverlays.cpp) ---
+public:
+    // Each makes its overlay over this whole window (its child, following its
+    // resizes), unshown. The curtain's and the spotlight's closes go to
+    // curtainClosed and spotlightClosed, their close squares to homeClose.
+    CurtainOverlay *createCurtain();
+    SpotlightOverlay *createSpotlight();
+    RulerOverlay *createRuler();
+    // The curtain and spotlight of the shown page (the last opened or listed),
+    // and the ruler of the lesson, or null.
+    CurtainOverlay *openCurtain() const;
+    SpotlightOverlay *openSpotlight() const;
+    RulerOverlay *openRuler() const;
+
+public slots:
+    // A new curtain (spotlight) over the window, listed with the shown page.
+    void showCurtain();
+    void showSpotlight();
+    // Opens a ruler listed with the shown page, or closes the open one
+    // wherever it is listed.
+    void showRuler();
+    // A curtain (spotlight) closed itself: it leaves its page's list and is
+    // deleted later.
+    void curtainClosed();
+    void spotlightClosed();
+
+private:
+    // The overlay kinds of createInstrument; null for other names.
+    Instrument *createOverlay(const QString &typeName);
+    // Takes `instrument` out of whichever list of the lesson holds it.
+    void unlistInstrument(Instrument *instrument);
+    // Takes the ruler of the lesson as the open one, when no other is: one
+    // listed with the shown page first, else one of another page (the ruler
+    // is shown on every page). A second ruler left by an older lesson is
+    // closed, so the ruler command always has the one to close.
+    void adoptListedRuler();
+    void repaintCommandButtons();
+    QPointer<CurtainOverlay> m_curtain;
+    QPointer<SpotlightOverlay> m_spotlight;
+    QPointer<RulerOverlay> m_ruler;
 
     // --- content insertion (MainWindowInsert.cpp) ---
 public slots:

@@ -58,7 +58,7 @@ Instrument *MainWindow::createInstrument(const QString &typeName)
         return createAnalogStopwatch();
     if (typeName == QLatin1String("trafficLight"))
         return createTrafficLight();
-    return nullptr;
+    return createOverlay(typeName);
 }
 
 void MainWindow::installInstrumentFactory()
