@@ -38,15 +38,16 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+/// 500 strokes selected on the canvas of a lesson window (with its scene).
 void sliderSteps()
 {
-    Document document;
-    Canvas canvas;
-    canvas.resize(1920, 1080);
-    canvas.setDocument(&document);
-    PagePtr page = std::make_shared<Page>();
-    canvas.setPage(page);
-    canvas.show();
+    MainWindow window;
+    window.resize(1920, 1080);
+    window.show();
+    MainWindow::current = &window;
+    Canvas &canvas = *window.canvas();
+    Document &document = *window.document();
+    const PagePtr page = canvas.page();
     for (int i = 0; i < 500; ++i) {
         auto s = std::make_shared<Scribble>(&canvas);
         const double x = 40 + (i % 25) * 70;
@@ -56,29 +57,41 @@ void sliderSteps()
         s->finish(s);
         page->addShape(s);
     }
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
     for (const ShapePtr &shape : page->shapes())
         canvas.toggleShapeSelection(shape);
-    std::unique_ptr<StylePopup> popup(qobject_cast<StylePopup *>(canvas.createStylePopup()));
+    StylePopup *popup = window.stylePopup();
     QSlider *slider = popup->lineThicknessSlider();
-    QApplication::processEvents();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
 
     const int historyBefore = document.historySize();
     emit slider->sliderPressed();
     double worst = 0;
     double total = 0;
+    double worstFrame = 0;
+    double totalFrame = 0;
     constexpr int kSteps = 20;
     for (int step = 0; step < kSteps; ++step) {
         const auto start = Clock::now();
         slider->setValue(2 + step);
         const double ms = milliseconds(Clock::now() - start);
+        // Then the frame that shows it.
+        QApplication::processEvents();
+        const double frame = milliseconds(Clock::now() - start);
         worst = std::max(worst, ms);
         total += ms;
+        worstFrame = std::max(worstFrame, frame);
+        totalFrame += frame;
     }
     emit slider->sliderReleased();
     const int entries = document.historySize() - historyBefore;
-    std::printf("slider step on 500 selected strokes: mean %.2f ms, worst %.2f ms (target <= 16 ms); "
+    std::printf("slider step on 500 selected strokes: applied in mean %.2f ms, worst %.2f ms; "
+                "with its frame mean %.2f ms, worst %.2f ms (target <= 16 ms); "
                 "history entries for the drag: %d (target 1)\n",
-                total / kSteps, worst, entries);
+                total / kSteps, worst, totalFrame / kSteps, worstFrame, entries);
+    MainWindow::current = nullptr;
 }
 
 void photoInserts()
@@ -132,7 +145,11 @@ void photoInserts()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    sliderSteps();
-    photoInserts();
+    // "slider" or "photos" runs one of the two; nothing runs both.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only.isEmpty() || only == QLatin1String("slider"))
+        sliderSteps();
+    if (only.isEmpty() || only == QLatin1String("photos"))
+        photoInserts();
     return 0;
 }
