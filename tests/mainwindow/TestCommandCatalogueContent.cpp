@@ -93,7 +93,10 @@ void TestCommandCatalogueContent::builtEditionHasNoOptionalCategories()
     QCOMPARE(categories.indexOf("camera"), categories.indexOf("content") + 1);
     category(window, QStringLiteral("tool"))->showPopup();
     const QStringList tools = names(category(window, QStringLiteral("tool"))->buttons());
-    QCOMPARE(tools.last(), QStringLiteral("tool_groups"));
+    // Rows of 5, 5 and 2.
+    QCOMPARE(tools, (QStringList{"tool_calc", "tool_clock", "clock_digital", "stopwatch_analog", "stopwatch_digital",
+                                 "|", "tool_traffic_light", "tool_curtain", "tool_spotlight", "tool_randomizer",
+                                 "tool_rss", "|", "tool_podcasts", "tool_groups"}));
     QVERIFY(!tools.contains("tool_equipment"));
     QVERIFY(!tools.contains("sport_team_roster"));
 }
