@@ -497,8 +497,6 @@ private:
     void keyPressEvent(QKeyEvent *event) override;
     QString m_activeCommand;
     CommandBar *m_commandBar = nullptr;
-    // Null once the bar is gone with its holder widget.
-    QPointer<QObject> m_commandBarAlive;
     void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
     void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
     int m_activeToolKind = 0;

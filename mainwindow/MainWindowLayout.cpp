@@ -17,7 +17,9 @@ void MainWindow::createCommandBar()
     QWidget *holder = centralWidget() ? centralWidget() : this;
     m_commandBar = new CommandBar(m_buttonSize, holder);
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
-    m_commandBarAlive = m_commandBar;
+    // The bar lives in the central widget: a window given another central
+    // widget loses it, and must not reach it afterwards.
+    connect(m_commandBar, &QObject::destroyed, this, [this] { m_commandBar = nullptr; });
     connect(m_commandBar, &CommandBar::docked, this, &MainWindow::commandBarDocked);
     connect(m_commandBar->undoButton(), &CommandBarButton::clicked, this, [this] {
         if (Document *lesson = document())
@@ -131,8 +133,7 @@ QRect MainWindow::freeCanvasArea() const
 
 void MainWindow::refreshPopups()
 {
-    // The bar goes with its holder, which a caller may replace (setCentralWidget).
-    if (m_commandBar && m_commandBarAlive)
+    if (m_commandBar)
         m_commandBar->updatePopups();
 }
 

@@ -96,17 +96,15 @@ void TestStartScreen::init()
 
 void TestStartScreen::cleanup()
 {
-    // Guarded: deleting a window also deletes the top-level widgets it owns
-    // (a combo box's list, a dialog), which may come later in the list.
+    // Deleting one window may delete others of the list (a split screen
+    // holds its lessons): each is checked before it goes.
     QList<QPointer<QWidget>> windows;
     for (QWidget *widget : QApplication::topLevelWidgets())
         windows << widget;
-    for (QWidget *widget : windows) {
-        if (!widget)
-            continue;
-        if (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)
-            || qobject_cast<SplitScreenWindow *>(widget))
-            delete widget;
+    for (const QPointer<QWidget> &widget : qAsConst(windows)) {
+        if (widget && (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)
+                       || qobject_cast<SplitScreenWindow *>(widget)))
+            delete widget.data();
     }
     StartScreen::minimizedWindows().clear();
     LessonWindowServices::instance().reset();
