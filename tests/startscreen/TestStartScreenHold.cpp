@@ -48,16 +48,13 @@ void TestStartScreenHold::init()
 
 void TestStartScreenHold::cleanup()
 {
-    // Guarded: deleting a window also deletes the top-level widgets it owns
-    // (a combo box's list, a dialog), which may come later in the list.
+    // Deleting one window may delete others: hold them through guarded pointers.
     QList<QPointer<QWidget>> windows;
     for (QWidget *widget : QApplication::topLevelWidgets())
         windows << widget;
-    for (QWidget *widget : windows) {
-        if (!widget)
-            continue;
-        if (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget))
-            delete widget;
+    for (const QPointer<QWidget> &widget : qAsConst(windows)) {
+        if (widget && (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)))
+            delete widget.data();
     }
     LessonWindowServices::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
