@@ -23,6 +23,7 @@
 #include "ui/IconSet.h"
 
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -38,6 +39,24 @@ int sportOverride = -1;
 bool sportControls()
 {
     return sportOverride >= 0 ? sportOverride == 1 : edition->hasSport();
+}
+} // namespace
+
+namespace {
+// Calls `signature` on `object` when it has such a slot or invokable.
+bool invokeOn(QObject *object, const char *signature, QGenericArgument argument = QGenericArgument(),
+              QGenericReturnArgument result = QGenericReturnArgument())
+{
+    if (!object)
+        return false;
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+    const int index = object->metaObject()->indexOfMethod(normalized.constData());
+    if (index < 0)
+        return false;
+    const QMetaMethod method = object->metaObject()->method(index);
+    if (result.data())
+        return method.invoke(object, Qt::DirectConnection, result, argument);
+    return method.invoke(object, Qt::DirectConnection, argument);
 }
 } // namespace
 
@@ -492,8 +511,10 @@ void Video::activateControl(int id, ShapePtr self)
     case StepForeControl:
         stepFore();
         break;
-    case AnnotationColorControl:
     case MagnifierControl:
+        toggleMagnifier();
+        break;
+    case AnnotationColorControl:
     case EmptyControl:
         break;
     default:
@@ -559,8 +580,11 @@ void Video::save(QJsonObject &json)
         json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(m_cachedFrame));
     if (m_widthWhenFrameCached > 0)
         json.insert(QStringLiteral("widthWhenFrameCached"), m_widthWhenFrameCached);
-    if (!m_magnifier.isEmpty())
-        json.insert(QStringLiteral("magnifier"), m_magnifier);
+    if (m_magnifierShape) {
+        QJsonObject magnifier;
+        m_magnifierShape->save(magnifier);
+        json.insert(QStringLiteral("magnifier"), magnifier);
+    }
     json.insert(QStringLiteral("bookmarks"), m_bookmarks);
 }
 
@@ -583,7 +607,16 @@ void Video::load(const QJsonObject &json)
         createPlayer();
     else
         m_linkPending = true;
-    m_magnifier = json.value(QStringLiteral("magnifier")).toObject();
+    if (json.contains(QStringLiteral("magnifier"))) {
+        if (auto shape = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(QStringLiteral("videoMagnifier")))) {
+            shape->setParent(parent());
+            shape->load(json.value(QStringLiteral("magnifier")).toObject());
+            m_magnifierShape = shape;
+            invokeOn(shape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, m_videoSource));
+            invokeOn(shape.get(), "setVideoScale(double)", Q_ARG(double, 2.5));
+            updateMagnifierGeometry();
+        }
+    }
     m_bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
 }
 
@@ -618,6 +651,123 @@ std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
         && local.x() >= 0 && local.x() <= frame.width())
         return std::make_shared<ScrollController>(this, point, false, true);
     return MediaPlayer::interactionTool(point, self);
+}
+
+bool Video::magnifierIsChild() const
+{
+    bool child = m_magnifierChild;
+    if (m_magnifierShape)
+        invokeOn(m_magnifierShape.get(), "isChildShape()", QGenericArgument(), Q_RETURN_ARG(bool, child));
+    return child;
+}
+
+void Video::setMagnifierChild(bool child)
+{
+    m_magnifierChild = child;
+    invokeOn(m_magnifierShape.get(), "setChildShape(bool)", Q_ARG(bool, child));
+}
+
+QPointF Video::toFrame(QPointF point) const
+{
+    const QRectF frame = boundingRect();
+    return rotationTransform(-angle(), frame.center().x(), frame.center().y()).map(point) - frame.topLeft();
+}
+
+void Video::updateMagnifierGeometry()
+{
+    if (!m_magnifierShape)
+        return;
+    invokeOn(m_magnifierShape.get(), "setVideoCenter(QPointF)", Q_ARG(QPointF, center()));
+    invokeOn(m_magnifierShape.get(), "setVideoRotation(double)", Q_ARG(double, angle()));
+    invokeOn(m_magnifierShape.get(), "setVideoSize(QSizeF)", Q_ARG(QSizeF, frameSize()));
+}
+
+void Video::geometryChanged()
+{
+    MediaPlayer::geometryChanged();
+    updateMagnifierGeometry();
+}
+
+void Video::removeMagnifierFromPage()
+{
+    Canvas *c = canvas();
+    if (!c || !m_magnifierShape)
+        return;
+    c->deselectShape(m_magnifierShape);
+    if (PagePtr page = c->page())
+        page->removeShape(m_magnifierShape);
+    c->detachQuickItem(m_magnifierShape.get());
+}
+
+void Video::toggleMagnifier()
+{
+    if (!canvas())
+        return;
+    if (m_magnifierShape) {
+        invokeOn(m_magnifierShape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, nullptr));
+        if (magnifierIsChild()) {
+            if (m_magnifierShape->hasQuickItem())
+                m_magnifierShape->quickItem()->setParentItem(nullptr);
+        } else {
+            removeMagnifierFromPage();
+        }
+        m_magnifierShape.reset();
+        m_magnifierChild = true;
+        return;
+    }
+    auto shape = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(QStringLiteral("videoMagnifier")));
+    if (!shape)
+        return;
+    shape->setParent(parent());
+    m_magnifierShape = shape;
+    m_magnifierChild = true;
+    invokeOn(shape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, m_videoSource));
+    invokeOn(shape.get(), "setVideoScale(double)", Q_ARG(double, 2.5));
+    updateMagnifierGeometry();
+    shape->setCenter(QPointF(frameSize().width() / 2, frameSize().height() / 2));
+    if (QQuickItem *own = existingQuickItem())
+        if (QQuickItem *item = shape->quickItem())
+            item->setParentItem(own);
+}
+
+ShapePtr Video::takeChildAt(QPointF point, ShapePtr self)
+{
+    Canvas *c = canvas();
+    if (c && m_magnifierShape && m_magnifierShape->boundingRect().contains(toFrame(point))) {
+        setMagnifierChild(false);
+        m_magnifierShape->setCenter(point);
+        if (PagePtr page = c->page())
+            page->addShape(m_magnifierShape);
+        c->selectShape(m_magnifierShape, true);
+        return m_magnifierShape;
+    }
+    (void)self;
+    return MediaPlayer::takeChildAt(point, self);
+}
+
+bool Video::acceptsDrop(ShapePtr dragged)
+{
+    return dragged && dragged == m_magnifierShape;
+}
+
+bool Video::drop(ShapePtr dragged)
+{
+    if (!dragged || dragged != m_magnifierShape || !canvas())
+        return false;
+    removeMagnifierFromPage();
+    if (m_magnifierShape->hasQuickItem())
+        if (QQuickItem *own = existingQuickItem())
+            m_magnifierShape->quickItem()->setParentItem(own);
+    m_magnifierShape->setCenter(toFrame(m_magnifierShape->boundingRect().center()));
+    setMagnifierChild(true);
+    return false;
+}
+
+double Video::distanceTo(QPointF point) const
+{
+    if (canvas() && m_magnifierShape && m_magnifierShape->boundingRect().contains(toFrame(point)))
+        return 0;
+    return MediaPlayer::distanceTo(point);
 }
 
 namespace {

@@ -90,6 +90,16 @@ public:
     const QPixmap &cachedFrame() const { return m_cachedFrame; }
     QSizeF importedScale() const { return m_importedScale; }
 
+    /// The magnifier over this video (made by toggleMagnifier or load), null when none.
+    std::shared_ptr<FramedShape> magnifier() const { return m_magnifierShape; }
+    void updateMagnifierGeometry();
+    void removeMagnifierFromPage();
+    ShapePtr takeChildAt(QPointF point, ShapePtr self) override;
+    bool acceptsDrop(ShapePtr dragged) override;
+    bool drop(ShapePtr dragged) override;
+    double distanceTo(QPointF point) const override;
+    void geometryChanged() override;
+
     /// Sport controls in the strip; by default the edition's sport switch.
     static void setSportControlsOverride(int enabled);
 
@@ -112,8 +122,18 @@ public slots:
     void toggleMute();
     void stepBack();
     void stepFore();
+    void toggleMagnifier();
 
 private:
+    // The magnifier is reached by its slots' names (instruments/ lies above
+    // this folder): setSource(VlcQmlSource*), setVideoScale(double),
+    // setChildShape(bool), isChildShape(), setVideoSize(QSizeF),
+    // setVideoCenter(QPointF), setVideoRotation(double). A member it lacks is
+    // skipped.
+    bool magnifierIsChild() const;
+    void setMagnifierChild(bool child);
+    QPointF toFrame(QPointF point) const;
+
     void finishPreloadJob();
 
     bool m_firstFrameDone = false;
@@ -127,7 +147,8 @@ private:
     bool m_muted = false;
     int m_volumeBeforeMute = 0;
     QJsonArray m_bookmarks;
-    QJsonObject m_magnifier;
+    std::shared_ptr<FramedShape> m_magnifierShape;
+    bool m_magnifierChild = true;
     PreloadJob *m_preloadJob = nullptr;
     QPixmap m_cachedFrame;
     int m_widthWhenFrameCached = 0;
