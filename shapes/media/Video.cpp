@@ -643,13 +643,14 @@ double Video::visibleHeight() const
 
 std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
 {
-    if (!m_player)
-        return nullptr;
+    // The bookmark strip scrolls also before a player exists.
     const QPointF local = mapToLocal(point);
     const QRectF frame = boundingRect();
     if (contentHeight() > visibleHeight() && local.y() >= frame.height() - 30 && local.y() <= frame.height()
         && local.x() >= 0 && local.x() <= frame.width())
         return std::make_shared<ScrollController>(this, point, false, true);
+    if (!m_player)
+        return nullptr;
     return MediaPlayer::interactionTool(point, self);
 }
 
