@@ -5,6 +5,7 @@
 #include "canvas/ScrollController.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
+#include "document/LegacyContentItem.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
@@ -22,6 +23,7 @@
 #include "shapes/media/YuvConverter.h"
 #include "ui/IconSet.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QPointer>
@@ -293,6 +295,12 @@ void Video::endPreload()
 
 void Video::firstFrameReady()
 {
+    // The native size is read while the picture is still up (stopping ends it);
+    // the last frame has the same size.
+    QSize native = m_player ? m_player->videoSize() : QSize();
+    if (native.isEmpty())
+        if (VlcYUVVideoFramePtr frame = m_videoSource->frame())
+            native = QSize(frame->width, frame->height);
     if (m_preloading) {
         m_playbackStarted = false;
         m_player->stop();
@@ -302,7 +310,6 @@ void Video::firstFrameReady()
     }
     finishPreloadJob();
     if (!m_importedScale.isEmpty() && m_player) {
-        const QSize native = m_player->videoSize();
         if (!native.isEmpty()) {
             setFrameSize(QSizeF(native.width() * m_importedScale.width(), native.height() * m_importedScale.height()));
             if (existingQuickItem())
@@ -618,6 +625,46 @@ void Video::load(const QJsonObject &json)
         }
     }
     m_bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
+}
+
+void Video::loadLegacy(LegacyContentItem &item)
+{
+    MediaPlayer::loadLegacy(item);
+    const QStringList parts = item.content.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QString url;
+    for (const QString &part : parts) {
+        if (part.startsWith(QLatin1String("Url"))) {
+            url = LegacyContentItem::propertyValue(part);
+            break;
+        }
+    }
+    if (item.type == QLatin1String("ONLINE_VIDEO")) {
+        m_mediaLocation = url;
+        m_sourceLocation = url;
+        m_format = QFileInfo(url).suffix();
+        if (item.singlePackage)
+            createPlayer();
+    } else if (item.type == QLatin1String("YOUTUBE")) {
+        const int slash = url.lastIndexOf(QLatin1Char('/'));
+        m_importedVideoId = slash >= 0 ? url.mid(slash + 1) : url;
+        if (item.singlePackage)
+            m_linkPending = true;
+    } else {
+        m_mediaLocation = writeTemporaryFile(item.fileData);
+        if (item.singlePackage)
+            createPlayer();
+        setFrameSize(QSizeF(320, 240));
+    }
+    if (frameSize().isEmpty())
+        setFrameSize(QSizeF(320, 240));
+    m_importedScale = QSizeF(item.scaleX, item.scaleY);
+    for (const QString &part : item.extraParams.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("alpha"))) {
+            QString value = part;
+            value.remove(QStringLiteral("alpha="));
+            setAlpha(int(value.toDouble()));
+        }
+    }
 }
 
 void Video::setScrollOffset(double offset)

@@ -47,6 +47,7 @@ public:
     bool clipsChildren() const override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
+    void loadLegacy(LegacyContentItem &item) override;
     QQuickItem *quickItem() override;
     void attachQuickItem() override;
     std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
