@@ -556,8 +556,42 @@ QList<CommandBarButton *> Video::contextButtons()
                 else
                     self->activateControl(id, me);
             });
-        if (button)
-            buttons.append(button);
+        if (!button)
+            continue;
+        // The active look: play shows pause while playing, the toggles their colour.
+        auto focused = [self] {
+            Canvas *c = self ? self->canvas() : nullptr;
+            return c && c->focusedContainer().get() == self.data();
+        };
+        switch (id) {
+        case PlayPauseControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("ctPause"), QString(), [self] {
+                return self && self->player() && self->player()->state() == Vlc::Playing;
+            });
+            break;
+        case RepeatControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("video_repeat"), QStringLiteral("green"),
+                                              [self] { return self && self->isRepeat(); });
+            break;
+        case AnnotateControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("ctSolidLine"), QStringLiteral("green"), focused);
+            break;
+        case AnnotateSolidControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("sport_annotate_solid"), QStringLiteral("green"),
+                                              [self, focused] { return focused() && self->canvas()->dashStyle() == 1; });
+            break;
+        case AnnotateDashedControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("sport_annotate_dashed"), QStringLiteral("green"),
+                                              [self, focused] { return focused() && self->canvas()->dashStyle() == 3; });
+            break;
+        case MuteControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("video_mute"), QStringLiteral("red"),
+                                              [self] { return self && self->isMuted(); });
+            break;
+        default:
+            break;
+        }
+        buttons.append(button);
     }
     buttons += MediaPlayer::contextButtons();
     return buttons;
