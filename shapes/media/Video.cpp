@@ -62,6 +62,45 @@ bool invokeOn(QObject *object, const char *signature, QGenericArgument argument 
 }
 } // namespace
 
+namespace {
+Video::ColorPopupMaker &colorPopupMaker()
+{
+    static Video::ColorPopupMaker maker;
+    return maker;
+}
+} // namespace
+
+void Video::setColorPopupMaker(ColorPopupMaker maker)
+{
+    colorPopupMaker() = std::move(maker);
+}
+
+void Video::annotationColor()
+{
+    if (m_colorPopup) {
+        m_colorPopup->setVisible(m_colorPopup->isHidden());
+        return;
+    }
+    Canvas *c = canvas();
+    if (!c || !colorPopupMaker())
+        return;
+    QPointer<Canvas> guardedCanvas(c);
+    auto popup = std::make_shared<QPointer<QWidget>>();
+    QWidget *made = colorPopupMaker()(c, [guardedCanvas, popup](QColor color) {
+        if (guardedCanvas)
+            guardedCanvas->setLineColor(color);
+        if (*popup)
+            (*popup)->hide();
+    });
+    if (!made)
+        return;
+    *popup = made;
+    m_colorPopup = made;
+    made->move(boundingRect().topLeft().toPoint());
+    made->resize(300, 190);
+    made->show();
+}
+
 void Video::setSportControlsOverride(int enabled)
 {
     sportOverride = enabled;
@@ -522,6 +561,8 @@ void Video::activateControl(int id, ShapePtr self)
         toggleMagnifier();
         break;
     case AnnotationColorControl:
+        annotationColor();
+        break;
     case EmptyControl:
         break;
     default:

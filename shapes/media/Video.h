@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
 #include <QSizeF>
 
 class PreloadJob;
@@ -101,6 +105,13 @@ public:
     double distanceTo(QPointF point) const override;
     void geometryChanged() override;
 
+    /// Makes the annotation colour popup over `canvas`: a colour picker in a
+    /// command-bar popup (both of folders above this one) that calls `picked`
+    /// with each colour chosen. Installed by the lesson window.
+    using ColorPopupMaker = std::function<QWidget *(QWidget *canvas, std::function<void(QColor)> picked)>;
+    static void setColorPopupMaker(ColorPopupMaker maker);
+    QWidget *colorPopup() const { return m_colorPopup; }
+
     /// Sport controls in the strip; by default the edition's sport switch.
     static void setSportControlsOverride(int enabled);
 
@@ -124,6 +135,7 @@ public slots:
     void stepBack();
     void stepFore();
     void toggleMagnifier();
+    void annotationColor();
 
 private:
     // The magnifier is reached by its slots' names (instruments/ lies above
@@ -151,6 +163,7 @@ private:
     std::shared_ptr<FramedShape> m_magnifierShape;
     bool m_magnifierChild = true;
     PreloadJob *m_preloadJob = nullptr;
+    QPointer<QWidget> m_colorPopup;
     QPixmap m_cachedFrame;
     int m_widthWhenFrameCached = 0;
     double m_scrollOffset = 0;

@@ -8,6 +8,8 @@
 #include "document/Page.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
 #include "shapes/media/Video.h"
+#include "sports/ColorListPicker.h"
+#include "sports/ColorListView.h"
 
 #include <QJsonObject>
 #include <QQuickItem>
@@ -101,6 +103,29 @@ private slots:
         video->toggleMagnifier();
         QVERIFY(!board.page->shapes().contains(taken));
         QVERIFY(!video->magnifier());
+    }
+
+    void sportControlsAndTheAnnotationColour()
+    {
+        Video::setSportControlsOverride(1);
+        Board board;
+        auto video = std::make_shared<Video>(m_mp4, &board.canvas);
+        Video::setSportControlsOverride(0);
+        board.page->addShape(video);
+        QCOMPARE(video->controls(), (std::vector<int>{2, 4, 5, 6, 1, 7, 11, 8, 0, 9, 10, 11}));
+        video->annotationColor();
+        QWidget *popup = video->colorPopup();
+        QVERIFY(popup);
+        QCOMPARE(popup->size(), QSize(300, 190));
+        QVERIFY(!popup->isHidden());
+        auto *picker = popup->findChild<ColorListPicker *>();
+        QVERIFY(picker);
+        picker->colorClicked(picker->listView()->model()->index(3, 0));
+        QCOMPARE(board.canvas.lineColor(), QColor(QStringLiteral("#8EC63F")));
+        QVERIFY(popup->isHidden());
+        video->annotationColor();
+        QCOMPARE(video->colorPopup(), popup);
+        QVERIFY(!popup->isHidden());
     }
 
     void magnifierIsSavedAndLoadedWithTheVideo()
