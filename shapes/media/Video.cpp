@@ -520,9 +520,21 @@ void Video::paintControl(int id, QPainter *painter, QRectF rect)
     case MagnifierControl:
         drawIcon(painter, ctMagnifyingGlassIcon, rect);
         break;
-    case AnnotateSolidControl:
-    case AnnotateDashedControl:
+    case AnnotateSolidControl: {
+        const bool on = focused && c->dashStyle() == 1;
+        drawIcon(painter, on ? sportAnnotateSolidGreenIcon : sportAnnotateSolidIcon, rect,
+                 on ? QColor(Qt::green) : QColor(Qt::gray));
+        break;
+    }
+    case AnnotateDashedControl: {
+        const bool on = focused && c->dashStyle() == 3;
+        drawIcon(painter, on ? sportAnnotateDashedGreenIcon : sportAnnotateDashedIcon, rect,
+                 on ? QColor(Qt::green) : QColor(Qt::gray));
+        break;
+    }
     case AnnotationColorControl:
+        drawIcon(painter, formatColorIcon, rect, QColor(Qt::gray));
+        break;
     case EmptyControl:
         break;
     default:
