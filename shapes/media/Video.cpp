@@ -2,6 +2,8 @@
 
 #include "app/Edition.h"
 #include "canvas/Canvas.h"
+#include <QDebug>
+
 #include "canvas/ScrollController.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
@@ -456,8 +458,9 @@ void Video::playbackLinkError(QString error)
 
 void Video::logIfUnloaded() const
 {
-    if (!m_importedVideoId.isEmpty() && !m_errorMessage.isEmpty())
-        qInfo().noquote() << m_importedVideoId;
+    const bool failed = m_playbackFailed || !m_errorMessage.isEmpty();
+    if (failed)
+        qInfo().noquote() << (m_importedVideoId.isEmpty() ? sourceLocation() : m_importedVideoId);
 }
 
 void Video::toggleMute()
@@ -910,3 +913,4 @@ namespace {
     return std::make_shared<Video>(QString(), p);
 });
 } // namespace
+
