@@ -284,25 +284,29 @@ bool Video::tapContent(QPointF point, ShapePtr)
 
 void Video::mediaState(Vlc::State state)
 {
-    {
-        if (state == Vlc::Playing && m_player) {
-            if (m_player->videoTrackCount() > 0) {
-                if (QQuickItem *item = existingQuickItem())
-                    item->setProperty("background", QString());
-                if (!m_firstFrameDone) {
-                    m_firstFrameDone = true;
-                    QTimer::singleShot(1000, this, [this] { firstFrameReady(); });
-                }
-            } else if (!m_firstFrameDone) {
-                qInfo("only audio available");
+    if (state == Vlc::Playing && m_player) {
+        if (m_player->videoTrackCount() > 0) {
+            if (QQuickItem *item = existingQuickItem())
+                item->setProperty("background", QString());
+            if (!m_firstFrameDone) {
                 m_firstFrameDone = true;
-                // A medium without a picture must not go on playing muted.
-                if (m_preloading)
-                    endPreload();
-                else
-                    finishPreloadJob();
+                QTimer::singleShot(1000, this, [this] { firstFrameReady(); });
             }
-        } else if (state == Vlc::Error && !m_firstFrameDone) {
+        } else if (!m_firstFrameDone) {
+            qInfo("only audio available");
+            m_firstFrameDone = true;
+            // A medium without a picture must not go on playing muted.
+            if (m_preloading)
+                endPreload();
+            else
+                finishPreloadJob();
+        }
+    }
+    if (state == Vlc::Error) {
+        // An address that cannot be played is reported by logIfUnloaded.
+        if (isAddress(m_mediaLocation))
+            m_playbackFailed = true;
+        if (!m_firstFrameDone) {
             m_firstFrameDone = true;
             if (m_preloading)
                 endPreload();
