@@ -390,6 +390,16 @@ QPixmap Video::toPixmap()
     return QPixmap::fromImage(grabImage());
 }
 
+void Video::invalidateTexture()
+{
+    MediaPlayer::invalidateTexture();
+    if (!m_player || m_player->state() != Vlc::Playing)
+        return;
+    if (!m_cachedFrame.isNull() && m_widthWhenFrameCached >= int(boundingRect().width()))
+        return;
+    cacheFrame();
+}
+
 void Video::setOpacity(double opacity)
 {
     if (QQuickItem *item = existingQuickItem())

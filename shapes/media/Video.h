@@ -60,6 +60,9 @@ public:
     QImage grabImage() override;
     QPixmap toPixmap() override;
     void setOpacity(double opacity) override;
+    /// Also takes a new cached frame while playing, unless the stored one was
+    /// taken at this width or wider.
+    void invalidateTexture() override;
     const QPixmap &texture() override;
 
     // MediaPlayer

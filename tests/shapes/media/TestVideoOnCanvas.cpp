@@ -6,6 +6,7 @@
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "shapes/media/Audio.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
 #include "shapes/media/Video.h"
 #include "sports/ColorListPicker.h"
@@ -67,6 +68,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(output->frame(), 10000);
         QCOMPARE(video->grabImage().size(), QSize(320, 240));
         QCOMPARE(item->property("showCachedFrame").toBool(), false);
+        // While it plays, a new texture takes a new cached frame.
+        QVERIFY(video->cachedFrame().isNull());
+        video->invalidateTexture();
+        QCOMPARE(video->cachedFrame().size(), QSize(320, 240));
+
+        // A sound shape shows its thumbnail address, else the player icon.
+        auto audio = std::make_shared<Audio>(QStringLiteral("https://example.org/episode.mp3"), &board.canvas);
+        audio->setBackground(QStringLiteral("qrc:/icons/icons/video_error.png"));
+        board.page->addShape(audio);
+        QQuickItem *audioItem = audio->quickItem();
+        QVERIFY(audioItem);
+        QCOMPARE(audioItem->property("background").toString(), QStringLiteral("qrc:/icons/icons/video_error.png"));
+        QJsonObject json;
+        audio->save(json);
+        QCOMPARE(json.value("audio").toString(), QStringLiteral("https://example.org/episode.mp3"));
+        QCOMPARE(json.value("thumbnailUrl").toString(), QStringLiteral("qrc:/icons/icons/video_error.png"));
+        QVERIFY(!json.contains("format"));
     }
 
     void magnifierToggledTwiceLeavesNothing()
