@@ -31,6 +31,9 @@ const QString kDefaultEmailAddress = QStringLiteral("your.name@gmail.com");
 // ".invalid" never resolves: a deployment names its real page in app.config.
 const QString kDefaultChangeLogUrl = QStringLiteral("https://www.kelpalumo.invalid/changelog");
 const QString kDefaultPrivacyPolicyUrl = QStringLiteral("https://www.kelpalumo.invalid/privacy");
+// The home pages of the two default bookmarks (added to an empty list).
+const QString kDefaultGoogleBookmarkUrl = QStringLiteral("http://www.google.com");
+const QString kDefaultBingBookmarkUrl = QStringLiteral("http://www.bing.com");
 
 struct Values
 {
@@ -40,6 +43,8 @@ struct Values
     QString maintenanceToolPath;
     QString changeLogUrl;
     QString privacyPolicyUrl;
+    QString googleBookmarkUrl;
+    QString bingBookmarkUrl;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -253,6 +258,10 @@ QJsonObject configObject()
         root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
     if (!v.privacyPolicyUrl.isEmpty())
         root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
+    if (!v.googleBookmarkUrl.isEmpty())
+        root.insert(QStringLiteral("googleBookmarkUrl"), v.googleBookmarkUrl);
+    if (!v.bingBookmarkUrl.isEmpty())
+        root.insert(QStringLiteral("bingBookmarkUrl"), v.bingBookmarkUrl);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -466,6 +475,8 @@ void loadSettings()
     v.maintenanceToolPath = value("maintenanceTool").toString();
     v.changeLogUrl = value("changeLogUrl").toString();
     v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
+    v.googleBookmarkUrl = value("googleBookmarkUrl").toString();
+    v.bingBookmarkUrl = value("bingBookmarkUrl").toString();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -615,6 +626,16 @@ QString privacyPolicyUrl()
 }
 
 void setPrivacyPolicyUrl(const QString &url) { s_values.privacyPolicyUrl = url; }
+
+QString googleBookmarkUrl()
+{
+    return s_values.googleBookmarkUrl.isEmpty() ? kDefaultGoogleBookmarkUrl : s_values.googleBookmarkUrl;
+}
+
+QString bingBookmarkUrl()
+{
+    return s_values.bingBookmarkUrl.isEmpty() ? kDefaultBingBookmarkUrl : s_values.bingBookmarkUrl;
+}
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
 bool fullScreen() { return s_values.fullScreen; }
@@ -653,6 +674,12 @@ void setEmailServer(const QString &server)
     QMutexLocker lock(&s_mailLock);
     s_mail.server = server;
 }
+bool emailSenderConfigured()
+{
+    const QString address = emailAddress();
+    return !address.isEmpty() && address != kDefaultEmailAddress;
+}
+
 QString emailAddress()
 {
     QMutexLocker lock(&s_mailLock);

@@ -70,6 +70,11 @@ void setChangeLogUrl(const QString &url);
 /// that never resolves.
 QString privacyPolicyUrl();
 void setPrivacyPolicyUrl(const QString &url);
+/// The addresses of the two bookmarks an empty bookmark list starts with
+/// ("Google", then "Bing"): the app.config entries "googleBookmarkUrl" and
+/// "bingBookmarkUrl" when set, else the engines' home pages over http.
+QString googleBookmarkUrl();
+QString bingBookmarkUrl();
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);
@@ -122,6 +127,8 @@ bool emailWhenAssigned();
 void setEmailWhenAssigned(bool send);
 bool emailWhenUnassigned();
 void setEmailWhenUnassigned(bool send);
+/// True when a sender address is set and is not the built-in placeholder.
+bool emailSenderConfigured();
 
 /// Default line thickness of the drawing tools, in page pixels.
 double defaultLineWidth();

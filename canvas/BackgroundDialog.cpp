@@ -16,6 +16,7 @@
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
@@ -35,16 +36,20 @@ QPixmap readWhole(const QString &path)
     return QPixmap::fromImage(decodePictureToFit(&file, QSize()));
 }
 
-/// The picture of `path` read at `size` (not whole), or null.
-QPixmap readScaled(const QString &path, const QSize &size)
+/// The size of a strip cell's picture.
+const QSize kCellPicture(140, 105);
+
+/// The picture of `path` read at the cell's size (not whole), or null. Runs
+/// on any thread.
+QImage readScaled(const QString &path)
 {
     QImageReader reader(path);
     const QSize declared = reader.size();
     if (!declared.isValid() || declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
         || qint64(declared.width()) * declared.height() > kMaxPicturePixels)
         return {};
-    reader.setScaledSize(size);
-    return QPixmap::fromImage(reader.read());
+    reader.setScaledSize(kCellPicture);
+    return reader.read();
 }
 
 QSpacerItem *verticalSpacer()
@@ -125,12 +130,15 @@ void BackgroundDialog::fillStrip(const QString &folder)
     if (!dir.exists())
         return;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        m_files << path;
+    for (const QFileInfo &entry : entries)
+        m_files << entry.absoluteFilePath();
+    // Decoding dominates (a folder of large photos): the pictures are read
+    // side by side on the pool's threads; pixmaps are made here.
+    const QVector<QImage> pictures = QtConcurrent::blockingMapped<QVector<QImage>>(m_files, readScaled);
+    for (const QImage &picture : pictures) {
         auto *item = new QStandardItem;
-        // Read at the cell's size; a non-picture keeps an empty cell.
-        item->setData(readScaled(path, QSize(140, 105)), Qt::DecorationRole);
+        // A non-picture keeps an empty cell.
+        item->setData(QPixmap::fromImage(picture), Qt::DecorationRole);
         item->setEditable(false);
         m_model->appendRow(item);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ShapeFactory.h"
 #include "document/ShapeHost.h"
 #include "document/ShapePtr.h"
 #include "ui/EventTarget.h"
@@ -173,6 +174,10 @@ public:
     /// insertion point is (0, 0).
     void resetInsertPosition() { m_insertPosition = QPointF(20, 20); }
     QPointF insertPosition() const { return m_insertPosition; }
+    /// The lesson window's maker of shapes from files and online media (set
+    /// by the window; null without one).
+    ShapeFactory *shapeFactory() const { return m_shapeFactory.data(); }
+    void setShapeFactory(ShapeFactory *factory) { m_shapeFactory = factory; }
     /// Runs an undoable capture of the shape's picture onto its capture stack.
     void captureImage(FramedShape *shape) override;
     /// Places a picture taken out of a capture stack on the page and selects
@@ -716,6 +721,7 @@ private:
     PagePtr m_page;
     QWidget *m_mainWindow = nullptr;
     QPointF m_insertPosition;
+    QPointer<ShapeFactory> m_shapeFactory;
     std::shared_ptr<AddShapeCommand> m_lastAddCommand;
     QList<ShapePtr> m_selection;
     QRectF m_selectionBounds;

@@ -6,11 +6,21 @@
 #include <QDebug>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 MobileCollaboration *service = nullptr;
 
 constexpr unsigned long threadStopTimeoutMs = 2000;
+
+std::atomic<bool> filesAccepted{false};
+
+MobileCollaboration::StartListener &startListener()
+{
+    static MobileCollaboration::StartListener listener;
+    return listener;
+}
 
 } // namespace
 
@@ -30,6 +40,28 @@ void MobileCollaboration::startService()
     service->m_thread = new QThread;
     service->m_thread->setObjectName(QStringLiteral("MobileCollaboration"));
     service->m_thread->start();
+    if (startListener())
+        startListener()(service);
+}
+
+bool MobileCollaboration::acceptsFiles()
+{
+    return filesAccepted.load();
+}
+
+void MobileCollaboration::setAcceptsFiles(bool accept)
+{
+    filesAccepted.store(accept);
+}
+
+void MobileCollaboration::reportReceivedFile(const QString &path)
+{
+    emit fileReceived(path);
+}
+
+void MobileCollaboration::setStartListener(StartListener listener)
+{
+    startListener() = std::move(listener);
 }
 
 void MobileCollaboration::stopService()

@@ -7,10 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class MobileCollabSharedFile;
-
 class QScreen;
 class QThread;
 
@@ -60,6 +60,24 @@ public:
     void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &clientIds);
     // Files offered to a client and not fetched yet, oldest first.
     QList<std::shared_ptr<MobileCollabSharedFile>> pendingFiles(const QString &clientId) const;
+    // Whether phones may send files (process-wide, false at start, not saved).
+    // While false the web server answers an upload with HTTP status 403. Read
+    // from the web-server thread.
+    static bool acceptsFiles();
+    static void setAcceptsFiles(bool accept);
+
+    // Reports a file a phone has sent (already stored at path): emits
+    // fileReceived. Called on the web-server thread.
+    void reportReceivedFile(const QString &path);
+
+    // Told of every service startService makes, right after it is made (on the
+    // GUI thread): the lesson windows' side connects its fileReceived once.
+    using StartListener = std::function<void(MobileCollaboration *service)>;
+    static void setStartListener(StartListener listener);
+
+signals:
+    // A phone sent the file at path; emitted on the web-server thread.
+    void fileReceived(const QString &path);
 
 private:
     MobileCollaboration();

@@ -87,6 +87,7 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);
     m_shapeFactory = new ShapeFactory(m_ownCanvas, this);
+    m_ownCanvas->setShapeFactory(m_shapeFactory);
 
     // The QML scene under the canvas shows the page; the canvas above it
     // takes the input and paints what is being drawn.
@@ -355,7 +356,7 @@ bool MainWindow::splitCloudPath(const QString &path, const QString &prefix, QStr
     return !name->isEmpty();
 }
 
-int MainWindow::closeLesson(bool toStartScreen)
+int MainWindow::closeLesson(bool toStartScreen, bool logOut)
 {
     const bool goToStart = toStartScreen && !parentWidget();
     int result = 1;
@@ -393,7 +394,8 @@ int MainWindow::closeLesson(bool toStartScreen)
         }
     } else {
         finishClose(saving);
-        AccountUserInterface::instance()->logout();
+        if (logOut)
+            AccountUserInterface::instance()->logout();
     }
     return result;
 }

@@ -20,6 +20,8 @@
 #include "mainwindow/PageBar.h"
 #include "ui/ImageItem.h"
 #include "mainwindow/BulletsWidget.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandBarButton.h"
 
 #include "app/Clock.h"
 
@@ -317,6 +319,7 @@ void MainWindow::noteUndoRedoChange()
 void MainWindow::showUndoRedo()
 {
     m_undoRedoHidden = false;
+    fadeUndoRedo(1.0);
 }
 
 void MainWindow::hideUndoRedo()
@@ -328,6 +331,33 @@ void MainWindow::hideUndoRedo()
         return;
     }
     m_undoRedoHidden = true;
+    fadeUndoRedo(undoRedoDimOpacity);
+}
+
+QParallelAnimationGroup *MainWindow::undoRedoFade() const
+{
+    return m_undoRedoFade;
+}
+
+void MainWindow::fadeUndoRedo(double opacity)
+{
+    if (!m_commandBar)
+        return;
+    // A change while the buttons dim lights them again from where they are,
+    // rather than letting two fades pull at the same property.
+    if (m_undoRedoFade)
+        m_undoRedoFade->stop();
+    auto *fade = new QParallelAnimationGroup(this);
+    for (CommandBarButton *button : {m_commandBar->undoButton(), m_commandBar->redoButton()}) {
+        auto *animation = new QPropertyAnimation(button, "opacity", fade);
+        animation->setStartValue(button->opacity());
+        animation->setEndValue(opacity);
+        animation->setDuration(undoRedoFadeMs);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        fade->addAnimation(animation);
+    }
+    m_undoRedoFade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // --- The animated page turn ------------------------------------------------------------
@@ -392,29 +422,4 @@ void MainWindow::startPageTurn(const QImage &snapshot)
     });
     m_pageTurnAnimation = group;
     group->start();
-}
-
-// --- Instrument windows of the shown page ------------------------------------------------
-
-void MainWindow::hidePageInstruments(const PagePtr &page)
-{
-    if (!page)
-        return;
-    for (Instrument *instrument : page->instruments()) {
-        if (auto *widget = dynamic_cast<QWidget *>(instrument))
-            widget->hide();
-    }
-}
-
-void MainWindow::showPageInstruments()
-{
-    const PagePtr page = m_canvas ? m_canvas->page() : nullptr;
-    if (!page)
-        return;
-    for (Instrument *instrument : page->instruments()) {
-        if (auto *widget = dynamic_cast<QWidget *>(instrument)) {
-            widget->show();
-            widget->raise();
-        }
-    }
 }

@@ -8,6 +8,7 @@ PodcastBrowser::PodcastBrowser(QWidget *parent)
     setObjectName(QStringLiteral("PodcastBrowser"));
     resize(989, 722);
     setupDialog();
+    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 PodcastBrowser::~PodcastBrowser() = default;

@@ -12,7 +12,8 @@ class PodcastsModel;
 ///
 /// So far only its frame and the favourites it is handed: the process-wide
 /// model shared with podcasts.config, not owned. favoritesChanged() tells the
-/// lesson window, once the browser is closed, whether to save them. GUI thread.
+/// lesson window, once the browser is closed, whether to save them. Deletes
+/// itself on close (also when rejected through its close button). GUI thread.
 class PodcastBrowser : public Dialog
 {
     Q_OBJECT

@@ -1,11 +1,139 @@
 #include "sports/SportsField.h"
 
+#include "canvas/Canvas.h"
 #include "document/Command.h"
 #include "document/EraseCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "sports/GameSettingsConfig.h"
 #include "sports/SportBall.h"
 #include "sports/SportPlayer.h"
+#include "sports/SportsFieldSettingsDialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+SportsField::SettingsRunner &settingsRunner()
+{
+    static SportsField::SettingsRunner runner;
+    return runner;
+}
+
+constexpr double kPlayerSize = 40;
+constexpr double kBallSize = 24;
+
+GameSettings settingsOfSport(int sport)
+{
+    GameSettings settings = *defaultGameSettings();
+    settings.sport = sport;
+    return settings;
+}
+
+} // namespace
+
+SportsField::SportsField(int sport, QObject *parent)
+    : SportsField(settingsOfSport(sport), parent)
+{
+}
+
+SportsField::SportsField(const GameSettings &settings, QObject *parent)
+    : FramedShape(parent)
+    , m_settings(settings)
+{
+    setCenter(QPointF(400, 300));
+    setSize(QSizeF(800, 500));
+}
+
+SportsField::SportsField(const SportsField &other)
+    : FramedShape(other)
+    , m_settings(other.m_settings)
+{
+}
+
+ShapePtr SportsField::clone(bool)
+{
+    return std::make_shared<SportsField>(*this);
+}
+
+QString SportsField::typeName() const
+{
+    return QStringLiteral("sportsField");
+}
+
+bool SportsField::isSyncSource() const
+{
+    return true;
+}
+
+void SportsField::setSettingsRunner(SettingsRunner runner)
+{
+    settingsRunner() = std::move(runner);
+}
+
+bool SportsField::showSettings(bool isNew)
+{
+    SportsFieldSettingsDialog dialog;
+    dialog.homeTeamBox()->setText(m_settings.homeTeamName);
+    dialog.guestTeamBox()->setText(m_settings.guestTeamName);
+    dialog.showRostersBox()->setVisible(isNew);
+    dialog.showRostersBox()->setChecked(false);
+    const int result = settingsRunner() ? settingsRunner()(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return false;
+    m_settings.homeTeamName = dialog.homeTeamBox()->text();
+    m_settings.guestTeamName = dialog.guestTeamBox()->text();
+    m_showTeamRosters = isNew && dialog.showRostersBox()->isChecked();
+    return true;
+}
+
+QList<ShapePtr> SportsField::createPlayers(bool addToPage)
+{
+    // Guests on the left half, home on the right: a keeper near the goal
+    // line, the others in two columns.
+    const QRectF field(center() - QPointF(frameSize().width() / 2, frameSize().height() / 2), frameSize());
+    QList<ShapePtr> made;
+    for (int side = 0; side < 2; ++side) {
+        const bool guest = side == 0;
+        for (int i = 0; i < kTeamSize; ++i) {
+            auto player = std::make_shared<SportPlayer>(QObject::parent());
+            double x;
+            double y;
+            if (i == 0) {
+                x = guest ? field.left() + field.width() * 0.05 : field.right() - field.width() * 0.05;
+                y = field.center().y();
+            } else {
+                const int column = (i - 1) / 5;
+                const int row = (i - 1) % 5;
+                const double depth = 0.2 + 0.15 * column;
+                x = guest ? field.left() + field.width() * depth : field.right() - field.width() * depth;
+                y = field.top() + field.height() * (row + 1) / 6.0;
+            }
+            player->setCenter(QPointF(x, y));
+            player->setSize(QSizeF(kPlayerSize, kPlayerSize));
+            made.append(player);
+        }
+    }
+    auto ball = std::make_shared<SportBall>(m_settings.sport, QObject::parent());
+    ball->setCenter(field.center());
+    ball->setSize(QSizeF(kBallSize, kBallSize));
+    made.append(ball);
+    m_players = made;
+    if (addToPage) {
+        if (auto *canvas = qobject_cast<Canvas *>(QObject::parent())) {
+            for (const ShapePtr &shape : made)
+                canvas->addShape(shape);
+        }
+    }
+    return made;
+}
+
+namespace {
+[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
+    return std::make_shared<SportsField>(8, p);
+});
+} // namespace
 
 namespace {
 
@@ -26,33 +154,6 @@ bool isPlayer(const ShapePtr &shape)
 }
 
 } // namespace
-
-SportsField::SportsField(int sport, QObject *parent)
-    : FramedShape(parent)
-    , m_sport(sport)
-{
-}
-
-SportsField::SportsField(const SportsField &other)
-    : FramedShape(other)
-    , m_sport(other.m_sport)
-{
-}
-
-ShapePtr SportsField::clone(bool)
-{
-    return std::make_shared<SportsField>(*this);
-}
-
-QString SportsField::typeName() const
-{
-    return QStringLiteral("sportsField");
-}
-
-bool SportsField::isSyncSource() const
-{
-    return true;
-}
 
 void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
                                     ShapeHost *canvas)
@@ -82,9 +183,3 @@ void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target
     change->captureAfter();
     command->append(change);
 }
-
-namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<SportsField>(8, p);
-});
-} // namespace

@@ -321,14 +321,15 @@ void StartScreen::showMultiple()
 }
 
 // Shows and closes each minimised lesson in turn; false when the user
-// cancelled one (it stays shown, the rest stay minimised).
+// cancelled one (it stays shown, the rest stay minimised). The lessons do not
+// log the account out as they close: the caller does once all are closed.
 static bool closeMinimizedLessons()
 {
     const QList<MainWindow *> windows = StartScreen::minimizedLessons();
     for (MainWindow *window : windows) {
         window->showWindow(false);
         StartScreen::minimizedWindows().removeAll(window);
-        if (window->closeLesson(false) == 2)
+        if (window->closeLesson(false, false) == 2)
             return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "files/ReplaceIconsModel.h"
 #include "files/SafetyLibrary.h"
 #include "files/ThumbnailProxyModel.h"
+#include "mainwindow/CommandBarButton.h"
 #include "online/FileSearchResults.h"
 #include "online/OnlineSearchWorker.h"
 #include "online/SearchOptions.h"
@@ -31,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTouchDevice>
+#include <QTouchEvent>
 
 #include <atomic>
 #include <QProcess>
@@ -197,6 +200,9 @@ private slots:
     void holdMenusOnQuickAccess();
     void doubleTapsLoadOnce();
     void keyboardAndReturn();
+    void searchBoxReturnStartsASearch();
+    void pressOnCommandBarButton_data();
+    void pressOnCommandBarButton();
     void windowHandling();
     void threadPointerRule();
     void goneDriveDoesNothing();
@@ -723,6 +729,95 @@ void TestFileBrowser::keyboardAndReturn()
         if (mode == 1)
             QCOMPARE(browser.selectedPath(), dir.filePath("typed.klp"));
     }
+}
+
+void TestFileBrowser::searchBoxReturnStartsASearch()
+{
+    OnlineSearchWorker::setServicesMaker(
+        [](const OnlineSearchWorker &worker) { return QList<SearchService *>{new TestService("Alpha", worker.imageType())}; });
+    for (const int mode : {0, 3}) {
+        FileBrowser browser(m_docs, nullptr);
+        browser.setMode(mode);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QLineEdit *search = browser.form()->searchBox;
+        search->setText(QStringLiteral("fish"));
+        QVERIFY(QMetaObject::invokeMethod(&browser, "widgetFocused", Q_ARG(QWidget *, nullptr), Q_ARG(QWidget *, search)));
+        QPointer<VirtualKeyboard> keyboard = browser.findChild<VirtualKeyboard *>();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QSignalSpy accepted(&browser, &QDialog::accepted);
+
+        emit search->returnPressed();
+
+        // The search starts at once, the keyboard goes and nothing is saved or loaded.
+        QVERIFY(browser.form()->busyIndicator->isVisibleTo(&browser));
+        QVERIFY(keyboard->isHidden());
+        QTRY_VERIFY(!keyboard);
+        QTRY_VERIFY(browser.section("Alpha"));
+        auto *results = qobject_cast<FileSearchResults *>(browser.section("Alpha"));
+        QTRY_COMPARE(results->model()->rowCount(), 2);
+        QCOMPARE(results->model()->index(0, 0).data().toString().section('-', 1, 1), QStringLiteral("fish"));
+        QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+        QTest::qWait(150);
+        QCOMPARE(accepted.count(), 0);
+        QVERIFY(browser.isVisible());
+    }
+    OnlineSearchWorker::setServicesMaker({});
+}
+
+void TestFileBrowser::pressOnCommandBarButton_data()
+{
+    QTest::addColumn<bool>("commandButton");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("command bar button: ignored") << true << false;
+    QTest::newRow("plain child: the dialog drags") << false << true;
+}
+
+void TestFileBrowser::pressOnCommandBarButton()
+{
+    QFETCH(bool, commandButton);
+    QFETCH(bool, drags);
+    static QTouchDevice *device = QTest::createTouchDevice();
+    FileBrowser browser(m_docs, nullptr);
+    browser.setMode(2);
+    browser.move(100, 80);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QWidget *probe = commandButton ? new CommandBarButton(QStringLiteral("page_add"), &browser) : new QWidget(&browser);
+    probe->setGeometry(browser.width() / 2 - 30, browser.height() / 2 - 30, 60, 60);
+    probe->show();
+    probe->raise();
+    const QPoint local = probe->geometry().center();
+    QCOMPARE(browser.childAt(local), probe);
+    const QPoint global = browser.mapToGlobal(local);
+    const QPoint start = browser.pos();
+
+    QTouchEvent::TouchPoint point(0);
+    point.setState(Qt::TouchPointPressed);
+    point.setPos(local);
+    point.setStartPos(local);
+    point.setLastPos(local);
+    point.setScreenPos(global);
+    point.setStartScreenPos(global);
+    point.setLastScreenPos(global);
+    QTouchEvent press(QEvent::TouchBegin, device, Qt::NoModifier, Qt::TouchPointPressed, {point});
+    press.setTarget(&browser);
+    QApplication::sendEvent(&browser, &press);
+    QCOMPARE(press.isAccepted(), drags);
+
+    // Far past the drag threshold.
+    point.setState(Qt::TouchPointMoved);
+    point.setPos(local + QPoint(40, 25));
+    point.setScreenPos(global + QPoint(40, 25));
+    QTouchEvent move(QEvent::TouchUpdate, device, Qt::NoModifier, Qt::TouchPointMoved, {point});
+    move.setTarget(&browser);
+    QApplication::sendEvent(&browser, &move);
+    QCOMPARE(browser.pos(), drags ? start + QPoint(40, 25) : start);
+
+    point.setState(Qt::TouchPointReleased);
+    QTouchEvent release(QEvent::TouchEnd, device, Qt::NoModifier, Qt::TouchPointReleased, {point});
+    release.setTarget(&browser);
+    QApplication::sendEvent(&browser, &release);
 }
 
 void TestFileBrowser::windowHandling()

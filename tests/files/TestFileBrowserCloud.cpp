@@ -2,6 +2,7 @@
 
 #include "app/CloudAccount.h"
 #include "app/CredentialStore.h"
+#include "app/DataPaths.h"
 #include "app/Settings.h"
 #include "files/FileBrowser.h"
 #include "files/GoogleDrive.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -162,6 +164,38 @@ private slots:
         QCOMPARE(browser.quickAccess()->rowCount(item), 0);
         QVERIFY(m_account->refreshToken().isEmpty());
         QVERIFY(!m_account->drive()->isLoggedIn());
+    }
+
+    void logOutSavesTheSettingsAtOnce()
+    {
+        m_fake->control({{"grant_refresh", "1//known"}});
+        m_fake->control({{"files", QJsonArray{folder("Lessons", "myroot")}}});
+        m_account->setRefreshToken(QStringLiteral("1//known"));
+        FileBrowser browser(nullptr);
+        browser.setMode(2);
+        const QModelIndex item = accountItem(browser);
+        tap(browser, item);
+        QTRY_COMPARE(browser.quickAccess()->rowCount(item), 1);
+        QVERIFY(m_account->drive()->isLoggedIn());
+        saveSettings();
+        auto *secrets = static_cast<MemoryCredentialBackend *>(CredentialStore::instance().backend());
+        const QString refreshName = SecretNames::accountRefreshToken(0);
+        QVERIFY(!secrets->entries().value(refreshName).isEmpty());
+        const QString config = dataPath() + QStringLiteral("app.config");
+        QVERIFY(QFile::remove(config));
+
+        browser.logOut(m_account->drive());
+
+        // Written without waiting for the program's exit: the account stays,
+        // its tokens are gone from the credential store.
+        QFile written(config);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QJsonArray accounts = QJsonDocument::fromJson(written.readAll()).object().value("cloudAccounts").toArray();
+        QCOMPARE(accounts.size(), 1);
+        QCOMPARE(accounts.at(0).toObject().value("driveName").toString(), QStringLiteral("School drive"));
+        QVERIFY(!secrets->entries().contains(refreshName));
+        QVERIFY(!secrets->entries().contains(SecretNames::accountToken(0)));
+        QCOMPARE(browser.quickAccess()->rowCount(item), 0);
     }
 
     void deniedShowsTheMessageAndTriesAgain()

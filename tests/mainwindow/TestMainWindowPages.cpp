@@ -8,6 +8,8 @@
 #include "document/Page.h"
 #include "files/FileBrowser.h"
 #include "mainwindow/BulletsWidget.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandBarButton.h"
 #include "mainwindow/IconOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
@@ -15,6 +17,10 @@
 #include "mainwindow/PageBar.h"
 #include "shapes/structured/Tag.h"
 
+#include <QEasingCurve>
+#include <QParallelAnimationGroup>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QTest>
 
 #include <memory>
@@ -95,6 +101,7 @@ private slots:
     void pageBarDrivesThePageOperations();
     void pageGridNavigatesAndAdds();
     void undoRedoButtonsDimAfterTheLastChange();
+    void undoRedoButtonsFade();
     void instrumentsFollowTheirPage();
 };
 
@@ -403,6 +410,65 @@ void TestMainWindowPages::undoRedoButtonsDimAfterTheLastChange()
     QVERIFY(w.window.undoRedoHidden());
     w.window.editUndo(); // undo is a change of the history too
     QVERIFY(!w.window.undoRedoHidden());
+}
+
+void TestMainWindowPages::undoRedoButtonsFade()
+{
+    ManualClock clock;
+    Window w(2);
+    CommandBarButton *undo = w.window.commandBar()->undoButton();
+    CommandBarButton *redo = w.window.commandBar()->redoButton();
+    QCOMPARE(undo->opacity(), 0.1);
+    QCOMPARE(redo->opacity(), 0.1);
+    QVERIFY(!w.window.undoRedoFade());
+
+    // A change lights both buttons over 750 ms, OutCubic.
+    w.window.addPage();
+    QPointer<QParallelAnimationGroup> fade = w.window.undoRedoFade();
+    QVERIFY(fade);
+    QCOMPARE(fade->animationCount(), 2);
+    QList<QObject *> targets;
+    for (int i = 0; i < fade->animationCount(); ++i) {
+        auto *animation = qobject_cast<QPropertyAnimation *>(fade->animationAt(i));
+        QVERIFY(animation);
+        targets << animation->targetObject();
+        QCOMPARE(animation->propertyName(), QByteArray("opacity"));
+        QCOMPARE(animation->startValue().toDouble(), 0.1);
+        QCOMPARE(animation->endValue().toDouble(), 1.0);
+        QCOMPARE(animation->duration(), 750);
+        QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutCubic);
+    }
+    QCOMPARE(targets, (QList<QObject *>{undo, redo}));
+    fade->setCurrentTime(375);
+    QVERIFY(undo->opacity() > 0.8 && undo->opacity() < 1.0); // OutCubic is past 87 % at half time
+    fade->setCurrentTime(750);
+    QCOMPARE(undo->opacity(), 1.0);
+    QCOMPARE(redo->opacity(), 1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!fade);
+
+    // A change while lit starts no fade; 4.5 s after the last they dim.
+    w.window.addPage();
+    QVERIFY(!w.window.undoRedoFade());
+    clock.advance(4500);
+    w.window.hideUndoRedo();
+    fade = w.window.undoRedoFade();
+    QVERIFY(fade);
+    fade->setCurrentTime(300);
+    const double halfway = undo->opacity();
+    QVERIFY(halfway > 0.1 && halfway < 1.0);
+
+    // A change halfway through the dimming lights them from where they are.
+    w.window.editUndo();
+    QPointer<QParallelAnimationGroup> again = w.window.undoRedoFade();
+    QVERIFY(again && again != fade);
+    QCOMPARE(fade->state(), QAbstractAnimation::Stopped);
+    auto *animation = qobject_cast<QPropertyAnimation *>(again->animationAt(0));
+    QCOMPARE(animation->startValue().toDouble(), halfway);
+    QCOMPARE(animation->endValue().toDouble(), 1.0);
+    again->setCurrentTime(750);
+    QCOMPARE(undo->opacity(), 1.0);
+    QCOMPARE(redo->opacity(), 1.0);
 }
 
 void TestMainWindowPages::instrumentsFollowTheirPage()

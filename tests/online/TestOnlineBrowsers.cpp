@@ -19,6 +19,7 @@ class TestOnlineBrowsers : public QObject
 private slots:
     void modelsAreBorrowed();
     void itemSignalsCarryTheItem();
+    void readersDeleteThemselvesOnClose_data();
     void readersDeleteThemselvesOnClose();
 };
 
@@ -59,18 +60,33 @@ void TestOnlineBrowsers::itemSignalsCarryTheItem()
     delete rss;
 }
 
+void TestOnlineBrowsers::readersDeleteThemselvesOnClose_data()
+{
+    QTest::addColumn<bool>("rejected");
+    QTest::newRow("closed") << false;
+    QTest::newRow("rejected by the round close button") << true;
+}
+
 void TestOnlineBrowsers::readersDeleteThemselvesOnClose()
 {
+    QFETCH(bool, rejected);
     QPointer<RssReader> rss = new RssReader(nullptr);
     QPointer<BookmarkBrowser> bookmarks = new BookmarkBrowser(nullptr);
+    QPointer<PodcastBrowser> podcasts = new PodcastBrowser(nullptr);
     QCOMPARE(bookmarks->windowTitle(), QStringLiteral("Web links"));
-    rss->show();
-    bookmarks->show();
-    rss->close();
-    bookmarks->close();
+    QList<Dialog *> dialogs{rss, bookmarks, podcasts};
+    for (Dialog *dialog : dialogs)
+        dialog->show();
+    for (Dialog *dialog : dialogs) {
+        if (rejected)
+            dialog->reject();
+        else
+            dialog->close();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(rss.isNull());
     QVERIFY(bookmarks.isNull());
+    QVERIFY(podcasts.isNull());
 }
 
 QTEST_MAIN(TestOnlineBrowsers)

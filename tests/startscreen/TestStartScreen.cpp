@@ -104,6 +104,7 @@ void TestStartScreen::cleanup()
     }
     StartScreen::minimizedWindows().clear();
     LessonWindowServices::instance().reset();
+    AccountManager::instance()->logout();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -243,11 +244,17 @@ void TestStartScreen::exitAppStopsAtACancelledLesson()
 {
     const QList<QPointer<MainWindow>> windows = minimise(3, true);
     QPointer<StartScreen> start = currentStartScreen();
+    auto account = std::make_shared<Account>();
+    account->id = 7;
+    AccountManager::instance()->setCurrentAccount(account);
     m_answers = {1, 2};
 
     QVERIFY(!start->exitApp());
 
     QCOMPARE(m_questions, 2);
+    // The first lesson closed before the second was cancelled: the program
+    // is not left, so the account stays signed in.
+    QVERIFY(AccountManager::instance()->isLoggedIn());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!windows[0]);
     QVERIFY(windows[1] && windows[1]->isVisible());
