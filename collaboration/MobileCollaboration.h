@@ -44,6 +44,21 @@ public:
     // The worker thread of the web server.
     QThread *workerThread() const { return m_thread; }
 
+    // Whether phones may send files (process-wide, false at start, not saved).
+    // While false the web server answers an upload with HTTP status 403. Read
+    // from the web-server thread.
+    static bool acceptsFiles();
+    static void setAcceptsFiles(bool accept);
+
+    // Reports a file a phone has sent (already stored at path): emits
+    // fileReceived. Called on the web-server thread.
+    void reportReceivedFile(const QString &path);
+
+    // Told of every service startService makes, right after it is made (on the
+    // GUI thread): the lesson windows' side connects its fileReceived once.
+    using StartListener = std::function<void(MobileCollaboration *service)>;
+    static void setStartListener(StartListener listener);
+
     // One phone or tablet that joined: its id (the session's) and the name shown.
     struct Client {
         QString id;
@@ -60,20 +75,6 @@ public:
     void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &clientIds);
     // Files offered to a client and not fetched yet, oldest first.
     QList<std::shared_ptr<MobileCollabSharedFile>> pendingFiles(const QString &clientId) const;
-    // Whether phones may send files (process-wide, false at start, not saved).
-    // While false the web server answers an upload with HTTP status 403. Read
-    // from the web-server thread.
-    static bool acceptsFiles();
-    static void setAcceptsFiles(bool accept);
-
-    // Reports a file a phone has sent (already stored at path): emits
-    // fileReceived. Called on the web-server thread.
-    void reportReceivedFile(const QString &path);
-
-    // Told of every service startService makes, right after it is made (on the
-    // GUI thread): the lesson windows' side connects its fileReceived once.
-    using StartListener = std::function<void(MobileCollaboration *service)>;
-    static void setStartListener(StartListener listener);
 
 signals:
     // A phone sent the file at path; emitted on the web-server thread.

@@ -316,6 +316,10 @@ protected:
         m_minimumHeight = height;
     }
     QQuickItem *existingQuickItem() const { return m_quickItem; }
+    /// For shapes whose quickItem() makes an item of its own (media players):
+    /// keeps `item` as the shape's item (owned, replacing none), prepares and
+    /// places it and tells the host, as the base quickItem() does.
+    void adoptQuickItem(QQuickItem *item);
     /// Repaint through the QML item with the texture marked as changed.
     void repaintTexture() { update(true); }
     int controlButtonSize() const { return m_controlButtonSize; }

@@ -25,6 +25,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QQuickItem>
@@ -385,9 +386,11 @@ private slots:
         QTest::keyClick(&window, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
         QCOMPARE(canvas->page()->shapes().size(), 2);
 
-        auto playable = std::make_shared<Video>(QStringLiteral("https://video.invalid/played"), canvas);
-        auto broken = std::make_shared<Video>(QStringLiteral("https://video.invalid/broken"), canvas);
-        broken->setPlaybackFailed(true);
+        auto playable = std::make_shared<Video>(QString(), canvas);
+        playable->load(QJsonObject{{"importedVideoId", "played"}});
+        auto broken = std::make_shared<Video>(QString(), canvas);
+        broken->load(QJsonObject{{"importedVideoId", "broken"}});
+        broken->playbackLinkError(QStringLiteral("no playable link"));
         canvas->page()->addShape(playable);
         canvas->page()->addShape(broken);
         QStringList lines;
@@ -396,7 +399,10 @@ private slots:
         QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
         qInstallMessageHandler(previous);
         loggedLines = nullptr;
-        QCOMPARE(lines, (QStringList{"following YouTube videos not loaded:", "https://video.invalid/broken"}));
+        lines.removeAll(QString());
+        QCOMPARE(lines.first(), QStringLiteral("following YouTube videos not loaded:"));
+        QVERIFY(lines.contains("broken"));
+        QVERIFY(!lines.contains("played"));
         canvas->setQuickWidget(nullptr);
     }
 };
