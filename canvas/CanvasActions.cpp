@@ -517,12 +517,8 @@ void Canvas::applyCrop(bool replace)
         image->setSize(crop.normalized().size());
         image->setAngle(angle);
         if (auto source = std::dynamic_pointer_cast<Container>(target)) {
-            if (auto copy = std::dynamic_pointer_cast<Container>(ShapePtr(image))) {
-                for (const ShapePtr &child : source->children()) {
-                    if (ShapePtr annotation = child ? child->clone(true) : nullptr)
-                        copy->addChild(annotation, false);
-                }
-            }
+            if (auto copy = std::dynamic_pointer_cast<Container>(ShapePtr(image)))
+                copy->copyChildren(*source);
         }
         self->addShape(image);
         self->selectShape(ShapePtr(image), true);

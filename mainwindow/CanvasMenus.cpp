@@ -10,6 +10,7 @@
 #include "mainwindow/CommandBarPopup.h"
 #include "online/WebPageSummary.h"
 #include "shapes/ink/TextEditEx.h"
+#include "shapes/media/PdfDocument.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
 #include "sports/SportsField.h"
@@ -128,6 +129,7 @@ QList<MenuItem *> CanvasMenus::standardItems(Canvas *canvas, const ShapePtr &sha
     const auto container = std::dynamic_pointer_cast<Container>(shape);
     const auto map = std::dynamic_pointer_cast<Map>(shape);
     const auto summary = std::dynamic_pointer_cast<WebPageSummary>(shape);
+    const auto pdf = std::dynamic_pointer_cast<PdfDocument>(shape);
     const bool clipsChildren = container && container->clipsChildren();
 
     if (selection.size() == 1 && std::dynamic_pointer_cast<Container>(selection.first()))
@@ -165,7 +167,10 @@ QList<MenuItem *> CanvasMenus::standardItems(Canvas *canvas, const ShapePtr &sha
         add("Set as background", [canvas, shape] { canvas->setShapeAsBackground(shape); });
     if (clipsChildren)
         add("Clear annotation", [canvas, container] { canvas->clearContainerAnnotation(container); });
-    add("Export", [canvas, shape] { canvas->exportShape(shape); });
+    if (pdf)
+        add("Export", [canvas, pdf] { CanvasShapeActions::exportPdfDocument(canvas, pdf); });
+    else
+        add("Export", [canvas, shape] { canvas->exportShape(shape); });
     add("Print", [canvas, shape] { canvas->printShape(shape); });
     if (summary) {
         add("Extract title", [canvas, summary] { CanvasShapeActions::extractTitle(canvas, summary); });
@@ -174,6 +179,8 @@ QList<MenuItem *> CanvasMenus::standardItems(Canvas *canvas, const ShapePtr &sha
             add("Extract image", [canvas, summary] { CanvasShapeActions::extractImage(canvas, summary); });
         add("Extract all", [canvas, summary] { CanvasShapeActions::extractAll(canvas, summary); });
     }
+    if (pdf)
+        add("Extract all", [canvas, pdf] { CanvasShapeActions::extractPdfPages(canvas, pdf); });
     add("Delete", [canvas, shape] { canvas->deleteShape(shape); });
     return items;
 }

@@ -16,6 +16,7 @@
 #include "online/WebPageSummary.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
@@ -179,6 +180,12 @@ private slots:
             << true;
         QStringList summary = kPlainShapeItems;
         summary.removeAll("Delete");
+        QTest::newRow("PDF document")
+            << "pdf"
+            << QStringList{"Ungroup", "Pin to location", "Link to page", "Link to file", "Link to webpage",
+                           "Straighten", "Crop", "Duplicate", "Infinite clone", "Copy", "Set as background",
+                           "Clear annotation", "Export", "Print", "Extract all", "Delete"}
+            << true;
         QTest::newRow("web summary without pictures")
             << "summary" << (summary + QStringList{"Extract title", "Extract description", "Extract all", "Delete"})
             << true;
@@ -251,6 +258,11 @@ private slots:
             if (kind.contains("hires"))
                 summary->setHiresImageUrl(QUrl("https://example.invalid/large.png"));
             shape = summary;
+        } else if (kind.startsWith("pdf")) {
+            auto pdf = std::make_shared<PdfDocument>(QString(), &f.canvas);
+            pdf->setCenter(frame.center());
+            pdf->setSize(frame.size());
+            shape = pdf;
         } else if (kind.startsWith("grid")) {
             auto grid = std::make_shared<Grid>(nullptr, &f.canvas);
             grid->setCenter(frame.center());
