@@ -43,6 +43,9 @@ struct Values
     QString maintenanceToolPath;
     QString changeLogUrl;
     QString privacyPolicyUrl;
+    // Empty: "osm".
+    QString mapProvider;
+    QJsonObject mapPluginParameters;
     QString googleBookmarkUrl;
     QString bingBookmarkUrl;
     QString uiLanguage;
@@ -258,6 +261,10 @@ QJsonObject configObject()
         root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
     if (!v.privacyPolicyUrl.isEmpty())
         root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
+    if (!v.mapProvider.isEmpty())
+        root.insert(QStringLiteral("mapProvider"), v.mapProvider);
+    if (!v.mapPluginParameters.isEmpty())
+        root.insert(QStringLiteral("mapPluginParameters"), v.mapPluginParameters);
     if (!v.googleBookmarkUrl.isEmpty())
         root.insert(QStringLiteral("googleBookmarkUrl"), v.googleBookmarkUrl);
     if (!v.bingBookmarkUrl.isEmpty())
@@ -475,6 +482,8 @@ void loadSettings()
     v.maintenanceToolPath = value("maintenanceTool").toString();
     v.changeLogUrl = value("changeLogUrl").toString();
     v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
+    v.mapProvider = value("mapProvider").toString();
+    v.mapPluginParameters = value("mapPluginParameters").toObject();
     v.googleBookmarkUrl = value("googleBookmarkUrl").toString();
     v.bingBookmarkUrl = value("bingBookmarkUrl").toString();
     v.uiLanguage = value("uiLanguage").toString();
@@ -626,6 +635,20 @@ QString privacyPolicyUrl()
 }
 
 void setPrivacyPolicyUrl(const QString &url) { s_values.privacyPolicyUrl = url; }
+
+QString mapProvider()
+{
+    return s_values.mapProvider.isEmpty() ? QStringLiteral("osm") : s_values.mapProvider;
+}
+
+void setMapProvider(const QString &provider) { s_values.mapProvider = provider; }
+
+QVariantMap mapPluginParameters() { return s_values.mapPluginParameters.toVariantMap(); }
+
+void setMapPluginParameters(const QVariantMap &parameters)
+{
+    s_values.mapPluginParameters = QJsonObject::fromVariantMap(parameters);
+}
 
 QString googleBookmarkUrl()
 {

@@ -39,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -70,6 +71,20 @@ void setChangeLogUrl(const QString &url);
 /// that never resolves.
 QString privacyPolicyUrl();
 void setPrivacyPolicyUrl(const QString &url);
+
+/// The Qt Location plug-in that shows a map whose own provider (the name the
+/// lesson gives, "googlemaps" for new maps) has no installed plug-in: the
+/// app.config entry "mapProvider" when set, else "osm". The map keeps and
+/// saves its own provider name.
+QString mapProvider();
+void setMapProvider(const QString &provider);
+/// Qt Location plug-in parameters of the installation (the app.config object
+/// "mapPluginParameters", empty by default), such as the osm plug-in's
+/// "osm.mapping.custom.host" or "osm.geocoding.host": where a site keeps its
+/// own tile and geocoding servers. No keys here: the map service keys live in
+/// the credential store.
+QVariantMap mapPluginParameters();
+void setMapPluginParameters(const QVariantMap &parameters);
 /// The addresses of the two bookmarks an empty bookmark list starts with
 /// ("Google", then "Bing"): the app.config entries "googleBookmarkUrl" and
 /// "bingBookmarkUrl" when set, else the engines' home pages over http.

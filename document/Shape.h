@@ -283,6 +283,8 @@ public:
     bool isInScene() const;
     QQuickItem *sceneRootItem() const;
     void paintSnapshot(QPainter *painter);
+    /// Replaces the cached snapshot picture that paintSnapshot paints.
+    void setSnapshot(const QImage &snapshot) { m_snapshot = snapshot; }
     void repaint();
     void repaintOnCanvas(ShapePtr other);
     QVariant propertyValue(const QString &name) const;

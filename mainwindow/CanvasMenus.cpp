@@ -149,12 +149,8 @@ QList<MenuItem *> CanvasMenus::standardItems(Canvas *canvas, const ShapePtr &sha
     if (shape->canFlip())
         add("Flip", [canvas, shape] { canvas->flipShape(shape); });
     add("Straighten", [canvas, shape] { canvas->straightenShape(shape); });
-    if (map) {
-        // The map shape cannot turn a screen point into a place yet, so the
-        // street view has no point to open: the item shows, disabled.
-        MenuItem *streetView = add("Go to street view", [] {});
-        streetView->setEnabled(false);
-    }
+    if (map)
+        add("Go to street view", [canvas, map] { CanvasShapeActions::goToStreetView(canvas, map); });
     if (shape->canCrop())
         add("Crop", [canvas, shape] { canvas->startCrop(shape); });
     if (MobileCollaboration::instance())

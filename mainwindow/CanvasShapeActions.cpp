@@ -16,6 +16,7 @@
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
+#include "shapes/structured/Map.h"
 #include "sports/SportsField.h"
 #include "ui/ModalDialogs.h"
 #include "ui/Notification.h"
@@ -165,6 +166,17 @@ bool CanvasShapeActions::openStreetView(Canvas *canvas, double latitude, double 
     address.setQuery(QStringLiteral("q&layer=c&cbll=%1,%2").arg(latitude, 0, 'f', 5).arg(longitude, 0, 'f', 5),
                      QUrl::TolerantMode);
     return QDesktopServices::openUrl(address);
+}
+
+bool CanvasShapeActions::goToStreetView(Canvas *canvas, const std::shared_ptr<Map> &map)
+{
+    if (!map)
+        return false;
+    double latitude = qQNaN();
+    double longitude = qQNaN();
+    // An invalid place (no map item yet) leaves the numbers unset: nothing opens.
+    map->coordinateAt(QPointF(canvas->holdPosition()), latitude, longitude);
+    return openStreetView(canvas, latitude, longitude);
 }
 
 // --- Sports players ---------------------------------------------------------------

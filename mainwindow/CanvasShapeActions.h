@@ -34,6 +34,8 @@ public:
     /// window to make room. No host: a notice and nothing opens; an invalid
     /// or out-of-range point opens nothing. True when an address was opened.
     static bool openStreetView(Canvas *canvas, double latitude, double longitude);
+    /// The street view at the place of the map under the last hold position.
+    static bool goToStreetView(Canvas *canvas, const std::shared_ptr<Map> &map);
 
     /// Copies the shown page's sports players to the sports-field pages the
     /// user picks, as one recorded undo step; with one such page or none it

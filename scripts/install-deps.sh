@@ -66,6 +66,8 @@ PACKAGES=(
   # cloud drives: the showcase signs in through a real browser (headless)
   chromium
 
+  # maps: Qt Location and Positioning in QML
+  qml-module-qtlocation qml-module-qtpositioning
   # pictures and PDF documents: Qt Pdf renders pages; LibreOffice converts Office files
   qtpdf5-dev libreoffice-writer-nogui
   # video and sound: test media made with ffmpeg or gst-launch-1.0 (x264enc is in

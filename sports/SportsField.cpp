@@ -31,6 +31,23 @@ GameSettings settingsOfSport(int sport)
     return settings;
 }
 
+
+std::shared_ptr<SportsField> fieldOf(const PagePtr &page)
+{
+    if (!page)
+        return nullptr;
+    for (const ShapePtr &shape : page->shapes()) {
+        if (auto field = std::dynamic_pointer_cast<SportsField>(shape))
+            return field;
+    }
+    return nullptr;
+}
+
+bool isPlayer(const ShapePtr &shape)
+{
+    return std::dynamic_pointer_cast<SportPlayer>(shape) || std::dynamic_pointer_cast<SportBall>(shape);
+}
+
 } // namespace
 
 SportsField::SportsField(int sport, QObject *parent)
@@ -129,32 +146,6 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
     return made;
 }
 
-namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<SportsField>(8, p);
-});
-} // namespace
-
-namespace {
-
-std::shared_ptr<SportsField> fieldOf(const PagePtr &page)
-{
-    if (!page)
-        return nullptr;
-    for (const ShapePtr &shape : page->shapes()) {
-        if (auto field = std::dynamic_pointer_cast<SportsField>(shape))
-            return field;
-    }
-    return nullptr;
-}
-
-bool isPlayer(const ShapePtr &shape)
-{
-    return std::dynamic_pointer_cast<SportPlayer>(shape) || std::dynamic_pointer_cast<SportBall>(shape);
-}
-
-} // namespace
-
 void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
                                     ShapeHost *canvas)
 {
@@ -183,3 +174,9 @@ void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target
     change->captureAfter();
     command->append(change);
 }
+
+namespace {
+[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
+    return std::make_shared<SportsField>(8, p);
+});
+} // namespace

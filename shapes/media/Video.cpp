@@ -393,8 +393,9 @@ void Video::playbackLinkError(QString error)
 
 void Video::logIfUnloaded() const
 {
-    if (!m_importedVideoId.isEmpty() && !m_errorMessage.isEmpty())
-        qInfo().noquote() << m_importedVideoId;
+    const bool failed = m_playbackFailed || !m_errorMessage.isEmpty();
+    if (failed)
+        qInfo().noquote() << (m_importedVideoId.isEmpty() ? sourceLocation() : m_importedVideoId);
 }
 
 void Video::toggleMute()
@@ -627,3 +628,4 @@ namespace {
     return std::make_shared<Video>(QString(), p);
 });
 } // namespace
+

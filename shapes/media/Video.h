@@ -69,6 +69,8 @@ public:
 
     /// Asks the link extractor for the playback address of an online video.
     void findPlaybackLink(const QString &videoId, const QString &background);
+    /// Writes the video's address (or imported video id) to the log when its
+    /// playback failed.
     void logIfUnloaded() const;
     /// Queues a preload of the first frame when one is needed.
     void startPreload();
@@ -112,6 +114,10 @@ public slots:
     void toggleMute();
     void stepBack();
     void stepFore();
+    /// Set when the player could not play the video's address.
+    bool playbackFailed() const { return m_playbackFailed; }
+    void setPlaybackFailed(bool failed) { m_playbackFailed = failed; }
+
 
 private:
     void finishPreloadJob();
@@ -134,4 +140,5 @@ private:
     double m_scrollOffset = 0;
     double m_contentExtent = 0;
     double m_headerHeight = 0;
+    bool m_playbackFailed = false;
 };

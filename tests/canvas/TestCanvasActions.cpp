@@ -26,6 +26,7 @@
 #include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
+#include "shapes/structured/Map.h"
 #include "tests/shapes/media/MediaFixtures.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
@@ -724,6 +725,13 @@ void TestCanvasActions::streetView()
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.first().toString(),
              QStringLiteral("https://maps.example.org/maps?q&layer=c&cbll=48.85837,2.29448"));
+    QCOMPARE(minimized.count(), 1);
+
+    // A map that cannot tell the place under the hold (no map item) opens nothing.
+    auto map = std::make_shared<Map>(&f.canvas);
+    f.page->addShape(map);
+    QVERIFY(!CanvasShapeActions::goToStreetView(&f.canvas, map));
+    QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(minimized.count(), 1);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
