@@ -452,6 +452,20 @@ void TestCanvasActions::deleteFadesAndLeavesNoTrace()
     QVERIFY(reread.load(path));
     QCOMPARE(reread.pageAt(0)->shapes().size(), 1);
     f.canvas.setQuickWidget(nullptr);
+
+    // Closing the window during the fade: the shape leaves its page too.
+    auto page = std::make_shared<Page>();
+    {
+        Canvas closing;
+        closing.resize(400, 300);
+        closing.setQuickWidget(&quick);
+        closing.setPage(page);
+        auto doomed = std::make_shared<RecordingShape>(QRectF(10, 10, 50, 50), &closing);
+        page->addShape(doomed);
+        closing.deleteShape(doomed);
+        QCOMPARE(closing.pendingDeleteCount(), 1);
+    }
+    QVERIFY(page->shapes().isEmpty());
 }
 
 // --- Crop ----------------------------------------------------------------------
