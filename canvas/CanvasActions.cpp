@@ -451,15 +451,27 @@ void Canvas::startCrop(ShapePtr shape)
         endCrop();
     m_cropTarget = shape;
     setToolMode(4);
+    // The popup belongs to the lesson window and may outlive the canvas.
+    QPointer<Canvas> self(this);
     QList<CommandBarButton *> buttons;
-    for (auto button : {createCropButton(QStringLiteral("crop_crop"), [this] { applyCrop(true); }),
-                        createCropButton(QStringLiteral("crop_copy"), [this] { applyCrop(false); }),
-                        createCropButton(QStringLiteral("crop_cancel"), [this] { endCrop(); })}) {
+    for (auto button : {createCropButton(QStringLiteral("crop_crop"),
+                                         [self] {
+                                             if (self)
+                                                 self->applyCrop(true);
+                                         }),
+                        createCropButton(QStringLiteral("crop_copy"),
+                                         [self] {
+                                             if (self)
+                                                 self->applyCrop(false);
+                                         }),
+                        createCropButton(QStringLiteral("crop_cancel"), [self] {
+                            if (self)
+                                self->endCrop();
+                        })}) {
         if (button)
             buttons << button;
     }
     QWidget *parent = m_mainWindow ? m_mainWindow : this;
-    QPointer<Canvas> self(this);
     QWidget *popup = cropPopupMaker() ? cropPopupMaker()(buttons, parent, [self] {
         if (self)
             self->endCrop();
