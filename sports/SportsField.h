@@ -26,6 +26,9 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     bool isSyncSource() const override;
+    /// A screenshot button (the canvas as shown becomes a picture on the
+    /// page) before the base buttons.
+    QList<CommandBarButton *> contextButtons() override;
 
     /// Copies the players and balls that stand on `source`'s sports field to
     /// `target`, replacing those there, as a recorded child of `command`

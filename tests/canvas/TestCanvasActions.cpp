@@ -1035,6 +1035,17 @@ void TestCanvasActions::screenshotFitsInto480()
     QVERIFY(qFuzzyCompare(size.width(), 480.0) || qFuzzyCompare(size.height(), 480.0));
     f.document.undo();
     QVERIFY(f.page->shapes().isEmpty());
+
+    // A sports field's screenshot button does the same.
+    auto field = std::make_shared<SportsField>(0, &f.canvas);
+    f.page->addShape(field);
+    const QList<CommandBarButton *> buttons = field->contextButtons();
+    QVERIFY(!buttons.isEmpty());
+    QCOMPARE(buttons.first()->name(), QStringLiteral("ctCaptureImage"));
+    emit buttons.first()->clicked();
+    QCOMPARE(f.page->shapes().size(), 2);
+    QVERIFY(std::dynamic_pointer_cast<Image>(f.page->shapes().last()));
+    qDeleteAll(buttons);
 }
 
 QTEST_MAIN(TestCanvasActions)
