@@ -3,7 +3,10 @@
 #include "shapes/media/PdfDocument.h"
 #include "tests/PeerCheck.h"
 
+#include "canvas/Canvas.h"
 #include "document/Shape.h"
+#include "document/ShapeFactory.h"
+#include "shapes/media/Image.h"
 
 #include <QtTest>
 
@@ -75,6 +78,8 @@ private slots:
     void failureIsReported_data();
     void failureIsReported();
     void documentShapeConvertsImportedBytes();
+    void placedOfficeFileShowsProgressThenThePage();
+    void placedPicturesKeepTheirBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -171,6 +176,38 @@ void TestOfficeImporter::documentShapeConvertsImportedBytes()
     QVERIFY(pdf.documentFilePath().startsWith(downloadsPath()));
     QVERIFY(QFileInfo(pdf.documentFilePath()).fileName().startsWith(QStringLiteral("converted")));
     QVERIFY(QFileInfo::exists(downloadsPath() + QStringLiteral("document1.docx")));
+}
+
+void TestOfficeImporter::placedOfficeFileShowsProgressThenThePage()
+{
+    KL_REQUIRE_PEER(!OfficeImporter::program().isEmpty(), "LibreOffice (libreoffice-writer-nogui)");
+    Canvas canvas;
+    ShapeFactory factory(&canvas);
+    auto pdf = std::dynamic_pointer_cast<PdfDocument>(factory.createShapeFromFile(m_docx));
+    QVERIFY(pdf);
+    QVERIFY(pdf->isConverting());
+    QCOMPARE(pdf->frameSize(), QSizeF(120, 120));
+    QTRY_VERIFY_WITH_TIMEOUT(!pdf->isConverting(), 180000);
+    QCOMPARE(pdf->pageCount(), 1);
+    QVERIFY(pdf->errorText().isEmpty());
+    // The frame keeps the 160 x 160 area in the page's proportions.
+    QVERIFY(std::abs(pdf->frameSize().width() * pdf->frameSize().height() - 160 * 160) < 1);
+}
+
+void TestOfficeImporter::placedPicturesKeepTheirBytes()
+{
+    QPixmap pixmap(50, 40);
+    pixmap.fill(Qt::darkYellow);
+    const QString jpeg = m_dir.filePath(QStringLiteral("place.jpg"));
+    QVERIFY(pixmap.save(jpeg, "JPG"));
+    QFile file(jpeg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Canvas canvas;
+    ShapeFactory factory(&canvas);
+    auto image = std::dynamic_pointer_cast<Image>(factory.createShapeFromFile(jpeg));
+    QVERIFY(image);
+    QCOMPARE(image->encodedData(), file.readAll());
+    QCOMPARE(image->format(), QStringLiteral("JPG"));
 }
 
 QTEST_MAIN(TestOfficeImporter)
