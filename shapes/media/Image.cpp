@@ -409,7 +409,8 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     if (!copy)
         return result;
 
-    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    // Premultiplied: an opaque photo (RGB32) converts without touching its pixels.
+    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRectF b = boundingRect();
     QTransform transform = rotationTransform(-angle(), b.center().x(), b.center().y());
     transform *= QTransform::fromTranslate(-b.left(), -b.top());
@@ -431,9 +432,9 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     painter.end();
 
     copy->stopMovie();
-    copy->m_picture = QPixmap::fromImage(pixels);
     copy->m_encodedData.clear();
     copy->m_format.clear();
+    copy->setPicture(QPixmap::fromImage(pixels));
     return result;
 }
 

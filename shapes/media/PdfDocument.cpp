@@ -36,8 +36,8 @@
 
 namespace {
 
-constexpr int kNoRenderCap = 0;
-int g_maxRenderSide = kNoRenderCap;
+// 0: twice the primary screen's width; negative: no cap.
+int g_maxRenderSide = 0;
 
 QString temporaryPdfTemplate()
 {
@@ -145,12 +145,15 @@ int PdfDocument::pageCount() const
 
 int PdfDocument::maxRenderSide()
 {
-    return g_maxRenderSide;
+    if (g_maxRenderSide != 0)
+        return g_maxRenderSide;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? 2 * screen->size().width() : 3840;
 }
 
 void PdfDocument::setMaxRenderSide(int pixels)
 {
-    g_maxRenderSide = qMax(0, pixels);
+    g_maxRenderSide = pixels;
 }
 
 QSizeF PdfDocument::pageSizePoints(int page) const
@@ -234,11 +237,11 @@ void PdfDocument::renderCurrentPage()
     QSizeF size = page;
     if (frameSize().width() > page.width())
         size = frameSize();
-    if (g_maxRenderSide > 0) {
-        const double longest = qMax(size.width(), size.height());
-        if (longest > g_maxRenderSide)
-            size = (size * (g_maxRenderSide / longest)).expandedTo(page);
-    }
+    // A frame much wider than the screen gets no sharper picture than the
+    // screen can show: the width is capped (at twice the screen's unless set).
+    const int cap = maxRenderSide();
+    if (cap > 0 && size.width() > cap)
+        size = (size * (cap / size.width())).expandedTo(page);
     QImage rendered = m_document->render(currentPage(), wholeSize(size));
     if (m_fillBackground)
         rendered = overWhite(rendered);

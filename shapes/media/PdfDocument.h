@@ -103,7 +103,11 @@ public:
     /// Paints the annotations filed under `page` onto a picture of that page.
     void paintPageAnnotations(QPixmap &pixmap, int page) const;
 
-    /// Longest side the current page is ever rendered at, pixels.
+    /// Widest the current page is ever rendered, pixels: twice the primary
+    /// screen's width unless set (a 6000 pixel wide page picture takes about
+    /// 200 MB and half a second); a frame wider than that shows the picture
+    /// scaled up. setMaxRenderSide(0) goes back to the screen's, a negative
+    /// value renders at any width.
     static int maxRenderSide();
     static void setMaxRenderSide(int pixels);
 

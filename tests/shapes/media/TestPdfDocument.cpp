@@ -1,6 +1,7 @@
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/ShapeFactory.h"
 #include "shapes/media/DocumentConverter.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -96,6 +97,7 @@ private slots:
     void damagedFileShowsErrorAndKeepsBytes();
     void fileGoneAtSaveIsWarned();
     void progressAnimationWhileConverting();
+    void reopenedAnnotationsShow();
 
 private:
     QTemporaryDir m_dir;
@@ -354,6 +356,35 @@ void TestPdfDocument::progressAnimationWhileConverting()
     QVERIFY(!pdf->progressItem());
     QVERIFY(pdf->hasDocument());
     QVERIFY(pdf->isInScene());
+}
+
+void TestPdfDocument::reopenedAnnotationsShow()
+{
+    // Strokes read from a lesson show on the page shown, as drawn ones do.
+    QString lesson = m_dir.filePath(QStringLiteral("annotated.klp"));
+    {
+        Document document;
+        auto pdf = std::make_shared<PdfDocument>(m_pdf3, nullptr);
+        pdf->addChild(stroke(300, 400, 250), false);
+        pdf->showPage(2);
+        pdf->addChild(stroke(300, 400, 300), false);
+        document.pageAt(0)->addShape(pdf);
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    Board board;
+    ShapeFactory::setCanvas(&board.canvas);
+    QVERIFY(board.document.load(lesson));
+    ShapeFactory::setCanvas(nullptr);
+    board.canvas.setPage(board.document.pageAt(0));
+    auto pdf = std::dynamic_pointer_cast<PdfDocument>(board.document.pageAt(0)->shapes().value(0));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->currentPage(), 2);
+    QVERIFY(pdf->isInScene());
+    QVERIFY(pdf->pageChildren(2).first()->isInScene());
+    QVERIFY(!pdf->pageChildren(0).first()->isInScene());
+    pdf->showPage(0);
+    QVERIFY(pdf->pageChildren(0).first()->isInScene());
+    QVERIFY(!pdf->pageChildren(2).first()->isInScene());
 }
 
 QTEST_MAIN(TestPdfDocument)
