@@ -270,8 +270,18 @@ QPixmap PdfDocument::pagePixmap(int page) const
 void PdfDocument::invalidateTexture()
 {
     PagedContainer::invalidateTexture();
-    if (hasDocument() && frameSize().width() > m_pageImage.width())
+    if (needsLargerRender(frameSize().width()))
         renderCurrentPage();
+}
+
+bool PdfDocument::needsLargerRender(double frameWidth) const
+{
+    if (!hasDocument() || m_pageImage.isNull())
+        return false;
+    // The picture grows with the frame up to the cap, and never shrinks.
+    const int cap = maxRenderSide();
+    const double wanted = cap > 0 ? std::min(frameWidth, double(cap)) : frameWidth;
+    return wanted > m_pageImage.width() + 0.5;
 }
 
 const QPixmap &PdfDocument::texture()
@@ -389,7 +399,7 @@ void PdfDocument::paint(QPainter *painter)
     const QRectF b = boundingRect();
     if (b.width() < 5 || b.height() < 5)
         return;
-    if (hasDocument() && qRound(frameSize().width()) > m_pageImage.width())
+    if (needsLargerRender(qRound(frameSize().width())))
         renderCurrentPage();
     if (Tool::isExporting()) {
         painter->save();

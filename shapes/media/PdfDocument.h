@@ -122,6 +122,8 @@ private:
     void releaseDocument();
     void fitToPageAspect();
     void renderCurrentPage();
+    /// Whether the frame has grown wider than the page picture (within the cap).
+    bool needsLargerRender(double frameWidth) const;
     void stepToPreviousPage();
     void stepToNextPage();
     void convertImportedDocument(const QByteArray &bytes, const QString &extension);

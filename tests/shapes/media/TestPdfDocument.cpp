@@ -185,6 +185,21 @@ void TestPdfDocument::renderGrowsAndNeverShrinks()
     pdf.scaleBy(0.3, pdf.center().x(), pdf.center().y());
     pdf.invalidateTexture();
     QCOMPARE(pdf.pageImage().width(), grown);
+
+    // Beyond the cap the picture stops growing, and painting does not render
+    // it again and again.
+    PdfDocument::setMaxRenderSide(700);
+    PdfDocument wide(m_a4, nullptr);
+    wide.scaleBy(5, wide.center().x(), wide.center().y());
+    wide.invalidateTexture();
+    QCOMPARE(wide.pageImage().width(), 700);
+    const qint64 key = wide.pageImage().cacheKey();
+    QImage target(100, 100, QImage::Format_ARGB32);
+    QPainter painter(&target);
+    wide.paint(&painter);
+    painter.end();
+    QCOMPARE(wide.pageImage().cacheKey(), key);
+    PdfDocument::setMaxRenderSide(0);
 }
 
 void TestPdfDocument::entriesRenumberedPerSave()
