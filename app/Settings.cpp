@@ -43,6 +43,9 @@ struct Values
     QString maintenanceToolPath;
     QString changeLogUrl;
     QString privacyPolicyUrl;
+    // Empty: "osm".
+    QString mapProvider;
+    QJsonObject mapPluginParameters;
     QString googleBookmarkUrl;
     QString bingBookmarkUrl;
     QString uiLanguage;
@@ -54,6 +57,7 @@ struct Values
     bool lessonsImported = false;
     QString saveLocation;
     QString exportLocation;
+    QString streetViewHost;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -257,6 +261,10 @@ QJsonObject configObject()
         root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
     if (!v.privacyPolicyUrl.isEmpty())
         root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
+    if (!v.mapProvider.isEmpty())
+        root.insert(QStringLiteral("mapProvider"), v.mapProvider);
+    if (!v.mapPluginParameters.isEmpty())
+        root.insert(QStringLiteral("mapPluginParameters"), v.mapPluginParameters);
     if (!v.googleBookmarkUrl.isEmpty())
         root.insert(QStringLiteral("googleBookmarkUrl"), v.googleBookmarkUrl);
     if (!v.bingBookmarkUrl.isEmpty())
@@ -270,6 +278,7 @@ QJsonObject configObject()
     root.insert(QStringLiteral("lessonsImported"), v.lessonsImported);
     root.insert(QStringLiteral("saveLocation"), v.saveLocation);
     root.insert(QStringLiteral("exportLocation"), v.exportLocation);
+    root.insert(QStringLiteral("streetViewHost"), v.streetViewHost);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -473,6 +482,8 @@ void loadSettings()
     v.maintenanceToolPath = value("maintenanceTool").toString();
     v.changeLogUrl = value("changeLogUrl").toString();
     v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
+    v.mapProvider = value("mapProvider").toString();
+    v.mapPluginParameters = value("mapPluginParameters").toObject();
     v.googleBookmarkUrl = value("googleBookmarkUrl").toString();
     v.bingBookmarkUrl = value("bingBookmarkUrl").toString();
     v.uiLanguage = value("uiLanguage").toString();
@@ -484,6 +495,7 @@ void loadSettings()
     v.lessonsImported = value("lessonsImported").toBool();
     v.saveLocation = value("saveLocation").toString();
     v.exportLocation = value("exportLocation").toString();
+    v.streetViewHost = value("streetViewHost").toString();
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -624,6 +636,20 @@ QString privacyPolicyUrl()
 
 void setPrivacyPolicyUrl(const QString &url) { s_values.privacyPolicyUrl = url; }
 
+QString mapProvider()
+{
+    return s_values.mapProvider.isEmpty() ? QStringLiteral("osm") : s_values.mapProvider;
+}
+
+void setMapProvider(const QString &provider) { s_values.mapProvider = provider; }
+
+QVariantMap mapPluginParameters() { return s_values.mapPluginParameters.toVariantMap(); }
+
+void setMapPluginParameters(const QVariantMap &parameters)
+{
+    s_values.mapPluginParameters = QJsonObject::fromVariantMap(parameters);
+}
+
 QString googleBookmarkUrl()
 {
     return s_values.googleBookmarkUrl.isEmpty() ? kDefaultGoogleBookmarkUrl : s_values.googleBookmarkUrl;
@@ -648,6 +674,8 @@ QString saveLocation() { return s_values.saveLocation; }
 void setSaveLocation(const QString &folder) { s_values.saveLocation = folder; }
 QString exportLocation() { return s_values.exportLocation; }
 void setExportLocation(const QString &folder) { s_values.exportLocation = folder; }
+QString streetViewHost() { return s_values.streetViewHost; }
+void setStreetViewHost(const QString &host) { s_values.streetViewHost = host; }
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }
@@ -669,6 +697,12 @@ void setEmailServer(const QString &server)
     QMutexLocker lock(&s_mailLock);
     s_mail.server = server;
 }
+bool emailSenderConfigured()
+{
+    const QString address = emailAddress();
+    return !address.isEmpty() && address != kDefaultEmailAddress;
+}
+
 QString emailAddress()
 {
     QMutexLocker lock(&s_mailLock);

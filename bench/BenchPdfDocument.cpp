@@ -158,8 +158,7 @@ int main(int argc, char **argv)
 
     // 3: rendering at frame widths (the picture is never made smaller again,
     // so each width gets a fresh shape).
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->size().width() : 1920;
+    PdfDocument::setMaxRenderSide(-1); // uncapped first
     for (int width : {1000, 3000, 6000}) {
         long bytes = 0;
         const double ms = timeBest(3, [&] {
@@ -175,7 +174,7 @@ int main(int argc, char **argv)
                                   : "");
     }
     {
-        PdfDocument::setMaxRenderSide(2 * screenWidth);
+        PdfDocument::setMaxRenderSide(0); // the default cap: twice the screen
         long bytes = 0;
         const double ms = timeBest(3, [&] {
             PdfDocument pdf(pdf50, nullptr);
@@ -184,8 +183,7 @@ int main(int argc, char **argv)
             bytes = long(pdf.pageImage().sizeInBytes());
         });
         std::printf("  capped at twice the screen (%d px): 6000 px frame %8.1f ms, picture %6.1f MB\n",
-                    2 * screenWidth, ms, bytes / 1e6);
-        PdfDocument::setMaxRenderSide(0);
+                    PdfDocument::maxRenderSide(), ms, bytes / 1e6);
     }
 
     // 4: export and extraction of 100 pages, one annotation a page.

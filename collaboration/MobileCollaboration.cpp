@@ -80,6 +80,60 @@ void MobileCollaboration::stopService()
     service = nullptr;
 }
 
+void MobileCollaboration::addClient(const QString &id, const QString &name)
+{
+    QMutexLocker lock(&m_clientsMutex);
+    for (const Client &client : qAsConst(m_clients)) {
+        if (client.id == id)
+            return;
+    }
+    m_clients.append({id, name});
+}
+
+void MobileCollaboration::removeClient(const QString &id)
+{
+    QMutexLocker lock(&m_clientsMutex);
+    for (int i = 0; i < m_clients.size(); ++i) {
+        if (m_clients.at(i).id == id) {
+            m_clients.removeAt(i);
+            break;
+        }
+    }
+    m_pendingFiles.remove(id);
+}
+
+QList<MobileCollaboration::Client> MobileCollaboration::clients() const
+{
+    QMutexLocker lock(&m_clientsMutex);
+    return m_clients;
+}
+
+void MobileCollaboration::sendToAllClients(std::shared_ptr<MobileCollabSharedFile> file)
+{
+    if (!file)
+        return;
+    QMutexLocker lock(&m_clientsMutex);
+    for (const Client &client : qAsConst(m_clients))
+        m_pendingFiles[client.id].append(file);
+}
+
+void MobileCollaboration::sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &clientIds)
+{
+    if (!file)
+        return;
+    QMutexLocker lock(&m_clientsMutex);
+    for (const Client &client : qAsConst(m_clients)) {
+        if (clientIds.contains(client.id))
+            m_pendingFiles[client.id].append(file);
+    }
+}
+
+QList<std::shared_ptr<MobileCollabSharedFile>> MobileCollaboration::pendingFiles(const QString &clientId) const
+{
+    QMutexLocker lock(&m_clientsMutex);
+    return m_pendingFiles.value(clientId);
+}
+
 namespace {
 
 // The run starts the service after the first window and stops it at shut-down.

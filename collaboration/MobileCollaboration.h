@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <QStringList>
+
+#include <memory>
+
+class MobileCollabSharedFile;
 
 class QScreen;
 class QThread;
@@ -53,6 +61,23 @@ public:
     using StartListener = std::function<void(MobileCollaboration *service)>;
     static void setStartListener(StartListener listener);
 
+    // One phone or tablet that joined: its id (the session's) and the name shown.
+    struct Client {
+        QString id;
+        QString name;
+    };
+    // Joined clients, in joining order. Guarded: the web server's thread
+    // adds and removes them.
+    void addClient(const QString &id, const QString &name);
+    void removeClient(const QString &id);
+    QList<Client> clients() const;
+    // Offers a file to every joined client, or to the listed ones (ids of
+    // clients that are not joined are skipped); each client fetches it later.
+    void sendToAllClients(std::shared_ptr<MobileCollabSharedFile> file);
+    void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &clientIds);
+    // Files offered to a client and not fetched yet, oldest first.
+    QList<std::shared_ptr<MobileCollabSharedFile>> pendingFiles(const QString &clientId) const;
+
 signals:
     // A phone sent the file at path; emitted on the web-server thread.
     void fileReceived(const QString &path);
@@ -62,4 +87,7 @@ private:
 
     QScreen *m_screen = nullptr;
     QThread *m_thread = nullptr;
+    mutable QMutex m_clientsMutex;
+    QList<Client> m_clients;
+    QMap<QString, QList<std::shared_ptr<MobileCollabSharedFile>>> m_pendingFiles;
 };

@@ -58,23 +58,42 @@ void ShapeFactory::setFileShapeMaker(FileShapeMaker maker)
     fileShapeMaker() = std::move(maker);
 }
 
-ShapePtr ShapeFactory::createShapeFromFile(const QString &path) const
-{
-    if (path.isEmpty() || !fileShapeMaker())
-        return nullptr;
-    return fileShapeMaker()(path, m_canvas.data());
-}
-
 void ShapeFactory::setMediaShapeMaker(MediaShapeMaker maker)
 {
     mediaShapeMaker() = std::move(maker);
 }
 
-ShapePtr ShapeFactory::createShapeFromMedia(std::shared_ptr<MediaData> media, DownloadHandler *handler) const
+ShapePtr ShapeFactory::createShapeFromFile(const QString &path)
 {
-    if (!media || !mediaShapeMaker())
+    if (!fileShapeMaker() || path.isEmpty())
         return nullptr;
-    return mediaShapeMaker()(std::move(media), handler, m_canvas.data());
+    return fileShapeMaker()(path, m_canvas.data());
+}
+
+ShapePtr ShapeFactory::createShapeFromMedia(MediaDataPtr item, DownloadHandler *handler)
+{
+    if (!mediaShapeMaker() || !item)
+        return nullptr;
+    return mediaShapeMaker()(this, std::move(item), handler, m_canvas.data());
+}
+
+void ShapeFactory::beginDownload(DownloadHandler *handler)
+{
+    ++m_runningDownloads;
+    if (handler)
+        m_pendingHandlers.append(handler);
+}
+
+void ShapeFactory::endDownload(DownloadHandler *handler)
+{
+    if (m_runningDownloads > 0)
+        --m_runningDownloads;
+    m_pendingHandlers.removeOne(handler);
+}
+
+bool ShapeFactory::isDownloadPending(const DownloadHandler *handler) const
+{
+    return m_pendingHandlers.contains(handler);
 }
 
 ShapeFactory::ShapeFactory(QWidget *canvas, QObject *parent)
@@ -96,6 +115,7 @@ QWidget *ShapeFactory::targetCanvas() const
 void ShapeFactory::cancelDownloads()
 {
     m_runningDownloads = 0;
+    m_pendingHandlers.clear();
 }
 
 void ShapeFactory::registerShapeType(const QString &typeName, ShapeMaker maker)

@@ -12,6 +12,10 @@ class SportsFieldSettingsDialog;
 /// ball as shapes of their own (createPlayers); they belong to the page like
 /// any shape. Made empty by the shape factory and filled by load(), or from
 /// game settings by the lesson window's sport command. GUI thread.
+class ShapeHost;
+
+/// A sports field of one sport (an index into the sport list).
+/// Made empty by the shape factory and filled by load().
 class SportsField : public FramedShape
 {
     Q_OBJECT
@@ -50,6 +54,12 @@ public:
 
     /// Players on each side.
     static constexpr int kTeamSize = 11;
+    /// Copies the players and balls that stand on `source`'s sports field to
+    /// `target`, replacing those there, as a recorded child of `command`
+    /// (the change is made now). Nothing unless both pages hold a field.
+    /// `canvas` (may be null) is told when a replay changes a page.
+    static void syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
+                                  ShapeHost *canvas);
 
 private:
     GameSettings m_settings;

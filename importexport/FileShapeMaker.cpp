@@ -1,5 +1,4 @@
-// The shapes the lesson window makes from local files: a picture, a PDF
-// document, a video or a sound clip, chosen by the file's suffix.
+#include "importexport/FileShapeMaker.h"
 
 #include "app/DataPaths.h"
 #include "app/DownloadFileNames.h"
@@ -7,6 +6,7 @@
 #include "document/Page.h"
 #include "document/ShapeHost.h"
 #include "importexport/OfficeImporter.h"
+#include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "online/MediaData.h"
 #include "shapes/media/Audio.h"
@@ -17,45 +17,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
+#include <QFileInfo>
 #include <QPixmap>
+#include <QSize>
 
 namespace {
-
-/// Pictures that declare more pixels than this are refused before decoding
-/// (a header can claim any size; 100 megapixels covers every camera).
-constexpr qint64 kMaxPicturePixels = 100'000'000;
-
-ShapePtr pictureFromFile(const QString &path, QObject *parent)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize declared = reader.size();
-    if (!declared.isValid() || qint64(declared.width()) * declared.height() > kMaxPicturePixels) {
-        qWarning() << "picture refused (unreadable or too large):" << path << declared;
-        return nullptr;
-    }
-    // Animated pictures play; the others keep their file's bytes for the
-    // lesson, unless the file asks to be turned (the bytes would not be).
-    if (reader.supportsAnimation() && reader.imageCount() > 1) {
-        auto moving = std::make_shared<Image>(path, true, parent);
-        if (moving->isAnimated())
-            return moving;
-    }
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        qWarning() << "picture not readable:" << path << reader.errorString();
-        return nullptr;
-    }
-    QByteArray bytes;
-    if (reader.transformation() == QImageIOHandler::TransformationNone) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-    }
-    return std::make_shared<Image>(QPixmap::fromImage(image), parent, bytes, bytes.isEmpty() ? QString() : path);
-}
 
 // An Office document shows the progress animation while LibreOffice turns it
 // into PDF; a failed conversion tells the teacher and takes the shape away.
@@ -79,7 +46,7 @@ ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
         ShapeHost *host = shape ? shape->host() : nullptr;
         if (!host)
             return;
-        host->showNotice(QCoreApplication::translate("FileShapeMakers", "Cannot find Office"));
+        host->showNotice(QCoreApplication::translate("FileShapeMaker", "Cannot find Office"));
         qWarning() << "Office document not converted:" << why;
         const PagePtr page = host->page();
         if (page && page->findShape(shape.get()))
@@ -92,44 +59,60 @@ ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
     return pdf;
 }
 
-ShapePtr shapeFromFile(const QString &path, QObject *parent)
+} // namespace
+
+ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
+    if (!info.isFile())
         return nullptr;
-    switch (fileKindForSuffix(info.suffix())) {
-    case FileKind::Image:
-        return pictureFromFile(path, parent);
-    case FileKind::Document:
-        // Office files need the converter; only PDF opens directly.
-        if (info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-            return std::make_shared<PdfDocument>(path, parent);
-        return officeDocumentFromFile(path, parent);
-    case FileKind::Video:
-        return std::make_shared<Video>(path, parent);
-    case FileKind::Audio:
-        return std::make_shared<Audio>(path, parent);
-    case FileKind::None:
-        break;
+    const QString suffix = info.suffix().toLower();
+    if (imageSuffixes.contains(suffix)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        const QImage picture = decodePictureToFit(&file, QSize(kMaxPictureSide, kMaxPictureSide));
+        if (picture.isNull())
+            return nullptr;
+        // Animated pictures play; the others keep their file's bytes, which
+        // the lesson stores unchanged.
+        if (suffix == QLatin1String("gif")) {
+            auto moving = std::make_shared<Image>(path, true, parent);
+            if (moving->isAnimated())
+                return moving;
+        }
+        QByteArray bytes;
+        if (picture.size() == QImageReader(path).size() && file.seek(0))
+            bytes = file.readAll();
+        return std::make_shared<Image>(QPixmap::fromImage(picture), parent, bytes, bytes.isEmpty() ? QString() : path);
     }
+    if (suffix == QLatin1String("pdf"))
+        return std::make_shared<PdfDocument>(path, parent);
+    if (documentSuffixes.contains(suffix))
+        return officeDocumentFromFile(path, parent);
+    if (videoSuffixes.contains(suffix))
+        return std::make_shared<Video>(path, parent);
+    if (audioSuffixes.contains(suffix))
+        return std::make_shared<Audio>(path, parent);
     return nullptr;
 }
+
+namespace {
 
 // An online item whose content is already a local file (a download or a
 // cached episode) becomes the shape of that file. Items that still have to
 // be fetched come with the media downloads.
-ShapePtr shapeFromMedia(std::shared_ptr<MediaData> media, DownloadHandler *, QObject *parent)
+ShapePtr shapeFromMedia(ShapeFactory *, MediaDataPtr media, DownloadHandler *, QObject *parent)
 {
     const QUrl url = media->contentUrl();
     if (!url.isLocalFile())
         return nullptr;
-    return shapeFromFile(url.toLocalFile(), parent);
+    return makeShapeFromFile(url.toLocalFile(), parent);
 }
 
-[[maybe_unused]] const bool fileShapeMakerInstalled = [] {
-    ShapeFactory::setFileShapeMaker(shapeFromFile);
-    ShapeFactory::setMediaShapeMaker(shapeFromMedia);
+[[maybe_unused]] const bool installed = [] {
+    ShapeFactory::setFileShapeMaker(&makeShapeFromFile);
+    ShapeFactory::setMediaShapeMaker(&shapeFromMedia);
     return true;
 }();
-
 } // namespace
