@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -23,4 +24,11 @@ struct LegacyContentItem
     double rotation = 0;
     QColor fillColor = Qt::black;
     QString fontName;
+    /// The record's file ("Filepath" of its content), and its bytes as the
+    /// importer read them from the package or the legacy data folder.
+    QString filePath;
+    QByteArray fileData;
+    /// Horizontal and vertical scale factors of the record.
+    double scaleX = 1.0;
+    double scaleY = 1.0;
 };

@@ -1,6 +1,8 @@
 #include "importexport/OfficeImporter.h"
 
 #include "app/DataPaths.h"
+#include "importexport/LessonImporter.h"
+#include "shapes/media/PdfDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +196,9 @@ void OfficeImporter::startNextQueued()
 
 namespace {
 [[maybe_unused]] const bool makerInstalled = [] {
+    // Office records of legacy lessons convert at once only while one
+    // legacy package is opened.
+    PdfDocument::setLegacyConvertsAtOnce([] { return LessonImporter::singlePackage(); });
     DocumentConverter::setMaker([](ShapePtr target, QObject *parent) -> DocumentConverter * {
         return new OfficeImporter(std::move(target), parent);
     });

@@ -1,6 +1,7 @@
 #include "shapes/media/Image.h"
 
 #include "document/ArchiveContext.h"
+#include "document/LegacyContentItem.h"
 #include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
@@ -394,6 +395,14 @@ void Image::load(const QJsonObject &json)
 void Image::loadLegacy(LegacyContentItem &item)
 {
     Container::loadLegacy(item);
+    stopMovie();
+    m_encodedData = item.fileData;
+    m_format = formatOf(item.filePath);
+    m_source = item.filePath;
+    m_picture = decode(m_encodedData, QString());
+    if (!m_picture.isNull())
+        setFrameSize(m_picture.size());
+    update(true);
 }
 
 // --- Erasing ----------------------------------------------------------------------

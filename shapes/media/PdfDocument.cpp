@@ -5,6 +5,7 @@
 #include "document/ArchiveContext.h"
 #include "document/DeviceCopy.h"
 #include "document/LambdaCommand.h"
+#include "document/LegacyContentItem.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
 #include "document/ShapeHost.h"
@@ -642,9 +643,50 @@ void PdfDocument::load(const QJsonObject &json)
 
 void PdfDocument::loadLegacy(LegacyContentItem &item)
 {
-    // Legacy records reach this shape only through the legacy importer, which
-    // hands over the common fields; their file data is read by the importer.
     PagedContainer::loadLegacy(item);
+    const QString suffix = safeFileSuffix(QFileInfo(item.filePath).suffix());
+    if (suffix == QLatin1String("pdf")) {
+        auto file = std::make_shared<QTemporaryFile>(temporaryPdfTemplate());
+        if (file->open()) {
+            file->write(item.fileData);
+            file->close();
+            m_documentFilePath = file->fileName();
+            m_temporaryFile = std::move(file);
+        }
+        loadDocument();
+        if (!m_pageImage.isNull())
+            setSize(QSizeF(m_pageImage.size()));
+        return;
+    }
+    // An Office document: converted now while one package is opened, kept
+    // for the lesson (and converted when it is opened) while the whole
+    // legacy database is converted.
+    setConverting(true);
+    m_importedScale = QSizeF(item.scaleX, item.scaleY);
+    if (legacyConvertsAtOnce()) {
+        convertImportedDocument(item.fileData, suffix);
+    } else {
+        m_importedBytes = item.fileData;
+        m_importedExtension = suffix;
+    }
+}
+
+namespace {
+std::function<bool()> &legacyQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+} // namespace
+
+void PdfDocument::setLegacyConvertsAtOnce(std::function<bool()> query)
+{
+    legacyQuery() = std::move(query);
+}
+
+bool PdfDocument::legacyConvertsAtOnce()
+{
+    return legacyQuery() ? legacyQuery()() : true;
 }
 
 // --- Office conversion ----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Image;
@@ -102,6 +103,13 @@ public:
     QPixmap pagePixmap(int page) const;
     /// Paints the annotations filed under `page` onto a picture of that page.
     void paintPageAnnotations(QPixmap &pixmap, int page) const;
+
+    /// Whether an Office record of a legacy lesson is converted as it is
+    /// read (one legacy package opened) or kept as imported bytes (the whole
+    /// legacy database converted into lessons). The legacy importer answers;
+    /// without an answer, at once.
+    static void setLegacyConvertsAtOnce(std::function<bool()> query);
+    static bool legacyConvertsAtOnce();
 
     /// Widest the current page is ever rendered, pixels: twice the primary
     /// screen's width unless set (a 6000 pixel wide page picture takes about

@@ -1,6 +1,7 @@
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/LegacyContentItem.h"
 #include "document/ShapeFactory.h"
 #include "shapes/media/DocumentConverter.h"
 #include "shapes/media/Image.h"
@@ -98,6 +99,7 @@ private slots:
     void fileGoneAtSaveIsWarned();
     void progressAnimationWhileConverting();
     void reopenedAnnotationsShow();
+    void legacyRecords();
 
 private:
     QTemporaryDir m_dir;
@@ -400,6 +402,44 @@ void TestPdfDocument::reopenedAnnotationsShow()
     pdf->showPage(0);
     QVERIFY(pdf->pageChildren(0).first()->isInScene());
     QVERIFY(!pdf->pageChildren(2).first()->isInScene());
+}
+
+void TestPdfDocument::legacyRecords()
+{
+    QFile a4(m_a4);
+    QVERIFY(a4.open(QIODevice::ReadOnly));
+    LegacyContentItem pdfRecord;
+    pdfRecord.filePath = QStringLiteral("files/sheet.PDF");
+    pdfRecord.fileData = a4.readAll();
+    PdfDocument pdf(QString(), nullptr);
+    pdf.loadLegacy(pdfRecord);
+    QVERIFY(pdf.hasDocument());
+    QCOMPARE(pdf.frameSize(), QSizeF(595, 842));
+
+    // A Word record while the whole legacy database is converted: kept.
+    LegacyContentItem word;
+    word.filePath = QStringLiteral("files/notes.DOCX");
+    word.fileData = QByteArrayLiteral("PK word bytes");
+    word.scaleX = 0.5;
+    word.scaleY = 0.75;
+    PdfDocument::setLegacyConvertsAtOnce([] { return false; });
+    PdfDocument kept(QString(), nullptr);
+    kept.loadLegacy(word);
+    QVERIFY(kept.isConverting());
+    QCOMPARE(FakeConverter::started, 0);
+    QJsonObject json;
+    kept.save(json);
+    QCOMPARE(json.value(QStringLiteral("importedExt")).toString(), QStringLiteral("docx"));
+    QCOMPARE(QByteArray::fromBase64(json.value(QStringLiteral("importedBytes")).toString().toLatin1()),
+             word.fileData);
+    QCOMPARE(json.value(QStringLiteral("importedScaleHeight")).toDouble(), 0.75);
+
+    // One legacy package opened: converted at once.
+    PdfDocument::setLegacyConvertsAtOnce([] { return true; });
+    PdfDocument now(QString(), nullptr);
+    now.loadLegacy(word);
+    QCOMPARE(FakeConverter::started, 1);
+    PdfDocument::setLegacyConvertsAtOnce(nullptr);
 }
 
 QTEST_MAIN(TestPdfDocument)
