@@ -251,9 +251,12 @@ QList<CommandBarButton *> Image::contextButtons()
 {
     QList<CommandBarButton *> buttons;
     ShapeHost *c = host();
-    if (CommandBarButton *button = ShapeHooks::makeContextButton(QStringLiteral("ctSolidLine"),
-                                                                 c ? c->widget() : nullptr,
-                                                                 [this] { toggleAnnotationMode(); }))
+    if (CommandBarButton *button = ShapeHooks::makeToggleButton(
+            QStringLiteral("ctSolidLine"), c ? c->widget() : nullptr, [this] { toggleAnnotationMode(); },
+            QStringLiteral("green"), [this] {
+                Canvas *view = canvas();
+                return view && view->focusedContainer().get() == this;
+            }))
         buttons.append(button);
     buttons.append(Container::contextButtons());
     return buttons;

@@ -497,7 +497,13 @@ QList<CommandBarButton *> PdfDocument::contextButtons()
     };
     add(QStringLiteral("arrow_shape"), [this] { previousPage(); });
     add(QStringLiteral("arrow-right"), [this] { nextPage(); });
-    add(QStringLiteral("ctSolidLine"), [this] { toggleAnnotationMode(); });
+    if (CommandBarButton *button = ShapeHooks::makeToggleButton(
+            QStringLiteral("ctSolidLine"), parentWidget, [this] { toggleAnnotationMode(); }, QStringLiteral("green"),
+            [this] {
+                Canvas *view = canvas();
+                return view && view->focusedContainer().get() == this;
+            }))
+        buttons.append(button);
     add(QStringLiteral("ctCaptureImage"), [this] { captureImage(); });
     buttons.append(PagedContainer::contextButtons());
     return buttons;

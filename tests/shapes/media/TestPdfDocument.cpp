@@ -1,4 +1,5 @@
 #include "canvas/Canvas.h"
+#include "mainwindow/CommandBarButton.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/LegacyContentItem.h"
@@ -100,6 +101,7 @@ private slots:
     void progressAnimationWhileConverting();
     void reopenedAnnotationsShow();
     void legacyRecords();
+    void contextButtonsAndAnnotationMode();
 
 private:
     QTemporaryDir m_dir;
@@ -440,6 +442,27 @@ void TestPdfDocument::legacyRecords()
     now.loadLegacy(word);
     QCOMPARE(FakeConverter::started, 1);
     PdfDocument::setLegacyConvertsAtOnce(nullptr);
+}
+
+void TestPdfDocument::contextButtonsAndAnnotationMode()
+{
+    Board board;
+    auto pdf = board.place(m_pdf3);
+    QList<CommandBarButton *> buttons = pdf->contextButtons();
+    QStringList names;
+    for (CommandBarButton *button : buttons)
+        names << button->name();
+    QCOMPARE(names.mid(0, 4), (QStringList{QStringLiteral("arrow_shape"), QStringLiteral("arrow-right"),
+                                           QStringLiteral("ctSolidLine"), QStringLiteral("ctCaptureImage")}));
+    CommandBarButton *annotate = buttons.at(2);
+    QVERIFY(!annotate->isActive());
+    board.canvas.toggleAnnotationMode(pdf);
+    QVERIFY(annotate->isActive());
+    emit buttons.at(1)->clicked(); // next page
+    QCOMPARE(pdf->currentPage(), 1);
+    emit annotate->clicked(); // leaves annotation mode
+    QVERIFY(!annotate->isActive());
+    qDeleteAll(buttons);
 }
 
 QTEST_MAIN(TestPdfDocument)
