@@ -669,7 +669,7 @@ void PdfDocument::loadLegacy(LegacyContentItem &item)
     // legacy database is converted.
     setConverting(true);
     m_importedScale = QSizeF(item.scaleX, item.scaleY);
-    if (legacyConvertsAtOnce()) {
+    if (item.singlePackage || legacyConvertsAtOnce()) {
         convertImportedDocument(item.fileData, suffix);
     } else {
         m_importedBytes = item.fileData;
