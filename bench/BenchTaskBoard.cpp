@@ -168,6 +168,9 @@ int main(int argc, char **argv)
     {
         Scene s;
         Canvas &canvas = s.canvas;
+        // The board's first show (every card's picture) apart from the drag.
+        const double shown = timeToFrame(*s.quick, [&] { s.quick->quickWindow()->update(); });
+        out << "first show of the board: " << ms(shown) << " ms\n";
         QPointF at(700, 500 - 400 + 20);
         mouse(canvas, QEvent::MouseButtonPress, at);
         QVector<double> frames;
