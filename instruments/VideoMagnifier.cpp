@@ -4,6 +4,7 @@
 #include "document/ArchiveContext.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "shapes/media/VlcQmlVideoOutput.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -31,7 +32,6 @@ VideoMagnifier::VideoMagnifier(QObject *parent)
 
 VideoMagnifier::VideoMagnifier(const VideoMagnifier &other)
     : FramedShape(other)
-    , VideoMagnifierLink()
     , m_videoScale(other.m_videoScale)
     , m_childShape(other.m_childShape)
     , m_videoSize(other.m_videoSize)
@@ -72,6 +72,7 @@ QQuickItem *VideoMagnifier::createQuickItem()
     QQmlContext *context = c ? c->rootContext() : nullptr;
     if (!context)
         return nullptr;
+    VlcQmlVideoOutput::registerQmlType();
     QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/VideoMagnifier.qml")));
     QObject *object = component.create();
     auto *item = qobject_cast<QQuickItem *>(object);
@@ -82,6 +83,8 @@ QQuickItem *VideoMagnifier::createQuickItem()
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    if (auto *output = item->property("output").value<VlcQmlVideoOutput *>())
+        output->setSource(m_source);
     // A magnifier already free on the page (taken out or read from a lesson)
     // shows the video from outside from its first frame.
     item->setProperty("isChildShape", m_childShape);
@@ -176,8 +179,8 @@ void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
         const int index = page->shapes().indexOf(self);
         if (index < 0)
             return;
-        if (auto *link = dynamic_cast<VideoMagnifierLink *>(magnifier.get()))
-            link->setChildShape(false);
+        if (auto *found = qobject_cast<VideoMagnifier *>(magnifier.get()))
+            found->setChildShape(false);
         magnifier->setSize(frameSize());
         magnifier->setCenter(center());
         magnifier->setAngle(angle());
@@ -192,11 +195,4 @@ namespace {
     return std::make_shared<VideoMagnifier>(p);
 });
 
-struct LinkMaker {
-    LinkMaker()
-    {
-        VideoMagnifierLink::setMaker(
-            [](QObject *parent) -> std::shared_ptr<FramedShape> { return std::make_shared<VideoMagnifier>(parent); });
-    }
-} const linkMaker;
 } // namespace

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "shapes/media/VlcQmlVideoOutput.h"
 
 #include <QJsonObject>
 #include <QQuickItem>
@@ -31,6 +32,8 @@ private slots:
     void outputPosition_data();
     void outputPosition();
     void withoutCanvasNoItem();
+    void videoReachesItBySlotNames();
+    void sourceFeedsTheOutput();
     void freeAndInsideMagnifiersComeBackOnceEach();
 };
 
@@ -88,12 +91,12 @@ public:
     {
         FramedShape::load(json);
         if (json.contains(QStringLiteral("magnifier"))) {
-            magnifier = VideoMagnifierLink::create(parent());
-            magnifier->load(json.value(QStringLiteral("magnifier")).toObject());
-            auto *link = dynamic_cast<VideoMagnifierLink *>(magnifier.get());
-            link->setVideoScale(2.5);
-            link->setVideoCenter(center());
-            link->setVideoSize(frameSize());
+            auto made = std::make_shared<VideoMagnifier>(parent());
+            made->load(json.value(QStringLiteral("magnifier")).toObject());
+            made->setVideoScale(2.5);
+            made->setVideoCenter(center());
+            made->setVideoSize(frameSize());
+            magnifier = made;
         }
     }
 
@@ -111,7 +114,9 @@ void TestVideoMagnifier::initTestCase()
 void TestVideoMagnifier::newMagnifierDefaults()
 {
     Scene scene;
-    auto made = VideoMagnifierLink::create(&scene.canvas);
+    ShapeFactory::setCanvas(&scene.canvas);
+    ShapePtr made = createShapeOfType(QStringLiteral("videoMagnifier"));
+    ShapeFactory::setCanvas(nullptr);
     auto *magnifier = dynamic_cast<VideoMagnifier *>(made.get());
     QVERIFY(magnifier);
     QCOMPARE(magnifier->typeName(), QStringLiteral("videoMagnifier"));
@@ -207,9 +212,8 @@ void TestVideoMagnifier::cloneIsADefaultMagnifierDeepCopyKeepsTheLessonsValues()
 {
     Scene scene;
     VideoMagnifier magnifier(&scene.canvas);
-    // Only stored, never used here: any address stands for a source.
-    int anything = 0;
-    magnifier.setSource(reinterpret_cast<VlcQmlSource *>(&anything));
+    VlcQmlSource source;
+    magnifier.setSource(&source);
     magnifier.setVideoScale(2.5);
     magnifier.setChildShape(false);
     magnifier.setVideoSize(QSizeF(640, 360));
@@ -284,6 +288,37 @@ void TestVideoMagnifier::withoutCanvasNoItem()
     QCOMPARE(magnifier.videoCenter(), QPointF(1, 2));
 }
 
+void TestVideoMagnifier::videoReachesItBySlotNames()
+{
+    // The video shape lies below instruments/ and calls these by name.
+    VideoMagnifier magnifier(nullptr);
+    for (const char *signature : {"setSource(VlcQmlSource*)", "setVideoScale(double)", "setChildShape(bool)",
+                                  "isChildShape()", "setVideoSize(QSizeF)", "setVideoCenter(QPointF)",
+                                  "setVideoRotation(double)"})
+        QVERIFY2(magnifier.metaObject()->indexOfMethod(signature) >= 0, signature);
+    QVERIFY(QMetaObject::invokeMethod(&magnifier, "setChildShape", Q_ARG(bool, false)));
+    bool child = true;
+    QVERIFY(QMetaObject::invokeMethod(&magnifier, "isChildShape", Q_RETURN_ARG(bool, child)));
+    QVERIFY(!child);
+}
+
+void TestVideoMagnifier::sourceFeedsTheOutput()
+{
+    Scene scene;
+    VlcQmlSource source;
+    VideoMagnifier magnifier(&scene.canvas);
+    magnifier.setSource(&source);
+    QQuickItem *item = magnifier.quickItem();
+    QVERIFY(item);
+    auto *output = item->property("output").value<VlcQmlVideoOutput *>();
+    QVERIFY(output);
+    QCOMPARE(output->source(), &source);
+    // A source set later reaches only a new item: this one keeps its own.
+    VlcQmlSource other;
+    magnifier.setSource(&other);
+    QCOMPARE(output->source(), &source);
+}
+
 void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
 {
     QTemporaryDir folder;
@@ -294,13 +329,14 @@ void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
         auto inside = std::make_shared<StandInVideo>(&scene.canvas);
         inside->setCenter(QPointF(300, 200));
         inside->setSize(QSizeF(640, 360));
-        inside->magnifier = VideoMagnifierLink::create(&scene.canvas);
+        inside->magnifier = std::make_shared<VideoMagnifier>(&scene.canvas);
         inside->magnifier->setCenter(QPointF(320, 180));
         auto outside = std::make_shared<StandInVideo>(&scene.canvas);
         outside->setCenter(QPointF(600, 600));
         outside->setSize(QSizeF(640, 360));
-        outside->magnifier = VideoMagnifierLink::create(&scene.canvas);
-        dynamic_cast<VideoMagnifierLink *>(outside->magnifier.get())->setChildShape(false);
+        auto free = std::make_shared<VideoMagnifier>(&scene.canvas);
+        free->setChildShape(false);
+        outside->magnifier = free;
         outside->magnifier->setCenter(QPointF(900, 150));
         outside->magnifier->setSize(QSizeF(180, 180));
         freeId = outside->magnifier->id();
