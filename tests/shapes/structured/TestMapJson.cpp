@@ -151,6 +151,10 @@ void TestMapJson::missingZoomShowsMinimum()
     map.load(json);
     QVERIFY(map.mapRoot());
     QCOMPARE(numberOf(map.mapRoot(), "zoomLevel"), 0.0);
+    // Without a provider (saved where no root could be made): a new map's.
+    Map bare(&scene.canvas);
+    bare.load(QJsonObject{{QStringLiteral("type"), QStringLiteral("map")}});
+    QCOMPARE(bare.mapRoot()->property("provider").toString(), QStringLiteral("googlemaps"));
     QCOMPARE(map.mapRoot()->property("mapType").toInt(), 0);
     QCOMPARE(numberOf(map.mapItem(), "zoomLevel"), numberOf(map.mapItem(), "minimumZoomLevel"));
 }
