@@ -12,6 +12,9 @@
 #include <QQuickItem>
 #include <QUuid>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QString newMagnifierId()
@@ -160,27 +163,52 @@ void VideoMagnifier::setVideoRotation(double rotation)
         item->setProperty("videoRotation", rotation);
 }
 
+namespace {
+
+/// The magnifiers the shape factory made, with the lesson read that was
+/// running then: a video reading its "magnifier" entry makes its magnifier by
+/// type name, like the page reader does for the page's entry.
+struct MadeMagnifier {
+    std::weak_ptr<VideoMagnifier> magnifier;
+    const ArchiveContext *read = nullptr;
+};
+
+std::vector<MadeMagnifier> &madeMagnifiers()
+{
+    static std::vector<MadeMagnifier> made;
+    return made;
+}
+
+std::shared_ptr<VideoMagnifier> makeMagnifier(QObject *parent)
+{
+    auto &made = madeMagnifiers();
+    made.erase(std::remove_if(made.begin(), made.end(), [](const MadeMagnifier &m) { return m.magnifier.expired(); }),
+               made.end());
+    auto magnifier = std::make_shared<VideoMagnifier>(parent);
+    made.push_back({magnifier, ArchiveContext::current()});
+    return magnifier;
+}
+
+} // namespace
+
 void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
 {
     // A free magnifier is saved twice: here on the page and under its video's
-    // "magnifier". The video has made its copy again already; that one, with
-    // its source, takes this entry's place and geometry.
-    if (!page || id().isEmpty())
+    // "magnifier". The video of this page has made its copy again in the same
+    // read (same id, same parent, not on the page); that one, fed by the
+    // video, takes this entry's place and geometry, and this entry goes.
+    const ArchiveContext *read = ArchiveContext::current();
+    if (!read || !page || id().isEmpty())
         return;
-    ArchiveContext *context = ArchiveContext::current();
-    const QList<ShapePtr> loaded = context ? context->loadedPageShapes : page->shapes();
-    for (const ShapePtr &shape : loaded) {
-        auto *owner = dynamic_cast<VideoMagnifierOwner *>(shape.get());
-        if (!owner)
+    const int index = page->shapes().indexOf(self);
+    if (index < 0)
+        return;
+    for (const MadeMagnifier &made : madeMagnifiers()) {
+        std::shared_ptr<VideoMagnifier> magnifier = made.magnifier.lock();
+        if (!magnifier || made.read != read || magnifier == self || magnifier->id() != id()
+            || magnifier->parent() != parent() || page->findShape(magnifier.get()))
             continue;
-        std::shared_ptr<FramedShape> magnifier = owner->videoMagnifier();
-        if (!magnifier || magnifier == self || magnifier->id() != id())
-            continue;
-        const int index = page->shapes().indexOf(self);
-        if (index < 0)
-            return;
-        if (auto *found = qobject_cast<VideoMagnifier *>(magnifier.get()))
-            found->setChildShape(false);
+        magnifier->setChildShape(false);
         magnifier->setSize(frameSize());
         magnifier->setCenter(center());
         magnifier->setAngle(angle());
@@ -192,7 +220,7 @@ void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
 
 namespace {
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("videoMagnifier"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<VideoMagnifier>(p);
+    return makeMagnifier(p);
 });
 
 } // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/FramedShape.h"
-#include "shapes/media/VideoMagnifierOwner.h"
 #include "shapes/media/VlcQmlSource.h"
 
 #include <QPointF>
@@ -24,8 +23,9 @@ class QQuickItem;
 ///
 /// Saving: a free magnifier is written both as a page shape and under its
 /// video's "magnifier" key (older readers open the file as before); on
-/// reading, resolveReferences binds the page entry to the video whose
-/// magnifier has the same id, so the lesson comes back with one magnifier.
+/// reading, resolveReferences binds the page entry to the magnifier the
+/// page's video made from its "magnifier" entry in the same read (same id),
+/// so the lesson comes back with one magnifier, fed by its video.
 ///
 /// Geometry in page pixels. GUI thread only.
 class VideoMagnifier : public FramedShape

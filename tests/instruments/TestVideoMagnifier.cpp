@@ -3,7 +3,7 @@
 // and free, a 640 x 360 video at 2.5 times), and a lesson with two videos,
 // one magnifier inside and one free, that comes back with one magnifier each.
 // The video side runs through a stand-in video that holds its magnifier the
-// way the video shape does (VideoMagnifierOwner, the "magnifier" key).
+// way the video shape does (made by type name, the "magnifier" key).
 #include "instruments/VideoMagnifier.h"
 
 #include "canvas/Canvas.h"
@@ -58,8 +58,8 @@ struct Scene
 };
 
 /// A video as the lesson sees it: a frame that owns a magnifier, saved under
-/// "magnifier" and made again from there.
-class StandInVideo : public FramedShape, public VideoMagnifierOwner
+/// "magnifier" and made again from there by type name, as the video shape does.
+class StandInVideo : public FramedShape
 {
 public:
     explicit StandInVideo(QObject *parent)
@@ -76,7 +76,6 @@ public:
         return copy;
     }
     QString typeName() const override { return QStringLiteral("standInVideo"); }
-    std::shared_ptr<FramedShape> videoMagnifier() const override { return magnifier; }
 
     void save(QJsonObject &json) override
     {
@@ -91,7 +90,8 @@ public:
     {
         FramedShape::load(json);
         if (json.contains(QStringLiteral("magnifier"))) {
-            auto made = std::make_shared<VideoMagnifier>(parent());
+            auto made = std::dynamic_pointer_cast<VideoMagnifier>(createShapeOfType(QStringLiteral("videoMagnifier")));
+            made->setParent(parent());
             made->load(json.value(QStringLiteral("magnifier")).toObject());
             made->setVideoScale(2.5);
             made->setVideoCenter(center());
@@ -349,10 +349,15 @@ void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
     }
     Scene scene;
     ShapeFactory::setCanvas(&scene.canvas);
+    // A magnifier with the same id made outside the read (another lesson's,
+    // a copy kept by an undo step) is never taken.
+    ShapePtr stray = createShapeOfType(QStringLiteral("videoMagnifier"));
+    stray->setId(freeId);
     QString error;
     QVERIFY2(scene.document.load(path, &error), qPrintable(error));
     ShapeFactory::setCanvas(nullptr);
     const QList<ShapePtr> shapes = scene.document.pageAt(0)->shapes();
+    QVERIFY(!shapes.contains(stray));
     QCOMPARE(shapes.size(), 3);
     auto inside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(0));
     auto outside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(1));
