@@ -171,6 +171,8 @@ namespace {
 struct MadeMagnifier {
     std::weak_ptr<VideoMagnifier> magnifier;
     const ArchiveContext *read = nullptr;
+    /// Taken for a page entry already.
+    bool bound = false;
 };
 
 std::vector<MadeMagnifier> &madeMagnifiers()
@@ -203,11 +205,15 @@ void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
     const int index = page->shapes().indexOf(self);
     if (index < 0)
         return;
-    for (const MadeMagnifier &made : madeMagnifiers()) {
-        std::shared_ptr<VideoMagnifier> magnifier = made.magnifier.lock();
-        if (!magnifier || made.read != read || magnifier == self || magnifier->id() != id()
+    // The latest first: the video of this page was read after those of the
+    // pages before it (whose copies may share the id after a page copy).
+    auto &made = madeMagnifiers();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        std::shared_ptr<VideoMagnifier> magnifier = it->magnifier.lock();
+        if (!magnifier || it->read != read || it->bound || magnifier == self || magnifier->id() != id()
             || magnifier->parent() != parent() || page->findShape(magnifier.get()))
             continue;
+        it->bound = true;
         magnifier->setChildShape(false);
         magnifier->setSize(frameSize());
         magnifier->setCenter(center());

@@ -34,6 +34,7 @@ private slots:
     void withoutCanvasNoItem();
     void videoReachesItBySlotNames();
     void sourceFeedsTheOutput();
+    void freeAndInsideMagnifiersComeBackOnceEach_data();
     void freeAndInsideMagnifiersComeBackOnceEach();
 };
 
@@ -319,8 +320,17 @@ void TestVideoMagnifier::sourceFeedsTheOutput()
     QCOMPARE(output->source(), &source);
 }
 
+void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach_data()
+{
+    QTest::addColumn<bool>("pageCopy");
+    QTest::newRow("one page") << false;
+    // A copied page keeps the ids: each page still gets its own video's magnifier.
+    QTest::newRow("with a copy of the page") << true;
+}
+
 void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
 {
+    QFETCH(bool, pageCopy);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("videos.klp"));
     QString freeId;
@@ -343,7 +353,10 @@ void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
         scene.page->addShape(inside);
         scene.page->addShape(outside);
         scene.page->addShape(outside->magnifier);
-        scene.document.replacePages({scene.page}, 0);
+        QVector<PagePtr> pages{scene.page};
+        if (pageCopy)
+            pages << scene.page->clone();
+        scene.document.replacePages(pages, 0);
         QString error;
         QVERIFY2(scene.document.save(path, QPixmap(), &error), qPrintable(error));
     }
@@ -356,27 +369,33 @@ void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
     QString error;
     QVERIFY2(scene.document.load(path, &error), qPrintable(error));
     ShapeFactory::setCanvas(nullptr);
-    const QList<ShapePtr> shapes = scene.document.pageAt(0)->shapes();
-    QVERIFY(!shapes.contains(stray));
-    QCOMPARE(shapes.size(), 3);
-    auto inside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(0));
-    auto outside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(1));
-    QVERIFY(inside && outside);
-    QVERIFY(inside->magnifier && outside->magnifier);
-    // The free one on the page is the outside video's own, fed by it, where it was.
-    QCOMPARE(shapes.at(2), std::static_pointer_cast<Shape>(outside->magnifier));
-    auto *free = dynamic_cast<VideoMagnifier *>(outside->magnifier.get());
-    QVERIFY(!free->isChildShape());
-    QCOMPARE(free->id(), freeId);
-    QCOMPARE(free->center(), QPointF(900, 150));
-    QCOMPARE(free->frameSize(), QSizeF(180, 180));
-    QCOMPARE(free->videoCenter(), QPointF(600, 600));
-    QCOMPARE(free->videoScale(), 2.5);
-    // The inside one stays inside its video, off the page.
-    auto *kept = dynamic_cast<VideoMagnifier *>(inside->magnifier.get());
-    QVERIFY(kept->isChildShape());
-    QCOMPARE(kept->center(), QPointF(320, 180));
-    QVERIFY(!scene.document.pageAt(0)->findShape(kept));
+    QCOMPARE(scene.document.pageCount(), pageCopy ? 2 : 1);
+    QList<Shape *> seen;
+    for (int pageIndex = 0; pageIndex < scene.document.pageCount(); ++pageIndex) {
+        const QList<ShapePtr> shapes = scene.document.pageAt(pageIndex)->shapes();
+        QVERIFY(!shapes.contains(stray));
+        QCOMPARE(shapes.size(), 3);
+        auto inside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(0));
+        auto outside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(1));
+        QVERIFY(inside && outside);
+        QVERIFY(inside->magnifier && outside->magnifier);
+        // The free one on the page is the outside video's own, fed by it, where it was.
+        QCOMPARE(shapes.at(2), std::static_pointer_cast<Shape>(outside->magnifier));
+        auto *free = dynamic_cast<VideoMagnifier *>(outside->magnifier.get());
+        QVERIFY(!free->isChildShape());
+        QCOMPARE(free->id(), freeId);
+        QCOMPARE(free->center(), QPointF(900, 150));
+        QCOMPARE(free->frameSize(), QSizeF(180, 180));
+        QCOMPARE(free->videoCenter(), QPointF(600, 600));
+        QCOMPARE(free->videoScale(), 2.5);
+        // The inside one stays inside its video, off the page.
+        auto *kept = dynamic_cast<VideoMagnifier *>(inside->magnifier.get());
+        QVERIFY(kept->isChildShape());
+        QCOMPARE(kept->center(), QPointF(320, 180));
+        QVERIFY(!scene.document.pageAt(pageIndex)->findShape(kept));
+        QVERIFY(!seen.contains(free));
+        seen << free;
+    }
 }
 
 QTEST_MAIN(TestVideoMagnifier)
