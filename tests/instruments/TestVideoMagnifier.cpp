@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "shapes/media/Video.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
 
 #include <QJsonObject>
@@ -34,6 +35,7 @@ private slots:
     void withoutCanvasNoItem();
     void videoReachesItBySlotNames();
     void sourceFeedsTheOutput();
+    void twoVideosComeBackWithOneMagnifierEach();
     void freeAndInsideMagnifiersComeBackOnceEach_data();
     void freeAndInsideMagnifiersComeBackOnceEach();
 };
@@ -318,6 +320,60 @@ void TestVideoMagnifier::sourceFeedsTheOutput()
     VlcQmlSource other;
     magnifier.setSource(&other);
     QCOMPARE(output->source(), &source);
+}
+
+void TestVideoMagnifier::twoVideosComeBackWithOneMagnifierEach()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("two-videos.klp"));
+    QString freeId;
+    {
+        Scene scene;
+        auto inside = std::make_shared<Video>(QString(), &scene.canvas);
+        inside->setCenter(QPointF(340, 200));
+        inside->setSize(QSizeF(640, 360));
+        auto outside = std::make_shared<Video>(QString(), &scene.canvas);
+        outside->setCenter(QPointF(340, 600));
+        outside->setSize(QSizeF(640, 360));
+        scene.page->addShape(inside);
+        scene.page->addShape(outside);
+        inside->toggleMagnifier();
+        outside->toggleMagnifier();
+        QVERIFY(inside->magnifier() && outside->magnifier());
+        // Pressed inside the outside video's magnifier (its middle): it comes
+        // out onto the page; then it is put beside the video.
+        ShapePtr taken = outside->takeChildAt(QPointF(340, 600), outside);
+        QCOMPARE(taken, std::static_pointer_cast<Shape>(outside->magnifier()));
+        QVERIFY(scene.page->findShape(taken.get()));
+        outside->magnifier()->moveCenterTo(QPointF(800, 600));
+        freeId = outside->magnifier()->id();
+        scene.document.replacePages({scene.page}, 0);
+        QString error;
+        QVERIFY2(scene.document.save(path, QPixmap(), &error), qPrintable(error));
+    }
+    Scene scene;
+    ShapeFactory::setCanvas(&scene.canvas);
+    QString error;
+    QVERIFY2(scene.document.load(path, &error), qPrintable(error));
+    ShapeFactory::setCanvas(nullptr);
+    const QList<ShapePtr> shapes = scene.document.pageAt(0)->shapes();
+    QCOMPARE(shapes.size(), 3);
+    auto inside = std::dynamic_pointer_cast<Video>(shapes.at(0));
+    auto outside = std::dynamic_pointer_cast<Video>(shapes.at(1));
+    QVERIFY(inside && outside);
+    auto *kept = qobject_cast<VideoMagnifier *>(inside->magnifier().get());
+    auto *free = qobject_cast<VideoMagnifier *>(outside->magnifier().get());
+    QVERIFY(kept && free);
+    QCOMPARE(shapes.at(2).get(), static_cast<Shape *>(free));
+    QVERIFY(kept->isChildShape());
+    QVERIFY(!scene.document.pageAt(0)->findShape(kept));
+    QVERIFY(!free->isChildShape());
+    QCOMPARE(free->id(), freeId);
+    QCOMPARE(free->center(), QPointF(800, 600));
+    // Each is fed by its own video.
+    QCOMPARE(kept->source(), inside->videoSource());
+    QCOMPARE(free->source(), outside->videoSource());
+    QCOMPARE(free->videoCenter(), QPointF(340, 600));
 }
 
 void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach_data()
