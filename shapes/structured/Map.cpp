@@ -429,9 +429,13 @@ QList<CommandBarButton *> Map::contextButtons()
         });
         if (button)
             buttons << button;
+        return button;
     };
     add(QStringLiteral("ctMapProvider"), &Map::toggleMapType);
-    add(QStringLiteral("btnLocked"), &Map::toggleInteractionLock);
+    // The lock shows open while the map takes the touches.
+    ShapeHooks::setContextButtonState(add(QStringLiteral("btnLocked"), &Map::toggleInteractionLock),
+                                      QStringLiteral("btnUnlocked"), QString(),
+                                      [guard] { return guard && !guard->isInteractionLocked(); });
     add(QStringLiteral("ctMagnifyingGlass"), &Map::searchMap);
     add(QStringLiteral("ctCaptureImage"), &Map::captureImage);
     buttons << FramedShape::contextButtons();
