@@ -588,6 +588,7 @@ void MainWindow::changePage(int index)
         m_bullets->setBullets(index, document->pageCount());
     if (m_pageBar)
         m_pageBar->setCurrentPage(page);
+    prepareNeighbourPages();
 }
 
 void MainWindow::addOrNextPage()

@@ -342,6 +342,12 @@ private:
     // Fades both buttons to `opacity`, from where the last fade left them.
     void fadeUndoRedo(double opacity);
     QPointer<QParallelAnimationGroup> m_undoRedoFade;
+    // A moment after a page is shown (its frame is on screen by then), paints
+    // the layers of the pages before and after it, so that a swipe shows
+    // them without a repaint.
+    void prepareNeighbourPages();
+    QTimer *m_neighbourPagesTimer = nullptr;
+    static constexpr int neighbourPagesDelayMs = 150;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;
