@@ -31,6 +31,9 @@ const QString kDefaultEmailAddress = QStringLiteral("your.name@gmail.com");
 // ".invalid" never resolves: a deployment names its real page in app.config.
 const QString kDefaultChangeLogUrl = QStringLiteral("https://www.kelpalumo.invalid/changelog");
 const QString kDefaultPrivacyPolicyUrl = QStringLiteral("https://www.kelpalumo.invalid/privacy");
+// The home pages of the two default bookmarks (added to an empty list).
+const QString kDefaultGoogleBookmarkUrl = QStringLiteral("http://www.google.com");
+const QString kDefaultBingBookmarkUrl = QStringLiteral("http://www.bing.com");
 
 struct Values
 {
@@ -40,6 +43,11 @@ struct Values
     QString maintenanceToolPath;
     QString changeLogUrl;
     QString privacyPolicyUrl;
+    // Empty: "osm".
+    QString mapProvider;
+    QJsonObject mapPluginParameters;
+    QString googleBookmarkUrl;
+    QString bingBookmarkUrl;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -49,6 +57,7 @@ struct Values
     bool lessonsImported = false;
     QString saveLocation;
     QString exportLocation;
+    QString streetViewHost;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -252,6 +261,14 @@ QJsonObject configObject()
         root.insert(QStringLiteral("changeLogUrl"), v.changeLogUrl);
     if (!v.privacyPolicyUrl.isEmpty())
         root.insert(QStringLiteral("privacyPolicyUrl"), v.privacyPolicyUrl);
+    if (!v.mapProvider.isEmpty())
+        root.insert(QStringLiteral("mapProvider"), v.mapProvider);
+    if (!v.mapPluginParameters.isEmpty())
+        root.insert(QStringLiteral("mapPluginParameters"), v.mapPluginParameters);
+    if (!v.googleBookmarkUrl.isEmpty())
+        root.insert(QStringLiteral("googleBookmarkUrl"), v.googleBookmarkUrl);
+    if (!v.bingBookmarkUrl.isEmpty())
+        root.insert(QStringLiteral("bingBookmarkUrl"), v.bingBookmarkUrl);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -261,6 +278,7 @@ QJsonObject configObject()
     root.insert(QStringLiteral("lessonsImported"), v.lessonsImported);
     root.insert(QStringLiteral("saveLocation"), v.saveLocation);
     root.insert(QStringLiteral("exportLocation"), v.exportLocation);
+    root.insert(QStringLiteral("streetViewHost"), v.streetViewHost);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -464,6 +482,10 @@ void loadSettings()
     v.maintenanceToolPath = value("maintenanceTool").toString();
     v.changeLogUrl = value("changeLogUrl").toString();
     v.privacyPolicyUrl = value("privacyPolicyUrl").toString();
+    v.mapProvider = value("mapProvider").toString();
+    v.mapPluginParameters = value("mapPluginParameters").toObject();
+    v.googleBookmarkUrl = value("googleBookmarkUrl").toString();
+    v.bingBookmarkUrl = value("bingBookmarkUrl").toString();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -473,6 +495,7 @@ void loadSettings()
     v.lessonsImported = value("lessonsImported").toBool();
     v.saveLocation = value("saveLocation").toString();
     v.exportLocation = value("exportLocation").toString();
+    v.streetViewHost = value("streetViewHost").toString();
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -612,6 +635,30 @@ QString privacyPolicyUrl()
 }
 
 void setPrivacyPolicyUrl(const QString &url) { s_values.privacyPolicyUrl = url; }
+
+QString mapProvider()
+{
+    return s_values.mapProvider.isEmpty() ? QStringLiteral("osm") : s_values.mapProvider;
+}
+
+void setMapProvider(const QString &provider) { s_values.mapProvider = provider; }
+
+QVariantMap mapPluginParameters() { return s_values.mapPluginParameters.toVariantMap(); }
+
+void setMapPluginParameters(const QVariantMap &parameters)
+{
+    s_values.mapPluginParameters = QJsonObject::fromVariantMap(parameters);
+}
+
+QString googleBookmarkUrl()
+{
+    return s_values.googleBookmarkUrl.isEmpty() ? kDefaultGoogleBookmarkUrl : s_values.googleBookmarkUrl;
+}
+
+QString bingBookmarkUrl()
+{
+    return s_values.bingBookmarkUrl.isEmpty() ? kDefaultBingBookmarkUrl : s_values.bingBookmarkUrl;
+}
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }
 bool fullScreen() { return s_values.fullScreen; }
@@ -627,6 +674,8 @@ QString saveLocation() { return s_values.saveLocation; }
 void setSaveLocation(const QString &folder) { s_values.saveLocation = folder; }
 QString exportLocation() { return s_values.exportLocation; }
 void setExportLocation(const QString &folder) { s_values.exportLocation = folder; }
+QString streetViewHost() { return s_values.streetViewHost; }
+void setStreetViewHost(const QString &host) { s_values.streetViewHost = host; }
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }
@@ -648,6 +697,12 @@ void setEmailServer(const QString &server)
     QMutexLocker lock(&s_mailLock);
     s_mail.server = server;
 }
+bool emailSenderConfigured()
+{
+    const QString address = emailAddress();
+    return !address.isEmpty() && address != kDefaultEmailAddress;
+}
+
 QString emailAddress()
 {
     QMutexLocker lock(&s_mailLock);

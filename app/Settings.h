@@ -39,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -70,6 +71,25 @@ void setChangeLogUrl(const QString &url);
 /// that never resolves.
 QString privacyPolicyUrl();
 void setPrivacyPolicyUrl(const QString &url);
+
+/// The Qt Location plug-in that shows a map whose own provider (the name the
+/// lesson gives, "googlemaps" for new maps) has no installed plug-in: the
+/// app.config entry "mapProvider" when set, else "osm". The map keeps and
+/// saves its own provider name.
+QString mapProvider();
+void setMapProvider(const QString &provider);
+/// Qt Location plug-in parameters of the installation (the app.config object
+/// "mapPluginParameters", empty by default), such as the osm plug-in's
+/// "osm.mapping.custom.host" or "osm.geocoding.host": where a site keeps its
+/// own tile and geocoding servers. No keys here: the map service keys live in
+/// the credential store.
+QVariantMap mapPluginParameters();
+void setMapPluginParameters(const QVariantMap &parameters);
+/// The addresses of the two bookmarks an empty bookmark list starts with
+/// ("Google", then "Bing"): the app.config entries "googleBookmarkUrl" and
+/// "bingBookmarkUrl" when set, else the engines' home pages over http.
+QString googleBookmarkUrl();
+QString bingBookmarkUrl();
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);
@@ -88,6 +108,10 @@ QString saveLocation();
 void setSaveLocation(const QString &folder);
 QString exportLocation();
 void setExportLocation(const QString &folder);
+/// Host of the map service whose street-view page a map opens (empty: none,
+/// the default; the menu item then only says so).
+QString streetViewHost();
+void setStreetViewHost(const QString &host);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);
@@ -118,6 +142,8 @@ bool emailWhenAssigned();
 void setEmailWhenAssigned(bool send);
 bool emailWhenUnassigned();
 void setEmailWhenUnassigned(bool send);
+/// True when a sender address is set and is not the built-in placeholder.
+bool emailSenderConfigured();
 
 /// Default line thickness of the drawing tools, in page pixels.
 double defaultLineWidth();

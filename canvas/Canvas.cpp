@@ -66,6 +66,15 @@ Canvas::Canvas(QWidget *parent)
 Canvas::~Canvas()
 {
     emit leavingPage();
+    // Shapes still fading out leave their pages now, without an undo step:
+    // the history may already be gone.
+    for (const PendingDelete &pending : qAsConst(m_pendingDeletes)) {
+        if (pending.page && pending.page->findShape(pending.shape.get())) {
+            pending.shape->removedFromPage();
+            pending.page->removeShape(pending.shape);
+        }
+    }
+    m_pendingDeletes.clear();
     delete m_recognizer;
     m_recognizer = nullptr;
     m_selection.clear();
@@ -131,6 +140,9 @@ void Canvas::addPendingRepaint(ShapePtr shape)
 
 void Canvas::setPage(PagePtr newPage)
 {
+    // A shape fading out leaves the page it was deleted from before that
+    // page goes.
+    finishPendingDeletes();
     if (m_page)
         emit leavingPage();
     if (m_page) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ShapeFactory.h"
 #include "document/ShapeHost.h"
 #include "document/ShapePtr.h"
 #include "ui/EventTarget.h"
@@ -27,6 +28,10 @@
 #include <vector>
 
 class AddShapeCommand;
+class CommandBarButton;
+class Menu;
+class QPrinter;
+class QTimer;
 class GestureRecognizer;
 struct HandleDrag;
 class QWheelEvent;
@@ -69,7 +74,8 @@ public:
     explicit Canvas(QWidget *parent = nullptr);
     ~Canvas() override;
 
-    void setDocument(Document *document) { m_document = document; }
+    /// Fades under way end before every save of `document`.
+    void setDocument(Document *document);
     Document *document() const { return m_document; }
 
     // ShapeHost
@@ -168,6 +174,10 @@ public:
     /// insertion point is (0, 0).
     void resetInsertPosition() { m_insertPosition = QPointF(20, 20); }
     QPointF insertPosition() const { return m_insertPosition; }
+    /// The lesson window's maker of shapes from files and online media (set
+    /// by the window; null without one).
+    ShapeFactory *shapeFactory() const { return m_shapeFactory.data(); }
+    void setShapeFactory(ShapeFactory *factory) { m_shapeFactory = factory; }
     /// Runs an undoable capture of the shape's picture onto its capture stack.
     void captureImage(FramedShape *shape) override;
     /// Places a picture taken out of a capture stack on the page and selects
@@ -717,6 +727,7 @@ private:
     PagePtr m_page;
     QWidget *m_mainWindow = nullptr;
     QPointF m_insertPosition;
+    QPointer<ShapeFactory> m_shapeFactory;
     std::shared_ptr<AddShapeCommand> m_lastAddCommand;
     QList<ShapePtr> m_selection;
     QRectF m_selectionBounds;
@@ -808,4 +819,132 @@ private:
     QList<Shape *> m_quietRestingShapes;
     bool m_quietRestingChanged = false;
     // --- end of rendering and QML layer: state ---
+
+    // --- context menus and shape actions ---
+    // (CanvasMenus.cpp: the popups the canvas shows; CanvasActions.cpp: what
+    // their items run. The items that know shape kinds above canvas/ are
+    // built by the lesson window's menu maker, mainwindow/CanvasMenus.)
+public:
+    /// The menu of a hold on empty canvas (through the installed menu maker;
+    /// null without one).
+    QWidget *createCanvasMenu();
+    /// The hold menu of `shape`, held at `pos` (canvas pixels); null when the
+    /// shape shows none or no maker is installed.
+    QWidget *createShapeMenu(ShapePtr shape, QPoint pos);
+    /// Makes the touch menu ("Copy", "Cut", "Paste") of a text editor as a
+    /// child of `parent`; installed by the text shapes' folder.
+    using TextMenuMaker = std::function<QWidget *(QWidget *editor, QWidget *parent)>;
+    static void setTextMenuMaker(TextMenuMaker maker);
+    /// The text menu of `editor`, a child of the lesson window (null without
+    /// a maker).
+    QWidget *createTextMenu(QWidget *editor);
+    /// Replaces the open menu by the text menu of `editor`, at `pos` (editor
+    /// coordinates) mapped to the canvas, not moved to fit.
+    void showTextMenu(QWidget *editor, QPoint pos);
+    /// Makes a popup of the crop buttons, a child of `parent`, that calls
+    /// `closed` when its close button closes it; installed by the lesson
+    /// window (the command bar's popups live above the canvas).
+    using CropPopupMaker =
+        std::function<QWidget *(const QList<CommandBarButton *> &buttons, QWidget *parent, std::function<void()> closed)>;
+    static void setCropPopupMaker(CropPopupMaker maker);
+    /// Writes the page's unplayable video links to the log: one line "following
+    /// YouTube videos not loaded:", then each video shape of the page in page
+    /// order through the installed logger.
+    void logUnloadedVideos();
+    using VideoLogger = std::function<void(const ShapePtr &shape)>;
+    static void setVideoLogger(VideoLogger logger);
+
+    /// Adds the shapes to the shown page as one undo step; the first ends on top.
+    void addShapes(const QList<ShapePtr> &shapes);
+    /// Takes one shape off the shown page as an undo step.
+    void removeShape(ShapePtr shape);
+    /// Deletes the selection when `shape` is selected, else `shape` alone: each
+    /// shape is pinned, fades out over deleteFadeMs (Clock time) and then leaves
+    /// the page it was on as its own undo step. Shapes without a QML item go
+    /// at once.
+    void deleteShape(ShapePtr shape);
+    /// Ends every fade under way at once, removing its shape (a page change, a
+    /// save and the end of the canvas call it).
+    void finishPendingDeletes();
+    /// Moves the fades on to the Clock time now (their timer calls it).
+    void advancePendingDeletes();
+    int pendingDeleteCount() const { return m_pendingDeletes.size(); }
+    static constexpr int deleteFadeMs = 750;
+
+    void copyShape(ShapePtr shape);
+    /// Pastes a copy of the copied shape 20 px further on; nothing without one.
+    void paste();
+    ShapePtr copiedShape() const { return m_copiedShape; }
+    /// Adds a copy moved by duplicateOffset (unselected) and returns it.
+    ShapePtr duplicate(ShapePtr shape);
+    void duplicateShape(ShapePtr shape) { duplicate(std::move(shape)); }
+    static constexpr int duplicateOffset = 32;
+
+    void pinShape(ShapePtr shape);
+    void unpinShape(ShapePtr shape);
+    void removeLink(ShapePtr shape);
+    void linkToPage(ShapePtr shape) { emit requestPageLink(shape); }
+    void linkToFile(ShapePtr shape) { emit requestFileLink(shape); }
+    void linkToWebpage(ShapePtr shape) { emit requestWebLink(shape); }
+    /// Asks how to flip (FlipDialog) and flips the shape or a duplicate.
+    void flipShape(ShapePtr shape);
+    /// Turns the shape back to angle 0 about its bounding-rectangle centre.
+    void straightenShape(ShapePtr shape);
+    void enableInfiniteClone(ShapePtr shape);
+    void disableInfiniteClone(ShapePtr shape);
+    void startInfiniteClone(ShapePtr shape);
+    void stopInfiniteClone(ShapePtr shape);
+    /// Runs a GroupCommand grouping (or ungrouping) the selection.
+    void groupShapes();
+    void ungroupShapes();
+    void clearContainerAnnotation(ContainerPtr container);
+
+    /// Runs the background dialog over the shown page; one undo step.
+    void chooseBackground();
+    /// The shape's picture becomes the shown page's background picture.
+    void setShapeAsBackground(ShapePtr shape);
+
+    /// Enters crop mode on `shape` with the crop popup just above it.
+    void startCrop(ShapePtr shape);
+    CommandBarButton *createCropButton(const QString &name, std::function<void()> handler);
+    /// Cuts the crop rectangle out of the cropped shape's picture into a new
+    /// picture; with `replace` the cropped shape leaves in the same undo step.
+    void applyCrop(bool replace);
+    void endCrop();
+    QWidget *cropPopup() const { return m_cropPopup; }
+
+    /// "kelpa_<n><suffix>" in the export folder (or the desktop), n one more
+    /// than the largest already there.
+    QString nextExportFileName(const QString &suffix) const;
+    /// Saves the shape's picture with its annotations as the next PNG.
+    void exportShape(ShapePtr shape);
+    /// Tells the user where an export went, or that the folder of `path`
+    /// could not be written.
+    void reportExport(bool ok, const QString &path);
+    /// Prints the shape's picture with its annotations, after the print dialog.
+    void printShape(ShapePtr shape);
+    /// Draws `picture` on the printer's page, scaled to fit at the top-left.
+    static void printPicture(QPrinter *printer, const QPixmap &picture);
+    /// Puts a picture of the canvas, shrunk into 480 x 480, on the page.
+    void insertScreenshot();
+
+public slots:
+    /// Shows a menu of the account widget at its old parent's top-right corner.
+    void showAccountMenu(Menu *menu);
+
+private:
+    struct PendingDelete {
+        ShapePtr shape;
+        PagePtr page;
+        qint64 startMs = 0;
+    };
+    void finishDelete(int index);
+    /// Shows `menu` as the open menu, at `point` (canvas pixels).
+    void showAsOpenMenu(QWidget *menu, QPoint point);
+
+    ShapePtr m_copiedShape;
+    QList<PendingDelete> m_pendingDeletes;
+    QTimer *m_fadeTimer = nullptr;
+    QPointer<QWidget> m_cropPopup;
+    // --- end of context menus and shape actions ---
 };

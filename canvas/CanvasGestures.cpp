@@ -41,6 +41,18 @@ void Canvas::setContextMenuMaker(ContextMenuMaker maker)
     contextMenuMaker() = std::move(maker);
 }
 
+QWidget *Canvas::createCanvasMenu()
+{
+    return contextMenuMaker() ? contextMenuMaker()(this, nullptr, QPoint()) : nullptr;
+}
+
+QWidget *Canvas::createShapeMenu(ShapePtr shape, QPoint pos)
+{
+    if (!shape || !contextMenuMaker())
+        return nullptr;
+    return contextMenuMaker()(this, std::move(shape), pos);
+}
+
 void Canvas::setCropRect(QRectF rect, double angle)
 {
     m_cropRect = rect;

@@ -53,7 +53,7 @@ void paintWithChildren(Shape *shape, QPainter *painter)
 {
     shape->paint(painter);
     if (auto *container = qobject_cast<Container *>(shape)) {
-        for (const ShapePtr &child : container->children()) {
+        for (const ShapePtr &child : container->shownChildren()) {
             if (child)
                 paintWithChildren(child.get(), painter);
         }

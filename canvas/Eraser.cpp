@@ -118,7 +118,8 @@ void Eraser::finish(std::shared_ptr<Tool>)
 
     if (auto container = std::dynamic_pointer_cast<Container>(canvas->focusedContainer())) {
         const QList<ShapePtr> before = container->children();
-        for (const ShapePtr &child : container->children()) {
+        // Only what is shown is erased (a document shows one page's annotations).
+        for (const ShapePtr &child : container->shownChildren()) {
             if (std::optional<QList<ShapePtr>> pieces = child->erase(m_points, m_diameter))
                 hits.emplace(child, *pieces);
         }

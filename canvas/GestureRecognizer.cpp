@@ -258,12 +258,14 @@ void GestureRecognizer::holdTimerTick()
         m_holdStarted = true;
         m_holdTimer.start(holdTick, this);
         m_holdStartTime = now;
+        m_holdEndTime = now + m_holdDuration;
         emit holdStart(m_pressPos);
         return;
     }
     const qint64 elapsed = now - m_holdStartTime;
-    if (elapsed < holdDuration) {
-        emit holdProgress(100.0 * double(elapsed) / holdDuration);
+    const qint64 duration = m_holdEndTime - m_holdStartTime;
+    if (elapsed < duration) {
+        emit holdProgress(100.0 * double(elapsed) / double(duration));
         return;
     }
     m_holdTimer.stop();

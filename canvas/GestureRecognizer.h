@@ -34,7 +34,7 @@ public:
     static constexpr qint64 swipeTime = 300;      ///< ms within which a swipe must end
     static constexpr qint64 doubleTapTime = 500;  ///< ms between the starts of two taps
     static constexpr int holdDelay = 190;         ///< ms from the press to holdStart
-    static constexpr int holdDuration = 420;      ///< ms from holdStart to the hold
+    static constexpr int defaultHoldDuration = 420; ///< ms from holdStart to the hold, unless set
     static constexpr int holdTick = 10;           ///< ms between holdProgress reports
     /// Bounds of one pinch scale step, so that a contact pair that (nearly)
     /// meets cannot blow a shape up or collapse it.
@@ -48,6 +48,11 @@ public:
 
     /// One recognition step; always true.
     bool processPointerEvent(PointerEvent *event);
+
+    /// Time in ms from holdStart to holdGesture (defaultHoldDuration unless
+    /// set); a hold already running keeps its end.
+    void setHoldDuration(int ms) { m_holdDuration = ms; }
+    int holdDuration() const { return m_holdDuration; }
 
     /// Every contact on oldShape takes newShape; the tap memory of oldShape is forgotten.
     void replaceShape(ShapePtr oldShape, ShapePtr newShape);
@@ -92,6 +97,8 @@ private:
     QBasicTimer m_holdTimer;
     bool m_holdCancelled = false;
     qint64 m_holdStartTime = 0;
+    qint64 m_holdEndTime = 0;
+    int m_holdDuration = defaultHoldDuration;
     ShapePtr m_lastTapShape;
     qint64 m_lastTapTime = 0;
 };

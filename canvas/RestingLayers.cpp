@@ -32,7 +32,7 @@ void paintWithChildren(Shape *shape, QPainter *painter, const std::function<bool
 {
     shape->paintForExport(painter);
     if (auto *container = qobject_cast<Container *>(shape)) {
-        for (const ShapePtr &child : container->children()) {
+        for (const ShapePtr &child : container->shownChildren()) {
             if (child && !ownItem(child.get()))
                 paintWithChildren(child.get(), painter, ownItem);
         }

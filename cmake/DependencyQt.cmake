@@ -2,7 +2,7 @@
 # the heavier ones (WebEngine, Location, Multimedia, ...) are linked where needed.
 find_package(Qt5 5.15 REQUIRED COMPONENTS
   Core Gui Widgets Network Svg Xml Sql Qml Quick QuickWidgets Concurrent PrintSupport
-  Test WebEngine NetworkAuth)
+  Test WebEngine NetworkAuth OpenGL)
 set(KL_QT_CORE_LIBS
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Xml Qt5::Sql
   Qt5::Qml Qt5::Quick Qt5::QuickWidgets Qt5::Concurrent Qt5::PrintSupport)
@@ -26,3 +26,8 @@ set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_kl_
 # tests that reach its drive classes, so the other folders' compile commands stay
 # as they are.
 set(KL_QT_NETWORKAUTH_LIBS Qt5::NetworkAuth)
+
+# Qt Pdf (page rendering of the PDF document shape) is linked only by shapes/media/
+# and the tests that reach its document class.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Pdf)
+set(KL_QT_PDF_LIBS Qt5::Pdf)

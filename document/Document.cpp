@@ -170,6 +170,9 @@ void Document::endPageReorder()
 
 DocumentSnapshot Document::snapshot() const
 {
+    // Receivers finish what would otherwise be saved half done (a shape
+    // fading out on its way off the page).
+    emit const_cast<Document *>(this)->aboutToSave();
     DocumentSnapshot result;
     result.currentPage = m_currentPage;
     result.background = m_background;

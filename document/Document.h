@@ -182,6 +182,9 @@ signals:
     void saveProgress(int percentage);
     void pagesReordered();
     void changed();
+    /// A save is about to copy the lesson (snapshot): work still changing
+    /// pages ends first.
+    void aboutToSave();
 
 public slots:
     void closeInstruments();

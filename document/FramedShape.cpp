@@ -325,6 +325,19 @@ void FramedShape::appendCaptureEntry(const CaptureEntry &entry)
     repaint();
 }
 
+bool FramedShape::removeCaptureEntryOf(const Shape *shape)
+{
+    for (int i = 0; i < m_captureStack.size(); ++i) {
+        if (m_captureStack[i].image.get() != shape)
+            continue;
+        m_captureStack.remove(i);
+        updateAdorner();
+        repaint();
+        return true;
+    }
+    return false;
+}
+
 std::shared_ptr<CaptureStackState> FramedShape::captureStack() const
 {
     auto state = std::make_shared<CaptureStackState>();

@@ -79,6 +79,11 @@ public:
     QRect stackEntryRect(int index) const;
     const QVector<CaptureEntry> &captureEntries() const { return m_captureStack; }
     void appendCaptureEntry(const CaptureEntry &entry);
+    /// Replaces the whole stack; the caller refreshes the adorner.
+    void setCaptureEntries(const QVector<CaptureEntry> &entries) { m_captureStack = entries; }
+    /// Removes the first entry whose shape is `shape` (the same object) and
+    /// repaints the adorner; false when there is none.
+    bool removeCaptureEntryOf(const Shape *shape);
     std::shared_ptr<CaptureStackState> captureStack() const;
     void restoreCaptureStack(std::shared_ptr<CaptureStackState> state);
 

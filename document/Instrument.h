@@ -16,6 +16,8 @@ public:
     /// saved and shown with that page); false (the default) when it belongs
     /// to the whole lesson.
     virtual bool isPageBound() const;
+    /// The same answer, under the name the lesson window's lists use.
+    bool isPageInstrument() const { return isPageBound(); }
     /// Adds the instrument's own keys to `json` (not "type"); only reads the
     /// instrument's state.
     virtual void save(QJsonObject &json) = 0;

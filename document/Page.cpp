@@ -1,5 +1,7 @@
 #include "document/Page.h"
 
+#include "document/Container.h"
+
 #include "document/AnimatedShape.h"
 #include "document/Document.h"
 #include "document/Shape.h"
@@ -284,7 +286,7 @@ void Page::renderThumbnail(QPainter *painter, QSize boardSize, QRect target)
     painter->scale(s, s);
     const QList<ShapePtr> shapes = m_shapes;
     for (const ShapePtr &shape : shapes)
-        shape->paintForExport(painter);
+        Container::paintForExportWithChildren(shape.get(), painter);
     painter->restore();
     m_rendering = false;
 }
@@ -294,7 +296,7 @@ void Page::paintInto(QPainter *painter, QRect rect)
     paintBackground(painter, rect);
     const QList<ShapePtr> shapes = m_shapes;
     for (const ShapePtr &shape : shapes)
-        shape->paintForExport(painter);
+        Container::paintForExportWithChildren(shape.get(), painter);
 }
 
 bool Page::print(QPagedPaintDevice *device, QSize boardSize)
@@ -313,7 +315,7 @@ bool Page::print(QPagedPaintDevice *device, QSize boardSize)
     painter.scale(s, s);
     const QList<ShapePtr> shapes = m_shapes;
     for (const ShapePtr &shape : shapes)
-        shape->paintForExport(&painter);
+        Container::paintForExportWithChildren(shape.get(), &painter);
     return painter.end();
 }
 

@@ -283,6 +283,8 @@ public:
     bool isInScene() const;
     QQuickItem *sceneRootItem() const;
     void paintSnapshot(QPainter *painter);
+    /// Replaces the cached snapshot picture that paintSnapshot paints.
+    void setSnapshot(const QImage &snapshot) { m_snapshot = snapshot; }
     void repaint();
     void repaintOnCanvas(ShapePtr other);
     QVariant propertyValue(const QString &name) const;
@@ -316,6 +318,10 @@ protected:
         m_minimumHeight = height;
     }
     QQuickItem *existingQuickItem() const { return m_quickItem; }
+    /// For shapes whose quickItem() makes an item of its own (media players):
+    /// keeps `item` as the shape's item (owned, replacing none), prepares and
+    /// places it and tells the host, as the base quickItem() does.
+    void adoptQuickItem(QQuickItem *item);
     /// Repaint through the QML item with the texture marked as changed.
     void repaintTexture() { update(true); }
     int controlButtonSize() const { return m_controlButtonSize; }

@@ -39,7 +39,62 @@ ShapeFactory::PictureMaker &pictureMaker()
     return maker;
 }
 
+ShapeFactory::FileShapeMaker &fileShapeMaker()
+{
+    static ShapeFactory::FileShapeMaker maker;
+    return maker;
+}
+
+ShapeFactory::MediaShapeMaker &mediaShapeMaker()
+{
+    static ShapeFactory::MediaShapeMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void ShapeFactory::setFileShapeMaker(FileShapeMaker maker)
+{
+    fileShapeMaker() = std::move(maker);
+}
+
+void ShapeFactory::setMediaShapeMaker(MediaShapeMaker maker)
+{
+    mediaShapeMaker() = std::move(maker);
+}
+
+ShapePtr ShapeFactory::createShapeFromFile(const QString &path)
+{
+    if (!fileShapeMaker() || path.isEmpty())
+        return nullptr;
+    return fileShapeMaker()(path, m_canvas.data());
+}
+
+ShapePtr ShapeFactory::createShapeFromMedia(MediaDataPtr item, DownloadHandler *handler)
+{
+    if (!mediaShapeMaker() || !item)
+        return nullptr;
+    return mediaShapeMaker()(this, std::move(item), handler, m_canvas.data());
+}
+
+void ShapeFactory::beginDownload(DownloadHandler *handler)
+{
+    ++m_runningDownloads;
+    if (handler)
+        m_pendingHandlers.append(handler);
+}
+
+void ShapeFactory::endDownload(DownloadHandler *handler)
+{
+    if (m_runningDownloads > 0)
+        --m_runningDownloads;
+    m_pendingHandlers.removeOne(handler);
+}
+
+bool ShapeFactory::isDownloadPending(const DownloadHandler *handler) const
+{
+    return m_pendingHandlers.contains(handler);
+}
 
 ShapeFactory::ShapeFactory(QWidget *canvas, QObject *parent)
     : QObject(parent)
@@ -60,6 +115,7 @@ QWidget *ShapeFactory::targetCanvas() const
 void ShapeFactory::cancelDownloads()
 {
     m_runningDownloads = 0;
+    m_pendingHandlers.clear();
 }
 
 void ShapeFactory::registerShapeType(const QString &typeName, ShapeMaker maker)

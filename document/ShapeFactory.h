@@ -11,9 +11,12 @@
 #include <functional>
 #include <memory>
 
+class DownloadHandler;
 class FramedShape;
 class Instrument;
+class MediaData;
 class QWidget;
+using MediaDataPtr = std::shared_ptr<MediaData>;
 
 /// Creation of shapes and instruments from the type names stored in lessons,
 /// and the lesson window's maker of shapes.
@@ -77,9 +80,40 @@ public:
     /// Null while no picture maker is registered.
     static std::shared_ptr<FramedShape> createPictureShape(QPixmap picture, QObject *parent);
 
+    // --- Shapes from files and online media --------------------------------
+    // The makers come from the folders that know the media types (the import
+    // of files and the online content install them); with none installed no
+    // shape is made.
+
+    /// Makes the shape for a local file (parented to `parent`); null when the
+    /// file gives none.
+    using FileShapeMaker = std::function<ShapePtr(const QString &path, QObject *parent)>;
+    /// Makes the shape for an online item; when its content must be fetched
+    /// first, the maker queues the download with beginDownload() and, when it
+    /// ends, calls endDownload() and then the handler.
+    using MediaShapeMaker =
+        std::function<ShapePtr(ShapeFactory *factory, MediaDataPtr item, DownloadHandler *handler, QObject *parent)>;
+    static void setFileShapeMaker(FileShapeMaker maker);
+    static void setMediaShapeMaker(MediaShapeMaker maker);
+
+    /// A shape for the local file, parented to this factory's canvas; null
+    /// when the file gives none.
+    ShapePtr createShapeFromFile(const QString &path);
+    /// A shape for the online item; `handler` hears when a download it needs
+    /// ends (nobody calls it when none was needed). Null when the item gives
+    /// no shape.
+    ShapePtr createShapeFromMedia(MediaDataPtr item, DownloadHandler *handler);
+
+    /// Download bookkeeping of the makers: whether `handler` still waits for
+    /// a download of this factory.
+    void beginDownload(DownloadHandler *handler);
+    void endDownload(DownloadHandler *handler);
+    bool isDownloadPending(const DownloadHandler *handler) const;
+
 private:
     QPointer<QWidget> m_canvas;
     int m_runningDownloads = 0;
+    QList<const DownloadHandler *> m_pendingHandlers;
 };
 
 /// A new, empty shape of the class that `typeName` stands for (compared

@@ -333,3 +333,15 @@ void Shape::setPropertyValue(const QString &name, const QVariant &value)
         applyFlip();
     }
 }
+
+void Shape::adoptQuickItem(QQuickItem *item)
+{
+    if (m_quickItem || !item)
+        return;
+    m_quickItem = item;
+    refreshImageId();
+    initQuickItem();
+    updateQuickItem(true);
+    if (ShapeHost *c = host())
+        c->quickItemCreated(this);
+}

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
@@ -15,6 +16,11 @@ const QSize kThumbnail(160, 120);
 }
 
 SelectPagesDialog::SelectPagesDialog(Document *document, Canvas *canvas, QWidget *parent)
+    : SelectPagesDialog(document, document ? document->pages().toList() : QList<PagePtr>(), canvas, parent)
+{
+}
+
+SelectPagesDialog::SelectPagesDialog(Document *, const QList<PagePtr> &pages, Canvas *canvas, QWidget *parent)
     : Dialog(parent)
     , m_list(new QListWidget(this))
 {
@@ -26,34 +32,47 @@ SelectPagesDialog::SelectPagesDialog(Document *document, Canvas *canvas, QWidget
     m_list->setResizeMode(QListView::Adjust);
     layout->addWidget(m_list);
     const QSize board = canvas ? canvas->size() : QSize();
-    if (document) {
-        for (int row = 0; row < document->pageCount(); ++row) {
-            QPixmap picture(kThumbnail);
-            picture.fill(Qt::white);
-            {
-                QPainter painter(&picture);
-                painter.setRenderHint(QPainter::Antialiasing);
-                document->pageAt(row)->renderThumbnail(&painter, board, QRect(QPoint(0, 0), kThumbnail));
-            }
-            auto *item = new QListWidgetItem(QIcon(picture), tr("Page %1").arg(row + 1), m_list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
+    for (int row = 0; row < pages.size(); ++row) {
+        QPixmap picture(kThumbnail);
+        picture.fill(Qt::white);
+        if (pages.at(row)) {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            pages.at(row)->renderThumbnail(&painter, board, QRect(QPoint(0, 0), kThumbnail));
         }
+        auto *item = new QListWidgetItem(QIcon(picture), tr("Page %1").arg(row + 1), m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
     }
+    m_keepInSync = new QCheckBox(tr("Keep in sync"), this);
+    m_keepInSync->setObjectName(QStringLiteral("keepInSyncCheck"));
+    m_keepInSync->hide();
     auto *buttons = new QHBoxLayout;
-    auto *exportButton = new QPushButton(tr("Export"), this);
-    exportButton->setObjectName(QStringLiteral("exportBtn"));
+    buttons->addWidget(m_keepInSync);
+    m_acceptButton = new QPushButton(tr("Export"), this);
+    m_acceptButton->setObjectName(QStringLiteral("exportBtn"));
     auto *cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelBtn"));
-    connect(exportButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_acceptButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addStretch();
-    buttons->addWidget(exportButton);
+    buttons->addWidget(m_acceptButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
     resize(720, 520);
     reserveTitleBarSpace();
     setupDialog();
+}
+
+void SelectPagesDialog::setSynchronizeMode()
+{
+    m_acceptButton->setText(tr("Synchronize"));
+    m_keepInSync->show();
+}
+
+bool SelectPagesDialog::keepInSync() const
+{
+    return m_keepInSync->isChecked();
 }
 
 QList<int> SelectPagesDialog::selectedPages() const

@@ -2,11 +2,15 @@
 
 #include "ui/Dialog.h"
 
+#include "document/ShapePtr.h"
+
 #include <QList>
 
 class Canvas;
 class Document;
+class QCheckBox;
 class QListWidget;
+class QPushButton;
 
 /// Lets the user tick the pages of a lesson to export: one thumbnail with a
 /// check box per page, all ticked at first. Accepted with "Export";
@@ -18,6 +22,12 @@ class SelectPagesDialog : public Dialog
 
 public:
     SelectPagesDialog(Document *document, Canvas *canvas, QWidget *parent = nullptr);
+    /// The same over `pages` only (rows in list order).
+    SelectPagesDialog(Document *document, const QList<PagePtr> &pages, Canvas *canvas, QWidget *parent = nullptr);
+    /// For choosing the pages whose sports fields take this page's players:
+    /// the button reads "Synchronize" and a "Keep in sync" box shows.
+    void setSynchronizeMode();
+    bool keepInSync() const;
 
     QList<int> selectedPages() const;
     /// Ticks exactly the rows in `rows`.
@@ -27,4 +37,6 @@ public:
 
 private:
     QListWidget *m_list;
+    QCheckBox *m_keepInSync = nullptr;
+    QPushButton *m_acceptButton = nullptr;
 };

@@ -1,20 +1,54 @@
 #include "instruments/VideoMagnifier.h"
 
+#include "canvas/Canvas.h"
+#include "document/ArchiveContext.h"
+#include "document/Page.h"
 #include "document/ShapeFactory.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QUuid>
+
+namespace {
+
+QString newMagnifierId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
 
 VideoMagnifier::VideoMagnifier(QObject *parent)
     : FramedShape(parent)
 {
+    // The id pairs a free magnifier saved on the page with its video's copy.
+    setId(newMagnifierId());
+    setFrameSize(QSizeF(160, 160));
+    setCenter(QPointF(320, 320));
 }
 
 VideoMagnifier::VideoMagnifier(const VideoMagnifier &other)
     : FramedShape(other)
+    , VideoMagnifierLink()
+    , m_videoScale(other.m_videoScale)
+    , m_childShape(other.m_childShape)
+    , m_videoSize(other.m_videoSize)
+    , m_videoRotation(other.m_videoRotation)
+    , m_videoCenter(other.m_videoCenter)
 {
+    setId(other.id());
 }
 
-ShapePtr VideoMagnifier::clone(bool)
+ShapePtr VideoMagnifier::clone(bool deep)
 {
-    return std::make_shared<VideoMagnifier>(*this);
+    // Page copies and the snapshot a save writes from are deep: they keep the
+    // frame and the id that pairs a free magnifier with its video's copy. The
+    // source stays with the live magnifier.
+    if (deep)
+        return std::make_shared<VideoMagnifier>(*this);
+    return std::make_shared<VideoMagnifier>(parent());
 }
 
 QString VideoMagnifier::typeName() const
@@ -27,8 +61,142 @@ bool VideoMagnifier::canGoFullScreen() const
     return false;
 }
 
+bool VideoMagnifier::needsOwnItem() const
+{
+    return true;
+}
+
+QQuickItem *VideoMagnifier::createQuickItem()
+{
+    auto *c = qobject_cast<Canvas *>(parent());
+    QQmlContext *context = c ? c->rootContext() : nullptr;
+    if (!context)
+        return nullptr;
+    QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/VideoMagnifier.qml")));
+    QObject *object = component.create();
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        if (component.isError())
+            qWarning() << "VideoMagnifier: the magnifier component cannot be made:" << component.errorString();
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    // A magnifier already free on the page (taken out or read from a lesson)
+    // shows the video from outside from its first frame.
+    item->setProperty("isChildShape", m_childShape);
+    item->setProperty("videoScale", m_videoScale);
+    item->setProperty("videoCenterX", m_videoCenter.x());
+    item->setProperty("videoCenterY", m_videoCenter.y());
+    item->setProperty("videoRotation", m_videoRotation);
+    item->setProperty("videoWidth", m_videoSize.isValid() ? m_videoSize.width() : -1.0);
+    item->setProperty("videoHeight", m_videoSize.isValid() ? m_videoSize.height() : -1.0);
+    return item;
+}
+
+QQuickItem *VideoMagnifier::quickItem()
+{
+    if (!existingQuickItem()) {
+        QQuickItem *item = createQuickItem();
+        if (!item)
+            return nullptr;
+        adoptQuickItem(item);
+        initQuickItem();
+        updateQuickItem(true);
+    }
+    return existingQuickItem();
+}
+
+void VideoMagnifier::setSource(VlcQmlSource *source)
+{
+    m_source = source;
+}
+
+void VideoMagnifier::setVideoScale(double scale)
+{
+    m_videoScale = scale;
+}
+
+void VideoMagnifier::setChildShape(bool childShape)
+{
+    if (childShape == m_childShape)
+        return;
+    m_childShape = childShape;
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("isChildShape", childShape);
+}
+
+void VideoMagnifier::setVideoSize(QSizeF size)
+{
+    if (qFuzzyCompare(size.width(), m_videoSize.width()) && qFuzzyCompare(size.height(), m_videoSize.height()))
+        return;
+    m_videoSize = size;
+    if (QQuickItem *item = existingQuickItem()) {
+        item->setProperty("videoWidth", size.width());
+        item->setProperty("videoHeight", size.height());
+    }
+}
+
+void VideoMagnifier::setVideoCenter(QPointF centre)
+{
+    if (qFuzzyCompare(centre.x(), m_videoCenter.x()) && qFuzzyCompare(centre.y(), m_videoCenter.y()))
+        return;
+    m_videoCenter = centre;
+    if (QQuickItem *item = existingQuickItem()) {
+        item->setProperty("videoCenterX", centre.x());
+        item->setProperty("videoCenterY", centre.y());
+    }
+}
+
+void VideoMagnifier::setVideoRotation(double rotation)
+{
+    if (rotation == m_videoRotation)
+        return;
+    m_videoRotation = rotation;
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("videoRotation", rotation);
+}
+
+void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
+{
+    // A free magnifier is saved twice: here on the page and under its video's
+    // "magnifier". The video has made its copy again already; that one, with
+    // its source, takes this entry's place and geometry.
+    if (!page || id().isEmpty())
+        return;
+    ArchiveContext *context = ArchiveContext::current();
+    const QList<ShapePtr> loaded = context ? context->loadedPageShapes : page->shapes();
+    for (const ShapePtr &shape : loaded) {
+        auto *owner = dynamic_cast<VideoMagnifierOwner *>(shape.get());
+        if (!owner)
+            continue;
+        std::shared_ptr<FramedShape> magnifier = owner->videoMagnifier();
+        if (!magnifier || magnifier == self || magnifier->id() != id())
+            continue;
+        const int index = page->shapes().indexOf(self);
+        if (index < 0)
+            return;
+        if (auto *link = dynamic_cast<VideoMagnifierLink *>(magnifier.get()))
+            link->setChildShape(false);
+        magnifier->setSize(frameSize());
+        magnifier->setCenter(center());
+        magnifier->setAngle(angle());
+        page->removeShapeAt(index);
+        page->insertShape(index, magnifier);
+        return;
+    }
+}
+
 namespace {
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("videoMagnifier"), [](QObject *p) -> ShapePtr {
     return std::make_shared<VideoMagnifier>(p);
 });
+
+struct LinkMaker {
+    LinkMaker()
+    {
+        VideoMagnifierLink::setMaker(
+            [](QObject *parent) -> std::shared_ptr<FramedShape> { return std::make_shared<VideoMagnifier>(parent); });
+    }
+} const linkMaker;
 } // namespace

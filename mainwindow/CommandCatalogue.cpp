@@ -101,6 +101,8 @@ void MainWindow::buildCatalogue()
             makeToggleButton(QStringLiteral("shapes_star"), &MainWindow::toggleStarsTool)};
     });
 
+    addStyleCategory();
+
     CommandBarButton *text = m_commandBar->addButton(QStringLiteral("text"), iconFor(QStringLiteral("text_box")));
     text->setPopupOnTap(false);
     text->setButtonsFactory([this] {
@@ -119,4 +121,6 @@ void MainWindow::buildCatalogue()
                                          makeButton(QStringLiteral("page_pdf"), &MainWindow::pageToPdf),
                                          makeButton(QStringLiteral("page_print"), &MainWindow::printPage)};
     });
+
+    addContentCategories();
 }

@@ -18,6 +18,7 @@
 #include "importexport/Progress.h"
 #include "importexport/SvgImporter.h"
 #include "mainwindow/AccountWidget.h"
+#include "ui/Menu.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/PageBar.h"
@@ -87,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);
     m_shapeFactory = new ShapeFactory(m_ownCanvas, this);
+    m_ownCanvas->setShapeFactory(m_shapeFactory);
 
     // The QML scene under the canvas shows the page; the canvas above it
     // takes the input and paints what is being drawn.
@@ -565,6 +567,8 @@ void MainWindow::setCanvas(Canvas *canvas)
     connect(canvas, &Canvas::requestResetTool, this, &MainWindow::resetTool);
     connect(canvas, &Canvas::requestFillViewport, this, &MainWindow::fillViewport);
     connect(canvas, &Canvas::colorPickModeToggled, this, &MainWindow::colorPickMode);
+    if (m_accountWidget)
+        connect(m_accountWidget, &AccountWidget::requestMenu, canvas, &Canvas::showAccountMenu, Qt::UniqueConnection);
 }
 
 void MainWindow::updateOffScreenBar(QRectF) {}

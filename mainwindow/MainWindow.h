@@ -4,6 +4,7 @@
 #include "document/DownloadHandler.h"
 #include "document/PageOperations.h"
 #include "document/ShapePtr.h"
+#include "online/MediaData.h"
 
 #include <QColor>
 #include <QList>
@@ -37,9 +38,20 @@ class RandomizerOverlay;
 class RandomizerSetup;
 class Canvas;
 class CloudDrive;
+class FileBrowser;
+class Edition;
+class StylePopup;
+class BookmarkBrowser;
+class EquipmentDialog;
+class PodcastBrowser;
+class QDialog;
+class RssReader;
 class Document;
 class Image;
 class Instrument;
+class CurtainOverlay;
+class SpotlightOverlay;
+class RulerOverlay;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
 // the canvas that shows it, opens lesson files into it, saves it, exports and
@@ -500,4 +512,140 @@ private:
     CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
     CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
     CommandBarButton *setUpButton(CommandBarButton *button);
+    // --- full-window overlays: curtain, spotlight, ruler (MainWindowOverlays.cpp) ---
+public:
+    // Each makes its overlay over this whole window (its child, following its
+    // resizes), unshown. The curtain's and the spotlight's closes go to
+    // curtainClosed and spotlightClosed, their close squares to homeClose.
+    CurtainOverlay *createCurtain();
+    SpotlightOverlay *createSpotlight();
+    RulerOverlay *createRuler();
+    // The curtain and spotlight of the shown page (the last opened or listed),
+    // and the ruler of the lesson, or null.
+    CurtainOverlay *openCurtain() const;
+    SpotlightOverlay *openSpotlight() const;
+    RulerOverlay *openRuler() const;
+
+public slots:
+    // A new curtain (spotlight) over the window, listed with the shown page.
+    void showCurtain();
+    void showSpotlight();
+    // Opens a ruler listed with the shown page, or closes the open one
+    // wherever it is listed.
+    void showRuler();
+    // A curtain (spotlight) closed itself: it leaves its page's list and is
+    // deleted later.
+    void curtainClosed();
+    void spotlightClosed();
+
+private:
+    // The overlay kinds of createInstrument; null for other names.
+    Instrument *createOverlay(const QString &typeName);
+    // Takes `instrument` out of whichever list of the lesson holds it.
+    void unlistInstrument(Instrument *instrument);
+    // Takes the ruler of the lesson as the open one, when no other is: one
+    // listed with the shown page first, else one of another page (the ruler
+    // is shown on every page). A second ruler left by an older lesson is
+    // closed, so the ruler command always has the one to close.
+    void adoptListedRuler();
+    void repaintCommandButtons();
+    QPointer<CurtainOverlay> m_curtain;
+    QPointer<SpotlightOverlay> m_spotlight;
+    QPointer<RulerOverlay> m_ruler;
+
+    // --- content insertion (MainWindowInsert.cpp) ---
+public slots:
+    /// The "content" command: shows the file browser for adding files (the
+    /// same one again while it lives); the insertion point starts at (20, 20).
+    void insertFile();
+    /// Each puts one item on the current page at the next insertion point;
+    /// a file or item no shape can show adds nothing. A file or online item
+    /// switches the drawing tool off first; a desktop picture does not.
+    void addFileToWorkspace(const QString &path);
+    void addOnlineMediaToWorkspace(MediaDataPtr media);
+    void addImageToWorkspace(QPixmap image);
+    /// A live camera centred at (400, 400), 400 x 300; "No camera" when the
+    /// machine has none.
+    void insertCamera();
+    void doInsertCamera();
+    /// A map centred at (400, 400), 400 x 300, nothing selected.
+    void insertMap();
+    /// A ward schedule table over the canvas less 50 on every side.
+    void insertGrid();
+    /// A task board over two thirds of the free area's width, inset by 50.
+    void insertProject();
+    /// A sports field with its players (and team rosters when asked) as one
+    /// undo step; on a page that has one, that field's settings instead.
+    void insertSportsField();
+    /// Team roster tables for the page's sports field or a chosen group.
+    void insertTeamRoster();
+
+public:
+    /// The file browser of the "content" command while it lives, else null.
+    FileBrowser *insertFileBrowser() const;
+    /// How insertTeamRoster asks for a group (GroupSelectDialog, run modally
+    /// without parent): false when cancelled, else the group in `group`.
+    using GroupChooser = std::function<bool(QString *group)>;
+    static void setGroupChooser(GroupChooser chooser);
+
+private:
+    void insertShape(ShapePtr shape);
+    ShapePtr createTeamRoster(double x, const QString &teamName, bool guest);
+    double insertTeamRosterAt(double x, const QString &teamName, bool guest);
+    QPointer<FileBrowser> m_insertFileBrowser;
+
+    // --- tool windows and collaboration (MainWindowWindows.cpp) ---
+public slots:
+    /// Each opens its window centred on this one, or closes the open one.
+    void showRss();
+    /// The equipment catalogue editor: OK stores and saves the edited
+    /// groups (equipment.config); Cancel changes nothing.
+    void showEquipment();
+    /// Podcasts; closing saves podcasts.config only when favourites changed.
+    void showPodcasts();
+    /// Bookmarks; an empty list gets "Google" and "Bing" first (addresses
+    /// from the settings); closing saves bookmarks.config only when changed.
+    void showBookmarks();
+    /// Starts the collaboration service, or stops the running one.
+    void toggleCollaborationService();
+    /// Starts the service when stopped, then the full-screen connect page.
+    void collaborationConnectScreen();
+    /// Starts the service when stopped, then the modal table of devices.
+    void collaborationControlPanel();
+    /// Allows files from phones, or refuses them again (not saved).
+    void collaborationAcceptFiles();
+
+public:
+    RssReader *openRssReader() const;
+    EquipmentDialog *openEquipmentDialog() const;
+    PodcastBrowser *openPodcastBrowser() const;
+    BookmarkBrowser *openBookmarkBrowser() const;
+    /// How collaborationControlPanel runs its panel (exec); tests answer it.
+    using PanelRunner = std::function<int(QDialog &panel)>;
+    static void setPanelRunner(PanelRunner runner);
+
+private:
+    QPointer<RssReader> m_rssReader;
+    QPointer<EquipmentDialog> m_equipmentDialog;
+    QPointer<PodcastBrowser> m_podcastBrowser;
+    QPointer<BookmarkBrowser> m_bookmarkBrowser;
+
+    // --- catalogue: style, content, tool and collaborate categories
+    //     (CommandCatalogueContent.cpp) ---
+public:
+    /// The style panel of the "style" category (made by the canvas).
+    StylePopup *stylePopup() const;
+    /// The edition whose feature switches the next catalogue reads; null
+    /// restores the program's own edition. For tests of other editions.
+    static void setCatalogueEdition(const Edition *edition);
+
+private:
+    void addStyleCategory();
+    void addContentCategories();
+    QList<CommandBarButton *> makeToolButtons();
+    QPointer<StylePopup> m_stylePopup;
 };
+
+/// Moves `widget` so that its centre is the centre of `window`'s own
+/// rectangle (integer halves of the widget's size).
+void centerOnWindow(QWidget *window, QWidget *widget);

@@ -3,6 +3,7 @@
 
 #include "mainwindow/MainWindow.h"
 
+#include "app/Edition.h"
 #include "app/FileTypes.h"
 #include "files/FileBrowser.h"
 #include "instruments/GroupListSetup.h"
@@ -57,19 +58,23 @@ void MainWindow::showGroups()
         m_groupListSetup = nullptr;
         editor->deleteLater();
         editor->close();
+        refreshPopups();
         return;
     }
+    edition->beforeShowGroups();
     auto *editor = new GroupListSetup(this);
     m_groupListSetup = editor;
     const auto done = [this, editor] {
         editor->deleteLater();
         if (m_groupListSetup == editor)
             m_groupListSetup = nullptr;
+        refreshPopups();
     };
     connect(editor, &QDialog::rejected, this, done);
     connect(editor, &QDialog::accepted, this, done);
     centerOnParent(editor, this);
     editor->show();
+    refreshPopups();
 }
 
 void MainWindow::showRandomizer()
@@ -78,6 +83,7 @@ void MainWindow::showRandomizer()
         RandomizerSetup *setup = m_randomizerSetup;
         m_randomizerSetup = nullptr;
         setup->close();
+        refreshPopups();
         return;
     }
     auto *setup = new RandomizerSetup(this);
@@ -85,10 +91,12 @@ void MainWindow::showRandomizer()
     connect(setup, &QDialog::rejected, this, [this, setup] {
         if (m_randomizerSetup == setup)
             m_randomizerSetup = nullptr;
+        refreshPopups();
     });
     connect(setup, &QDialog::accepted, this, [this, setup] { runRandomizerDraw(setup); });
     centerOnParent(setup, this);
     setup->show();
+    refreshPopups();
 }
 
 void MainWindow::runRandomizerDraw(RandomizerSetup *setup)
@@ -97,6 +105,7 @@ void MainWindow::runRandomizerDraw(RandomizerSetup *setup)
     const int mode = setup->gameMode();
     if (m_randomizerSetup == setup)
         m_randomizerSetup = nullptr;
+    refreshPopups();
     if (members.isEmpty() || mode < 0)
         return;
 

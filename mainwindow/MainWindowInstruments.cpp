@@ -58,7 +58,7 @@ Instrument *MainWindow::createInstrument(const QString &typeName)
         return createAnalogStopwatch();
     if (typeName == QLatin1String("trafficLight"))
         return createTrafficLight();
-    return nullptr;
+    return createOverlay(typeName);
 }
 
 void MainWindow::installInstrumentFactory()
@@ -162,6 +162,7 @@ void MainWindow::toggleInstrument(const QString &typeName)
         disconnect(open, nullptr, this, nullptr);
         open->close();
         delete open;
+        refreshPopups();
         return;
     }
     Instrument *instrument = createInstrument(typeName);
@@ -172,6 +173,7 @@ void MainWindow::toggleInstrument(const QString &typeName)
     if (QList<Instrument *> *list = instrumentListFor(instrument))
         list->append(instrument);
     m_openInstruments.insert(typeName, widget);
+    refreshPopups();
 }
 
 QList<Instrument *> *MainWindow::instrumentListFor(Instrument *instrument)
@@ -197,6 +199,7 @@ void MainWindow::showCalculator()
         disconnect(open, nullptr, this, nullptr);
         open->close();
         delete open;
+        refreshPopups();
         return;
     }
     Calculator *calculator = createCalculator();
@@ -204,6 +207,7 @@ void MainWindow::showCalculator()
     if (QList<Instrument *> *list = instrumentListFor(calculator))
         list->append(calculator);
     m_calculator = calculator;
+    refreshPopups();
 }
 
 void MainWindow::showDocumentInstruments()
@@ -235,6 +239,7 @@ void MainWindow::instrumentRejected()
     if (m_openInstruments.value(instrument->typeName()) == widget)
         m_openInstruments.remove(instrument->typeName());
     widget->deleteLater();
+    refreshPopups();
 }
 
 void MainWindow::addCalcText(const QString &expression)

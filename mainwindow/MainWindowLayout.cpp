@@ -153,6 +153,14 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         if (ctrlOnly && document())
             document()->redo();
         break;
+    case Qt::Key_V:
+        if (ctrlOnly && m_canvas)
+            m_canvas->paste();
+        break;
+    case Qt::Key_M:
+        if (ctrlOnly && m_canvas)
+            m_canvas->logUnloadedVideos();
+        break;
     default:
         break;
     }

@@ -450,28 +450,3 @@ void MainWindow::startPageTurn(const QImage &snapshot)
     m_pageTurnAnimation = group;
     group->start();
 }
-
-// --- Instrument windows of the shown page ------------------------------------------------
-
-void MainWindow::hidePageInstruments(const PagePtr &page)
-{
-    if (!page)
-        return;
-    for (Instrument *instrument : page->instruments()) {
-        if (auto *widget = dynamic_cast<QWidget *>(instrument))
-            widget->hide();
-    }
-}
-
-void MainWindow::showPageInstruments()
-{
-    const PagePtr page = m_canvas ? m_canvas->page() : nullptr;
-    if (!page)
-        return;
-    for (Instrument *instrument : page->instruments()) {
-        if (auto *widget = dynamic_cast<QWidget *>(instrument)) {
-            widget->show();
-            widget->raise();
-        }
-    }
-}

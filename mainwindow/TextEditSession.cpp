@@ -120,7 +120,11 @@ void TextEditSession::start(bool createdByGesture)
     QGuiApplication::inputMethod()->show();
 
     m_editor = new TextEditEx(canvas);
-    TextEditEx::installContextMenu(m_editor);
+    // The editor's touch menu is the canvas's open menu: a press on the
+    // canvas or a hold closes it like any other.
+    TextEditEx *editor = m_editor;
+    connect(m_editor, &QWidget::customContextMenuRequested, canvas,
+            [canvas, editor](const QPoint &position) { canvas->showTextMenu(editor, position); });
 
     m_systemKeyboard = keyboardChooser() ? keyboardChooser()(canvas) : useSystemKeyboard(canvas);
 

@@ -18,7 +18,7 @@ import sys
 # Lowest first.
 ORDER = [
     "app", "hl7", "ui", "document", "canvas", "shapes/ink", "shapes/media",
-    "shapes/structured", "instruments", "sports", "medical", "online", "files",
+    "instruments", "shapes/structured", "sports", "medical", "online", "files",
     "importexport", "collaboration", "mainwindow", "startscreen",
 ]
 # Folders that include no other folder of the tree.

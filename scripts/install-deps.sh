@@ -66,6 +66,16 @@ PACKAGES=(
   # cloud drives: the showcase signs in through a real browser (headless)
   chromium
 
+  # maps: Qt Location and Positioning in QML
+  qml-module-qtlocation qml-module-qtpositioning
+  # pictures and PDF documents: Qt Pdf renders pages; LibreOffice converts Office files
+  qtpdf5-dev libreoffice-writer-nogui
+  # video and sound: test media made with ffmpeg or gst-launch-1.0 (x264enc is in
+  # -ugly), yt-dlp as the online link extractor, the OpenGL off-screen buffer
+  gstreamer1.0-tools gstreamer1.0-plugins-ugly ffmpeg yt-dlp
+  # libvlc's picture converters (swscale, i420 to rgb) live here
+  vlc-plugin-video-output
+
 )
 
 # the peers of the start-up benchmark

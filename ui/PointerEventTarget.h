@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 class PointerEvent;
 
 /// A shape that handles its own raw pointer input; the gesture recognizer
@@ -11,3 +13,5 @@ public:
     /// Takes one pointer event (valid only during the call); true when handled.
     virtual bool pointerEvent(PointerEvent *event) = 0;
 };
+
+Q_DECLARE_INTERFACE(PointerEventTarget, "org.kelpalumo.PointerEventTarget")

@@ -130,6 +130,19 @@ QString safeFileName(const QString &name)
     return clean;
 }
 
+QString safeFileSuffix(const QString &suffix, bool lowerCase)
+{
+    if (suffix.isEmpty() || suffix.size() > 10)
+        return QString();
+    for (const QChar c : suffix) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        if (!ok)
+            return QString();
+    }
+    return lowerCase ? suffix.toLower() : suffix;
+}
+
 QString tempFilePath(const QString &fileName)
 {
     // One private folder per run instead of the shared temporary folder, where

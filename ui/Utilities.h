@@ -63,3 +63,9 @@ QString tempFilePath(const QString &fileName);
 /// "", "." or ".." (those give "file"), at most 200 characters long with its
 /// suffix kept.
 QString safeFileName(const QString &name);
+
+/// A file suffix from outside (a picture's format, an address's ending, an
+/// imported document's extension) when it is 1 to 10 ASCII letters or digits,
+/// else empty; entry and file names take only suffixes that pass. Lower case
+/// with `lowerCase`.
+QString safeFileSuffix(const QString &suffix, bool lowerCase = true);

@@ -1,21 +1,26 @@
 #pragma once
 
-#include "document/Container.h"
+#include "shapes/media/MediaPlayer.h"
 
-/// An audio player shape playing a local file or a web address.
-/// Made empty by the shape factory and filled by load().
-class Audio : public Container
+/// The sound shape: plays a local audio file or an audio address and shows
+/// the episode's thumbnail picture, else the audio player icon. A local file is
+/// stored in the lesson package ("audio<N>.<suffix>") and played from a
+/// temporary copy after loading. Made empty by the shape factory and filled by
+/// load(). GUI thread only.
+class Audio : public MediaPlayer
 {
     Q_OBJECT
 
 public:
-    Audio(QString path, QObject *parent = nullptr);
+    explicit Audio(QString path, QObject *parent = nullptr);
     Audio(const Audio &other);
+    ~Audio() override;
 
     ShapePtr clone(bool deep) override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
     QString typeName() const override;
-
-
-private:
-    QString m_path;
+    QQuickItem *quickItem() override;
+    QList<CommandBarButton *> contextButtons() override;
+    int controlButtonCount() const override;
 };

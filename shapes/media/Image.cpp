@@ -1,17 +1,46 @@
 #include "shapes/media/Image.h"
 
+#include "document/ArchiveContext.h"
+#include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
+#include "document/ShapeHooks.h"
+#include "document/ShapeHost.h"
+#include "ui/IconSet.h"
+#include "ui/Utilities.h"
 
 #include "canvas/Canvas.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QMovie>
 #include <QPainter>
+#include <QPointer>
+
+namespace {
+
+Image::UrlFetcher &urlFetcher()
+{
+    static Image::UrlFetcher fetcher;
+    return fetcher;
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    if (file.size() > ArchiveContext::kMaxImageEntrySize)
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
 
 Image::Image(QPixmap picture, QObject *parent)
-    : Container(parent)
-    , m_picture(std::move(picture))
+    : Image(std::move(picture), parent, QByteArray(), QString())
 {
-    if (!m_picture.isNull())
-        setFrameSize(m_picture.size());
 }
 
 Image::Image(QPixmap picture, Canvas *canvas)
@@ -19,17 +48,89 @@ Image::Image(QPixmap picture, Canvas *canvas)
 {
 }
 
+Image::Image(QPixmap picture, QObject *parent, QByteArray data, QString source)
+    : Container(parent)
+    , m_picture(std::move(picture))
+    , m_encodedData(std::move(data))
+    , m_format(formatOf(source))
+    , m_source(std::move(source))
+{
+    setCenter(QPointF(400, 300));
+    if (!m_picture.isNull())
+        setFrameSize(m_picture.size());
+}
+
+Image::Image(const QString &path, bool animated, QObject *parent)
+    : Container(parent)
+    , m_encodedData(readWholeFile(path))
+    , m_format(formatOf(path))
+    , m_source(path)
+{
+    m_picture = decode(m_encodedData, QString());
+    if (!m_picture.isNull())
+        setFrameSize(m_picture.size());
+    if (animated) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(m_encodedData);
+        startMovie(std::move(buffer));
+    }
+}
+
 Image::Image(const Image &other)
     : Container(other)
     , m_picture(other.m_picture)
-    , m_encodedBytes(other.m_encodedBytes)
+    , m_encodedData(other.m_encodedData)
+    , m_format(other.m_format)
     , m_source(other.m_source)
 {
+    if (other.m_movieBuffer) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(other.m_movieBuffer->data());
+        startMovie(std::move(buffer));
+    }
 }
 
-ShapePtr Image::clone(bool)
+Image::~Image()
 {
-    return std::make_shared<Image>(*this);
+    stopMovie();
+}
+
+void Image::stopMovie()
+{
+    if (m_movie) {
+        m_movie->stop();
+        disconnect(m_movie.get(), nullptr, this, nullptr);
+    }
+    m_movie.reset();
+    m_movieBuffer.reset();
+}
+
+QString Image::formatOf(const QString &source)
+{
+    if (source.isEmpty())
+        return QString();
+    QString name = source;
+    // An address: only its path names a file (not "?x=1", not the host).
+    const QUrl url(source);
+    if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1 && !url.isLocalFile())
+        name = url.path();
+    else if (url.isLocalFile())
+        name = url.toLocalFile();
+    const int cut = name.indexOf(QRegExp(QStringLiteral("[?#]")));
+    if (cut >= 0 && !QFileInfo::exists(name))
+        name = name.left(cut);
+    const QString suffix = fileSuffixUpper(name);
+    // "example.com/pic" has no suffix of its own: the text after the last
+    // dot must not reach into the path.
+    return safeFileSuffix(suffix, false).toUpper();
+}
+
+ShapePtr Image::clone(bool deep)
+{
+    auto copy = std::make_shared<Image>(*this);
+    if (deep)
+        copy->copyChildren(*this);
+    return copy;
 }
 
 QString Image::typeName() const
@@ -42,11 +143,47 @@ bool Image::canFlip() const
     return true;
 }
 
+bool Image::storesPicture() const
+{
+    return true;
+}
+
+bool Image::needsOwnItem() const
+{
+    return true;
+}
+
+bool Image::clipsChildren() const
+{
+    return true;
+}
+
+int Image::controlButtonCount() const
+{
+    return Container::controlButtonCount() + 1;
+}
+
 void Image::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
     update(true);
 }
+
+QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
+{
+    if (bytes.isEmpty())
+        return QPixmap();
+    QImage image;
+    if (!hint.isEmpty())
+        image = decodePictureBytes(bytes, hint.toLatin1().constData());
+    // A name that does not match the content (PNG bytes under ".jpg"): the
+    // content decides.
+    if (image.isNull())
+        image = decodePictureBytes(bytes);
+    return QPixmap::fromImage(image);
+}
+
+// --- Painting -------------------------------------------------------------------
 
 void Image::paintContent(QPainter *painter)
 {
@@ -60,6 +197,8 @@ void Image::paint(QPainter *painter)
     // exports and when there is no item.
     if (Tool::isExporting() || !existingQuickItem()) {
         const QRectF b = boundingRect();
+        if (b.width() < 5 || b.height() < 5)
+            return;
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         if (angle() != 0)
@@ -69,21 +208,233 @@ void Image::paint(QPainter *painter)
             painter->scale(isFlippedX() ? -1 : 1, isFlippedY() ? -1 : 1);
             painter->translate(-b.center());
         }
-        painter->setOpacity(painter->opacity() * alpha() / 255.0);
-        paintContent(painter);
+        if (alpha() >= 0)
+            painter->setOpacity(painter->opacity() * alpha() / 255.0);
+        if (!m_picture.isNull())
+            painter->drawPixmap(b.toRect(), m_picture, m_picture.rect());
         painter->restore();
     }
     Container::paint(painter);
 }
 
-bool Image::needsOwnItem() const
+void Image::paintDecorations(QPainter *painter)
 {
+    const QRectF b = boundingRect();
+    if (b.width() < 5 || b.height() < 5)
+        return;
+    painter->save();
+    if (angle() != 0)
+        rotatePainter(painter, angle(), b.center().x(), b.center().y());
+    const QRectF first = controlButtonRect();
+    Canvas *view = canvas();
+    const bool annotating = view && view->focusedContainer().get() == this;
+    drawIcon(painter, annotating ? ctSolidLineGreenIcon : ctSolidLineIcon, first);
+    paintControlButtons(painter, int(first.left()) + controlButtonSize() + controlButtonMargin(), int(first.top()));
+    painter->restore();
+}
+
+bool Image::tap(QPointF point, ShapePtr self)
+{
+    (void)self;
+    const int index = controlButtonAt(point, controlButtonCount());
+    if (index < 0)
+        return false;
+    if (index == 0)
+        toggleAnnotationMode();
+    else
+        activateControlButton(index);
     return true;
 }
 
-bool Image::clipsChildren() const
+QList<CommandBarButton *> Image::contextButtons()
 {
+    QList<CommandBarButton *> buttons;
+    ShapeHost *c = host();
+    if (CommandBarButton *button = ShapeHooks::makeContextButton(QStringLiteral("ctSolidLine"),
+                                                                 c ? c->widget() : nullptr,
+                                                                 [this] { toggleAnnotationMode(); }))
+        buttons.append(button);
+    buttons.append(Container::contextButtons());
+    return buttons;
+}
+
+QPixmap Image::toPixmap()
+{
+    if (isFlippedX() || isFlippedY())
+        return QPixmap::fromImage(m_picture.toImage().mirrored(isFlippedX(), isFlippedY()));
+    return m_picture.copy();
+}
+
+void Image::requestPixmap(QSize, std::function<void(QPixmap)> callback)
+{
+    if (callback)
+        callback(toPixmap());
+}
+
+// --- Animation and fitting --------------------------------------------------------
+
+bool Image::startMovie(std::unique_ptr<QBuffer> buffer)
+{
+    stopMovie();
+    if (!buffer)
+        return false;
+    if (!buffer->isOpen())
+        buffer->open(QIODevice::ReadOnly);
+    auto movie = std::make_unique<QMovie>(buffer.get(), QByteArray());
+    movie->setCacheMode(QMovie::CacheAll);
+    if (!movie->isValid() || movie->frameCount() == 0) {
+        // Not an animation: the picture stays as it was.
+        return false;
+    }
+    m_movieBuffer = std::move(buffer);
+    m_movie = std::move(movie);
+    connect(m_movie.get(), &QMovie::updated, this, [this] {
+        if (!m_movie)
+            return;
+        setPicture(m_movie->currentPixmap());
+        repaint();
+    });
+    m_movie->start();
     return true;
+}
+
+void Image::scaleToFit(QSize box)
+{
+    QSize natural = m_picture.size();
+    if (m_movie && !m_movie->currentPixmap().isNull())
+        natural = m_movie->currentPixmap().size();
+    if (natural.isEmpty() || box.isEmpty())
+        return;
+    setFrameSize(QSizeF(natural.scaled(box, Qt::KeepAspectRatio)));
+    if (existingQuickItem())
+        updateQuickItem(false);
+}
+
+void Image::setUrlFetcher(UrlFetcher fetcher)
+{
+    urlFetcher() = std::move(fetcher);
+}
+
+void Image::loadFromUrl(const QUrl &url)
+{
+    if (!urlFetcher()) {
+        qWarning("Picture download: no fetcher installed for %s", qPrintable(url.toDisplayString()));
+        return;
+    }
+    QPointer<Image> self(this);
+    urlFetcher()(url, this, [self, url](QByteArray body) {
+        if (!self)
+            return;
+        if (!body.isEmpty()) {
+            const QPixmap picture = self->decode(body, QString());
+            if (!picture.isNull()) {
+                self->m_picture = picture;
+                self->m_encodedData = body;
+                self->m_format = formatOf(url.toString());
+                self->m_source = url.toString();
+                self->update(true);
+            }
+        }
+        self->repaint();
+    });
+}
+
+// --- Saving -----------------------------------------------------------------------
+
+void Image::save(QJsonObject &json)
+{
+    Container::save(json);
+    if (!storesPicture())
+        return;
+    ArchiveContext *context = ArchiveContext::current();
+    if (!context || context->mode() != ArchiveContext::Mode::Writing)
+        return;
+    if (m_movie && m_movieBuffer) {
+        json.insert(QStringLiteral("animated"), true);
+        const QString name = QStringLiteral("image%1.gif").arg(context->imageEntryCount++);
+        json.insert(QStringLiteral("image"), name);
+        context->writeEntry(name, m_movieBuffer->data(), 0, ArchiveContext::kMaxImageEntrySize);
+        return;
+    }
+    // Bytes are stored as they came, under their own suffix; a picture
+    // without bytes is stored as PNG and named so.
+    const bool keepsBytes = !m_encodedData.isEmpty() && !m_format.isEmpty();
+    const QString ext = keepsBytes ? m_format.toLower() : QStringLiteral("png");
+    const QString name = QStringLiteral("image%1.%2").arg(context->imageEntryCount++).arg(ext);
+    json.insert(QStringLiteral("image"), name);
+    const QByteArray bytes = keepsBytes ? m_encodedData : pixmapToBytes(m_picture, "PNG");
+    context->writeEntry(name, bytes, 0, ArchiveContext::kMaxImageEntrySize);
+}
+
+void Image::load(const QJsonObject &json)
+{
+    Container::load(json);
+    if (!storesPicture())
+        return;
+    const QString name = json.value(QStringLiteral("image")).toString();
+    const bool animated = json.value(QStringLiteral("animated")).toBool(false);
+    ArchiveContext *context = ArchiveContext::current();
+    stopMovie();
+    m_encodedData.clear();
+    m_picture = QPixmap();
+    m_format = formatOf(name);
+    if (context && !name.isEmpty())
+        context->readEntry(name, &m_encodedData, ArchiveContext::kMaxImageEntrySize);
+    if (animated) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(m_encodedData);
+        if (!startMovie(std::move(buffer)))
+            qWarning("Picture %s is not a valid animation", qPrintable(name));
+    } else {
+        m_picture = decode(m_encodedData, m_format);
+    }
+    update(true);
+}
+
+void Image::loadLegacy(LegacyContentItem &item)
+{
+    Container::loadLegacy(item);
+}
+
+// --- Erasing ----------------------------------------------------------------------
+
+std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
+{
+    std::optional<QList<ShapePtr>> result = Container::erase(path, width);
+    if (!result)
+        result = QList<ShapePtr>{clone(true)};
+    if (result->isEmpty() || m_picture.isNull() || frameSize().width() <= 0 || frameSize().height() <= 0)
+        return result;
+    auto copy = std::dynamic_pointer_cast<Image>(result->first());
+    if (!copy)
+        return result;
+
+    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRectF b = boundingRect();
+    QTransform transform = rotationTransform(-angle(), b.center().x(), b.center().y());
+    transform *= QTransform::fromTranslate(-b.left(), -b.top());
+    transform *= QTransform::fromScale(pixels.width() / frameSize().width(), pixels.height() / frameSize().height());
+    if (isFlippedX() || isFlippedY()) {
+        transform *= QTransform::fromTranslate(-pixels.width() / 2.0, -pixels.height() / 2.0);
+        transform *= QTransform::fromScale(isFlippedX() ? -1 : 1, isFlippedY() ? -1 : 1);
+        transform *= QTransform::fromTranslate(pixels.width() / 2.0, pixels.height() / 2.0);
+    }
+    QPainter painter(&pixels);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(transform);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (path.size() == 1)
+        painter.drawPoint(path.first());
+    else
+        painter.drawPolyline(path.constData(), path.size());
+    painter.end();
+
+    copy->stopMovie();
+    copy->m_picture = QPixmap::fromImage(pixels);
+    copy->m_encodedData.clear();
+    copy->m_format.clear();
+    return result;
 }
 
 namespace {

@@ -4,11 +4,24 @@
 
 #include <QByteArray>
 #include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
 
 class Canvas;
+class QBuffer;
+class QMovie;
 
-/// A picture shape showing a pixmap in its frame (canvas pixels). Keeps the
-/// picture's encoded bytes and source when it was made from a file.
+/// A picture shape showing a pixmap in its frame (canvas pixels), optionally
+/// animated (a GIF played by a QMovie for the shape's whole life). Keeps the
+/// encoded file it came from, so that the lesson stores those bytes
+/// unchanged; its children are annotations drawn over the picture.
+///
+/// Lesson entries: "image%1.<suffix>" (the picture number every picture
+/// writer of a save shares); a picture without encoded bytes is stored as PNG
+/// under ".png", an animation under ".gif". GUI thread only.
 class Image : public Container
 {
     Q_OBJECT
@@ -16,7 +29,13 @@ class Image : public Container
 public:
     Image(QPixmap picture, QObject *parent);
     Image(QPixmap picture, Canvas *canvas);
+    /// `data`: the encoded file of the picture (may be empty); `source`: the
+    /// path or address it came from, whose suffix names its format.
+    Image(QPixmap picture, QObject *parent, QByteArray data, QString source);
+    /// Reads the file at `path`; with `animated` plays it as a movie.
+    Image(const QString &path, bool animated, QObject *parent);
     Image(const Image &other);
+    ~Image() override;
 
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
@@ -25,13 +44,60 @@ public:
     bool needsOwnItem() const override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
+    void paintDecorations(QPainter *painter) override;
     bool canFlip() const override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
+    void loadLegacy(LegacyContentItem &item) override;
+    std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
+    bool tap(QPointF point, ShapePtr self) override;
+    QPixmap toPixmap() override;
+    void requestPixmap(QSize size, std::function<void(QPixmap)> callback) override;
+    QList<CommandBarButton *> contextButtons() override;
+    int controlButtonCount() const override;
+
+    /// Whether save() and load() handle the picture entry (the sports shapes,
+    /// which build their pictures themselves, answer false).
+    virtual bool storesPicture() const;
 
     QPixmap picture() const { return m_picture; }
     void setPicture(const QPixmap &picture);
+    void setPixmap(const QPixmap &picture) { setPicture(picture); }
+    QByteArray encodedData() const { return m_encodedData; }
+    /// Upper-case suffix naming the encoded data's format ("PNG", "JPG"), or
+    /// empty; only letters and digits.
+    QString format() const { return m_format; }
+    bool isAnimated() const { return m_movie != nullptr; }
+    QMovie *movie() const { return m_movie.get(); }
+
+    /// Plays the bytes in `buffer` (owned from now on) as an animation; an
+    /// invalid animation is dropped and the picture stays as it was.
+    bool startMovie(std::unique_ptr<QBuffer> buffer);
+    /// Frame size becomes the picture's (the movie frame's) natural size
+    /// scaled into `box`, aspect kept; nothing for an empty natural size.
+    void scaleToFit(QSize box);
+    /// Fetches a picture from the web (through the installed fetcher) and
+    /// shows it when it decodes; a failed or empty answer changes nothing.
+    void loadFromUrl(const QUrl &url);
+
+    /// Fetches `url` and calls `done` with the body (empty on failure) on the
+    /// GUI thread, unless `context` is gone by then. online/ installs it.
+    using UrlFetcher = std::function<void(const QUrl &url, QObject *context, std::function<void(QByteArray)> done)>;
+    static void setUrlFetcher(UrlFetcher fetcher);
+
+    /// The format suffix for a path or address: its suffix when it is 1 to 10
+    /// letters or digits (query and fragment of an address left out), upper
+    /// case; empty otherwise.
+    static QString formatOf(const QString &source);
 
 private:
+    void stopMovie();
+    QPixmap decode(const QByteArray &bytes, const QString &hint) const;
+
     QPixmap m_picture;
-    QByteArray m_encodedBytes;
+    std::unique_ptr<QMovie> m_movie;
+    std::unique_ptr<QBuffer> m_movieBuffer;
+    QByteArray m_encodedData;
+    QString m_format;
     QString m_source;
 };

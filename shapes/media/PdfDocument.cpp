@@ -1,22 +1,111 @@
 #include "shapes/media/PdfDocument.h"
 
+#include "app/DataPaths.h"
+#include "app/DownloadFileNames.h"
+#include "document/ArchiveContext.h"
+#include "document/DeviceCopy.h"
+#include "document/LambdaCommand.h"
 #include "document/ShapeFactory.h"
+#include "document/ShapeHooks.h"
+#include "document/ShapeHost.h"
+#include "shapes/media/DocumentConverter.h"
+#include "shapes/media/Image.h"
+#include "ui/IconSet.h"
+#include "ui/Utilities.h"
+
+#include "canvas/Canvas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kNoRenderCap = 0;
+int g_maxRenderSide = kNoRenderCap;
+
+QString temporaryPdfTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/XXXXXX.pdf");
+}
+
+QImage overWhite(const QImage &rendered)
+{
+    if (rendered.isNull())
+        return rendered;
+    QImage filled(rendered.size(), rendered.format() == QImage::Format_Invalid ? QImage::Format_ARGB32
+                                                                                 : rendered.format());
+    filled.fill(Qt::white);
+    QPainter painter(&filled);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return filled;
+}
+
+QSize wholeSize(QSizeF size)
+{
+    return QSize(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())));
+}
+
+} // namespace
 
 PdfDocument::PdfDocument(QString path, QObject *parent)
-    : Container(parent)
-    , m_path(path)
+    : PagedContainer(parent)
 {
+    setCenter(QPointF(400, 300));
+    setFrameSize(QSizeF(294, 415.8));
+    setSource(path);
 }
 
 PdfDocument::PdfDocument(const PdfDocument &other)
-    : Container(other)
-    , m_path(other.m_path)
+    : PagedContainer(other)
+    , m_documentFilePath(other.m_documentFilePath)
+    , m_source(other.m_source)
+    , m_fillBackground(other.m_fillBackground)
 {
+    // The copy reads the same file; a temporary one stays while either lives.
+    m_temporaryFile = other.m_temporaryFile;
+    if (!m_documentFilePath.isEmpty())
+        loadDocument();
 }
 
-ShapePtr PdfDocument::clone(bool)
+PdfDocument::~PdfDocument()
 {
-    return std::make_shared<PdfDocument>(*this);
+    delete m_progressItem;
+    releaseDocument();
+}
+
+void PdfDocument::releaseDocument()
+{
+    if (m_document)
+        m_document->close();
+    m_document.reset();
+    if (m_device)
+        m_device->close();
+    m_device.reset();
+}
+
+ShapePtr PdfDocument::clone(bool deep)
+{
+    auto copy = std::make_shared<PdfDocument>(*this);
+    if (deep)
+        copy->copyChildren(*this);
+    return copy;
 }
 
 QString PdfDocument::typeName() const
@@ -31,6 +120,735 @@ bool PdfDocument::fullScreenCovers() const
 
 bool PdfDocument::clipsChildren() const
 {
+    return true;
+}
+
+bool PdfDocument::needsOwnItem() const
+{
+    return true;
+}
+
+int PdfDocument::controlButtonCount() const
+{
+    return PagedContainer::controlButtonCount() + 4;
+}
+
+bool PdfDocument::hasDocument() const
+{
+    return m_document && m_document->status() == QPdfDocument::Ready;
+}
+
+int PdfDocument::pageCount() const
+{
+    return hasDocument() ? m_document->pageCount() : 0;
+}
+
+int PdfDocument::maxRenderSide()
+{
+    return g_maxRenderSide;
+}
+
+void PdfDocument::setMaxRenderSide(int pixels)
+{
+    g_maxRenderSide = qMax(0, pixels);
+}
+
+QSizeF PdfDocument::pageSizePoints(int page) const
+{
+    if (!hasDocument() || page < 0 || page >= m_document->pageCount())
+        return QSizeF();
+    return m_document->pageSize(page);
+}
+
+void PdfDocument::setErrorText(const QString &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    if (!text.isEmpty())
+        qWarning("PDF document: %s", qPrintable(text));
+    update(true);
+    repaint();
+}
+
+// --- Loading and rendering ----------------------------------------------------
+
+void PdfDocument::setSource(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    m_documentFilePath = path;
+    m_source = path;
+    loadDocument();
+    repaint();
+    setConverting(false);
+}
+
+void PdfDocument::loadDocument()
+{
+    releaseDocument();
+    m_pageImage = QImage();
+    m_texturePixmap = QPixmap();
+    auto device = std::make_unique<QFile>(m_documentFilePath);
+    if (!device->open(QIODevice::ReadOnly)) {
+        setErrorText(tr("Cannot open the PDF file"));
+        return;
+    }
+    m_device = std::move(device);
+    m_document = std::make_unique<QPdfDocument>();
+    m_document->load(m_device.get());
+    if (m_document->status() != QPdfDocument::Ready || m_document->pageCount() <= 0) {
+        setErrorText(m_device->size() == 0 ? tr("The PDF file is empty") : tr("The PDF file is damaged"));
+        return;
+    }
+    if (currentPage() >= m_document->pageCount() || currentPage() < 0)
+        setCurrentPageValue(0);
+    setErrorText(QString());
+    fitToPageAspect();
+    renderCurrentPage();
+}
+
+void PdfDocument::fitToPageAspect()
+{
+    const QSizeF frame = frameSize();
+    const double area = frame.width() * frame.height();
+    const QSizeF page = pageSizePoints(currentPage());
+    if (area <= 0 || page.isEmpty())
+        return;
+    repaint();
+    const double aspect = page.width() / page.height();
+    const double height = std::sqrt(area / aspect);
+    setSize(QSizeF(aspect * height, height));
+    if (existingQuickItem())
+        updateQuickItem(false);
+    repaint();
+}
+
+void PdfDocument::renderCurrentPage()
+{
+    if (!hasDocument())
+        return;
+    const QSizeF page = pageSizePoints(currentPage());
+    if (page.isEmpty())
+        return;
+    QSizeF size = page;
+    if (frameSize().width() > page.width())
+        size = frameSize();
+    if (g_maxRenderSide > 0) {
+        const double longest = qMax(size.width(), size.height());
+        if (longest > g_maxRenderSide)
+            size = (size * (g_maxRenderSide / longest)).expandedTo(page);
+    }
+    QImage rendered = m_document->render(currentPage(), wholeSize(size));
+    if (m_fillBackground)
+        rendered = overWhite(rendered);
+    m_pageImage = rendered;
+    m_texturePixmap = QPixmap();
+    if (rendered.isNull())
+        setErrorText(tr("The PDF page cannot be shown"));
+    update(true);
+}
+
+QPixmap PdfDocument::pagePixmap(int page) const
+{
+    const QSizeF points = pageSizePoints(page);
+    if (points.isEmpty())
+        return QPixmap();
+    const QSize size = wholeSize(points);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::white);
+    const QImage rendered = m_document->render(page, size);
+    QPainter painter(&pixmap);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return pixmap;
+}
+
+void PdfDocument::invalidateTexture()
+{
+    PagedContainer::invalidateTexture();
+    if (hasDocument() && frameSize().width() > m_pageImage.width())
+        renderCurrentPage();
+}
+
+const QPixmap &PdfDocument::texture()
+{
+    if (!m_texturePixmap.isNull())
+        return m_texturePixmap;
+    if (!m_pageImage.isNull() && m_errorText.isEmpty()) {
+        m_texturePixmap = QPixmap::fromImage(m_pageImage);
+        return m_texturePixmap;
+    }
+    const QSize size = boundingRect().size().toSize().expandedTo(QSize(1, 1));
+    m_texturePixmap = QPixmap(size);
+    m_texturePixmap.fill(Qt::white);
+    if (!m_errorText.isEmpty()) {
+        QPainter painter(&m_texturePixmap);
+        painter.setPen(QPen(QColor(200, 40, 40), 2));
+        painter.drawRect(QRectF(1, 1, size.width() - 2, size.height() - 2));
+        QFont font(QStringLiteral("Lato Semibold"));
+        font.setPixelSize(qBound(8, size.width() / 14, 18));
+        painter.setFont(font);
+        painter.drawText(QRectF(8, 8, size.width() - 16, size.height() - 16),
+                         Qt::AlignCenter | Qt::TextWordWrap, m_errorText);
+    }
+    return m_texturePixmap;
+}
+
+QQuickItem *PdfDocument::quickItem()
+{
+    if (m_converting) {
+        if (m_progressItem)
+            return m_progressItem;
+        Canvas *view = canvas();
+        QQmlContext *context = view ? view->rootContext() : nullptr;
+        if (!context)
+            return nullptr;
+        QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/ProgressAnimation.qml")));
+        QObject *object = component.create(context);
+        m_progressItem = qobject_cast<QQuickItem *>(object);
+        if (!m_progressItem) {
+            delete object;
+            return nullptr;
+        }
+        updateQuickItem(true);
+        return m_progressItem;
+    }
+    if (QQuickItem *item = existingQuickItem())
+        return item;
+    if (!m_pageImage.isNull() || !m_errorText.isEmpty())
+        return PagedContainer::quickItem();
+    return nullptr;
+}
+
+void PdfDocument::updateQuickItem(bool withRotation)
+{
+    PagedContainer::updateQuickItem(withRotation);
+    if (!m_progressItem)
+        return;
+    const QRectF r = itemRect();
+    m_progressItem->setPosition(r.topLeft());
+    m_progressItem->setSize(r.size());
+    if (withRotation)
+        m_progressItem->setRotation(angle());
+}
+
+void PdfDocument::detachQuickItem()
+{
+    if (m_progressItem)
+        m_progressItem->setParentItem(nullptr);
+    PagedContainer::detachQuickItem();
+}
+
+void PdfDocument::setConverting(bool converting)
+{
+    if (m_converting == converting)
+        return;
+    // The item changes with the state: the progress animation or the page.
+    QQuickItem *old = m_converting ? m_progressItem : existingQuickItem();
+    const bool wasShown = old && old->parentItem();
+    const qreal z = old ? old->z() : 0;
+    if (old)
+        old->setParentItem(nullptr);
+    m_converting = converting;
+    if (converting)
+        setSize(QSizeF(120, 120));
+    if (!converting && m_progressItem) {
+        delete m_progressItem;
+        m_progressItem = nullptr;
+    }
+    if (wasShown) {
+        attachQuickItem();
+        if (QQuickItem *now = m_converting ? m_progressItem : existingQuickItem())
+            now->setZ(z);
+    }
+    update(true);
+    repaint();
+}
+
+QPixmap PdfDocument::toPixmap()
+{
+    if (!hasDocument())
+        return QPixmap();
+    return pagePixmap(currentPage());
+}
+
+void PdfDocument::shrinkToFit(double width, double height)
+{
+    PagedContainer::shrinkToFit(width, height);
+    fitToPageAspect();
+}
+
+// --- Painting -------------------------------------------------------------------
+
+void PdfDocument::paint(QPainter *painter)
+{
+    const QRectF b = boundingRect();
+    if (b.width() < 5 || b.height() < 5)
+        return;
+    if (hasDocument() && qRound(frameSize().width()) > m_pageImage.width())
+        renderCurrentPage();
+    if (Tool::isExporting()) {
+        painter->save();
+        if (angle() != 0)
+            rotatePainter(painter, angle(), b.center().x(), b.center().y());
+        const QRect r = b.toRect();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        painter->drawRect(r);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!m_pageImage.isNull() && m_errorText.isEmpty())
+            painter->drawImage(QRectF(r), m_pageImage);
+        else if (!m_errorText.isEmpty())
+            painter->drawPixmap(QRectF(r), texture(), QRectF(texture().rect()));
+        painter->setPen(QPen(Qt::lightGray));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r);
+        painter->restore();
+    }
+    PagedContainer::paint(painter);
+}
+
+void PdfDocument::paintDecorations(QPainter *painter)
+{
+    const QRectF b = boundingRect();
+    if (b.width() < 5 || b.height() < 5)
+        return;
+    painter->save();
+    if (angle() != 0)
+        rotatePainter(painter, angle(), b.center().x(), b.center().y());
+    const int s = controlButtonSize();
+    const int m = controlButtonMargin();
+    const QRectF first = controlButtonRect();
+    double x = first.left();
+    const double y = first.top();
+    Canvas *view = canvas();
+    const bool annotating = view && view->focusedContainer().get() == this;
+    drawIcon(painter, arrowShapeIcon, QRectF(x, y, s, s));
+    x += s + m;
+    drawIcon(painter, arrowRightIcon, QRectF(x, y, s, s));
+    x += s + m;
+    drawIcon(painter, annotating ? ctSolidLineGreenIcon : ctSolidLineIcon, QRectF(x, y, s, s));
+    x += s + m;
+    drawIcon(painter, cameraStillIcon, QRectF(x, y, s, s));
+    x += s + m;
+    paintControlButtons(painter, int(x), int(y));
+
+    if (hasDocument() && b.width() > controlButtonCount() * s + 60) {
+        QFont font(QStringLiteral("Lato Semibold"));
+        font.setPointSize(14);
+        painter->setFont(font);
+        painter->setPen(Qt::black);
+        const QRectF strip(b.left(), b.top() - s, b.width() - (s + 2 * m), s);
+        painter->drawText(strip, Qt::AlignRight | Qt::AlignVCenter,
+                          QStringLiteral("%1 / %2").arg(currentPage() + 1).arg(pageCount()));
+    }
+    painter->restore();
+}
+
+bool PdfDocument::tap(QPointF point, ShapePtr self)
+{
+    (void)self;
+    const int index = controlButtonAt(point, controlButtonCount());
+    if (index < 0)
+        return false;
+    switch (index) {
+    case 0:
+        previousPage();
+        break;
+    case 1:
+        nextPage();
+        break;
+    case 2:
+        toggleAnnotationMode();
+        break;
+    case 3:
+        captureImage();
+        break;
+    default:
+        activateControlButton(index);
+        break;
+    }
+    return true;
+}
+
+QList<CommandBarButton *> PdfDocument::contextButtons()
+{
+    QList<CommandBarButton *> buttons;
+    ShapeHost *c = host();
+    QWidget *parentWidget = c ? c->widget() : nullptr;
+    const auto add = [&](const QString &name, std::function<void()> clicked) {
+        if (CommandBarButton *button = ShapeHooks::makeContextButton(name, parentWidget, std::move(clicked)))
+            buttons.append(button);
+    };
+    add(QStringLiteral("arrow_shape"), [this] { previousPage(); });
+    add(QStringLiteral("arrow-right"), [this] { nextPage(); });
+    add(QStringLiteral("ctSolidLine"), [this] { toggleAnnotationMode(); });
+    add(QStringLiteral("ctCaptureImage"), [this] { captureImage(); });
+    buttons.append(PagedContainer::contextButtons());
+    return buttons;
+}
+
+std::shared_ptr<MobileCollabSharedFile> PdfDocument::createSharedFile()
+{
+    if (m_device && m_device->isOpen() && m_device->reset()) {
+        const QByteArray bytes = m_device->readAll();
+        m_device->reset();
+        const QString address = link().startsWith(QLatin1String("http")) ? link() : QString();
+        if (auto file = ShapeHooks::makeSharedFile(bytes, address))
+            return file;
+    }
+    return PagedContainer::createSharedFile();
+}
+
+// --- Page turning ---------------------------------------------------------------
+
+void PdfDocument::previousPage()
+{
+    ShapeHost *c = host();
+    if (!c || !hasDocument() || currentPage() <= 0)
+        return;
+    c->executeCommand(std::make_shared<LambdaCommand>([this] { stepToPreviousPage(); },
+                                                      [this] { stepToNextPage(); }, c->widget(),
+                                                      QString(), QString()));
+}
+
+void PdfDocument::nextPage()
+{
+    ShapeHost *c = host();
+    if (!c || !hasDocument() || currentPage() >= pageCount() - 1)
+        return;
+    c->executeCommand(std::make_shared<LambdaCommand>([this] { stepToNextPage(); },
+                                                      [this] { stepToPreviousPage(); }, c->widget(),
+                                                      QString(), QString()));
+}
+
+void PdfDocument::showPage(int page)
+{
+    const int count = pageCount();
+    if (count <= 0)
+        return;
+    setCurrentPageValue(qBound(0, page, count - 1));
+    fitToPageAspect();
+    renderCurrentPage();
+    updateChildVisibility();
+}
+
+void PdfDocument::stepToPreviousPage()
+{
+    setCurrentPageValue(currentPage() - 1);
+    fitToPageAspect();
+    renderCurrentPage();
+    updateChildVisibility();
+}
+
+void PdfDocument::stepToNextPage()
+{
+    setCurrentPageValue(currentPage() + 1);
+    fitToPageAspect();
+    renderCurrentPage();
+    updateChildVisibility();
+}
+
+// --- Saving and loading ---------------------------------------------------------
+
+void PdfDocument::save(QJsonObject &json)
+{
+    PagedContainer::save(json);
+    ArchiveContext *context = ArchiveContext::current();
+    const int n = context ? context->pdfEntryCount++ : 0;
+    const QString entry = QStringLiteral("pdf%1.pdf").arg(n);
+    json.insert(QStringLiteral("pdf"), entry);
+    json.insert(QStringLiteral("fillBackground"), m_fillBackground);
+    json.insert(QStringLiteral("page"), currentPage());
+    json.insert(QStringLiteral("source"), m_source);
+    if (!m_importedScale.isEmpty()) {
+        json.insert(QStringLiteral("importedScaleWidth"), m_importedScale.width());
+        json.insert(QStringLiteral("importedScaleHeight"), m_importedScale.height());
+    }
+    if (!m_importedBytes.isEmpty()) {
+        json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(m_importedBytes.toBase64()));
+        json.insert(QStringLiteral("importedExt"), m_importedExtension);
+    }
+    if (!context || context->mode() != ArchiveContext::Mode::Writing)
+        return;
+    QFile file(m_documentFilePath);
+    if (m_documentFilePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        if (!m_documentFilePath.isEmpty())
+            context->warn(tr("The PDF file %1 could not be read and was saved empty")
+                              .arg(QFileInfo(m_source.isEmpty() ? m_documentFilePath : m_source).fileName()));
+        context->writeEntry(entry, QByteArray(), 0);
+        return;
+    }
+    context->writeEntry(entry, &file, 0);
+}
+
+void PdfDocument::load(const QJsonObject &json)
+{
+    PagedContainer::load(json);
+    m_fillBackground = json.value(QStringLiteral("fillBackground")).toBool(false);
+    m_source = json.value(QStringLiteral("source")).toString();
+    setCurrentPageValue(json.value(QStringLiteral("page")).toInt(0));
+    const QString entry = json.value(QStringLiteral("pdf")).toString();
+    if (json.contains(QStringLiteral("importedScaleWidth")))
+        m_importedScale = QSizeF(json.value(QStringLiteral("importedScaleWidth")).toDouble(),
+                                 json.value(QStringLiteral("importedScaleHeight")).toDouble());
+
+    ArchiveContext *context = ArchiveContext::current();
+    QByteArray bytes;
+    if (context && !entry.isEmpty())
+        context->readEntry(entry, &bytes, ArchiveContext::kMaxTextEntrySize);
+    auto file = std::make_shared<QTemporaryFile>(temporaryPdfTemplate());
+    if (file->open()) {
+        file->write(bytes);
+        file->close();
+        m_documentFilePath = file->fileName();
+        m_temporaryFile = std::move(file);
+    }
+
+    if (json.contains(QStringLiteral("importedBytes"))) {
+        const QByteArray imported =
+            QByteArray::fromBase64(json.value(QStringLiteral("importedBytes")).toString().toLatin1());
+        const QString rawExtension = json.value(QStringLiteral("importedExt")).toString();
+        m_importedBytes = imported;
+        m_importedExtension = safeFileSuffix(rawExtension);
+        if (m_importedExtension.isEmpty()) {
+            m_importedExtension = rawExtension;
+            setErrorText(tr("The imported document has an unusable file type"));
+        } else {
+            convertImportedDocument(imported, m_importedExtension);
+        }
+        if (bytes.isEmpty()) {
+            updateChildVisibility();
+            return;
+        }
+    }
+    loadDocument();
+    updateChildVisibility();
+}
+
+void PdfDocument::loadLegacy(LegacyContentItem &item)
+{
+    // Legacy records reach this shape only through the legacy importer, which
+    // hands over the common fields; their file data is read by the importer.
+    PagedContainer::loadLegacy(item);
+}
+
+// --- Office conversion ----------------------------------------------------------
+
+void PdfDocument::convertImportedDocument(const QByteArray &bytes, const QString &extension)
+{
+    const QString suffix = safeFileSuffix(extension);
+    if (suffix.isEmpty()) {
+        setErrorText(tr("The imported document has an unusable file type"));
+        return;
+    }
+    // The downloads folder is made at start-up; make it again when it went.
+    QDir().mkpath(downloadsPath());
+    const QString name = nextDownloadFileName(QStringLiteral("document"), suffix, true);
+    const QString target = nextPdfFileName(QStringLiteral("converted"), true);
+    if (name.isEmpty() || target.isEmpty()) {
+        setErrorText(tr("Cannot write to the downloads folder %1").arg(downloadsPath()));
+        return;
+    }
+    const QString sourcePath = downloadsPath() + name;
+    QSaveFile file(sourcePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        setErrorText(tr("Cannot write to the downloads folder %1").arg(downloadsPath()));
+        return;
+    }
+    setConverting(true);
+    startOfficeConversion(sourcePath, downloadsPath() + target);
+}
+
+void PdfDocument::startOfficeConversion(const QString &sourcePath, const QString &targetPath)
+{
+    DocumentConverter *converter = DocumentConverter::create(nullptr, this);
+    if (!converter) {
+        officeConversionFailed(nullptr);
+        return;
+    }
+    connect(converter, &DocumentConverter::conversionDone, this, &PdfDocument::officeConversionDone);
+    connect(converter, &DocumentConverter::conversionFailed, this, &PdfDocument::officeConversionFailed);
+    connect(converter, &DocumentConverter::conversionDone, converter, &QObject::deleteLater);
+    connect(converter, &DocumentConverter::conversionFailed, converter, &QObject::deleteLater);
+    if (!converter->convert(sourcePath, targetPath)) {
+        const QString why = converter->errorString();
+        converter->deleteLater();
+        officeConversionFailed(nullptr);
+        if (!why.isEmpty())
+            setErrorText(tr("The document could not be converted: %1").arg(why));
+    }
+}
+
+void PdfDocument::officeConversionDone(QString pdfPath, ShapePtr)
+{
+    setSize(QSizeF(160, 160));
+    m_fillBackground = true;
+    setSource(pdfPath);
+    if (!m_pageImage.isNull()) {
+        if (!m_importedScale.isEmpty()) {
+            setSize(QSizeF(m_pageImage.width() * m_importedScale.width(),
+                           m_pageImage.height() * m_importedScale.height()));
+            if (existingQuickItem())
+                updateQuickItem(false);
+            geometryChanged();
+            m_importedScale = QSizeF(0, 0);
+        } else {
+            setSize(QSizeF(m_pageImage.size()));
+        }
+    }
+    m_importedBytes.clear();
+    m_importedExtension.clear();
+}
+
+void PdfDocument::officeConversionFailed(ShapePtr)
+{
+    // The imported bytes stay, so that the next opening of the lesson tries
+    // again; the shape leaves the progress animation and says what happened.
+    setConverting(false);
+    setErrorText(tr("The document could not be converted to PDF"));
+}
+
+// --- Export, extraction and capture ---------------------------------------------
+
+void PdfDocument::paintPageAnnotations(QPixmap &pixmap, int page) const
+{
+    const QRectF b = boundingRect();
+    if (pixmap.isNull() || b.width() <= 0 || b.height() <= 0)
+        return;
+    QPainter painter(&pixmap);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(pixmap.width() / b.width(), pixmap.height() / b.height());
+    painter.translate(-b.topLeft());
+    if (angle() != 0) {
+        const QPointF c = b.center();
+        painter.translate(c);
+        painter.rotate(-angle());
+        painter.translate(-c);
+    }
+    for (const ShapePtr &child : pageChildren(page)) {
+        if (child)
+            child->paintForExport(&painter);
+    }
+    painter.end();
+}
+
+void PdfDocument::cloneAnnotationsInto(Image &image, int page) const
+{
+    const QPointF imageCentre = image.boundingRect().center();
+    const QPointF ownCentre = center();
+    const double factor = frameSize().width() > 0 ? image.boundingRect().width() / frameSize().width() : 1.0;
+    for (const ShapePtr &child : pageChildren(page)) {
+        if (!child)
+            continue;
+        ShapePtr copy = child->clone(true);
+        // On the board the annotations turn with the page; the picture is upright.
+        if (angle() != 0)
+            copy->rotateBy(-angle(), ownCentre.x(), ownCentre.y());
+        copy->moveBy(imageCentre.x() - ownCentre.x(), imageCentre.y() - ownCentre.y());
+        copy->scaleBy(factor, imageCentre.x(), imageCentre.y());
+        image.addChild(copy, true);
+    }
+}
+
+QList<std::shared_ptr<Image>> PdfDocument::extractPages()
+{
+    QList<std::shared_ptr<Image>> images;
+    if (!hasDocument())
+        return images;
+    const int count = pageCount();
+    for (int page = 0; page < count; ++page) {
+        const QPixmap pixmap = pagePixmap(page);
+        auto image = std::make_shared<Image>(pixmap, parent());
+        image->setCenter(QPointF(200, 200));
+        image->setFrameSize(pageSizePoints(page) * 0.3);
+        cloneAnnotationsInto(*image, page);
+        images.append(image);
+    }
+    return images;
+}
+
+ShapePtr PdfDocument::createCaptureImage(QPixmap picture, int page, QPointF centre)
+{
+    auto image = std::make_shared<Image>(std::move(picture), host() ? parent() : nullptr);
+    image->setCenter(centre);
+    image->setFrameSize(frameSize() * 0.6);
+    cloneAnnotationsInto(*image, page);
+    return image;
+}
+
+void PdfDocument::capture(std::function<void()> done)
+{
+    if (!hasDocument())
+        return;
+    const QPixmap pixmap = pagePixmap(currentPage());
+    if (pixmap.isNull())
+        return;
+    CaptureEntry entry;
+    entry.thumbnail = pixmap;
+    QPixmap overlay(pixmap.size());
+    overlay.fill(Qt::transparent);
+    paintPageAnnotations(overlay, currentPage());
+    entry.annotatedThumbnail = overlay;
+    entry.page = currentPage();
+    entry.image = createCaptureImage(pixmap.copy(), currentPage(), center());
+    appendCaptureEntry(entry);
+    ensureAdorner(true);
+    repaint();
+    if (done)
+        done();
+}
+
+bool PdfDocument::exportPdf(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        qWarning("PDF export: %s", qPrintable(why));
+        return false;
+    };
+    if (!hasDocument())
+        return fail(tr("There is no PDF document to export"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(tr("Cannot write %1: %2").arg(path, file.errorString()));
+    bool ok = true;
+    {
+        QPdfWriter writer(&file);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        writer.setResolution(screen ? qRound(screen->logicalDotsPerInch()) : 96);
+        const QSizeF first = pageSizePoints(0);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSize(qRound(first.width()), qRound(first.height())),
+                                     QStringLiteral("custom"), QPageSize::FuzzyMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return fail(tr("Cannot write %1").arg(path));
+        // Page pictures are one pixel per point: scale points to the writer's dots.
+        const double scale = writer.resolution() / 72.0;
+        const int count = pageCount();
+        for (int page = 0; page < count && ok; ++page) {
+            QPixmap pixmap = pagePixmap(page);
+            paintPageAnnotations(pixmap, page);
+            painter.save();
+            painter.scale(scale, scale);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(0, 0, pixmap);
+            painter.restore();
+            if (page + 1 < count && !writer.newPage())
+                ok = false;
+        }
+        if (!painter.end())
+            ok = false;
+    }
+    if (!ok) {
+        file.cancelWriting();
+        return fail(tr("Cannot write %1").arg(path));
+    }
+    if (!file.commit())
+        return fail(tr("Cannot write %1: %2").arg(path, file.errorString()));
     return true;
 }
 

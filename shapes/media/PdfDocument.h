@@ -1,22 +1,145 @@
 #pragma once
 
-#include "document/Container.h"
+#include "shapes/media/PagedContainer.h"
 
-/// A PDF document shape showing one page at a time.
-/// Made empty by the shape factory and filled by load().
-class PdfDocument : public Container
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class Image;
+class QFile;
+class QPdfDocument;
+class QTemporaryFile;
+
+/// The PDF shape: shows one page of a PDF file, turns pages with undo and
+/// keeps the annotations of every page apart (PagedContainer). Office files
+/// are shown once a converter has turned them into PDF; meanwhile the shape
+/// shows a progress animation.
+///
+/// Pages are rendered one pixel per point; only the current page is kept as
+/// a picture, rendered larger when the frame is wider than the page and
+/// never smaller again. A file that does not open or does not load as a PDF
+/// leaves the shape in an error state that it shows in its frame; the bytes
+/// of the file are still saved with the lesson.
+///
+/// The "pdf" entry of a lesson is copied into a temporary file that the shape
+/// owns and removes. GUI thread only.
+class PdfDocument : public PagedContainer
 {
     Q_OBJECT
 
 public:
     PdfDocument(QString path, QObject *parent = nullptr);
     PdfDocument(const PdfDocument &other);
+    ~PdfDocument() override;
 
+    // Shape
+    void paint(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
     QString typeName() const override;
-    bool clipsChildren() const override;
+    void loadLegacy(LegacyContentItem &item) override;
+    void paintDecorations(QPainter *painter) override;
+    QQuickItem *quickItem() override;
+    void detachQuickItem() override;
+    void updateQuickItem(bool withRotation) override;
+    void invalidateTexture() override;
+    bool tap(QPointF point, ShapePtr self) override;
+    void shrinkToFit(double width, double height) override;
+    QPixmap toPixmap() override;
+    std::shared_ptr<MobileCollabSharedFile> createSharedFile() override;
+    QList<CommandBarButton *> contextButtons() override;
     bool fullScreenCovers() const override;
+    int controlButtonCount() const override;
+    bool needsOwnItem() const override;
+    const QPixmap &texture() override;
+    ShapePtr createCaptureImage(QPixmap picture, int page, QPointF centre) override;
+    void capture(std::function<void()> done) override;
+    bool clipsChildren() const override;
+
+    /// Opens `path` as the shown document (and the saved source); leaves the
+    /// converting state. An empty path changes nothing.
+    void setSource(const QString &path);
+    /// Pages of the loaded document; 0 without one.
+    int pageCount() const;
+    /// Shows page `page` (clamped to the document) without an undo step.
+    void showPage(int page);
+    void setConverting(bool converting);
+    bool isConverting() const { return m_converting; }
+    /// The progress animation item while converting on a canvas, else null.
+    QQuickItem *progressItem() const { return m_progressItem; }
+    bool fillBackground() const { return m_fillBackground; }
+    /// The file the document is read from (a temporary file for a document
+    /// read from a lesson).
+    QString documentFilePath() const { return m_documentFilePath; }
+    QString source() const { return m_source; }
+    /// The rendered current page (null before a page was rendered).
+    QImage pageImage() const { return m_pageImage; }
+    /// Whether a document is open and loaded.
+    bool hasDocument() const;
+    /// What went wrong opening, loading or converting the document; empty
+    /// while there is nothing to report. Shown in the shape's frame.
+    QString errorText() const { return m_errorText; }
+    /// An Office document kept for a later conversion, and its suffix.
+    QByteArray importedBytes() const { return m_importedBytes; }
+    QString importedExtension() const { return m_importedExtension; }
+
+    /// One new picture shape per page, in order, each at (200, 200) and 0.3
+    /// times the page size, carrying that page's annotations; empty without a
+    /// document.
+    QList<std::shared_ptr<Image>> extractPages();
+    /// Writes the document with its annotations as a new PDF file, every page
+    /// at the first page's size. False, with `error` set when given, when
+    /// there is no document or the file cannot be written.
+    bool exportPdf(const QString &path, QString *error = nullptr);
+    /// Page `page` rendered one pixel per point over white (null when out of
+    /// range or without a document).
+    QPixmap pagePixmap(int page) const;
+    /// Paints the annotations filed under `page` onto a picture of that page.
+    void paintPageAnnotations(QPixmap &pixmap, int page) const;
+
+    /// Longest side the current page is ever rendered at, pixels.
+    static int maxRenderSide();
+    static void setMaxRenderSide(int pixels);
+
+public slots:
+    void previousPage();
+    void nextPage();
+    void officeConversionDone(QString pdfPath, ShapePtr shape);
+    void officeConversionFailed(ShapePtr shape);
 
 private:
-    QString m_path;
+    void loadDocument();
+    void releaseDocument();
+    void fitToPageAspect();
+    void renderCurrentPage();
+    void stepToPreviousPage();
+    void stepToNextPage();
+    void convertImportedDocument(const QByteArray &bytes, const QString &extension);
+    void startOfficeConversion(const QString &sourcePath, const QString &targetPath);
+    void setErrorText(const QString &text);
+    void cloneAnnotationsInto(Image &image, int page) const;
+    QSizeF pageSizePoints(int page) const;
+
+    std::unique_ptr<QPdfDocument> m_document;
+    std::unique_ptr<QFile> m_device;
+    /// Shared with clones (and the copies a save makes), removed with the last.
+    std::shared_ptr<QTemporaryFile> m_temporaryFile;
+    QString m_documentFilePath;
+    QString m_source;
+    QImage m_pageImage;
+    QPixmap m_texturePixmap;
+    bool m_converting = false;
+    QSizeF m_importedScale;
+    QByteArray m_importedBytes;
+    QString m_importedExtension;
+    bool m_fillBackground = true;
+    QString m_errorText;
+    /// The progress animation shown while converting (owned).
+    QQuickItem *m_progressItem = nullptr;
 };

@@ -1,23 +1,101 @@
 #include "shapes/media/Video.h"
 
+#include "app/Edition.h"
+#include "canvas/Canvas.h"
+#include <QDebug>
+
 #include "canvas/ScrollController.h"
+#include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
+#include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "document/ShapeHooks.h"
+#include "document/ShapeHost.h"
+#include "shapes/media/AsyncJobQueue.h"
+#include "shapes/media/PreloadJob.h"
+#include "shapes/media/VlcAudio.h"
+#include "shapes/media/VlcInstance.h"
+#include "shapes/media/VlcMedia.h"
+#include "shapes/media/VlcMediaPlayer.h"
+#include "shapes/media/VlcQmlSource.h"
+#include "shapes/media/VlcQmlVideoOutput.h"
+#include "shapes/media/VideoFrameBuffer.h"
+#include "shapes/media/YouTubeDownloader.h"
+#include "shapes/media/YuvConverter.h"
+#include "ui/IconSet.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+int sportOverride = -1;
+
+bool sportControls()
+{
+    return sportOverride >= 0 ? sportOverride == 1 : edition->hasSport();
+}
+} // namespace
+
+void Video::setSportControlsOverride(int enabled)
+{
+    sportOverride = enabled;
+}
 
 Video::Video(QString path, QObject *parent)
-    : Container(parent)
-    , m_path(path)
+    : MediaPlayer(path, parent)
 {
+    setCenter(QPointF(400, 300));
+    setFrameSize(QSizeF(600, 400));
+    m_videoSource = new VlcQmlSource(this);
+    if (!path.isEmpty())
+        createPlayer();
+    setupControls();
 }
 
 Video::Video(const Video &other)
-    : Container(other)
-    , m_path(other.m_path)
+    : MediaPlayer(other)
+    , Scrollable()
+    , m_importedVideoId(other.m_importedVideoId)
+    , m_cachedFrame(other.m_cachedFrame)
+    , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
 {
+    m_videoSource = new VlcQmlSource(this);
+    if (!m_mediaLocation.isEmpty())
+        createPlayer();
+    setupControls();
 }
 
-ShapePtr Video::clone(bool)
+Video::~Video()
 {
-    return std::make_shared<Video>(*this);
+    if (m_preloadJob)
+        emit m_preloadJob->canceled(m_preloadJob);
+    if (m_player) {
+        disconnect(m_media.get(), &VlcMedia::stateChanged, this, &MediaPlayer::mediaState);
+        m_player->stop();
+    }
+    if (m_videoOutput)
+        m_videoOutput->setSource(nullptr);
+    m_videoOutput = nullptr;
+    // The source stops its player and takes its callbacks back before the
+    // base deletes the medium and the player.
+    delete m_videoSource;
+    m_videoSource = nullptr;
+}
+
+ShapePtr Video::clone(bool deep)
+{
+    auto copy = std::make_shared<Video>(*this);
+    if (deep)
+        for (const ShapePtr &child : children())
+            copy->addChild(child->clone(true), false);
+    return copy;
 }
 
 QString Video::typeName() const
@@ -28,6 +106,488 @@ QString Video::typeName() const
 bool Video::clipsChildren() const
 {
     return true;
+}
+
+int Video::controlButtonCount() const
+{
+    return int(m_controls.size()) + Shape::controlButtonCount();
+}
+
+const QPixmap &Video::texture()
+{
+    return m_cachedFrame;
+}
+
+void Video::setupControls()
+{
+    if (sportControls())
+        m_controls = {CaptureControl, AnnotateSolidControl, AnnotateDashedControl, AnnotationColorControl,
+                      RepeatControl, MuteControl, EmptyControl, StepBackControl, PlayPauseControl,
+                      StepForeControl, MagnifierControl, EmptyControl};
+    else
+        m_controls = {PlayPauseControl, RepeatControl, CaptureControl, AnnotateControl, MuteControl};
+}
+
+void Video::createPlayer()
+{
+    MediaPlayer::createPlayer();
+    m_videoSource->setPlayer(m_player.get());
+    m_firstFrameDone = false;
+    if (QQuickItem *item = existingQuickItem()) {
+        m_videoOutput = item->property("output").value<VlcQmlVideoOutput *>();
+        if (m_videoOutput)
+            m_videoOutput->setSource(m_videoSource);
+        if (!m_playbackStarted && !m_cachedFrame.isNull()) {
+            item->setProperty("showCachedFrame", true);
+            refreshImageId();
+        }
+    }
+}
+
+void Video::setBackground(const QString &background)
+{
+    MediaPlayer::setBackground(background);
+}
+
+QQuickItem *Video::quickItem()
+{
+    if (QQuickItem *item = existingQuickItem())
+        return item;
+    ShapeHost *h = host();
+    QQmlContext *context = h ? h->rootContext() : nullptr;
+    if (!context)
+        return nullptr;
+    VlcQmlVideoOutput::registerQmlType();
+    QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/VideoPlayer.qml")));
+    auto *item = qobject_cast<QQuickItem *>(component.create(context));
+    if (!item) {
+        qWarning().noquote() << "VideoPlayer.qml:" << component.errorString();
+        return nullptr;
+    }
+    m_videoOutput = item->property("output").value<VlcQmlVideoOutput *>();
+    if (m_videoOutput)
+        m_videoOutput->setSource(m_videoSource);
+    adoptQuickItem(item);
+    item->setProperty("background", m_background);
+    item->setProperty("animationVisible", m_extractingLink);
+    item->setProperty("errorMessage", m_errorMessage);
+    if (!m_playbackStarted && !m_cachedFrame.isNull()) {
+        item->setProperty("showCachedFrame", true);
+        refreshImageId();
+    }
+    return item;
+}
+
+void Video::attachQuickItem()
+{
+    MediaPlayer::attachQuickItem();
+    if (m_linkPending && m_cachedFrame.isNull()) {
+        findPlaybackLink(m_importedVideoId, QString());
+        m_linkPending = false;
+    }
+    startPreload();
+}
+
+void Video::playPause(bool userAction)
+{
+    if (m_extractingLink)
+        return;
+    if (m_linkPending) {
+        findPlaybackLink(m_importedVideoId, QString());
+        m_linkPending = false;
+        m_playAfterLink = true;
+    }
+    if (QQuickItem *item = existingQuickItem()) {
+        item->setProperty("showCachedFrame", false);
+        item->setProperty("background", QString());
+    }
+    if (userAction)
+        clearAnnotations();
+    MediaPlayer::playPause(userAction);
+}
+
+void Video::togglePauseMode(ContainerPtr sharedPtr)
+{
+    Canvas *c = canvas();
+    if (c && sharedPtr && c->focusedContainer() == sharedPtr)
+        c->toggleAnnotationMode(sharedPtr);
+    MediaPlayer::togglePauseMode(sharedPtr);
+}
+
+bool Video::tapContent(QPointF point, ShapePtr)
+{
+    if (!frameContains(point))
+        return false;
+    playPause(true);
+    return true;
+}
+
+void Video::mediaState(Vlc::State state)
+{
+    {
+        if (state == Vlc::Playing && m_player) {
+            if (m_player->videoTrackCount() > 0) {
+                if (QQuickItem *item = existingQuickItem())
+                    item->setProperty("background", QString());
+                if (!m_firstFrameDone) {
+                    m_firstFrameDone = true;
+                    QTimer::singleShot(1000, this, [this] { firstFrameReady(); });
+                }
+            } else if (!m_firstFrameDone) {
+                qInfo("only audio available");
+                m_firstFrameDone = true;
+                // A medium without a picture must not go on playing muted.
+                if (m_preloading)
+                    endPreload();
+                else
+                    finishPreloadJob();
+            }
+        } else if (state == Vlc::Error && !m_firstFrameDone) {
+            m_firstFrameDone = true;
+            if (m_preloading)
+                endPreload();
+            else
+                finishPreloadJob();
+        }
+    }
+    MediaPlayer::mediaState(state);
+}
+
+void Video::finishPreloadJob()
+{
+    if (!m_preloadJob)
+        return;
+    PreloadJob *job = m_preloadJob;
+    m_preloadJob = nullptr;
+    emit job->finished(job);
+}
+
+void Video::endPreload()
+{
+    if (m_preloading && m_player) {
+        m_playbackStarted = false;
+        m_player->stop();
+        m_player->audio()->setVolume(100);
+        repaint();
+    }
+    m_preloading = false;
+    finishPreloadJob();
+}
+
+void Video::firstFrameReady()
+{
+    if (m_preloading) {
+        m_playbackStarted = false;
+        m_player->stop();
+        m_player->audio()->setVolume(100);
+        repaint();
+        m_preloading = false;
+    }
+    finishPreloadJob();
+    if (!m_importedScale.isEmpty() && m_player) {
+        const QSize native = m_player->videoSize();
+        if (!native.isEmpty()) {
+            setFrameSize(QSizeF(native.width() * m_importedScale.width(), native.height() * m_importedScale.height()));
+            if (existingQuickItem())
+                updateQuickItem(false);
+            geometryChanged();
+            m_importedScale = QSizeF(0, 0);
+        }
+    }
+    if (!m_cachedFrame.isNull() && m_widthWhenFrameCached >= int(boundingRect().width()))
+        return;
+    cacheFrame();
+}
+
+void Video::cacheFrame()
+{
+    if (!m_player)
+        return;
+    const QImage image = grabImage();
+    if (!image.isNull())
+        m_cachedFrame = QPixmap::fromImage(image);
+}
+
+QImage Video::grabImage()
+{
+    VlcYUVVideoFramePtr frame = m_videoOutput ? m_videoOutput->frame() : m_videoSource->frame();
+    if (!frame)
+        return QImage();
+    return VideoFrameBuffer::convert(frame);
+}
+
+QPixmap Video::toPixmap()
+{
+    return QPixmap::fromImage(grabImage());
+}
+
+void Video::setOpacity(double opacity)
+{
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("videoOpacity", opacity);
+    for (const ShapePtr &child : children())
+        child->setOpacity(opacity);
+}
+
+void Video::startPreload()
+{
+    if (!m_player || m_firstFrameDone || !m_cachedFrame.isNull() || m_preloadJob)
+        return;
+    m_preloadJob = new PreloadJob(this);
+    AsyncJobQueue::instance()->enqueue(m_preloadJob);
+}
+
+void Video::beginPreload()
+{
+    m_firstFrameDone = false;
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("showCachedFrame", false);
+    if (!m_player) {
+        finishPreloadJob();
+        return;
+    }
+    m_preloading = true;
+    m_player->openOnly(m_media.get());
+    m_player->audio()->setVolume(0);
+    m_player->play();
+    m_playbackStarted = true;
+}
+
+void Video::findPlaybackLink(const QString &videoId, const QString &background)
+{
+    qInfo().noquote() << "Video::findPlaybackLink " + videoId;
+    m_extractingLink = true;
+    setBackground(background);
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("animationVisible", true);
+    m_importedVideoId = videoId;
+    YouTubeDownloader::instance()->requestPlaybackLink(videoId, this);
+}
+
+void Video::playbackLinkExtracted(QString link)
+{
+    m_extractingLink = false;
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("animationVisible", false);
+    m_mediaLocation = link;
+    m_sourceLocation = link;
+    createPlayer();
+    if (m_playAfterLink) {
+        m_playAfterLink = false;
+        playPause(false);
+    } else {
+        startPreload();
+    }
+}
+
+void Video::playbackLinkError(QString error)
+{
+    m_extractingLink = false;
+    m_playAfterLink = false;
+    if (QQuickItem *item = existingQuickItem()) {
+        item->setProperty("animationVisible", false);
+        item->setProperty("errorMessage", error);
+    }
+    m_errorMessage = error;
+}
+
+void Video::logIfUnloaded() const
+{
+    const bool failed = m_playbackFailed || !m_errorMessage.isEmpty();
+    if (failed)
+        qInfo().noquote() << (m_importedVideoId.isEmpty() ? sourceLocation() : m_importedVideoId);
+}
+
+void Video::toggleMute()
+{
+    if (!m_player)
+        return;
+    if (m_muted) {
+        m_player->audio()->setVolume(m_volumeBeforeMute);
+        m_muted = false;
+    } else {
+        m_volumeBeforeMute = m_player->audio()->volume();
+        m_player->audio()->setVolume(0);
+        m_muted = true;
+    }
+}
+
+void Video::volumeChanged()
+{
+    m_muted = false;
+}
+
+void Video::stepBack()
+{
+    if (!m_player)
+        return;
+    m_player->setTime(std::max(0, m_player->time() - 33));
+}
+
+void Video::stepFore()
+{
+    if (!m_player || !m_media)
+        return;
+    int target = m_player->time() + 33;
+    const int length = m_player->length();
+    if (length > 0)
+        target = std::min(target, length);
+    m_player->setTime(target);
+}
+
+void Video::paintControl(int id, QPainter *painter, QRectF rect)
+{
+    Canvas *c = canvas();
+    const bool focused = c && c->focusedContainer().get() == this;
+    switch (id) {
+    case CaptureControl:
+        drawIcon(painter, ctCaptureImageIcon, rect);
+        break;
+    case AnnotateControl:
+        drawIcon(painter, focused ? ctSolidLineGreenIcon : ctSolidLineIcon, rect);
+        break;
+    case MuteControl:
+        drawIcon(painter, m_muted ? videoMuteRedIcon : videoMuteIcon, rect);
+        break;
+    case StepBackControl:
+        drawIcon(painter, videoStepBackIcon, rect);
+        break;
+    case StepForeControl:
+        drawIcon(painter, videoStepForeIcon, rect);
+        break;
+    case MagnifierControl:
+        drawIcon(painter, ctMagnifyingGlassIcon, rect);
+        break;
+    case AnnotateSolidControl:
+    case AnnotateDashedControl:
+    case AnnotationColorControl:
+    case EmptyControl:
+        break;
+    default:
+        MediaPlayer::paintControl(id, painter, rect);
+    }
+}
+
+void Video::activateControl(int id, ShapePtr self)
+{
+    Canvas *c = canvas();
+    switch (id) {
+    case CaptureControl:
+        captureImage();
+        break;
+    case AnnotateControl:
+    case AnnotateSolidControl:
+        if (c)
+            c->toggleAnnotationMode(self);
+        break;
+    case AnnotateDashedControl:
+        if (c) {
+            c->setDashStyle(3);
+            c->toggleAnnotationMode(self);
+        }
+        break;
+    case MuteControl:
+        toggleMute();
+        break;
+    case StepBackControl:
+        stepBack();
+        break;
+    case StepForeControl:
+        stepFore();
+        break;
+    case AnnotationColorControl:
+    case MagnifierControl:
+    case EmptyControl:
+        break;
+    default:
+        MediaPlayer::activateControl(id, self);
+    }
+}
+
+QList<CommandBarButton *> Video::contextButtons()
+{
+    static const char *const names[] = {"ctPlay",          "video_repeat",        "ctCaptureImage",
+                                        "ctSolidLine",     "sport_annotate_solid", "sport_annotate_dashed",
+                                        "format_color",    "video_mute",          "video_step_back",
+                                        "video_step_fore", "ctMagnifyingGlass"};
+    QList<CommandBarButton *> buttons;
+    QWidget *parentWidget = host() ? host()->widget() : nullptr;
+    QPointer<Video> self(this);
+    for (int id : m_controls) {
+        if (id < 0 || id > MagnifierControl)
+            continue;
+        CommandBarButton *button =
+            ShapeHooks::makeContextButton(QString::fromLatin1(names[id]), parentWidget, [self, id] {
+                if (!self)
+                    return;
+                ShapePtr me;
+                if (Canvas *c = self->canvas())
+                    if (PagePtr page = c->page())
+                        for (const ShapePtr &shape : page->shapes())
+                            if (shape.get() == self.data())
+                                me = shape;
+                if (id == PlayPauseControl)
+                    self->togglePauseMode(std::dynamic_pointer_cast<Container>(me));
+                else
+                    self->activateControl(id, me);
+            });
+        if (button)
+            buttons.append(button);
+    }
+    buttons += MediaPlayer::contextButtons();
+    return buttons;
+}
+
+void Video::save(QJsonObject &json)
+{
+    MediaPlayer::save(json);
+    if (!isAddress(m_mediaLocation)) {
+        ArchiveContext *context = ArchiveContext::current();
+        int unused = 0;
+        const QString entry = writeMediaEntry(QStringLiteral("video"), context ? context->videoEntryCount : unused);
+        json.insert(QStringLiteral("video"), entry);
+        json.insert(QStringLiteral("source"), m_sourceLocation);
+        json.insert(QStringLiteral("format"), m_format);
+    } else {
+        json.insert(QStringLiteral("video"), m_mediaLocation);
+        json.insert(QStringLiteral("source"), m_sourceLocation);
+    }
+    if (!m_importedVideoId.isEmpty())
+        json.insert(QStringLiteral("importedVideoId"), m_importedVideoId);
+    if (!m_importedScale.isEmpty()) {
+        json.insert(QStringLiteral("importedScaleWidth"), m_importedScale.width());
+        json.insert(QStringLiteral("importedScaleHeight"), m_importedScale.height());
+    }
+    if (!m_cachedFrame.isNull())
+        json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(m_cachedFrame));
+    if (m_widthWhenFrameCached > 0)
+        json.insert(QStringLiteral("widthWhenFrameCached"), m_widthWhenFrameCached);
+    if (!m_magnifier.isEmpty())
+        json.insert(QStringLiteral("magnifier"), m_magnifier);
+    json.insert(QStringLiteral("bookmarks"), m_bookmarks);
+}
+
+void Video::load(const QJsonObject &json)
+{
+    MediaPlayer::load(json);
+    m_format = json.value(QStringLiteral("format")).toString();
+    m_sourceLocation = json.value(QStringLiteral("source")).toString();
+    const QString video = json.value(QStringLiteral("video")).toString();
+    m_mediaLocation = isAddress(video) ? video : extractEntry(video);
+    if (json.contains(QStringLiteral("importedScaleWidth")))
+        m_importedScale = QSizeF(json.value(QStringLiteral("importedScaleWidth")).toDouble(),
+                                 json.value(QStringLiteral("importedScaleHeight")).toDouble());
+    if (json.contains(QStringLiteral("cachedFrame")))
+        readArchiveImage(m_cachedFrame, json.value(QStringLiteral("cachedFrame")));
+    if (json.contains(QStringLiteral("widthWhenFrameCached")))
+        m_widthWhenFrameCached = json.value(QStringLiteral("widthWhenFrameCached")).toInt();
+    m_importedVideoId = json.value(QStringLiteral("importedVideoId")).toString();
+    if (m_importedVideoId.isEmpty())
+        createPlayer();
+    else
+        m_linkPending = true;
+    m_magnifier = json.value(QStringLiteral("magnifier")).toObject();
+    m_bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
 }
 
 void Video::setScrollOffset(double offset)
@@ -53,14 +613,14 @@ double Video::visibleHeight() const
 
 std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
 {
+    if (!m_player)
+        return nullptr;
     const QPointF local = mapToLocal(point);
     const QRectF frame = boundingRect();
     if (contentHeight() > visibleHeight() && local.y() >= frame.height() - 30 && local.y() <= frame.height()
         && local.x() >= 0 && local.x() <= frame.width())
         return std::make_shared<ScrollController>(this, point, false, true);
-    // The player's own strips come with the player.
-    Q_UNUSED(self);
-    return nullptr;
+    return MediaPlayer::interactionTool(point, self);
 }
 
 namespace {
@@ -68,3 +628,4 @@ namespace {
     return std::make_shared<Video>(QString(), p);
 });
 } // namespace
+

@@ -1,27 +1,101 @@
 #pragma once
 
 #include "canvas/Scrollable.h"
-#include "document/Container.h"
+#include "shapes/media/MediaPlayer.h"
 
-/// A video player shape playing a local file or a web address.
-/// Made empty by the shape factory and filled by load().
-class Video : public Container, public Scrollable
+#include <QImage>
+#include <QJsonArray>
+#include <QPixmap>
+#include <QSizeF>
+
+class PreloadJob;
+class VlcQmlSource;
+class VlcQmlVideoOutput;
+
+/// The video shape: plays a local file (stored in the lesson package as
+/// "video<N>.<suffix>"), a video address, or an online video known by its page
+/// address or id, whose playback address the YouTubeDownloader fetches when
+/// first needed. Shows its picture through "qrc:/VideoPlayer.qml" (the
+/// VlcVideoOutput item fed by the shape's VlcQmlSource); without a playing
+/// picture it shows its cached first frame, taken by a muted preload run by the
+/// AsyncJobQueue. Carries annotation strokes as children. GUI thread only.
+class Video : public MediaPlayer, public Scrollable
 {
     Q_OBJECT
 
 public:
+    /// Control ids of the strip besides play/pause (0) and repeat (1).
+    enum VideoControl {
+        CaptureControl = 2,
+        AnnotateControl = 3,
+        AnnotateSolidControl = 4,
+        AnnotateDashedControl = 5,
+        AnnotationColorControl = 6,
+        MuteControl = 7,
+        StepBackControl = 8,
+        StepForeControl = 9,
+        MagnifierControl = 10,
+        EmptyControl = 11,
+    };
+
     Video(QString path, QObject *parent = nullptr);
     Video(const Video &other);
+    ~Video() override;
 
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     bool clipsChildren() const override;
-    /// Content wider than the shape: a press on the strip below the picture
-    /// (the lowest 30 px inside the frame) scrolls it sideways.
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
+    QQuickItem *quickItem() override;
+    void attachQuickItem() override;
     std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
+    QList<CommandBarButton *> contextButtons() override;
+    int controlButtonCount() const override;
+    QImage grabImage() override;
+    QPixmap toPixmap() override;
+    void setOpacity(double opacity) override;
+    const QPixmap &texture() override;
 
-    // Scrollable: the content scrolls sideways inside the frame; until the
-    // content is laid out it is as wide as the frame.
+    // MediaPlayer
+    bool tapContent(QPointF point, ShapePtr self) override;
+    void createPlayer() override;
+    void playPause(bool userAction) override;
+    void volumeChanged() override;
+    void paintControl(int id, QPainter *painter, QRectF rect) override;
+    void activateControl(int id, ShapePtr self) override;
+    void setupControls() override;
+    void setBackground(const QString &background) override;
+
+    /// Asks the link extractor for the playback address of an online video.
+    void findPlaybackLink(const QString &videoId, const QString &background);
+    /// Writes the video's address (or imported video id) to the log when its
+    /// playback failed.
+    void logIfUnloaded() const;
+    /// Queues a preload of the first frame when one is needed.
+    void startPreload();
+    /// The preload itself (run by the job): plays muted until the first frame.
+    void beginPreload();
+    /// Ends a preload that ran past its limit: stops the player, restores the
+    /// volume and ends the job.
+    void endPreload();
+    void firstFrameReady();
+    void cacheFrame();
+
+    VlcQmlSource *videoSource() const { return m_videoSource; }
+    QString importedVideoId() const { return m_importedVideoId; }
+    bool isExtractingLink() const { return m_extractingLink; }
+    bool isMuted() const { return m_muted; }
+    bool isPreloading() const { return m_preloading; }
+    bool isFirstFrameDone() const { return m_firstFrameDone; }
+    PreloadJob *preloadJob() const { return m_preloadJob; }
+    const QPixmap &cachedFrame() const { return m_cachedFrame; }
+    QSizeF importedScale() const { return m_importedScale; }
+
+    /// Sport controls in the strip; by default the edition's sport switch.
+    static void setSportControlsOverride(int enabled);
+
+    // Scrollable: the bookmark strip scrolls sideways.
     double scrollOffset() const override { return m_scrollOffset; }
     void setScrollOffset(double offset) override;
     double contentHeight() const override;
@@ -32,10 +106,39 @@ public:
     void setContentExtent(double extent) { m_contentExtent = extent; }
     void setHeaderHeight(double height) { m_headerHeight = height; }
 
+public slots:
+    void playbackLinkExtracted(QString link);
+    void playbackLinkError(QString error);
+    void mediaState(Vlc::State state) override;
+    void togglePauseMode(ContainerPtr sharedPtr) override;
+    void toggleMute();
+    void stepBack();
+    void stepFore();
+    /// Set when the player could not play the video's address.
+    bool playbackFailed() const { return m_playbackFailed; }
+    void setPlaybackFailed(bool failed) { m_playbackFailed = failed; }
+
 
 private:
-    QString m_path;
+    void finishPreloadJob();
+
+    bool m_firstFrameDone = false;
+    bool m_preloading = false;
+    bool m_extractingLink = false;
+    bool m_playAfterLink = false;
+    VlcQmlSource *m_videoSource = nullptr;
+    VlcQmlVideoOutput *m_videoOutput = nullptr;
+    QSizeF m_importedScale;
+    QString m_importedVideoId;
+    bool m_muted = false;
+    int m_volumeBeforeMute = 0;
+    QJsonArray m_bookmarks;
+    QJsonObject m_magnifier;
+    PreloadJob *m_preloadJob = nullptr;
+    QPixmap m_cachedFrame;
+    int m_widthWhenFrameCached = 0;
     double m_scrollOffset = 0;
     double m_contentExtent = 0;
     double m_headerHeight = 0;
+    bool m_playbackFailed = false;
 };

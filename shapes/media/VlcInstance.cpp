@@ -2,6 +2,7 @@
 
 #include "app/RunHooks.h"
 #include "app/Settings.h"
+#include "shapes/media/VlcQmlVideoOutput.h"
 #include <vlc/vlc.h>
 
 #include <QCoreApplication>
@@ -67,7 +68,13 @@ QStringList VlcInstance::defaultArguments()
     return {QStringLiteral("--intf=dummy"), QStringLiteral("--no-media-library"),
             QStringLiteral("--no-stats"), QStringLiteral("--no-osd"),
             QStringLiteral("--no-loop"), QStringLiteral("--no-video-title-show"),
-            QStringLiteral("--drop-late-frames")};
+            QStringLiteral("--drop-late-frames"),
+            // Pictures are taken through the video callbacks in I420; frames of a
+            // hardware decoder (VA-API surfaces) could not be converted to it.
+            QStringLiteral("--avcodec-hw=none"),
+            // Pictures are shown only through the QML video item: a player
+            // without one (a sound shape) opens no window of libvlc's own.
+            QStringLiteral("--vout=dummy")};
 }
 
 void VlcInstance::setPluginPath(const QString &folder)
@@ -90,6 +97,8 @@ namespace {
         vlcInstance = new VlcInstance(arguments, QCoreApplication::instance());
         if (!videoHttpProxy().isEmpty())
             vlcInstance->setHttpProxy(videoHttpProxy());
+        // The QML players import the video item as "VlcVideoOutput" 1.1.
+        VlcQmlVideoOutput::registerQmlType();
         // libvlc itself is set up when the first medium plays.
         return QStringLiteral("on-first-use");
     });

@@ -45,7 +45,7 @@ public:
     QStringList mediaOptions() const;
 
     // The options every instance starts from: no interface, no on-screen titles,
-    // late frames dropped.
+    // late frames dropped, software decoding (the pictures are read back).
     static QStringList defaultArguments();
 
     // Makes libvlc look for plug-ins in folder too, when that folder exists.

@@ -12,6 +12,7 @@ Grid::Grid(QObject *model, QObject *parent)
 Grid::Grid(const Grid &other)
     : FramedShape(other)
     , m_model(other.m_model)
+    , m_title(other.m_title)
 {
 }
 
@@ -73,3 +74,7 @@ namespace {
     return std::make_shared<Grid>(nullptr, p);
 });
 } // namespace
+
+void Grid::updateSubstitutes(bool, CommandPtr)
+{
+}

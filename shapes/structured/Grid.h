@@ -31,10 +31,21 @@ public:
     double headerHeight() const override { return m_headerHeight; }
     QPointF mapToContent(QPointF point) const override { return mapToLocal(point); }
     void setContentExtent(double extent) { m_contentExtent = extent; }
+
+    /// The table model shown (not owned; a team roster for roster tables).
+    QObject *tableModel() const { return m_model; }
+    /// The title drawn over the table (a roster's team name).
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    /// Marks the bench players of a roster table against the page's sports
+    /// field; with a command the change joins it. Rosters come with their
+    /// field's substitutions; until then there is nothing to mark.
+    void updateSubstitutes(bool syncPages, CommandPtr group);
     void setHeaderHeight(double height) { m_headerHeight = height; }
 
 private:
     QObject *m_model = nullptr;
+    QString m_title;
     double m_scrollOffset = 0;
     double m_contentExtent = 0;
     double m_headerHeight = 0;

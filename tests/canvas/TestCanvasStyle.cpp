@@ -12,7 +12,7 @@
 #include "shapes/media/Image.h"
 #include "ui/ColorSpectrum.h"
 
-#include <QListWidget>
+#include <QComboBox>
 #include <QSlider>
 #include <QTest>
 
@@ -232,8 +232,8 @@ void TestCanvasStyle::dashChoiceIsOneStep()
 {
     Scene scene;
     // On the canvas style alone
-    QListWidget *dashes = scene.popup->dashList();
-    emit dashes->itemClicked(dashes->item(2));
+    QComboBox *dashes = scene.popup->dashStyles();
+    emit dashes->activated(2);
     QCOMPARE(scene.canvas.dashStyle(), int(Qt::DotLine));
     QCOMPARE(scene.document.historySize(), 1);
     scene.document.undo();
@@ -242,7 +242,7 @@ void TestCanvasStyle::dashChoiceIsOneStep()
     // and on a selected stroke
     auto a = scene.stroke(100);
     scene.select({a});
-    emit dashes->itemClicked(dashes->item(1));
+    emit dashes->activated(1);
     QCOMPARE(a->dashStyle(), int(Qt::DashLine));
     QCOMPARE(scene.canvas.dashStyle(), int(Qt::SolidLine));
     scene.document.undo();

@@ -123,6 +123,7 @@ private slots:
     void scenarios();
     void withoutCanvasEveryContactIsOnNoShape();
     void replaceShapeMovesContactsAndForgetsTap();
+    void holdDurationIsSetPerRecognizer();
 
 private:
     void run(GestureRecognizer &recognizer, ManualClock &clock, const QString &script);
@@ -364,6 +365,26 @@ void TestGestureRecognizer::replaceShapeMovesContactsAndForgetsTap()
     recognizer.replaceShape(a, clone);
     run(recognizer, clock, "E 1R@100,100");
     QCOMPARE(log, (QStringList{"tap", "tap", "tap clone"}));
+}
+
+void TestGestureRecognizer::holdDurationIsSetPerRecognizer()
+{
+    // Given a recognizer without canvas whose hold lasts 2000 ms instead of 420
+    ManualClock clock;
+    const qint64 start = clock.now();
+    GestureRecognizer recognizer(nullptr);
+    QCOMPARE(recognizer.holdDuration(), GestureRecognizer::defaultHoldDuration);
+    QCOMPARE(GestureRecognizer::defaultHoldDuration, 420);
+    recognizer.setHoldDuration(2000);
+    Recorder recorder(&recognizer, [](const ShapePtr &) { return QStringLiteral("-"); },
+                      [&] { return clock.now() - start; });
+    // When a finger stays down 190 ms and then 2000 ms more
+    run(recognizer, clock, "B 1P@50,60; t 190; t 1999");
+    QCOMPARE(recorder.log, (QStringList{"holdStart 50,60@190", "progress"}));
+    run(recognizer, clock, "t 1; E 1R@50,60");
+    // Then the hold comes at 2190 ms, not at 610
+    QCOMPARE(recorder.log, (QStringList{"holdStart 50,60@190", "progress", "progress 100",
+                                        "hold 1 - F@2190", "holdCancel", "ended"}));
 }
 
 QTEST_MAIN(TestGestureRecognizer)

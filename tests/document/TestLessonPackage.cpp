@@ -1,4 +1,5 @@
 #include "document/ArchiveContext.h"
+#include "document/Container.h"
 #include "document/Document.h"
 #include "document/LessonThumbnail.h"
 #include "document/Page.h"
@@ -32,6 +33,8 @@ namespace {
 class MediaShape : public Image
 {
 public:
+    // Stands for a shape with entries of its own, not for a picture.
+    bool storesPicture() const override { return false; }
     explicit MediaShape(QObject *parent)
         : Image(QPixmap(), parent)
     {
@@ -69,6 +72,8 @@ public:
 class PatternShape : public Image
 {
 public:
+    // Stands for a shape with entries of its own, not for a picture.
+    bool storesPicture() const override { return false; }
     explicit PatternShape(QObject *parent)
         : Image(QPixmap(), parent)
     {
@@ -82,6 +87,8 @@ public:
 class PatternUser : public Image
 {
 public:
+    // Stands for a shape with entries of its own, not for a picture.
+    bool storesPicture() const override { return false; }
     explicit PatternUser(QObject *parent)
         : Image(QPixmap(), parent)
     {
@@ -293,7 +300,7 @@ void TestLessonPackage::buildLesson(Document &document, bool withMedia)
     }
     auto pattern = std::make_shared<PatternShape>(nullptr);
     pattern->setId(QStringLiteral("pattern-1"));
-    auto partner = std::make_shared<Image>(QPixmap(), static_cast<QObject *>(nullptr));
+    auto partner = std::make_shared<Container>(static_cast<QObject *>(nullptr));
     partner->setId(QStringLiteral("partner-1"));
     auto user = std::make_shared<PatternUser>(nullptr);
     user->setId(QStringLiteral("user-1"));

@@ -293,9 +293,9 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates_data()
         auto command = std::make_shared<GestureCommand>(&f.canvas);
         f.canvas.setGestureCommand(command);
         command->addShape(picture);
-        picture->moveBy(15, 15);
         for (const ShapePtr &stroke : picture->children())
             command->addShape(stroke);
+        picture->moveBy(15, 15); // its annotations move with it
         f.canvas.ungroup();
         f.canvas.setGestureCommand(nullptr);
         for (const ShapePtr &shape : f.canvas.selectedShapes())

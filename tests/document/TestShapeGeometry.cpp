@@ -2,6 +2,7 @@
 #include "document/HandleDrag.h"
 #include "document/Page.h"
 #include "document/StyleState.h"
+#include "document/Container.h"
 #include "shapes/media/Image.h"
 
 #include <QJsonDocument>
@@ -15,9 +16,9 @@ namespace {
 
 /// A 100 x 100 picture shape centred at (100, 100): bounding rectangle
 /// (50, 50, 100, 100), frame (17.5, 11.5) - (182.5, 182.5).
-std::shared_ptr<Image> makeBox(QObject *parent, double angle = 0)
+std::shared_ptr<Container> makeBox(QObject *parent, double angle = 0)
 {
-    auto shape = std::make_shared<Image>(QPixmap(), parent);
+    auto shape = std::make_shared<Container>(parent);
     shape->setCenter(QPointF(100, 100));
     shape->setFrameSize(QSizeF(100, 100));
     shape->setAngle(angle);
@@ -184,7 +185,7 @@ void TestShapeGeometry::boundScale()
     QFETCH(double, minimum);
     QFETCH(double, factor);
     QFETCH(double, expected);
-    Image shape(QPixmap(), static_cast<QObject *>(nullptr));
+    Container shape(static_cast<QObject *>(nullptr));
     shape.setFrameSize(size);
     QCOMPARE(shape.minimumWidth(), minimum);
     QCOMPARE(shape.boundScale(factor), expected);
@@ -296,7 +297,7 @@ void TestShapeGeometry::outerRectOfRotatedFrame()
 
 void TestShapeGeometry::finishLowersMinimumSize()
 {
-    auto shape = std::make_shared<Image>(QPixmap(), static_cast<QObject *>(nullptr));
+    auto shape = std::make_shared<Container>(static_cast<QObject *>(nullptr));
     shape->addPoint(QPointF(10, 10), 1);
     shape->addPoint(QPointF(30, 40), 1);
     shape->finish(shape);
@@ -337,7 +338,7 @@ void TestShapeGeometry::paintIntoFitsAndCentresWithExportFlag()
 
 void TestShapeGeometry::applyStyleChangesOnlyWhatDiffers()
 {
-    Image shape(QPixmap(), static_cast<QObject *>(nullptr));
+    Container shape(static_cast<QObject *>(nullptr));
     shape.setLineColor(QColor(10, 20, 30));
     auto style = shape.captureStyle();
     QCOMPARE(style->lineColor, QColor(10, 20, 30, 255));

@@ -4,6 +4,7 @@
 #include "document/LinkOpener.h"
 #include "document/Page.h"
 #include "mainwindow/CommandBarButton.h"
+#include "document/Container.h"
 #include "shapes/media/Image.h"
 #include "shapes/structured/TaskBoard.h"
 
@@ -98,7 +99,7 @@ void TestShapeLinks::pageLinks()
     canvas.setDocument(&document);
     QSignalSpy navigation(&canvas, &Canvas::requestNavigation);
     QSignalSpy minimize(&canvas, &Canvas::requestMinimize);
-    auto shape = std::make_shared<Image>(QPixmap(), &canvas);
+    auto shape = std::make_shared<Container>(&canvas);
     shape->setLink(link);
     shape->doubleTapped(QPointF());
     if (expected < 0) {
@@ -130,7 +131,7 @@ void TestShapeLinks::webLinks()
     QFETCH(QString, opened);
     Canvas canvas;
     QSignalSpy minimize(&canvas, &Canvas::requestMinimize);
-    auto shape = std::make_shared<Image>(QPixmap(), &canvas);
+    auto shape = std::make_shared<Container>(&canvas);
     shape->setLink(link);
     shape->activateLink();
     if (opened.isEmpty()) {
@@ -181,7 +182,7 @@ void TestShapeLinks::fileLinkAsksFirst()
 
     Canvas canvas;
     QSignalSpy minimize(&canvas, &Canvas::requestMinimize);
-    auto shape = std::make_shared<Image>(QPixmap(), &canvas);
+    auto shape = std::make_shared<Container>(&canvas);
     shape->setLink(QStringLiteral("file://") + path);
 
     m_answer = false;
@@ -226,7 +227,7 @@ void TestShapeLinks::fileLinkNeverRunsPrograms()
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
     Canvas canvas;
-    auto shape = std::make_shared<Image>(QPixmap(), &canvas);
+    auto shape = std::make_shared<Container>(&canvas);
     shape->setLink(QStringLiteral("file://") + path);
     shape->activateLink();
     QVERIFY(m_opened.isEmpty());
@@ -265,7 +266,7 @@ void TestShapeLinks::fullScreenUndoRestoresGeometryExactly()
     canvas.resize(1280, 720);
     canvas.setDocument(&document);
     canvas.setPage(page);
-    auto shape = std::make_shared<Image>(QPixmap(), &canvas);
+    auto shape = std::make_shared<Container>(&canvas);
     shape->setCenter(centre);
     shape->setFrameSize(size);
     shape->setAngle(angle);
@@ -310,10 +311,10 @@ void TestShapeLinks::secondShapeTakesFirstOutOfFullScreen()
     canvas.resize(800, 600);
     canvas.setDocument(&document);
     canvas.setPage(page);
-    auto first = std::make_shared<Image>(QPixmap(), &canvas);
+    auto first = std::make_shared<Container>(&canvas);
     first->setCenter(QPointF(100, 100));
     first->setFrameSize(QSizeF(50, 50));
-    auto second = std::make_shared<Image>(QPixmap(), &canvas);
+    auto second = std::make_shared<Container>(&canvas);
     second->setCenter(QPointF(400, 300));
     second->setFrameSize(QSizeF(80, 40));
     page->addShape(first);
@@ -354,7 +355,7 @@ void TestShapeLinks::resizingShapeTakesCanvasSize()
 void TestShapeLinks::contextButtons()
 {
     Canvas canvas;
-    auto shape = std::make_shared<Image>(QPixmap(), &canvas);
+    auto shape = std::make_shared<Container>(&canvas);
     QList<CommandBarButton *> buttons = shape->contextButtons();
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(buttons.first()->name(), QStringLiteral("ctFullscreen"));

@@ -1,0 +1,28 @@
+#include "collaboration/MobileCollabControlPanel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+MobileCollabControlPanel::MobileCollabControlPanel(QWidget *parent)
+    : Dialog(parent)
+{
+    setObjectName(QStringLiteral("MobileCollabControlPanel"));
+    setWindowTitle(tr("Connected devices"));
+    resize(520, 360);
+    auto *layout = new QVBoxLayout(this);
+    m_clients = new QTableWidget(0, 2, this);
+    m_clients->setHorizontalHeaderLabels({tr("Device"), tr("Address")});
+    m_clients->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_clients);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *close = new QPushButton(tr("Close"), this);
+    close->setObjectName(QStringLiteral("closeBtn"));
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    setupDialog();
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}

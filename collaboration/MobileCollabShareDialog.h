@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/Dialog.h"
+
+#include <QStringList>
+
+class QCheckBox;
+class QListWidget;
+
+/// Chooses who gets a shared shape: the clients of the running collaboration
+/// service, each with a check box, or "Send to All Clients". Accepted with
+/// "Send". Only reports the choice. GUI thread.
+class MobileCollabShareDialog : public Dialog
+{
+    Q_OBJECT
+
+public:
+    /// Lists the clients joined now (none while the service is stopped).
+    explicit MobileCollabShareDialog(QWidget *parent = nullptr);
+
+    bool isSendToAll() const;
+    /// Ids of the ticked clients, in list order.
+    QStringList selectedClients() const;
+
+    QListWidget *clientList() const { return m_list; }
+    QCheckBox *sendToAllBox() const { return m_sendToAll; }
+
+private:
+    QListWidget *m_list = nullptr;
+    QCheckBox *m_sendToAll = nullptr;
+};

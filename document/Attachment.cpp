@@ -1,0 +1,48 @@
+#include "document/Attachment.h"
+
+#include "document/ArchiveImages.h"
+#include "document/Shape.h"
+#include "document/ShapeFactory.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+void Attachment::write(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("name"), name);
+    QJsonObject shapeJson;
+    if (image)
+        image->save(shapeJson);
+    json.insert(QStringLiteral("shape"), shapeJson);
+    json.insert(QStringLiteral("thumbnail"), writeArchiveImage(thumbnail));
+}
+
+bool Attachment::read(const QJsonObject &json)
+{
+    const QJsonObject shapeJson = json.value(QStringLiteral("shape")).toObject();
+    const QString type = shapeJson.value(QStringLiteral("type")).toString();
+    if (!readableTypes().contains(type)) {
+        qWarning("Attachment of type \"%s\" skipped: only media can be attached", qPrintable(type.left(64)));
+        return false;
+    }
+    ShapePtr shape = createShapeOfType(type);
+    if (!shape) {
+        qWarning("Attachment of type \"%s\" skipped: the type is not known", qPrintable(type));
+        return false;
+    }
+    shape->load(shapeJson);
+    image = shape;
+    name = json.value(QStringLiteral("name")).toString();
+    thumbnail = QPixmap();
+    readArchiveImage(thumbnail, json.value(QStringLiteral("thumbnail")));
+    return true;
+}
+
+const QStringList &Attachment::readableTypes()
+{
+    static const QStringList types = {
+        QStringLiteral("image"), QStringLiteral("pdf"),   QStringLiteral("text"),
+        QStringLiteral("webPageSummary"), QStringLiteral("video"), QStringLiteral("audio"),
+    };
+    return types;
+}

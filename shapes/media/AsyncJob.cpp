@@ -1,0 +1,12 @@
+#include "shapes/media/AsyncJob.h"
+
+AsyncJob::AsyncJob()
+{
+    static const int registered = qRegisterMetaType<AsyncJob *>("AsyncJob*");
+    (void)registered;
+}
+
+void AsyncJob::timeOut()
+{
+    emit finished(this);
+}

@@ -1,0 +1,198 @@
+// The command bar's style, content, tool and collaborate categories: which
+// categories each edition shows, the style panel behind "style", and the
+// buttons whose drawn state follows the windows they open.
+
+#include "mainwindow/MainWindow.h"
+
+#include "app/EducationEdition.h"
+#include "app/Settings.h"
+#include "canvas/Canvas.h"
+#include "collaboration/MobileCollaboration.h"
+#include "document/Document.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandBarButton.h"
+#include "mainwindow/StylePopup.h"
+
+#include <QAbstractButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+/// The test edition: every optional feature set switched on.
+class EverythingEdition : public EducationEdition
+{
+public:
+    bool hasSport() const override { return true; }
+    bool hasHealth() const override { return true; }
+    bool hasProjects() const override { return true; }
+};
+
+QStringList names(const QList<CommandBarButton *> &buttons)
+{
+    QStringList list;
+    for (CommandBarButton *button : buttons)
+        list << (button ? button->name() : QStringLiteral("|"));
+    return list;
+}
+
+CommandBarButton *category(MainWindow &window, const QString &name)
+{
+    for (CommandBarButton *button : window.commandBar()->categoryButtons()) {
+        if (button->name() == name)
+            return button;
+    }
+    return nullptr;
+}
+
+CommandBarButton *toolButton(MainWindow &window, const QString &name)
+{
+    CommandBarButton *tool = category(window, QStringLiteral("tool"));
+    tool->showPopup();
+    for (CommandBarButton *button : tool->buttons()) {
+        if (button && button->name() == name)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestCommandCatalogueContent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void builtEditionHasNoOptionalCategories();
+    void testEditionAddsSportHealthAndProject();
+    void styleCategoryCarriesThePanelWithTheCanvasStyle();
+    void instrumentButtonsFollowTheirWindows();
+    void lessonWithAStopwatchShowsItAndItsButtonActive();
+    void collaborateButtonsFollowTheService();
+};
+
+void TestCommandCatalogueContent::cleanup()
+{
+    MainWindow::setCatalogueEdition(nullptr);
+    MobileCollaboration::stopService();
+    MobileCollaboration::setAcceptsFiles(false);
+    MainWindow::current = nullptr;
+}
+
+void TestCommandCatalogueContent::builtEditionHasNoOptionalCategories()
+{
+    MainWindow window;
+    const QStringList categories = names(window.commandBar()->categoryButtons());
+    QCOMPARE(categories.mid(0, 3), (QStringList{"draw", "shapes", "style"}));
+    for (const char *name : {"content", "camera", "map", "web", "tool", "collaborate"})
+        QVERIFY2(categories.contains(QLatin1String(name)), name);
+    for (const char *name : {"sport", "health", "project"})
+        QVERIFY2(!categories.contains(QLatin1String(name)), name);
+    QCOMPARE(categories.indexOf("camera"), categories.indexOf("content") + 1);
+    category(window, QStringLiteral("tool"))->showPopup();
+    const QStringList tools = names(category(window, QStringLiteral("tool"))->buttons());
+    QCOMPARE(tools.last(), QStringLiteral("tool_groups"));
+    QVERIFY(!tools.contains("tool_equipment"));
+    QVERIFY(!tools.contains("sport_team_roster"));
+}
+
+void TestCommandCatalogueContent::testEditionAddsSportHealthAndProject()
+{
+    EverythingEdition everything;
+    MainWindow::setCatalogueEdition(&everything);
+    MainWindow window;
+    const QStringList categories = names(window.commandBar()->categoryButtons());
+    const int content = categories.indexOf("content");
+    QCOMPARE(categories.mid(content, 5), (QStringList{"content", "sport", "health", "project", "camera"}));
+    category(window, QStringLiteral("tool"))->showPopup();
+    const QStringList tools = names(category(window, QStringLiteral("tool"))->buttons());
+    QCOMPARE(tools.mid(tools.lastIndexOf("|") + 1),
+             (QStringList{"tool_podcasts", "tool_groups", "tool_equipment", "sport_team_roster"}));
+}
+
+void TestCommandCatalogueContent::styleCategoryCarriesThePanelWithTheCanvasStyle()
+{
+    MainWindow window;
+    MainWindow::current = &window;
+    StylePopup *popup = window.stylePopup();
+    QVERIFY(popup);
+    QCOMPARE(category(window, QStringLiteral("style"))->popupWidget(), popup);
+    // Loaded with the canvas's drawing style at once.
+    QCOMPARE(popup->lineThicknessSlider()->value(), int(window.canvas()->lineWidth()));
+
+    // The panel drives the window's canvas.
+    popup->lineThicknessSlider()->setValue(4);
+    QCOMPARE(window.canvas()->lineWidth(), 4.0);
+    QCOMPARE(window.document()->historySize(), 0);
+
+    // Its pick buttons switch the window into the colour picker and out.
+    popup->linePickButton()->click();
+    QCOMPARE(window.activeToolKind(), 22);
+    popup->linePickButton()->click();
+    QCOMPARE(window.activeToolKind(), 0);
+}
+
+void TestCommandCatalogueContent::instrumentButtonsFollowTheirWindows()
+{
+    MainWindow window;
+    window.show();
+    CommandBarButton *calc = toolButton(window, QStringLiteral("tool_calc"));
+    CommandBarButton *clock = toolButton(window, QStringLiteral("tool_clock"));
+    CommandBarButton *rss = toolButton(window, QStringLiteral("tool_rss"));
+    QVERIFY(calc && clock && rss);
+    QVERIFY(!calc->isActive());
+    window.showCalculator();
+    QVERIFY(calc->isActive());
+    QVERIFY(window.canvas()->isModified());
+    window.showCalculator();
+    QVERIFY(!calc->isActive());
+    window.showAnalogClock();
+    QVERIFY(clock->isActive());
+    window.showAnalogClock();
+    QVERIFY(!clock->isActive());
+    window.showRss();
+    QVERIFY(rss->isActive());
+    window.showRss();
+    QVERIFY(!rss->isActive());
+}
+
+void TestCommandCatalogueContent::lessonWithAStopwatchShowsItAndItsButtonActive()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stopwatch.klp"));
+    {
+        MainWindow window;
+        window.showDigitalStopwatch();
+        QString error;
+        QVERIFY2(window.document()->save(path, QPixmap(), &error), qPrintable(error));
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(window.loadLesson(path, nullptr, true));
+    QWidget *stopwatch = window.openInstrument(QStringLiteral("stopwatch"));
+    QVERIFY(stopwatch);
+    QVERIFY(stopwatch->isVisible());
+    QVERIFY(toolButton(window, QStringLiteral("stopwatch_digital"))->isActive());
+    QVERIFY(!toolButton(window, QStringLiteral("clock_digital"))->isActive());
+}
+
+void TestCommandCatalogueContent::collaborateButtonsFollowTheService()
+{
+    MainWindow window;
+    CommandBarButton *collaborate = category(window, QStringLiteral("collaborate"));
+    collaborate->showPopup();
+    const QList<CommandBarButton *> buttons = collaborate->buttons();
+    QCOMPARE(names(buttons), (QStringList{"collaborate_enable", "collaborate_connect_screen",
+                                          "collaborate_control_panel", "collaborate_accept_files"}));
+    QVERIFY(!buttons.at(0)->isActive());
+    window.toggleCollaborationService();
+    QVERIFY(buttons.at(0)->isActive());
+    QVERIFY(!buttons.at(3)->isActive());
+    window.collaborationAcceptFiles();
+    QVERIFY(buttons.at(3)->isActive());
+}
+
+QTEST_MAIN(TestCommandCatalogueContent)
+#include "TestCommandCatalogueContent.moc"

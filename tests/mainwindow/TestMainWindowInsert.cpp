@@ -1,0 +1,398 @@
+// The lesson window's content commands on a real window, canvas and
+// history: where inserted files, pictures, cameras, maps, tables, task
+// boards, sports fields and team rosters land, and what is left alone.
+
+#include "mainwindow/MainWindow.h"
+
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "files/FileBrowser.h"
+#include "instruments/GroupConfig.h"
+#include "instruments/GroupList.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/LessonWindowServices.h"
+#include "shapes/media/Camera2.h"
+#include "shapes/media/Image.h"
+#include "shapes/structured/Grid.h"
+#include "shapes/structured/Map.h"
+#include "shapes/structured/TaskBoard.h"
+#include "sports/SportPlayer.h"
+#include "sports/SportTeamRoster.h"
+#include "sports/SportsField.h"
+#include "sports/SportsFieldSettingsDialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+/// A lesson window on screen, with its answers to the outside world.
+struct Window
+{
+    Window()
+    {
+        LessonWindowServices::instance().showMessage = [this](const QString &title, const QString &text, QWidget *) {
+            messages << title + QStringLiteral(": ") + text;
+        };
+        window.resize(1280, 800);
+        window.show();
+        MainWindow::current = &window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    ~Window()
+    {
+        LessonWindowServices::instance().reset();
+        MainWindow::current = nullptr;
+    }
+
+    Canvas *canvas() const { return window.canvas(); }
+    QList<ShapePtr> shapes() const { return canvas()->page()->shapes(); }
+    Document *lesson() const { return window.document(); }
+
+    MainWindow window;
+    QStringList messages;
+};
+
+QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::darkGreen);
+    const QString path = dir.filePath(name);
+    pixmap.save(path, "PNG");
+    return path;
+}
+
+/// Writes a fake video4linux folder with one device per name.
+void writeDevices(const QTemporaryDir &dir, const QStringList &names)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const QString folder = dir.filePath(QStringLiteral("video%1").arg(i));
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/name"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(names.at(i).toUtf8() + "\n");
+    }
+}
+
+QRectF frameOf(const ShapePtr &shape)
+{
+    return shape->boundingRect();
+}
+
+} // namespace
+
+class TestMainWindowInsert : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void threeFilesFromOneBrowserLandLeftToRight();
+    void unsupportedOrBrokenFileAddsNothing_data();
+    void unsupportedOrBrokenFileAddsNothing();
+    void secondContentTapShowsTheSameBrowser();
+    void desktopPictureKeepsThePenAFileSwitchesItOff();
+    void withoutACameraTheNoCameraBoxShows_data();
+    void withoutACameraTheNoCameraBoxShows();
+    void mapAndCameraLandCentredUnselected();
+    void taskBoardAndMedicalTableAreas();
+    void secondSportTapOpensTheFieldsSettings();
+    void cancelledSportsFieldLeavesPageAndHistory();
+    void fieldPlayersAndRostersAreOneHistoryEntry();
+    void rostersForTheFieldsTeamsWithoutAsking();
+    void withARosterOnThePageOneGuestRosterForAChosenGroup();
+    void cancelledGroupChoiceAddsNothing();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestMainWindowInsert::init()
+{
+    groupList() = GroupList();
+    Camera2::setDeviceFolder(m_dir.filePath(QStringLiteral("no-devices")));
+}
+
+void TestMainWindowInsert::cleanup()
+{
+    SportsField::setSettingsRunner({});
+    MainWindow::setGroupChooser({});
+    Camera2::setDeviceFolder(QString());
+}
+
+void TestMainWindowInsert::threeFilesFromOneBrowserLandLeftToRight()
+{
+    Window w;
+    w.window.insertFile();
+    FileBrowser *browser = w.window.insertFileBrowser();
+    QVERIFY(browser);
+    QVERIFY(browser->isVisible());
+    for (int i = 0; i < 3; ++i)
+        emit browser->addFile(writePicture(m_dir, QStringLiteral("p%1.png").arg(i), QSize(60, 40)));
+
+    QCOMPARE(w.shapes().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(std::dynamic_pointer_cast<Image>(w.shapes().at(i)));
+        QCOMPARE(frameOf(w.shapes().at(i)).topLeft(), QPointF(20 + i * 180, 20));
+    }
+    QVERIFY(w.canvas()->selectedShapes().isEmpty());
+    QCOMPARE(w.lesson()->historySize(), 3);
+}
+
+void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("unknown suffix") << "notes.xyz" << QByteArray("hello");
+    QTest::newRow("broken picture") << "broken.png" << QByteArray("not a png at all");
+    QTest::newRow("missing file") << "" << QByteArray();
+}
+
+void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QString path = m_dir.filePath(QStringLiteral("absent.png"));
+    if (!name.isEmpty()) {
+        path = m_dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    Window w;
+    w.window.insertFile();
+    emit w.window.insertFileBrowser()->addFile(path);
+    QVERIFY(w.shapes().isEmpty());
+    QCOMPARE(w.canvas()->insertPosition(), QPointF(20, 20));
+    QVERIFY(w.messages.isEmpty());
+    // The next good file still lands at the start.
+    emit w.window.insertFileBrowser()->addFile(writePicture(m_dir, QStringLiteral("ok.png"), QSize(30, 30)));
+    QCOMPARE(w.shapes().size(), 1);
+    QCOMPARE(frameOf(w.shapes().first()).topLeft(), QPointF(20, 20));
+}
+
+void TestMainWindowInsert::secondContentTapShowsTheSameBrowser()
+{
+    Window w;
+    w.window.insertFile();
+    QPointer<FileBrowser> first = w.window.insertFileBrowser();
+    QVERIFY(first);
+    first->hide();
+    w.window.insertFile();
+    QCOMPARE(w.window.insertFileBrowser(), first.data());
+    QVERIFY(first->isVisible());
+
+    delete first;
+    QVERIFY(!w.window.insertFileBrowser());
+    w.window.insertFile();
+    QVERIFY(w.window.insertFileBrowser());
+}
+
+void TestMainWindowInsert::desktopPictureKeepsThePenAFileSwitchesItOff()
+{
+    Window w;
+    w.window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
+    QPixmap picture(50, 50);
+    picture.fill(Qt::red);
+    w.window.addImageToWorkspace(picture);
+    QCOMPARE(w.shapes().size(), 1);
+    QCOMPARE(w.window.activeToolKind(), 1);
+
+    w.window.addFileToWorkspace(writePicture(m_dir, QStringLiteral("f.png"), QSize(30, 30)));
+    QCOMPARE(w.shapes().size(), 2);
+    QCOMPARE(w.window.activeToolKind(), 0);
+}
+
+void TestMainWindowInsert::withoutACameraTheNoCameraBoxShows_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::newRow("no device") << QStringList();
+    QTest::newRow("only the screen recorder") << QStringList{"screen-capture-recorder"};
+}
+
+void TestMainWindowInsert::withoutACameraTheNoCameraBoxShows()
+{
+    QFETCH(QStringList, devices);
+    QTemporaryDir folder;
+    writeDevices(folder, devices);
+    Camera2::setDeviceFolder(folder.path());
+    Window w;
+    w.window.insertCamera();
+    QCOMPARE(w.messages, QStringList{"No camera: No camera detected."});
+    QVERIFY(w.shapes().isEmpty());
+    QCOMPARE(w.lesson()->historySize(), 0);
+}
+
+void TestMainWindowInsert::mapAndCameraLandCentredUnselected()
+{
+    QTemporaryDir folder;
+    writeDevices(folder, {"screen-capture-recorder", "USB Camera"});
+    Camera2::setDeviceFolder(folder.path());
+    Window w;
+    w.window.insertMap();
+    w.window.insertCamera();
+    QVERIFY(w.messages.isEmpty());
+    QCOMPARE(w.shapes().size(), 2);
+    QVERIFY(std::dynamic_pointer_cast<Map>(w.shapes().at(0)));
+    QVERIFY(std::dynamic_pointer_cast<Camera2>(w.shapes().at(1)));
+    for (const ShapePtr &shape : w.shapes())
+        QCOMPARE(frameOf(shape), QRectF(200, 250, 400, 300));
+    QVERIFY(w.canvas()->selectedShapes().isEmpty());
+}
+
+void TestMainWindowInsert::taskBoardAndMedicalTableAreas()
+{
+    Window w;
+    w.window.commandBar()->setEdge(CommandBar::Edge(3));
+    const QRect free = w.window.freeCanvasArea();
+    QVERIFY(free.height() < w.canvas()->height());
+    w.window.insertProject();
+    w.window.insertGrid();
+    QCOMPARE(w.shapes().size(), 2);
+    QVERIFY(std::dynamic_pointer_cast<TaskBoard>(w.shapes().at(0)));
+    QRect board = free.adjusted(50, 50, -50, -50);
+    board.setWidth(board.width() * 2 / 3);
+    QCOMPARE(frameOf(w.shapes().at(0)), QRectF(board));
+    auto grid = std::dynamic_pointer_cast<Grid>(w.shapes().at(1));
+    QVERIFY(grid);
+    QCOMPARE(frameOf(grid), QRectF(w.canvas()->rect().adjusted(50, 50, -50, -50)));
+    QCOMPARE(w.lesson()->historySize(), 2);
+}
+
+void TestMainWindowInsert::secondSportTapOpensTheFieldsSettings()
+{
+    QList<bool> asked; // whether the roster box was offered (a new field)
+    SportsField::setSettingsRunner([&](SportsFieldSettingsDialog &dialog) {
+        asked << !dialog.showRostersBox()->isHidden();
+        return int(QDialog::Accepted);
+    });
+    Window w;
+    w.window.insertSportsField();
+    const int shapes = w.shapes().size();
+    const int history = w.lesson()->historySize();
+    w.window.insertSportsField();
+    QCOMPARE(asked, (QList<bool>{true, false}));
+    QCOMPARE(w.shapes().size(), shapes);
+    QCOMPARE(w.lesson()->historySize(), history);
+}
+
+void TestMainWindowInsert::cancelledSportsFieldLeavesPageAndHistory()
+{
+    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &) { return int(QDialog::Rejected); });
+    Window w;
+    w.window.insertSportsField();
+    QVERIFY(w.shapes().isEmpty());
+    QCOMPARE(w.lesson()->historySize(), 0);
+}
+
+void TestMainWindowInsert::fieldPlayersAndRostersAreOneHistoryEntry()
+{
+    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &dialog) {
+        dialog.showRostersBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    Window w;
+    w.window.insertSportsField();
+    const QList<ShapePtr> shapes = w.shapes();
+    auto field = std::dynamic_pointer_cast<SportsField>(shapes.first());
+    QVERIFY(field);
+    QVERIFY(field->isPinned());
+    const int players = 2 * SportsField::kTeamSize + 1; // and the ball
+    QCOMPARE(shapes.size(), 1 + players + 2);
+    auto home = std::dynamic_pointer_cast<Grid>(shapes.at(shapes.size() - 2));
+    auto guest = std::dynamic_pointer_cast<Grid>(shapes.last());
+    QVERIFY(home && guest);
+    QCOMPARE(home->title(), field->homeTeamName());
+    QCOMPARE(guest->title(), field->guestTeamName());
+    QVERIFY(!qobject_cast<SportTeamRoster *>(home->tableModel())->isVisitingTeam());
+    QVERIFY(qobject_cast<SportTeamRoster *>(guest->tableModel())->isVisitingTeam());
+    QCOMPARE(qobject_cast<SportTeamRoster *>(home->tableModel())->rowCount(), 20);
+    const QRect area = w.window.freeCanvasArea();
+    QCOMPARE(frameOf(home), QRectF(50, area.top() + 50, 270, area.height() - 100));
+    QCOMPARE(frameOf(guest).x(), w.canvas()->width() - 50.0 - 270);
+
+    QCOMPARE(w.lesson()->historySize(), 1);
+    w.lesson()->undo();
+    QVERIFY(w.shapes().isEmpty());
+    w.lesson()->redo();
+    QCOMPARE(w.shapes().size(), 1 + players + 2);
+}
+
+void TestMainWindowInsert::rostersForTheFieldsTeamsWithoutAsking()
+{
+    groupList().addGroup(QStringLiteral("Eagles"), {GroupMember::fromName(QStringLiteral("Ann"))});
+    groupList().addGroup(QStringLiteral("Hawks"), {GroupMember::fromName(QStringLiteral("Bo")),
+                                                   GroupMember::fromName(QStringLiteral("Cy"))});
+    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &dialog) {
+        dialog.homeTeamBox()->setText(QStringLiteral("Eagles"));
+        dialog.guestTeamBox()->setText(QStringLiteral("Hawks"));
+        return int(QDialog::Accepted);
+    });
+    int questions = 0;
+    MainWindow::setGroupChooser([&](QString *) {
+        ++questions;
+        return false;
+    });
+    Window w;
+    w.window.insertSportsField();
+    const int before = w.shapes().size();
+    w.window.insertTeamRoster();
+    QCOMPARE(questions, 0);
+    QCOMPARE(w.shapes().size(), before + 2);
+    auto home = std::dynamic_pointer_cast<Grid>(w.shapes().at(before));
+    auto guest = std::dynamic_pointer_cast<Grid>(w.shapes().at(before + 1));
+    QCOMPARE(home->title(), QStringLiteral("Eagles"));
+    QCOMPARE(guest->title(), QStringLiteral("Hawks"));
+    QCOMPARE(frameOf(home).x(), 40.0);
+    QCOMPARE(frameOf(guest).x(), frameOf(home).right() + 40);
+    auto *homeRoster = qobject_cast<SportTeamRoster *>(home->tableModel());
+    auto *guestRoster = qobject_cast<SportTeamRoster *>(guest->tableModel());
+    QVERIFY(!homeRoster->isVisitingTeam());
+    QVERIFY(guestRoster->isVisitingTeam());
+    QCOMPARE(homeRoster->rowCount(), 1);
+    QCOMPARE(guestRoster->data(guestRoster->index(1, 1)).toString(), QStringLiteral("Cy"));
+}
+
+void TestMainWindowInsert::withARosterOnThePageOneGuestRosterForAChosenGroup()
+{
+    groupList().addGroup(QStringLiteral("Eagles"), {GroupMember::fromName(QStringLiteral("Ann"))});
+    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &dialog) {
+        dialog.homeTeamBox()->setText(QStringLiteral("Eagles"));
+        dialog.showRostersBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    int questions = 0;
+    MainWindow::setGroupChooser([&](QString *group) {
+        ++questions;
+        *group = QStringLiteral("Eagles");
+        return true;
+    });
+    Window w;
+    w.window.insertSportsField(); // the field comes with its two rosters
+    const int before = w.shapes().size();
+    w.window.insertTeamRoster();
+    QCOMPARE(questions, 1);
+    QCOMPARE(w.shapes().size(), before + 1);
+    auto roster = std::dynamic_pointer_cast<Grid>(w.shapes().last());
+    QCOMPARE(roster->title(), QStringLiteral("Eagles"));
+    QCOMPARE(frameOf(roster).x(), 40.0);
+    QVERIFY(qobject_cast<SportTeamRoster *>(roster->tableModel())->isVisitingTeam());
+}
+
+void TestMainWindowInsert::cancelledGroupChoiceAddsNothing()
+{
+    MainWindow::setGroupChooser([](QString *) { return false; });
+    Window w;
+    w.window.insertTeamRoster();
+    QVERIFY(w.shapes().isEmpty());
+    QCOMPARE(w.lesson()->historySize(), 0);
+}
+
+QTEST_MAIN(TestMainWindowInsert)
+#include "TestMainWindowInsert.moc"

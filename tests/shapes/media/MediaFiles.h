@@ -1,0 +1,62 @@
+#pragma once
+
+// Test media made at run time with Debian's ffmpeg: a short H.264/AAC MP4 with
+// a red picture and a test tone, and a sound-only Ogg Vorbis file.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace MediaFixtures {
+
+// Runs ffmpeg with `arguments` (after "-y -loglevel error"); true when it
+// made `output`.
+inline bool ffmpeg(const QStringList &arguments, const QString &output)
+{
+    QProcess process;
+    QStringList all{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    all += arguments;
+    all += output;
+    process.start(QStringLiteral("ffmpeg"), all);
+    if (!process.waitForFinished(60000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// `seconds` of a `width` x `height` picture of `color` at 25 frames per second
+// with a 440 Hz tone, H.264 and AAC in MP4.
+inline bool makeMp4(const QString &path, int width = 320, int height = 240, double seconds = 2.0,
+                    const QString &color = QStringLiteral("red"))
+{
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=%1:size=%2:rate=25").arg(color, size), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"),
+                   QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                   QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                   QStringLiteral("-movflags"), QStringLiteral("+faststart")},
+                  path);
+}
+
+// A moving test picture (frames differ), H.264 in MP4 without sound.
+inline bool makeMovingMp4(const QString &path, int width, int height, double seconds)
+{
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(width).arg(height), QStringLiteral("-t"),
+                   QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                   QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("yuv420p")},
+                  path);
+}
+
+// `seconds` of a tone as Ogg Vorbis, no picture.
+inline bool makeOgg(const QString &path, double seconds = 2.0)
+{
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"),
+                   QString::number(seconds), QStringLiteral("-c:a"), QStringLiteral("libvorbis")},
+                  path);
+}
+
+} // namespace MediaFixtures

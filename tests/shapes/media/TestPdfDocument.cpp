@@ -1,0 +1,360 @@
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "shapes/media/DocumentConverter.h"
+#include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
+#include "tests/shapes/media/MediaFixtures.h"
+
+#include <QtTest>
+
+#include <QJsonObject>
+#include <QQuickItem>
+#include "canvas/QuickWidget.h"
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace media_test;
+
+namespace {
+
+/// A converter that never starts a program: it fails, succeeds with a given
+/// PDF, or stays pending, as the test sets it.
+class FakeConverter : public DocumentConverter
+{
+public:
+    enum class Outcome { Pending, Fail, Succeed };
+    static Outcome outcome;
+    static QString resultPdf;
+    static int started;
+
+    using DocumentConverter::DocumentConverter;
+    bool convert(const QString &, const QString &pdfPath) override
+    {
+        ++started;
+        if (outcome == Outcome::Fail) {
+            setErrorString(QStringLiteral("no office"));
+            QMetaObject::invokeMethod(this, [this] { emit conversionFailed(target()); }, Qt::QueuedConnection);
+        } else if (outcome == Outcome::Succeed) {
+            QFile::remove(pdfPath);
+            QFile::copy(resultPdf, pdfPath);
+            QMetaObject::invokeMethod(this, [this, pdfPath] { emit conversionDone(pdfPath, target()); },
+                                      Qt::QueuedConnection);
+        }
+        return true;
+    }
+};
+FakeConverter::Outcome FakeConverter::outcome = FakeConverter::Outcome::Pending;
+QString FakeConverter::resultPdf;
+int FakeConverter::started = 0;
+
+/// A lesson of one page on a canvas with its QML scene.
+struct Board
+{
+    Board()
+        : quick(QUrl(QStringLiteral("qrc:/Root.qml")))
+    {
+        canvas.resize(1280, 800);
+        canvas.setQuickWidget(&quick);
+        canvas.setDocument(&document);
+        page = document.pageAt(0);
+        canvas.setPage(page);
+    }
+    std::shared_ptr<PdfDocument> place(const QString &path)
+    {
+        auto pdf = std::make_shared<PdfDocument>(path, &canvas);
+        page->addShape(pdf);
+        pdf->attachQuickItem();
+        return pdf;
+    }
+
+    Document document;
+    QuickWidget quick;
+    Canvas canvas;
+    PagePtr page;
+};
+
+} // namespace
+
+class TestPdfDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void a4AreaFitted();
+    void pageTurnsAreUndoable();
+    void renderGrowsAndNeverShrinks();
+    void entriesRenumberedPerSave();
+    void missingFillBackgroundReadsFalse();
+    void importedBytesRoundTrip();
+    void failedConversionShowsError();
+    void unsafeImportedExtensionRefused_data();
+    void unsafeImportedExtensionRefused();
+    void damagedFileShowsErrorAndKeepsBytes();
+    void fileGoneAtSaveIsWarned();
+    void progressAnimationWhileConverting();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_pdf3; // three pages: A4, A4 landscape, A5
+    QString m_a4;
+};
+
+void TestPdfDocument::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_pdf3 = m_dir.filePath(QStringLiteral("three.pdf"));
+    m_a4 = m_dir.filePath(QStringLiteral("a4.pdf"));
+    QVERIFY(writePdf(m_pdf3, {a4(), QSizeF(842, 595), QSizeF(420, 595)}));
+    QVERIFY(writePdf(m_a4, {a4()}));
+    DocumentConverter::setMaker([](ShapePtr target, QObject *parent) -> DocumentConverter * {
+        return new FakeConverter(std::move(target), parent);
+    });
+}
+
+void TestPdfDocument::cleanup()
+{
+    FakeConverter::outcome = FakeConverter::Outcome::Pending;
+    FakeConverter::started = 0;
+}
+
+void TestPdfDocument::a4AreaFitted()
+{
+    PdfDocument pdf(m_a4, nullptr);
+    QVERIFY(pdf.hasDocument());
+    QCOMPARE(pdf.pageCount(), 1);
+    QCOMPARE(pdf.center(), QPointF(400, 300));
+    const QSizeF size = pdf.frameSize();
+    QVERIFY(std::abs(size.width() * size.height() - 294 * 415.8) < 1);
+    QVERIFY(std::abs(size.width() / size.height() - 595.0 / 842.0) < 1e-6);
+    QCOMPARE(pdf.pageImage().size(), QSize(595, 842)); // one pixel per point
+    QVERIFY(pdf.errorText().isEmpty());
+    QVERIFY(pdf.fillBackground());
+}
+
+void TestPdfDocument::pageTurnsAreUndoable()
+{
+    Board board;
+    auto pdf = board.place(m_pdf3);
+    QCOMPARE(pdf->pageCount(), 3);
+    // A picture as the annotation: it shows through an item of its own.
+    auto first = std::make_shared<Image>(QPixmap(20, 20), &board.canvas);
+    first->setCenter(pdf->center());
+    pdf->addChild(first, true);
+    QVERIFY(first->isInScene());
+    const int history = board.document.historySize();
+
+    pdf->previousPage(); // nothing before the first page
+    QCOMPARE(board.document.historySize(), history);
+
+    pdf->nextPage();
+    QCOMPARE(pdf->currentPage(), 1);
+    // The frame takes the landscape page's proportions, keeping its area.
+    QVERIFY(pdf->frameSize().width() > pdf->frameSize().height());
+    QVERIFY(!first->isInScene());
+    QVERIFY(!pdf->shownChildren().contains(first));
+    pdf->nextPage();
+    QCOMPARE(pdf->currentPage(), 2);
+    pdf->nextPage(); // nothing after the last page
+    QCOMPARE(board.document.historySize(), history + 2);
+
+    board.document.undo();
+    board.document.undo();
+    QCOMPARE(pdf->currentPage(), 0);
+    QVERIFY(first->isInScene());
+    QCOMPARE(pdf->shownChildren(), QList<ShapePtr>{first});
+    QCOMPARE(pdf->pageChildren(0), QList<ShapePtr>{first});
+    board.document.redo();
+    QCOMPARE(pdf->currentPage(), 1);
+}
+
+void TestPdfDocument::renderGrowsAndNeverShrinks()
+{
+    PdfDocument pdf(m_a4, nullptr);
+    QCOMPARE(pdf.pageImage().width(), 595);
+    pdf.scaleBy(3, pdf.center().x(), pdf.center().y()); // about 880 wide
+    pdf.invalidateTexture();
+    const int grown = pdf.pageImage().width();
+    QCOMPARE(grown, qRound(pdf.frameSize().width()));
+    QVERIFY(grown > 595);
+    pdf.scaleBy(0.3, pdf.center().x(), pdf.center().y());
+    pdf.invalidateTexture();
+    QCOMPARE(pdf.pageImage().width(), grown);
+}
+
+void TestPdfDocument::entriesRenumberedPerSave()
+{
+    Document document;
+    document.pageAt(0)->addShape(std::make_shared<PdfDocument>(m_a4, nullptr));
+    document.pageAt(0)->addShape(std::make_shared<PdfDocument>(m_pdf3, nullptr));
+    const QString path = m_dir.filePath(QStringLiteral("two.klp"));
+    QFile a4(m_a4), three(m_pdf3);
+    QVERIFY(a4.open(QIODevice::ReadOnly) && three.open(QIODevice::ReadOnly));
+    const QByteArray a4Bytes = a4.readAll(), threeBytes = three.readAll();
+    for (int round = 0; round < 2; ++round) {
+        QString error;
+        auto loaded = saveAndLoad(document, path, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        QCOMPARE(zipEntry(path, QStringLiteral("pdf0.pdf")), a4Bytes);
+        QCOMPARE(zipEntry(path, QStringLiteral("pdf1.pdf")), threeBytes);
+        QVERIFY(!zipNames(path).contains(QStringLiteral("pdf2.pdf")));
+        auto second = std::dynamic_pointer_cast<PdfDocument>(loaded->pageAt(0)->shapes().value(1));
+        QVERIFY(second);
+        QCOMPARE(second->pageCount(), 3);
+        QCOMPARE(second->source(), m_pdf3);
+    }
+}
+
+void TestPdfDocument::missingFillBackgroundReadsFalse()
+{
+    PdfDocument made(m_a4, nullptr);
+    QVERIFY(made.fillBackground());
+    QJsonObject json;
+    made.save(json);
+    QCOMPARE(json.value(QStringLiteral("fillBackground")).toBool(), true);
+    json.remove(QStringLiteral("fillBackground"));
+    PdfDocument read(QString(), nullptr);
+    read.load(json);
+    QVERIFY(!read.fillBackground());
+}
+
+void TestPdfDocument::importedBytesRoundTrip()
+{
+    const QByteArray office = QByteArrayLiteral("PK\x03\x04 pretend office file");
+    QJsonObject json;
+    PdfDocument(QString(), nullptr).save(json);
+    json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(office.toBase64()));
+    json.insert(QStringLiteral("importedExt"), QStringLiteral("docx"));
+    json.insert(QStringLiteral("importedScaleWidth"), 0.5);
+    json.insert(QStringLiteral("importedScaleHeight"), 0.25);
+
+    // Pending: the shape converts and keeps the bytes for the next save.
+    PdfDocument pending(QString(), nullptr);
+    pending.load(json);
+    QCOMPARE(FakeConverter::started, 1);
+    QVERIFY(pending.isConverting());
+    QCOMPARE(pending.importedBytes(), office);
+    QJsonObject saved;
+    pending.save(saved);
+    QCOMPARE(QByteArray::fromBase64(saved.value(QStringLiteral("importedBytes")).toString().toLatin1()), office);
+    QCOMPARE(saved.value(QStringLiteral("importedExt")).toString(), QStringLiteral("docx"));
+    QCOMPARE(saved.value(QStringLiteral("importedScaleWidth")).toDouble(), 0.5);
+
+    // Succeeding: the converted PDF becomes the document, the keys go.
+    FakeConverter::outcome = FakeConverter::Outcome::Succeed;
+    FakeConverter::resultPdf = m_a4;
+    PdfDocument converted(QString(), nullptr);
+    converted.load(json);
+    QTRY_VERIFY(!converted.isConverting());
+    QVERIFY(converted.hasDocument());
+    QCOMPARE(converted.frameSize(), QSizeF(595 * 0.5, 842 * 0.25));
+    QJsonObject after;
+    converted.save(after);
+    QVERIFY(!after.contains(QStringLiteral("importedBytes")));
+    QVERIFY(!after.contains(QStringLiteral("importedScaleWidth")));
+}
+
+void TestPdfDocument::failedConversionShowsError()
+{
+    FakeConverter::outcome = FakeConverter::Outcome::Fail;
+    QJsonObject json;
+    PdfDocument(QString(), nullptr).save(json);
+    json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(QByteArray("abc").toBase64()));
+    json.insert(QStringLiteral("importedExt"), QStringLiteral("pptx"));
+    PdfDocument pdf(QString(), nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be converted")));
+    pdf.load(json);
+    QTRY_VERIFY(!pdf.isConverting());
+    QVERIFY(!pdf.errorText().isEmpty());
+    QCOMPARE(pdf.importedBytes(), QByteArray("abc")); // tried again next time
+}
+
+void TestPdfDocument::unsafeImportedExtensionRefused_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("parent folder") << "../../etc/x";
+    QTest::newRow("slash") << "doc/x";
+    QTest::newRow("empty") << "";
+    QTest::newRow("too long") << "docxdocxdocx";
+}
+
+void TestPdfDocument::unsafeImportedExtensionRefused()
+{
+    QFETCH(QString, extension);
+    QJsonObject json;
+    PdfDocument(QString(), nullptr).save(json);
+    json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(QByteArray("abc").toBase64()));
+    json.insert(QStringLiteral("importedExt"), extension);
+    PdfDocument pdf(QString(), nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unusable file type")));
+    pdf.load(json);
+    QCOMPARE(FakeConverter::started, 0);
+    QVERIFY(!pdf.isConverting());
+    QVERIFY(!pdf.errorText().isEmpty());
+}
+
+void TestPdfDocument::damagedFileShowsErrorAndKeepsBytes()
+{
+    const QString path = m_dir.filePath(QStringLiteral("damaged.pdf"));
+    const QByteArray garbage("%PDF-1.4\nthis is not really a pdf\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    Board board;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged")));
+    auto pdf = board.place(path);
+    QVERIFY(!pdf->hasDocument());
+    QCOMPARE(pdf->pageCount(), 0);
+    QVERIFY(pdf->errorText().contains(QStringLiteral("damaged")));
+    QVERIFY(pdf->quickItem()); // the error shows in the shape
+    const QImage shown = pdf->texture().toImage();
+    QVERIFY(!shown.isNull());
+    QVERIFY(shown.pixelColor(1, shown.height() / 2).red() > shown.pixelColor(1, shown.height() / 2).green()); // the red error frame
+
+    const QString lesson = m_dir.filePath(QStringLiteral("damaged.klp"));
+    QVERIFY(board.document.save(lesson, QPixmap()));
+    QCOMPARE(zipEntry(lesson, QStringLiteral("pdf0.pdf")), garbage);
+    QVERIFY(pdf->extractPages().isEmpty());
+    QString error;
+    QVERIFY(!pdf->exportPdf(m_dir.filePath(QStringLiteral("never.pdf")), &error));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+}
+
+void TestPdfDocument::fileGoneAtSaveIsWarned()
+{
+    const QString path = m_dir.filePath(QStringLiteral("gone.pdf"));
+    QVERIFY(QFile::copy(m_a4, path));
+    Document document;
+    document.pageAt(0)->addShape(std::make_shared<PdfDocument>(path, nullptr));
+    QVERIFY(QFile::remove(path));
+    SaveReport report;
+    QVERIFY(Document::writeSnapshot(document.snapshot(), m_dir.filePath(QStringLiteral("gone.klp")), QPixmap(), {},
+                                    &report));
+    QCOMPARE(report.warnings.size(), 1);
+    QVERIFY(report.warnings.first().contains(QStringLiteral("gone.pdf")));
+}
+
+void TestPdfDocument::progressAnimationWhileConverting()
+{
+    Board board;
+    auto pdf = std::make_shared<PdfDocument>(QString(), &board.canvas);
+    pdf->setConverting(true);
+    board.page->addShape(pdf);
+    pdf->attachQuickItem();
+    QCOMPARE(pdf->frameSize(), QSizeF(120, 120));
+    QVERIFY(pdf->progressItem());
+    QVERIFY(pdf->progressItem()->parentItem());
+    pdf->setSource(m_a4);
+    QVERIFY(!pdf->isConverting());
+    QVERIFY(!pdf->progressItem());
+    QVERIFY(pdf->hasDocument());
+    QVERIFY(pdf->isInScene());
+}
+
+QTEST_MAIN(TestPdfDocument)
+#include "TestPdfDocument.moc"
