@@ -96,11 +96,15 @@ void TestStartScreen::init()
 
 void TestStartScreen::cleanup()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *widget : windows) {
-        if (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)
-            || qobject_cast<SplitScreenWindow *>(widget))
-            delete widget;
+    // Deleting one window can take others of the list with it (its own
+    // top-level children): each is looked at only while it lives.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows.append(widget);
+    for (const QPointer<QWidget> &widget : qAsConst(windows)) {
+        if (widget && (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)
+                       || qobject_cast<SplitScreenWindow *>(widget)))
+            delete widget.data();
     }
     StartScreen::minimizedWindows().clear();
     LessonWindowServices::instance().reset();
