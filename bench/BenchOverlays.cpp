@@ -7,10 +7,15 @@
 // whole overlay repainted, for comparison. Run the release build under Xvfb
 // with a 3840 x 2160 screen:
 //   xvfb-run -s "-screen 0 3840x2160x24" env QT_QPA_PLATFORM=xcb build/release/bin/bench_overlays
+// With --lesson-window the board below is the lesson window itself (canvas
+// over its Qt Quick scene, composed by OpenGL: llvmpipe under Xvfb); the
+// targets are for the overlays' own painting over the plain board.
 
 #include "instruments/CurtainOverlay.h"
 #include "instruments/RulerOverlay.h"
 #include "instruments/SpotlightOverlay.h"
+#include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/MainWindow.h"
 #include "ui/IconSet.h"
 
 #include <QApplication>
@@ -94,17 +99,25 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     initIcons();
-    // The board below: an opaque white widget, as cheap as a board can be.
-    QWidget board;
-    board.setAutoFillBackground(true);
-    QPalette palette = board.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    board.setPalette(palette);
+    const bool lessonWindow = app.arguments().contains(QStringLiteral("--lesson-window"));
+    // The board below: an opaque white widget, as cheap as a board can be,
+    // or the lesson window.
+    LessonWindowServices::instance().useSplash = [] { return false; };
+    QWidget plain;
+    MainWindow *window = lessonWindow ? new MainWindow : nullptr;
+    QWidget &board = window ? *static_cast<QWidget *>(window) : plain;
+    if (!window) {
+        plain.setAutoFillBackground(true);
+        QPalette palette = plain.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        plain.setPalette(palette);
+    }
     board.setGeometry(0, 0, 3840, 2160);
     board.show();
     QApplication::processEvents();
     if (board.size() != QSize(3840, 2160))
         std::printf("note: the board is %d x %d, not 3840 x 2160\n", board.width(), board.height());
+    std::printf("board below: %s\n", window ? "the lesson window" : "a plain white widget");
 
     {
         auto *curtain = new CurtainOverlay(&board);
@@ -135,5 +148,6 @@ int main(int argc, char **argv)
         report("ruler at 60 degrees, slid along", step, fullRepaintMs(ruler));
         delete ruler;
     }
+    delete window;
     return 0;
 }

@@ -636,6 +636,11 @@ void Canvas::setQuickWidget(QQuickWidget *quickWidget)
 {
     m_quickWidget = quickWidget;
     QQuickItem *root = sceneRoot();
+    // Over a scene the canvas paints only what is being drawn, not every
+    // pixel: it must not claim to be opaque, or the window keeps whatever
+    // a widget above it (an overlay, a bar) left there instead of showing
+    // the scene again.
+    setAttribute(Qt::WA_OpaquePaintEvent, !root);
     m_fullScreenBackgroundItem = findItem(root, QStringLiteral("fullScreenBackground"));
     m_holdProgressItem = findItem(root, QStringLiteral("holdProgress"));
     if (!quickWidget)

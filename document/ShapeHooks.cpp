@@ -43,3 +43,23 @@ std::shared_ptr<MobileCollabSharedFile> makeSharedFile(const QByteArray &bytes, 
 }
 
 } // namespace ShapeHooks
+
+namespace {
+ShapeHooks::ContextButtonStateSetter &contextButtonStateSetter()
+{
+    static ShapeHooks::ContextButtonStateSetter setter;
+    return setter;
+}
+} // namespace
+
+void ShapeHooks::setContextButtonStateSetter(ContextButtonStateSetter setter)
+{
+    contextButtonStateSetter() = std::move(setter);
+}
+
+void ShapeHooks::setContextButtonState(CommandBarButton *button, const QString &activeName, const QString &color,
+                                       std::function<bool()> active)
+{
+    if (button && contextButtonStateSetter())
+        contextButtonStateSetter()(button, activeName, color, std::move(active));
+}

@@ -35,4 +35,14 @@ void setSharedFileMaker(SharedFileMaker maker);
 /// Null without a maker.
 std::shared_ptr<MobileCollabSharedFile> makeSharedFile(const QByteArray &bytes, const QString &link);
 
+/// Gives a context button made by the maker its active look: the icon
+/// ":/icons/svg/<activeName>.svg" recoloured `color` ("white" when empty), shown
+/// while `active` answers true.
+using ContextButtonStateSetter = std::function<void(CommandBarButton *button, const QString &activeName,
+                                                    const QString &color, std::function<bool()> active)>;
+void setContextButtonStateSetter(ContextButtonStateSetter setter);
+/// Nothing without a setter or a button.
+void setContextButtonState(CommandBarButton *button, const QString &activeName, const QString &color,
+                           std::function<bool()> active);
+
 } // namespace ShapeHooks

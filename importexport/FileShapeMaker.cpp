@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSize>
+
+namespace {
+// Larger picture files are refused rather than read whole.
+constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+} // namespace
 
 ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
 {
@@ -21,13 +25,18 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
         return nullptr;
     const QString suffix = info.suffix().toLower();
     if (imageSuffixes.contains(suffix)) {
+        if (suffix == QLatin1String("gif"))
+            return std::make_shared<Image>(path, true, parent);
+        // The lesson keeps the file's own bytes; the picture is decoded within
+        // the picture limits.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (info.size() > kMaxPictureFileBytes || !file.open(QIODevice::ReadOnly))
             return nullptr;
-        const QImage picture = decodePictureToFit(&file, QSize(kMaxPictureSide, kMaxPictureSide));
+        const QByteArray bytes = file.readAll();
+        const QImage picture = decodePictureBytes(bytes);
         if (picture.isNull())
             return nullptr;
-        return std::make_shared<Image>(QPixmap::fromImage(picture), parent);
+        return std::make_shared<Image>(QPixmap::fromImage(picture), parent, bytes, path);
     }
     if (suffix == QLatin1String("pdf"))
         return std::make_shared<PdfDocument>(path, parent);

@@ -5,6 +5,7 @@
 #include "ui/PointerEvent.h"
 
 #include <QJsonObject>
+#include <QLineF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -98,13 +99,60 @@ void SpotlightOverlay::keepInside()
     m_holeCenter = QPoint(x, y);
 }
 
-void SpotlightOverlay::holeChanged(const QRect &before)
+namespace {
+
+/// A few rectangles that cover the ring of radii [inner, outer] about
+/// `centre`: the bounding boxes of its sectors.
+QRegion ringCover(QPointF centre, double inner, double outer)
 {
-    const int margin = kRimWidth + 1;
-    update((QRegion(before.adjusted(-margin, -margin, margin, margin))
-            + QRegion(holeRect().adjusted(-margin, -margin, margin, margin))
-            + QRegion(closeRect()))
-           & rect());
+    const double pi = 4.0 * std::atan(1.0);
+    const int sectors = qBound(8, int(outer / 16), 64);
+    const double step = 2 * pi / sectors;
+    // How far an arc bulges beyond the chord between its ends.
+    const double bulge = outer * (1 - std::cos(step / 2)) + 1;
+    QRegion region;
+    for (int k = 0; k < sectors; ++k) {
+        QRectF box;
+        for (double angle : {k * step, (k + 0.5) * step, (k + 1) * step}) {
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            const QRectF points = QRectF(centre + direction * inner, centre + direction * outer).normalized();
+            box = box.isNull() ? points : box.united(points);
+        }
+        region += box.adjusted(-bulge, -bulge, bulge, bulge).toAlignedRect();
+    }
+    return region;
+}
+
+} // namespace
+
+QRegion SpotlightOverlay::changedArea(QPoint fromCentre, double fromRadius) const
+{
+    // A pixel changes only when it is inside one hole and outside the other
+    // (or under a rim): it then lies within the distance d of the centres
+    // inside the one hole's rim. Cover those two rings, or, when they are
+    // wide, the squares of both holes.
+    const double d = QLineF(fromCentre, m_holeCenter).length();
+    const double margin = kRimWidth + 2;
+    QRegion area;
+    auto cover = [&area, margin](QPoint centre, double radius, double otherRadius, double d) {
+        const double inner = otherRadius - d - margin;
+        const double outer = radius + margin;
+        if (inner > outer)
+            return; // this hole lies inside the other one
+        if (inner < outer / 2) {
+            area += QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer).toAlignedRect();
+            return;
+        }
+        area += ringCover(QPointF(centre), inner, outer);
+    };
+    cover(fromCentre, fromRadius, m_radius, d);
+    cover(m_holeCenter, m_radius, fromRadius, d);
+    return area & rect();
+}
+
+void SpotlightOverlay::holeChanged(QPoint fromCentre, double fromRadius)
+{
+    update(changedArea(fromCentre, fromRadius));
 }
 
 void SpotlightOverlay::paintEvent(QPaintEvent *event)
@@ -121,12 +169,50 @@ void SpotlightOverlay::paintEvent(QPaintEvent *event)
         painter.setClipping(false);
     }
 
-    QPen rim(Qt::black, kRimWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    painter.setPen(rim);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(hole);
+    paintRim(&painter, hole);
 
     drawIcon(&painter, windowsCloseIcon, QRectF(closeRect()), Qt::transparent);
+}
+
+namespace {
+
+/// Strokes the rim of the hole inscribed in `hole`, as painted by `painter`.
+void strokeRim(QPainter *painter, const QRect &hole)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(Qt::black, kRimWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(hole);
+}
+
+/// Room around the hole's square for the rim's outer half and its antialiasing.
+constexpr int kRimPad = kRimWidth;
+/// Holes up to this diameter keep their stroked rim as a picture (23 MB at most).
+constexpr int kMaxCachedRimDiameter = 2400;
+
+} // namespace
+
+void SpotlightOverlay::paintRim(QPainter *painter, const QRect &hole)
+{
+    // Stroking a large antialiased ellipse costs more than the rest of a
+    // drag step; while the hole only moves its rim keeps its pixels, so the
+    // rim is stroked once into a picture and copied (the second paint of a
+    // size makes the picture; a growing hole is stroked at each size).
+    const QSize size = hole.size();
+    const bool cacheable = size.width() <= kMaxCachedRimDiameter && size.height() <= kMaxCachedRimDiameter;
+    if (cacheable && m_rimSize != size && m_lastRimSize == size) {
+        m_rim = QImage(size + QSize(2 * kRimPad, 2 * kRimPad), QImage::Format_ARGB32_Premultiplied);
+        m_rim.fill(Qt::transparent);
+        QPainter rim(&m_rim);
+        strokeRim(&rim, QRect(QPoint(kRimPad, kRimPad), size));
+        m_rimSize = size;
+    }
+    m_lastRimSize = size;
+    if (cacheable && m_rimSize == size) {
+        painter->drawImage(hole.topLeft() - QPoint(kRimPad, kRimPad), m_rim);
+        return;
+    }
+    strokeRim(painter, hole);
 }
 
 void SpotlightOverlay::timerEvent(QTimerEvent *event)
@@ -135,13 +221,14 @@ void SpotlightOverlay::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    const QRect before = holeRect();
+    const QPoint fromCentre = m_holeCenter;
+    const double fromRadius = m_radius;
     const int half = std::min(width(), height()) / 2;
     m_radius += 2.0 * (half - m_restRadius) / 100.0;
     // A hold that started larger than half the side shrinks the hole; it
     // never turns inside out.
     m_radius = std::max(0.0, m_radius);
-    holeChanged(before);
+    holeChanged(fromCentre, fromRadius);
 }
 
 void SpotlightOverlay::pointerPressEvent(PointerEvent *event)
@@ -167,18 +254,18 @@ void SpotlightOverlay::tapGesture(TouchState *state, GestureState)
 
 void SpotlightOverlay::panGesture(TouchState *state, GestureState)
 {
-    const QRect before = holeRect();
+    const QPoint fromCentre = m_holeCenter;
     m_holeCenter += (state->pos - state->lastPos).toPoint();
     keepInside();
-    holeChanged(before);
+    holeChanged(fromCentre, m_radius);
 }
 
 void SpotlightOverlay::pinchGesture(const QVector<TouchState *> &, GestureState, double scaleDelta, double)
 {
-    const QRect before = holeRect();
+    const double fromRadius = m_radius;
     m_radius = std::max(minRadius, m_radius * scaleDelta);
     m_restRadius = m_radius;
-    holeChanged(before);
+    holeChanged(m_holeCenter, fromRadius);
     if (2 * m_radius > double((height() * 7) / 8) || 2 * m_radius > double((width() * 7) / 8))
         closeOnce();
 }
@@ -194,10 +281,10 @@ void SpotlightOverlay::holdCancel()
     // Every press ends in a cancel; only a hold that grew has a radius to restore.
     if (!m_growTimer.isActive())
         return;
-    const QRect before = holeRect();
+    const double fromRadius = m_radius;
     m_radius = m_restRadius;
     m_growTimer.stop();
-    holeChanged(before);
+    holeChanged(m_holeCenter, fromRadius);
 }
 
 void SpotlightOverlay::holdGesture(TouchState *, GestureState)

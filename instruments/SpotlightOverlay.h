@@ -5,12 +5,15 @@
 #include "ui/MixedInputWidgetBase.h"
 
 #include <QBasicTimer>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QVector>
 #include <QWidget>
 
 class OverlayGeometry;
+class QPainter;
 
 /// The spotlight: the whole lesson window goes black except a round hole
 /// through which one part of the board stays visible. One finger moves the
@@ -82,9 +85,12 @@ private:
     QRect closeRect() const;
     /// Holds the hole's centre at least a radius away from every edge.
     void keepInside();
-    /// Repaints the hole as it was (`before`) and as it is now.
-    void holeChanged(const QRect &before);
+    /// What differs between the hole at `fromCentre` with `fromRadius` and now.
+    QRegion changedArea(QPoint fromCentre, double fromRadius) const;
+    /// Repaints what differs from the hole as it was.
+    void holeChanged(QPoint fromCentre, double fromRadius);
     void closeOnce();
+    void paintRim(QPainter *painter, const QRect &hole);
 
     GestureRecognizer m_recognizer{nullptr};
     QPoint m_holeCenter;
@@ -93,4 +99,8 @@ private:
     QBasicTimer m_growTimer;
     OverlayGeometry *m_geometry = nullptr;
     bool m_closed = false;
+    // The rim stroked once for a hole of m_rimSize, and the size painted last.
+    QImage m_rim;
+    QSize m_rimSize;
+    QSize m_lastRimSize;
 };

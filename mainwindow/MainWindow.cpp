@@ -20,6 +20,7 @@
 #include "mainwindow/AccountWidget.h"
 #include "ui/Menu.h"
 #include "mainwindow/BulletsWidget.h"
+#include "mainwindow/CommandBar.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/PageBar.h"
 #include "shapes/media/Image.h"
@@ -130,6 +131,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The bar's own destruction comes after this window's: it must not
+    // reach back into it.
+    if (m_commandBar)
+        m_commandBar->disconnect(this);
     // The instruments are this window's children but listed by the lesson:
     // they go through the lesson's own closing, before Qt deletes children.
     if (Document *lesson = document()) {

@@ -17,6 +17,9 @@ void MainWindow::createCommandBar()
     QWidget *holder = centralWidget() ? centralWidget() : this;
     m_commandBar = new CommandBar(m_buttonSize, holder);
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    // The bar lives in the central widget: a window given another central
+    // widget loses it, and must not reach it afterwards.
+    connect(m_commandBar, &QObject::destroyed, this, [this] { m_commandBar = nullptr; });
     connect(m_commandBar, &CommandBar::docked, this, &MainWindow::commandBarDocked);
     connect(m_commandBar->undoButton(), &CommandBarButton::clicked, this, [this] {
         if (Document *lesson = document())

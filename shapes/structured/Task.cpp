@@ -12,6 +12,8 @@
 #include "ui/SvgPainting.h"
 
 #include <QFontMetricsF>
+
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
@@ -23,6 +25,8 @@
 namespace {
 
 const QString kTextFont = QStringLiteral("Lato Semibold");
+// Vertical distance of e-mail results shown at the same time, px.
+constexpr int kResultStep = 40;
 
 QFont cardFont(int points)
 {
@@ -78,8 +82,25 @@ void Task::setAttachments(const QVector<Attachment> &attachments)
 {
     setCaptureEntries(attachments);
     if (!attachments.isEmpty())
-        ensureAdorner(isInScene());
+        ensureAdorner(adornerJoinsScene());
     updateAdorner();
+}
+
+bool Task::adornerJoinsScene() const
+{
+    if (isInScene())
+        return true;
+    Canvas *c = canvas();
+    const PagePtr page = c ? c->page() : nullptr;
+    if (!page || hasQuickItem())
+        return false;
+    const QList<ShapePtr> &shapes = page->shapes();
+    return std::any_of(shapes.cbegin(), shapes.cend(), [this](const ShapePtr &s) { return s.get() == this; });
+}
+
+bool Task::needsOwnItem() const
+{
+    return !captureEntries().isEmpty();
 }
 
 void Task::removeAttachment(const ShapePtr &shape)
@@ -119,6 +140,9 @@ bool Task::edit(bool existing)
     const QStringList previous = assigneeEmails();
     dialog.applyTo(self);
     update(true);
+    // Not an undo step, but the lesson has changed: closing it asks to save.
+    if (Canvas *c = canvas())
+        c->setModified(true);
     if (emailWhenAssigned() || emailWhenUnassigned())
         sendAssignmentEmails(previous);
     return true;
@@ -189,7 +213,18 @@ void Task::emailError(const QString &recipient)
 
 void Task::showResult(const QString &text, bool error)
 {
-    (new Notification(text, canvas(), error))->showFor(2000);
+    QWidget *parent = canvas();
+    auto *notification = new Notification(text, parent, error);
+    notification->showFor(2000);
+    if (!parent)
+        return;
+    // The results of one edit arrive together: each goes below the ones still shown.
+    int shown = 0;
+    for (Notification *other : parent->findChildren<Notification *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != notification && other->isVisible())
+            ++shown;
+    }
+    notification->move(notification->x(), notification->y() + shown * kResultStep);
 }
 
 // --- Creation ------------------------------------------------------------------
@@ -409,10 +444,11 @@ bool Task::drop(ShapePtr dragged)
     if (PagePtr page = c->page())
         page->removeShape(dragged);
     c->detachQuickItem(dragged.get());
-    const bool inScene = isInScene();
+    const bool inScene = adornerJoinsScene();
     ensureAdorner(inScene);
     if (!inScene)
         update(true);
+    c->setModified(true);
     return true;
 }
 

@@ -121,6 +121,9 @@ public:
     QList<QPointF> handlePoints(QRectF rect) const override;
     int controlButtonCount() const override;
     bool forceTextureAfterScale() const override;
+    /// A card with attachments shows through an item of its own, whose
+    /// adorner draws the cascade of thumbnails.
+    bool needsOwnItem() const override;
 
     /// The shape types a card takes as attachments when dropped on it.
     static bool isAttachable(const Shape &shape);
@@ -131,6 +134,9 @@ public slots:
 
 private:
     void showResult(const QString &text, bool error);
+    /// Whether the stack's adorner goes into the scene now: the card's item is
+    /// there, or the card lies on the page its canvas shows (not in a board).
+    bool adornerJoinsScene() const;
 
     QString m_title;
     QString m_description;

@@ -14,6 +14,7 @@
 #include "ui/CalendarDialog.h"
 #include "ui/IconSet.h"
 #include "ui/ImageViewDelegate.h"
+#include "ui/ModalDialogs.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
 #include "ui/SystemKeyboard.h"
@@ -42,7 +43,7 @@ TaskDialog::ModalRunner &modalRunner()
     return runner;
 }
 
-TaskDialog::AttachmentBrowser &attachmentBrowser()
+TaskDialog::AttachmentBrowser &installedBrowser()
 {
     static TaskDialog::AttachmentBrowser browser;
     return browser;
@@ -86,12 +87,22 @@ int TaskDialog::runModal(QDialog *dialog)
 {
     if (modalRunner())
         return modalRunner()(dialog);
-    return dialog->exec();
+    return ModalDialogs::exec(dialog);
 }
 
 void TaskDialog::setAttachmentBrowser(AttachmentBrowser browser)
 {
-    attachmentBrowser() = std::move(browser);
+    installedBrowser() = std::move(browser);
+}
+
+TaskDialog::AttachmentBrowser TaskDialog::attachmentBrowser()
+{
+    return installedBrowser();
+}
+
+bool TaskDialog::hasAttachmentBrowser()
+{
+    return bool(installedBrowser());
 }
 
 void TaskDialog::setFormatBarMaker(FormatBarMaker maker)
@@ -392,8 +403,8 @@ void TaskDialog::removeAssignee(int)
 
 void TaskDialog::addAttachment()
 {
-    if (attachmentBrowser())
-        attachmentBrowser()(this);
+    if (installedBrowser())
+        installedBrowser()(this);
 }
 
 void TaskDialog::attachLocalFile(const QString &path)

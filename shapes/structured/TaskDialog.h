@@ -68,7 +68,8 @@ public:
     double backgroundOpacity() override;
 
     // --- Seams ---------------------------------------------------------------
-    /// Runs a dialog modally and returns its result; none installed: exec().
+    /// Runs a dialog modally and returns its result; none installed: the
+    /// canvas's modal runner (ModalDialogs::exec).
     using ModalRunner = std::function<int(QDialog *dialog)>;
     static void setModalRunner(ModalRunner runner);
     static int runModal(QDialog *dialog);
@@ -78,6 +79,8 @@ public:
     /// attachOnlineFile, one call each, in order.
     using AttachmentBrowser = std::function<void(TaskDialog *dialog)>;
     static void setAttachmentBrowser(AttachmentBrowser browser);
+    static AttachmentBrowser attachmentBrowser();
+    static bool hasAttachmentBrowser();
 
     /// Makes the rich-text format bar bound to the description box.
     using FormatBarMaker = std::function<QWidget *(QTextEdit *edit, QWidget *parent)>;

@@ -68,6 +68,7 @@ private slots:
     void loadedEntriesOpenWithAHoleInside_data();
     void loadedEntriesOpenWithAHoleInside();
     void eachStepRepaintsAllThatChanged();
+    void movedRimLooksAsStrokedAfresh();
 };
 
 void TestSpotlightOverlay::newSpotlightHasItsHoleAtTheCentre()
@@ -280,6 +281,24 @@ void TestSpotlightOverlay::eachStepRepaintsAllThatChanged()
     advance(input, board.spotlight, 190);
     check("growth ticks", [&] { grow(board.spotlight, 3); });
     check("lifted: back to the rest radius", [&] { input.release(QPointF(500, 500)); });
+}
+
+void TestSpotlightOverlay::movedRimLooksAsStrokedAfresh()
+{
+    // The first paint of a size strokes the rim; later ones copy it.
+    Board moved;
+    moved.spotlight->load(QJsonObject{{"x", 700}, {"y", 500}, {"radius", 333.3}});
+    const QImage stroked = paintedOverWhite(moved.spotlight);
+    QCOMPARE(paintedOverWhite(moved.spotlight), stroked);
+    OverlayInput input(moved.spotlight, true);
+    input.drag(QPointF(700, 500), QPointF(811, 457));
+    const QPoint centre = moved.spotlight->holeCenter();
+    QVERIFY(centre != QPoint(700, 500));
+    const QImage copied = paintedOverWhite(moved.spotlight);
+
+    Board fresh;
+    fresh.spotlight->load(QJsonObject{{"x", centre.x()}, {"y", centre.y()}, {"radius", 333.3}});
+    QCOMPARE(copied, paintedOverWhite(fresh.spotlight));
 }
 
 QTEST_MAIN(TestSpotlightOverlay)

@@ -9,6 +9,8 @@
 #include "instruments/CurtainOverlay.h"
 #include "instruments/RulerOverlay.h"
 #include "instruments/SpotlightOverlay.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandBarButton.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/Dialog.h"
@@ -90,6 +92,7 @@ private slots:
     void reopenedRulerIsTheOpenRuler_data();
     void reopenedRulerIsTheOpenRuler();
     void overlaysRoundTripWithTheirPage();
+    void toolButtonsOpenCurtainAndSpotlight();
 };
 
 void TestMainWindowOverlays::overlaysAreMadeByTypeOverTheWholeWindow()
@@ -310,6 +313,48 @@ void TestMainWindowOverlays::overlaysRoundTripWithTheirPage()
     QCOMPARE(w.window->openCurtain(), curtain);
     QCOMPARE(w.window->openSpotlight(), spotlight);
     QCOMPARE(w.window->openRuler(), ruler);
+}
+
+void TestMainWindowOverlays::toolButtonsOpenCurtainAndSpotlight()
+{
+    Window w(2);
+    CommandBarButton *tool = nullptr;
+    for (CommandBarButton *button : w.window->commandBar()->categoryButtons()) {
+        if (button->name() == QLatin1String("tool"))
+            tool = button;
+    }
+    QVERIFY(tool);
+    tool->showPopup();
+    QStringList names;
+    QHash<QString, CommandBarButton *> byName;
+    for (CommandBarButton *button : tool->buttons()) {
+        names << (button ? button->name() : QStringLiteral("|"));
+        if (button)
+            byName.insert(button->name(), button);
+    }
+    // The second row: traffic light, curtain, spotlight, randomizer, RSS.
+    const int row = names.indexOf(QStringLiteral("tool_traffic_light"));
+    QCOMPARE(names.mid(row, 5), (QStringList{"tool_traffic_light", "tool_curtain", "tool_spotlight", "tool_randomizer",
+                                             "tool_rss"}));
+    QVERIFY(!names.contains(QStringLiteral("tool_ruler"))); // the ruler has no button
+
+    CommandBarButton *curtain = byName.value(QStringLiteral("tool_curtain"));
+    CommandBarButton *spotlight = byName.value(QStringLiteral("tool_spotlight"));
+    QVERIFY(!curtain->isActive());
+    emit curtain->clicked();
+    QVERIFY(w.window->openCurtain());
+    QVERIFY(curtain->isActive());
+    emit spotlight->clicked();
+    QVERIFY(spotlight->isActive());
+    // Each press opens another curtain; the window keeps the last.
+    emit curtain->clicked();
+    QCOMPARE(w.listed<CurtainOverlay>(0).size(), 2);
+    QCOMPARE(w.window->openCurtain(), w.listed<CurtainOverlay>(0).at(1));
+    // Closed by their own gestures: the buttons go dark again.
+    emit w.window->openSpotlight()->closed();
+    QVERIFY(!spotlight->isActive());
+    w.window->changePage(1);
+    QVERIFY(!curtain->isActive());
 }
 
 QTEST_MAIN(TestMainWindowOverlays)

@@ -96,11 +96,11 @@ void TestStartScreen::init()
 
 void TestStartScreen::cleanup()
 {
-    // Deleting one window can take others of the list with it (its own
-    // top-level children): each is looked at only while it lives.
+    // Deleting one window may delete others of the list (a split screen
+    // holds its lessons): each is checked before it goes.
     QList<QPointer<QWidget>> windows;
     for (QWidget *widget : QApplication::topLevelWidgets())
-        windows.append(widget);
+        windows << widget;
     for (const QPointer<QWidget> &widget : qAsConst(windows)) {
         if (widget && (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)
                        || qobject_cast<SplitScreenWindow *>(widget)))

@@ -18,12 +18,15 @@
 #include "ui/IconSet.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -119,6 +122,26 @@ struct Board
         canvas.resize(1000, 800);
         canvas.setPage(page);
     }
+    Canvas canvas;
+    PagePtr page = std::make_shared<Page>();
+};
+
+// A canvas showing one page in a QML scene of its own.
+struct SceneBoard
+{
+    SceneBoard()
+    {
+        QFile file(dir.filePath(QStringLiteral("Scene.qml")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("import QtQuick 2.0\nItem { objectName: \"sceneRoot\"; width: 1000; height: 800 }\n");
+        file.close();
+        quick = std::make_unique<QQuickWidget>(QUrl::fromLocalFile(file.fileName()));
+        canvas.resize(1000, 800);
+        canvas.setQuickWidget(quick.get());
+        canvas.setPage(page);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<QQuickWidget> quick;
     Canvas canvas;
     PagePtr page = std::make_shared<Page>();
 };
@@ -414,15 +437,41 @@ private slots:
         board.page->addShape(task);
         board.page->addShape(text);
         QVERIFY(task->acceptsDrop(text));
+        board.canvas.setModified(false);
         task->dragEnter(text);
         QVERIFY(task->isDropHighlighted());
         QVERIFY(task->drop(text));
+        QVERIFY(board.canvas.isModified());
         QVERIFY(!task->isDropHighlighted());
         QVERIFY(!board.page->shapes().contains(text));
         QCOMPARE(task->attachments().size(), 1);
         QCOMPARE(task->attachments().first().image, ShapePtr(text));
         QVERIFY(task->attachments().first().name.isEmpty());
         QVERIFY(!task->attachments().first().thumbnail.isNull());
+    }
+
+    void cascadeShowsOnTheCanvasScene()
+    {
+        SceneBoard board;
+        auto task = card(QRectF(100, 100, 300, 200), &board.canvas);
+        auto text = textBox(QStringLiteral("dropped"), &board.canvas);
+        board.page->addShape(task);
+        board.page->addShape(text);
+        QVERIFY(!task->isInScene());
+        QVERIFY(task->drop(text));
+        // The resting card takes an item of its own, whose adorner draws the stack.
+        QVERIFY(task->needsOwnItem());
+        QVERIFY(task->isInScene());
+        QVERIFY(task->adornerItem());
+        QCOMPARE(task->adornerItem()->parentItem(), board.quick->rootObject());
+
+        // A card that is not on the shown page (as in a board) keeps its adorner out.
+        auto loose = card(QRectF(0, 0, 200, 120), &board.canvas);
+        Attachment attachment;
+        attachment.image = textBox(QStringLiteral("x"));
+        loose->setAttachments({attachment});
+        QVERIFY(loose->adornerItem());
+        QVERIFY(!loose->adornerItem()->parentItem());
     }
 
     void linesAndSoundsAreRefused()

@@ -135,10 +135,16 @@ private slots:
         groupList().addGroup(QStringLiteral("Class 4b"),
                              {member("Ada Lovelace", "ada@school.example"), member("Ben Byte", "")});
     }
+    void initTestCase()
+    {
+        // The lesson window's own browser, installed when the library loaded.
+        QVERIFY(TaskDialog::hasAttachmentBrowser());
+        m_browser = TaskDialog::attachmentBrowser();
+    }
     void cleanup()
     {
         TaskDialog::setModalRunner(nullptr);
-        TaskDialog::setAttachmentBrowser(nullptr);
+        TaskDialog::setAttachmentBrowser(m_browser);
     }
 
     void summarySelectedFormatBarFollowsTheDescription()
@@ -352,8 +358,10 @@ private slots:
         QCOMPARE(task->dueDate(), due);
         QVERIFY(task->attachments().isEmpty());
 
+        board.canvas.setModified(false);
         accept = true;
         QVERIFY(task->edit(true));
+        QVERIFY(board.canvas.isModified());
         QCOMPARE(task->title(), QStringLiteral("After"));
         QCOMPARE(task->priority(), int(Task::Trivial));
         QCOMPARE(task->assignees().size(), 2);
@@ -389,6 +397,43 @@ private slots:
         QCOMPARE(task->attachments().first().image, ShapePtr(attached));
     }
 
+    void realModalRunsOfCalendarPickerAndBrowser()
+    {
+        Board board;
+        TaskDialog dialog;
+        dialog.setTask(board.card());
+        // Each modal run is answered once it is open: found, then rejected.
+        QStringList opened;
+        const auto rejectWhenOpen = [&opened](const char *className) {
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [&opened, className, poll] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal && modal->inherits(className)) {
+                    QStringList buttons;
+                    for (QPushButton *button : modal->findChildren<QPushButton *>())
+                        buttons << button->text();
+                    opened << QString::fromLatin1(className) + ":" + (buttons.contains("Attach") ? "Attach" : "");
+                    static_cast<QDialog *>(modal)->reject();
+                    return;
+                }
+                QTimer::singleShot(10, *poll);
+            };
+            QTimer::singleShot(0, *poll);
+        };
+        const QDate before = dialog.dateEdit->date();
+        rejectWhenOpen("CalendarDialog");
+        dialog.dueDatePopup();
+        QCOMPARE(dialog.dateEdit->date(), before);
+        rejectWhenOpen("GroupListSetup");
+        dialog.assignFromGroup();
+        QCOMPARE(dialog.assigneesModel()->rowCount(), 0);
+        // The lesson window's file browser, with its add button reading "Attach".
+        rejectWhenOpen("FileBrowser");
+        dialog.addAttachment();
+        QCOMPARE(opened, QStringList({"CalendarDialog:", "GroupListSetup:", "FileBrowser:Attach"}));
+        QCOMPARE(dialog.attachmentsModel()->rowCount(), 0);
+    }
+
     void realExecAcceptsWithOk()
     {
         Board board;
@@ -401,6 +446,9 @@ private slots:
         QTimer::singleShot(50, &dialog, [&dialog] { dialog.okBtn->click(); });
         QCOMPARE(TaskDialog::runModal(&dialog), int(QDialog::Accepted));
     }
+
+private:
+    TaskDialog::AttachmentBrowser m_browser;
 };
 
 QTEST_MAIN(TestTaskDialog)

@@ -393,6 +393,20 @@ private slots:
         QCOMPARE(shown.first()->closeAtMs(), clock.now() + 2000);
     }
 
+    void resultsShownTogetherDoNotOverlap()
+    {
+        ManualClock clock;
+        Canvas canvas;
+        canvas.resize(1000, 800);
+        canvas.show();
+        auto task = std::make_shared<Task>(&canvas);
+        task->emailSent(QStringLiteral("ada@school.example"));
+        task->emailError(QStringLiteral("ben@school.example"));
+        const QList<Notification *> shown = canvas.findChildren<Notification *>();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(0)->y() != shown.at(1)->y());
+    }
+
     void acceptedEditMailsAddedAndRemoved()
     {
         KL_REQUIRE_PEER(m_havePeer, "python3-aiosmtpd missing");

@@ -33,6 +33,10 @@ int main(int argc, char **argv)
         painter.drawEllipse(QRect(120, 70, 160, 160));
     }
     Document document;
+    QPixmap board(1280, 720);
+    board.fill(QColor(245, 245, 240));
+    document.setBackgroundImage(board);
+    document.setOriginalBoardSize(QSize(1280, 720));
     auto page = std::make_shared<Page>(&document);
     auto task = std::make_shared<Task>();
     task->setTitle(QStringLiteral("Homework"));
