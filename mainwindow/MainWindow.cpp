@@ -131,6 +131,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    stopRecording(false);
     // The bar's own destruction comes after this window's: it must not
     // reach back into it.
     if (m_commandBar)
@@ -383,6 +384,7 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
             result = 1;
         }
     }
+    stopRecording(true);
     emit removeFromSplitScreen(this);
     if (parentWidget())
         setParent(nullptr, Qt::Window);

@@ -52,6 +52,7 @@ class Instrument;
 class CurtainOverlay;
 class SpotlightOverlay;
 class RulerOverlay;
+class ScreenRecorder;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
 // the canvas that shows it, opens lesson files into it, saves it, exports and
@@ -646,6 +647,32 @@ private:
     void addContentCategories();
     QList<CommandBarButton *> makeToolButtons();
     QPointer<StylePopup> m_stylePopup;
+
+    // --- screen recording and screenshots (MainWindowRecording.cpp) ---
+public slots:
+    /// Starts a recording of the screen that shows this window, or stops
+    /// the running one.
+    void screenToVideo();
+    /// Stops a running recording; with notify, says so and clears the
+    /// recording look of the "screen_video" button.
+    void stopRecording(bool notify);
+    /// Puts a picture of the canvas's view on the current page (undoable),
+    /// no larger than 480 x 480.
+    void screenshot();
+
+public:
+    /// The running recorder, or null.
+    ScreenRecorder *screenRecorder() const { return m_screenRecorder; }
+    /// The "screen_video" button (hidden until the screen popup takes it in).
+    CommandBarButton *screenVideoButton() const { return m_screenVideoButton; }
+
+private:
+    void addScreenCategory();
+    // The recorder reported a failure while recording.
+    void recordingFailed();
+    void showRecordingNotice(const QString &text, bool isError);
+    ScreenRecorder *m_screenRecorder = nullptr;
+    CommandBarButton *m_screenVideoButton = nullptr;
 };
 
 /// Moves `widget` so that its centre is the centre of `window`'s own
