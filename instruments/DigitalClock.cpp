@@ -2,11 +2,11 @@
 
 #include "app/WallClock.h"
 #include "instruments/AnalogClock.h"
+#include "instruments/StopwatchDisplay.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -14,11 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString labelStyle(int pointSize)
-{
-    return QStringLiteral("QLabel { font-family: \"Lato Light\"; font-size: %1pt; color: white; }").arg(pointSize);
-}
 
 QToolButton *iconButton(QWidget *parent, const QString &name, const QString &icon, bool borderless)
 {
@@ -31,12 +26,15 @@ QToolButton *iconButton(QWidget *parent, const QString &name, const QString &ico
     return button;
 }
 
-QLabel *digits(QWidget *parent, const QString &name, const QString &text, int pointSize)
+/// White "Lato Light" digits on the translucent dialog, painted by hand: at
+/// speed 10 the seconds change ten times a second, and a style-sheet label
+/// would ask the layout again and re-render its outline glyphs each time.
+StopwatchDisplay *digits(QWidget *parent, const QString &name, const QString &text, int pointSize)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new StopwatchDisplay(text, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
-    label->setStyleSheet(labelStyle(pointSize));
+    label->setPointSize(pointSize);
     return label;
 }
 
@@ -169,11 +167,11 @@ QDateTime DigitalClock::customDateTime() const
 void DigitalClock::showTime()
 {
     const QDateTime shown = m_customTime ? customDateTime() : WallClock::now();
-    const QStringList parts = shown.toString(QStringLiteral("HH:mm:ss")).split(QLatin1Char(':'));
-    if (parts.size() == 3) {
-        hoursLbl->setText(parts.at(0));
-        minutesLbl->setText(QLatin1Char(':') + parts.at(1));
-        secondsLbl->setText(QLatin1Char(':') + parts.at(2));
+    const QString text = shown.toString(QStringLiteral("HH:mm:ss"));
+    if (text.size() == 8) {
+        hoursLbl->setText(text.left(2));
+        minutesLbl->setText(text.mid(2, 3));
+        secondsLbl->setText(text.mid(5, 3));
     }
     if (m_customTime)
         analogClock->setTime(shown.time());
@@ -314,16 +312,11 @@ void DigitalClock::resizeEvent(QResizeEvent *event)
     const double f = qMin(width() / 420.0, height() / 183.0);
     const int big = int(80 * f);
     const int small = int(40 * f);
-    // Re-polishing on every event would make a size-grip drag stutter.
-    if (big != m_bigPointSize) {
-        m_bigPointSize = big;
-        hoursLbl->setStyleSheet(labelStyle(big));
-        minutesLbl->setStyleSheet(labelStyle(big));
-    }
-    if (small != m_smallPointSize) {
-        m_smallPointSize = small;
-        secondsLbl->setStyleSheet(labelStyle(small));
-    }
+    // The digits are measured and drawn anew only when a point size changes,
+    // so a size-grip drag does not stutter.
+    hoursLbl->setPointSize(big);
+    minutesLbl->setPointSize(big);
+    secondsLbl->setPointSize(small);
 }
 
 void DigitalClock::save(QJsonObject &json)

@@ -7,10 +7,10 @@
 #include <QTimer>
 
 class AnalogClock;
-class QLabel;
 class QPushButton;
 class QQuickItem;
 class QQuickWidget;
+class StopwatchDisplay;
 class QToolButton;
 class QVBoxLayout;
 
@@ -53,9 +53,9 @@ public:
     QToolButton *resetBtn = nullptr;
     QToolButton *slowDownBtn = nullptr;
     QToolButton *speedUpBtn = nullptr;
-    QLabel *hoursLbl = nullptr;
-    QLabel *minutesLbl = nullptr;
-    QLabel *secondsLbl = nullptr;
+    StopwatchDisplay *hoursLbl = nullptr;
+    StopwatchDisplay *minutesLbl = nullptr;
+    StopwatchDisplay *secondsLbl = nullptr;
     AnalogClock *analogClock = nullptr;
     QQuickWidget *qml = nullptr;
     QPushButton *doneBtn = nullptr;
@@ -89,6 +89,4 @@ private:
     int m_speedMultiplier = 1;
     qint64 m_accumulated = 0;
     bool m_settingCustomTime = false;
-    int m_bigPointSize = -1;
-    int m_smallPointSize = -1;
 };

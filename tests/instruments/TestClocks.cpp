@@ -5,6 +5,7 @@
 #include "instruments/AnalogClock.h"
 #include "instruments/AnalogClockTool.h"
 #include "instruments/DigitalClock.h"
+#include "instruments/StopwatchDisplay.h"
 #include "ui/Dialog.h"
 
 #include <QImage>
@@ -264,13 +265,14 @@ void TestClocks::labelSizesFollowTheDialog()
     clock.show();
     clock.setMinimumSize(0, 0);
     clock.resize(420, 183);
-    QTRY_VERIFY(clock.hoursLbl->styleSheet().contains(QLatin1String("font-size: 80pt")));
-    QVERIFY(clock.minutesLbl->styleSheet().contains(QLatin1String("font-size: 80pt")));
-    QVERIFY(clock.secondsLbl->styleSheet().contains(QLatin1String("font-size: 40pt")));
-    QVERIFY(clock.secondsLbl->styleSheet().contains(QLatin1String("Lato Light")));
+    QTRY_COMPARE(clock.hoursLbl->pointSize(), 80);
+    QCOMPARE(clock.minutesLbl->pointSize(), 80);
+    QCOMPARE(clock.secondsLbl->pointSize(), 40);
+    QCOMPARE(clock.secondsLbl->font().family(), QStringLiteral("Lato Light"));
     clock.resize(840, 366);
-    QTRY_VERIFY(clock.hoursLbl->styleSheet().contains(QLatin1String("font-size: 160pt")));
-    QVERIFY(clock.secondsLbl->styleSheet().contains(QLatin1String("font-size: 80pt")));
+    QTRY_COMPARE(clock.hoursLbl->pointSize(), 160);
+    QCOMPARE(clock.minutesLbl->pointSize(), 160);
+    QCOMPARE(clock.secondsLbl->pointSize(), 80);
 }
 
 void TestClocks::faceMeasures_data()
