@@ -179,20 +179,25 @@ void DigitalClock::showTime()
 
 void DigitalClock::startCustomTime(const QDateTime &target)
 {
-    const QDateTime now = WallClock::now();
-    m_customTime = true;
-    m_customTimeStart = now;
-    m_accumulated = now.msecsTo(target);
-    analogClock->setUsesCustomTime(true);
+    anchorCustomTime(WallClock::now(), target, m_speedMultiplier);
 }
 
-void DigitalClock::restartCustomTime()
+void DigitalClock::restartCustomTime(int speed)
 {
     const QDateTime now = WallClock::now();
-    const QDateTime shown = m_customTime ? customDateTime() : now;
+    anchorCustomTime(now, m_customTime ? customDateTime() : now, speed);
+    m_speedMultiplier = speed;
+}
+
+void DigitalClock::anchorCustomTime(const QDateTime &now, const QDateTime &shown, int speed)
+{
+    // Lesson files keep the anchor to the second. Anchored on a whole second,
+    // a reopened clock shows what it showed; otherwise the lost milliseconds,
+    // multiplied by the speed, would put it up to 10 s off.
+    const QDateTime anchor = now.addMSecs(-now.time().msec());
     m_customTime = true;
-    m_customTimeStart = now;
-    m_accumulated = now.msecsTo(shown);
+    m_customTimeStart = anchor;
+    m_accumulated = anchor.msecsTo(shown) - anchor.msecsTo(now) * qint64(speed);
     analogClock->setUsesCustomTime(true);
 }
 
@@ -205,11 +210,7 @@ void DigitalClock::speedUp()
 {
     if (m_speedMultiplier == 10)
         return;
-    restartCustomTime();
-    if (m_speedMultiplier == 1)
-        m_speedMultiplier = 5;
-    else if (m_speedMultiplier == 5)
-        m_speedMultiplier = 10;
+    restartCustomTime(m_speedMultiplier == 1 ? 5 : 10);
     applySpeed();
 }
 
@@ -217,11 +218,7 @@ void DigitalClock::slowDown()
 {
     if (m_speedMultiplier == 1)
         return;
-    restartCustomTime();
-    if (m_speedMultiplier == 10)
-        m_speedMultiplier = 5;
-    else if (m_speedMultiplier == 5)
-        m_speedMultiplier = 1;
+    restartCustomTime(m_speedMultiplier == 10 ? 5 : 1);
     applySpeed();
 }
 
@@ -328,8 +325,7 @@ void DigitalClock::save(QJsonObject &json)
     json.insert(QStringLiteral("height"), box.height());
     json.insert(QStringLiteral("digital"), m_digital);
     json.insert(QStringLiteral("customTime"), m_customTime);
-    json.insert(QStringLiteral("customTimeStart"),
-                m_customTimeStart.isValid() ? m_customTimeStart.toString(Qt::ISODate) : QString());
+    json.insert(QStringLiteral("customTimeStart"), WallClock::toStored(m_customTimeStart));
     json.insert(QStringLiteral("speedMultiplier"), m_speedMultiplier);
     // A JSON number holds every offset up to 2^53 ms exactly.
     json.insert(QStringLiteral("accumulated"), double(m_accumulated));
@@ -345,7 +341,8 @@ void DigitalClock::load(const QJsonObject &json)
     else
         analogMode();
     m_customTime = json.value(QStringLiteral("customTime")).toBool(false);
-    m_customTimeStart = QDateTime::fromString(json.value(QStringLiteral("customTimeStart")).toString(), Qt::ISODate);
+    m_customTimeStart = WallClock::withFixedOffset(
+        QDateTime::fromString(json.value(QStringLiteral("customTimeStart")).toString(), Qt::ISODate));
     m_speedMultiplier = validSpeed(json.value(QStringLiteral("speedMultiplier")).toInt(1));
     m_accumulated = qint64(json.value(QStringLiteral("accumulated")).toDouble(0));
     if (json.value(QStringLiteral("settingCustomTime")).toBool(false))

@@ -76,8 +76,11 @@ protected:
 private:
     void buildForm();
     void showTime();
-    void restartCustomTime();
+    /// Goes on from the shown time at `speed` (the shown time does not jump).
+    void restartCustomTime(int speed);
     void startCustomTime(const QDateTime &target);
+    /// Custom time showing `shown` at `now` and running at `speed` from then on.
+    void anchorCustomTime(const QDateTime &now, const QDateTime &shown, int speed);
     void adjustWidth();
     void applySpeed();
 

@@ -5,6 +5,7 @@
 #include "instruments/AnalogClock.h"
 #include "instruments/AnalogClockTool.h"
 #include "instruments/DigitalClock.h"
+#include "instruments/StopwatchCount.h"
 #include "instruments/StopwatchDisplay.h"
 #include "ui/Dialog.h"
 
@@ -63,6 +64,7 @@ private slots:
     void wideFaceIsCentred();
     void handAnglesAndPixels();
     void analogToolKeepsItsGeometry();
+    void realClockKeepsTheStoredForm();
 };
 
 void TestClocks::doneSetsTheWheelTime()
@@ -362,4 +364,37 @@ void TestClocks::analogToolKeepsItsGeometry()
 }
 
 QTEST_MAIN(TestClocks)
+void TestClocks::realClockKeepsTheStoredForm()
+{
+    // The real clock's values carry a cached offset; it must be the local one.
+    const QDateTime now = WallClock::now();
+    const QDateTime local = QDateTime::currentDateTime();
+    QCOMPARE(now.offsetFromUtc(), local.offsetFromUtc());
+    QVERIFY(qAbs(now.msecsTo(local)) < 2000);
+
+    // Files keep local ISO date-times without an offset, read back to the same instant.
+    DigitalClock clock;
+    clock.speedUp();
+    clock.speedUp();
+    const QString clockStart = saved(clock).value(QStringLiteral("customTimeStart")).toString();
+    StopwatchCount count;
+    count.start(WallClock::now());
+    QJsonObject entry;
+    count.save(entry, true);
+    const QString stopwatchStart = entry.value(QStringLiteral("start")).toString();
+    for (const QString &stored : {clockStart, stopwatchStart}) {
+        QCOMPARE(stored.size(), 19);
+        const QDateTime read = QDateTime::fromString(stored, Qt::ISODate);
+        QCOMPARE(read.timeSpec(), Qt::LocalTime);
+        QVERIFY(qAbs(read.msecsTo(now)) < 2000);
+        const QDateTime fixed = WallClock::withFixedOffset(read);
+        QCOMPARE(fixed, read);
+        QCOMPARE(WallClock::toStored(fixed), stored);
+    }
+    // At speed 10 the stored anchor's lost milliseconds would count ten times.
+    DigitalClock reopened;
+    reopened.load(saved(clock));
+    QVERIFY(qAbs(reopened.customDateTime().msecsTo(clock.customDateTime())) < 200);
+}
+
 #include "TestClocks.moc"
