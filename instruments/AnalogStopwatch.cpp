@@ -63,10 +63,18 @@ QRect AnalogStopwatch::ringChange(int fromSpan, int toSpan) const
         return whole;
     const QPointF centre = QRectF(g.arcSquare).center();
     const qreal radius = g.arcSquare.width() / 2.0;
-    QRectF band(arcPoint(centre, radius, low), QSizeF(0, 0));
+    // Sampled every 5 degrees and at both ends (zero-sized QRectFs do not unite).
+    QPointF topLeft = arcPoint(centre, radius, low);
+    QPointF bottomRight = topLeft;
+    auto include = [&](int sixteenths) {
+        const QPointF p = arcPoint(centre, radius, sixteenths);
+        topLeft = QPointF(qMin(topLeft.x(), p.x()), qMin(topLeft.y(), p.y()));
+        bottomRight = QPointF(qMax(bottomRight.x(), p.x()), qMax(bottomRight.y(), p.y()));
+    };
     for (int s = low; s < high; s += 16 * 5)
-        band |= QRectF(arcPoint(centre, radius, s), QSizeF(0, 0));
-    band |= QRectF(arcPoint(centre, radius, high), QSizeF(0, 0));
+        include(s);
+    include(high);
+    const QRectF band(topLeft, bottomRight);
     const qreal reach = g.ring * 0.75 + 3;
     return band.adjusted(-reach, -reach, reach, reach).toAlignedRect() & whole;
 }
@@ -116,11 +124,46 @@ void AnalogStopwatch::paintFace(const Geometry &g)
     face.setBrush(QColor(QStringLiteral("#383838")));
     face.drawEllipse(QRect(QPoint(0, 0), g.square.size()));
     if (span != 0) {
-        QPen ring(QColor(QStringLiteral("#00A7C9")), g.ring, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        face.setPen(ring);
-        face.setBrush(Qt::NoBrush);
-        face.drawArc(g.arcSquare.translated(-g.square.topLeft()), 1440, span);
+        face.setBrush(QColor(QStringLiteral("#00A7C9")));
+        face.drawPolygon(ringOutline(QRectF(g.arcSquare.translated(-g.square.topLeft())), g.ring, span),
+                         Qt::WindingFill);
     }
+}
+
+QPolygonF AnalogStopwatch::ringOutline(const QRectF &arcSquare, int ring, int span)
+{
+    // The band a pen of width `ring` with square caps draws along the arc, as
+    // a polygon with its corners on a fixed grid of whole degrees from
+    // twelve o'clock: as the ring grows, only the pixels at its moving end
+    // change, so a repaint of that end alone matches a full paint.
+    const QPointF c = arcSquare.center();
+    const qreal radius = arcSquare.width() / 2;
+    const qreal outer = radius + ring / 2.0;
+    const qreal inner = radius - ring / 2.0;
+    const qreal cap = ring / 2.0;
+    const double from = 90.0;
+    const double to = 90.0 + span / 16.0;
+    const double direction = span < 0 ? -1.0 : 1.0;
+    auto at = [&c](double degrees, qreal r, qreal along) {
+        // `along` moves on the tangent, counter-clockwise when positive
+        const double a = degrees * kPi / 180.0;
+        return c + QPointF(std::cos(a) * r - std::sin(a) * along, -std::sin(a) * r - std::cos(a) * along);
+    };
+    QVector<double> angles{from};
+    for (int k = 1; k * 1.0 < qAbs(to - from); ++k)
+        angles.append(from + direction * k);
+    angles.append(to);
+    QPolygonF outline;
+    outline.reserve(angles.size() * 2);
+    for (int i = 0; i < angles.size(); ++i) {
+        const qreal along = i == 0 ? -direction * cap : i == angles.size() - 1 ? direction * cap : 0;
+        outline.append(at(angles.at(i), outer, along));
+    }
+    for (int i = angles.size() - 1; i >= 0; --i) {
+        const qreal along = i == 0 ? -direction * cap : i == angles.size() - 1 ? direction * cap : 0;
+        outline.append(at(angles.at(i), inner, along));
+    }
+    return outline;
 }
 
 void AnalogStopwatch::paintEvent(QPaintEvent *event)

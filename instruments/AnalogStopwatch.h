@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ protected:
 private:
     void placeText();
     void paintFace(const Geometry &g);
+    static QPolygonF ringOutline(const QRectF &arcSquare, int ring, int span);
     /// The part of the widget that changes when the ring's span goes from
     /// `fromSpan` to `toSpan`.
     QRect ringChange(int fromSpan, int toSpan) const;
