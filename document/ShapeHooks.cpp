@@ -14,9 +14,28 @@ ShapeHooks::SharedFileMaker &sharedFileMaker()
     return maker;
 }
 
+ShapeHooks::ToggleButtonMaker &toggleButtonMaker()
+{
+    static ShapeHooks::ToggleButtonMaker maker;
+    return maker;
+}
+
 } // namespace
 
 namespace ShapeHooks {
+
+void setToggleButtonMaker(ToggleButtonMaker maker)
+{
+    toggleButtonMaker() = std::move(maker);
+}
+
+CommandBarButton *makeToggleButton(const QString &name, QWidget *parent, std::function<void()> clicked,
+                                   const QString &activeColour, std::function<bool()> active)
+{
+    if (!toggleButtonMaker())
+        return makeContextButton(name, parent, std::move(clicked));
+    return toggleButtonMaker()(name, parent, std::move(clicked), activeColour, std::move(active));
+}
 
 void setContextButtonMaker(ContextButtonMaker maker)
 {
@@ -43,3 +62,23 @@ std::shared_ptr<MobileCollabSharedFile> makeSharedFile(const QByteArray &bytes, 
 }
 
 } // namespace ShapeHooks
+
+namespace {
+ShapeHooks::ContextButtonStateSetter &contextButtonStateSetter()
+{
+    static ShapeHooks::ContextButtonStateSetter setter;
+    return setter;
+}
+} // namespace
+
+void ShapeHooks::setContextButtonStateSetter(ContextButtonStateSetter setter)
+{
+    contextButtonStateSetter() = std::move(setter);
+}
+
+void ShapeHooks::setContextButtonState(CommandBarButton *button, const QString &activeName, const QString &color,
+                                       std::function<bool()> active)
+{
+    if (button && contextButtonStateSetter())
+        contextButtonStateSetter()(button, activeName, color, std::move(active));
+}

@@ -27,6 +27,17 @@ void setContextButtonMaker(ContextButtonMaker maker);
 /// Null without a maker.
 CommandBarButton *makeContextButton(const QString &name, QWidget *parent, std::function<void()> clicked);
 
+/// Makes a context button as above that shows as active (its icon recoloured
+/// `activeColour`) while `active` answers true, as the annotation button of
+/// an annotated shape does while the shape is in annotation mode.
+using ToggleButtonMaker = std::function<CommandBarButton *(const QString &name, QWidget *parent,
+                                                           std::function<void()> clicked, const QString &activeColour,
+                                                           std::function<bool()> active)>;
+void setToggleButtonMaker(ToggleButtonMaker maker);
+/// Null without a maker.
+CommandBarButton *makeToggleButton(const QString &name, QWidget *parent, std::function<void()> clicked,
+                                   const QString &activeColour, std::function<bool()> active);
+
 /// Makes the shared file of `bytes` with the web `link` phones open instead
 /// (empty: none).
 using SharedFileMaker = std::function<std::shared_ptr<MobileCollabSharedFile>(const QByteArray &bytes,
@@ -34,5 +45,15 @@ using SharedFileMaker = std::function<std::shared_ptr<MobileCollabSharedFile>(co
 void setSharedFileMaker(SharedFileMaker maker);
 /// Null without a maker.
 std::shared_ptr<MobileCollabSharedFile> makeSharedFile(const QByteArray &bytes, const QString &link);
+
+/// Gives a context button made by the maker its active look: the icon
+/// ":/icons/svg/<activeName>.svg" recoloured `color` ("white" when empty), shown
+/// while `active` answers true.
+using ContextButtonStateSetter = std::function<void(CommandBarButton *button, const QString &activeName,
+                                                    const QString &color, std::function<bool()> active)>;
+void setContextButtonStateSetter(ContextButtonStateSetter setter);
+/// Nothing without a setter or a button.
+void setContextButtonState(CommandBarButton *button, const QString &activeName, const QString &color,
+                           std::function<bool()> active);
 
 } // namespace ShapeHooks

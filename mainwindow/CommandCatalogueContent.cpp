@@ -49,9 +49,9 @@ void MainWindow::addStyleCategory()
     auto *popup = qobject_cast<StylePopup *>(m_canvas->createStylePopup());
     if (!popup)
         return;
-    // Kept by the window until the bar's popup takes it in.
-    popup->setParent(this);
-    popup->hide();
+    // Parentless (and unshown) until the bar's popup takes it in as its
+    // content; a panel that was never shown goes with the window.
+    connect(this, &QObject::destroyed, popup, [popup] { delete popup; });
     popup->hideShapeValues(nullptr);
     m_stylePopup = popup;
     style->setPopupWidget(popup);

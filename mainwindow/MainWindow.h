@@ -182,7 +182,7 @@ public:
     // Id of the command whose tool is active; empty when none.
     QString activeCommand() const { return m_activeCommand; }
     void setActiveCommand(const QString &id) { m_activeCommand = id; }
-    CommandBar *commandBar() const { return m_commandBar; }
+    CommandBar *commandBar() const;
     // Places the bar along its edge and the account widget beside it, then the bullets.
     void layoutCommandBar();
     // Centres the page bullets near the bottom, above a bar docked there.
@@ -356,6 +356,12 @@ private:
     // Fades both buttons to `opacity`, from where the last fade left them.
     void fadeUndoRedo(double opacity);
     QPointer<QParallelAnimationGroup> m_undoRedoFade;
+    // A moment after a page is shown (its frame is on screen by then), paints
+    // the layers of the pages before and after it, so that a swipe shows
+    // them without a repaint.
+    void prepareNeighbourPages();
+    QTimer *m_neighbourPagesTimer = nullptr;
+    static constexpr int neighbourPagesDelayMs = 150;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;
@@ -498,7 +504,9 @@ private:
     void createCommandBar();
     void keyPressEvent(QKeyEvent *event) override;
     QString m_activeCommand;
-    CommandBar *m_commandBar = nullptr;
+    // Guarded: the bar lives in the central widget or a split-screen container,
+    // either of which can go before the window.
+    QPointer<CommandBar> m_commandBar;
     void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
     void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
     int m_activeToolKind = 0;

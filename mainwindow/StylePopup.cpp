@@ -415,7 +415,9 @@ void StylePopup::pinCurrentColor()
 void StylePopup::pinnedColorClicked(QModelIndex index)
 {
     const QColor color = index.data(Qt::BackgroundRole).value<QColor>();
-    selectedWheel()->setColor(color);
+    // A row without a readable colour must not reach the canvas's style.
+    if (color.isValid())
+        selectedWheel()->setColor(color);
 }
 
 void StylePopup::pickLineColor(bool checked)

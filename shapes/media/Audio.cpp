@@ -110,12 +110,18 @@ QList<CommandBarButton *> Audio::contextButtons()
     QWidget *parentWidget = host() ? host()->widget() : nullptr;
     for (int id : m_controls) {
         CommandBarButton *button = nullptr;
-        if (id == PlayPauseControl)
+        if (id == PlayPauseControl) {
             button = ShapeHooks::makeContextButton(QStringLiteral("ctPlay"), parentWidget,
                                                    [this] { togglePauseMode(nullptr); });
-        else if (id == RepeatControl)
+            ShapeHooks::setContextButtonState(button, QStringLiteral("ctPause"), QString(), [this] {
+                return m_player && m_player->state() == Vlc::Playing;
+            });
+        } else if (id == RepeatControl) {
             button = ShapeHooks::makeContextButton(QStringLiteral("video_repeat"), parentWidget,
                                                    [this] { toggleRepeatMode(); });
+            ShapeHooks::setContextButtonState(button, QStringLiteral("video_repeat"), QStringLiteral("green"),
+                                              [this] { return m_repeat; });
+        }
         if (button)
             buttons.append(button);
     }

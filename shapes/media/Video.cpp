@@ -7,6 +7,7 @@
 #include "canvas/ScrollController.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
+#include "document/LegacyContentItem.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
@@ -24,7 +25,9 @@
 #include "shapes/media/YuvConverter.h"
 #include "ui/IconSet.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -42,6 +45,63 @@ bool sportControls()
     return sportOverride >= 0 ? sportOverride == 1 : edition->hasSport();
 }
 } // namespace
+
+namespace {
+// Calls `signature` on `object` when it has such a slot or invokable.
+bool invokeOn(QObject *object, const char *signature, QGenericArgument argument = QGenericArgument(),
+              QGenericReturnArgument result = QGenericReturnArgument())
+{
+    if (!object)
+        return false;
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+    const int index = object->metaObject()->indexOfMethod(normalized.constData());
+    if (index < 0)
+        return false;
+    const QMetaMethod method = object->metaObject()->method(index);
+    if (result.data())
+        return method.invoke(object, Qt::DirectConnection, result, argument);
+    return method.invoke(object, Qt::DirectConnection, argument);
+}
+} // namespace
+
+namespace {
+Video::ColorPopupMaker &colorPopupMaker()
+{
+    static Video::ColorPopupMaker maker;
+    return maker;
+}
+} // namespace
+
+void Video::setColorPopupMaker(ColorPopupMaker maker)
+{
+    colorPopupMaker() = std::move(maker);
+}
+
+void Video::annotationColor()
+{
+    if (m_colorPopup) {
+        m_colorPopup->setVisible(m_colorPopup->isHidden());
+        return;
+    }
+    Canvas *c = canvas();
+    if (!c || !colorPopupMaker())
+        return;
+    QPointer<Canvas> guardedCanvas(c);
+    auto popup = std::make_shared<QPointer<QWidget>>();
+    QWidget *made = colorPopupMaker()(c, [guardedCanvas, popup](QColor color) {
+        if (guardedCanvas)
+            guardedCanvas->setLineColor(color);
+        if (*popup)
+            (*popup)->hide();
+    });
+    if (!made)
+        return;
+    *popup = made;
+    m_colorPopup = made;
+    made->move(boundingRect().topLeft().toPoint());
+    made->resize(300, 190);
+    made->show();
+}
 
 void Video::setSportControlsOverride(int enabled)
 {
@@ -65,7 +125,12 @@ Video::Video(const Video &other)
     , m_importedVideoId(other.m_importedVideoId)
     , m_cachedFrame(other.m_cachedFrame)
     , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
+    , m_magnifierCopy(other.m_magnifierCopy)
 {
+    if (other.m_magnifierShape) {
+        m_magnifierCopy = QJsonObject();
+        other.m_magnifierShape->save(m_magnifierCopy);
+    }
     m_videoSource = new VlcQmlSource(this);
     if (!m_mediaLocation.isEmpty())
         createPlayer();
@@ -224,25 +289,29 @@ bool Video::tapContent(QPointF point, ShapePtr)
 
 void Video::mediaState(Vlc::State state)
 {
-    {
-        if (state == Vlc::Playing && m_player) {
-            if (m_player->videoTrackCount() > 0) {
-                if (QQuickItem *item = existingQuickItem())
-                    item->setProperty("background", QString());
-                if (!m_firstFrameDone) {
-                    m_firstFrameDone = true;
-                    QTimer::singleShot(1000, this, [this] { firstFrameReady(); });
-                }
-            } else if (!m_firstFrameDone) {
-                qInfo("only audio available");
+    if (state == Vlc::Playing && m_player) {
+        if (m_player->videoTrackCount() > 0) {
+            if (QQuickItem *item = existingQuickItem())
+                item->setProperty("background", QString());
+            if (!m_firstFrameDone) {
                 m_firstFrameDone = true;
-                // A medium without a picture must not go on playing muted.
-                if (m_preloading)
-                    endPreload();
-                else
-                    finishPreloadJob();
+                QTimer::singleShot(1000, this, [this] { firstFrameReady(); });
             }
-        } else if (state == Vlc::Error && !m_firstFrameDone) {
+        } else if (!m_firstFrameDone) {
+            qInfo("only audio available");
+            m_firstFrameDone = true;
+            // A medium without a picture must not go on playing muted.
+            if (m_preloading)
+                endPreload();
+            else
+                finishPreloadJob();
+        }
+    }
+    if (state == Vlc::Error) {
+        // An address that cannot be played is reported by logIfUnloaded.
+        if (isAddress(m_mediaLocation))
+            m_playbackFailed = true;
+        if (!m_firstFrameDone) {
             m_firstFrameDone = true;
             if (m_preloading)
                 endPreload();
@@ -276,6 +345,12 @@ void Video::endPreload()
 
 void Video::firstFrameReady()
 {
+    // The native size is read while the picture is still up (stopping ends it);
+    // the last frame has the same size.
+    QSize native = m_player ? m_player->videoSize() : QSize();
+    if (native.isEmpty())
+        if (VlcYUVVideoFramePtr frame = m_videoSource->frame())
+            native = QSize(frame->width, frame->height);
     if (m_preloading) {
         m_playbackStarted = false;
         m_player->stop();
@@ -285,7 +360,6 @@ void Video::firstFrameReady()
     }
     finishPreloadJob();
     if (!m_importedScale.isEmpty() && m_player) {
-        const QSize native = m_player->videoSize();
         if (!native.isEmpty()) {
             setFrameSize(QSizeF(native.width() * m_importedScale.width(), native.height() * m_importedScale.height()));
             if (existingQuickItem())
@@ -319,6 +393,16 @@ QImage Video::grabImage()
 QPixmap Video::toPixmap()
 {
     return QPixmap::fromImage(grabImage());
+}
+
+void Video::invalidateTexture()
+{
+    MediaPlayer::invalidateTexture();
+    if (!m_player || m_player->state() != Vlc::Playing)
+        return;
+    if (!m_cachedFrame.isNull() && m_widthWhenFrameCached >= int(boundingRect().width()))
+        return;
+    cacheFrame();
 }
 
 void Video::setOpacity(double opacity)
@@ -458,9 +542,21 @@ void Video::paintControl(int id, QPainter *painter, QRectF rect)
     case MagnifierControl:
         drawIcon(painter, ctMagnifyingGlassIcon, rect);
         break;
-    case AnnotateSolidControl:
-    case AnnotateDashedControl:
+    case AnnotateSolidControl: {
+        const bool on = focused && c->dashStyle() == 1;
+        drawIcon(painter, on ? sportAnnotateSolidGreenIcon : sportAnnotateSolidIcon, rect,
+                 on ? QColor(Qt::green) : QColor(Qt::gray));
+        break;
+    }
+    case AnnotateDashedControl: {
+        const bool on = focused && c->dashStyle() == 3;
+        drawIcon(painter, on ? sportAnnotateDashedGreenIcon : sportAnnotateDashedIcon, rect,
+                 on ? QColor(Qt::green) : QColor(Qt::gray));
+        break;
+    }
     case AnnotationColorControl:
+        drawIcon(painter, formatColorIcon, rect, QColor(Qt::gray));
+        break;
     case EmptyControl:
         break;
     default:
@@ -495,8 +591,12 @@ void Video::activateControl(int id, ShapePtr self)
     case StepForeControl:
         stepFore();
         break;
-    case AnnotationColorControl:
     case MagnifierControl:
+        toggleMagnifier();
+        break;
+    case AnnotationColorControl:
+        annotationColor();
+        break;
     case EmptyControl:
         break;
     default:
@@ -531,8 +631,42 @@ QList<CommandBarButton *> Video::contextButtons()
                 else
                     self->activateControl(id, me);
             });
-        if (button)
-            buttons.append(button);
+        if (!button)
+            continue;
+        // The active look: play shows pause while playing, the toggles their colour.
+        auto focused = [self] {
+            Canvas *c = self ? self->canvas() : nullptr;
+            return c && c->focusedContainer().get() == self.data();
+        };
+        switch (id) {
+        case PlayPauseControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("ctPause"), QString(), [self] {
+                return self && self->player() && self->player()->state() == Vlc::Playing;
+            });
+            break;
+        case RepeatControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("video_repeat"), QStringLiteral("green"),
+                                              [self] { return self && self->isRepeat(); });
+            break;
+        case AnnotateControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("ctSolidLine"), QStringLiteral("green"), focused);
+            break;
+        case AnnotateSolidControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("sport_annotate_solid"), QStringLiteral("green"),
+                                              [self, focused] { return focused() && self->canvas()->dashStyle() == 1; });
+            break;
+        case AnnotateDashedControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("sport_annotate_dashed"), QStringLiteral("green"),
+                                              [self, focused] { return focused() && self->canvas()->dashStyle() == 3; });
+            break;
+        case MuteControl:
+            ShapeHooks::setContextButtonState(button, QStringLiteral("video_mute"), QStringLiteral("red"),
+                                              [self] { return self && self->isMuted(); });
+            break;
+        default:
+            break;
+        }
+        buttons.append(button);
     }
     buttons += MediaPlayer::contextButtons();
     return buttons;
@@ -562,8 +696,13 @@ void Video::save(QJsonObject &json)
         json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(m_cachedFrame));
     if (m_widthWhenFrameCached > 0)
         json.insert(QStringLiteral("widthWhenFrameCached"), m_widthWhenFrameCached);
-    if (!m_magnifier.isEmpty())
-        json.insert(QStringLiteral("magnifier"), m_magnifier);
+    if (m_magnifierShape) {
+        QJsonObject magnifier;
+        m_magnifierShape->save(magnifier);
+        json.insert(QStringLiteral("magnifier"), magnifier);
+    } else if (!m_magnifierCopy.isEmpty()) {
+        json.insert(QStringLiteral("magnifier"), m_magnifierCopy);
+    }
     json.insert(QStringLiteral("bookmarks"), m_bookmarks);
 }
 
@@ -586,8 +725,57 @@ void Video::load(const QJsonObject &json)
         createPlayer();
     else
         m_linkPending = true;
-    m_magnifier = json.value(QStringLiteral("magnifier")).toObject();
+    if (json.contains(QStringLiteral("magnifier"))) {
+        if (auto shape = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(QStringLiteral("videoMagnifier")))) {
+            shape->setParent(parent());
+            shape->load(json.value(QStringLiteral("magnifier")).toObject());
+            m_magnifierShape = shape;
+            invokeOn(shape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, m_videoSource));
+            invokeOn(shape.get(), "setVideoScale(double)", Q_ARG(double, 2.5));
+            updateMagnifierGeometry();
+        }
+    }
     m_bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
+}
+
+void Video::loadLegacy(LegacyContentItem &item)
+{
+    MediaPlayer::loadLegacy(item);
+    const QStringList parts = item.content.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QString url;
+    for (const QString &part : parts) {
+        if (part.startsWith(QLatin1String("Url"))) {
+            url = LegacyContentItem::propertyValue(part);
+            break;
+        }
+    }
+    if (item.type == QLatin1String("ONLINE_VIDEO")) {
+        m_mediaLocation = url;
+        m_sourceLocation = url;
+        m_format = QFileInfo(url).suffix();
+        if (item.singlePackage)
+            createPlayer();
+    } else if (item.type == QLatin1String("YOUTUBE")) {
+        const int slash = url.lastIndexOf(QLatin1Char('/'));
+        m_importedVideoId = slash >= 0 ? url.mid(slash + 1) : url;
+        if (item.singlePackage)
+            m_linkPending = true;
+    } else {
+        m_mediaLocation = writeTemporaryFile(item.fileData);
+        if (item.singlePackage)
+            createPlayer();
+        setFrameSize(QSizeF(320, 240));
+    }
+    if (frameSize().isEmpty())
+        setFrameSize(QSizeF(320, 240));
+    m_importedScale = QSizeF(item.scaleX, item.scaleY);
+    for (const QString &part : item.extraParams.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("alpha"))) {
+            QString value = part;
+            value.remove(QStringLiteral("alpha="));
+            setAlpha(int(value.toDouble()));
+        }
+    }
 }
 
 void Video::setScrollOffset(double offset)
@@ -613,14 +801,134 @@ double Video::visibleHeight() const
 
 std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
 {
-    if (!m_player)
-        return nullptr;
+    // The bookmark strip scrolls also before a player exists.
     const QPointF local = mapToLocal(point);
     const QRectF frame = boundingRect();
     if (contentHeight() > visibleHeight() && local.y() >= frame.height() - 30 && local.y() <= frame.height()
         && local.x() >= 0 && local.x() <= frame.width())
         return std::make_shared<ScrollController>(this, point, false, true);
+    if (!m_player)
+        return nullptr;
     return MediaPlayer::interactionTool(point, self);
+}
+
+bool Video::magnifierIsChild() const
+{
+    bool child = m_magnifierChild;
+    if (m_magnifierShape)
+        invokeOn(m_magnifierShape.get(), "isChildShape()", QGenericArgument(), Q_RETURN_ARG(bool, child));
+    return child;
+}
+
+void Video::setMagnifierChild(bool child)
+{
+    m_magnifierChild = child;
+    invokeOn(m_magnifierShape.get(), "setChildShape(bool)", Q_ARG(bool, child));
+}
+
+QPointF Video::toFrame(QPointF point) const
+{
+    const QRectF frame = boundingRect();
+    return rotationTransform(-angle(), frame.center().x(), frame.center().y()).map(point) - frame.topLeft();
+}
+
+void Video::updateMagnifierGeometry()
+{
+    if (!m_magnifierShape)
+        return;
+    invokeOn(m_magnifierShape.get(), "setVideoCenter(QPointF)", Q_ARG(QPointF, center()));
+    invokeOn(m_magnifierShape.get(), "setVideoRotation(double)", Q_ARG(double, angle()));
+    invokeOn(m_magnifierShape.get(), "setVideoSize(QSizeF)", Q_ARG(QSizeF, frameSize()));
+}
+
+void Video::geometryChanged()
+{
+    MediaPlayer::geometryChanged();
+    updateMagnifierGeometry();
+}
+
+void Video::removeMagnifierFromPage()
+{
+    Canvas *c = canvas();
+    if (!c || !m_magnifierShape)
+        return;
+    c->deselectShape(m_magnifierShape);
+    if (PagePtr page = c->page())
+        page->removeShape(m_magnifierShape);
+    c->detachQuickItem(m_magnifierShape.get());
+}
+
+void Video::toggleMagnifier()
+{
+    if (!canvas())
+        return;
+    // What a copy took of its source's magnifier gives way to the user's choice.
+    m_magnifierCopy = QJsonObject();
+    if (m_magnifierShape) {
+        invokeOn(m_magnifierShape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, nullptr));
+        if (magnifierIsChild()) {
+            if (m_magnifierShape->hasQuickItem())
+                m_magnifierShape->quickItem()->setParentItem(nullptr);
+        } else {
+            removeMagnifierFromPage();
+        }
+        m_magnifierShape.reset();
+        m_magnifierChild = true;
+        return;
+    }
+    auto shape = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(QStringLiteral("videoMagnifier")));
+    if (!shape)
+        return;
+    shape->setParent(parent());
+    m_magnifierShape = shape;
+    m_magnifierChild = true;
+    invokeOn(shape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, m_videoSource));
+    invokeOn(shape.get(), "setVideoScale(double)", Q_ARG(double, 2.5));
+    updateMagnifierGeometry();
+    shape->setCenter(QPointF(frameSize().width() / 2, frameSize().height() / 2));
+    if (QQuickItem *own = existingQuickItem())
+        if (QQuickItem *item = shape->quickItem())
+            item->setParentItem(own);
+}
+
+ShapePtr Video::takeChildAt(QPointF point, ShapePtr self)
+{
+    Canvas *c = canvas();
+    if (c && m_magnifierShape && m_magnifierShape->boundingRect().contains(toFrame(point))) {
+        setMagnifierChild(false);
+        m_magnifierShape->setCenter(point);
+        if (PagePtr page = c->page())
+            page->addShape(m_magnifierShape);
+        c->selectShape(m_magnifierShape, true);
+        return m_magnifierShape;
+    }
+    (void)self;
+    return MediaPlayer::takeChildAt(point, self);
+}
+
+bool Video::acceptsDrop(ShapePtr dragged)
+{
+    return dragged && dragged == m_magnifierShape;
+}
+
+bool Video::drop(ShapePtr dragged)
+{
+    if (!dragged || dragged != m_magnifierShape || !canvas())
+        return false;
+    removeMagnifierFromPage();
+    if (m_magnifierShape->hasQuickItem())
+        if (QQuickItem *own = existingQuickItem())
+            m_magnifierShape->quickItem()->setParentItem(own);
+    m_magnifierShape->setCenter(toFrame(m_magnifierShape->boundingRect().center()));
+    setMagnifierChild(true);
+    return false;
+}
+
+double Video::distanceTo(QPointF point) const
+{
+    if (canvas() && m_magnifierShape && m_magnifierShape->boundingRect().contains(toFrame(point)))
+        return 0;
+    return MediaPlayer::distanceTo(point);
 }
 
 namespace {

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
 #include <QSizeF>
 
 class PreloadJob;
@@ -47,6 +51,7 @@ public:
     bool clipsChildren() const override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
+    void loadLegacy(LegacyContentItem &item) override;
     QQuickItem *quickItem() override;
     void attachQuickItem() override;
     std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
@@ -55,6 +60,9 @@ public:
     QImage grabImage() override;
     QPixmap toPixmap() override;
     void setOpacity(double opacity) override;
+    /// Also takes a new cached frame while playing, unless the stored one was
+    /// taken at this width or wider.
+    void invalidateTexture() override;
     const QPixmap &texture() override;
 
     // MediaPlayer
@@ -92,6 +100,23 @@ public:
     const QPixmap &cachedFrame() const { return m_cachedFrame; }
     QSizeF importedScale() const { return m_importedScale; }
 
+    /// The magnifier over this video (made by toggleMagnifier or load), null when none.
+    std::shared_ptr<FramedShape> magnifier() const { return m_magnifierShape; }
+    void updateMagnifierGeometry();
+    void removeMagnifierFromPage();
+    ShapePtr takeChildAt(QPointF point, ShapePtr self) override;
+    bool acceptsDrop(ShapePtr dragged) override;
+    bool drop(ShapePtr dragged) override;
+    double distanceTo(QPointF point) const override;
+    void geometryChanged() override;
+
+    /// Makes the annotation colour popup over `canvas`: a colour picker in a
+    /// command-bar popup (both of folders above this one) that calls `picked`
+    /// with each colour chosen. Installed by the lesson window.
+    using ColorPopupMaker = std::function<QWidget *(QWidget *canvas, std::function<void(QColor)> picked)>;
+    static void setColorPopupMaker(ColorPopupMaker maker);
+    QWidget *colorPopup() const { return m_colorPopup; }
+
     /// Sport controls in the strip; by default the edition's sport switch.
     static void setSportControlsOverride(int enabled);
 
@@ -118,8 +143,19 @@ public slots:
     bool playbackFailed() const { return m_playbackFailed; }
     void setPlaybackFailed(bool failed) { m_playbackFailed = failed; }
 
+    void toggleMagnifier();
+    void annotationColor();
 
 private:
+    // The magnifier is reached by its slots' names (instruments/ lies above
+    // this folder): setSource(VlcQmlSource*), setVideoScale(double),
+    // setChildShape(bool), isChildShape(), setVideoSize(QSizeF),
+    // setVideoCenter(QPointF), setVideoRotation(double). A member it lacks is
+    // skipped.
+    bool magnifierIsChild() const;
+    void setMagnifierChild(bool child);
+    QPointF toFrame(QPointF point) const;
+
     void finishPreloadJob();
 
     bool m_firstFrameDone = false;
@@ -133,8 +169,14 @@ private:
     bool m_muted = false;
     int m_volumeBeforeMute = 0;
     QJsonArray m_bookmarks;
-    QJsonObject m_magnifier;
+    std::shared_ptr<FramedShape> m_magnifierShape;
+    bool m_magnifierChild = true;
+    /// A copy's record of the source's magnifier (a copy makes no magnifier
+    /// of its own): written under "magnifier" when the copy is saved, as the
+    /// lesson saver saves copies.
+    QJsonObject m_magnifierCopy;
     PreloadJob *m_preloadJob = nullptr;
+    QPointer<QWidget> m_colorPopup;
     QPixmap m_cachedFrame;
     int m_widthWhenFrameCached = 0;
     double m_scrollOffset = 0;

@@ -3,6 +3,7 @@
 #include "shapes/media/YuvConverter.h"
 
 #include <QMatrix4x4>
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 
 namespace {
@@ -28,12 +29,23 @@ const QMatrix4x4 &colorMatrix()
     return matrix;
 }
 
+// Whether this platform makes OpenGL contexts at all (the offscreen platform
+// does not; asking it about pixel buffers then crashes inside Qt).
+bool openGlUsable()
+{
+    static const bool usable = [] {
+        QOpenGLContext context;
+        return context.create() && QGLPixelBuffer::hasOpenGLPbuffers();
+    }();
+    return usable;
+}
+
 } // namespace
 
 VideoFrameBuffer::VideoFrameBuffer(int width, int height)
     : QGLPixelBuffer(QSize(std::max(width, 1), std::max(height, 1)), QGLFormat::defaultFormat())
 {
-    if (!QGLPixelBuffer::hasOpenGLPbuffers() || !isValid() || !makeCurrent()) {
+    if (!openGlUsable() || !isValid() || !makeCurrent()) {
         m_fallbackReason = QStringLiteral("no OpenGL pixel buffer");
         return;
     }
@@ -79,7 +91,7 @@ QImage VideoFrameBuffer::convert(const VlcYUVVideoFramePtr &frame)
 {
     if (!frame || !frame->isValid())
         return QImage();
-    if (!QGLPixelBuffer::hasOpenGLPbuffers())
+    if (!openGlUsable())
         return YuvConverter::toImage(*frame);
     VideoFrameBuffer buffer(frame->width, frame->height);
     buffer.render(frame);

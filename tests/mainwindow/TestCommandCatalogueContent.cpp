@@ -9,11 +9,14 @@
 #include "canvas/Canvas.h"
 #include "collaboration/MobileCollaboration.h"
 #include "document/Document.h"
+#include "document/Instrument.h"
+#include "instruments/Calculator.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/StylePopup.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,6 +72,8 @@ private slots:
     void testEditionAddsSportHealthAndProject();
     void styleCategoryCarriesThePanelWithTheCanvasStyle();
     void instrumentButtonsFollowTheirWindows();
+    void lessonWideInstrumentOpensAndClosesBothWays_data();
+    void lessonWideInstrumentOpensAndClosesBothWays();
     void lessonWithAStopwatchShowsItAndItsButtonActive();
     void collaborateButtonsFollowTheService();
 };
@@ -93,7 +98,10 @@ void TestCommandCatalogueContent::builtEditionHasNoOptionalCategories()
     QCOMPARE(categories.indexOf("camera"), categories.indexOf("content") + 1);
     category(window, QStringLiteral("tool"))->showPopup();
     const QStringList tools = names(category(window, QStringLiteral("tool"))->buttons());
-    QCOMPARE(tools.last(), QStringLiteral("tool_groups"));
+    // Rows of 5, 5 and 2.
+    QCOMPARE(tools, (QStringList{"tool_calc", "tool_clock", "clock_digital", "stopwatch_analog", "stopwatch_digital",
+                                 "|", "tool_traffic_light", "tool_curtain", "tool_spotlight", "tool_randomizer",
+                                 "tool_rss", "|", "tool_podcasts", "tool_groups"}));
     QVERIFY(!tools.contains("tool_equipment"));
     QVERIFY(!tools.contains("sport_team_roster"));
 }
@@ -156,6 +164,66 @@ void TestCommandCatalogueContent::instrumentButtonsFollowTheirWindows()
     QVERIFY(rss->isActive());
     window.showRss();
     QVERIFY(!rss->isActive());
+}
+
+using WindowCommand = void (MainWindow::*)();
+Q_DECLARE_METATYPE(WindowCommand)
+
+void TestCommandCatalogueContent::lessonWideInstrumentOpensAndClosesBothWays_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<WindowCommand>("command");
+    QTest::newRow("calculator") << "tool_calc" << "calculator" << WindowCommand(&MainWindow::showCalculator);
+    QTest::newRow("analog clock") << "tool_clock" << "analogClock" << WindowCommand(&MainWindow::showAnalogClock);
+    QTest::newRow("digital clock") << "clock_digital" << "clock" << WindowCommand(&MainWindow::showDigitalClock);
+    QTest::newRow("analog stopwatch") << "stopwatch_analog" << "analogStopwatch"
+                                      << WindowCommand(&MainWindow::showAnalogStopwatch);
+    QTest::newRow("digital stopwatch") << "stopwatch_digital" << "stopwatch"
+                                       << WindowCommand(&MainWindow::showDigitalStopwatch);
+    QTest::newRow("traffic light") << "tool_traffic_light" << "trafficLight"
+                                   << WindowCommand(&MainWindow::showTrafficLight);
+}
+
+void TestCommandCatalogueContent::lessonWideInstrumentOpensAndClosesBothWays()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, type);
+    QFETCH(WindowCommand, command);
+    MainWindow window;
+    window.show();
+    CommandBarButton *toolButtonOf = toolButton(window, button);
+    QVERIFY(toolButtonOf);
+    const auto listed = [&window, &type] {
+        int count = 0;
+        for (Instrument *instrument : window.document()->instruments())
+            count += instrument->typeName() == type ? 1 : 0;
+        return count;
+    };
+
+    // Opened by its button: listed with the lesson, the button active, the lesson modified.
+    window.canvas()->setModified(false);
+    (window.*command)();
+    QCOMPARE(listed(), 1);
+    QVERIFY(toolButtonOf->isActive());
+    QVERIFY(window.canvas()->isModified());
+    // Closed by its button.
+    window.canvas()->setModified(false);
+    (window.*command)();
+    QCOMPARE(listed(), 0);
+    QVERIFY(!toolButtonOf->isActive());
+    QVERIFY(window.canvas()->isModified());
+
+    // Opened again and closed by its own control.
+    (window.*command)();
+    auto *dialog = qobject_cast<QDialog *>(type == QLatin1String("calculator")
+                                               ? static_cast<QWidget *>(window.openCalculator())
+                                               : window.openInstrument(type));
+    QVERIFY(dialog);
+    dialog->reject();
+    QCOMPARE(listed(), 0);
+    QVERIFY(!toolButtonOf->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestCommandCatalogueContent::lessonWithAStopwatchShowsItAndItsButtonActive()

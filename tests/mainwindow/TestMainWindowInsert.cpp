@@ -23,11 +23,14 @@
 #include "sports/SportsFieldSettingsDialog.h"
 
 #include <QCheckBox>
+#include <QDataStream>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zlib.h>
 
 namespace {
 
@@ -77,6 +80,26 @@ void writeDevices(const QTemporaryDir &dir, const QStringList &names)
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(names.at(i).toUtf8() + "\n");
     }
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    const QByteArray body = QByteArray(type, 4) + data;
+    out.writeRawData(body.constData(), body.size());
+    out << quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+    return chunk;
+}
+
+/// A PNG whose header claims `width` x `height` pixels and that holds none.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << width << height << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", QByteArray());
 }
 
 QRectF frameOf(const ShapePtr &shape)
@@ -152,6 +175,7 @@ void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing_data()
     QTest::newRow("unknown suffix") << "notes.xyz" << QByteArray("hello");
     QTest::newRow("broken picture") << "broken.png" << QByteArray("not a png at all");
     QTest::newRow("missing file") << "" << QByteArray();
+    QTest::newRow("header claims 20000 x 20000") << "huge.png" << pngClaiming(20000, 20000);
 }
 
 void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing()

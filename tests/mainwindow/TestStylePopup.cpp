@@ -281,6 +281,14 @@ void TestStylePopup::onFillPickedAndPinnedColoursGoToTheFillWheel()
     QCOMPARE(scene.popup->lineColorWheel()->color(), QColor(Qt::black));
     QCOMPARE(scene.canvas.lineColor(), QColor(Qt::black));
 
+    // A row whose colour cannot be read changes nothing.
+    scene.popup->pinnedModel()->setData(scene.popup->pinnedModel()->index(0, 0), QVariant(), Qt::BackgroundRole);
+    emit view->clicked(scene.popup->pinnedModel()->index(0, 0));
+    QCOMPARE(scene.popup->fillColorWheel()->color(), QColor(Qt::magenta));
+    QCOMPARE(scene.canvas.fillColor(), QColor(Qt::magenta));
+    scene.popup->pinnedModel()->setData(scene.popup->pinnedModel()->index(0, 0), QColor(Qt::magenta),
+                                        Qt::BackgroundRole);
+
     // On LINE the same click reaches the line wheel.
     scene.popup->lineFillSwitch()->setChecked(false);
     emit view->clicked(scene.popup->pinnedModel()->index(0, 0));

@@ -48,10 +48,13 @@ void TestStartScreenHold::init()
 
 void TestStartScreenHold::cleanup()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *widget : windows) {
-        if (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget))
-            delete widget;
+    // Deleting one window may delete others: hold them through guarded pointers.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows << widget;
+    for (const QPointer<QWidget> &widget : qAsConst(windows)) {
+        if (widget && (qobject_cast<StartScreen *>(widget) || qobject_cast<MainWindow *>(widget)))
+            delete widget.data();
     }
     LessonWindowServices::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -202,6 +202,19 @@ private slots:
         QCOMPARE(names.mid(5), (QStringList{"ctFullscreen"}));
         QCOMPARE(video->controls(), (std::vector<int>{0, 1, 2, 3, 7}));
         QCOMPARE(video->controlButtonCount(), 5 + 1);
+
+        // The play button shows pause while playing; mute and repeat light up.
+        QList<CommandBarButton *> buttons = video->contextButtons();
+        QVERIFY(!buttons.at(0)->isActive());
+        QVERIFY(!buttons.at(4)->isActive());
+        video->toggleMute();
+        video->toggleRepeatMode();
+        QVERIFY(buttons.at(4)->isActive());
+        QVERIFY(buttons.at(1)->isActive());
+        video->playPause(true);
+        QVERIFY(waitForState(*video, Vlc::Playing));
+        QVERIFY(buttons.at(0)->isActive());
+        qDeleteAll(buttons);
         Audio audio(m_ogg);
         QStringList audioNames;
         for (CommandBarButton *button : audio.contextButtons()) {

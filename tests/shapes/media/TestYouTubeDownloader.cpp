@@ -4,6 +4,7 @@
 
 #include "MediaFiles.h"
 #include "MediaTestInstance.h"
+#include "tests/PeerCheck.h"
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include <QTcpSocket>
@@ -170,6 +171,36 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList received = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(received, YouTubeDownloader::arguments(QStringLiteral("-rf")));
+    }
+
+    void debiansYtDlpExtractsALoopbackAddress()
+    {
+        // The real tool (Debian's yt-dlp, found on PATH) on a clip served by a
+        // loopback web server: its generic extractor names the file's address.
+        KL_REQUIRE_PEER(!youTubeDownloaderPath().isEmpty(), "yt-dlp is not installed");
+        const QString clip = m_folder.filePath(QStringLiteral("real.mp4"));
+        QVERIFY(MediaFixtures::makeMp4(clip));
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess server;
+        server.setWorkingDirectory(m_folder.path());
+        server.start(PeerCheck::python3(), {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost("127.0.0.1", port); return s.waitForConnected(200); }(), 5000);
+        const QString page = QStringLiteral("http://127.0.0.1:%1/real.mp4").arg(port);
+
+        YouTubeDownloader downloader;
+        QCOMPARE(downloader.toolPath(), youTubeDownloaderPath());
+        auto video = std::make_shared<Video>(QString());
+        downloader.requestPlaybackLink(page, video.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!outcome(*video).isEmpty(), 60000);
+        QCOMPARE(outcome(*video), page);
+        // and the video takes its first frame from it
+        QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), 15000);
+        server.kill();
+        server.waitForFinished();
     }
 
     void playTapWhileFetchingStartsOnArrival()
