@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     const double recordedSeconds = wall.elapsed() / 1000.0;
     const double cpuRecording = cpuSeconds() - cpuBefore;
@@ -118,12 +118,13 @@ int main(int argc, char **argv)
     repaint.stop();
     const bool finished = recorder.finishing().result();
     const int frames = finished ? countFrames(recorder.filePath()) : -1;
-    const int expected = qRound(recordedSeconds * 25);
+    const int expected = 250;
     std::printf("screen recording 1920 x 1080, %.1f s, x264 zerolatency, 25 fps\n", recordedSeconds);
     std::printf("  CPU while recording: %.0f %% of one core (%.1f s in %.1f s; %d cores)\n",
                 100.0 * cpuRecording / recordedSeconds, cpuRecording, recordedSeconds,
                 int(sysconf(_SC_NPROCESSORS_ONLN)));
     std::printf("  frames in the file: %d of %d (target >= %d)\n", frames, expected, expected - 5);
+    std::printf("  (the CPU figure includes the test window that repaints the whole screen 50 times a second)\n");
     std::printf("  stop to finished file: %lld ms (target <= 1000 ms)\n", static_cast<long long>(finishMs));
     return finished ? 0 : 1;
 }

@@ -106,12 +106,13 @@ void DesktopToolbar::makeOverlay()
         return;
     m_overlayPage = std::make_shared<Page>();
     auto *canvas = new Canvas(nullptr);
+    // Before anything makes its native window: an alpha visual is chosen then.
+    canvas->setAttribute(Qt::WA_TranslucentBackground);
+    canvas->setWindowFlag(Qt::FramelessWindowHint);
+    canvas->setStyleSheet(QStringLiteral("background:transparent;"));
     canvas->setFrameVisible(true);
     canvas->setDesktopMode(true);
     canvas->setPage(m_overlayPage);
-    canvas->setStyleSheet(QStringLiteral("background:transparent;"));
-    canvas->setAttribute(Qt::WA_TranslucentBackground);
-    canvas->setWindowFlag(Qt::FramelessWindowHint);
     canvas->setGeometry(m_mainGeometry);
     canvas->show();
     m_overlay = canvas;

@@ -53,6 +53,7 @@ private slots:
     void sendToKelpaGoesToTheNextInsertPosition();
     void onlyListedInstrumentWindowsLeaveAndComeBack();
     void secondDrawOnDesktopReplacesTheBar();
+    void minimizeEntersTheDesktopMode();
 };
 
 void TestDesktopToolbar::overlayAppearsOnFirstUse_data()
@@ -323,6 +324,22 @@ void TestDesktopToolbar::secondDrawOnDesktopReplacesTheBar()
     QCOMPARE(second->width(), 48);
     window.endDrawDesktop(second);
     QTRY_VERIFY(!second);
+}
+
+void TestDesktopToolbar::minimizeEntersTheDesktopMode()
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window.minimize();
+    QVERIFY(window.desktopToolbar());
+    QVERIFY(window.desktopToolbar()->isVisible());
+    QVERIFY(window.isMinimized());
+    QPointer<DesktopToolbar> toolbar = window.desktopToolbar();
+    toolbar->backToMain();
+    QVERIFY(!window.desktopToolbar());
+    QVERIFY(!window.isMinimized());
+    QTRY_VERIFY(!toolbar);
 }
 
 QTEST_MAIN(TestDesktopToolbar)
