@@ -233,6 +233,10 @@ QQuickItem *Video::quickItem()
     if (m_videoOutput)
         m_videoOutput->setSource(m_videoSource);
     adoptQuickItem(item);
+    // A magnifier read with the video, still inside it, shows in its item.
+    if (m_magnifierShape && magnifierIsChild())
+        if (QQuickItem *magnifier = m_magnifierShape->quickItem())
+            magnifier->setParentItem(item);
     item->setProperty("background", m_background);
     item->setProperty("animationVisible", m_extractingLink);
     item->setProperty("errorMessage", m_errorMessage);
