@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -114,6 +115,11 @@ void DesktopToolbar::makeOverlay()
     canvas->setDesktopMode(true);
     canvas->setPage(m_overlayPage);
     canvas->setGeometry(m_mainGeometry);
+    // Without a scene of its own the overlay shows a finished stroke only when
+    // it is painted whole: repaint it once each change of its page has settled.
+    const auto repaint = [canvas] { QTimer::singleShot(0, canvas, [canvas] { canvas->update(); }); };
+    connect(m_overlayPage.get(), &Page::shapeAdded, canvas, repaint);
+    connect(m_overlayPage.get(), &Page::shapeRemoved, canvas, repaint);
     canvas->show();
     m_overlay = canvas;
     // The tool bar stays above its overlay.

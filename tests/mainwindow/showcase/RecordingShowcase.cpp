@@ -54,6 +54,8 @@ int main(int argc, char **argv)
             QTest::mouseMove(overlay, QPoint(200 + i * 15, 200 + int(80 * std::sin(i / 4.0))), 10);
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(800, 200));
         std::printf("overlay strokes: %d\n", int(overlay->page()->shapes().size()));
+        if (qEnvironmentVariableIsSet("SHOWCASE_FULL_REPAINT"))
+            overlay->update();
         QTest::qWait(1500);
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out + QStringLiteral("/import.png")});
         QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xwininfo -root -children | head -30 > ") + out + QStringLiteral("/windows.txt")});
@@ -66,14 +68,14 @@ int main(int argc, char **argv)
         toolbar->capture();
         toolbar->backToMain();
     });
-    step(8000, [window, out] {
-        window->grab().save(out + QStringLiteral("/lesson.png"));
+    step(11000, [window, out] {
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out + QStringLiteral("/lesson.png")});
         std::printf("lesson page shapes: %d\n", int(window->canvas()->page()->shapes().size()));
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         std::printf("desktop: %s: %s\n", qPrintable(desktop),
                     qPrintable(QDir(desktop).entryList({QStringLiteral("kelpa-*.mp4")}).join(QLatin1Char(' '))));
         window->close();
     });
-    step(9500, [] { QApplication::quit(); });
+    step(12500, [] { QApplication::quit(); });
     return app.exec();
 }
