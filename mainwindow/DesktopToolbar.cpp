@@ -46,7 +46,8 @@ void DesktopToolbar::setCaptureHooks(Grabber grab, Chooser choose)
 }
 
 DesktopToolbar::DesktopToolbar(QWidget *mainWindow)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
+                           | Qt::X11BypassWindowManagerHint)
     , m_mainWindow(mainWindow)
     , m_mainGeometry(mainWindow ? mainWindow->geometry() : QRect())
 {
@@ -122,8 +123,11 @@ void DesktopToolbar::makeOverlay()
     connect(m_overlayPage.get(), &Page::shapeRemoved, canvas, repaint);
     canvas->show();
     m_overlay = canvas;
-    // The tool bar stays above its overlay.
+    // The tool bar stays above its overlay, also once the window manager has
+    // placed the overlay (a window as large as the screen may go to a
+    // higher layer there).
     raise();
+    QTimer::singleShot(200, this, [this] { raise(); });
 }
 
 void DesktopToolbar::removeOverlay()
