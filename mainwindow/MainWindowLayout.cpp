@@ -29,7 +29,7 @@ void MainWindow::createCommandBar()
         if (Document *lesson = document())
             lesson->redo();
     });
-    buildCatalogue();
+    buildCatalogue(catalogueEdition());
     m_commandBar->show();
     layoutCommandBar();
 }
@@ -168,6 +168,10 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     case Qt::Key_M:
         if (ctrlOnly && m_canvas)
             m_canvas->logUnloadedVideos();
+        break;
+    case Qt::Key_W:
+        if (ctrlOnly)
+            insertVideoChat();
         break;
     default:
         break;

@@ -90,7 +90,8 @@ void TestCommandCatalogueContent::builtEditionHasNoOptionalCategories()
 {
     MainWindow window;
     const QStringList categories = names(window.commandBar()->categoryButtons());
-    QCOMPARE(categories.mid(0, 3), (QStringList{"draw", "shapes", "style"}));
+    QCOMPARE(categories, (QStringList{"draw", "shapes", "style", "text", "page", "content", "camera", "map", "web",
+                                      "screen", "layout", "tool", "collaborate"}));
     for (const char *name : {"content", "camera", "map", "web", "tool", "collaborate"})
         QVERIFY2(categories.contains(QLatin1String(name)), name);
     for (const char *name : {"sport", "health", "project"})
@@ -112,12 +113,21 @@ void TestCommandCatalogueContent::testEditionAddsSportHealthAndProject()
     MainWindow::setCatalogueEdition(&everything);
     MainWindow window;
     const QStringList categories = names(window.commandBar()->categoryButtons());
-    const int content = categories.indexOf("content");
-    QCOMPARE(categories.mid(content, 5), (QStringList{"content", "sport", "health", "project", "camera"}));
+    QCOMPARE(categories, (QStringList{"draw", "shapes", "style", "text", "page", "content", "sport", "health",
+                                      "project", "camera", "map", "web", "screen", "layout", "tool", "collaborate"}));
     category(window, QStringLiteral("tool"))->showPopup();
     const QStringList tools = names(category(window, QStringLiteral("tool"))->buttons());
     QCOMPARE(tools.mid(tools.lastIndexOf("|") + 1),
-             (QStringList{"tool_podcasts", "tool_groups", "tool_equipment", "sport_team_roster"}));
+             (QStringList{"tool_podcasts", "tool_groups", "tool_equipment", "sport_team_roster", "tool_task",
+                          "tool_taskboard"}));
+    // The task tools are tool toggles: on, and off again.
+    CommandBarButton *task = toolButton(window, QStringLiteral("tool_task"));
+    QVERIFY(task->isCheckable());
+    emit task->toggled(task->name());
+    QCOMPARE(window.activeToolKind(), 25);
+    QCOMPARE(window.activeCommand(), QStringLiteral("tool_task"));
+    emit task->toggled(task->name());
+    QCOMPARE(window.activeToolKind(), 0);
 }
 
 void TestCommandCatalogueContent::styleCategoryCarriesThePanelWithTheCanvasStyle()
