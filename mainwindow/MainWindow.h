@@ -740,6 +740,8 @@ public:
     void insertVideoChat();
 
 private:
+    // Leaving full screen gives the QML scene the whole window again.
+    void changeEvent(QEvent *event) override;
     QPointer<CommandBarPopup> m_fullScreenPopup;
     QPointer<CommandBarPopup> m_offScreenPopup;
     ShapePtr m_offScreenShape;

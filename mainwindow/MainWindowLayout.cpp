@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindowStateChangeEvent>
 
 void MainWindow::createCommandBar()
 {
@@ -176,4 +177,14 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        if ((old & Qt::WindowFullScreen) && !(old & Qt::WindowMinimized))
+            layOutOverlays();
+    }
+    QMainWindow::changeEvent(event);
 }
