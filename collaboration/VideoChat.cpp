@@ -1,7 +1,5 @@
 #include "collaboration/VideoChat.h"
 
-#include "document/ShapeFactory.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,9 +43,3 @@ void VideoChat::paint(QPainter *painter)
     painter->restore();
     FramedShape::paint(painter);
 }
-
-namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("videoChat"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<VideoChat>(p);
-});
-} // namespace

@@ -6,7 +6,8 @@
 /// contact of the account is shown. This shape is its frame on the page
 /// (type name "videoChat"): it is placed, moved, scaled, saved and loaded
 /// like any framed shape and paints a dark panel with its title until a call
-/// is shown in it.
+/// is shown in it. Made only by the lesson window (Ctrl+W); the lesson
+/// reader's shape factory has no entry for it.
 class VideoChat : public FramedShape
 {
     Q_OBJECT
