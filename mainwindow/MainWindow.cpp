@@ -596,6 +596,8 @@ void MainWindow::changePage(int index)
     if (m_pageBar)
         m_pageBar->setCurrentPage(page);
     prepareNeighbourPages();
+    // The new page may hold a shape shown full screen.
+    updateFullScreen();
 }
 
 void MainWindow::addOrNextPage()

@@ -56,9 +56,12 @@ void MainWindow::updateFullScreen()
         });
         return;
     }
-    showCommandBar();
-    if (m_fullScreenPopup)
+    // The bar comes back only when full screen had hidden it: a bar that
+    // split screen hides stays hidden through page changes.
+    if (m_fullScreenPopup) {
+        showCommandBar();
         m_fullScreenPopup->deleteLater();
+    }
     m_fullScreenPopup = nullptr;
     if (m_canvas->selectedShapes().size() == 1)
         updateOffScreenBar(m_canvas->selectedShapes().first()->outerRect());

@@ -162,6 +162,28 @@ private slots:
         QVERIFY(!window->fullScreenPopup());
     }
 
+    void pageChangesFollowAFullScreenShape()
+    {
+        auto shape = placedShape(canvas(), QRectF(100, 100, 300, 200));
+        shape->toggleFullScreen();
+        QVERIFY(window->fullScreenPopup());
+        window->addPage(); // shows the new, empty page
+        QVERIFY(!window->fullScreenPopup());
+        QVERIFY(window->commandBar()->isVisible());
+        window->previousPage(); // back to the page whose shape is still full screen
+        QVERIFY(shape->isFullScreen());
+        QVERIFY(window->fullScreenPopup());
+        QVERIFY(!window->commandBar()->isVisible());
+    }
+
+    void aPageChangeLeavesABarHiddenBySplitScreenHidden()
+    {
+        window->hideCommandBar();
+        window->addPage();
+        window->previousPage();
+        QVERIFY(!window->commandBar()->isVisible());
+    }
+
     void fillViewportLeavesOutABarAtTopOrBottom_data()
     {
         QTest::addColumn<int>("edge");
