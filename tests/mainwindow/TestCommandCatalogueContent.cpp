@@ -70,6 +70,7 @@ private slots:
     void cleanup();
     void builtEditionHasNoOptionalCategories();
     void testEditionAddsSportHealthAndProject();
+    void toolPopupFollowsTheEditionTheBarWasBuiltWith();
     void styleCategoryCarriesThePanelWithTheCanvasStyle();
     void instrumentButtonsFollowTheirWindows();
     void lessonWideInstrumentOpensAndClosesBothWays_data();
@@ -128,6 +129,20 @@ void TestCommandCatalogueContent::testEditionAddsSportHealthAndProject()
     QCOMPARE(window.activeCommand(), QStringLiteral("tool_task"));
     emit task->toggled(task->name());
     QCOMPARE(window.activeToolKind(), 0);
+}
+
+void TestCommandCatalogueContent::toolPopupFollowsTheEditionTheBarWasBuiltWith()
+{
+    // given a bar built with every feature set on
+    EverythingEdition everything;
+    MainWindow::setCatalogueEdition(&everything);
+    MainWindow window;
+    // when the program's own edition is back before the popup is first made
+    MainWindow::setCatalogueEdition(nullptr);
+    // then the popup still matches the bar's categories
+    QVERIFY(category(window, QStringLiteral("project")));
+    QVERIFY(toolButton(window, QStringLiteral("tool_task")));
+    QVERIFY(toolButton(window, QStringLiteral("tool_equipment")));
 }
 
 void TestCommandCatalogueContent::styleCategoryCarriesThePanelWithTheCanvasStyle()
