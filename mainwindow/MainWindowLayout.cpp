@@ -8,6 +8,7 @@
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
+#include "mainwindow/DesktopToolbar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -183,6 +184,9 @@ void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        // Brought back from the task bar while drawing on the desktop.
+        if (m_desktopToolbar && (old & Qt::WindowMinimized))
+            endDrawDesktop(m_desktopToolbar);
         if ((old & Qt::WindowFullScreen) && !(old & Qt::WindowMinimized))
             layOutOverlays();
     }
