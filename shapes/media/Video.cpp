@@ -46,6 +46,11 @@ bool sportControls()
 }
 } // namespace
 
+bool Video::sportControlsOn()
+{
+    return sportControls();
+}
+
 namespace {
 // Calls `signature` on `object` when it has such a slot or invokable.
 bool invokeOn(QObject *object, const char *signature, QGenericArgument argument = QGenericArgument(),
@@ -126,6 +131,12 @@ Video::Video(const Video &other)
     , m_cachedFrame(other.m_cachedFrame)
     , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
 {
+    // A copy keeps the bookmarks with strokes of its own.
+    for (VideoBookmark bookmark : other.m_bookmarks) {
+        for (ShapePtr &stroke : bookmark.annotations)
+            stroke = stroke ? stroke->clone(true) : nullptr;
+        m_bookmarks.insert(bookmark.time, bookmark);
+    }
     m_videoSource = new VlcQmlSource(this);
     if (!m_mediaLocation.isEmpty())
         createPlayer();
@@ -192,6 +203,8 @@ void Video::createPlayer()
 {
     MediaPlayer::createPlayer();
     m_videoSource->setPlayer(m_player.get());
+    if (m_player)
+        connect(m_player.get(), &VlcMediaPlayer::positionChanged, this, &Video::positionChanged);
     m_firstFrameDone = false;
     if (QQuickItem *item = existingQuickItem()) {
         m_videoOutput = item->property("output").value<VlcQmlVideoOutput *>();
@@ -268,14 +281,18 @@ void Video::playPause(bool userAction)
 
 void Video::togglePauseMode(ContainerPtr sharedPtr)
 {
+    // Play while annotating leaves annotation mode first and takes the
+    // strokes out of view.
     Canvas *c = canvas();
     if (c && sharedPtr && c->focusedContainer() == sharedPtr)
-        c->toggleAnnotationMode(sharedPtr);
+        toggleAnnotationMode(sharedPtr, false, true, c->dashStyle());
     MediaPlayer::togglePauseMode(sharedPtr);
 }
 
-bool Video::tapContent(QPointF point, ShapePtr)
+bool Video::tapContent(QPointF point, ShapePtr self)
 {
+    if (tapStrip(point, self))
+        return true;
     if (!frameContains(point))
         return false;
     playPause(true);
@@ -569,13 +586,11 @@ void Video::activateControl(int id, ShapePtr self)
     case AnnotateControl:
     case AnnotateSolidControl:
         if (c)
-            c->toggleAnnotationMode(self);
+            toggleAnnotationMode(std::dynamic_pointer_cast<Container>(self), true, false, Qt::SolidLine);
         break;
     case AnnotateDashedControl:
-        if (c) {
-            c->setDashStyle(3);
-            c->toggleAnnotationMode(self);
-        }
+        if (c)
+            toggleAnnotationMode(std::dynamic_pointer_cast<Container>(self), true, false, Qt::DotLine);
         break;
     case MuteControl:
         toggleMute();
@@ -696,7 +711,10 @@ void Video::save(QJsonObject &json)
         m_magnifierShape->save(magnifier);
         json.insert(QStringLiteral("magnifier"), magnifier);
     }
-    json.insert(QStringLiteral("bookmarks"), m_bookmarks);
+    QJsonArray bookmarks;
+    for (const VideoBookmark &bookmark : qAsConst(m_bookmarks))
+        bookmarks.append(bookmark.toJson());
+    json.insert(QStringLiteral("bookmarks"), bookmarks);
 }
 
 void Video::load(const QJsonObject &json)
@@ -728,7 +746,13 @@ void Video::load(const QJsonObject &json)
             updateMagnifierGeometry();
         }
     }
-    m_bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
+    m_bookmarks.clear();
+    const QJsonArray bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
+    for (const QJsonValue &value : bookmarks) {
+        // Of two bookmarks of one time the later is kept.
+        const VideoBookmark bookmark = VideoBookmark::fromJson(value.toObject(), parent());
+        m_bookmarks.insert(bookmark.time, bookmark);
+    }
 }
 
 void Video::loadLegacy(LegacyContentItem &item)
@@ -773,13 +797,16 @@ void Video::loadLegacy(LegacyContentItem &item)
 
 void Video::setScrollOffset(double offset)
 {
-    m_scrollOffset = offset;
-    update(true);
+    if (offset == m_scrollOffset)
+        return;
+    // The strip never starts right of the video's left edge.
+    m_scrollOffset = std::min(0.0, offset);
+    updateAdorner();
 }
 
 double Video::contentHeight() const
 {
-    return m_contentExtent > 0 ? m_contentExtent : viewportHeight();
+    return m_contentExtent > 0 ? m_contentExtent : bookmarkStripWidth();
 }
 
 double Video::viewportHeight() const
@@ -794,10 +821,11 @@ double Video::visibleHeight() const
 
 std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
 {
-    // The bookmark strip scrolls also before a player exists.
-    const QPointF local = mapToLocal(point);
+    // The bookmark strip under the video scrolls sideways when it is wider
+    // than the video; also before a player exists.
+    const QPointF local = toFrame(point);
     const QRectF frame = boundingRect();
-    if (contentHeight() > visibleHeight() && local.y() >= frame.height() - 30 && local.y() <= frame.height()
+    if (contentHeight() > visibleHeight() && local.y() >= frame.height() && local.y() <= frame.height() + stripHeight
         && local.x() >= 0 && local.x() <= frame.width())
         return std::make_shared<ScrollController>(this, point, false, true);
     if (!m_player)
