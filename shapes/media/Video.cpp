@@ -130,12 +130,17 @@ Video::Video(const Video &other)
     , m_importedVideoId(other.m_importedVideoId)
     , m_cachedFrame(other.m_cachedFrame)
     , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
+    , m_magnifierCopy(other.m_magnifierCopy)
 {
     // A copy keeps the bookmarks with strokes of its own.
     for (VideoBookmark bookmark : other.m_bookmarks) {
         for (ShapePtr &stroke : bookmark.annotations)
             stroke = stroke ? stroke->clone(true) : nullptr;
         m_bookmarks.insert(bookmark.time, bookmark);
+    }
+    if (other.m_magnifierShape) {
+        m_magnifierCopy = QJsonObject();
+        other.m_magnifierShape->save(m_magnifierCopy);
     }
     m_videoSource = new VlcQmlSource(this);
     if (!m_mediaLocation.isEmpty())
@@ -241,6 +246,10 @@ QQuickItem *Video::quickItem()
     if (m_videoOutput)
         m_videoOutput->setSource(m_videoSource);
     adoptQuickItem(item);
+    // A magnifier read with the video, still inside it, shows in its item.
+    if (m_magnifierShape && magnifierIsChild())
+        if (QQuickItem *magnifier = m_magnifierShape->quickItem())
+            magnifier->setParentItem(item);
     item->setProperty("background", m_background);
     item->setProperty("animationVisible", m_extractingLink);
     item->setProperty("errorMessage", m_errorMessage);
@@ -710,6 +719,8 @@ void Video::save(QJsonObject &json)
         QJsonObject magnifier;
         m_magnifierShape->save(magnifier);
         json.insert(QStringLiteral("magnifier"), magnifier);
+    } else if (!m_magnifierCopy.isEmpty()) {
+        json.insert(QStringLiteral("magnifier"), m_magnifierCopy);
     }
     QJsonArray bookmarks;
     for (const VideoBookmark &bookmark : qAsConst(m_bookmarks))
@@ -883,6 +894,8 @@ void Video::toggleMagnifier()
 {
     if (!canvas())
         return;
+    // What a copy took of its source's magnifier gives way to the user's choice.
+    m_magnifierCopy = QJsonObject();
     if (m_magnifierShape) {
         invokeOn(m_magnifierShape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, nullptr));
         if (magnifierIsChild()) {
