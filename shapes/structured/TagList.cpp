@@ -92,58 +92,121 @@ QRectF TagList::itemRect() const
     return boundingRect().adjusted(-w, -w, w, w);
 }
 
-void TagList::paintList(QPainter *painter)
+void TagList::paintRows(QPainter *painter, const QRect &b, int count)
 {
-    const QRectF bounds = boundingRect();
-    const QRect b = bounds.toRect();
-    painter->save();
     QLinearGradient background(b.topLeft(), b.bottomRight());
     background.setColorAt(0, QColor(QStringLiteral("#CADADA")));
     background.setColorAt(1, QColor(QStringLiteral("#A1B1B1")));
     painter->fillRect(b, background);
+    const QPen ring(QColor(QStringLiteral("#E1E9EA")), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    painter->setPen(ring);
+    painter->setBrush(Qt::NoBrush);
+    int y = b.top() + int(margin);
+    for (int k = 0; k < count; ++k) {
+        const Row r = rowAt(b, y);
+        painter->drawEllipse(r.circle);
+        const int cy = r.circle.top() + r.circle.height() / 2;
+        painter->drawLine(QPoint(r.circle.right() + 1, cy), QPoint(r.row.left(), cy));
+        QLinearGradient rowFill(r.row.topLeft(), r.row.bottomRight());
+        rowFill.setColorAt(0, QColor(QStringLiteral("#DFE9E9")));
+        rowFill.setColorAt(1, QColor(QStringLiteral("#D0D8D9")));
+        painter->fillRect(r.row, rowFill);
+        y += int(rowHeight + spacing);
+    }
+}
 
-    QFont font(uiFontFamily);
-    font.setPointSize(14);
-    painter->setFont(font);
-    QPen ring(QColor(QStringLiteral("#E1E9EA")), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-
+TagList::Row TagList::rowAt(const QRect &b, int y)
+{
     const int m = int(margin);
     const int s = int(spacing);
     const int rh = int(rowHeight);
     const int d = rh - 2 * s;
-    int y = b.top() + m;
+    Row r;
+    r.circle = QRect(b.left() + m, y + s, d, d);
+    const int rowLeft = r.circle.right() + 1 + m;
+    r.row = QRect(rowLeft, y, b.right() + 1 - m - rowLeft, rh);
+    r.mark = QRect(r.row.right() + 1 - m - rh, y, rh, rh);
+    return r;
+}
+
+void TagList::paintList(QPainter *painter)
+{
+    const QRect b = boundingRect().toRect();
     const QList<std::shared_ptr<Tag>> tags = pageTags();
+    painter->save();
+    // The gradients cost most of the painting and change only with the size
+    // and the number of rows: on a painter that only translates they come
+    // from a cached picture; scaled painters (thumbnails, export) get them
+    // drawn at their own resolution.
+    if (painter->transform().type() <= QTransform::TxTranslate && !b.isEmpty()) {
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        if (m_rowsPicture.size() != b.size() || m_rowsPictureCount != tags.size() || m_rowsPictureSmooth != smooth) {
+            m_rowsPicture = QImage(b.size(), QImage::Format_ARGB32_Premultiplied);
+            m_rowsPicture.fill(Qt::transparent);
+            QPainter cache(&m_rowsPicture);
+            cache.setRenderHint(QPainter::Antialiasing, smooth);
+            cache.translate(-b.topLeft());
+            paintRows(&cache, b, tags.size());
+            m_rowsPictureCount = tags.size();
+            m_rowsPictureSmooth = smooth;
+        }
+        painter->drawImage(b.topLeft(), m_rowsPicture);
+    } else {
+        paintRows(painter, b, tags.size());
+    }
+
+    QFont font(uiFontFamily);
+    font.setPointSize(14);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    const int m = int(margin);
+    int y = b.top() + m;
     for (int k = 0; k < tags.size(); ++k) {
         const std::shared_ptr<Tag> &tag = tags.at(k);
-        const QRect circle(b.left() + m, y + s, d, d);
-        painter->setPen(ring);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawEllipse(circle);
-        const int cy = circle.top() + d / 2;
-        const QPoint from(circle.right() + 1, cy);
-        const QPoint to(from.x() + m, cy);
-        painter->drawLine(from, to);
-
-        const QRect row(to.x(), y, b.right() + 1 - m - to.x(), rh);
-        QLinearGradient rowFill(row.topLeft(), row.bottomRight());
-        rowFill.setColorAt(0, QColor(QStringLiteral("#DFE9E9")));
-        rowFill.setColorAt(1, QColor(QStringLiteral("#D0D8D9")));
-        painter->fillRect(row, rowFill);
-
-        painter->setPen(Qt::black);
-        painter->drawText(circle, Qt::AlignCenter, QString::number(k + 1));
-        painter->drawText(row.adjusted(m, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tag->text());
-
-        if (tag->matchState() != Tag::NotPlaced) {
-            const QRect mark(row.right() + 1 - m - rh, y, rh, rh);
-            if (tag->matchState() == Tag::MatchedCorrectly)
-                drawIcon(painter, activityCorrectGreenIcon, mark, Qt::gray);
-            else if (tag->dropIndex() >= 0)
-                drawIcon(painter, activityIncorrectRedIcon, mark, Qt::gray);
+        const Row r = rowAt(b, y);
+        const QStaticText &number = staticText(QString::number(k + 1), font);
+        painter->drawStaticText(QPointF(r.circle.left() + (r.circle.width() - number.size().width()) / 2,
+                                        r.circle.top() + (r.circle.height() - number.size().height()) / 2),
+                                number);
+        const QStaticText &text = staticText(tag->text(), font);
+        const QRect textArea = r.row.adjusted(m, 0, 0, 0);
+        if (text.size().width() <= textArea.width()) {
+            painter->drawStaticText(
+                QPointF(textArea.left(), textArea.top() + (textArea.height() - text.size().height()) / 2), text);
+        } else {
+            painter->save();
+            painter->setClipRect(textArea, Qt::IntersectClip);
+            painter->drawStaticText(
+                QPointF(textArea.left(), textArea.top() + (textArea.height() - text.size().height()) / 2), text);
+            painter->restore();
         }
-        y += rh + s;
+        if (tag->matchState() == Tag::MatchedCorrectly)
+            drawIcon(painter, activityCorrectGreenIcon, r.mark, Qt::gray);
+        else if (tag->matchState() != Tag::NotPlaced && tag->dropIndex() >= 0)
+            drawIcon(painter, activityIncorrectRedIcon, r.mark, Qt::gray);
+        y += int(rowHeight + spacing);
     }
     painter->restore();
+}
+
+const QStaticText &TagList::staticText(const QString &text, const QFont &font)
+{
+    // Laying out the same texts on every repaint costs more than the rest of
+    // the list; the laid-out texts are kept while the font stays.
+    if (m_textFont != font) {
+        m_texts.clear();
+        m_textFont = font;
+    }
+    auto it = m_texts.find(text);
+    if (it == m_texts.end()) {
+        if (m_texts.size() > 500)
+            m_texts.clear();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font);
+        it = m_texts.insert(text, laidOut);
+    }
+    return it.value();
 }
 
 std::shared_ptr<Tool> TagList::interactionTool(QPointF point, ShapePtr)

@@ -2,6 +2,11 @@
 
 #include "document/FramedShape.h"
 
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QStaticText>
+
 #include <memory>
 
 class Tag;
@@ -48,4 +53,24 @@ public:
 
     /// Paints the rows in the list's own unrotated coordinates.
     void paintList(QPainter *painter);
+
+private:
+    struct Row
+    {
+        QRect circle; ///< the number's circle
+        QRect row;    ///< the text row
+        QRect mark;   ///< the square of the match mark
+    };
+    /// The parts of the row whose top is at `y` in a list of bounds `b`.
+    static Row rowAt(const QRect &b, int y);
+    /// The background, number circles, connectors and row fills.
+    static void paintRows(QPainter *painter, const QRect &b, int count);
+    const QStaticText &staticText(const QString &text, const QFont &font);
+
+    QImage m_rowsPicture;
+    int m_rowsPictureCount = -1;
+    bool m_rowsPictureSmooth = false;
+
+    QHash<QString, QStaticText> m_texts;
+    QFont m_textFont;
 };
