@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -86,7 +87,9 @@ void Video::toggleAnnotationMode(ContainerPtr sharedPtr, bool togglePause, bool 
         return;
     if (togglePause && isPlaying())
         pausePlayback();
-    const int time = playbackTime();
+    // libvlc answers -1 while it knows no time yet: that moment is the start,
+    // and -1 would read as "no seek" on undo.
+    const int time = std::max(0, playbackTime());
     if (command)
         command->setTime(time);
     auto finish = [command] {

@@ -119,6 +119,7 @@ private slots:
     void annotationModeFromControls();
     void playWhileAnnotatingLeavesAndUndoRestores();
     void enterAndLeaveStoreOneBookmark();
+    void unknownTimeIsTheStart();
     void bookmarkJsonRoundTrips();
     void nearestBookmarkShows_data();
     void nearestBookmarkShows();
@@ -199,6 +200,21 @@ void TestVideoBookmarks::enterAndLeaveStoreOneBookmark()
     b.document.undo();
     b.document.undo();
     QVERIFY(b.video->bookmarkState().isEmpty());
+}
+
+void TestVideoBookmarks::unknownTimeIsTheStart()
+{
+    // Regression: libvlc reports -1 before it knows the time; a bookmark
+    // stored there read as "no seek" on undo.
+    Board b(true);
+    b.video->time = -1;
+    b.annotate();
+    b.stroke(QPointF(150, 150));
+    b.annotate();
+    QCOMPARE(b.video->bookmarkState().keys(), QList<int>({0}));
+    b.video->time = 5000;
+    b.document.undo();
+    QCOMPARE(b.video->time, 0);
 }
 
 void TestVideoBookmarks::bookmarkJsonRoundTrips()

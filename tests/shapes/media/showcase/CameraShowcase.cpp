@@ -131,7 +131,10 @@ int main(int argc, char **argv)
         settle(300);
         clip->addChild(stroke(canvas, QPointF(200, colour == Qt::red ? 150 : 300), colour), true);
         clip->activateControl(Video::AnnotateSolidControl, clip);
-        std::printf("bookmark at %d ms\n", clip->currentBookmarkTime());
+        QStringList stored;
+        for (int time : clip->bookmarkState().keys())
+            stored << QString::number(time);
+        std::printf("bookmarks after annotating at %d ms: %s\n", clip->player()->time(), qPrintable(stored.join(", ")));
         clip->playPause(true);
         waitFor([&] { return clip->player()->time() > clip->currentBookmarkTime() + 2500; }, 10000);
     }
