@@ -21,7 +21,10 @@
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
+#include "sports/GameSettings.h"
+#include "sports/SportPlayer.h"
 #include "sports/SportTeamRoster.h"
+#include "sports/SportsField.h"
 #include "ui/IconSet.h"
 #include "ui/MenuItem.h"
 #include "ui/RadialMenu.h"
@@ -168,6 +171,44 @@ QPointF cellCentre(const Grid &grid, int k, int row)
                    b.top() + grid.headerHeight() + row * grid.rowHeight() + grid.rowHeight() / 2.0
                        - grid.scrollOffset());
 }
+
+
+/// A page with a sports field whose home team is "Lions" and guests
+/// "Bears", and roster grids beside it.
+struct RosterScene
+{
+    RosterScene()
+    {
+        GameSettings settings;
+        settings.sport = 8;
+        settings.homeTeamName = QStringLiteral("Lions");
+        settings.guestTeamName = QStringLiteral("Bears");
+        field = std::make_shared<SportsField>(settings, &f.canvas);
+        field->setBoundingRect(QRectF(0, 0, 10, 10));
+        f.page->addShape(field);
+    }
+    /// A player standing for default member `index` (number index + 1).
+    std::shared_ptr<SportPlayer> player(bool guest, int index, QPointF at)
+    {
+        auto p = std::make_shared<SportPlayer>(&f.canvas);
+        p->setTeam(guest ? 1 : 0);
+        p->setMember(QUuid(), index + 1);
+        p->setBoundingRect(QRectF(at - QPointF(20, 20), QSizeF(40, 40)));
+        f.page->addShape(p);
+        players << p;
+        return p;
+    }
+    std::shared_ptr<Grid> roster(bool guest, const QString &title)
+    {
+        auto grid = gridOn(f, new SportTeamRoster(guest), QRectF(600, 0, 540, 900));
+        grid->setTitle(title);
+        return grid;
+    }
+
+    PointerFixture f;
+    std::shared_ptr<SportsField> field;
+    QList<ShapePtr> players;
+};
 
 } // namespace
 
@@ -831,6 +872,102 @@ private slots:
         // No record at that row: nothing is asked.
         picked = doctor;
         grid->assignPersonnel(5);
+    }
+
+    // --- Rosters (sports feature set on) -------------------------------------------
+    void substituteMarks()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        // Players 1 and 2 of the home team stand on the field.
+        scene.player(false, 0, QPointF(300, 300));
+        scene.player(false, 1, QPointF(350, 300));
+        scene.player(true, 2, QPointF(400, 300));
+        auto home = scene.roster(false, QStringLiteral("Lions"));
+        home->markSubstitutes(scene.f.page.get());
+        auto *roster = qobject_cast<SportTeamRoster *>(home->tableModel());
+        QVERIFY(!roster->isSubstitute(0));
+        QVERIFY(!roster->isSubstitute(1));
+        QVERIFY(roster->isSubstitute(2));
+        // Painted: green for the players on the field, red for the others.
+        const QImage image = paintedImage(*home, QSize(1200, 1000));
+        auto mark = [&](int row) { return image.pixelColor(cellCentre(*home, 2, row).toPoint()); };
+        QCOMPARE(mark(0), QColor(Qt::green));
+        QCOMPARE(mark(2), QColor(Qt::red));
+        // A roster titled like no team of the field: everyone on the bench.
+        auto other = scene.roster(false, QStringLiteral("Tigers"));
+        other->markSubstitutes(scene.f.page.get());
+        auto *otherRoster = qobject_cast<SportTeamRoster *>(other->tableModel());
+        for (int row = 0; row < otherRoster->rowCount(); ++row)
+            QVERIFY(otherRoster->isSubstitute(row));
+        // Without the sports feature set a loaded roster grid builds nothing.
+        e.sport = false;
+        QVERIFY(!home->acceptsDrop(scene.players.first()));
+    }
+
+    void playerOfOtherTeamGoesBack()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto guests = scene.roster(true, QStringLiteral("Bears"));
+        auto homePlayer = scene.player(false, 0, QPointF(300, 300));
+        const QRectF home = homePlayer->boundingRect();
+        QVERIFY(guests->acceptsDrop(homePlayer));
+        guests->dragEnter(homePlayer);
+        homePlayer->moveCenterTo(cellCentre(*guests, 1, 1).x(), cellCentre(*guests, 1, 1).y());
+        guests->dragMove(homePlayer);
+        QVERIFY(guests->dropMismatch());
+        // The outline turns red.
+        const QImage image = paintedImage(*guests, QSize(1200, 1000));
+        const QRectF b = guests->boundingRect();
+        const QColor edge = image.pixelColor(int(b.left()), int(b.center().y()));
+        QVERIFY2(edge.red() > 200 && edge.green() < 160 && edge.blue() < 160,
+                 qPrintable(edge.name()));
+        QVERIFY(!guests->drop(homePlayer));
+        QCOMPARE(homePlayer->boundingRect(), home);
+        QVERIFY(!guests->dropMismatch());
+        QCOMPARE(guests->dropRow(), -1);
+    }
+
+    void dropSwapsOrSubstitutes()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto lions = scene.roster(false, QStringLiteral("Lions"));
+        auto first = scene.player(false, 0, QPointF(300, 300));
+        auto second = scene.player(false, 1, QPointF(500, 300));
+        lions->markSubstitutes(scene.f.page.get());
+        auto *roster = qobject_cast<SportTeamRoster *>(lions->tableModel());
+        const QRectF firstHome = first->boundingRect();
+        const QRectF secondHome = second->boundingRect();
+
+        // First dropped on the row of the member second plays: they swap.
+        lions->dragEnter(first);
+        first->moveCenterTo(cellCentre(*lions, 1, 1).x(), cellCentre(*lions, 1, 1).y());
+        lions->dragMove(first);
+        QCOMPARE(lions->dropRow(), 1);
+        QVERIFY(lions->drop(first));
+        QCOMPARE(first->boundingRect(), secondHome);
+        QCOMPARE(second->boundingRect(), firstHome);
+        QVERIFY(scene.f.document.canUndo());
+        scene.f.document.undo();
+        QCOMPARE(second->boundingRect(), secondHome);
+        QVERIFY(!scene.f.document.canUndo());
+
+        // Dropped on a bench row: it becomes that member, back at its place.
+        first->setBoundingRect(firstHome);
+        lions->dragEnter(first);
+        first->moveCenterTo(cellCentre(*lions, 1, 4).x(), cellCentre(*lions, 1, 4).y());
+        QVERIFY(lions->drop(first));
+        QCOMPARE(first->number(), 5);
+        QCOMPARE(first->boundingRect(), firstHome);
+        QVERIFY(!roster->isSubstitute(4));
+        QVERIFY(roster->isSubstitute(0));
+        scene.f.document.undo();
+        QCOMPARE(first->number(), 1);
     }
 
     // --- The HL7 peer ----------------------------------------------------------------
