@@ -564,12 +564,13 @@ void Grid::paintGrid(QPainter *painter)
         drawTextInRect(painter, m_title, QRectF(b.left(), b.top(), b.width(), h), Qt::AlignCenter, 0);
     }
 
-    const bool scrolled = m_scrollOffset != 0;
-    if (scrolled) {
-        painter->save();
-        painter->setClipRect(QRectF(b.left(), b.top() + h, b.width(), b.height() - h), Qt::IntersectClip);
-        painter->translate(0, -m_scrollOffset);
-    }
+    // The rows stay inside the body, also at offset 0: the last visible row
+    // is usually cut by the frame's bottom edge.
+    painter->save();
+    QPainterPath body;
+    body.addRect(QRectF(b.left(), b.top() + h, b.width(), b.height() - h));
+    painter->setClipPath(rounded.intersected(body), Qt::IntersectClip);
+    painter->translate(0, -m_scrollOffset);
     const int first = int(m_scrollOffset / r);
     const int last = int(first + visibleHeight() / r + 1);
     const int rows = m_proxy->rowCount();
@@ -623,10 +624,8 @@ void Grid::paintGrid(QPainter *painter)
         const int y = int(b.top() + h + m * r);
         painter->drawLine(int(b.left()), y, int(b.right()), y);
     }
-    if (scrolled) {
-        painter->restore();
-        painter->setPen(kLineColor);
-    }
+    painter->restore();
+    painter->setPen(kLineColor);
 
     const double top0 = m_title.isEmpty() ? b.top() : b.top() + h;
     if (columns > 0) {
