@@ -374,6 +374,11 @@ void TestVideoMagnifier::twoVideosComeBackWithOneMagnifierEach()
     QCOMPARE(kept->source(), inside->videoSource());
     QCOMPARE(free->source(), outside->videoSource());
     QCOMPARE(free->videoCenter(), QPointF(340, 600));
+    // Shown: the one inside lies in its video's item, the free one in the scene.
+    scene.canvas.setPage(scene.document.pageAt(0));
+    QVERIFY(inside->quickItem() && kept->quickItem());
+    QCOMPARE(kept->quickItem()->parentItem(), inside->quickItem());
+    QVERIFY(free->isInScene());
 }
 
 void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach_data()
