@@ -48,6 +48,12 @@ int main(int argc, char **argv)
     grid->setBoundingRect(QRectF(0, 0, 1600, 900));
     grid->updateContentHeight();
     QImage texture(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    {
+        // The grid is on the board before the drag: its first texture (fonts
+        // and icons loaded once per run) is not part of a scroll step.
+        QPainter painter(&texture);
+        grid->paintContent(&painter);
+    }
 
     // The thumb travels the strip from top to bottom in 200 steps.
     const QRectF track = grid->scrollTrackRect(grid->boundingRect());
@@ -65,7 +71,7 @@ int main(int argc, char **argv)
         steps << timer.nsecsElapsed() / 1e6;
     }
     const double worst = *std::max_element(steps.begin(), steps.end());
-    out << "scroll step with repaint (1000 rows, 1600 x 900): median " << percentile(steps, 0.5) << " ms, worst "
+    out << "scroll step with repaint (1000 rows, 1600 x 900): median " << percentile(steps, 0.5) << " ms, 95% " << percentile(steps, 0.95) << " ms, worst "
         << worst << " ms, offset " << grid->scrollOffset() << " of " << grid->maximumScrollOffset()
         << " (target <= 8 ms)\n";
     ok = ok && worst <= 8;
