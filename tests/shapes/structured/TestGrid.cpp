@@ -704,6 +704,37 @@ private slots:
         QVERIFY(!grid->tap(QPointF(350, 250), grid));
     }
 
+    void columnMoveByHandle()
+    {
+        HealthSportEdition e;
+        e.sport = false;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(2), QRectF(100, 100, 600, 300));
+        // Columns 200 wide: the handle of position 0 sits near x = 287.
+        auto tool = grid->interactionTool(grid->columnHandleRect(0).center(), grid);
+        auto mover = std::dynamic_pointer_cast<MoveController>(tool);
+        QVERIFY(mover);
+        QCOMPARE(grid->draggedColumn(), 0);
+        // Ended before any position: the order stays.
+        emit mover->done();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2}));
+        QCOMPARE(grid->draggedColumn(), -1);
+
+        mover = std::dynamic_pointer_cast<MoveController>(grid->interactionTool(grid->columnHandleRect(0).center(), grid));
+        // Over the right half of the last column: after it.
+        emit mover->positionChanged(QPointF(650, 250));
+        QCOMPARE(grid->columnDropIndex(), 3);
+        emit mover->done();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 2, 0}));
+        QCOMPARE(grid->columnDropIndex(), -1);
+        // Released over its own place: nothing changes.
+        mover = std::dynamic_pointer_cast<MoveController>(grid->interactionTool(grid->columnHandleRect(1).center(), grid));
+        emit mover->positionChanged(QPointF(350, 250));
+        emit mover->done();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 2, 0}));
+    }
+
     void newRecordButton()
     {
         HealthSportEdition e;
