@@ -8,8 +8,11 @@
 #include "instruments/GroupList.h"
 #include "shapes/structured/Grid.h"
 #include "sports/SportPlayer.h"
+#include "sports/SportSubstitutePlayers.h"
 #include "sports/SportTeamRoster.h"
 #include "sports/SportsField.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -122,11 +125,19 @@ void SportGridSupport::dropPlayer(Grid &grid, const ShapePtr &shape, int row, co
     grid.markSubstitutes(canvas->page().get());
 }
 
-std::shared_ptr<Tool> SportGridSupport::substituteTool(Grid &, int)
+std::shared_ptr<Tool> SportGridSupport::substituteTool(Grid &grid, int row)
 {
-    // The substitute drag of a roster row comes with the sports field's
-    // tools; until then a drag on a row starts nothing.
-    return nullptr;
+    SportTeamRoster *roster = rosterOf(grid);
+    auto *canvas = qobject_cast<Canvas *>(grid.parent());
+    if (!roster || !canvas || row < 0 || row >= roster->rowCount())
+        return nullptr;
+    auto tool = std::make_shared<SportSubstitutePlayers>(roster->member(row), roster->isVisitingTeam(), canvas);
+    QPointer<Grid> target(&grid);
+    QObject::connect(tool.get(), &SportSubstitutePlayers::substituted, &grid, [target](CommandPtr command) {
+        if (target)
+            target->updateSubstitutes(true, command);
+    });
+    return tool;
 }
 
 namespace {

@@ -825,12 +825,14 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
             return mover;
         }
     }
-    if (frameSize().height() >= m_contentHeight)
-        return nullptr;
     const QPointF local = mapToLocal(point);
     const double w = boundingRect().width();
-    if (local.x() >= w - 30 && local.x() <= w + 20)
+    if (local.x() >= w - 30 && local.x() <= w + 20) {
+        // Rows that fit have nothing to scroll.
+        if (frameSize().height() >= m_contentHeight)
+            return nullptr;
         return std::make_shared<ScrollController>(this, point, true, false);
+    }
     GridRosterSupport *rosters = GridRosterSupport::instance();
     if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
         const int row = rowAt(point);

@@ -23,6 +23,7 @@
 #include "shapes/structured/Grid.h"
 #include "sports/GameSettings.h"
 #include "sports/SportPlayer.h"
+#include "sports/SportSubstitutePlayers.h"
 #include "sports/SportTeamRoster.h"
 #include "sports/SportsField.h"
 #include "ui/IconSet.h"
@@ -999,6 +1000,38 @@ private slots:
         QVERIFY(roster->isSubstitute(0));
         scene.f.document.undo();
         QCOMPARE(first->number(), 1);
+    }
+
+    void rowDragSubstitutes()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto lions = scene.roster(false, QStringLiteral("Lions"));
+        // A frame taller than the 20 rows: the drag starts also when they fit.
+        lions->setBoundingRect(QRectF(600, 0, 540, 1600));
+        QVERIFY(!lions->overflows());
+        auto onField = scene.player(false, 0, QPointF(300, 300));
+        auto guest = scene.player(true, 1, QPointF(300, 500));
+        lions->markSubstitutes(scene.f.page.get());
+        auto *roster = qobject_cast<SportTeamRoster *>(lions->tableModel());
+        auto tool = std::dynamic_pointer_cast<SportSubstitutePlayers>(
+            lions->interactionTool(cellCentre(*lions, 1, 6), lions));
+        QVERIFY(tool);
+        // Over a guest: refused.
+        tool->addPoint(QPointF(300, 500), 1);
+        tool->finish(tool);
+        QCOMPARE(guest->number(), 2);
+        // Over the home player: it becomes member 7, and the marks follow.
+        tool->addPoint(QPointF(300, 300), 1);
+        tool->finish(tool);
+        QCOMPARE(onField->number(), 7);
+        QVERIFY(!roster->isSubstitute(6));
+        QVERIFY(roster->isSubstitute(0));
+        scene.f.document.undo();
+        QCOMPARE(onField->number(), 1);
+        // Not over a row: no drag.
+        QVERIFY(!lions->interactionTool(QPointF(700, 20), lions));
     }
 
     // --- The HL7 peer ----------------------------------------------------------------
