@@ -2,6 +2,8 @@
 
 #include "canvas/Canvas.h"
 #include "instruments/GroupListSetup.h"
+#include "medical/EquipmentConfig.h"
+#include "medical/EquipmentDialog.h"
 #include "medical/MedicalGroups.h"
 #include "shapes/structured/Grid.h"
 
@@ -79,8 +81,16 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         member = picker.selectedMember();
         return true;
     };
-    // No equipment picker or field editor exists yet: nothing is picked.
-    p.equipment = [](QUuid &) { return false; };
+    p.equipment = [](QUuid &id) {
+        EquipmentDialog dialog;
+        dialog.setGroups(equipmentGroups());
+        dialog.setAssignMode();
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        id = dialog.selectedEquipmentId();
+        return true;
+    };
+    // No field editor exists yet: nothing is edited.
     p.fields = [](MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &, bool &) {
         return false;
     };

@@ -17,6 +17,7 @@
 #include "document/ShapeFactory.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "medical/EquipmentDialog.h"
 #include "medical/MedicalGridSupport.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalSchedule.h"
@@ -32,6 +33,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QListWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
@@ -904,6 +906,45 @@ private slots:
         // No record at that row: nothing is asked.
         picked = doctor;
         grid->assignPersonnel(5);
+    }
+
+    void equipmentOnce()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(1);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        // The picker in assign mode lists the items with their ids.
+        EquipmentGroup group;
+        group.groupName = QStringLiteral("Monitors");
+        EquipmentItem a;
+        a.id = QUuid::createUuid();
+        a.name = QStringLiteral("ECG");
+        EquipmentItem b;
+        b.id = QUuid::createUuid();
+        b.name = QStringLiteral("Pump");
+        group.equipment = {a, b};
+        EquipmentDialog dialog;
+        dialog.setGroups({group});
+        dialog.setAssignMode();
+        QCOMPARE(dialog.groupList()->count(), 2);
+        QVERIFY(dialog.selectedEquipmentId().isNull());
+        dialog.groupList()->setCurrentRow(1);
+        QCOMPARE(dialog.selectedEquipmentId(), b.id);
+
+        QUuid picked = b.id;
+        MedicalGridSupport::Prompts prompts;
+        prompts.equipment = [&](QUuid &id) {
+            id = picked;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        grid->assignEquipment(0);
+        grid->assignEquipment(0);
+        picked = QUuid();
+        grid->assignEquipment(0);
+        QCOMPARE(s->recordAt(0)->equipmentIds, QList<QUuid>{b.id});
     }
 
     // --- Rosters (sports feature set on) -------------------------------------------
