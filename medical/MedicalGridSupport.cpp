@@ -1,6 +1,7 @@
 #include "medical/MedicalGridSupport.h"
 
 #include "canvas/Canvas.h"
+#include "document/ToolOwner.h"
 #include "instruments/GroupListSetup.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
@@ -26,7 +27,7 @@ MedicalSchedule *scheduleOf(Grid &grid)
 
 Canvas *canvasOf(Grid &grid)
 {
-    return qobject_cast<Canvas *>(grid.parent());
+    return ToolOwner::canvasOf(&grid);
 }
 
 bool askName(const QString &label, QString &name)

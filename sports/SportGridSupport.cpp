@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/GestureCommand.h"
 #include "document/Page.h"
+#include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
 #include "shapes/structured/Grid.h"
@@ -77,7 +78,7 @@ void SportGridSupport::markSubstitutes(Grid &grid, Page *page)
 
 void SportGridSupport::updateSubstitutes(Grid &grid, bool syncPages, CommandPtr group)
 {
-    auto *canvas = qobject_cast<Canvas *>(grid.parent());
+    auto *canvas = ToolOwner::canvasOf(&grid);
     if (!canvas)
         return;
     PagePtr page = canvas->page();
@@ -98,7 +99,7 @@ void SportGridSupport::dropPlayer(Grid &grid, const ShapePtr &shape, int row, co
 {
     auto player = std::dynamic_pointer_cast<SportPlayer>(shape);
     SportTeamRoster *roster = rosterOf(grid);
-    auto *canvas = qobject_cast<Canvas *>(grid.parent());
+    auto *canvas = ToolOwner::canvasOf(&grid);
     if (!player || !roster || !canvas)
         return;
     if (row < 0 || row >= roster->rowCount()) {
@@ -128,7 +129,7 @@ void SportGridSupport::dropPlayer(Grid &grid, const ShapePtr &shape, int row, co
 std::shared_ptr<Tool> SportGridSupport::substituteTool(Grid &grid, int row)
 {
     SportTeamRoster *roster = rosterOf(grid);
-    auto *canvas = qobject_cast<Canvas *>(grid.parent());
+    auto *canvas = ToolOwner::canvasOf(&grid);
     if (!roster || !canvas || row < 0 || row >= roster->rowCount())
         return nullptr;
     auto tool = std::make_shared<SportSubstitutePlayers>(roster->member(row), roster->isVisitingTeam(), canvas);

@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "document/GestureCommand.h"
 #include "document/Page.h"
+#include "document/ToolOwner.h"
 #include "sports/SportPlayer.h"
 #include "ui/IconSet.h"
 
@@ -33,7 +34,7 @@ SportSubstitutePlayers::SportSubstitutePlayers(GroupMember member, bool guest, C
 
 Canvas *SportSubstitutePlayers::canvas() const
 {
-    return qobject_cast<Canvas *>(parent());
+    return ToolOwner::canvasOf(this);
 }
 
 void SportSubstitutePlayers::addPoint(QPointF point, double)

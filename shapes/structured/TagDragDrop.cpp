@@ -2,6 +2,7 @@
 
 #include "app/StyleConstants.h"
 #include "canvas/Canvas.h"
+#include "document/ToolOwner.h"
 #include "shapes/structured/Tag.h"
 #include "ui/IconSet.h"
 
@@ -34,7 +35,7 @@ QRectF TagDragDrop::boundingRect() const
 
 void TagDragDrop::finish(std::shared_ptr<Tool>)
 {
-    auto *canvas = qobject_cast<Canvas *>(parent());
+    auto *canvas = ToolOwner::canvasOf(this);
     if (!canvas || !m_tag)
         return;
     const ShapePtr target = canvas->shapeAt(m_position, false);
