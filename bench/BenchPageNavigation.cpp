@@ -1,8 +1,8 @@
 // Moving between the pages of a 60-page lesson with 200 strokes a page in a
 // lesson window of 1920 x 1080 on an X server (Xvfb):
 // - a left swipe to the next page: from the canvas's swipe to the end of the
-//   scene's next rendered frame (target <= 50 ms), for pages shown for the
-//   first time and, swiping back, for pages shown before;
+//   scene's next rendered frame (target <= 50 ms), 250 ms after the one
+//   before, through the lesson, back and forward again;
 // - the animated page turn: the grab of the scene (target <= 50 ms), the time
 //   from the request to the start of the animation (grab and page change),
 //   and the frames the scene renders per second while the old page shrinks,
@@ -39,6 +39,8 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kPages = 60;
 constexpr int kShapes = 200;
+// Between two swipes: a teacher looks at the page before the next one.
+constexpr int kPaceMs = 250;
 
 QTextStream out(stdout);
 
@@ -84,19 +86,22 @@ double timeToFrame(QQuickWindow *scene, const std::function<void()> &change)
 {
     QEventLoop loop;
     bool rendered = false;
+    double ms = -1;
+    QElapsedTimer timer;
+    // Taken in the frame itself: work queued behind it does not count.
     auto connection = QObject::connect(scene, &QQuickWindow::afterRendering, &loop, [&] {
+        if (!rendered)
+            ms = timer.nsecsElapsed() / 1e6;
         rendered = true;
         loop.quit();
     }, Qt::DirectConnection);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
     timer.start();
     change();
     if (!rendered)
         loop.exec();
-    const double ms = timer.nsecsElapsed() / 1e6;
     QObject::disconnect(connection);
-    return rendered ? ms : -1;
+    return ms;
 }
 
 // Spins the event loop until `done` holds or 10 s have passed.
@@ -163,13 +168,13 @@ int measure()
             out << "the swipe did not show page " << i + 1 << "\n";
             return 1;
         }
-        settle(10);
+        settle(kPaceMs);
     }
     // And back: pages shown before.
     QVector<double> again;
     for (int i = kPages - 1; i > 0; --i) {
         again << timeToFrame(scene, [&] { emit canvas->swipeRight(); });
-        settle(10);
+        settle(kPaceMs);
     }
     // Swipes forward once more over pages shown before.
     QVector<double> forward;
@@ -181,13 +186,13 @@ int measure()
             emit canvas->swipeLeft();
             forwardWork << work.nsecsElapsed() / 1e6;
         });
-        settle(10);
+        settle(kPaceMs);
     }
     // An empty frame of the same scene, for comparison.
     QVector<double> bare;
     for (int i = 0; i < 20; ++i) {
         bare << timeToFrame(scene, [&] { scene->update(); });
-        settle(10);
+        settle(kPaceMs);
     }
     out << "swipe to the next page, shown for the first time: median " << ms(median(first)) << ", max "
         << ms(maximum(first)) << " (target <= 50 ms) " << verdict(maximum(first) <= 50 && median(first) >= 0)

@@ -466,6 +466,12 @@ public:
     /// Bytes the resting layers of pages not shown may keep.
     void setHiddenLayerBudget(qint64 bytes) { m_hiddenLayerBudget = bytes; }
     qint64 hiddenLayerBytes() const;
+    /// Paints the resting layers of a page not shown (one the user is likely
+    /// to go to next), so that showing it needs no repaint. Only for pages
+    /// whose shapes all rest in layers; kept within the hidden-layer budget
+    /// like the layers of pages shown before. True when the page's layers
+    /// are kept now.
+    bool prepareRestingLayers(const PagePtr &page);
     /// Whether a shape shows through its own item in the scene.
     bool showsOwnItem(Shape *shape) const;
     void quickItemCreated(Shape *shape) override;

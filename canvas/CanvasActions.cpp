@@ -451,15 +451,27 @@ void Canvas::startCrop(ShapePtr shape)
         endCrop();
     m_cropTarget = shape;
     setToolMode(4);
+    // The popup belongs to the lesson window and may outlive the canvas.
+    QPointer<Canvas> self(this);
     QList<CommandBarButton *> buttons;
-    for (auto button : {createCropButton(QStringLiteral("crop_crop"), [this] { applyCrop(true); }),
-                        createCropButton(QStringLiteral("crop_copy"), [this] { applyCrop(false); }),
-                        createCropButton(QStringLiteral("crop_cancel"), [this] { endCrop(); })}) {
+    for (auto button : {createCropButton(QStringLiteral("crop_crop"),
+                                         [self] {
+                                             if (self)
+                                                 self->applyCrop(true);
+                                         }),
+                        createCropButton(QStringLiteral("crop_copy"),
+                                         [self] {
+                                             if (self)
+                                                 self->applyCrop(false);
+                                         }),
+                        createCropButton(QStringLiteral("crop_cancel"), [self] {
+                            if (self)
+                                self->endCrop();
+                        })}) {
         if (button)
             buttons << button;
     }
     QWidget *parent = m_mainWindow ? m_mainWindow : this;
-    QPointer<Canvas> self(this);
     QWidget *popup = cropPopupMaker() ? cropPopupMaker()(buttons, parent, [self] {
         if (self)
             self->endCrop();
@@ -517,12 +529,8 @@ void Canvas::applyCrop(bool replace)
         image->setSize(crop.normalized().size());
         image->setAngle(angle);
         if (auto source = std::dynamic_pointer_cast<Container>(target)) {
-            if (auto copy = std::dynamic_pointer_cast<Container>(ShapePtr(image))) {
-                for (const ShapePtr &child : source->children()) {
-                    if (ShapePtr annotation = child ? child->clone(true) : nullptr)
-                        copy->addChild(annotation, false);
-                }
-            }
+            if (auto copy = std::dynamic_pointer_cast<Container>(ShapePtr(image)))
+                copy->copyChildren(*source);
         }
         self->addShape(image);
         self->selectShape(ShapePtr(image), true);

@@ -839,6 +839,36 @@ void Canvas::bindRestingLayers()
     trimHiddenLayers();
 }
 
+bool Canvas::prepareRestingLayers(const PagePtr &page)
+{
+    if (!page || page == m_page || !sceneRoot())
+        return false;
+    const auto kept = [&page](const auto &layers) { return layers->page() == page.get(); };
+    if (std::any_of(m_restingLayers.begin(), m_restingLayers.end(), kept))
+        return true;
+    // Which shapes show through items of their own is only settled once the
+    // page is shown; a page with any such shape is laid out then.
+    const QList<ShapePtr> shapes = page->shapes();
+    for (const ShapePtr &shape : shapes) {
+        if (shape->hasQuickItem() || shape->isFullScreen() || shape->needsOwnItem())
+            return false;
+    }
+    std::unique_ptr<RestingLayers, RenderingDeleter> layers(
+        new RestingLayers(page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+    connect(page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged);
+    connect(page.get(), &Page::shapeRemoved, this, &Canvas::restingPageChanged);
+    connect(page.get(), &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
+    layers->setViewport(visiblePageRect());
+    layers->rebuild();
+    layers->paintDirty();
+    // Just below the page shown: the budget drops the pages shown long ago first.
+    auto shown = std::find_if(m_restingLayers.begin(), m_restingLayers.end(),
+                              [this](const auto &entry) { return entry->page() == m_layersPage.data(); });
+    m_restingLayers.insert(shown, std::move(layers));
+    trimHiddenLayers();
+    return std::any_of(m_restingLayers.begin(), m_restingLayers.end(), kept);
+}
+
 qint64 Canvas::hiddenLayerBytes() const
 {
     qint64 bytes = 0;

@@ -5,14 +5,12 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-
-#include <functional>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class MobileCollabSharedFile;
-
 class QScreen;
 class QThread;
 

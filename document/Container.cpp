@@ -126,7 +126,7 @@ void Container::restoreChildren(std::shared_ptr<Children> snapshot)
 {
     m_children = snapshot ? snapshot->shapes : QList<ShapePtr>();
     for (const ShapePtr &child : m_children)
-        child->attachQuickItem();
+        attachChild(child);
     update(true);
 }
 
@@ -425,11 +425,20 @@ void Container::load(const QJsonObject &json)
 
 // --- Scene and painting -----------------------------------------------------------
 
+void Container::attachChild(const ShapePtr &child)
+{
+    if (!child)
+        return;
+    if (hasQuickItem() || needsOwnItem())
+        child->quickItem();
+    child->attachQuickItem();
+}
+
 void Container::attachQuickItem()
 {
     FramedShape::attachQuickItem();
     for (const ShapePtr &child : shownChildren())
-        child->attachQuickItem();
+        attachChild(child);
 }
 
 void Container::detachQuickItem()

@@ -129,6 +129,10 @@ public slots:
     void toggleAnnotationMode();
 
 protected:
+    /// Puts a child into the scene. The children of a container that shows
+    /// through an item of its own (a picture, a document) show through items
+    /// of their own too, above it; those of a resting group rest with it.
+    void attachChild(const ShapePtr &child);
     /// Files one piece of an erased child (`original`, a child of the
     /// container being erased) into this copy.
     virtual void appendErasedPiece(const ShapePtr &original, ShapePtr piece);

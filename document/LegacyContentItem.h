@@ -24,6 +24,8 @@ struct LegacyContentItem
     double rotation = 0;
     QColor fillColor = Qt::black;
     QString fontName;
+    /// The record's file (the "Filepath" entry of its content).
+    QString filePath;
 
     // Read by the media shapes (the importer fills them):
     /// The record's type ("ONLINE_VIDEO", "YOUTUBE", ...).

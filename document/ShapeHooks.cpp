@@ -14,9 +14,28 @@ ShapeHooks::SharedFileMaker &sharedFileMaker()
     return maker;
 }
 
+ShapeHooks::ToggleButtonMaker &toggleButtonMaker()
+{
+    static ShapeHooks::ToggleButtonMaker maker;
+    return maker;
+}
+
 } // namespace
 
 namespace ShapeHooks {
+
+void setToggleButtonMaker(ToggleButtonMaker maker)
+{
+    toggleButtonMaker() = std::move(maker);
+}
+
+CommandBarButton *makeToggleButton(const QString &name, QWidget *parent, std::function<void()> clicked,
+                                   const QString &activeColour, std::function<bool()> active)
+{
+    if (!toggleButtonMaker())
+        return makeContextButton(name, parent, std::move(clicked));
+    return toggleButtonMaker()(name, parent, std::move(clicked), activeColour, std::move(active));
+}
 
 void setContextButtonMaker(ContextButtonMaker maker)
 {

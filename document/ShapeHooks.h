@@ -27,6 +27,17 @@ void setContextButtonMaker(ContextButtonMaker maker);
 /// Null without a maker.
 CommandBarButton *makeContextButton(const QString &name, QWidget *parent, std::function<void()> clicked);
 
+/// Makes a context button as above that shows as active (its icon recoloured
+/// `activeColour`) while `active` answers true, as the annotation button of
+/// an annotated shape does while the shape is in annotation mode.
+using ToggleButtonMaker = std::function<CommandBarButton *(const QString &name, QWidget *parent,
+                                                           std::function<void()> clicked, const QString &activeColour,
+                                                           std::function<bool()> active)>;
+void setToggleButtonMaker(ToggleButtonMaker maker);
+/// Null without a maker.
+CommandBarButton *makeToggleButton(const QString &name, QWidget *parent, std::function<void()> clicked,
+                                   const QString &activeColour, std::function<bool()> active);
+
 /// Makes the shared file of `bytes` with the web `link` phones open instead
 /// (empty: none).
 using SharedFileMaker = std::function<std::shared_ptr<MobileCollabSharedFile>(const QByteArray &bytes,

@@ -1,6 +1,11 @@
 #include "importexport/FileShapeMaker.h"
 
+#include "app/DataPaths.h"
+#include "app/DownloadFileNames.h"
 #include "app/FileTypes.h"
+#include "document/Page.h"
+#include "document/ShapeHost.h"
+#include "importexport/OfficeImporter.h"
 #include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "online/MediaData.h"
@@ -9,6 +14,8 @@
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -16,6 +23,45 @@
 namespace {
 // Larger picture files are refused rather than read whole.
 constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+} // namespace
+
+namespace {
+
+// An Office document shows the progress animation while LibreOffice turns it
+// into PDF; a failed conversion tells the teacher and takes the shape away.
+ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
+{
+    auto pdf = std::make_shared<PdfDocument>(QString(), parent);
+    pdf->setConverting(true);
+    auto *importer = new OfficeImporter(pdf, parent);
+    std::weak_ptr<PdfDocument> weak = pdf;
+    QObject::connect(importer, &DocumentConverter::conversionDone, importer, [importer, weak](QString pdfPath, ShapePtr) {
+        if (auto shape = weak.lock()) {
+            shape->setSize(QSizeF(160, 160));
+            shape->setSource(pdfPath);
+        }
+        importer->deleteLater();
+    });
+    QObject::connect(importer, &DocumentConverter::conversionFailed, importer, [importer, weak](ShapePtr) {
+        const QString why = importer->errorString();
+        importer->deleteLater();
+        auto shape = weak.lock();
+        ShapeHost *host = shape ? shape->host() : nullptr;
+        if (!host)
+            return;
+        host->showNotice(QCoreApplication::translate("FileShapeMaker", "Cannot find Office"));
+        qWarning() << "Office document not converted:" << why;
+        const PagePtr page = host->page();
+        if (page && page->findShape(shape.get()))
+            host->detachShapeFromPage(shape, page);
+    });
+    const QString target = nextPdfFileName(QStringLiteral("converted"), true);
+    if (target.isEmpty() || !importer->convert(path, downloadsPath() + target))
+        QMetaObject::invokeMethod(importer, [importer] { emit importer->conversionFailed(importer->target()); },
+                                  Qt::QueuedConnection);
+    return pdf;
+}
+
 } // namespace
 
 ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
@@ -40,6 +86,8 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
     }
     if (suffix == QLatin1String("pdf"))
         return std::make_shared<PdfDocument>(path, parent);
+    if (documentSuffixes.contains(suffix))
+        return officeDocumentFromFile(path, parent);
     if (videoSuffixes.contains(suffix))
         return std::make_shared<Video>(path, parent);
     if (audioSuffixes.contains(suffix))

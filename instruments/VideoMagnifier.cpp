@@ -4,12 +4,16 @@
 #include "document/ArchiveContext.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "shapes/media/VlcQmlVideoOutput.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QUuid>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -31,7 +35,6 @@ VideoMagnifier::VideoMagnifier(QObject *parent)
 
 VideoMagnifier::VideoMagnifier(const VideoMagnifier &other)
     : FramedShape(other)
-    , VideoMagnifierLink()
     , m_videoScale(other.m_videoScale)
     , m_childShape(other.m_childShape)
     , m_videoSize(other.m_videoSize)
@@ -72,6 +75,7 @@ QQuickItem *VideoMagnifier::createQuickItem()
     QQmlContext *context = c ? c->rootContext() : nullptr;
     if (!context)
         return nullptr;
+    VlcQmlVideoOutput::registerQmlType();
     QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/VideoMagnifier.qml")));
     QObject *object = component.create();
     auto *item = qobject_cast<QQuickItem *>(object);
@@ -82,6 +86,8 @@ QQuickItem *VideoMagnifier::createQuickItem()
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    if (auto *output = item->property("output").value<VlcQmlVideoOutput *>())
+        output->setSource(m_source);
     // A magnifier already free on the page (taken out or read from a lesson)
     // shows the video from outside from its first frame.
     item->setProperty("isChildShape", m_childShape);
@@ -157,27 +163,58 @@ void VideoMagnifier::setVideoRotation(double rotation)
         item->setProperty("videoRotation", rotation);
 }
 
+namespace {
+
+/// The magnifiers the shape factory made, with the lesson read that was
+/// running then: a video reading its "magnifier" entry makes its magnifier by
+/// type name, like the page reader does for the page's entry.
+struct MadeMagnifier {
+    std::weak_ptr<VideoMagnifier> magnifier;
+    const ArchiveContext *read = nullptr;
+    /// Taken for a page entry already.
+    bool bound = false;
+};
+
+std::vector<MadeMagnifier> &madeMagnifiers()
+{
+    static std::vector<MadeMagnifier> made;
+    return made;
+}
+
+std::shared_ptr<VideoMagnifier> makeMagnifier(QObject *parent)
+{
+    auto &made = madeMagnifiers();
+    made.erase(std::remove_if(made.begin(), made.end(), [](const MadeMagnifier &m) { return m.magnifier.expired(); }),
+               made.end());
+    auto magnifier = std::make_shared<VideoMagnifier>(parent);
+    made.push_back({magnifier, ArchiveContext::current()});
+    return magnifier;
+}
+
+} // namespace
+
 void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
 {
     // A free magnifier is saved twice: here on the page and under its video's
-    // "magnifier". The video has made its copy again already; that one, with
-    // its source, takes this entry's place and geometry.
-    if (!page || id().isEmpty())
+    // "magnifier". The video of this page has made its copy again in the same
+    // read (same id, same parent, not on the page); that one, fed by the
+    // video, takes this entry's place and geometry, and this entry goes.
+    const ArchiveContext *read = ArchiveContext::current();
+    if (!read || !page || id().isEmpty())
         return;
-    ArchiveContext *context = ArchiveContext::current();
-    const QList<ShapePtr> loaded = context ? context->loadedPageShapes : page->shapes();
-    for (const ShapePtr &shape : loaded) {
-        auto *owner = dynamic_cast<VideoMagnifierOwner *>(shape.get());
-        if (!owner)
+    const int index = page->shapes().indexOf(self);
+    if (index < 0)
+        return;
+    // The latest first: the video of this page was read after those of the
+    // pages before it (whose copies may share the id after a page copy).
+    auto &made = madeMagnifiers();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        std::shared_ptr<VideoMagnifier> magnifier = it->magnifier.lock();
+        if (!magnifier || it->read != read || it->bound || magnifier == self || magnifier->id() != id()
+            || magnifier->parent() != parent() || page->findShape(magnifier.get()))
             continue;
-        std::shared_ptr<FramedShape> magnifier = owner->videoMagnifier();
-        if (!magnifier || magnifier == self || magnifier->id() != id())
-            continue;
-        const int index = page->shapes().indexOf(self);
-        if (index < 0)
-            return;
-        if (auto *link = dynamic_cast<VideoMagnifierLink *>(magnifier.get()))
-            link->setChildShape(false);
+        it->bound = true;
+        magnifier->setChildShape(false);
         magnifier->setSize(frameSize());
         magnifier->setCenter(center());
         magnifier->setAngle(angle());
@@ -189,14 +226,7 @@ void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
 
 namespace {
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("videoMagnifier"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<VideoMagnifier>(p);
+    return makeMagnifier(p);
 });
 
-struct LinkMaker {
-    LinkMaker()
-    {
-        VideoMagnifierLink::setMaker(
-            [](QObject *parent) -> std::shared_ptr<FramedShape> { return std::make_shared<VideoMagnifier>(parent); });
-    }
-} const linkMaker;
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "document/FramedShape.h"
-#include "shapes/media/VideoMagnifierLink.h"
+#include "shapes/media/VlcQmlSource.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 
 class QQuickItem;
@@ -13,8 +14,8 @@ class QQuickItem;
 /// enlarged. Its picture is entirely a QML item (qrc:/VideoMagnifier.qml, in
 /// the canvas's engine) holding a video output fed by the video's source.
 ///
-/// The video (shapes/media/Video) makes it through VideoMagnifierLink and
-/// drives it: inside the video (child shape: not on the page, its item a
+/// The video (shapes/media/Video, below this folder) makes it by its type
+/// name and drives it through the slots below, by their names: inside the video (child shape: not on the page, its item a
 /// child of the video's item, moving, turning and scaling with the video) or
 /// free on the page (a shape of its own, magnifying the video from outside).
 /// The video passes its centre, rotation and size after every change; equal
@@ -22,11 +23,12 @@ class QQuickItem;
 ///
 /// Saving: a free magnifier is written both as a page shape and under its
 /// video's "magnifier" key (older readers open the file as before); on
-/// reading, resolveReferences binds the page entry to the video whose
-/// magnifier has the same id, so the lesson comes back with one magnifier.
+/// reading, resolveReferences binds the page entry to the magnifier the
+/// page's video made from its "magnifier" entry in the same read (same id),
+/// so the lesson comes back with one magnifier, fed by its video.
 ///
 /// Geometry in page pixels. GUI thread only.
-class VideoMagnifier : public FramedShape, public VideoMagnifierLink
+class VideoMagnifier : public FramedShape
 {
     Q_OBJECT
 
@@ -48,15 +50,19 @@ public:
     QQuickItem *quickItem() override;
     void resolveReferences(ShapePtr self, Page *page) override;
 
-    // VideoMagnifierLink
-    void setSource(VlcQmlSource *source) override;
-    void setVideoScale(double scale) override;
-    void setChildShape(bool childShape) override;
-    bool isChildShape() const override { return m_childShape; }
-    void setVideoSize(QSizeF size) override;
-    void setVideoCenter(QPointF centre) override;
-    void setVideoRotation(double rotation) override;
+public slots:
+    /// The video's picture source (not owned); it reaches the item's video
+    /// output when the item is made.
+    void setSource(VlcQmlSource *source);
+    void setVideoScale(double scale);
+    /// Inside its video's item (true) or free on the page (false).
+    void setChildShape(bool childShape);
+    bool isChildShape() const { return m_childShape; }
+    void setVideoSize(QSizeF size);
+    void setVideoCenter(QPointF centre);
+    void setVideoRotation(double rotation);
 
+public:
     VlcQmlSource *source() const { return m_source; }
     double videoScale() const { return m_videoScale; }
     QSizeF videoSize() const { return m_videoSize; }
@@ -68,7 +74,7 @@ public:
     QQuickItem *createQuickItem();
 
 private:
-    VlcQmlSource *m_source = nullptr;
+    QPointer<VlcQmlSource> m_source;
     double m_videoScale = 2.0;
     bool m_childShape = true;
     QSizeF m_videoSize{-1, -1};

@@ -10,6 +10,7 @@
 #include "mainwindow/CommandBarPopup.h"
 #include "online/WebPageSummary.h"
 #include "shapes/ink/TextEditEx.h"
+#include "shapes/media/PdfDocument.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
 #include "sports/SportsField.h"
@@ -17,6 +18,7 @@
 #include "ui/MenuItem.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace {
@@ -24,6 +26,17 @@ namespace {
 QString text(const char *source)
 {
     return QCoreApplication::translate("Canvas", source);
+}
+
+/// An item's action on `canvas`, skipped when the canvas is gone (the menu
+/// belongs to the lesson window and may outlive it).
+std::function<void()> guarded(Canvas *canvas, std::function<void(Canvas *)> action)
+{
+    QPointer<Canvas> target(canvas);
+    return [target, action] {
+        if (target)
+            action(target);
+    };
 }
 
 CanvasMenus::SportsQuery &sportsQuery()
@@ -82,14 +95,17 @@ QWidget *CanvasMenus::createCanvasMenu(Canvas *canvas)
         return nullptr;
     QList<MenuItem *> items;
     if (canvas->isActivityRunning()) {
-        items << new MenuItem(text("Stop activity"), [canvas] { canvas->setActivityRunning(false); }, nullptr);
+        items << new MenuItem(
+            text("Stop activity"), guarded(canvas, [](Canvas *target) { target->setActivityRunning(false); }), nullptr);
     } else {
-        items << new MenuItem(text("Background"), [canvas] { canvas->chooseBackground(); }, nullptr)
-              << new MenuItem(text("Paste"), [canvas] { canvas->paste(); }, nullptr)
-              << new MenuItem(text("Lock screen"), [canvas] { QMetaObject::invokeMethod(canvas, "lockScreen"); },
-                              nullptr)
-              << new MenuItem(text("Minimize"), [canvas] { emit canvas->requestMinimize(); }, nullptr)
-              << new MenuItem(text("Exit Kelpa"), [canvas] { emit canvas->requestExit(); }, nullptr);
+        auto add = [&items, canvas](const char *label, std::function<void(Canvas *)> action) {
+            items << new MenuItem(text(label), guarded(canvas, std::move(action)), nullptr);
+        };
+        add("Background", [](Canvas *target) { target->chooseBackground(); });
+        add("Paste", [](Canvas *target) { target->paste(); });
+        add("Lock screen", [](Canvas *target) { QMetaObject::invokeMethod(target, "lockScreen"); });
+        add("Minimize", [](Canvas *target) { emit target->requestMinimize(); });
+        add("Exit Kelpa", [](Canvas *target) { emit target->requestExit(); });
     }
     return makeMenu(canvas, items);
 }
@@ -102,13 +118,15 @@ QWidget *CanvasMenus::createShapeMenu(Canvas *canvas, ShapePtr shape, QPoint pos
         return createCanvasMenu(canvas);
     QList<MenuItem *> items;
     if (shape->isInfiniteClone()) {
-        items << new MenuItem(text("Stop cloning"), [canvas, shape] { canvas->stopInfiniteClone(shape); }, nullptr);
+        items << new MenuItem(text("Stop cloning"),
+            guarded(canvas, [shape](Canvas *target) { target->stopInfiniteClone(shape); }), nullptr);
         return makeMenu(canvas, items);
     }
     if (std::dynamic_pointer_cast<SportsField>(shape)) {
         // A sports field offers only what it adds itself.
     } else if (shape->isPinned()) {
-        items << new MenuItem(text("Unpin"), [canvas, shape] { canvas->unpinShape(shape); }, nullptr);
+        items << new MenuItem(
+            text("Unpin"), guarded(canvas, [shape](Canvas *target) { target->unpinShape(shape); }), nullptr);
     } else {
         items = standardItems(canvas, shape);
     }
@@ -128,52 +146,61 @@ QList<MenuItem *> CanvasMenus::standardItems(Canvas *canvas, const ShapePtr &sha
     const auto container = std::dynamic_pointer_cast<Container>(shape);
     const auto map = std::dynamic_pointer_cast<Map>(shape);
     const auto summary = std::dynamic_pointer_cast<WebPageSummary>(shape);
+    const auto pdf = std::dynamic_pointer_cast<PdfDocument>(shape);
     const bool clipsChildren = container && container->clipsChildren();
 
     if (selection.size() == 1 && std::dynamic_pointer_cast<Container>(selection.first()))
-        add("Ungroup", [canvas] { canvas->ungroupShapes(); });
+        add("Ungroup", guarded(canvas, [](Canvas *target) { target->ungroupShapes(); }));
     if (selection.size() > 1)
-        add("Group", [canvas] { canvas->groupShapes(); });
+        add("Group", guarded(canvas, [](Canvas *target) { target->groupShapes(); }));
     if (sportsOffered() && std::dynamic_pointer_cast<Grid>(shape))
-        add("Synchronize", [canvas] { CanvasShapeActions::synchronizePlayers(canvas); });
-    add("Pin to location", [canvas, shape] { canvas->pinShape(shape); });
+        add("Synchronize", guarded(canvas, [](Canvas *target) { CanvasShapeActions::synchronizePlayers(target); }));
+    add("Pin to location", guarded(canvas, [shape](Canvas *target) { target->pinShape(shape); }));
     if (shape->link().isEmpty()) {
-        add("Link to page", [canvas, shape] { canvas->linkToPage(shape); });
-        add("Link to file", [canvas, shape] { canvas->linkToFile(shape); });
-        add("Link to webpage", [canvas, shape] { canvas->linkToWebpage(shape); });
+        add("Link to page", guarded(canvas, [shape](Canvas *target) { target->linkToPage(shape); }));
+        add("Link to file", guarded(canvas, [shape](Canvas *target) { target->linkToFile(shape); }));
+        add("Link to webpage", guarded(canvas, [shape](Canvas *target) { target->linkToWebpage(shape); }));
     } else {
-        add("Remove link", [canvas, shape] { canvas->removeLink(shape); });
+        add("Remove link", guarded(canvas, [shape](Canvas *target) { target->removeLink(shape); }));
     }
     if (shape->canFlip())
-        add("Flip", [canvas, shape] { canvas->flipShape(shape); });
-    add("Straighten", [canvas, shape] { canvas->straightenShape(shape); });
-    if (map) {
-        // The map shape cannot turn a screen point into a place yet, so the
-        // street view has no point to open: the item shows, disabled.
-        MenuItem *streetView = add("Go to street view", [] {});
-        streetView->setEnabled(false);
-    }
+        add("Flip", guarded(canvas, [shape](Canvas *target) { target->flipShape(shape); }));
+    add("Straighten", guarded(canvas, [shape](Canvas *target) { target->straightenShape(shape); }));
+    if (map)
+        add("Go to street view",
+            guarded(canvas, [map](Canvas *target) { CanvasShapeActions::goToStreetView(target, map); }));
     if (shape->canCrop())
-        add("Crop", [canvas, shape] { canvas->startCrop(shape); });
+        add("Crop", guarded(canvas, [shape](Canvas *target) { target->startCrop(shape); }));
     if (MobileCollaboration::instance())
-        add("Share", [canvas, shape] { CanvasShapeActions::shareShape(canvas, shape); });
-    add("Duplicate", [canvas, shape] { canvas->duplicateShape(shape); });
+        add("Share", guarded(canvas, [shape](Canvas *target) { CanvasShapeActions::shareShape(target, shape); }));
+    add("Duplicate", guarded(canvas, [shape](Canvas *target) { target->duplicateShape(shape); }));
     if (!map)
-        add("Infinite clone", [canvas, shape] { canvas->startInfiniteClone(shape); });
-    add("Copy", [canvas, shape] { canvas->copyShape(shape); });
+        add("Infinite clone", guarded(canvas, [shape](Canvas *target) { target->startInfiniteClone(shape); }));
+    add("Copy", guarded(canvas, [shape](Canvas *target) { target->copyShape(shape); }));
     if (clipsChildren || map)
-        add("Set as background", [canvas, shape] { canvas->setShapeAsBackground(shape); });
+        add("Set as background", guarded(canvas, [shape](Canvas *target) { target->setShapeAsBackground(shape); }));
     if (clipsChildren)
-        add("Clear annotation", [canvas, container] { canvas->clearContainerAnnotation(container); });
-    add("Export", [canvas, shape] { canvas->exportShape(shape); });
-    add("Print", [canvas, shape] { canvas->printShape(shape); });
+        add("Clear annotation",
+            guarded(canvas, [container](Canvas *target) { target->clearContainerAnnotation(container); }));
+    if (pdf)
+        add("Export", guarded(canvas, [pdf](Canvas *target) { CanvasShapeActions::exportPdfDocument(target, pdf); }));
+    else
+        add("Export", guarded(canvas, [shape](Canvas *target) { target->exportShape(shape); }));
+    add("Print", guarded(canvas, [shape](Canvas *target) { target->printShape(shape); }));
     if (summary) {
-        add("Extract title", [canvas, summary] { CanvasShapeActions::extractTitle(canvas, summary); });
-        add("Extract description", [canvas, summary] { CanvasShapeActions::extractDescription(canvas, summary); });
+        add("Extract title",
+            guarded(canvas, [summary](Canvas *target) { CanvasShapeActions::extractTitle(target, summary); }));
+        add("Extract description",
+            guarded(canvas, [summary](Canvas *target) { CanvasShapeActions::extractDescription(target, summary); }));
         if (CanvasShapeActions::hasSummaryImage(*summary))
-            add("Extract image", [canvas, summary] { CanvasShapeActions::extractImage(canvas, summary); });
-        add("Extract all", [canvas, summary] { CanvasShapeActions::extractAll(canvas, summary); });
+            add("Extract image",
+                guarded(canvas, [summary](Canvas *target) { CanvasShapeActions::extractImage(target, summary); }));
+        add("Extract all",
+            guarded(canvas, [summary](Canvas *target) { CanvasShapeActions::extractAll(target, summary); }));
     }
-    add("Delete", [canvas, shape] { canvas->deleteShape(shape); });
+    if (pdf)
+        add("Extract all",
+            guarded(canvas, [pdf](Canvas *target) { CanvasShapeActions::extractPdfPages(target, pdf); }));
+    add("Delete", guarded(canvas, [shape](Canvas *target) { target->deleteShape(shape); }));
     return items;
 }

@@ -13,11 +13,16 @@
 #include "importexport/SelectPagesDialog.h"
 #include "online/WebPageSummary.h"
 #include "shapes/ink/Text.h"
+#include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
+#include "shapes/structured/Map.h"
 #include "sports/SportsField.h"
 #include "ui/ModalDialogs.h"
+#include "ui/Notification.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -81,6 +86,10 @@ ShapePtr CanvasShapeActions::makeSummaryImage(Canvas *canvas, const std::shared_
         return nullptr;
     image->setCenter(summary->boundingRect().center());
     image->setSize(QSizeF(thumbnail.size()));
+    if (!summary->hiresImageUrl().isEmpty()) {
+        if (auto picture = std::dynamic_pointer_cast<Image>(image))
+            picture->loadFromUrl(summary->hiresImageUrl());
+    }
     return image;
 }
 
@@ -159,6 +168,17 @@ bool CanvasShapeActions::openStreetView(Canvas *canvas, double latitude, double 
     return QDesktopServices::openUrl(address);
 }
 
+bool CanvasShapeActions::goToStreetView(Canvas *canvas, const std::shared_ptr<Map> &map)
+{
+    if (!map)
+        return false;
+    double latitude = qQNaN();
+    double longitude = qQNaN();
+    // An invalid place (no map item yet) leaves the numbers unset: nothing opens.
+    map->coordinateAt(QPointF(canvas->holdPosition()), latitude, longitude);
+    return openStreetView(canvas, latitude, longitude);
+}
+
 // --- Sports players ---------------------------------------------------------------
 
 void CanvasShapeActions::synchronizePlayers(Canvas *canvas)
@@ -211,6 +231,37 @@ void CanvasShapeActions::shareShape(Canvas *, const ShapePtr &shape)
         service->sendToAllClients(file);
     else
         service->sendToClients(file, dialog.selectedClients());
+}
+
+// --- PDF documents ----------------------------------------------------------------
+
+void CanvasShapeActions::exportPdfDocument(Canvas *canvas, const std::shared_ptr<PdfDocument> &document)
+{
+    if (!document)
+        return;
+    const QString path = canvas->nextExportFileName(QStringLiteral(".pdf"));
+    QString error;
+    const bool ok = document->exportPdf(path, &error);
+    if (!ok && !error.isEmpty())
+        qWarning().noquote() << "PDF export failed:" << error;
+    canvas->reportExport(ok, path);
+}
+
+void CanvasShapeActions::extractPdfPages(Canvas *canvas, const std::shared_ptr<PdfDocument> &document)
+{
+    if (!document)
+        return;
+    const int pages = document->pageCount();
+    if (pages > pagesWithoutQuestion
+        && !ModalDialogs::question(text("Extract Pages"),
+                                   text("Do you really want to extract all %1 pages?").arg(pages),
+                                   canvas->mainWindow() ? canvas->mainWindow() : canvas))
+        return;
+    QList<ShapePtr> shapes;
+    for (const std::shared_ptr<Image> &image : document->extractPages())
+        shapes << image;
+    canvas->addShapes(shapes);
+    canvas->redraw();
 }
 
 // --- Videos -----------------------------------------------------------------------

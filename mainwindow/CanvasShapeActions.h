@@ -6,6 +6,7 @@
 
 class Canvas;
 class Map;
+class PdfDocument;
 class WebPageSummary;
 
 /// The shape actions of the canvas's hold menus that need shape kinds above
@@ -33,6 +34,8 @@ public:
     /// window to make room. No host: a notice and nothing opens; an invalid
     /// or out-of-range point opens nothing. True when an address was opened.
     static bool openStreetView(Canvas *canvas, double latitude, double longitude);
+    /// The street view at the place of the map under the last hold position.
+    static bool goToStreetView(Canvas *canvas, const std::shared_ptr<Map> &map);
 
     /// Copies the shown page's sports players to the sports-field pages the
     /// user picks, as one recorded undo step; with one such page or none it
@@ -41,6 +44,14 @@ public:
     /// Sends the shape's shared file to every phone or to the chosen ones,
     /// while collaboration runs.
     static void shareShape(Canvas *canvas, const ShapePtr &shape);
+    /// Writes the document with its annotations as the next PDF export and
+    /// says where it went, or that it could not be written.
+    static void exportPdfDocument(Canvas *canvas, const std::shared_ptr<PdfDocument> &document);
+    /// One picture per page as one undo step, the first page's on top; more
+    /// than 10 pages only after the user agrees.
+    static void extractPdfPages(Canvas *canvas, const std::shared_ptr<PdfDocument> &document);
+    static constexpr int pagesWithoutQuestion = 10;
+
     /// Logs the page link of a video whose playback failed.
     static void logIfUnloadedVideo(const ShapePtr &shape);
 };

@@ -24,6 +24,16 @@ namespace {
         QObject::connect(button, &CommandBarButton::clicked, button, std::move(clicked));
         return button;
     });
+    ShapeHooks::setToggleButtonMaker([](const QString &name, QWidget *parent, std::function<void()> clicked,
+                                        const QString &activeColour, std::function<bool()> active) {
+        auto *button = new CommandBarButton(name, parent);
+        const QString path = QStringLiteral(":/icons/svg/%1.svg").arg(name);
+        button->setIcon(path);
+        button->setActiveIcon(path, activeColour);
+        button->setActivePredicate(std::move(active));
+        QObject::connect(button, &CommandBarButton::clicked, button, std::move(clicked));
+        return button;
+    });
     return true;
 }();
 

@@ -75,6 +75,7 @@ void MainWindow::addContentCategories()
     plain("camera", "camera", &MainWindow::insertCamera);
     plain("map", "map", &MainWindow::insertMap);
     plain("web", "web", &MainWindow::showBookmarks);
+    addScreenCategory();
 
     CommandBarButton *tool = m_commandBar->addButton(QStringLiteral("tool"), categoryIcon("tool_calc"));
     tool->setButtonsFactory([this] { return makeToolButtons(); });

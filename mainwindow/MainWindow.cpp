@@ -34,6 +34,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QDir>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
@@ -130,6 +131,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    stopRecording(false);
     // The bar's own destruction comes after this window's: it must not
     // reach back into it.
     if (m_commandBar)
@@ -336,7 +338,9 @@ void MainWindow::downloadFromCloud(const QString &path, CloudDrive *drive, const
             window->showError(tr("Download error"), tr("“%1” could not be downloaded.").arg(name));
             return;
         }
-        // One temporary file per download, so windows never share one.
+        // One temporary file per download, so windows never share one. The
+        // product folder may not exist yet (nothing saved on this account).
+        QDir().mkpath(documentsPath());
         QTemporaryFile local(documentsPath() + temporaryName + QStringLiteral("_XXXXXX.klp"));
         if (!local.open() || local.write(data) != data.size() || !local.flush()) {
             window->showError(tr("Download error"),
@@ -380,6 +384,7 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
             result = 1;
         }
     }
+    stopRecording(true);
     emit removeFromSplitScreen(this);
     if (parentWidget())
         setParent(nullptr, Qt::Window);
@@ -594,6 +599,7 @@ void MainWindow::changePage(int index)
         m_bullets->setBullets(index, document->pageCount());
     if (m_pageBar)
         m_pageBar->setCurrentPage(page);
+    prepareNeighbourPages();
 }
 
 void MainWindow::addOrNextPage()

@@ -52,6 +52,7 @@ class Instrument;
 class CurtainOverlay;
 class SpotlightOverlay;
 class RulerOverlay;
+class ScreenRecorder;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
 // the canvas that shows it, opens lesson files into it, saves it, exports and
@@ -180,7 +181,7 @@ public:
     // Id of the command whose tool is active; empty when none.
     QString activeCommand() const { return m_activeCommand; }
     void setActiveCommand(const QString &id) { m_activeCommand = id; }
-    CommandBar *commandBar() const { return m_commandBar; }
+    CommandBar *commandBar() const;
     // Places the bar along its edge and the account widget beside it, then the bullets.
     void layoutCommandBar();
     // Centres the page bullets near the bottom, above a bar docked there.
@@ -354,6 +355,12 @@ private:
     // Fades both buttons to `opacity`, from where the last fade left them.
     void fadeUndoRedo(double opacity);
     QPointer<QParallelAnimationGroup> m_undoRedoFade;
+    // A moment after a page is shown (its frame is on screen by then), paints
+    // the layers of the pages before and after it, so that a swipe shows
+    // them without a repaint.
+    void prepareNeighbourPages();
+    QTimer *m_neighbourPagesTimer = nullptr;
+    static constexpr int neighbourPagesDelayMs = 150;
     // The lesson the page commands act on, when the canvas shows it; else
     // null (a page command is then refused with a log line).
     Document *pageCommandDocument() const;
@@ -496,7 +503,9 @@ private:
     void createCommandBar();
     void keyPressEvent(QKeyEvent *event) override;
     QString m_activeCommand;
-    CommandBar *m_commandBar = nullptr;
+    // Guarded: the bar lives in the central widget or a split-screen container,
+    // either of which can go before the window.
+    QPointer<CommandBar> m_commandBar;
     void toggleTool(int kind, int strokeStyle, const QString &commandId, std::function<ShapePtr()> factory);
     void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
     int m_activeToolKind = 0;
@@ -638,6 +647,32 @@ private:
     void addContentCategories();
     QList<CommandBarButton *> makeToolButtons();
     QPointer<StylePopup> m_stylePopup;
+
+    // --- screen recording and screenshots (MainWindowRecording.cpp) ---
+public slots:
+    /// Starts a recording of the screen that shows this window, or stops
+    /// the running one.
+    void screenToVideo();
+    /// Stops a running recording; with notify, says so and clears the
+    /// recording look of the "screen_video" button.
+    void stopRecording(bool notify);
+    /// Puts a picture of the canvas's view on the current page (undoable),
+    /// no larger than 480 x 480.
+    void screenshot();
+
+public:
+    /// The running recorder, or null.
+    ScreenRecorder *screenRecorder() const { return m_screenRecorder; }
+    /// The "screen_video" button (hidden until the screen popup takes it in).
+    CommandBarButton *screenVideoButton() const { return m_screenVideoButton; }
+
+private:
+    void addScreenCategory();
+    // The recorder reported a failure while recording.
+    void recordingFailed();
+    void showRecordingNotice(const QString &text, bool isError);
+    ScreenRecorder *m_screenRecorder = nullptr;
+    CommandBarButton *m_screenVideoButton = nullptr;
 };
 
 /// Moves `widget` so that its centre is the centre of `window`'s own

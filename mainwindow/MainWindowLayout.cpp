@@ -131,6 +131,11 @@ QRect MainWindow::freeCanvasArea() const
     return area;
 }
 
+CommandBar *MainWindow::commandBar() const
+{
+    return m_commandBar;
+}
+
 void MainWindow::refreshPopups()
 {
     if (m_commandBar)

@@ -334,6 +334,33 @@ void MainWindow::hideUndoRedo()
     fadeUndoRedo(undoRedoDimOpacity);
 }
 
+void MainWindow::prepareNeighbourPages()
+{
+    if (!m_canvas)
+        return;
+    if (!m_neighbourPagesTimer) {
+        m_neighbourPagesTimer = new QTimer(this);
+        m_neighbourPagesTimer->setSingleShot(true);
+        m_neighbourPagesTimer->setInterval(neighbourPagesDelayMs);
+        connect(m_neighbourPagesTimer, &QTimer::timeout, this, [this] {
+            const PagePtr shown = m_canvas ? m_canvas->page() : nullptr;
+            // The next page first; input may come before the one before it.
+            for (const int step : {1, -1}) {
+                QTimer::singleShot(0, this, [this, shown, step] {
+                    Document *document = m_canvas ? m_canvas->document() : nullptr;
+                    if (!document || !shown || m_canvas->page() != shown)
+                        return;
+                    const int index = document->indexOf(shown);
+                    if (const PagePtr neighbour = index < 0 ? nullptr : document->pageAt(index + step))
+                        m_canvas->prepareRestingLayers(neighbour);
+                });
+            }
+        });
+    }
+    // Every page change starts the wait again: quick swipes paint nothing ahead.
+    m_neighbourPagesTimer->start();
+}
+
 QParallelAnimationGroup *MainWindow::undoRedoFade() const
 {
     return m_undoRedoFade;

@@ -2,6 +2,8 @@
 
 #include "app/Settings.h"
 #include "online/SearchResultsModel.h"
+#include "ui/RoundedScrollbar.h"
+#include "ui/StyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -21,7 +23,19 @@ FileSearchResults::FileSearchResults(const QString &providerId, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_buttons);
     layout->addWidget(m_view);
+    m_view->setObjectName(QStringLiteral("searchView"));
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // White names on the browser's dark panel, as in its local file view.
+    m_view->setStyleSheet(QStringLiteral("QFrame { background: transparent; }\n"
+                                         "QListView { background: transparent; border-width: 0px; padding-top: 20px; }\n"
+                                         "QListView::item { color: white; font-family: \"Lato Semibold\"; "
+                                         "font-size: 12pt; font-weight: 700; }\n")
+                          + scrollbarsStyleSheet());
+    m_view->setVerticalScrollBar(new RoundedScrollbar(Qt::Vertical, nullptr));
     m_view->setModel(m_model);
+    m_view->setResizeMode(QListView::Adjust);
 }
 
 FileSearchResults::FileSearchResults(QWidget *parent)

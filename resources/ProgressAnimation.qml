@@ -1,10 +1,12 @@
 import QtQuick 2.0
 
 // Shown by a document shape while its file is being converted: an optional
-// background picture under the animated progress image.
+// background picture under the animated progress image (white strokes, so
+// the panel is dark, as the board's panels are).
 Rectangle {
     property string background: ""
-    color: "white"
+    color: "#383838"
+    radius: 8
 
     Image {
         anchors.fill: parent

@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtGraphicalEffects 1.0
+import VlcVideoOutput 1.1
 
 // The item of a video magnifier: a round window onto its video, scaled by
 // videoScale about the window's centre. Inside the video (isChildShape) the
@@ -42,10 +43,9 @@ Rectangle {
             maskSource: mask
         }
 
-        Item {
+        VlcVideoOutput {
             id: videoOutput
             objectName: "output"
-            property var source: null
             width: magnifier.videoScale * magnifier.videoWidth
             height: magnifier.videoScale * magnifier.videoHeight
             rotation: magnifier.isChildShape ? 0 : magnifier.videoRotation

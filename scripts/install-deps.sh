@@ -34,6 +34,9 @@ PACKAGES=(
   libvlc-bin
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstrtspserver-1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # screen recording: voaacenc (AAC sound) is in -bad; x264enc and ffmpeg (ffprobe in
+  # the tests) are listed with the video tools below
+  gstreamer1.0-plugins-bad
   libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev
   libqrcodegencpp-dev libmimetic-dev
   # fonts the platform layer lists as standard families

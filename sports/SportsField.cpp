@@ -5,12 +5,14 @@
 #include "document/EraseCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "document/ShapeHooks.h"
 #include "sports/GameSettingsConfig.h"
 #include "sports/SportBall.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsFieldSettingsDialog.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QLineEdit>
 
 namespace {
@@ -144,6 +146,20 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
         }
     }
     return made;
+}
+
+QList<CommandBarButton *> SportsField::contextButtons()
+{
+    QList<CommandBarButton *> buttons;
+    QPointer<SportsField> self(this);
+    if (CommandBarButton *button = ShapeHooks::makeContextButton(QStringLiteral("ctCaptureImage"),
+                                                                 canvas(), [self] {
+                                                                     if (self && self->canvas())
+                                                                         self->canvas()->insertScreenshot();
+                                                                 }))
+        buttons << button;
+    buttons << FramedShape::contextButtons();
+    return buttons;
 }
 
 void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class ShapeHost;
 class SportsFieldSettingsDialog;
 
 /// A sports field of one sport (an index into the sport list) with the game
@@ -12,10 +13,6 @@ class SportsFieldSettingsDialog;
 /// ball as shapes of their own (createPlayers); they belong to the page like
 /// any shape. Made empty by the shape factory and filled by load(), or from
 /// game settings by the lesson window's sport command. GUI thread.
-class ShapeHost;
-
-/// A sports field of one sport (an index into the sport list).
-/// Made empty by the shape factory and filled by load().
 class SportsField : public FramedShape
 {
     Q_OBJECT
@@ -29,6 +26,16 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     bool isSyncSource() const override;
+    /// A screenshot button (the canvas as shown becomes a picture on the
+    /// page) before the base buttons.
+    QList<CommandBarButton *> contextButtons() override;
+
+    /// Copies the players and balls that stand on `source`'s sports field to
+    /// `target`, replacing those there, as a recorded child of `command`
+    /// (the change is made now). Nothing unless both pages hold a field.
+    /// `canvas` (may be null) is told when a replay changes a page.
+    static void syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
+                                  ShapeHost *canvas);
 
     int sport() const { return m_settings.sport; }
     const GameSettings &gameSettings() const { return m_settings; }
@@ -54,12 +61,6 @@ public:
 
     /// Players on each side.
     static constexpr int kTeamSize = 11;
-    /// Copies the players and balls that stand on `source`'s sports field to
-    /// `target`, replacing those there, as a recorded child of `command`
-    /// (the change is made now). Nothing unless both pages hold a field.
-    /// `canvas` (may be null) is told when a replay changes a page.
-    static void syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
-                                  ShapeHost *canvas);
 
 private:
     GameSettings m_settings;

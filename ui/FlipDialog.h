@@ -3,7 +3,7 @@
 #include "ui/Dialog.h"
 
 class QCheckBox;
-class QPushButton;
+class QDialogButtonBox;
 class QRadioButton;
 
 /// Asks how to flip a shape: horizontally (the default) or vertically, and
@@ -16,17 +16,19 @@ class FlipDialog : public Dialog
 public:
     explicit FlipDialog(QWidget *parent = nullptr);
 
+    /// "Flip horizontally" is checked (else the flip is vertical).
     bool horizontalChecked() const;
+    /// "Duplicate" is checked: a copy is flipped, the shape stays.
     bool duplicateChecked() const;
 
     QRadioButton *horizontalButton() const { return m_horizontal; }
     QRadioButton *verticalButton() const { return m_vertical; }
     QCheckBox *duplicateBox() const { return m_duplicate; }
+    QDialogButtonBox *buttonBox() const { return m_buttons; }
 
 private:
     QRadioButton *m_horizontal = nullptr;
     QRadioButton *m_vertical = nullptr;
     QCheckBox *m_duplicate = nullptr;
-    QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
 };

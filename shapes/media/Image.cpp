@@ -1,6 +1,7 @@
 #include "shapes/media/Image.h"
 
 #include "document/ArchiveContext.h"
+#include "document/LegacyContentItem.h"
 #include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
@@ -250,9 +251,12 @@ QList<CommandBarButton *> Image::contextButtons()
 {
     QList<CommandBarButton *> buttons;
     ShapeHost *c = host();
-    if (CommandBarButton *button = ShapeHooks::makeContextButton(QStringLiteral("ctSolidLine"),
-                                                                 c ? c->widget() : nullptr,
-                                                                 [this] { toggleAnnotationMode(); }))
+    if (CommandBarButton *button = ShapeHooks::makeToggleButton(
+            QStringLiteral("ctSolidLine"), c ? c->widget() : nullptr, [this] { toggleAnnotationMode(); },
+            QStringLiteral("green"), [this] {
+                Canvas *view = canvas();
+                return view && view->focusedContainer().get() == this;
+            }))
         buttons.append(button);
     buttons.append(Container::contextButtons());
     return buttons;
@@ -394,6 +398,14 @@ void Image::load(const QJsonObject &json)
 void Image::loadLegacy(LegacyContentItem &item)
 {
     Container::loadLegacy(item);
+    stopMovie();
+    m_encodedData = item.fileData;
+    m_format = formatOf(item.filePath);
+    m_source = item.filePath;
+    m_picture = decode(m_encodedData, QString());
+    if (!m_picture.isNull())
+        setFrameSize(m_picture.size());
+    update(true);
 }
 
 // --- Erasing ----------------------------------------------------------------------
@@ -409,7 +421,8 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     if (!copy)
         return result;
 
-    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    // Premultiplied: an opaque photo (RGB32) converts without touching its pixels.
+    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRectF b = boundingRect();
     QTransform transform = rotationTransform(-angle(), b.center().x(), b.center().y());
     transform *= QTransform::fromTranslate(-b.left(), -b.top());
@@ -431,9 +444,9 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     painter.end();
 
     copy->stopMovie();
-    copy->m_picture = QPixmap::fromImage(pixels);
     copy->m_encodedData.clear();
     copy->m_format.clear();
+    copy->setPicture(QPixmap::fromImage(pixels));
     return result;
 }
 

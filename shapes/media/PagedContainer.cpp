@@ -254,7 +254,7 @@ void PagedContainer::updateChildVisibility()
             if (!child)
                 continue;
             if (shown)
-                child->attachQuickItem();
+                attachChild(child);
             else
                 child->detachQuickItem();
         }

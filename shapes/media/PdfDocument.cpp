@@ -5,6 +5,7 @@
 #include "document/ArchiveContext.h"
 #include "document/DeviceCopy.h"
 #include "document/LambdaCommand.h"
+#include "document/LegacyContentItem.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
 #include "document/ShapeHost.h"
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr int kNoRenderCap = 0;
-int g_maxRenderSide = kNoRenderCap;
+// 0: twice the primary screen's width; negative: no cap.
+int g_maxRenderSide = 0;
 
 QString temporaryPdfTemplate()
 {
@@ -145,12 +146,15 @@ int PdfDocument::pageCount() const
 
 int PdfDocument::maxRenderSide()
 {
-    return g_maxRenderSide;
+    if (g_maxRenderSide != 0)
+        return g_maxRenderSide;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? 2 * screen->size().width() : 3840;
 }
 
 void PdfDocument::setMaxRenderSide(int pixels)
 {
-    g_maxRenderSide = qMax(0, pixels);
+    g_maxRenderSide = pixels;
 }
 
 QSizeF PdfDocument::pageSizePoints(int page) const
@@ -234,11 +238,11 @@ void PdfDocument::renderCurrentPage()
     QSizeF size = page;
     if (frameSize().width() > page.width())
         size = frameSize();
-    if (g_maxRenderSide > 0) {
-        const double longest = qMax(size.width(), size.height());
-        if (longest > g_maxRenderSide)
-            size = (size * (g_maxRenderSide / longest)).expandedTo(page);
-    }
+    // A frame much wider than the screen gets no sharper picture than the
+    // screen can show: the width is capped (at twice the screen's unless set).
+    const int cap = maxRenderSide();
+    if (cap > 0 && size.width() > cap)
+        size = (size * (cap / size.width())).expandedTo(page);
     QImage rendered = m_document->render(currentPage(), wholeSize(size));
     if (m_fillBackground)
         rendered = overWhite(rendered);
@@ -267,8 +271,18 @@ QPixmap PdfDocument::pagePixmap(int page) const
 void PdfDocument::invalidateTexture()
 {
     PagedContainer::invalidateTexture();
-    if (hasDocument() && frameSize().width() > m_pageImage.width())
+    if (needsLargerRender(frameSize().width()))
         renderCurrentPage();
+}
+
+bool PdfDocument::needsLargerRender(double frameWidth) const
+{
+    if (!hasDocument() || m_pageImage.isNull())
+        return false;
+    // The picture grows with the frame up to the cap, and never shrinks.
+    const int cap = maxRenderSide();
+    const double wanted = cap > 0 ? std::min(frameWidth, double(cap)) : frameWidth;
+    return wanted > m_pageImage.width() + 0.5;
 }
 
 const QPixmap &PdfDocument::texture()
@@ -386,7 +400,7 @@ void PdfDocument::paint(QPainter *painter)
     const QRectF b = boundingRect();
     if (b.width() < 5 || b.height() < 5)
         return;
-    if (hasDocument() && qRound(frameSize().width()) > m_pageImage.width())
+    if (needsLargerRender(qRound(frameSize().width())))
         renderCurrentPage();
     if (Tool::isExporting()) {
         painter->save();
@@ -483,7 +497,13 @@ QList<CommandBarButton *> PdfDocument::contextButtons()
     };
     add(QStringLiteral("arrow_shape"), [this] { previousPage(); });
     add(QStringLiteral("arrow-right"), [this] { nextPage(); });
-    add(QStringLiteral("ctSolidLine"), [this] { toggleAnnotationMode(); });
+    if (CommandBarButton *button = ShapeHooks::makeToggleButton(
+            QStringLiteral("ctSolidLine"), parentWidget, [this] { toggleAnnotationMode(); }, QStringLiteral("green"),
+            [this] {
+                Canvas *view = canvas();
+                return view && view->focusedContainer().get() == this;
+            }))
+        buttons.append(button);
     add(QStringLiteral("ctCaptureImage"), [this] { captureImage(); });
     buttons.append(PagedContainer::contextButtons());
     return buttons;
@@ -629,9 +649,50 @@ void PdfDocument::load(const QJsonObject &json)
 
 void PdfDocument::loadLegacy(LegacyContentItem &item)
 {
-    // Legacy records reach this shape only through the legacy importer, which
-    // hands over the common fields; their file data is read by the importer.
     PagedContainer::loadLegacy(item);
+    const QString suffix = safeFileSuffix(QFileInfo(item.filePath).suffix());
+    if (suffix == QLatin1String("pdf")) {
+        auto file = std::make_shared<QTemporaryFile>(temporaryPdfTemplate());
+        if (file->open()) {
+            file->write(item.fileData);
+            file->close();
+            m_documentFilePath = file->fileName();
+            m_temporaryFile = std::move(file);
+        }
+        loadDocument();
+        if (!m_pageImage.isNull())
+            setSize(QSizeF(m_pageImage.size()));
+        return;
+    }
+    // An Office document: converted now while one package is opened, kept
+    // for the lesson (and converted when it is opened) while the whole
+    // legacy database is converted.
+    setConverting(true);
+    m_importedScale = QSizeF(item.scaleX, item.scaleY);
+    if (item.singlePackage || legacyConvertsAtOnce()) {
+        convertImportedDocument(item.fileData, suffix);
+    } else {
+        m_importedBytes = item.fileData;
+        m_importedExtension = suffix;
+    }
+}
+
+namespace {
+std::function<bool()> &legacyQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+} // namespace
+
+void PdfDocument::setLegacyConvertsAtOnce(std::function<bool()> query)
+{
+    legacyQuery() = std::move(query);
+}
+
+bool PdfDocument::legacyConvertsAtOnce()
+{
+    return legacyQuery() ? legacyQuery()() : true;
 }
 
 // --- Office conversion ----------------------------------------------------------

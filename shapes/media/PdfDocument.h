@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Image;
@@ -103,7 +104,18 @@ public:
     /// Paints the annotations filed under `page` onto a picture of that page.
     void paintPageAnnotations(QPixmap &pixmap, int page) const;
 
-    /// Longest side the current page is ever rendered at, pixels.
+    /// Whether an Office record of a legacy lesson is converted as it is
+    /// read (one legacy package opened) or kept as imported bytes (the whole
+    /// legacy database converted into lessons). The legacy importer answers;
+    /// without an answer, at once.
+    static void setLegacyConvertsAtOnce(std::function<bool()> query);
+    static bool legacyConvertsAtOnce();
+
+    /// Widest the current page is ever rendered, pixels: twice the primary
+    /// screen's width unless set (a 6000 pixel wide page picture takes about
+    /// 200 MB and half a second); a frame wider than that shows the picture
+    /// scaled up. setMaxRenderSide(0) goes back to the screen's, a negative
+    /// value renders at any width.
     static int maxRenderSide();
     static void setMaxRenderSide(int pixels);
 
@@ -118,6 +130,8 @@ private:
     void releaseDocument();
     void fitToPageAspect();
     void renderCurrentPage();
+    /// Whether the frame has grown wider than the page picture (within the cap).
+    bool needsLargerRender(double frameWidth) const;
     void stepToPreviousPage();
     void stepToNextPage();
     void convertImportedDocument(const QByteArray &bytes, const QString &extension);

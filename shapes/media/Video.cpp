@@ -125,7 +125,12 @@ Video::Video(const Video &other)
     , m_importedVideoId(other.m_importedVideoId)
     , m_cachedFrame(other.m_cachedFrame)
     , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
+    , m_magnifierCopy(other.m_magnifierCopy)
 {
+    if (other.m_magnifierShape) {
+        m_magnifierCopy = QJsonObject();
+        other.m_magnifierShape->save(m_magnifierCopy);
+    }
     m_videoSource = new VlcQmlSource(this);
     if (!m_mediaLocation.isEmpty())
         createPlayer();
@@ -228,6 +233,10 @@ QQuickItem *Video::quickItem()
     if (m_videoOutput)
         m_videoOutput->setSource(m_videoSource);
     adoptQuickItem(item);
+    // A magnifier read with the video, still inside it, shows in its item.
+    if (m_magnifierShape && magnifierIsChild())
+        if (QQuickItem *magnifier = m_magnifierShape->quickItem())
+            magnifier->setParentItem(item);
     item->setProperty("background", m_background);
     item->setProperty("animationVisible", m_extractingLink);
     item->setProperty("errorMessage", m_errorMessage);
@@ -695,6 +704,8 @@ void Video::save(QJsonObject &json)
         QJsonObject magnifier;
         m_magnifierShape->save(magnifier);
         json.insert(QStringLiteral("magnifier"), magnifier);
+    } else if (!m_magnifierCopy.isEmpty()) {
+        json.insert(QStringLiteral("magnifier"), m_magnifierCopy);
     }
     json.insert(QStringLiteral("bookmarks"), m_bookmarks);
 }
@@ -855,6 +866,8 @@ void Video::toggleMagnifier()
 {
     if (!canvas())
         return;
+    // What a copy took of its source's magnifier gives way to the user's choice.
+    m_magnifierCopy = QJsonObject();
     if (m_magnifierShape) {
         invokeOn(m_magnifierShape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, nullptr));
         if (magnifierIsChild()) {

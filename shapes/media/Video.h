@@ -171,6 +171,10 @@ private:
     QJsonArray m_bookmarks;
     std::shared_ptr<FramedShape> m_magnifierShape;
     bool m_magnifierChild = true;
+    /// A copy's record of the source's magnifier (a copy makes no magnifier
+    /// of its own): written under "magnifier" when the copy is saved, as the
+    /// lesson saver saves copies.
+    QJsonObject m_magnifierCopy;
     PreloadJob *m_preloadJob = nullptr;
     QPointer<QWidget> m_colorPopup;
     QPixmap m_cachedFrame;

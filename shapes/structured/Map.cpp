@@ -279,7 +279,12 @@ void Map::save(QJsonObject &json)
 void Map::load(const QJsonObject &json)
 {
     FramedShape::load(json);
-    ensureRoot(json.value(QStringLiteral("provider")).toString(), json.value(QStringLiteral("mapType")).toInt());
+    // A map saved without its root (by a program without a canvas) names no
+    // provider: it is a new map's.
+    QString provider = json.value(QStringLiteral("provider")).toString();
+    if (provider.isEmpty())
+        provider = QStringLiteral("googlemaps");
+    ensureRoot(provider, json.value(QStringLiteral("mapType")).toInt());
     QQuickItem *root = existingQuickItem();
     if (!root)
         return;
@@ -424,9 +429,13 @@ QList<CommandBarButton *> Map::contextButtons()
         });
         if (button)
             buttons << button;
+        return button;
     };
     add(QStringLiteral("ctMapProvider"), &Map::toggleMapType);
-    add(QStringLiteral("btnLocked"), &Map::toggleInteractionLock);
+    // The lock shows open while the map takes the touches.
+    ShapeHooks::setContextButtonState(add(QStringLiteral("btnLocked"), &Map::toggleInteractionLock),
+                                      QStringLiteral("btnUnlocked"), QString(),
+                                      [guard] { return guard && !guard->isInteractionLocked(); });
     add(QStringLiteral("ctMagnifyingGlass"), &Map::searchMap);
     add(QStringLiteral("ctCaptureImage"), &Map::captureImage);
     buttons << FramedShape::contextButtons();

@@ -25,6 +25,9 @@
 #include "shapes/ink/Scribble.h"
 #include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
+#include "shapes/structured/Map.h"
+#include "tests/shapes/media/MediaFixtures.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
 #include "ui/FlipDialog.h"
@@ -139,6 +142,10 @@ private slots:
     void streetView();
     void backgroundForAllPagesIsOneStep_data();
     void backgroundForAllPagesIsOneStep();
+    void setAsBackgroundUsesTheFlippedRendering();
+    void pdfExtraction_data();
+    void pdfExtraction();
+    void pdfExport();
     void synchronizePlayers();
     void shareToAllAndToChosenClients();
     void screenshotFitsInto480();
@@ -445,6 +452,20 @@ void TestCanvasActions::deleteFadesAndLeavesNoTrace()
     QVERIFY(reread.load(path));
     QCOMPARE(reread.pageAt(0)->shapes().size(), 1);
     f.canvas.setQuickWidget(nullptr);
+
+    // Closing the window during the fade: the shape leaves its page too.
+    auto page = std::make_shared<Page>();
+    {
+        Canvas closing;
+        closing.resize(400, 300);
+        closing.setQuickWidget(&quick);
+        closing.setPage(page);
+        auto doomed = std::make_shared<RecordingShape>(QRectF(10, 10, 50, 50), &closing);
+        page->addShape(doomed);
+        closing.deleteShape(doomed);
+        QCOMPARE(closing.pendingDeleteCount(), 1);
+    }
+    QVERIFY(page->shapes().isEmpty());
 }
 
 // --- Crop ----------------------------------------------------------------------
@@ -719,6 +740,13 @@ void TestCanvasActions::streetView()
     QCOMPARE(catcher.urls.first().toString(),
              QStringLiteral("https://maps.example.org/maps?q&layer=c&cbll=48.85837,2.29448"));
     QCOMPARE(minimized.count(), 1);
+
+    // A map that cannot tell the place under the hold (no map item) opens nothing.
+    auto map = std::make_shared<Map>(&f.canvas);
+    f.page->addShape(map);
+    QVERIFY(!CanvasShapeActions::goToStreetView(&f.canvas, map));
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(minimized.count(), 1);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
@@ -778,6 +806,123 @@ void TestCanvasActions::backgroundForAllPagesIsOneStep()
     QCOMPARE(document->pageAt(2)->backgroundImage().size(), QSize(20, 10));
     QCOMPARE(document->background(), documentColour);
     QVERIFY(document->backgroundImage().isNull());
+}
+
+void TestCanvasActions::setAsBackgroundUsesTheFlippedRendering()
+{
+    PointerFixture f;
+    // Unflipped: the picture's own pixmap, whatever size the shape shows it at.
+    auto whole = std::make_shared<Image>(halves(QSize(400, 200), Qt::red, Qt::blue), &f.canvas);
+    whole->setCenter(QPointF(300, 300));
+    whole->scaleBy(0.5, 300, 300);
+    f.page->addShape(whole);
+    f.canvas.setShapeAsBackground(whole);
+    QCOMPARE(f.page->backgroundImage().size(), QSize(400, 200));
+    f.document.undo();
+
+    auto image = std::make_shared<Image>(halves(QSize(200, 100), Qt::red, Qt::blue), &f.canvas);
+    image->setCenter(QPointF(500, 400));
+    f.page->addShape(image);
+    image->flipHorizontally();
+    f.canvas.setShapeAsBackground(image);
+    const QImage background = f.page->backgroundImage().toImage();
+    QVERIFY(!background.isNull());
+    QCOMPARE(background.pixelColor(5, background.height() / 2), QColor(Qt::blue));
+    QCOMPARE(background.pixelColor(background.width() - 5, background.height() / 2), QColor(Qt::red));
+    QVERIFY(!f.page->backgroundAligned());
+    QVERIFY(f.page->findShape(image.get()));
+    f.document.undo();
+    QVERIFY(f.page->backgroundImage().isNull());
+}
+
+
+// --- PDF documents -----------------------------------------------------------------
+
+void TestCanvasActions::pdfExtraction_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<int>("extracted");
+    QTest::newRow("10 pages: no question") << 10 << false << 10;
+    QTest::newRow("11 pages, declined") << 11 << false << 0;
+    QTest::newRow("11 pages, agreed") << 11 << true << 11;
+}
+
+void TestCanvasActions::pdfExtraction()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, agree);
+    QFETCH(int, extracted);
+    PointerFixture f;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("pages.pdf");
+    // The first page is landscape, the others portrait.
+    QVector<QSizeF> sizes(pages, QSizeF(595, 842));
+    sizes[0] = QSizeF(842, 595);
+    QVERIFY(media_test::writePdf(path, sizes));
+    auto pdf = std::make_shared<PdfDocument>(path, &f.canvas);
+    f.page->addShape(pdf);
+    QCOMPARE(pdf->pageCount(), pages);
+
+    DialogAnswers answers([agree](QDialog *) { return int(agree ? QDialog::Accepted : QDialog::Rejected); });
+    const int history = f.document.historySize();
+    CanvasShapeActions::extractPdfPages(&f.canvas, pdf);
+    if (pages > 10) {
+        QCOMPARE(answers.asked, QStringList{"MessageBox"});
+        QVERIFY(answers.texts.contains(QStringLiteral("Do you really want to extract all 11 pages?")));
+    } else {
+        QVERIFY(answers.asked.isEmpty());
+    }
+    QCOMPARE(f.page->shapes().size(), 1 + extracted);
+    if (!extracted) {
+        QCOMPARE(f.document.historySize(), history);
+        return;
+    }
+    QCOMPARE(f.document.historySize(), history + 1);
+    // The first page's picture lies on top; all share one centre.
+    const QRectF top = f.page->shapes().last()->boundingRect();
+    QVERIFY(top.width() > top.height());
+    for (int i = 1; i <= extracted; ++i)
+        QCOMPARE(f.page->shapes().at(i)->boundingRect().center(), top.center());
+    f.document.undo();
+    QCOMPARE(f.page->shapes().size(), 1);
+}
+
+void TestCanvasActions::pdfExport()
+{
+    KL_REQUIRE_PEER(!QStandardPaths::findExecutable("pdftoppm").isEmpty(), "pdftoppm (poppler-utils) is missing");
+    PointerFixture f;
+    QTemporaryDir folder;
+    const QString source = folder.filePath("source.pdf");
+    QVERIFY(media_test::writePdf(source, {QSizeF(595, 842), QSizeF(595, 842)}, Qt::blue));
+    auto pdf = std::make_shared<PdfDocument>(source, &f.canvas);
+    f.page->addShape(pdf);
+    QTemporaryDir exports;
+    setExportLocation(exports.path());
+    QFile png(exports.filePath("kelpa_4.png"));
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.close();
+    takeNotices(&f.canvas);
+    CanvasShapeActions::exportPdfDocument(&f.canvas, pdf);
+    const QString written = exports.filePath("kelpa_1.pdf");
+    QVERIFY(QFile::exists(written));
+    QCOMPARE(takeNotices(&f.canvas), QStringList{"Exported kelpa_1.pdf"});
+    QProcess render;
+    render.start("pdftoppm", {"-png", "-r", "20", "-f", "2", "-singlefile", written, exports.filePath("page2")});
+    QVERIFY(render.waitForFinished(20000));
+    QCOMPARE(render.exitCode(), 0);
+    const QImage page(exports.filePath("page2.png"));
+    QVERIFY(!page.isNull());
+    // The blue corner square of the second page is there.
+    const QColor corner = page.pixelColor(page.width() - 3, page.height() - 3);
+    QVERIFY(corner.blue() > 150 && corner.red() < 100);
+
+    setExportLocation(QStringLiteral("/proc"));
+    CanvasShapeActions::exportPdfDocument(&f.canvas, pdf);
+    QVERIFY(!QFile::exists("/proc/kelpa_1.pdf"));
+    const QList<Notification *> notices = f.canvas.findChildren<Notification *>();
+    QVERIFY(notices.last()->isError());
+    QCOMPARE(notices.last()->text(), QStringLiteral("Could not write to the folder /proc"));
 }
 
 // --- Synchronize players ---------------------------------------------------------
@@ -890,6 +1035,17 @@ void TestCanvasActions::screenshotFitsInto480()
     QVERIFY(qFuzzyCompare(size.width(), 480.0) || qFuzzyCompare(size.height(), 480.0));
     f.document.undo();
     QVERIFY(f.page->shapes().isEmpty());
+
+    // A sports field's screenshot button does the same.
+    auto field = std::make_shared<SportsField>(0, &f.canvas);
+    f.page->addShape(field);
+    const QList<CommandBarButton *> buttons = field->contextButtons();
+    QVERIFY(!buttons.isEmpty());
+    QCOMPARE(buttons.first()->name(), QStringLiteral("ctCaptureImage"));
+    emit buttons.first()->clicked();
+    QCOMPARE(f.page->shapes().size(), 2);
+    QVERIFY(std::dynamic_pointer_cast<Image>(f.page->shapes().last()));
+    qDeleteAll(buttons);
 }
 
 QTEST_MAIN(TestCanvasActions)

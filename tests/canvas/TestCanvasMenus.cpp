@@ -16,6 +16,7 @@
 #include "online/WebPageSummary.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
@@ -25,6 +26,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QQuickItem>
@@ -178,6 +180,12 @@ private slots:
             << true;
         QStringList summary = kPlainShapeItems;
         summary.removeAll("Delete");
+        QTest::newRow("PDF document")
+            << "pdf"
+            << QStringList{"Ungroup", "Pin to location", "Link to page", "Link to file", "Link to webpage",
+                           "Straighten", "Crop", "Duplicate", "Infinite clone", "Copy", "Set as background",
+                           "Clear annotation", "Export", "Print", "Extract all", "Delete"}
+            << true;
         QTest::newRow("web summary without pictures")
             << "summary" << (summary + QStringList{"Extract title", "Extract description", "Extract all", "Delete"})
             << true;
@@ -250,6 +258,11 @@ private slots:
             if (kind.contains("hires"))
                 summary->setHiresImageUrl(QUrl("https://example.invalid/large.png"));
             shape = summary;
+        } else if (kind.startsWith("pdf")) {
+            auto pdf = std::make_shared<PdfDocument>(QString(), &f.canvas);
+            pdf->setCenter(frame.center());
+            pdf->setSize(frame.size());
+            shape = pdf;
         } else if (kind.startsWith("grid")) {
             auto grid = std::make_shared<Grid>(nullptr, &f.canvas);
             grid->setCenter(frame.center());
@@ -385,9 +398,11 @@ private slots:
         QTest::keyClick(&window, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
         QCOMPARE(canvas->page()->shapes().size(), 2);
 
-        auto playable = std::make_shared<Video>(QStringLiteral("https://video.invalid/played"), canvas);
-        auto broken = std::make_shared<Video>(QStringLiteral("https://video.invalid/broken"), canvas);
-        broken->setPlaybackFailed(true);
+        auto playable = std::make_shared<Video>(QString(), canvas);
+        playable->load(QJsonObject{{"importedVideoId", "played"}});
+        auto broken = std::make_shared<Video>(QString(), canvas);
+        broken->load(QJsonObject{{"importedVideoId", "broken"}});
+        broken->playbackLinkError(QStringLiteral("no playable link"));
         canvas->page()->addShape(playable);
         canvas->page()->addShape(broken);
         QStringList lines;
@@ -396,7 +411,10 @@ private slots:
         QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
         qInstallMessageHandler(previous);
         loggedLines = nullptr;
-        QCOMPARE(lines, (QStringList{"following YouTube videos not loaded:", "https://video.invalid/broken"}));
+        lines.removeAll(QString());
+        QCOMPARE(lines.first(), QStringLiteral("following YouTube videos not loaded:"));
+        QVERIFY(lines.contains("broken"));
+        QVERIFY(!lines.contains("played"));
         canvas->setQuickWidget(nullptr);
     }
 };

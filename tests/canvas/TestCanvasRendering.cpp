@@ -51,6 +51,7 @@ private slots:
     void heldAndFadingShapesShowBetweenRestingShapes();
     void pageShownBeforeNeedsNoRepaint();
     void hiddenPagesStayWithinBudget();
+    void preparedPageNeedsNoRepaint();
     void zoomedViewShowsThePagePart();
 };
 
@@ -698,6 +699,53 @@ void TestCanvasRendering::hiddenPagesStayWithinBudget()
     // shown again, the page is painted anew
     scene.canvas.setPage(scene.page);
     QCOMPARE(pixel(scene.frame(), 450, 350), QColor(Qt::red));
+}
+
+void TestCanvasRendering::preparedPageNeedsNoRepaint()
+{
+    Scene scene;
+    scene.add(Qt::red, QRectF(0, 0, 100, 100));
+    scene.frame();
+    auto next = std::make_shared<Page>();
+    for (int i = 0; i < 10; ++i)
+        scene.add(QColor(0, 20 * i, 0), QRectF(60 * i, 40 * i, 80, 80), next);
+    const qint64 before = scene.canvas.hiddenLayerBytes();
+
+    // given the next page's layers painted while another page is shown
+    QVERIFY(scene.canvas.prepareRestingLayers(next));
+    QVERIFY(scene.canvas.hiddenLayerBytes() > before);
+    QCOMPARE(pixel(scene.frame(), 50, 50), QColor(Qt::red)); // nothing of it shows yet
+    QVERIFY(scene.canvas.prepareRestingLayers(next)); // kept, not painted again
+
+    // when it is shown, its tiles are used as painted
+    scene.canvas.setPage(next);
+    scene.canvas.syncRestingLayers();
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers);
+    QList<int> repaints;
+    for (RestingLayerTile *tile : layers->tiles()) {
+        repaints.append(tile->repaintCount());
+        QVERIFY(!tile->isDirty());
+    }
+    QVERIFY(!repaints.isEmpty());
+    const QImage image = scene.frame();
+    QCOMPARE(pixel(image, 20, 20), QColor(0, 0, 0));
+    QCOMPARE(pixel(image, 570, 390), QColor(0, 180, 0));
+    QList<int> after;
+    for (RestingLayerTile *tile : layers->tiles())
+        after.append(tile->repaintCount());
+    QCOMPARE(after, repaints);
+
+    // A page with a shape of its own item, the page shown or none: nothing prepared.
+    struct ItemShape : ProbeShape {
+        using ProbeShape::ProbeShape;
+        bool needsOwnItem() const override { return true; }
+    };
+    auto media = std::make_shared<Page>();
+    media->addShape(std::make_shared<ItemShape>(QColor(Qt::blue), QRectF(0, 0, 50, 50), &scene.canvas));
+    QVERIFY(!scene.canvas.prepareRestingLayers(media));
+    QVERIFY(!scene.canvas.prepareRestingLayers(next));
+    QVERIFY(!scene.canvas.prepareRestingLayers(nullptr));
 }
 
 void TestCanvasRendering::zoomedViewShowsThePagePart()

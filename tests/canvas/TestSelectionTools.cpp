@@ -13,6 +13,7 @@
 #include "app/MetaTypeRegistry.h"
 #include "shapes/media/Video.h"
 #include "shapes/structured/Group.h"
+#include "shapes/structured/Task.h"
 #include "shapes/structured/TaskBoard.h"
 
 #include <QSignalSpy>
@@ -232,15 +233,17 @@ void TestSelectionTools::taskBoardAndVideoScrollStrips()
     board->setCenter(QPointF(300, 250));
     board->setSize(QSizeF(400, 300)); // x 100..500, y 100..400
     f.page->addShape(board);
-    // Content as tall as the board: nothing to scroll, the pan moves it.
+    // Content shorter than the columns: nothing to scroll, the pan moves it.
     QVERIFY(!board->interactionTool(QPointF(490, 200), board));
-    board->setContentExtent(500);
+    for (int i = 0; i < 4; ++i)
+        board->insertTask(1, -1, std::make_shared<Task>(&f.canvas));
+    QCOMPARE(board->contentHeight(), 500.0); // four slots of 120 + 5
     QVERIFY(!board->interactionTool(QPointF(300, 200), board));
     QVERIFY(board->interactionTool(QPointF(515, 200), board));
     f.canvas.selectShape(board, false);
     f.drag(QPointF(490, 200), QPointF(490, 260), 6);
-    // Track 300: 60 px scroll the content by 60 x 500 / 300 = 100, at most 200.
-    QCOMPARE(board->scrollOffset(), 100.0);
+    // Track 300 - 55: 60 px scroll the content by 60 x 500 / 245, at most 255.
+    QCOMPARE(board->scrollOffset(), 60.0 * 500 / 245);
     QCOMPARE(board->boundingRect().center(), QPointF(300, 250));
     QVERIFY(board->takesChildrenWhenLocked());
 

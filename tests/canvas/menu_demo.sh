@@ -2,7 +2,7 @@
 # Holds with real X input (xdotool) on a picture, a group of strokes and
 # empty canvas of menu_demo, on a virtual X server of its own, and checks the
 # menus it reports. Usage: menu_demo.sh <menu_demo binary> [shot folder]
-# With a shot folder, a screenshot of each open menu is taken (ImageMagick).
+# With a shot folder, the demo saves a picture of the window with each menu.
 # Exit 77 (skipped) when xvfb-run or xdotool is missing.
 set -euo pipefail
 
@@ -16,7 +16,7 @@ if [ -z "${KL_MENU_DEMO_DISPLAY:-}" ]; then
 fi
 
 log=$(mktemp)
-QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$demo" >"$log" 2>/dev/null &
+KL_MENU_DEMO_SHOTS="$shots" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$demo" >"$log" 2>/dev/null &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
@@ -43,9 +43,9 @@ hold() {
   menus=$((menus + 1))
   wait_for '^menu ' "$menus"
   sleep 0.2
-  [ -n "$shots" ] && import -window root "$shots/menu_$1.png"
   # A press elsewhere closes it.
-  xdotool mousemove $((ox + 980)) $((oy + 700)) click 1
+  xdotool mousemove $((ox + 520)) $((oy + 450)) click 1
+  wait_for "^closed$" "$menus"
   sleep 0.3
 }
 
@@ -53,7 +53,7 @@ hold picture 260 260
 hold strokes 700 240
 hold canvas 500 600
 
-grep '^menu ' "$log"
+grep -E "^(menu|closed)" "$log"
 grep -q '^menu .*Flip|Straighten|Crop.*Set as background|Clear annotation|Export|Print|Delete$' <(sed -n '/^menu /{p;q}' "$log") \
   || { echo "picture menu unexpected"; exit 1; }
 sed -n '/^menu /p' "$log" | sed -n 2p | grep -q 'Ungroup|Pin to location' || { echo "group menu unexpected"; exit 1; }

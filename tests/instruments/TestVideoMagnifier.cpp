@@ -3,7 +3,7 @@
 // and free, a 640 x 360 video at 2.5 times), and a lesson with two videos,
 // one magnifier inside and one free, that comes back with one magnifier each.
 // The video side runs through a stand-in video that holds its magnifier the
-// way the video shape does (VideoMagnifierOwner, the "magnifier" key).
+// way the video shape does (made by type name, the "magnifier" key).
 #include "instruments/VideoMagnifier.h"
 
 #include "canvas/Canvas.h"
@@ -11,6 +11,8 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "shapes/media/Video.h"
+#include "shapes/media/VlcQmlVideoOutput.h"
 
 #include <QJsonObject>
 #include <QQuickItem>
@@ -31,6 +33,10 @@ private slots:
     void outputPosition_data();
     void outputPosition();
     void withoutCanvasNoItem();
+    void videoReachesItBySlotNames();
+    void sourceFeedsTheOutput();
+    void twoVideosComeBackWithOneMagnifierEach();
+    void freeAndInsideMagnifiersComeBackOnceEach_data();
     void freeAndInsideMagnifiersComeBackOnceEach();
 };
 
@@ -55,8 +61,8 @@ struct Scene
 };
 
 /// A video as the lesson sees it: a frame that owns a magnifier, saved under
-/// "magnifier" and made again from there.
-class StandInVideo : public FramedShape, public VideoMagnifierOwner
+/// "magnifier" and made again from there by type name, as the video shape does.
+class StandInVideo : public FramedShape
 {
 public:
     explicit StandInVideo(QObject *parent)
@@ -73,7 +79,6 @@ public:
         return copy;
     }
     QString typeName() const override { return QStringLiteral("standInVideo"); }
-    std::shared_ptr<FramedShape> videoMagnifier() const override { return magnifier; }
 
     void save(QJsonObject &json) override
     {
@@ -88,12 +93,13 @@ public:
     {
         FramedShape::load(json);
         if (json.contains(QStringLiteral("magnifier"))) {
-            magnifier = VideoMagnifierLink::create(parent());
-            magnifier->load(json.value(QStringLiteral("magnifier")).toObject());
-            auto *link = dynamic_cast<VideoMagnifierLink *>(magnifier.get());
-            link->setVideoScale(2.5);
-            link->setVideoCenter(center());
-            link->setVideoSize(frameSize());
+            auto made = std::dynamic_pointer_cast<VideoMagnifier>(createShapeOfType(QStringLiteral("videoMagnifier")));
+            made->setParent(parent());
+            made->load(json.value(QStringLiteral("magnifier")).toObject());
+            made->setVideoScale(2.5);
+            made->setVideoCenter(center());
+            made->setVideoSize(frameSize());
+            magnifier = made;
         }
     }
 
@@ -111,7 +117,9 @@ void TestVideoMagnifier::initTestCase()
 void TestVideoMagnifier::newMagnifierDefaults()
 {
     Scene scene;
-    auto made = VideoMagnifierLink::create(&scene.canvas);
+    ShapeFactory::setCanvas(&scene.canvas);
+    ShapePtr made = createShapeOfType(QStringLiteral("videoMagnifier"));
+    ShapeFactory::setCanvas(nullptr);
     auto *magnifier = dynamic_cast<VideoMagnifier *>(made.get());
     QVERIFY(magnifier);
     QCOMPARE(magnifier->typeName(), QStringLiteral("videoMagnifier"));
@@ -207,9 +215,8 @@ void TestVideoMagnifier::cloneIsADefaultMagnifierDeepCopyKeepsTheLessonsValues()
 {
     Scene scene;
     VideoMagnifier magnifier(&scene.canvas);
-    // Only stored, never used here: any address stands for a source.
-    int anything = 0;
-    magnifier.setSource(reinterpret_cast<VlcQmlSource *>(&anything));
+    VlcQmlSource source;
+    magnifier.setSource(&source);
     magnifier.setVideoScale(2.5);
     magnifier.setChildShape(false);
     magnifier.setVideoSize(QSizeF(640, 360));
@@ -284,29 +291,62 @@ void TestVideoMagnifier::withoutCanvasNoItem()
     QCOMPARE(magnifier.videoCenter(), QPointF(1, 2));
 }
 
-void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
+void TestVideoMagnifier::videoReachesItBySlotNames()
+{
+    // The video shape lies below instruments/ and calls these by name.
+    VideoMagnifier magnifier(nullptr);
+    for (const char *signature : {"setSource(VlcQmlSource*)", "setVideoScale(double)", "setChildShape(bool)",
+                                  "isChildShape()", "setVideoSize(QSizeF)", "setVideoCenter(QPointF)",
+                                  "setVideoRotation(double)"})
+        QVERIFY2(magnifier.metaObject()->indexOfMethod(signature) >= 0, signature);
+    QVERIFY(QMetaObject::invokeMethod(&magnifier, "setChildShape", Q_ARG(bool, false)));
+    bool child = true;
+    QVERIFY(QMetaObject::invokeMethod(&magnifier, "isChildShape", Q_RETURN_ARG(bool, child)));
+    QVERIFY(!child);
+}
+
+void TestVideoMagnifier::sourceFeedsTheOutput()
+{
+    Scene scene;
+    VlcQmlSource source;
+    VideoMagnifier magnifier(&scene.canvas);
+    magnifier.setSource(&source);
+    QQuickItem *item = magnifier.quickItem();
+    QVERIFY(item);
+    auto *output = item->property("output").value<VlcQmlVideoOutput *>();
+    QVERIFY(output);
+    QCOMPARE(output->source(), &source);
+    // A source set later reaches only a new item: this one keeps its own.
+    VlcQmlSource other;
+    magnifier.setSource(&other);
+    QCOMPARE(output->source(), &source);
+}
+
+void TestVideoMagnifier::twoVideosComeBackWithOneMagnifierEach()
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("videos.klp"));
+    const QString path = folder.filePath(QStringLiteral("two-videos.klp"));
     QString freeId;
     {
         Scene scene;
-        auto inside = std::make_shared<StandInVideo>(&scene.canvas);
-        inside->setCenter(QPointF(300, 200));
+        auto inside = std::make_shared<Video>(QString(), &scene.canvas);
+        inside->setCenter(QPointF(340, 200));
         inside->setSize(QSizeF(640, 360));
-        inside->magnifier = VideoMagnifierLink::create(&scene.canvas);
-        inside->magnifier->setCenter(QPointF(320, 180));
-        auto outside = std::make_shared<StandInVideo>(&scene.canvas);
-        outside->setCenter(QPointF(600, 600));
+        auto outside = std::make_shared<Video>(QString(), &scene.canvas);
+        outside->setCenter(QPointF(340, 600));
         outside->setSize(QSizeF(640, 360));
-        outside->magnifier = VideoMagnifierLink::create(&scene.canvas);
-        dynamic_cast<VideoMagnifierLink *>(outside->magnifier.get())->setChildShape(false);
-        outside->magnifier->setCenter(QPointF(900, 150));
-        outside->magnifier->setSize(QSizeF(180, 180));
-        freeId = outside->magnifier->id();
         scene.page->addShape(inside);
         scene.page->addShape(outside);
-        scene.page->addShape(outside->magnifier);
+        inside->toggleMagnifier();
+        outside->toggleMagnifier();
+        QVERIFY(inside->magnifier() && outside->magnifier());
+        // Pressed inside the outside video's magnifier (its middle): it comes
+        // out onto the page; then it is put beside the video.
+        ShapePtr taken = outside->takeChildAt(QPointF(340, 600), outside);
+        QCOMPARE(taken, std::static_pointer_cast<Shape>(outside->magnifier()));
+        QVERIFY(scene.page->findShape(taken.get()));
+        outside->magnifier()->moveCenterTo(QPointF(800, 600));
+        freeId = outside->magnifier()->id();
         scene.document.replacePages({scene.page}, 0);
         QString error;
         QVERIFY2(scene.document.save(path, QPixmap(), &error), qPrintable(error));
@@ -318,24 +358,105 @@ void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
     ShapeFactory::setCanvas(nullptr);
     const QList<ShapePtr> shapes = scene.document.pageAt(0)->shapes();
     QCOMPARE(shapes.size(), 3);
-    auto inside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(0));
-    auto outside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(1));
+    auto inside = std::dynamic_pointer_cast<Video>(shapes.at(0));
+    auto outside = std::dynamic_pointer_cast<Video>(shapes.at(1));
     QVERIFY(inside && outside);
-    QVERIFY(inside->magnifier && outside->magnifier);
-    // The free one on the page is the outside video's own, fed by it, where it was.
-    QCOMPARE(shapes.at(2), std::static_pointer_cast<Shape>(outside->magnifier));
-    auto *free = dynamic_cast<VideoMagnifier *>(outside->magnifier.get());
+    auto *kept = qobject_cast<VideoMagnifier *>(inside->magnifier().get());
+    auto *free = qobject_cast<VideoMagnifier *>(outside->magnifier().get());
+    QVERIFY(kept && free);
+    QCOMPARE(shapes.at(2).get(), static_cast<Shape *>(free));
+    QVERIFY(kept->isChildShape());
+    QVERIFY(!scene.document.pageAt(0)->findShape(kept));
     QVERIFY(!free->isChildShape());
     QCOMPARE(free->id(), freeId);
-    QCOMPARE(free->center(), QPointF(900, 150));
-    QCOMPARE(free->frameSize(), QSizeF(180, 180));
-    QCOMPARE(free->videoCenter(), QPointF(600, 600));
-    QCOMPARE(free->videoScale(), 2.5);
-    // The inside one stays inside its video, off the page.
-    auto *kept = dynamic_cast<VideoMagnifier *>(inside->magnifier.get());
-    QVERIFY(kept->isChildShape());
-    QCOMPARE(kept->center(), QPointF(320, 180));
-    QVERIFY(!scene.document.pageAt(0)->findShape(kept));
+    QCOMPARE(free->center(), QPointF(800, 600));
+    // Each is fed by its own video.
+    QCOMPARE(kept->source(), inside->videoSource());
+    QCOMPARE(free->source(), outside->videoSource());
+    QCOMPARE(free->videoCenter(), QPointF(340, 600));
+    // Shown: the one inside lies in its video's item, the free one in the scene.
+    scene.canvas.setPage(scene.document.pageAt(0));
+    QVERIFY(inside->quickItem() && kept->quickItem());
+    QCOMPARE(kept->quickItem()->parentItem(), inside->quickItem());
+    QVERIFY(free->isInScene());
+}
+
+void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach_data()
+{
+    QTest::addColumn<bool>("pageCopy");
+    QTest::newRow("one page") << false;
+    // A copied page keeps the ids: each page still gets its own video's magnifier.
+    QTest::newRow("with a copy of the page") << true;
+}
+
+void TestVideoMagnifier::freeAndInsideMagnifiersComeBackOnceEach()
+{
+    QFETCH(bool, pageCopy);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("videos.klp"));
+    QString freeId;
+    {
+        Scene scene;
+        auto inside = std::make_shared<StandInVideo>(&scene.canvas);
+        inside->setCenter(QPointF(300, 200));
+        inside->setSize(QSizeF(640, 360));
+        inside->magnifier = std::make_shared<VideoMagnifier>(&scene.canvas);
+        inside->magnifier->setCenter(QPointF(320, 180));
+        auto outside = std::make_shared<StandInVideo>(&scene.canvas);
+        outside->setCenter(QPointF(600, 600));
+        outside->setSize(QSizeF(640, 360));
+        auto free = std::make_shared<VideoMagnifier>(&scene.canvas);
+        free->setChildShape(false);
+        outside->magnifier = free;
+        outside->magnifier->setCenter(QPointF(900, 150));
+        outside->magnifier->setSize(QSizeF(180, 180));
+        freeId = outside->magnifier->id();
+        scene.page->addShape(inside);
+        scene.page->addShape(outside);
+        scene.page->addShape(outside->magnifier);
+        QVector<PagePtr> pages{scene.page};
+        if (pageCopy)
+            pages << scene.page->clone();
+        scene.document.replacePages(pages, 0);
+        QString error;
+        QVERIFY2(scene.document.save(path, QPixmap(), &error), qPrintable(error));
+    }
+    Scene scene;
+    ShapeFactory::setCanvas(&scene.canvas);
+    // A magnifier with the same id made outside the read (another lesson's,
+    // a copy kept by an undo step) is never taken.
+    ShapePtr stray = createShapeOfType(QStringLiteral("videoMagnifier"));
+    stray->setId(freeId);
+    QString error;
+    QVERIFY2(scene.document.load(path, &error), qPrintable(error));
+    ShapeFactory::setCanvas(nullptr);
+    QCOMPARE(scene.document.pageCount(), pageCopy ? 2 : 1);
+    QList<Shape *> seen;
+    for (int pageIndex = 0; pageIndex < scene.document.pageCount(); ++pageIndex) {
+        const QList<ShapePtr> shapes = scene.document.pageAt(pageIndex)->shapes();
+        QVERIFY(!shapes.contains(stray));
+        QCOMPARE(shapes.size(), 3);
+        auto inside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(0));
+        auto outside = std::dynamic_pointer_cast<StandInVideo>(shapes.at(1));
+        QVERIFY(inside && outside);
+        QVERIFY(inside->magnifier && outside->magnifier);
+        // The free one on the page is the outside video's own, fed by it, where it was.
+        QCOMPARE(shapes.at(2), std::static_pointer_cast<Shape>(outside->magnifier));
+        auto *free = dynamic_cast<VideoMagnifier *>(outside->magnifier.get());
+        QVERIFY(!free->isChildShape());
+        QCOMPARE(free->id(), freeId);
+        QCOMPARE(free->center(), QPointF(900, 150));
+        QCOMPARE(free->frameSize(), QSizeF(180, 180));
+        QCOMPARE(free->videoCenter(), QPointF(600, 600));
+        QCOMPARE(free->videoScale(), 2.5);
+        // The inside one stays inside its video, off the page.
+        auto *kept = dynamic_cast<VideoMagnifier *>(inside->magnifier.get());
+        QVERIFY(kept->isChildShape());
+        QCOMPARE(kept->center(), QPointF(320, 180));
+        QVERIFY(!scene.document.pageAt(pageIndex)->findShape(kept));
+        QVERIFY(!seen.contains(free));
+        seen << free;
+    }
 }
 
 QTEST_MAIN(TestVideoMagnifier)

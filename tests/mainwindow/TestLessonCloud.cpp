@@ -38,6 +38,7 @@ private slots:
     void twoWindowsSendTheirOwnBytes();
     void downloadFailuresAreTold_data();
     void downloadFailuresAreTold();
+    void downloadedLessonOpens_data();
     void downloadedLessonOpens();
     void lateBytesAreDropped();
 
@@ -156,8 +157,19 @@ void TestLessonCloud::downloadFailuresAreTold()
     QCOMPARE(window.document()->pageCount(), 1);
 }
 
+void TestLessonCloud::downloadedLessonOpens_data()
+{
+    QTest::addColumn<bool>("folderMissing");
+    QTest::newRow("into the Documents product folder") << false;
+    // A fresh home has none yet: the download used to fail on it.
+    QTest::newRow("the Documents product folder missing") << true;
+}
+
 void TestLessonCloud::downloadedLessonOpens()
 {
+    QFETCH(bool, folderMissing);
+    if (folderMissing)
+        QVERIFY(QDir(documentsPath()).removeRecursively());
     FakeDrive drive(&m_account);
     drive.known.append(QStringLiteral("lesson.klp"));
     {

@@ -15,6 +15,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/NavigationOverlay.h"
 #include "mainwindow/PageBar.h"
+#include "shapes/ink/Scribble.h"
 #include "shapes/structured/Tag.h"
 
 #include <QEasingCurve>
@@ -102,6 +103,7 @@ private slots:
     void pageGridNavigatesAndAdds();
     void undoRedoButtonsDimAfterTheLastChange();
     void undoRedoButtonsFade();
+    void neighbourPagesArePaintedAhead();
     void instrumentsFollowTheirPage();
 };
 
@@ -469,6 +471,33 @@ void TestMainWindowPages::undoRedoButtonsFade()
     again->setCurrentTime(750);
     QCOMPARE(undo->opacity(), 1.0);
     QCOMPARE(redo->opacity(), 1.0);
+}
+
+void TestMainWindowPages::neighbourPagesArePaintedAhead()
+{
+    Window w(4);
+    for (int i = 0; i < 4; ++i) {
+        auto stroke = std::make_shared<Scribble>(w.window.canvas());
+        for (int p = 0; p < 20; ++p)
+            stroke->addPoint(QPointF(100 + 10 * p, 100 + 5 * p), 6);
+        w.lesson->pageAt(i)->addShape(stroke);
+    }
+    w.window.resize(1024, 700);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    Canvas *canvas = w.window.canvas();
+    w.show(0);
+    canvas->syncRestingLayers();
+    // Shortly after a page is shown, the page after it is painted too (the
+    // first page has none before it).
+    QTRY_VERIFY(canvas->hiddenLayerBytes() > 0);
+    const qint64 one = canvas->hiddenLayerBytes();
+    QVERIFY(canvas->prepareRestingLayers(w.lesson->pageAt(1)));
+    QCOMPARE(canvas->hiddenLayerBytes(), one); // it was page 1's, kept
+
+    // From a page in the middle, both neighbours are kept.
+    w.show(2);
+    QTRY_VERIFY(canvas->hiddenLayerBytes() >= 3 * one); // pages 0, 1 and 3
 }
 
 void TestMainWindowPages::instrumentsFollowTheirPage()

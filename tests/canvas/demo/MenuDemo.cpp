@@ -2,6 +2,7 @@
 // X input (menu_demo.sh drives it with xdotool). Prints "ready <x> <y>" with
 // the canvas's screen position once shown, then "menu <item>|<item>|..."
 // every time another menu opens, and "closed" when it goes.
+// KL_MENU_DEMO_SHOTS names a folder for a picture of the window per menu.
 #include "canvas/Canvas.h"
 #include "document/Container.h"
 #include "document/Page.h"
@@ -52,13 +53,28 @@ int main(int argc, char **argv)
     group->fitToChildren();
     page->addShape(group);
 
+    // Which widget each press reaches.
+    struct PressLog : QObject {
+        QTextStream *out = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+                *out << "press " << watched->metaObject()->className() << "\n" << Qt::flush;
+            return false;
+        }
+    } pressLog;
+    pressLog.out = &out;
+    app.installEventFilter(&pressLog);
+
     QPointer<QWidget> shown;
+    bool menuShown = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget *menu = canvas->openMenu();
-        if (menu == shown)
+        if (menu == shown && (menu != nullptr) == menuShown)
             return;
         shown = menu;
+        menuShown = menu != nullptr;
         if (!menu) {
             out << "closed\n";
         } else {
@@ -69,6 +85,15 @@ int main(int argc, char **argv)
                     texts << label->text();
             }
             out << "menu " << texts.join('|') << "\n";
+            // KL_MENU_DEMO_SHOTS=folder: a grab of the window with each menu
+            // (the X screen of a virtual server shows the QML scene black).
+            const QString shots = qEnvironmentVariable("KL_MENU_DEMO_SHOTS");
+            if (!shots.isEmpty()) {
+                static int count = 0;
+                QTimer::singleShot(200, &window, [&window, shots] {
+                    window.grab().save(QStringLiteral("%1/menu_%2.png").arg(shots).arg(++count));
+                });
+            }
         }
         out.flush();
     });

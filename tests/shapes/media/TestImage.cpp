@@ -1,6 +1,7 @@
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
 #include "document/Document.h"
+#include "document/LegacyContentItem.h"
 #include "document/Page.h"
 #include "shapes/media/Image.h"
 #include "tests/PeerCheck.h"
@@ -94,6 +95,7 @@ private slots:
     void scaleToFit();
     void flippedPixmapIsMirrored();
     void tinyFramePaintsNothing();
+    void legacyRecordKeepsItsBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -316,6 +318,19 @@ void TestImage::tinyFramePaintsNothing()
     painter.end();
     for (int x = 0; x < 200; x += 5)
         QCOMPARE(target.pixelColor(x, 150).alpha(), 0);
+}
+
+void TestImage::legacyRecordKeepsItsBytes()
+{
+    LegacyContentItem item;
+    item.filePath = QStringLiteral("files/old photo.jpeg");
+    item.fileData = encoded(twoColours(QSize(60, 30)), "JPG");
+    Image image(QPixmap(), static_cast<QObject *>(nullptr));
+    image.loadLegacy(item);
+    QCOMPARE(image.picture().size(), QSize(60, 30));
+    QCOMPARE(image.frameSize(), QSizeF(60, 30));
+    QCOMPARE(image.format(), QStringLiteral("JPEG"));
+    QCOMPARE(image.encodedData(), item.fileData);
 }
 
 QTEST_MAIN(TestImage)

@@ -1,6 +1,9 @@
 #include "canvas/Canvas.h"
+#include "mainwindow/CommandBarButton.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/LegacyContentItem.h"
+#include "document/ShapeFactory.h"
 #include "shapes/media/DocumentConverter.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -96,6 +99,9 @@ private slots:
     void damagedFileShowsErrorAndKeepsBytes();
     void fileGoneAtSaveIsWarned();
     void progressAnimationWhileConverting();
+    void reopenedAnnotationsShow();
+    void legacyRecords();
+    void contextButtonsAndAnnotationMode();
 
 private:
     QTemporaryDir m_dir;
@@ -183,6 +189,21 @@ void TestPdfDocument::renderGrowsAndNeverShrinks()
     pdf.scaleBy(0.3, pdf.center().x(), pdf.center().y());
     pdf.invalidateTexture();
     QCOMPARE(pdf.pageImage().width(), grown);
+
+    // Beyond the cap the picture stops growing, and painting does not render
+    // it again and again.
+    PdfDocument::setMaxRenderSide(700);
+    PdfDocument wide(m_a4, nullptr);
+    wide.scaleBy(5, wide.center().x(), wide.center().y());
+    wide.invalidateTexture();
+    QCOMPARE(wide.pageImage().width(), 700);
+    const qint64 key = wide.pageImage().cacheKey();
+    QImage target(100, 100, QImage::Format_ARGB32);
+    QPainter painter(&target);
+    wide.paint(&painter);
+    painter.end();
+    QCOMPARE(wide.pageImage().cacheKey(), key);
+    PdfDocument::setMaxRenderSide(0);
 }
 
 void TestPdfDocument::entriesRenumberedPerSave()
@@ -354,6 +375,94 @@ void TestPdfDocument::progressAnimationWhileConverting()
     QVERIFY(!pdf->progressItem());
     QVERIFY(pdf->hasDocument());
     QVERIFY(pdf->isInScene());
+}
+
+void TestPdfDocument::reopenedAnnotationsShow()
+{
+    // Strokes read from a lesson show on the page shown, as drawn ones do.
+    QString lesson = m_dir.filePath(QStringLiteral("annotated.klp"));
+    {
+        Document document;
+        auto pdf = std::make_shared<PdfDocument>(m_pdf3, nullptr);
+        pdf->addChild(stroke(300, 400, 250), false);
+        pdf->showPage(2);
+        pdf->addChild(stroke(300, 400, 300), false);
+        document.pageAt(0)->addShape(pdf);
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    Board board;
+    ShapeFactory::setCanvas(&board.canvas);
+    QVERIFY(board.document.load(lesson));
+    ShapeFactory::setCanvas(nullptr);
+    board.canvas.setPage(board.document.pageAt(0));
+    auto pdf = std::dynamic_pointer_cast<PdfDocument>(board.document.pageAt(0)->shapes().value(0));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->currentPage(), 2);
+    QVERIFY(pdf->isInScene());
+    QVERIFY(pdf->pageChildren(2).first()->isInScene());
+    QVERIFY(!pdf->pageChildren(0).first()->isInScene());
+    pdf->showPage(0);
+    QVERIFY(pdf->pageChildren(0).first()->isInScene());
+    QVERIFY(!pdf->pageChildren(2).first()->isInScene());
+}
+
+void TestPdfDocument::legacyRecords()
+{
+    QFile a4(m_a4);
+    QVERIFY(a4.open(QIODevice::ReadOnly));
+    LegacyContentItem pdfRecord;
+    pdfRecord.filePath = QStringLiteral("files/sheet.PDF");
+    pdfRecord.fileData = a4.readAll();
+    PdfDocument pdf(QString(), nullptr);
+    pdf.loadLegacy(pdfRecord);
+    QVERIFY(pdf.hasDocument());
+    QCOMPARE(pdf.frameSize(), QSizeF(595, 842));
+
+    // A Word record while the whole legacy database is converted: kept.
+    LegacyContentItem word;
+    word.filePath = QStringLiteral("files/notes.DOCX");
+    word.fileData = QByteArrayLiteral("PK word bytes");
+    word.scaleX = 0.5;
+    word.scaleY = 0.75;
+    PdfDocument::setLegacyConvertsAtOnce([] { return false; });
+    PdfDocument kept(QString(), nullptr);
+    kept.loadLegacy(word);
+    QVERIFY(kept.isConverting());
+    QCOMPARE(FakeConverter::started, 0);
+    QJsonObject json;
+    kept.save(json);
+    QCOMPARE(json.value(QStringLiteral("importedExt")).toString(), QStringLiteral("docx"));
+    QCOMPARE(QByteArray::fromBase64(json.value(QStringLiteral("importedBytes")).toString().toLatin1()),
+             word.fileData);
+    QCOMPARE(json.value(QStringLiteral("importedScaleHeight")).toDouble(), 0.75);
+
+    // One legacy package opened: converted at once.
+    PdfDocument::setLegacyConvertsAtOnce([] { return true; });
+    PdfDocument now(QString(), nullptr);
+    now.loadLegacy(word);
+    QCOMPARE(FakeConverter::started, 1);
+    PdfDocument::setLegacyConvertsAtOnce(nullptr);
+}
+
+void TestPdfDocument::contextButtonsAndAnnotationMode()
+{
+    Board board;
+    auto pdf = board.place(m_pdf3);
+    QList<CommandBarButton *> buttons = pdf->contextButtons();
+    QStringList names;
+    for (CommandBarButton *button : buttons)
+        names << button->name();
+    QCOMPARE(names.mid(0, 4), (QStringList{QStringLiteral("arrow_shape"), QStringLiteral("arrow-right"),
+                                           QStringLiteral("ctSolidLine"), QStringLiteral("ctCaptureImage")}));
+    CommandBarButton *annotate = buttons.at(2);
+    QVERIFY(!annotate->isActive());
+    board.canvas.toggleAnnotationMode(pdf);
+    QVERIFY(annotate->isActive());
+    emit buttons.at(1)->clicked(); // next page
+    QCOMPARE(pdf->currentPage(), 1);
+    emit annotate->clicked(); // leaves annotation mode
+    QVERIFY(!annotate->isActive());
+    qDeleteAll(buttons);
 }
 
 QTEST_MAIN(TestPdfDocument)

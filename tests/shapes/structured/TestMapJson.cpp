@@ -5,6 +5,7 @@
 #include "app/CredentialStore.h"
 #include "app/Settings.h"
 #include "document/LegacyContentItem.h"
+#include "mainwindow/CommandBarButton.h"
 #include "document/ShapeFactory.h"
 #include "shapes/structured/MapServiceKeys.h"
 #include "tests/shapes/structured/MapScene.h"
@@ -32,6 +33,7 @@ private slots:
     void withoutCanvasOnlyFrameKeys();
     void copyTakesRootValuesWithoutMakingARoot();
     void serviceKeysThatAreSetReachThePlugin();
+    void contextButtonsActOnTheMap();
 };
 
 namespace {
@@ -151,6 +153,10 @@ void TestMapJson::missingZoomShowsMinimum()
     map.load(json);
     QVERIFY(map.mapRoot());
     QCOMPARE(numberOf(map.mapRoot(), "zoomLevel"), 0.0);
+    // Without a provider (saved where no root could be made): a new map's.
+    Map bare(&scene.canvas);
+    bare.load(QJsonObject{{QStringLiteral("type"), QStringLiteral("map")}});
+    QCOMPARE(bare.mapRoot()->property("provider").toString(), QStringLiteral("googlemaps"));
     QCOMPARE(map.mapRoot()->property("mapType").toInt(), 0);
     QCOMPARE(numberOf(map.mapItem(), "zoomLevel"), numberOf(map.mapItem(), "minimumZoomLevel"));
 }
@@ -280,6 +286,25 @@ void TestMapJson::serviceKeysThatAreSetReachThePlugin()
     setMapPluginParameters({});
     MapServiceKeys::setValue(MapServiceKeys::Key::GoogleApiKey, QString());
     MapServiceKeys::setValue(MapServiceKeys::Key::HereToken, QString());
+}
+
+void TestMapJson::contextButtonsActOnTheMap()
+{
+    MapScene scene;
+    auto map = insertMap(scene);
+    const QList<CommandBarButton *> buttons = map->contextButtons();
+    QStringList names;
+    for (CommandBarButton *button : buttons)
+        names << button->name();
+    QCOMPARE(names, (QStringList{"ctMapProvider", "btnLocked", "ctMagnifyingGlass", "ctCaptureImage", "ctFullscreen"}));
+    // The lock shows open while the map takes the touches.
+    QVERIFY(!buttons.at(1)->isActive());
+    emit buttons.at(1)->clicked();
+    QVERIFY(!map->isInteractionLocked());
+    QVERIFY(buttons.at(1)->isActive());
+    emit buttons.at(0)->clicked();
+    QCOMPARE(map->mapRoot()->property("mapType").toInt(), 1);
+    qDeleteAll(buttons);
 }
 
 QTEST_MAIN(TestMapJson)

@@ -274,6 +274,9 @@ void TestMapRouting::doubleTapAtMaximumWraps()
 void TestMapRouting::withoutRootNothingHappens()
 {
     Map map(nullptr);
+    // The gesture recogniser finds the routing target by a cast.
+    QCOMPARE(qobject_cast<PointerEventTarget *>(&map), static_cast<PointerEventTarget *>(&map));
+    QVERIFY(map.qt_metacast("PointerEventTarget"));
     map.toggleInteractionLock();
     TouchFeed feed;
     QTouchEvent e = feed.event(QEvent::TouchBegin, {{1, Qt::TouchPointPressed, {10, 10}}});

@@ -11,11 +11,14 @@ line, and answers:
   /tiles/<z>/<x>/<y>.png: TILE.png for every tile;
   ...search?...q=<text>...: one place for an address containing
       "Known Street 1" (47.0707, 15.4395), no place otherwise.
-Every request path is appended to LOG, one a line.
+Every request path is appended to LOG, one a line. The server ends when its
+standard input closes, so it never outlives the test that started it.
 """
 
 import json
+import os
 import sys
+import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -65,6 +68,12 @@ def main():
 
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     print(server.server_port, flush=True)
+
+    def end_with_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=end_with_stdin, daemon=True).start()
     server.serve_forever()
 
 

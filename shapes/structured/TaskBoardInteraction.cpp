@@ -1,0 +1,333 @@
+// What the task board does with the user's gestures: taps on its buttons and
+// cards, renaming, adding and deleting columns, cards dragged out and dropped
+// in (with scrolling while a card hovers near an edge), column moves and the
+// scroll strip.
+
+#include "shapes/structured/TaskBoard.h"
+
+#include "canvas/Canvas.h"
+#include "canvas/MoveController.h"
+#include "canvas/ScrollController.h"
+#include "document/Page.h"
+#include "shapes/structured/Task.h"
+#include "ui/Dialog.h"
+#include "ui/MenuItem.h"
+#include "ui/ModalDialogs.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("FramedShape", source);
+}
+
+// A plain prompt until the lesson window installs its name dialog.
+bool askWithTextPrompt(const QString &message, QString &name)
+{
+    QInputDialog prompt;
+    prompt.setInputMode(QInputDialog::TextInput);
+    prompt.setLabelText(message);
+    prompt.setTextValue(name);
+    centerOnParent(&prompt, nullptr);
+    if (ModalDialogs::exec(&prompt) != QDialog::Accepted)
+        return false;
+    name = prompt.textValue();
+    return true;
+}
+
+TaskBoard::NameAsker &nameAsker()
+{
+    static TaskBoard::NameAsker asker;
+    return asker;
+}
+
+bool askName(const QString &message, QString &name)
+{
+    return nameAsker() ? nameAsker()(message, name) : askWithTextPrompt(message, name);
+}
+
+} // namespace
+
+void TaskBoard::setNameAsker(NameAsker asker)
+{
+    nameAsker() = std::move(asker);
+}
+
+// --- Taps ------------------------------------------------------------------------
+
+bool TaskBoard::tap(QPointF point, ShapePtr)
+{
+    const int button = controlButtonAt(point, controlButtonCount());
+    if (button >= 0)
+        activateControlButton(button);
+    const QPointF local = mapToLocal(point);
+    if (addTaskRect().contains(local)) {
+        addTask();
+        return true;
+    }
+    if (addColumnRect().contains(local)) {
+        addColumn();
+        return true;
+    }
+    // The editor keeps its labels for a new task, as on the card itself.
+    if (auto card = std::dynamic_pointer_cast<Task>(childAt(point))) {
+        card->edit(false);
+        return true;
+    }
+    return button >= 0;
+}
+
+bool TaskBoard::pinnedTap(QPointF point, ShapePtr)
+{
+    const QPointF local = mapToLocal(point);
+    if (addTaskRect().contains(local)) {
+        addTask();
+        return true;
+    }
+    if (addColumnRect().contains(local)) {
+        addColumn();
+        return true;
+    }
+    return false;
+}
+
+void TaskBoard::doubleTapped(QPointF point)
+{
+    if (mapToLocal(point).y() >= m_headerHeight)
+        return;
+    const int column = columnAt(point);
+    QString name = m_columns[column].title;
+    if (!askName(text("Enter column name"), name))
+        return;
+    // The user may also clear the title.
+    m_columns[column].title = name;
+    update(true);
+    markModified();
+}
+
+void TaskBoard::addTask()
+{
+    Canvas *c = canvas();
+    if (!c)
+        return;
+    auto card = std::make_shared<Task>(c);
+    card->setSize(QSizeF(200, 120));
+    if (!card->edit(false))
+        return;
+    insertTask(0, -1, card);
+    markModified();
+}
+
+void TaskBoard::addColumn()
+{
+    const double oldWidth = boundingRect().width() / m_columns.size();
+    QString name;
+    if (!askName(text("Enter column name"), name))
+        return;
+    m_columns.append(makeColumn(name));
+    resizeForColumns(oldWidth, 1);
+    update(true);
+    markModified();
+}
+
+void TaskBoard::resizeForColumns(double oldColumnWidth, int change)
+{
+    if (isFullScreen()) {
+        updateQuickItem(false);
+        return;
+    }
+    QRectF r = boundingRect();
+    r.setWidth(r.width() + change * oldColumnWidth);
+    setBoundingRect(r);
+    geometryChanged();
+}
+
+// --- Hold menu and columns -------------------------------------------------------
+
+void TaskBoard::addHoldMenuItems(QPointF point, QList<MenuItem *> &items)
+{
+    if (m_columns.size() < 2)
+        return;
+    QPointer<TaskBoard> board(this);
+    items.prepend(new MenuItem(
+        text("Delete column"),
+        [board, point] {
+            if (board)
+                board->deleteColumn(board->columnAt(point));
+        },
+        nullptr));
+}
+
+void TaskBoard::deleteColumn(int column)
+{
+    // The last column stays: every rule of the board needs one.
+    if (column < 0 || column >= m_columns.size() || m_columns.size() < 2)
+        return;
+    const double oldWidth = boundingRect().width() / m_columns.size();
+    if (!ModalDialogs::question(text("Delete column"),
+                                text("Are you sure you want to delete column %1?").arg(m_columns[column].title),
+                                canvas()))
+        return;
+    const QVector<ShapePtr> cards = m_columns[column].tasks;
+    m_columns[column].tasks.clear();
+    removeColumnItem(m_columns[column]);
+    m_columns.remove(column);
+    // What remains first takes the cards.
+    m_columns[0].tasks += cards;
+    // The first column may be another one now: its cards move below the button.
+    layoutColumn(0);
+    updateContentHeight();
+    resizeForColumns(oldWidth, -1);
+    update(true);
+    markModified();
+    if (Canvas *c = canvas())
+        c->refreshSelection();
+}
+
+void TaskBoard::moveColumn(int from, int to)
+{
+    const int n = m_columns.size();
+    if (from < 0 || from >= n || to < 0 || to > n)
+        return;
+    const int target = from < to ? to - 1 : to;
+    if (target == from)
+        return;
+    m_columns.move(from, target);
+    update(true);
+    updateQuickItem(false);
+    updateContentHeight();
+    markModified();
+}
+
+// --- Drags that start on the board -----------------------------------------------
+
+ShapePtr TaskBoard::takeChildAt(QPointF point, ShapePtr)
+{
+    Canvas *c = canvas();
+    if (!c || !c->page())
+        return nullptr;
+    const int column = columnAt(point);
+    const ShapePtr card = taskAt(column, unrotated(point));
+    if (!card)
+        return nullptr;
+    m_columns[column].tasks.removeAll(card);
+    card->moveCenterTo(point);
+    card->updateQuickItem(true);
+    c->page()->addShape(card);
+    c->selectShape(card, true);
+    layoutColumn(column);
+    updateContentHeight();
+    markModified();
+    return card;
+}
+
+std::shared_ptr<Tool> TaskBoard::interactionTool(QPointF point, ShapePtr)
+{
+    const QPointF p = unrotated(point);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!columnHandleRect(i).contains(p))
+            continue;
+        m_draggedColumn = i;
+        m_columnDropIndex = -1;
+        auto mover = std::make_shared<MoveController>(this);
+        connect(mover.get(), &MoveController::positionChanged, this,
+                [this](QPointF pos) { m_columnDropIndex = insertionColumnAt(pos); });
+        connect(mover.get(), &MoveController::done, this, [this] {
+            if (m_columnDropIndex >= 0)
+                moveColumn(m_draggedColumn, m_columnDropIndex);
+            m_draggedColumn = -1;
+            m_columnDropIndex = -1;
+            repaint();
+        });
+        return mover;
+    }
+    // Only content that does not fit scrolls (where the bar shows).
+    if (!overflows())
+        return nullptr;
+    const QPointF local = mapToLocal(point);
+    const double w = boundingRect().width();
+    if (local.x() >= w - 30 && local.x() <= w + 20 && local.y() >= 0 && local.y() <= boundingRect().height())
+        return std::make_shared<ScrollController>(this, point, true, false);
+    return nullptr;
+}
+
+// --- Dropping a card -------------------------------------------------------------
+
+bool TaskBoard::acceptsDrop(ShapePtr dragged)
+{
+    return std::dynamic_pointer_cast<Task>(dragged) != nullptr;
+}
+
+void TaskBoard::dragEnter(ShapePtr dragged)
+{
+    if (!dragged)
+        return;
+    m_dropColumn = columnAt(dragged->boundingRect().center());
+    m_autoScrollTimer.start(autoScrollInterval);
+    m_hoveredCard = dragged;
+}
+
+void TaskBoard::dragMove(ShapePtr dragged)
+{
+    if (dragged)
+        m_dropColumn = columnAt(dragged->boundingRect().center());
+}
+
+void TaskBoard::autoScroll()
+{
+    if (!m_hoveredCard)
+        return;
+    const QPointF centre = m_hoveredCard->boundingRect().center();
+    const double y = mapToLocal(centre).y();
+    const double top = std::abs(y);
+    const double bottom = std::abs(y - boundingRect().height());
+    if (top < autoScrollZone + m_headerHeight) {
+        if (m_scrollOffset <= 0)
+            return;
+        setScrollOffset(std::max(0.0, m_scrollOffset - autoScrollStep));
+    } else if (bottom < autoScrollZone) {
+        const double end = contentHeight() - visibleHeight();
+        if (m_scrollOffset >= end)
+            return;
+        setScrollOffset(std::min(m_scrollOffset + autoScrollStep, end));
+    } else {
+        return;
+    }
+    m_dropColumn = columnAt(centre);
+    m_hoveredCard->repaint();
+}
+
+bool TaskBoard::drop(ShapePtr dragged)
+{
+    m_autoScrollTimer.stop();
+    m_hoveredCard.reset();
+    m_dropColumn = -1;
+    Canvas *c = canvas();
+    if (!c || !std::dynamic_pointer_cast<Task>(dragged))
+        return false;
+    const int column = columnAt(dragged->boundingRect().center());
+    c->deselectShape(dragged);
+    if (const PagePtr page = c->page())
+        page->removeShape(dragged);
+    c->detachQuickItem(dragged.get());
+    const int index = m_dropIndex;
+    m_dropIndex = -1;
+    insertTask(column, index, dragged);
+    markModified();
+    return true;
+}
+
+void TaskBoard::dragLeave(ShapePtr)
+{
+    m_autoScrollTimer.stop();
+    m_hoveredCard.reset();
+    m_dropColumn = -1;
+}

@@ -1,0 +1,214 @@
+#include "app/DataPaths.h"
+#include "importexport/OfficeImporter.h"
+#include "shapes/media/PdfDocument.h"
+#include "tests/PeerCheck.h"
+
+#include "canvas/Canvas.h"
+#include "document/Shape.h"
+#include "document/ShapeFactory.h"
+#include "shapes/media/Image.h"
+
+#include <QtTest>
+
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+
+/// A minimal Word document (the three parts every .docx has) with `text`
+/// as its one paragraph.
+bool writeDocx(const QString &path, const QString &text)
+{
+    const QList<QPair<QString, QByteArray>> parts{
+        {QStringLiteral("[Content_Types].xml"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+         R"(</Types>)"},
+        {QStringLiteral("_rels/.rels"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+         R"(</Relationships>)"},
+        {QStringLiteral("word/document.xml"),
+         QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                    R"(<w:body><w:p><w:r><w:t>)")
+             + text.toUtf8() + QByteArray(R"(</w:t></w:r></w:p></w:body></w:document>)")},
+    };
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &part : parts) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)))
+            return false;
+        file.write(part.second);
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/pdftotext"), {pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestOfficeImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void convertsARealDocument();
+    void failureIsReported_data();
+    void failureIsReported();
+    void documentShapeConvertsImportedBytes();
+    void placedOfficeFileShowsProgressThenThePage();
+    void placedPicturesKeepTheirBytes();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_docx;
+};
+
+void TestOfficeImporter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_docx = m_dir.filePath(QStringLiteral("lesson notes.docx"));
+    QVERIFY(writeDocx(m_docx, QStringLiteral("Photosynthesis in plants")));
+    OfficeImporter::setTimeoutMs(170000);
+}
+
+void TestOfficeImporter::convertsARealDocument()
+{
+    KL_REQUIRE_PEER(!OfficeImporter::program().isEmpty(), "LibreOffice (libreoffice-writer-nogui)");
+    KL_REQUIRE_PEER(PeerCheck::programExists(QStringLiteral("/usr/bin/pdftotext")), "poppler-utils pdftotext");
+    auto target = std::make_shared<PdfDocument>(QString(), nullptr);
+    OfficeImporter importer(target, nullptr);
+    QStringList done;
+    ShapePtr doneShape;
+    int failed = 0;
+    connect(&importer, &DocumentConverter::conversionDone, this, [&](QString path, ShapePtr shape) {
+        done << path;
+        doneShape = shape;
+    });
+    connect(&importer, &DocumentConverter::conversionFailed, this, [&](ShapePtr) { ++failed; });
+    const QString pdf = m_dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QFile reserved(pdf); // as the numbered names are reserved
+        QVERIFY(reserved.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(importer.convert(m_docx, pdf));
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() || failed > 0, 180000);
+    QCOMPARE(failed, 0);
+    QCOMPARE(done, QStringList{pdf});
+    QCOMPARE(doneShape, ShapePtr(target));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("Photosynthesis")));
+    QVERIFY(QDir(OfficeImporter::profileFolder()).exists());
+}
+
+void TestOfficeImporter::failureIsReported_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("no such program") << "/nonexistent/libreoffice" << true;
+    QTest::newRow("program fails") << "/bin/false" << true;
+}
+
+void TestOfficeImporter::failureIsReported()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, starts);
+    const QString saved = OfficeImporter::program();
+    OfficeImporter::setProgram(program);
+    OfficeImporter importer(nullptr, nullptr);
+    int done = 0, failed = 0;
+    connect(&importer, &DocumentConverter::conversionDone, this, [&](QString, ShapePtr) { ++done; });
+    connect(&importer, &DocumentConverter::conversionFailed, this, [&](ShapePtr) { ++failed; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Office conversion of .* failed")));
+    QCOMPARE(importer.convert(m_docx, m_dir.filePath(QStringLiteral("never.pdf"))), starts);
+    QTRY_COMPARE(failed, 1);
+    QCOMPARE(done, 0);
+    QVERIFY(!importer.errorString().isEmpty());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+    OfficeImporter::setProgram(saved == program ? QString() : saved);
+
+    // A missing source never starts.
+    OfficeImporter other(nullptr, nullptr);
+    QVERIFY(!other.convert(m_dir.filePath(QStringLiteral("absent.docx")), m_dir.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TestOfficeImporter::documentShapeConvertsImportedBytes()
+{
+    KL_REQUIRE_PEER(!OfficeImporter::program().isEmpty(), "LibreOffice (libreoffice-writer-nogui)");
+    QFile docx(m_docx);
+    QVERIFY(docx.open(QIODevice::ReadOnly));
+    const QByteArray bytes = docx.readAll();
+    // The downloads folder went away since start-up: the conversion makes it.
+    QDir(downloadsPath()).removeRecursively();
+
+    QJsonObject json;
+    PdfDocument(QString(), nullptr).save(json);
+    json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(bytes.toBase64()));
+    json.insert(QStringLiteral("importedExt"), QStringLiteral("docx"));
+    PdfDocument pdf(QString(), nullptr);
+    pdf.load(json);
+    QVERIFY(pdf.isConverting());
+    QTRY_VERIFY_WITH_TIMEOUT(!pdf.isConverting(), 180000);
+    QVERIFY2(pdf.errorText().isEmpty(), qPrintable(pdf.errorText()));
+    QCOMPARE(pdf.pageCount(), 1);
+    QVERIFY(pdf.importedBytes().isEmpty());
+    QVERIFY(pdf.documentFilePath().startsWith(downloadsPath()));
+    QVERIFY(QFileInfo(pdf.documentFilePath()).fileName().startsWith(QStringLiteral("converted")));
+    QVERIFY(QFileInfo::exists(downloadsPath() + QStringLiteral("document1.docx")));
+}
+
+void TestOfficeImporter::placedOfficeFileShowsProgressThenThePage()
+{
+    KL_REQUIRE_PEER(!OfficeImporter::program().isEmpty(), "LibreOffice (libreoffice-writer-nogui)");
+    Canvas canvas;
+    ShapeFactory factory(&canvas);
+    auto pdf = std::dynamic_pointer_cast<PdfDocument>(factory.createShapeFromFile(m_docx));
+    QVERIFY(pdf);
+    QVERIFY(pdf->isConverting());
+    QCOMPARE(pdf->frameSize(), QSizeF(120, 120));
+    QTRY_VERIFY_WITH_TIMEOUT(!pdf->isConverting(), 180000);
+    QCOMPARE(pdf->pageCount(), 1);
+    QVERIFY(pdf->errorText().isEmpty());
+    // The frame keeps the 160 x 160 area in the page's proportions.
+    QVERIFY(std::abs(pdf->frameSize().width() * pdf->frameSize().height() - 160 * 160) < 1);
+}
+
+void TestOfficeImporter::placedPicturesKeepTheirBytes()
+{
+    QPixmap pixmap(50, 40);
+    pixmap.fill(Qt::darkYellow);
+    const QString jpeg = m_dir.filePath(QStringLiteral("place.jpg"));
+    QVERIFY(pixmap.save(jpeg, "JPG"));
+    QFile file(jpeg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Canvas canvas;
+    ShapeFactory factory(&canvas);
+    auto image = std::dynamic_pointer_cast<Image>(factory.createShapeFromFile(jpeg));
+    QVERIFY(image);
+    QCOMPARE(image->encodedData(), file.readAll());
+    QCOMPARE(image->format(), QStringLiteral("JPG"));
+}
+
+QTEST_MAIN(TestOfficeImporter)
+#include "TestOfficeImporter.moc"

@@ -1,0 +1,107 @@
+// The task board's prompts run for real, each once: the delete question, the
+// task editor of a new card and the column name prompt (on the X server:
+// the modal dialogs take the activation as they do in the program).
+
+#include "tests/canvas/PointerFixture.h"
+
+#include "instruments/GroupConfig.h"
+#include "shapes/structured/Task.h"
+#include "shapes/structured/TaskBoard.h"
+#include "shapes/structured/TaskDialog.h"
+#include "ui/IconSet.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+/// Once a modal dialog of class `className` shows, runs `act` on it.
+void whenShown(const char *className, std::function<void(QDialog *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, className, act] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->inherits(className) || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start(20);
+}
+
+QStringList columnTitles(const TaskBoard &board)
+{
+    QStringList titles;
+    for (const TaskBoard::Column &column : board.columns())
+        titles << column.title;
+    return titles;
+}
+
+} // namespace
+
+class TestTaskBoardPrompts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initIcons();
+        ensureGroupsLoaded();
+    }
+
+    void realPrompts()
+    {
+        PointerFixture f;
+        f.canvas.show();
+        auto board = std::make_shared<TaskBoard>(&f.canvas);
+        board->setCenter(QPointF(405, 350));
+        board->setSize(QSizeF(610, 500));
+        f.page->addShape(board);
+
+        // A new card through the real editor.
+        whenShown("TaskDialog", [](QDialog *dialog) {
+            auto *editor = static_cast<TaskDialog *>(dialog);
+            editor->summaryBox->setText(QStringLiteral("Essay"));
+            editor->okBtn->click();
+        });
+        board->addTask();
+        QCOMPARE(board->columns().first().tasks.size(), 1);
+        QCOMPARE(std::static_pointer_cast<Task>(board->columns().first().tasks.first())->title(),
+                 QStringLiteral("Essay"));
+
+        // A column named through the prompt.
+        whenShown("QInputDialog", [](QDialog *dialog) {
+            auto *prompt = static_cast<QInputDialog *>(dialog);
+            QCOMPARE(prompt->labelText(), QStringLiteral("Enter column name"));
+            prompt->setTextValue(QStringLiteral("Archive"));
+            prompt->accept();
+        });
+        board->addColumn();
+        QCOMPARE(columnTitles(*board).last(), QStringLiteral("Archive"));
+
+        // The delete question, answered "Yes".
+        whenShown("MessageBox", [](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete column"));
+            auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("okBtn"));
+            QCOMPARE(yes->text(), QStringLiteral("Yes"));
+            yes->click();
+        });
+        board->deleteColumn(0);
+        QCOMPARE(columnTitles(*board), QStringList({"In Progress", "Verify", "Done", "Archive"}));
+        QCOMPARE(std::static_pointer_cast<Task>(board->columns().first().tasks.first())->title(),
+                 QStringLiteral("Essay"));
+    }
+};
+
+QTEST_MAIN(TestTaskBoardPrompts)
+#include "TestTaskBoardPrompts.moc"
