@@ -4,6 +4,7 @@
 #include "canvas/Canvas.h"
 #include "document/ArchiveContext.h"
 #include "document/ShapeFactory.h"
+#include "shapes/media/Image.h"
 #include "shapes/structured/InPlaceTextEdit.h"
 #include "ui/IconSet.h"
 
@@ -236,8 +237,12 @@ void Group::paintThumbnail(QPainter *painter, const ShapePtr &shape, const QRect
     // scaled down once and not on every repaint.
     const double scale = std::max(1.0, std::sqrt(std::abs(painter->deviceTransform().determinant())));
     const QSize size = (target.size() * scale).toSize();
+    // What tells that the shape changed: its size and angle, its picture
+    // (a picture shape), else its texture while it has a valid one.
     qint64 textureKey = 0;
-    if (shape->isTextured() && shape->isTextureValid())
+    if (auto *image = qobject_cast<Image *>(shape.get()))
+        textureKey = image->picture().cacheKey();
+    else if (shape->isTextured() && shape->isTextureValid())
         textureKey = shape->texture().cacheKey();
     Thumbnail &thumb = m_thumbnails[shape.get()];
     const QSizeF shapeSize = shape->boundingRect().size();

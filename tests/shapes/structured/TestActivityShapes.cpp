@@ -667,6 +667,28 @@ private slots:
         QCOMPARE(greens(), 0);
     }
 
+    void slotThumbnailFollowsItsShape()
+    {
+        Board board;
+        auto group = board.add<Group>(QRectF(0, 0, 200, 225));
+        auto picture = std::make_shared<Image>(QPixmap::fromImage(solid(Qt::red, QSize(400, 300))), &board.canvas);
+        picture->setBoundingRect(QRectF(300, 300, 120, 90));
+        board.page->addShape(picture);
+        group->addAcceptedShape(picture);
+        auto slotColour = [&] {
+            QImage image(420, 260, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            group->paintDecorations(&painter);
+            painter.end();
+            return image.pixelColor(group->slotRect(0).center().toPoint());
+        };
+        QVERIFY(isNear(slotColour(), Qt::red));
+        QVERIFY(isNear(slotColour(), Qt::red));
+        picture->setPicture(QPixmap::fromImage(solid(Qt::blue, QSize(400, 300))));
+        QVERIFY(isNear(slotColour(), Qt::blue));
+    }
+
     void groupWithoutShapesAndWithADeletedOne()
     {
         Board board;
