@@ -78,6 +78,7 @@ void Tag::setMatchState(int state)
 {
     m_matchState = state;
     update(true);
+    repaint();
 }
 
 QRectF Tag::discRect(const QRectF &r)
@@ -183,6 +184,7 @@ void Tag::resetActivity()
     m_placedOnIndex = -1;
     m_placedLabelIndex = -1;
     update(true);
+    repaint();
 }
 
 bool Tag::canGoFullScreen() const

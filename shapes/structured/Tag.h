@@ -56,6 +56,11 @@ public:
     /// -1 none. The marker shows it + 1.
     int placedLabelIndex() const { return m_placedLabelIndex; }
     void setPlacedLabelIndex(int index) { m_placedLabelIndex = index; }
+    /// The tag list's names for the two positions.
+    int dropIndex() const { return m_placedOnIndex; }
+    void setDropIndex(int index) { m_placedOnIndex = index; }
+    int answerIndex() const { return m_placedLabelIndex; }
+    void setAnswerIndex(int index) { m_placedLabelIndex = index; }
 
     /// Opens the in-place edit of the label (fresh: right after creation).
     void startEditing(bool fresh);
