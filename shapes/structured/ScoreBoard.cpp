@@ -83,6 +83,7 @@ void ScoreBoard::paintPanel(QPainter *painter)
         fill.setColorAt(1, QColor(QStringLiteral("#D0D8D9")));
         painter->fillRect(line, fill);
         line.setLeft(line.left() + int(margin));
+        painter->setPen(QColor(Qt::black));
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, lines[row]);
     }
 }

@@ -748,6 +748,16 @@ private slots:
         QVERIFY(!isNear(image.pixelColor(120, 63), line, 4));
         QCOMPARE(ScoreBoard::lineRect(score->boundingRect(), 2).bottom() + 1, 180 - 12);
         QVERIFY(countPixels(image, QRect(24, 20, 100, 30), [](QColor c) { return c.lightness() < 60; }) > 10);
+
+        // The canvas's layers may hand over a painter without a pen: the
+        // lines still show their text.
+        QImage layer(240, 180, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter painter(&layer);
+        painter.setPen(Qt::NoPen);
+        score->paintForExport(&painter);
+        painter.end();
+        QVERIFY(countPixels(layer, QRect(24, 20, 100, 30), [](QColor c) { return c.lightness() < 60; }) > 10);
     }
 
     void onlyTheFirstBoardGetsCountsAndReloadedShowsZero()
