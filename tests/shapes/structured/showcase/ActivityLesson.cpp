@@ -8,8 +8,10 @@
 // 3. a group "Fruit" at (150..550, 150..375) accepting the two circles,
 //    a square that does not belong, and the play button.
 //
-//     activity_lesson <lesson.klp>
+//     activity_lesson <lesson.klp> [<page2.pdf>]
 //
+// With a second argument the second page is also exported as PDF (its card
+// and tag turned as on the board).
 // Then `KelpaLumo <lesson.klp>`, start the activity with the play button.
 
 #include "document/Document.h"
@@ -19,6 +21,7 @@
 #include "shapes/structured/QuizCard.h"
 #include "shapes/structured/ScoreBoard.h"
 #include "shapes/structured/Tag.h"
+#include "ui/IconSet.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -66,8 +69,9 @@ QPixmap picture(QColor background, bool round)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: activity_lesson <lesson.klp>\n";
+    initIcons();
+    if (argc != 2 && argc != 3) {
+        QTextStream(stderr) << "usage: activity_lesson <lesson.klp> [<page2.pdf>]\n";
         return 2;
     }
     Document document;
@@ -131,6 +135,10 @@ int main(int argc, char **argv)
     QString error;
     if (!document.save(QString::fromLocal8Bit(argv[1]), QPixmap(), &error)) {
         QTextStream(stderr) << error << "\n";
+        return 1;
+    }
+    if (argc == 3 && !cards->exportPdf(QString::fromLocal8Bit(argv[2]), QSize(1280, 720))) {
+        QTextStream(stderr) << "the PDF could not be written\n";
         return 1;
     }
     return 0;
