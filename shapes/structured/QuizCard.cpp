@@ -5,6 +5,7 @@
 #include "canvas/Canvas.h"
 #include "canvas/TextEditorCount.h"
 #include "document/ArchiveContext.h"
+#include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "document/StyleState.h"
 #include "shapes/structured/InPlaceTextEdit.h"
@@ -29,11 +30,11 @@ QuizCard::PictureFetcher &pictureFetcher()
     return fetcher;
 }
 
+// Pictures come from files, the web and lesson packages: their declared size
+// is checked before any pixel memory is taken.
 QPixmap decodePicture(const QByteArray &bytes, const char *format = nullptr)
 {
-    QPixmap picture;
-    picture.loadFromData(bytes, format);
-    return picture;
+    return QPixmap::fromImage(decodePictureBytes(bytes, format));
 }
 } // namespace
 

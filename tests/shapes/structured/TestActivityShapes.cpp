@@ -122,6 +122,31 @@ QImage solid(QColor color, QSize size = QSize(40, 30))
     return image;
 }
 
+/// A valid PNG whose header declares `side` x `side` pixels.
+QByteArray claimedPng(quint32 side)
+{
+    auto crc32 = [](const QByteArray &data) {
+        quint32 crc = 0xffffffffu;
+        for (const char byte : data) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * (3 - i))) & 0xff);
+        return bytes;
+    };
+    const QByteArray ihdr = QByteArray("IHDR") + be32(side) + be32(side) + QByteArray::fromHex("0802000000");
+    const QByteArray idat = QByteArray("IDAT") + QByteArray::fromHex("789c030000000001");
+    const QByteArray iend("IEND");
+    return QByteArray::fromHex("89504e470d0a1a0a") + be32(13) + ihdr + be32(crc32(ihdr)) + be32(idat.size() - 4)
+        + idat + be32(crc32(idat)) + be32(0) + iend + be32(crc32(iend));
+}
+
 QJsonObject jsonOf(Shape &shape)
 {
     QJsonObject json;
@@ -464,6 +489,10 @@ private slots:
         card->loadImage(m_dir.filePath(QStringLiteral("missing.png")));
         QCOMPARE(card->picture().size(), QSize(40, 30));
         QCOMPARE(card->pictureFormat(), QStringLiteral("PNG"));
+        // A picture whose header claims 100000 x 100000 pixels is refused
+        // before it is decoded.
+        QVERIFY(!card->setPictureData(claimedPng(100000), QStringLiteral("huge.png")));
+        QCOMPARE(card->picture().size(), QSize(40, 30));
     }
 
     void loopbackPictureLoadsAFailedOneKeepsThePicture()
