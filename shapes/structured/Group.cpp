@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 Group::Group(QObject *parent)
@@ -202,6 +203,12 @@ void Group::resetActivity()
 {
     m_correct.clear();
     m_wrong.clear();
+    // Only the accepted shapes' thumbnails are shown from now on.
+    for (auto it = m_thumbnails.begin(); it != m_thumbnails.end();) {
+        const bool accepted = std::any_of(m_accepted.begin(), m_accepted.end(),
+                                          [&](const ShapePtr &shape) { return shape.get() == it.key(); });
+        it = accepted ? std::next(it) : m_thumbnails.erase(it);
+    }
     update(true);
 }
 
@@ -246,14 +253,15 @@ void Group::paintThumbnail(QPainter *painter, const ShapePtr &shape, const QRect
         textureKey = shape->texture().cacheKey();
     Thumbnail &thumb = m_thumbnails[shape.get()];
     const QSizeF shapeSize = shape->boundingRect().size();
-    if (thumb.image.isNull() || thumb.size != size || thumb.shapeSize != shapeSize || thumb.angle != shape->angle()
-        || thumb.textureKey != textureKey) {
+    if (thumb.image.isNull() || thumb.shapeNumber != shape->shapeNumber() || thumb.size != size
+        || thumb.shapeSize != shapeSize || thumb.angle != shape->angle() || thumb.textureKey != textureKey) {
         thumb.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         thumb.image.fill(Qt::transparent);
         QPainter p(&thumb.image);
         p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
         shape->paintInto(&p, QRectF(QPointF(0, 0), QSizeF(size)));
         p.end();
+        thumb.shapeNumber = shape->shapeNumber();
         thumb.size = size;
         thumb.shapeSize = shapeSize;
         thumb.angle = shape->angle();

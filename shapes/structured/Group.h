@@ -116,6 +116,9 @@ signals:
 private:
     struct Thumbnail {
         QImage image;
+        /// The shape's own number: a later shape at the same address is
+        /// another shape.
+        quint32 shapeNumber = 0;
         QSize size;
         QSizeF shapeSize;
         double angle = 0;
