@@ -24,6 +24,7 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/PageBar.h"
 #include "shapes/media/Image.h"
+#include "shapes/structured/ActivityQuestions.h"
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
 
@@ -664,14 +665,12 @@ void MainWindow::resetActivity()
 
 void MainWindow::countQuestions(int &count)
 {
-    count = 0;
-    const PagePtr page = m_canvas ? m_canvas->page() : nullptr;
-    if (!page)
-        return;
-    for (const ShapePtr &shape : page->shapes()) {
-        if (shape && shape->isActivityShape())
-            ++count;
-    }
+    // The questions of the whole lesson: tags, correct cards and the shapes
+    // that groups accept (not every activity shape once).
+    if (Document *lesson = document())
+        count = activityQuestionCount(lesson->pages());
+    else
+        count = activityQuestionCount({m_canvas ? m_canvas->page() : nullptr});
 }
 
 void MainWindow::fillViewport(Image *) {}

@@ -71,12 +71,19 @@ void TestMainWindowCanvas::activityCountsThePageQuestions()
 {
     Window w;
     const PagePtr page = w.canvas.page();
-    page->addShape(std::make_shared<QuizCard>(&w.canvas));
+    // Correct cards and tags are questions, an incorrect card is none; the
+    // count covers the whole lesson.
+    for (int i = 0; i < 2; ++i) {
+        auto card = std::make_shared<QuizCard>(&w.canvas);
+        card->setCorrectAnswer(true);
+        page->addShape(card);
+    }
     page->addShape(std::make_shared<QuizCard>(&w.canvas));
     page->addShape(std::make_shared<Tag>(&w.canvas));
+    w.document.pageAt(1)->addShape(std::make_shared<Tag>(&w.canvas));
 
     w.canvas.setActivityRunning(true);
-    QCOMPARE(w.canvas.quizTotal(), 3);
+    QCOMPARE(w.canvas.quizTotal(), 4);
 }
 
 void TestMainWindowCanvas::backgroundForAllPagesClearsTheirOwn()
