@@ -306,9 +306,10 @@ void QuizCard::startEditing(bool fresh)
     };
     if (InPlaceTextEdit *edit = InPlaceTextEdit::open(this, fresh, std::move(setup))) {
         connect(this, &QuizCard::enterPressed, edit, &InPlaceTextEdit::finish);
-        connect(edit->editor(), &QTextEdit::textChanged, this, [edit] {
-            if (edit->editor())
-                qInfo() << "quiz card text width" << InPlaceTextEdit::idealTextSize(edit->editor()->document()).width();
+        QPointer<InPlaceTextEdit> guard(edit);
+        connect(edit->editor(), &QTextEdit::textChanged, this, [guard] {
+            if (guard && guard->editor())
+                qInfo() << "quiz card text width" << InPlaceTextEdit::idealTextSize(guard->editor()->document()).width();
         });
     }
 }
