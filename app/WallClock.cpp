@@ -1,5 +1,7 @@
 #include "app/WallClock.h"
 
+#include <limits>
+
 namespace {
 
 std::function<QDateTime()> &source()
@@ -13,7 +15,29 @@ std::function<QDateTime()> &source()
 QDateTime WallClock::now()
 {
     const auto &s = source();
-    return s ? s() : QDateTime::currentDateTime();
+    if (s)
+        return s();
+    static qint64 offsetMinute = std::numeric_limits<qint64>::min();
+    static int offsetSeconds = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    if (minute != offsetMinute) {
+        offsetMinute = minute;
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetSeconds);
+}
+
+QDateTime WallClock::withFixedOffset(const QDateTime &time)
+{
+    if (!time.isValid() || time.timeSpec() != Qt::LocalTime)
+        return time;
+    return time.toOffsetFromUtc(time.offsetFromUtc());
+}
+
+QString WallClock::toStored(const QDateTime &time)
+{
+    return time.isValid() ? time.toLocalTime().toString(Qt::ISODate) : QString();
 }
 
 void WallClock::setSource(std::function<QDateTime()> s)

@@ -11,8 +11,20 @@
 /// GUI thread only.
 namespace WallClock {
 
-/// The current local date-time (QDateTime::currentDateTime unless replaced).
+/// The current local date-time (the real clock unless replaced). The real
+/// clock's value carries the local offset from UTC as a fixed offset, looked
+/// up again at each new minute (offsets change only on whole minutes): a
+/// Qt::LocalTime value would consult the time-zone database on every
+/// conversion, several times per tick of a stopwatch running 100 times a second.
 QDateTime now();
+
+/// `time` with the same instant and a fixed offset from UTC: cheap to compare
+/// and to compute with, as now()'s values are. Other specs pass unchanged.
+QDateTime withFixedOffset(const QDateTime &time);
+
+/// `time` as stored in lesson files: ISO 8601 local date-time without an
+/// offset (empty when invalid), whatever the value's spec.
+QString toStored(const QDateTime &time);
 
 /// Replaces the time source; an empty function restores the real clock.
 void setSource(std::function<QDateTime()> source);

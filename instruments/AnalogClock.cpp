@@ -19,7 +19,17 @@ AnalogClock::AnalogClock(QWidget *parent)
 {
     m_repaintTimer = new QTimer(this);
     connect(m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_repaintTimer->start(kRepaintMs);
+    m_repaintTimer->setInterval(kRepaintMs);
+}
+
+void AnalogClock::showEvent(QShowEvent *)
+{
+    m_repaintTimer->start();
+}
+
+void AnalogClock::hideEvent(QHideEvent *)
+{
+    m_repaintTimer->stop();
 }
 
 void AnalogClock::setTime(const QTime &time)

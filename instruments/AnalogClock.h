@@ -38,6 +38,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The face's refresh runs only while it is shown: the clock keeps a
+    // hidden face beside its digits.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool m_usesCustomTime = false;

@@ -1,20 +1,24 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
+
+class StopwatchDisplay;
 
 /// The analog stopwatch's face: a dark disc, a ring that closes clockwise
 /// from twelve o'clock as `current` runs from `total` down to 0, and the
 /// time text in the middle. The owner sets the fields and asks for the
-/// repaint, or hands all three to showState(), which repaints only the disc and
-/// only when what it shows changed. No ring is drawn while `total` is 0 or less.
+/// repaint, or hands all three to showState(), which repaints only what
+/// changed: the text's strip, and the band of the ring between its old and
+/// new ends. No ring is drawn while `total` is 0 or less.
 class AnalogStopwatch : public QWidget
 {
 public:
     explicit AnalogStopwatch(QWidget *parent = nullptr);
 
-    void setText(const QString &text) { m_text = text; }
+    void setText(const QString &text);
     void setTotal(qint64 ms) { m_total = ms; }
     void setCurrent(qint64 ms) { m_current = ms; }
     /// Sets text, total and current; repaints the disc when the text or the
@@ -42,11 +46,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    /// The dark disc for the current size, drawn once: the face repaints
-    /// 100 times a second while it runs.
-    QPixmap m_disc;
+    void placeText();
+    void paintFace(const Geometry &g);
+    static QPolygonF ringOutline(const QRectF &arcSquare, int ring, int span);
+    /// The part of the widget that changes when the ring's span goes from
+    /// `fromSpan` to `toSpan`.
+    QRect ringChange(int fromSpan, int toSpan) const;
+
+    /// Disc and ring for the current size and span: the face runs 100 times a
+    /// second, the ring's span changes far less often.
+    QPixmap m_face;
+    int m_faceSpan = 0;
+    /// The time text, a child over the disc that repaints its own strip.
+    StopwatchDisplay *m_display = nullptr;
     QString m_text;
     qint64 m_total = 0;
     qint64 m_current = 0;

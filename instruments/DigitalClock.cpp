@@ -2,11 +2,11 @@
 
 #include "app/WallClock.h"
 #include "instruments/AnalogClock.h"
+#include "instruments/StopwatchDisplay.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -14,11 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString labelStyle(int pointSize)
-{
-    return QStringLiteral("QLabel { font-family: \"Lato Light\"; font-size: %1pt; color: white; }").arg(pointSize);
-}
 
 QToolButton *iconButton(QWidget *parent, const QString &name, const QString &icon, bool borderless)
 {
@@ -31,12 +26,15 @@ QToolButton *iconButton(QWidget *parent, const QString &name, const QString &ico
     return button;
 }
 
-QLabel *digits(QWidget *parent, const QString &name, const QString &text, int pointSize)
+/// White "Lato Light" digits on the translucent dialog, painted by hand: at
+/// speed 10 the seconds change ten times a second, and a style-sheet label
+/// would ask the layout again and re-render its outline glyphs each time.
+StopwatchDisplay *digits(QWidget *parent, const QString &name, const QString &text, int pointSize)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new StopwatchDisplay(text, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
-    label->setStyleSheet(labelStyle(pointSize));
+    label->setPointSize(pointSize);
     return label;
 }
 
@@ -169,11 +167,11 @@ QDateTime DigitalClock::customDateTime() const
 void DigitalClock::showTime()
 {
     const QDateTime shown = m_customTime ? customDateTime() : WallClock::now();
-    const QStringList parts = shown.toString(QStringLiteral("HH:mm:ss")).split(QLatin1Char(':'));
-    if (parts.size() == 3) {
-        hoursLbl->setText(parts.at(0));
-        minutesLbl->setText(QLatin1Char(':') + parts.at(1));
-        secondsLbl->setText(QLatin1Char(':') + parts.at(2));
+    const QString text = shown.toString(QStringLiteral("HH:mm:ss"));
+    if (text.size() == 8) {
+        hoursLbl->setText(text.left(2));
+        minutesLbl->setText(text.mid(2, 3));
+        secondsLbl->setText(text.mid(5, 3));
     }
     if (m_customTime)
         analogClock->setTime(shown.time());
@@ -181,20 +179,25 @@ void DigitalClock::showTime()
 
 void DigitalClock::startCustomTime(const QDateTime &target)
 {
-    const QDateTime now = WallClock::now();
-    m_customTime = true;
-    m_customTimeStart = now;
-    m_accumulated = now.msecsTo(target);
-    analogClock->setUsesCustomTime(true);
+    anchorCustomTime(WallClock::now(), target, m_speedMultiplier);
 }
 
-void DigitalClock::restartCustomTime()
+void DigitalClock::restartCustomTime(int speed)
 {
     const QDateTime now = WallClock::now();
-    const QDateTime shown = m_customTime ? customDateTime() : now;
+    anchorCustomTime(now, m_customTime ? customDateTime() : now, speed);
+    m_speedMultiplier = speed;
+}
+
+void DigitalClock::anchorCustomTime(const QDateTime &now, const QDateTime &shown, int speed)
+{
+    // Lesson files keep the anchor to the second. Anchored on a whole second,
+    // a reopened clock shows what it showed; otherwise the lost milliseconds,
+    // multiplied by the speed, would put it up to 10 s off.
+    const QDateTime anchor = now.addMSecs(-now.time().msec());
     m_customTime = true;
-    m_customTimeStart = now;
-    m_accumulated = now.msecsTo(shown);
+    m_customTimeStart = anchor;
+    m_accumulated = anchor.msecsTo(shown) - anchor.msecsTo(now) * qint64(speed);
     analogClock->setUsesCustomTime(true);
 }
 
@@ -207,11 +210,7 @@ void DigitalClock::speedUp()
 {
     if (m_speedMultiplier == 10)
         return;
-    restartCustomTime();
-    if (m_speedMultiplier == 1)
-        m_speedMultiplier = 5;
-    else if (m_speedMultiplier == 5)
-        m_speedMultiplier = 10;
+    restartCustomTime(m_speedMultiplier == 1 ? 5 : 10);
     applySpeed();
 }
 
@@ -219,11 +218,7 @@ void DigitalClock::slowDown()
 {
     if (m_speedMultiplier == 1)
         return;
-    restartCustomTime();
-    if (m_speedMultiplier == 10)
-        m_speedMultiplier = 5;
-    else if (m_speedMultiplier == 5)
-        m_speedMultiplier = 1;
+    restartCustomTime(m_speedMultiplier == 10 ? 5 : 1);
     applySpeed();
 }
 
@@ -314,16 +309,11 @@ void DigitalClock::resizeEvent(QResizeEvent *event)
     const double f = qMin(width() / 420.0, height() / 183.0);
     const int big = int(80 * f);
     const int small = int(40 * f);
-    // Re-polishing on every event would make a size-grip drag stutter.
-    if (big != m_bigPointSize) {
-        m_bigPointSize = big;
-        hoursLbl->setStyleSheet(labelStyle(big));
-        minutesLbl->setStyleSheet(labelStyle(big));
-    }
-    if (small != m_smallPointSize) {
-        m_smallPointSize = small;
-        secondsLbl->setStyleSheet(labelStyle(small));
-    }
+    // The digits are measured and drawn anew only when a point size changes,
+    // so a size-grip drag does not stutter.
+    hoursLbl->setPointSize(big);
+    minutesLbl->setPointSize(big);
+    secondsLbl->setPointSize(small);
 }
 
 void DigitalClock::save(QJsonObject &json)
@@ -335,8 +325,7 @@ void DigitalClock::save(QJsonObject &json)
     json.insert(QStringLiteral("height"), box.height());
     json.insert(QStringLiteral("digital"), m_digital);
     json.insert(QStringLiteral("customTime"), m_customTime);
-    json.insert(QStringLiteral("customTimeStart"),
-                m_customTimeStart.isValid() ? m_customTimeStart.toString(Qt::ISODate) : QString());
+    json.insert(QStringLiteral("customTimeStart"), WallClock::toStored(m_customTimeStart));
     json.insert(QStringLiteral("speedMultiplier"), m_speedMultiplier);
     // A JSON number holds every offset up to 2^53 ms exactly.
     json.insert(QStringLiteral("accumulated"), double(m_accumulated));
@@ -352,7 +341,8 @@ void DigitalClock::load(const QJsonObject &json)
     else
         analogMode();
     m_customTime = json.value(QStringLiteral("customTime")).toBool(false);
-    m_customTimeStart = QDateTime::fromString(json.value(QStringLiteral("customTimeStart")).toString(), Qt::ISODate);
+    m_customTimeStart = WallClock::withFixedOffset(
+        QDateTime::fromString(json.value(QStringLiteral("customTimeStart")).toString(), Qt::ISODate));
     m_speedMultiplier = validSpeed(json.value(QStringLiteral("speedMultiplier")).toInt(1));
     m_accumulated = qint64(json.value(QStringLiteral("accumulated")).toDouble(0));
     if (json.value(QStringLiteral("settingCustomTime")).toBool(false))

@@ -7,10 +7,10 @@
 #include <QTimer>
 
 class AnalogClock;
-class QLabel;
 class QPushButton;
 class QQuickItem;
 class QQuickWidget;
+class StopwatchDisplay;
 class QToolButton;
 class QVBoxLayout;
 
@@ -53,9 +53,9 @@ public:
     QToolButton *resetBtn = nullptr;
     QToolButton *slowDownBtn = nullptr;
     QToolButton *speedUpBtn = nullptr;
-    QLabel *hoursLbl = nullptr;
-    QLabel *minutesLbl = nullptr;
-    QLabel *secondsLbl = nullptr;
+    StopwatchDisplay *hoursLbl = nullptr;
+    StopwatchDisplay *minutesLbl = nullptr;
+    StopwatchDisplay *secondsLbl = nullptr;
     AnalogClock *analogClock = nullptr;
     QQuickWidget *qml = nullptr;
     QPushButton *doneBtn = nullptr;
@@ -76,8 +76,11 @@ protected:
 private:
     void buildForm();
     void showTime();
-    void restartCustomTime();
+    /// Goes on from the shown time at `speed` (the shown time does not jump).
+    void restartCustomTime(int speed);
     void startCustomTime(const QDateTime &target);
+    /// Custom time showing `shown` at `now` and running at `speed` from then on.
+    void anchorCustomTime(const QDateTime &now, const QDateTime &shown, int speed);
     void adjustWidth();
     void applySpeed();
 
@@ -89,6 +92,4 @@ private:
     int m_speedMultiplier = 1;
     qint64 m_accumulated = 0;
     bool m_settingCustomTime = false;
-    int m_bigPointSize = -1;
-    int m_smallPointSize = -1;
 };

@@ -1,5 +1,7 @@
 #include "instruments/StopwatchCount.h"
 
+#include "app/WallClock.h"
+
 #include <QJsonValue>
 
 namespace {
@@ -63,8 +65,7 @@ QString StopwatchCount::format(qint64 ms, QChar separator)
 
 void StopwatchCount::save(QJsonObject &json, bool running) const
 {
-    json.insert(QStringLiteral("start"),
-                startTime.isValid() ? startTime.toString(Qt::ISODate) : QString());
+    json.insert(QStringLiteral("start"), WallClock::toStored(startTime));
     json.insert(QStringLiteral("accumulated"), double(accumulated));
     json.insert(QStringLiteral("countDown"), countDown);
     json.insert(QStringLiteral("countFrom"), countFrom.toString(QStringLiteral("HH:mm:ss")));
@@ -76,6 +77,7 @@ bool StopwatchCount::load(const QJsonObject &json)
     accumulated = qint64(json.value(QStringLiteral("accumulated")).toDouble(0));
     countDown = json.value(QStringLiteral("countDown")).toBool(false);
     countFrom = QTime::fromString(json.value(QStringLiteral("countFrom")).toString(), Qt::ISODate);
-    startTime = QDateTime::fromString(json.value(QStringLiteral("start")).toString(), Qt::ISODate);
+    startTime = WallClock::withFixedOffset(
+        QDateTime::fromString(json.value(QStringLiteral("start")).toString(), Qt::ISODate));
     return json.value(QStringLiteral("running")).toBool(false);
 }

@@ -3,10 +3,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-StopwatchDisplay::StopwatchDisplay(const QString &text, QWidget *parent)
+StopwatchDisplay::StopwatchDisplay(const QString &text, QWidget *parent, const QString &family)
     : QWidget(parent)
     , m_text(text)
-    , m_font(QStringLiteral("Lato Light"), 50)
+    , m_font(family, 50)
 {
     setFont(m_font);
     measure();
@@ -31,6 +31,14 @@ void StopwatchDisplay::setPointSize(int points)
     m_glyphs.clear();
     m_measuredShape.clear();
     measure();
+    update();
+}
+
+void StopwatchDisplay::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
     update();
 }
 
@@ -91,8 +99,10 @@ void StopwatchDisplay::paintEvent(QPaintEvent *)
     qreal width = 0;
     for (QChar c : m_text)
         width += glyph(c).advance;
-    qreal x = (this->width() - width) / 2;
-    const int baseline = qRound((height() - metrics.height()) / 2 + metrics.ascent());
+    qreal x = (m_alignment & Qt::AlignLeft) ? 0 : (this->width() - width) / 2;
+    const int baseline = (m_alignment & Qt::AlignBottom)
+                             ? qRound(height() - metrics.descent())
+                             : qRound((height() - metrics.height()) / 2 + metrics.ascent());
     QPainter painter(this);
     for (QChar c : m_text) {
         const Glyph &g = glyph(c);

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-/// The digital stopwatch's time text: white "Lato Light" at a settable point
-/// size, centred in the widget over its transparent background.
+/// A time text that changes often (the stopwatches' counts, the clock's
+/// digits): white "Lato Light" (or another family) at a settable point size,
+/// centred in the widget (or aligned as set) over its transparent background.
 ///
 /// It is set up to 100 times a second on a translucent dialog, so it is
 /// painted by hand: a new text repaints only this widget's rectangle and
@@ -18,7 +19,8 @@
 class StopwatchDisplay : public QWidget
 {
 public:
-    explicit StopwatchDisplay(const QString &text, QWidget *parent = nullptr);
+    explicit StopwatchDisplay(const QString &text, QWidget *parent = nullptr,
+                              const QString &family = QStringLiteral("Lato Light"));
 
     QString text() const { return m_text; }
     /// Shows `text`; the same text again does nothing.
@@ -26,6 +28,9 @@ public:
     int pointSize() const { return m_font.pointSize(); }
     /// The text's point size; at least 1.
     void setPointSize(int points);
+    /// Left or centred across, bottom or centred down (default: centred).
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return m_alignment; }
 
     QSize sizeHint() const override { return m_textSize; }
     QSize minimumSizeHint() const override { return m_textSize; }
@@ -50,4 +55,5 @@ private:
     QFont m_font;
     QSize m_textSize;
     QString m_measuredShape; ///< the digit-neutral text m_textSize is for
+    Qt::Alignment m_alignment = Qt::AlignCenter;
 };

@@ -638,9 +638,9 @@ void MainWindow::exitKelpa()
 
 void MainWindow::minimize()
 {
-    if (m_canvas)
-        m_canvas->pauseAllMedia();
-    showMinimized();
+    // The teacher goes on over the desktop: the window minimises with its
+    // media paused, and the desktop tool bar comes up.
+    drawOnDesktop();
 }
 
 void MainWindow::backgroundAllPages(QPixmap image, QColor color)

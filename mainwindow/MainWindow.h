@@ -53,6 +53,7 @@ class CurtainOverlay;
 class SpotlightOverlay;
 class RulerOverlay;
 class ScreenRecorder;
+class DesktopToolbar;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
 // the canvas that shows it, opens lesson files into it, saves it, exports and
@@ -673,6 +674,29 @@ private:
     void showRecordingNotice(const QString &text, bool isError);
     ScreenRecorder *m_screenRecorder = nullptr;
     CommandBarButton *m_screenVideoButton = nullptr;
+
+    // --- draw on desktop (MainWindowDesktop.cpp) ---
+public slots:
+    /// Minimises the window and offers the desktop tool bar; the instrument
+    /// windows stay on screen as free windows. A second call replaces the bar.
+    void drawOnDesktop();
+    /// Back from the desktop: the window shows again and takes its
+    /// instrument windows back.
+    void endDrawDesktop(QWidget *toolbar);
+
+public:
+    /// The desktop tool bar while the mode lasts, else null.
+    DesktopToolbar *desktopToolbar() const;
+    /// The hidden window that parents the instrument windows meanwhile.
+    QMainWindow *instrumentHolder() const { return m_instrumentHolder; }
+    /// The instrument windows the mode moves out and back, in order (open ones only).
+    QList<QWidget *> desktopInstrumentWindows() const;
+
+private:
+    // Moves `window` under `parent` as a top-level (or back as a sub-window).
+    static void moveInstrumentWindow(QWidget *window, QWidget *parent, bool topLevel);
+    QPointer<DesktopToolbar> m_desktopToolbar;
+    QMainWindow *m_instrumentHolder = nullptr;
 };
 
 /// Moves `widget` so that its centre is the centre of `window`'s own

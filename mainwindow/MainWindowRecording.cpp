@@ -25,7 +25,8 @@ void MainWindow::addScreenCategory()
     m_screenVideoButton->hide();
     screen->setButtonsFactory([this] {
         return QList<CommandBarButton *>{makeButton(QStringLiteral("screen_still"), &MainWindow::screenshot),
-                                         m_screenVideoButton};
+                                         m_screenVideoButton,
+                                         makeButton(QStringLiteral("screen"), &MainWindow::drawOnDesktop)};
     });
 }
 

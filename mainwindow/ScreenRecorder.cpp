@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <memory>
 
@@ -61,6 +62,25 @@ QString takeBusError(GstElement *pipeline)
         return {};
     MessageRef message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
     return message ? errorText(message.get()) : QString();
+}
+
+// Encoded video frames that reached the muxer; lives as long as the probe
+// that counts them (freed with the encoder's pad).
+GstPadProbeReturn countFrame(GstPad *, GstPadProbeInfo *, gpointer counter)
+{
+    static_cast<std::atomic<int> *>(counter)->fetch_add(1);
+    return GST_PAD_PROBE_OK;
+}
+
+void deleteCounter(gpointer counter)
+{
+    delete static_cast<std::atomic<int> *>(counter);
+}
+
+// The frame counter on the encoder of `pipeline`, or null.
+std::atomic<int> *frameCounter(GstElement *pipeline)
+{
+    return static_cast<std::atomic<int> *>(g_object_get_data(G_OBJECT(pipeline), "kelpa-frames"));
 }
 
 GstElement *makeElement(const char *factory, const char *name = nullptr)
@@ -149,6 +169,15 @@ bool finishRecording(GstElement *pipeline, const QString &path, int timeoutMs)
     }
     if (!answered)
         qWarning().noquote() << "Screen recording did not finish within" << timeoutMs << "ms; stopped it";
+    // A stop right after the start finishes a file without a single frame,
+    // which no player opens.
+    if (finished) {
+        std::atomic<int> *frames = frameCounter(pipeline);
+        if (frames && frames->load() == 0) {
+            qInfo() << "Screen recording stopped before its first frame; no file kept";
+            finished = false;
+        }
+    }
     if (!toNull(pipeline, timeoutMs))
         qWarning() << "Screen recording pipeline did not reach NULL in time";
     owned.reset();
@@ -274,6 +303,11 @@ GstElement *ScreenRecorder::buildPipeline(const QSize &size, const QRect &geomet
     if (!gst_element_link_many(video[0], video[1], video[2], video[3], video[4], video[5], video[6], video[7],
                                video[8], nullptr))
         return nullptr; // the pipeline reference frees every element in it
+    if (PadRef encoded{gst_element_get_static_pad(video[6], "src")}) {
+        auto *counter = new std::atomic<int>(0);
+        gst_pad_add_probe(encoded.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrame, counter, deleteCounter);
+        g_object_set_data(G_OBJECT(pipeline.get()), "kelpa-frames", counter);
+    }
 
     if (audioQueue) {
         PadRef muxerPad(gst_element_request_pad_simple(muxer, "audio_%u"));

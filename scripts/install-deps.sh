@@ -45,7 +45,9 @@ PACKAGES=(
   # metric stand-in for "Calibri", the default family of text boxes (fontconfig aliases it)
   fonts-crosextra-carlito
   # test tools and real peers
-  xvfb xauth xdotool x11-utils imagemagick python3 python3-hl7 python3-aiosmtpd gdb
+  xvfb xauth xdotool x11-utils imagemagick
+  # the desktop-mode check: a window manager, a compositor and a terminal to write over
+  openbox xcompmgr xterm python3 python3-hl7 python3-aiosmtpd gdb
   # start-up and core
 
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)

@@ -898,7 +898,9 @@ void Video::toggleMagnifier()
 ShapePtr Video::takeChildAt(QPointF point, ShapePtr self)
 {
     Canvas *c = canvas();
-    if (c && m_magnifierShape && m_magnifierShape->boundingRect().contains(toFrame(point))) {
+    // Only a magnifier inside the video is taken out; its frame is in the
+    // video's own coordinates. One free on the page is a page shape of its own.
+    if (c && m_magnifierShape && magnifierIsChild() && m_magnifierShape->boundingRect().contains(toFrame(point))) {
         setMagnifierChild(false);
         m_magnifierShape->setCenter(point);
         if (PagePtr page = c->page())
@@ -920,17 +922,25 @@ bool Video::drop(ShapePtr dragged)
     if (!dragged || dragged != m_magnifierShape || !canvas())
         return false;
     removeMagnifierFromPage();
-    if (m_magnifierShape->hasQuickItem())
-        if (QQuickItem *own = existingQuickItem())
-            m_magnifierShape->quickItem()->setParentItem(own);
+    // From page coordinates into the video's own, where its item now lies.
     m_magnifierShape->setCenter(toFrame(m_magnifierShape->boundingRect().center()));
     setMagnifierChild(true);
-    return false;
+    if (m_magnifierShape->hasQuickItem()) {
+        QQuickItem *item = m_magnifierShape->quickItem();
+        item->setParentItem(existingQuickItem());
+        // setCenter leaves the item where it was on the page.
+        m_magnifierShape->updateQuickItem(true);
+    }
+    // The video took it: the drag is no page move to undo.
+    return true;
 }
 
 double Video::distanceTo(QPointF point) const
 {
-    if (canvas() && m_magnifierShape && m_magnifierShape->boundingRect().contains(toFrame(point)))
+    // A magnifier inside the video counts as the video, also where it sticks
+    // out of the frame; a free one is hit as a page shape of its own.
+    if (canvas() && m_magnifierShape && magnifierIsChild()
+        && m_magnifierShape->boundingRect().contains(toFrame(point)))
         return 0;
     return MediaPlayer::distanceTo(point);
 }

@@ -267,18 +267,20 @@ void TaskBoard::layoutColumn(int column)
         const ShapePtr &card = c.tasks[k];
         if (!card)
             continue;
-        // A card makes its item once the board shows through one.
-        QQuickItem *item = card->hasQuickItem() || shown ? card->quickItem() : nullptr;
-        if (item && item->parentItem() != c.item)
-            item->setParentItem(c.item);
         if (card->angle() != 0)
             card->setAngle(0);
         const QRectF slot = cardSlotRect(column, k);
         const QRectF old = card->boundingRect();
         if (old != slot)
             card->setBoundingRect(slot);
+        // A card makes its item once the board shows through one (sized
+        // first, so that its first picture has the slot's size).
+        const bool made = !card->hasQuickItem() && shown;
+        QQuickItem *item = card->hasQuickItem() || shown ? card->quickItem() : nullptr;
+        if (item && item->parentItem() != c.item)
+            item->setParentItem(c.item);
         // Moving a card moves its item; only a new size needs a new picture.
-        if (old.size() != slot.size())
+        if (!made && old.size() != slot.size())
             card->update(true);
     }
 }

@@ -118,8 +118,8 @@ public:
     QQuickItem *containerItem() const { return m_container; }
 
     /// Asks for a column name: `name` holds the old one and takes the typed
-    /// one; true when accepted. The default runs a plain text prompt through
-    /// ModalDialogs; the lesson window installs its own name dialog.
+    /// one; true when accepted. Without one installed the EnterNameDialog
+    /// runs (through ModalDialogs); tests install their own answers.
     using NameAsker = std::function<bool(const QString &message, QString &name)>;
     static void setNameAsker(NameAsker asker);
 

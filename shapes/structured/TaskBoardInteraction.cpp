@@ -11,11 +11,11 @@
 #include "document/Page.h"
 #include "shapes/structured/Task.h"
 #include "ui/Dialog.h"
+#include "ui/EnterNameDialog.h"
 #include "ui/MenuItem.h"
 #include "ui/ModalDialogs.h"
 
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -29,17 +29,16 @@ QString text(const char *source)
     return QCoreApplication::translate("FramedShape", source);
 }
 
-// A plain prompt until the lesson window installs its name dialog.
-bool askWithTextPrompt(const QString &message, QString &name)
+// The program's name dialog, centred on the lesson window.
+bool askWithNameDialog(const QString &message, QString &name)
 {
-    QInputDialog prompt;
-    prompt.setInputMode(QInputDialog::TextInput);
-    prompt.setLabelText(message);
-    prompt.setTextValue(name);
-    centerOnParent(&prompt, nullptr);
-    if (ModalDialogs::exec(&prompt) != QDialog::Accepted)
+    EnterNameDialog dialog;
+    dialog.setMessage(message);
+    dialog.setName(name);
+    centerOnParent(&dialog, nullptr);
+    if (ModalDialogs::exec(&dialog) != QDialog::Accepted)
         return false;
-    name = prompt.textValue();
+    name = dialog.name();
     return true;
 }
 
@@ -51,7 +50,7 @@ TaskBoard::NameAsker &nameAsker()
 
 bool askName(const QString &message, QString &name)
 {
-    return nameAsker() ? nameAsker()(message, name) : askWithTextPrompt(message, name);
+    return nameAsker() ? nameAsker()(message, name) : askWithNameDialog(message, name);
 }
 
 } // namespace

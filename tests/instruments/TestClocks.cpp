@@ -5,6 +5,8 @@
 #include "instruments/AnalogClock.h"
 #include "instruments/AnalogClockTool.h"
 #include "instruments/DigitalClock.h"
+#include "instruments/StopwatchCount.h"
+#include "instruments/StopwatchDisplay.h"
 #include "ui/Dialog.h"
 
 #include <QImage>
@@ -62,6 +64,7 @@ private slots:
     void wideFaceIsCentred();
     void handAnglesAndPixels();
     void analogToolKeepsItsGeometry();
+    void realClockKeepsTheStoredForm();
 };
 
 void TestClocks::doneSetsTheWheelTime()
@@ -264,13 +267,14 @@ void TestClocks::labelSizesFollowTheDialog()
     clock.show();
     clock.setMinimumSize(0, 0);
     clock.resize(420, 183);
-    QTRY_VERIFY(clock.hoursLbl->styleSheet().contains(QLatin1String("font-size: 80pt")));
-    QVERIFY(clock.minutesLbl->styleSheet().contains(QLatin1String("font-size: 80pt")));
-    QVERIFY(clock.secondsLbl->styleSheet().contains(QLatin1String("font-size: 40pt")));
-    QVERIFY(clock.secondsLbl->styleSheet().contains(QLatin1String("Lato Light")));
+    QTRY_COMPARE(clock.hoursLbl->pointSize(), 80);
+    QCOMPARE(clock.minutesLbl->pointSize(), 80);
+    QCOMPARE(clock.secondsLbl->pointSize(), 40);
+    QCOMPARE(clock.secondsLbl->font().family(), QStringLiteral("Lato Light"));
     clock.resize(840, 366);
-    QTRY_VERIFY(clock.hoursLbl->styleSheet().contains(QLatin1String("font-size: 160pt")));
-    QVERIFY(clock.secondsLbl->styleSheet().contains(QLatin1String("font-size: 80pt")));
+    QTRY_COMPARE(clock.hoursLbl->pointSize(), 160);
+    QCOMPARE(clock.minutesLbl->pointSize(), 160);
+    QCOMPARE(clock.secondsLbl->pointSize(), 80);
 }
 
 void TestClocks::faceMeasures_data()
@@ -360,4 +364,37 @@ void TestClocks::analogToolKeepsItsGeometry()
 }
 
 QTEST_MAIN(TestClocks)
+void TestClocks::realClockKeepsTheStoredForm()
+{
+    // The real clock's values carry a cached offset; it must be the local one.
+    const QDateTime now = WallClock::now();
+    const QDateTime local = QDateTime::currentDateTime();
+    QCOMPARE(now.offsetFromUtc(), local.offsetFromUtc());
+    QVERIFY(qAbs(now.msecsTo(local)) < 2000);
+
+    // Files keep local ISO date-times without an offset, read back to the same instant.
+    DigitalClock clock;
+    clock.speedUp();
+    clock.speedUp();
+    const QString clockStart = saved(clock).value(QStringLiteral("customTimeStart")).toString();
+    StopwatchCount count;
+    count.start(WallClock::now());
+    QJsonObject entry;
+    count.save(entry, true);
+    const QString stopwatchStart = entry.value(QStringLiteral("start")).toString();
+    for (const QString &stored : {clockStart, stopwatchStart}) {
+        QCOMPARE(stored.size(), 19);
+        const QDateTime read = QDateTime::fromString(stored, Qt::ISODate);
+        QCOMPARE(read.timeSpec(), Qt::LocalTime);
+        QVERIFY(qAbs(read.msecsTo(now)) < 2000);
+        const QDateTime fixed = WallClock::withFixedOffset(read);
+        QCOMPARE(fixed, read);
+        QCOMPARE(WallClock::toStored(fixed), stored);
+    }
+    // At speed 10 the stored anchor's lost milliseconds would count ten times.
+    DigitalClock reopened;
+    reopened.load(saved(clock));
+    QVERIFY(qAbs(reopened.customDateTime().msecsTo(clock.customDateTime())) < 200);
+}
+
 #include "TestClocks.moc"

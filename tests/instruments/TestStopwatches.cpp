@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private slots:
     void displayDrawsLikeText();
     void displayRepaintsOnlyForNewText();
     void analogEntryHasNoDisplay();
+    void analogPartialRepaintsMatchAFullPaint_data();
+    void analogPartialRepaintsMatchAFullPaint();
 };
 
 void TestStopwatches::countDownRunsOutWithOneAlarm()
@@ -436,6 +439,58 @@ void TestStopwatches::displayRepaintsOnlyForNewText()
     display->setText(QStringLiteral("00:00.01"));
     QTRY_VERIFY(counter.paints > 0);
     QCOMPARE(counter.lastRect, display->rect());
+}
+
+void TestStopwatches::analogPartialRepaintsMatchAFullPaint_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("step");
+    QTest::newRow("small steps: the ring's band") << qint64(60000) << qint64(700);
+    QTest::newRow("large steps: the whole disc") << qint64(60000) << qint64(9000);
+    QTest::newRow("a step every tick") << qint64(5000) << qint64(10);
+}
+
+void TestStopwatches::analogPartialRepaintsMatchAFullPaint()
+{
+    // Each new state repaints only what changed; on screen the face must end
+    // as a full paint of the same state draws it.
+    QFETCH(qint64, total);
+    QFETCH(qint64, step);
+    AnalogStopwatch face;
+    face.resize(300, 194); // wider than high: the disc is centred
+    face.showState(StopwatchCount::format(total, QLatin1Char(':')), total, total);
+    face.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&face));
+    QCoreApplication::processEvents();
+    auto compare = [&face] {
+        const QImage shown =
+            face.screen()->grabWindow(face.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage full = face.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown != full && shown.size() == full.size()) {
+            QRect differing;
+            for (int y = 0; y < full.height(); ++y) {
+                for (int x = 0; x < full.width(); ++x) {
+                    if (shown.pixel(x, y) != full.pixel(x, y))
+                        differing |= QRect(x, y, 1, 1);
+                }
+            }
+            qWarning() << "stale pixels within" << differing;
+        }
+        return shown == full;
+    };
+    qint64 left = total;
+    for (; left > total * 4 / 10; left -= step) {
+        face.showState(StopwatchCount::format(left, QLatin1Char(':')), total, left);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(compare());
+    // Run out, then a new count: the ring goes from full to none at once.
+    face.showState(StopwatchCount::format(0, QLatin1Char(':')), total, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(compare());
+    face.showState(StopwatchCount::format(total, QLatin1Char(':')), total, total);
+    QCoreApplication::processEvents();
+    QVERIFY(compare());
 }
 
 #include "TestStopwatches.moc"

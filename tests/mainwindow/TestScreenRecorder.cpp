@@ -109,6 +109,7 @@ private slots:
     void busErrorWhileRecordingIsReported();
     void endOfStreamNeverComingIsBounded();
     void stopBeforePlayingLeavesNoFile();
+    void stopRightAfterStartLeavesNoBrokenFile();
     void frameSize_data();
     void frameSize();
 
@@ -309,6 +310,22 @@ void TestScreenRecorder::stopBeforePlayingLeavesNoFile()
     recorder.stop();
     QVERIFY(!recorder.isRecording());
     QVERIFY(recordings().isEmpty());
+}
+
+void TestScreenRecorder::stopRightAfterStartLeavesNoBrokenFile()
+{
+    // Two presses at once once left a file with no frame, which no player opens.
+    for (int round = 0; round < 5; ++round) {
+        ScreenRecorder recorder(0, nullptr);
+        QVERIFY(recorder.start());
+        recorder.stop();
+        recorder.finishing().waitForFinished();
+        const QStringList left = recordings();
+        for (const QString &name : left) {
+            QVERIFY2(probe(m_folder + QLatin1Char('/') + name).ok, qPrintable(name));
+            QFile::remove(m_folder + QLatin1Char('/') + name);
+        }
+    }
 }
 
 void TestScreenRecorder::frameSize_data()

@@ -1,21 +1,26 @@
 // A video on a canvas: its QML player is made with the canvas's engine and
-// bound to the video source, and the magnifier comes and goes with its control.
+// bound to the video source, and the magnifier comes and goes with its control,
+// is dragged out onto the page and dropped back onto its video.
 
 #include "MediaFiles.h"
 #include "MediaTestInstance.h"
 #include "canvas/Canvas.h"
+#include "canvas/QuickWidget.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/ShapeFactory.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
 #include "shapes/media/Video.h"
 #include "sports/ColorListPicker.h"
 #include "sports/ColorListView.h"
+#include "tests/canvas/PointerFixture.h"
 
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtTest>
 
 class TestVideoOnCanvas : public QObject
@@ -121,6 +126,169 @@ private slots:
         video->toggleMagnifier();
         QVERIFY(!board.page->shapes().contains(taken));
         QVERIFY(!video->magnifier());
+    }
+
+    void magnifierDroppedBackOnItsVideo_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<QPointF>("dropAt");
+        // Regression rows: the item stayed at its page position inside the
+        // video's item (off by the video's top-left corner), and the drop
+        // answered false, so the drag was kept as a page move to undo.
+        QTest::newRow("upright video") << 0.0 << QPointF(520, 260);
+        QTest::newRow("video turned 90 degrees") << 90.0 << QPointF(420, 400);
+    }
+
+    void magnifierDroppedBackOnItsVideo()
+    {
+        QFETCH(double, angle);
+        QFETCH(QPointF, dropAt);
+        // Given a 640 x 360 video centred at (420, 300) with its magnifier
+        // inside, dragged out beside it.
+        PointerFixture f;
+        QuickWidget quick{QUrl(QStringLiteral("qrc:/Root.qml"))};
+        quick.setResizeMode(QQuickWidget::SizeRootObjectToView);
+        quick.resize(1280, 800);
+        f.canvas.resize(1280, 800);
+        f.canvas.setQuickWidget(&quick);
+        auto video = std::make_shared<Video>(m_mp4, &f.canvas);
+        video->setCenter(QPointF(420, 300));
+        video->setFrameSize(QSizeF(640, 360));
+        video->setAngle(angle);
+        f.page->addShape(video);
+        QQuickItem *videoItem = video->quickItem();
+        QVERIFY(videoItem);
+        video->toggleMagnifier();
+        std::shared_ptr<FramedShape> magnifier = video->magnifier();
+        f.drag(QPointF(426, 300), QPointF(1000, 300));
+        QVERIFY(f.page->findShape(magnifier.get()));
+        const int historyBefore = f.document.historySize();
+
+        // When it is dragged back and let go over the video.
+        f.clock.advance(1000);
+        const QPointF from = magnifier->center();
+        f.press(1, from);
+        for (int i = 1; i <= 10; ++i) {
+            f.clock.advance(16);
+            f.move(1, from + (dropAt - from) * (i / 10.0));
+        }
+        const QPointF dropped = magnifier->center();
+        f.release(1, dropAt);
+
+        // Then it lies inside the video again, where it was let go, in the
+        // video's own coordinates.
+        const QTransform toVideo =
+            QTransform().translate(320, 180).rotate(-angle).translate(-video->center().x(), -video->center().y());
+        const QPointF expected = toVideo.map(dropped);
+        QVERIFY2(qAbs(magnifier->center().x() - expected.x()) < 0.01
+                     && qAbs(magnifier->center().y() - expected.y()) < 0.01,
+                 qPrintable(QStringLiteral("centre (%1, %2), expected (%3, %4)")
+                                .arg(magnifier->center().x())
+                                .arg(magnifier->center().y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
+        QVERIFY(!f.page->findShape(magnifier.get()));
+        QVERIFY(!f.canvas.isSelected(magnifier.get()));
+        bool inside = false;
+        QVERIFY(QMetaObject::invokeMethod(magnifier.get(), "isChildShape", Q_RETURN_ARG(bool, inside)));
+        QVERIFY(inside);
+        QQuickItem *item = magnifier->quickItem();
+        QVERIFY(item);
+        QCOMPARE(item->parentItem(), videoItem);
+        QVERIFY(item->property("isChildShape").toBool());
+        // Its item shows where it was let go on the page ...
+        const QPointF shownAt = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QVERIFY2(QLineF(shownAt, dropped).length() < 0.5,
+                 qPrintable(QStringLiteral("shown at (%1, %2)").arg(shownAt.x()).arg(shownAt.y())));
+        // ... magnifying the video point under its centre (2.5 times about it).
+        auto *output = item->property("output").value<QQuickItem *>();
+        QVERIFY(output);
+        QCOMPARE(output->width(), 2.5 * 640);
+        const QPointF underCentre = output->mapToItem(videoItem, expected * 2.5);
+        QVERIFY2(QLineF(underCentre, expected).length() < 0.5,
+                 qPrintable(QStringLiteral("video point shown at (%1, %2)").arg(underCentre.x()).arg(underCentre.y())));
+        // The video took the drop: no page move of the magnifier to undo.
+        QCOMPARE(f.document.historySize(), historyBefore);
+        QCOMPARE(f.page->shapes().size(), 1);
+    }
+
+    void dropAnswersWhetherTheVideoTookTheShape()
+    {
+        Board board;
+        auto video = std::make_shared<Video>(m_mp4, &board.canvas);
+        board.page->addShape(video);
+        auto other = std::make_shared<Video>(QString(), &board.canvas);
+        board.page->addShape(other);
+        QVERIFY(!video->drop(other));
+        video->toggleMagnifier();
+        ShapePtr taken = video->takeChildAt(QPointF(400, 300), video);
+        QVERIFY(taken);
+        QVERIFY(!video->drop(other));
+        QVERIFY(!other->drop(taken));
+        QVERIFY(board.page->findShape(taken.get()));
+        QVERIFY(video->drop(taken));
+        QVERIFY(!board.page->findShape(taken.get()));
+    }
+
+    void freeMagnifierIsNoPartOfItsVideo()
+    {
+        // Given a video centred at (400, 300), 600 x 400 (frame from (100, 100)),
+        // whose magnifier was taken out at (400, 300).
+        Board board;
+        auto video = std::make_shared<Video>(m_mp4, &board.canvas);
+        board.page->addShape(video);
+        video->toggleMagnifier();
+        std::shared_ptr<FramedShape> magnifier = video->magnifier();
+        QVERIFY(video->takeChildAt(QPointF(400, 300), video));
+        // Its page frame spans 320..480 by 220..380. (500, 400) on the video
+        // reads (400, 300) in the video's own coordinates: a press there
+        // takes nothing out again and adds nothing to the page.
+        QVERIFY(!video->takeChildAt(QPointF(500, 400), video));
+        QCOMPARE(board.page->shapes().size(), 2);
+        QCOMPARE(magnifier->center(), QPointF(400, 300));
+        // Moved beside the video, the video does not reach out to it.
+        magnifier->moveCenterTo(QPointF(900, 300));
+        QVERIFY(video->distanceTo(QPointF(1000, 400)) > 0);
+        QVERIFY(video->distanceTo(QPointF(900, 300)) > 0);
+        // Back inside, it counts as the video where it sticks out of the frame.
+        QVERIFY(video->drop(magnifier));
+        magnifier->moveCenterTo(QPointF(590, 200));
+        QCOMPARE(video->distanceTo(QPointF(100 + 660, 100 + 200)), 0.0);
+    }
+
+    void droppedMagnifierComesBackOnceWithTheLesson()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("dropped.klp"));
+        QPointF where;
+        {
+            Board board;
+            auto video = std::make_shared<Video>(m_mp4, &board.canvas);
+            board.page->addShape(video);
+            video->toggleMagnifier();
+            ShapePtr taken = video->takeChildAt(QPointF(400, 300), video);
+            QVERIFY(taken);
+            taken->moveBy(250, -20);
+            QVERIFY(video->drop(taken));
+            where = video->magnifier()->center();
+            QCOMPARE(where, QPointF(550, 180));
+            QString error;
+            QVERIFY2(board.document.save(path, QPixmap(), &error), qPrintable(error));
+        }
+        Board board;
+        ShapeFactory::setCanvas(&board.canvas);
+        QString error;
+        const bool loaded = board.document.load(path, &error);
+        ShapeFactory::setCanvas(nullptr);
+        QVERIFY2(loaded, qPrintable(error));
+        const QList<ShapePtr> shapes = board.document.pageAt(0)->shapes();
+        QCOMPARE(shapes.size(), 1);
+        auto video = std::dynamic_pointer_cast<Video>(shapes.first());
+        QVERIFY(video && video->magnifier());
+        QCOMPARE(video->magnifier()->center(), where);
+        bool inside = false;
+        QVERIFY(QMetaObject::invokeMethod(video->magnifier().get(), "isChildShape", Q_RETURN_ARG(bool, inside)));
+        QVERIFY(inside);
     }
 
     void sportControlsAndTheAnnotationColour()

@@ -470,6 +470,23 @@ private slots:
         QCOMPARE(card->boundingRect(), b->cardSlotRect(1, 0));
     }
 
+    void exportsShowTheCards()
+    {
+        BoardFixture f;
+        auto b = f.board({0, 1});
+        b->setScrollOffset(0);
+        QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        b->paintForExport(&painter);
+        painter.end();
+        // The card of the second column over its white body; the third column's body empty.
+        QCOMPARE(image.pixelColor(100 + 160 + 60, 100 + 60 + 90), QColor(Qt::darkGray));
+        QCOMPARE(image.pixelColor(100 + 310 + 60, 100 + 60 + 90), QColor(Qt::white));
+        // The panel between the columns.
+        QCOMPARE(image.pixelColor(100 + 155, 100 + 300), QColor(Qt::darkGray));
+    }
+
     // --- Taps and prompts ----------------------------------------------------
     void addTaskThroughTheEditor()
     {

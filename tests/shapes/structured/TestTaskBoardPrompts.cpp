@@ -1,5 +1,5 @@
 // The task board's prompts run for real, each once: the delete question, the
-// task editor of a new card and the column name prompt (on the X server:
+// task editor of a new card and the column name dialog (on the X server:
 // the modal dialogs take the activation as they do in the program).
 
 #include "tests/canvas/PointerFixture.h"
@@ -8,12 +8,12 @@
 #include "shapes/structured/Task.h"
 #include "shapes/structured/TaskBoard.h"
 #include "shapes/structured/TaskDialog.h"
+#include "ui/EnterNameDialog.h"
 #include "ui/IconSet.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -80,11 +80,11 @@ private slots:
                  QStringLiteral("Essay"));
 
         // A column named through the prompt.
-        whenShown("QInputDialog", [](QDialog *dialog) {
-            auto *prompt = static_cast<QInputDialog *>(dialog);
-            QCOMPARE(prompt->labelText(), QStringLiteral("Enter column name"));
-            prompt->setTextValue(QStringLiteral("Archive"));
-            prompt->accept();
+        whenShown("EnterNameDialog", [](QDialog *dialog) {
+            auto *prompt = static_cast<EnterNameDialog *>(dialog);
+            QCOMPARE(prompt->name(), QString());
+            QTest::keyClicks(prompt->nameBox(), QStringLiteral("Archive"));
+            QTest::keyClick(prompt->nameBox(), Qt::Key_Return);
         });
         board->addColumn();
         QCOMPARE(columnTitles(*board).last(), QStringLiteral("Archive"));

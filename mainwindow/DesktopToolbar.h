@@ -1,0 +1,84 @@
+#pragma once
+
+#include "document/ShapePtr.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class Canvas;
+class CommandBarButton;
+class CommandBarPopup;
+class QVBoxLayout;
+
+/// The floating tool bar of the draw-on-desktop mode: pen, style popup and
+/// eraser for a transparent overlay canvas laid over the area the lesson
+/// window covered, a clear button, a screenshot button and a button back to
+/// the lesson. The overlay is made on the first pen, style or eraser press
+/// and holds ink of its own page only (no lesson, no undo); "clear" and the
+/// end of the mode throw it away.
+///
+/// A top-level tool window that stays on top; a finger on its background
+/// drags it, the mouse does not. Geometry in screen pixels. GUI thread.
+class DesktopToolbar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// `mainWindow`'s geometry now is the overlay's geometry later.
+    explicit DesktopToolbar(QWidget *mainWindow);
+    ~DesktopToolbar() override;
+
+    /// The overlay canvas, or null before the first pen, style or eraser.
+    Canvas *overlay() const;
+    /// The style popup, or null before the first style press.
+    CommandBarPopup *stylePopup() const;
+    QList<CommandBarButton *> buttons() const { return m_buttons; }
+    CommandBarButton *penButton() const { return m_penButton; }
+    CommandBarButton *eraserButton() const { return m_eraserButton; }
+
+    /// How capture grabs the screen and asks what to do with the picture;
+    /// tests replace them (empty: the real screen grab and a ScreenshotDialog).
+    using Grabber = std::function<QPixmap()>;
+    using Chooser = std::function<int(const QPixmap &picture)>;
+    static void setCaptureHooks(Grabber grab, Chooser choose);
+
+signals:
+    void imageCaptured(QPixmap image);
+    void saveScreenshot(QPixmap image);
+    void closed(QWidget *toolbar);
+
+public slots:
+    void annotate();
+    void style();
+    void eraser();
+    void clear();
+    void capture();
+    void backToMain();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    CommandBarButton *addButton(const QString &name, void (DesktopToolbar::*slot)());
+    void makeOverlay();
+    void removeOverlay();
+
+    QWidget *m_mainWindow;
+    QRect m_mainGeometry;
+    QPointer<Canvas> m_overlay;
+    PagePtr m_overlayPage;
+    QPointer<CommandBarPopup> m_stylePopup;
+    QList<CommandBarButton *> m_buttons;
+    CommandBarButton *m_penButton = nullptr;
+    CommandBarButton *m_eraserButton = nullptr;
+    QVBoxLayout *m_buttonLayout = nullptr;
+    QPoint m_touchPressPos;
+    QRect m_touchPressGeometry;
+};

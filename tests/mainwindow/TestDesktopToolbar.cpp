@@ -1,0 +1,346 @@
+// The draw-on-desktop mode: the floating tool bar with its overlay, style
+// popup and screenshot, and the lesson window's instrument windows that stay
+// on screen meanwhile. The screen grab and the screenshot question are
+// answered by the test.
+
+#include "canvas/Canvas.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+#include "instruments/Calculator.h"
+#include "mainwindow/CommandBarButton.h"
+#include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/DesktopToolbar.h"
+#include "mainwindow/MainWindow.h"
+#include "shapes/ink/Scribble.h"
+#include "ui/Dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QRect kLessonArea(100, 50, 1200, 800);
+
+/// A widget standing for the lesson window whose area the overlay takes.
+struct Fixture {
+    Fixture()
+    {
+        lesson.setGeometry(kLessonArea);
+    }
+    ~Fixture() { DesktopToolbar::setCaptureHooks({}, {}); }
+    QWidget lesson;
+};
+
+} // namespace
+
+class TestDesktopToolbar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void overlayAppearsOnFirstUse_data();
+    void overlayAppearsOnFirstUse();
+    void clearThenPenGivesFreshOverlay();
+    void stylePopupPlacement_data();
+    void stylePopupPlacement();
+    void captureHidesTheToolsButKeepsTheInk();
+    void captureChoices_data();
+    void captureChoices();
+    void fingerDragsTheBarMouseDoesNot();
+    void sendToKelpaGoesToTheNextInsertPosition();
+    void onlyListedInstrumentWindowsLeaveAndComeBack();
+    void secondDrawOnDesktopReplacesTheBar();
+    void minimizeEntersTheDesktopMode();
+};
+
+void TestDesktopToolbar::overlayAppearsOnFirstUse_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("toolMode");
+    QTest::newRow("pen") << "draw_pencil" << 0;
+    QTest::newRow("eraser") << "draw_eraser" << 2;
+    QTest::newRow("style") << "style" << -1;
+}
+
+void TestDesktopToolbar::overlayAppearsOnFirstUse()
+{
+    QFETCH(QString, button);
+    QFETCH(int, toolMode);
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    QVERIFY(toolbar.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!toolbar.overlay());
+    const QStringList names{"draw_pencil", "style", "draw_eraser", "crop_cancel", "camera_still", "screen"};
+    QStringList made;
+    for (CommandBarButton *b : toolbar.buttons())
+        made << b->name();
+    QCOMPARE(made, names);
+
+    QMetaObject::invokeMethod(&toolbar, button == "draw_pencil" ? "annotate" : button == "style" ? "style" : "eraser");
+    Canvas *overlay = toolbar.overlay();
+    QVERIFY(overlay);
+    QVERIFY(overlay->isDesktopMode());
+    QVERIFY(overlay->isFrameVisible());
+    QVERIFY(overlay->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), kLessonArea);
+    QVERIFY(overlay->page());
+    QVERIFY(!overlay->document());
+    if (toolMode >= 0)
+        QCOMPARE(overlay->toolMode(), toolMode);
+    QCOMPARE(toolbar.penButton()->isActive(), toolMode == 0);
+    QCOMPARE(toolbar.eraserButton()->isActive(), toolMode == 2);
+    // A second press keeps the same overlay.
+    toolbar.annotate();
+    QCOMPARE(toolbar.overlay(), overlay);
+}
+
+void TestDesktopToolbar::clearThenPenGivesFreshOverlay()
+{
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    toolbar.annotate();
+    toolbar.style();
+    QPointer<Canvas> first = toolbar.overlay();
+    QPointer<CommandBarPopup> popup = toolbar.stylePopup();
+    QVERIFY(popup);
+    first->page()->addShape(std::make_shared<Scribble>(first.data()));
+    QCOMPARE(first->page()->shapes().size(), 1);
+
+    toolbar.clear();
+    QVERIFY(!first);
+    QVERIFY(!popup);
+    QVERIFY(!toolbar.overlay());
+    QVERIFY(!toolbar.penButton()->isActive());
+    QVERIFY(!toolbar.eraserButton()->isActive());
+
+    toolbar.annotate();
+    QVERIFY(toolbar.overlay());
+    QVERIFY(toolbar.overlay()->page()->shapes().isEmpty());
+}
+
+void TestDesktopToolbar::stylePopupPlacement_data()
+{
+    QTest::addColumn<QRect>("toolbarGeometry");
+    QTest::addColumn<QString>("side");
+    // In overlay coordinates the overlay spans (0, 0) to (1200, 800).
+    QTest::newRow("right edge: left of the bar") << QRect(kLessonArea.right() - 48, 300, 48, 280) << "left";
+    QTest::newRow("no room on the left: right of the bar") << QRect(kLessonArea.left() + 10, 300, 48, 280) << "right";
+    QTest::newRow("low bar: clamped into the overlay") << QRect(kLessonArea.right() - 48, kLessonArea.bottom() - 60, 48, 280)
+                                                      << "left";
+}
+
+void TestDesktopToolbar::stylePopupPlacement()
+{
+    QFETCH(QRect, toolbarGeometry);
+    QFETCH(QString, side);
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    toolbar.setGeometry(toolbarGeometry);
+    toolbar.show();
+    toolbar.style();
+    CommandBarPopup *popup = toolbar.stylePopup();
+    QVERIFY(popup);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->parentWidget(), toolbar.overlay());
+    const QSize hint = popup->sizeHint();
+    const QRect placed(popup->pos(), hint);
+    const QPoint barInOverlay = toolbar.overlay()->mapFromGlobal(toolbar.mapToGlobal(QPoint(0, 0)));
+    if (side == "left")
+        QCOMPARE(placed.right() + 1 + 16, barInOverlay.x());
+    else
+        QCOMPARE(placed.left(), barInOverlay.x() + toolbar.width() + 16);
+    QVERIFY2(toolbar.overlay()->rect().contains(placed) || hint.height() > toolbar.overlay()->height(),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+}
+
+void TestDesktopToolbar::captureHidesTheToolsButKeepsTheInk()
+{
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    toolbar.show();
+    toolbar.annotate();
+    toolbar.style();
+    Canvas *overlay = toolbar.overlay();
+    bool barShown = true, popupShown = true, frameShown = true, overlayShown = false;
+    DesktopToolbar::setCaptureHooks(
+        [&] {
+            barShown = toolbar.isVisible();
+            popupShown = toolbar.stylePopup()->isVisible();
+            frameShown = overlay->isFrameVisible();
+            overlayShown = overlay->isVisible();
+            return QPixmap(16, 16);
+        },
+        [](const QPixmap &) { return 0; });
+    toolbar.capture();
+    QVERIFY(!barShown);
+    QVERIFY(!popupShown);
+    QVERIFY(!frameShown);
+    QVERIFY(overlayShown);
+    QVERIFY(toolbar.isVisible());
+    QVERIFY(toolbar.stylePopup()->isVisible());
+    QVERIFY(overlay->isFrameVisible());
+}
+
+void TestDesktopToolbar::captureChoices_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::newRow("closed: nothing") << 0;
+    QTest::newRow("save in file") << 1;
+    QTest::newRow("copy to clipboard") << 2;
+    QTest::newRow("send to the lesson") << 3;
+}
+
+void TestDesktopToolbar::captureChoices()
+{
+    QFETCH(int, choice);
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    QPixmap picture(40, 30);
+    picture.fill(Qt::red);
+    DesktopToolbar::setCaptureHooks([picture] { return picture; }, [choice](const QPixmap &) { return choice; });
+    QApplication::clipboard()->clear();
+    QSignalSpy saved(&toolbar, &DesktopToolbar::saveScreenshot);
+    QSignalSpy sent(&toolbar, &DesktopToolbar::imageCaptured);
+    toolbar.capture();
+    QCOMPARE(saved.size(), choice == 1 ? 1 : 0);
+    QCOMPARE(sent.size(), choice == 3 ? 1 : 0);
+    if (choice == 2)
+        QCOMPARE(QApplication::clipboard()->image().size(), QSize(40, 30));
+    else
+        QVERIFY(QApplication::clipboard()->image().isNull());
+    if (choice == 1)
+        QCOMPARE(saved.first().first().value<QPixmap>().size(), QSize(40, 30));
+}
+
+void TestDesktopToolbar::fingerDragsTheBarMouseDoesNot()
+{
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    toolbar.setGeometry(500, 200, 48, 280);
+    toolbar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+    const QRect start = toolbar.geometry();
+
+    QTest::mousePress(&toolbar, Qt::LeftButton, {}, QPoint(24, 4));
+    QTest::mouseMove(&toolbar, QPoint(60, 40));
+    QTest::mouseRelease(&toolbar, Qt::LeftButton, {}, QPoint(60, 40));
+    QCOMPARE(toolbar.geometry(), start);
+
+    QTouchDevice *device = QTest::createTouchDevice();
+    QTest::touchEvent(&toolbar, device).press(0, QPoint(24, 4), &toolbar);
+    QTest::touchEvent(&toolbar, device).move(0, QPoint(54, 24), &toolbar);
+    QTRY_COMPARE(toolbar.geometry(), start.translated(30, 20));
+    QTest::touchEvent(&toolbar, device).release(0, QPoint(54, 24), &toolbar);
+}
+
+void TestDesktopToolbar::sendToKelpaGoesToTheNextInsertPosition()
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    PagePtr page = window.canvas()->page();
+    QVERIFY(page);
+    QPixmap picture(200, 100);
+    picture.fill(Qt::blue);
+    DesktopToolbar::setCaptureHooks([picture] { return picture; }, [](const QPixmap &) { return 3; });
+    window.drawOnDesktop();
+    QVERIFY(window.desktopToolbar());
+    const int before = page->shapes().size();
+    window.desktopToolbar()->capture();
+    window.desktopToolbar()->capture();
+    DesktopToolbar::setCaptureHooks({}, {});
+    QCOMPARE(page->shapes().size(), before + 2);
+    const QRectF first = page->shapes().at(before)->boundingRect();
+    const QRectF second = page->shapes().at(before + 1)->boundingRect();
+    QVERIFY2(first.topLeft() != second.topLeft(), "the second picture lies on the first");
+    window.endDrawDesktop(window.desktopToolbar());
+}
+
+void TestDesktopToolbar::onlyListedInstrumentWindowsLeaveAndComeBack()
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window.showCalculator();
+    window.showAnalogClock();
+    Calculator *calculator = window.openCalculator();
+    QWidget *clock = window.openInstrument(QStringLiteral("analogClock"));
+    QVERIFY(calculator && clock);
+    QTRY_VERIFY(!calculator->isSliding() && !static_cast<Dialog *>(clock)->isSliding());
+    // A window the mode does not list.
+    auto *other = new Dialog(&window);
+    other->show();
+    const bool calculatorDeletes = calculator->testAttribute(Qt::WA_DeleteOnClose);
+    const bool clockDeletes = clock->testAttribute(Qt::WA_DeleteOnClose);
+
+    window.drawOnDesktop();
+    QVERIFY(window.instrumentHolder());
+    for (QWidget *moved : {static_cast<QWidget *>(calculator), clock}) {
+        QCOMPARE(moved->parentWidget(), static_cast<QWidget *>(window.instrumentHolder()));
+        QVERIFY(moved->isWindow());
+        QVERIFY(moved->isVisible());
+        QVERIFY(!static_cast<Dialog *>(moved)->isSliding());
+    }
+    QCOMPARE(other->parentWidget(), static_cast<QWidget *>(&window));
+    QCOMPARE(calculator->testAttribute(Qt::WA_DeleteOnClose), calculatorDeletes);
+    QCOMPARE(clock->testAttribute(Qt::WA_DeleteOnClose), clockDeletes);
+
+    window.endDrawDesktop(window.desktopToolbar());
+    QVERIFY(!window.desktopToolbar());
+    QVERIFY(!window.instrumentHolder());
+    for (QWidget *moved : {static_cast<QWidget *>(calculator), clock}) {
+        QCOMPARE(moved->parentWidget(), static_cast<QWidget *>(&window));
+        QVERIFY(!moved->isWindow());
+        QCOMPARE(moved->windowType(), Qt::SubWindow);
+        QVERIFY(moved->isVisible());
+        QVERIFY(!static_cast<Dialog *>(moved)->isSliding());
+    }
+    QCOMPARE(calculator->testAttribute(Qt::WA_DeleteOnClose), calculatorDeletes);
+    QCOMPARE(clock->testAttribute(Qt::WA_DeleteOnClose), clockDeletes);
+    QVERIFY(!dialogSlideSuppressed());
+}
+
+void TestDesktopToolbar::secondDrawOnDesktopReplacesTheBar()
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window.drawOnDesktop();
+    QPointer<DesktopToolbar> first = window.desktopToolbar();
+    first->annotate();
+    QPointer<Canvas> firstOverlay = first->overlay();
+    window.drawOnDesktop();
+    QVERIFY(window.desktopToolbar() != first.data());
+    QTRY_VERIFY(!first);
+    QVERIFY(!firstOverlay);
+    QPointer<DesktopToolbar> second = window.desktopToolbar();
+    // At the right edge of the lesson window, as wide as asked (the buttons
+    // may make it taller than asked).
+    QCOMPARE(second->geometry().x(), window.geometry().right() - 48);
+    QCOMPARE(second->width(), 48);
+    window.endDrawDesktop(second);
+    QTRY_VERIFY(!second);
+}
+
+void TestDesktopToolbar::minimizeEntersTheDesktopMode()
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window.minimize();
+    QVERIFY(window.desktopToolbar());
+    QVERIFY(window.desktopToolbar()->isVisible());
+    QVERIFY(window.isMinimized());
+    QPointer<DesktopToolbar> toolbar = window.desktopToolbar();
+    toolbar->backToMain();
+    QVERIFY(!window.desktopToolbar());
+    QVERIFY(!window.isMinimized());
+    QTRY_VERIFY(!toolbar);
+}
+
+QTEST_MAIN(TestDesktopToolbar)
+#include "TestDesktopToolbar.moc"
