@@ -116,13 +116,13 @@ int main(int argc, char **argv)
     auto apple = ShapeFactory::createPictureShape(picture(QColor(200, 40, 40), true), nullptr);
     auto orange = ShapeFactory::createPictureShape(picture(QColor(240, 140, 20), true), nullptr);
     auto brick = ShapeFactory::createPictureShape(picture(QColor(120, 120, 120), false), nullptr);
-    const QList<std::pair<ShapePtr, QPointF>> pieces = {
+    const QList<std::pair<ShapePtr, QPointF>> items = {
         {apple, QPointF(250, 550)}, {orange, QPointF(500, 550)}, {brick, QPointF(750, 550)}};
-    for (const auto &piece : pieces) {
-        if (auto *shape = qobject_cast<FramedShape *>(piece.first.get())) {
-            shape->setCenter(piece.second);
+    for (const auto &item : items) {
+        if (auto *shape = qobject_cast<FramedShape *>(item.first.get())) {
+            shape->setCenter(item.second);
             shape->setFrameSize(QSizeF(160, 120));
-            sorting->addShape(piece.first);
+            sorting->addShape(item.first);
         }
     }
     auto fruit = framed<Group>(QPointF(350, 262.5), QSizeF(600, 225));
