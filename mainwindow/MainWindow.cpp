@@ -24,7 +24,6 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/PageBar.h"
 #include "shapes/media/Image.h"
-#include "shapes/structured/ActivityQuestions.h"
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
 
@@ -579,10 +578,6 @@ void MainWindow::setCanvas(Canvas *canvas)
         connect(m_accountWidget, &AccountWidget::requestMenu, canvas, &Canvas::showAccountMenu, Qt::UniqueConnection);
 }
 
-void MainWindow::updateOffScreenBar(QRectF) {}
-
-void MainWindow::canvasContainerFocused(ContainerPtr) {}
-
 void MainWindow::changePage(int index)
 {
     Document *document = m_canvas ? m_canvas->document() : nullptr;
@@ -601,6 +596,8 @@ void MainWindow::changePage(int index)
     if (m_pageBar)
         m_pageBar->setCurrentPage(page);
     prepareNeighbourPages();
+    // The new page may hold a shape shown full screen.
+    updateFullScreen();
 }
 
 void MainWindow::addOrNextPage()
@@ -629,8 +626,6 @@ void MainWindow::nextPage()
         changePage(document->indexOf(m_canvas->page()) + 1);
 }
 
-void MainWindow::updateFullScreen() {}
-
 void MainWindow::exitKelpa()
 {
     closeLesson(false);
@@ -656,22 +651,3 @@ void MainWindow::backgroundAllPages(QPixmap image, QColor color)
         page->setBackground(Qt::transparent);
     }
 }
-
-void MainWindow::resetActivity()
-{
-    if (m_canvas && m_canvas->page())
-        m_canvas->page()->resetActivity();
-}
-
-void MainWindow::countQuestions(int &count)
-{
-    // The questions of the whole lesson: tags, correct cards and the shapes
-    // that groups accept (not every activity shape once).
-    if (Document *lesson = document())
-        count = activityQuestionCount(lesson->pages());
-    else
-        count = activityQuestionCount({m_canvas ? m_canvas->page() : nullptr});
-}
-
-void MainWindow::fillViewport(Image *) {}
-

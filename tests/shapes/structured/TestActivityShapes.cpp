@@ -11,7 +11,6 @@
 #include "document/Page.h"
 #include "online/FileDownloader.h"
 #include "shapes/media/Image.h"
-#include "shapes/structured/ActivityQuestions.h"
 #include "shapes/structured/Group.h"
 #include "shapes/structured/QuizCard.h"
 #include "shapes/structured/QuizToolbar.h"
@@ -812,25 +811,6 @@ private slots:
         QCOMPARE((QList<int>{back->total(), back->correct(), back->wrong()}), (QList<int>{0, 0, 0}));
         auto copy = std::dynamic_pointer_cast<ScoreBoard>(first->clone(false));
         QCOMPARE(copy->correct(), 0);
-    }
-
-    void questionsOfTheLesson()
-    {
-        Board board;
-        board.add<Tag>(QRectF(100, 100, 64, 64));
-        board.add<Tag>(QRectF(200, 100, 64, 64));
-        board.add<QuizCard>(QRectF(300, 100, 200, 300))->setCorrectAnswer(true);
-        board.add<QuizCard>(QRectF(550, 100, 200, 300));
-        board.add<ScoreBoard>(QRectF(800, 100, 240, 180));
-        auto other = std::make_shared<Page>();
-        auto group = std::make_shared<Group>();
-        auto a = loose<QuizCard>(QRectF(0, 400, 50, 50));
-        auto b = loose<QuizCard>(QRectF(100, 400, 50, 50));
-        for (const ShapePtr &shape : {ShapePtr(a), ShapePtr(b), ShapePtr(group)})
-            other->addShape(shape);
-        group->setAcceptedShapes({a, b});
-        // 2 tags + 1 correct card on the shown page, 2 accepted shapes on the other
-        QCOMPARE(activityQuestionCount({board.page, other}), 5);
     }
 
     // --- files -------------------------------------------------------------------------------
