@@ -1,5 +1,6 @@
 #include "sports/SportsField.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 #include "document/Command.h"
 #include "document/EraseCommand.h"
@@ -131,6 +132,8 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
             }
             player->setCenter(QPointF(x, y));
             player->setSize(QSizeF(kPlayerSize, kPlayerSize));
+            player->setTeam(guest ? 1 : 0);
+            player->setMember(QUuid(), i + 1);
             made.append(player);
         }
     }
@@ -140,7 +143,7 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
     made.append(ball);
     m_players = made;
     if (addToPage) {
-        if (auto *canvas = qobject_cast<Canvas *>(QObject::parent())) {
+        if (auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this))) {
             for (const ShapePtr &shape : made)
                 canvas->addShape(shape);
         }

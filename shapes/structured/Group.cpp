@@ -4,6 +4,7 @@
 #include "canvas/Canvas.h"
 #include "document/ArchiveContext.h"
 #include "document/ShapeFactory.h"
+#include "document/ToolOwner.h"
 #include "shapes/media/Image.h"
 #include "shapes/structured/InPlaceTextEdit.h"
 #include "ui/IconSet.h"
@@ -183,7 +184,7 @@ bool Group::isComplete() const
 
 void Group::dropShape(ShapePtr shape)
 {
-    Canvas *view = qobject_cast<Canvas *>(parent());
+    Canvas *view = canvas();
     if (!shape || !view)
         return;
     if (!liveAcceptedShapes().contains(shape)) {
@@ -272,7 +273,7 @@ void Group::paintThumbnail(QPainter *painter, const ShapePtr &shape, const QRect
 
 void Group::paintBox(QPainter *painter)
 {
-    if (!qobject_cast<Canvas *>(parent()))
+    if (!canvas())
         return;
     const QRectF r = boundingRect();
     QPen frame(lineWidth() > 0 ? lineColor() : QColor(Qt::transparent), lineWidth(), Qt::PenStyle(dashStyle()));
@@ -333,7 +334,7 @@ void Group::paint(QPainter *painter)
 
 void Group::paintDecorations(QPainter *painter)
 {
-    if (!qobject_cast<Canvas *>(parent()))
+    if (!canvas())
         return;
     const QRectF b = boundingRect();
     painter->save();
@@ -475,7 +476,7 @@ void GroupDragDrop::paint(QPainter *painter)
 
 void GroupDragDrop::finish(std::shared_ptr<Tool>)
 {
-    auto *view = qobject_cast<Canvas *>(parent());
+    Canvas *view = ToolOwner::canvasOf(this);
     if (!view || !m_group)
         return;
     const ShapePtr target = view->shapeAt(m_point, false);

@@ -19,7 +19,7 @@ InPlaceTextEdit *InPlaceTextEdit::open(FramedShape *shape, bool fresh, Setup set
 {
     if (!shape)
         return nullptr;
-    auto *canvas = qobject_cast<Canvas *>(shape->parent());
+    Canvas *canvas = shape->canvas();
     if (!canvas)
         return nullptr;
     auto *edit = new InPlaceTextEdit(shape, canvas, std::move(setup));

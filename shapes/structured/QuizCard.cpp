@@ -225,7 +225,7 @@ bool QuizCard::tap(QPointF point, ShapePtr)
 
 bool QuizCard::activate(QPointF)
 {
-    Canvas *view = qobject_cast<Canvas *>(parent());
+    Canvas *view = canvas();
     if (!view)
         return false;
     const bool first = !m_answered;
@@ -293,7 +293,7 @@ void QuizCard::startEditing(bool fresh)
     setup.text = [this] { return m_text; };
     setup.setText = [this](const QString &text) { setText(text); };
     setup.makeToolbar = [this, fresh](const QRectF &editorRect) -> QWidget * {
-        auto *toolbar = new QuizToolbar(qobject_cast<QWidget *>(parent()));
+        auto *toolbar = new QuizToolbar(canvas());
         placeToolbar(toolbar, editorRect, fresh);
         toolbar->setCorrectChecked(m_correctAnswer);
         toolbar->show();
