@@ -186,7 +186,7 @@ void MainWindow::countQuestions(int &count)
             else if (qobject_cast<Tag *>(shape.get()))
                 ++count;
             else if (auto *group = qobject_cast<Group *>(shape.get()))
-                count += group->acceptedShapes().size();
+                count += group->questionCount(); // its accepted shapes still on the page
         }
     }
 }

@@ -1,7 +1,16 @@
 #include "shapes/structured/Tag.h"
 
 #include "canvas/ActivityShapes.h"
+#include "canvas/Canvas.h"
+#include "canvas/TextEditorCount.h"
 #include "document/ShapeFactory.h"
+#include "shapes/structured/InPlaceTextEdit.h"
+#include "ui/IconSet.h"
+
+#include <QJsonObject>
+#include <QPainter>
+
+#include <algorithm>
 
 Tag::Tag(QObject *parent)
     : FramedShape(parent)
@@ -10,10 +19,7 @@ Tag::Tag(QObject *parent)
 
 Tag::Tag(const Tag &other)
     : FramedShape(other)
-    , m_matchState(other.m_matchState)
     , m_text(other.m_text)
-    , m_dropIndex(other.m_dropIndex)
-    , m_answerIndex(other.m_answerIndex)
 {
 }
 
@@ -22,19 +28,144 @@ ShapePtr Tag::clone(bool)
     return std::make_shared<Tag>(*this);
 }
 
+bool Tag::eventFilter(QObject *watched, QEvent *event)
+{
+    if (InPlaceTextEdit::isReturnPress(event)) {
+        emit enterPressed();
+        return true;
+    }
+    return FramedShape::eventFilter(watched, event);
+}
+
+void Tag::finish(std::shared_ptr<Tool> self)
+{
+    const QRectF b = boundingRect();
+    QSizeF size = b.size();
+    if (size.width() < controlButtonSize())
+        size.setWidth(2 * controlButtonSize());
+    if (size.height() < controlButtonSize())
+        size.setHeight(2 * controlButtonSize());
+    if (size != b.size())
+        setBoundingRect(QRectF(b.topLeft(), size));
+    FramedShape::finish(self);
+    startEditing(true);
+}
+
+void Tag::save(QJsonObject &json)
+{
+    FramedShape::save(json);
+    json.insert(QStringLiteral("text"), m_text);
+}
+
+void Tag::load(const QJsonObject &json)
+{
+    FramedShape::load(json);
+    m_text = json.value(QStringLiteral("text")).toString();
+}
+
 QString Tag::typeName() const
 {
     return QStringLiteral("tag");
 }
 
-bool Tag::canGoFullScreen() const
+QRectF Tag::itemRect() const
 {
-    return false;
+    const double w = lineWidth();
+    return boundingRect().adjusted(-w, -w, w, w);
+}
+
+void Tag::setMatchState(int state)
+{
+    m_matchState = state;
+    update(true);
+    repaint();
+}
+
+QRectF Tag::discRect(const QRectF &r)
+{
+    const double d = std::min(r.width(), r.height()) / 6;
+    return r.adjusted(2 * d, 1.5 * d, -2 * d, -2.5 * d);
+}
+
+void Tag::paintMarker(QPainter *painter)
+{
+    const QRectF r = boundingRect();
+    drawIcon(painter, activityTagMarkerRedIcon, r, Qt::transparent);
+    painter->setPen(Qt::NoPen);
+    if (m_matchState == MatchedCorrectly)
+        painter->setBrush(QColor(Qt::green));
+    else if (m_placedLabelIndex >= 0)
+        painter->setBrush(QColor(Qt::red));
+    else
+        painter->setBrush(Qt::NoBrush);
+    const QRectF disc = discRect(r);
+    painter->drawEllipse(disc);
+    if (m_placedLabelIndex >= 0) {
+        painter->setPen(QColor(Qt::black));
+        painter->setFont(QFont(QStringLiteral("Lato Semibold"), 14));
+        painter->drawText(disc, Qt::AlignCenter, QString::number(m_placedLabelIndex + 1));
+    }
+}
+
+void Tag::paintContent(QPainter *painter)
+{
+    if (m_editing)
+        return;
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    paintMarker(painter);
+}
+
+void Tag::paint(QPainter *painter)
+{
+    if (hasQuickItem() && !isExporting())
+        return;
+    const QRectF b = boundingRect();
+    if (m_editing || b.width() < 5 || b.height() < 5)
+        return;
+    painter->save();
+    // An exported or printed page shows the marker turned like on the board.
+    if (angle() != 0)
+        rotatePainter(painter, angle(), b.center().x(), b.center().y());
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    paintMarker(painter);
+    painter->restore();
+}
+
+void Tag::paintDecorations(QPainter *painter)
+{
+    const QRectF b = boundingRect();
+    if (openTextEditors() > 0 || b.width() < 5 || b.height() < 5)
+        return;
+    painter->save();
+    if (angle() != 0)
+        rotatePainter(painter, angle(), b.center().x(), b.center().y());
+    drawIcon(painter, textshapeIcon, controlButtonRect(), Qt::transparent);
+    painter->restore();
+}
+
+void Tag::paintSelection(QPainter *painter)
+{
+    if (openTextEditors() > 0)
+        return;
+    FramedShape::paintSelection(painter);
+}
+
+bool Tag::tap(QPointF point, ShapePtr)
+{
+    if (controlButtonAt(point, 1) != 0)
+        return false;
+    startEditing(false);
+    return true;
 }
 
 bool Tag::creatableByTap() const
 {
     return true;
+}
+
+bool Tag::isLocked() const
+{
+    return m_editing || FramedShape::isLocked();
 }
 
 bool Tag::isActivityShape() const
@@ -47,20 +178,38 @@ bool Tag::needsTagList() const
     return true;
 }
 
-void Tag::setMatchState(int state)
+void Tag::resetActivity()
 {
-    m_matchState = state;
+    m_matchState = NotPlaced;
+    m_placedOnIndex = -1;
+    m_placedLabelIndex = -1;
     update(true);
     repaint();
 }
 
-void Tag::resetActivity()
+bool Tag::canGoFullScreen() const
 {
-    m_matchState = NotPlaced;
-    m_dropIndex = -1;
-    m_answerIndex = -1;
-    update(true);
-    repaint();
+    return false;
+}
+
+int Tag::controlButtonCount() const
+{
+    return 1;
+}
+
+void Tag::startEditing(bool fresh)
+{
+    InPlaceTextEdit::Setup setup;
+    setup.frameless = true;
+    setup.setEditing = [this](bool editing) { m_editing = editing; };
+    setup.text = [this] { return m_text; };
+    setup.setText = [this](const QString &text) { setText(text); };
+    setup.ended = [this] {
+        if (Canvas *view = canvas())
+            view->relayoutTagList();
+    };
+    if (InPlaceTextEdit *edit = InPlaceTextEdit::open(this, fresh, std::move(setup)))
+        connect(this, &Tag::enterPressed, edit, &InPlaceTextEdit::finish);
 }
 
 namespace {

@@ -2,7 +2,14 @@
 
 #include "document/FramedShape.h"
 
-/// A tag that pupils place on the page during the activity.
+#include <QString>
+
+/// A numbered marker on the page with a label text. The marker is a red pin;
+/// its label is not drawn on it but in the page's tag list. During the page
+/// activity the learners drop the list's rows on the markers: a marker then
+/// shows the number of the label dropped on it, on a green disc when that is
+/// its own label and on a red disc when not. Only the text is saved; the
+/// match state and the two positions are activity state.
 /// Made empty by the shape factory and filled by load().
 class Tag : public FramedShape
 {
@@ -12,37 +19,65 @@ public:
     explicit Tag(QObject *parent = nullptr);
     Tag(const Tag &other);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void finish(std::shared_ptr<Tool> self) override;
+    void paint(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
     QString typeName() const override;
-    bool canGoFullScreen() const override;
+    void paintDecorations(QPainter *painter) override;
+    void paintSelection(QPainter *painter) override;
+    void paintContent(QPainter *painter) override;
+    QRectF itemRect() const override;
+    bool tap(QPointF point, ShapePtr self) override;
     bool creatableByTap() const override;
+    bool isLocked() const override;
     bool isActivityShape() const override;
     bool needsTagList() const override;
-    /// Back to no match and no indexes, repainted.
     void resetActivity() override;
+    bool canGoFullScreen() const override;
+    int controlButtonCount() const override;
+
+    QString text() const { return m_text; }
+    void setText(const QString &text) { m_text = text; }
+    bool isEditing() const { return m_editing; }
 
     /// Where the tag was placed in the activity.
     enum MatchState { NotPlaced = 0, MatchedCorrectly = 1, MatchedWrongly = 2 };
     int matchState() const { return m_matchState; }
-    /// Sets the match state and repaints.
+    /// Stores the state and re-renders the marker.
     void setMatchState(int state);
+    /// Position in the tag list of the marker this tag's label was last
+    /// dropped on; -1 none.
+    int placedOnIndex() const { return m_placedOnIndex; }
+    void setPlacedOnIndex(int index) { m_placedOnIndex = index; }
+    /// Position in the tag list of the label last dropped on this marker;
+    /// -1 none. The marker shows it + 1.
+    int placedLabelIndex() const { return m_placedLabelIndex; }
+    void setPlacedLabelIndex(int index) { m_placedLabelIndex = index; }
+    /// The tag list's names for the two positions.
+    int dropIndex() const { return m_placedOnIndex; }
+    void setDropIndex(int index) { m_placedOnIndex = index; }
+    int answerIndex() const { return m_placedLabelIndex; }
+    void setAnswerIndex(int index) { m_placedLabelIndex = index; }
 
-    /// The tag's text as the tag list shows it.
-    QString text() const { return m_text; }
-    void setText(const QString &text) { m_text = text; }
+    /// Opens the in-place edit of the label (fresh: right after creation).
+    void startEditing(bool fresh);
 
-    /// Position, in the tag list's order, of the tag this tag's row was last
-    /// dropped on; -1 when none.
-    int dropIndex() const { return m_dropIndex; }
-    void setDropIndex(int index) { m_dropIndex = index; }
-    /// Position, in the tag list's order, of the row last dropped on this
-    /// tag; -1 when none.
-    int answerIndex() const { return m_answerIndex; }
-    void setAnswerIndex(int index) { m_answerIndex = index; }
+    /// The marker's number disc inside the rectangle `r`.
+    static QRectF discRect(const QRectF &r);
+
+signals:
+    /// Return was pressed in the label's editor: the edit ends.
+    void enterPressed();
 
 private:
-    int m_matchState = NotPlaced;
+    void paintMarker(QPainter *painter);
+
     QString m_text;
-    int m_dropIndex = -1;
-    int m_answerIndex = -1;
+    bool m_editing = false;
+    int m_matchState = NotPlaced;
+    int m_placedOnIndex = -1;
+    int m_placedLabelIndex = -1;
 };

@@ -349,6 +349,8 @@ void TestCanvasPage::checkActivityCompleted_data()
         return PageScenario([complete](Canvas &canvas, Page &page) {
             auto shape = std::make_shared<Group>(&canvas);
             auto member = makeBox(canvas, QPointF(10, 10));
+            // Only accepted shapes on the group's page take part.
+            page.addShape(member);
             shape->setAcceptedShapes({member});
             if (complete)
                 shape->addCorrectShape(member);

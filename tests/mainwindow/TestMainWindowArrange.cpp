@@ -148,8 +148,11 @@ private slots:
         placed<Tag>(second, canvas, QRectF(0, 200, 80, 40));
         auto group = placed<Group>(second, canvas, QRectF(300, 300, 200, 200));
         QList<ShapePtr> accepted;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             accepted << std::make_shared<ScoreBoard>(canvas);
+            // only accepted shapes on the group's page take part
+            second.addShape(accepted.last());
+        }
         group->setAcceptedShapes(accepted);
         int count = -1;
         window.countQuestions(count);
