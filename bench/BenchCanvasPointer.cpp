@@ -54,8 +54,9 @@ PagePtr makePage(QObject *canvas, int strokes)
 {
     QRandomGenerator random(7);
     auto page = std::make_shared<Page>();
-    // --orphans: the resting strokes are no QObject children of the canvas
-    // (shows what Qt's walk over the widget's children costs each paint).
+    // --orphans: the resting strokes have no QObject parent at all (they
+    // normally live under the canvas's ToolOwner, never as widget children,
+    // which Qt would walk at every paint).
     const bool orphans = qApp->arguments().contains(QStringLiteral("--orphans"));
     for (int i = 0; i < strokes; ++i)
         page->addShape(makeStroke(orphans ? nullptr : canvas, random));

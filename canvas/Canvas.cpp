@@ -4,6 +4,7 @@
 #include "canvas/ActivityShapes.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/ThumbnailDragDrop.h"
+#include "document/ToolOwner.h"
 #include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
 #include "document/Container.h"
@@ -58,6 +59,10 @@ Canvas::Canvas(QWidget *parent)
     , m_lineWidth(defaultLineWidth())
     , m_lineColor(defaultLineColor())
 {
+    // Shapes and tools made with the canvas as parent live under this owner:
+    // Qt walks a widget's children on every paint, and a page may hold
+    // thousands of shapes.
+    new ToolOwner(this);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     initPointerRouting();
@@ -80,8 +85,10 @@ Canvas::~Canvas()
     m_selection.clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
-    const QObjectList children = this->children();
-    for (QObject *child : children) {
+    QObjectList children = this->children();
+    if (QObject *owner = ToolOwner::parentFor(this); owner != this)
+        children += owner->children();
+    for (QObject *child : qAsConst(children)) {
         if (qobject_cast<Tool *>(child))
             child->setParent(nullptr);
     }

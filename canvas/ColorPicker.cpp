@@ -1,5 +1,6 @@
 #include "canvas/ColorPicker.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 
 #include <QImage>
@@ -13,7 +14,7 @@ ColorPicker::~ColorPicker() = default;
 
 void ColorPicker::addPoint(QPointF point, double)
 {
-    auto *canvas = qobject_cast<Canvas *>(parent());
+    auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     const QImage &image = Canvas::colorPickImage();
     if (!canvas || image.isNull())
         return;
@@ -34,7 +35,7 @@ void ColorPicker::addPoint(QPointF point, double)
 
 void ColorPicker::finish(std::shared_ptr<Tool>)
 {
-    auto *canvas = qobject_cast<Canvas *>(parent());
+    auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     if (!canvas || Canvas::colorPickImage().isNull() || !m_color.isValid())
         return;
     emit canvas->colorPicked(m_color);

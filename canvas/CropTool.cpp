@@ -1,5 +1,6 @@
 #include "canvas/CropTool.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 #include "document/Shape.h"
 
@@ -30,7 +31,7 @@ void CropTool::finish(std::shared_ptr<Tool>)
 {
     if (m_start.isNull())
         return;
-    if (auto *canvas = qobject_cast<Canvas *>(parent()))
+    if (auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this)))
         canvas->setCropRect(boundingRect(), targetAngle());
 }
 

@@ -1,5 +1,6 @@
 #include "canvas/Eraser.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 #include "document/Container.h"
 #include "document/Page.h"
@@ -109,7 +110,7 @@ QRectF Eraser::boundingRect() const
 
 void Eraser::finish(std::shared_ptr<Tool>)
 {
-    auto *canvas = qobject_cast<Canvas *>(parent());
+    auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     if (!canvas)
         return;
     // Ordered by identity: the order in which hit shapes are handled does not

@@ -16,10 +16,14 @@ int overlayCounter = 0;
 // without paint is all zero; otherwise only the alpha byte counts).
 bool holdsPaint(const quint32 *pixels, int count, quint32 mask)
 {
+    // Blocks of 64 pixels are ORed without a branch, which the compiler turns
+    // into vector code; the whole overlay is scanned at every refresh.
+    constexpr int block = 64;
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const quint32 any = pixels[i] | pixels[i + 1] | pixels[i + 2] | pixels[i + 3] | pixels[i + 4]
-            | pixels[i + 5] | pixels[i + 6] | pixels[i + 7];
+    for (; i + block <= count; i += block) {
+        quint32 any = 0;
+        for (int j = 0; j < block; ++j)
+            any |= pixels[i + j];
         if (any & mask)
             return true;
     }

@@ -1,5 +1,6 @@
 #include "canvas/SelectionLasso.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 
 #include <QPainter>
@@ -21,7 +22,7 @@ void SelectionLasso::finish(std::shared_ptr<Tool>)
 {
     if (m_start.isNull())
         return;
-    if (auto *canvas = qobject_cast<Canvas *>(parent()))
+    if (auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this)))
         canvas->selectInRect(boundingRect());
 }
 

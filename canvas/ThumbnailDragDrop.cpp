@@ -1,5 +1,6 @@
 #include "canvas/ThumbnailDragDrop.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/ActivityShapes.h"
 #include "canvas/Canvas.h"
 #include "document/Shape.h"
@@ -23,7 +24,7 @@ void ThumbnailDragDrop::addPoint(QPointF point, double)
 
 void ThumbnailDragDrop::finish(std::shared_ptr<Tool>)
 {
-    auto *canvas = qobject_cast<Canvas *>(parent());
+    auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     if (!canvas)
         return;
     const ShapePtr target = canvas->shapeAt(m_position, false);

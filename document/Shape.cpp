@@ -1,6 +1,7 @@
 #include "document/Shape.h"
 
 #include "document/ShapeHost.h"
+#include "document/ToolOwner.h"
 #include "document/HandleDrag.h"
 #include "document/ShapeState.h"
 #include "document/StyleState.h"
@@ -61,7 +62,7 @@ Shape::~Shape()
 
 ShapeHost *Shape::host() const
 {
-    return dynamic_cast<ShapeHost *>(parent());
+    return ToolOwner::hostOf(this);
 }
 
 Canvas *Shape::canvas() const

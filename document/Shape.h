@@ -46,8 +46,8 @@ Q_DECLARE_INTERFACE(TexturePainter, "org.kelpalumo.TexturePainter")
 /// serves the shape's texture to its QML item as "image://PixmapProvider/<n>".
 ///
 /// Ownership: pages, commands and the canvas hold shapes through ShapePtr.
-/// The QObject parent is the canvas that shows the shape and is only used to
-/// reach it as the shape's ShapeHost (a shape without a host parent skips
+/// The QObject parent is the ToolOwner of the canvas that shows the shape, only
+/// used to reach it as the shape's ShapeHost (a shape without a host skips
 /// everything that needs the canvas). The shape owns and deletes its quick item and adorner item.
 /// GUI thread only.
 class Shape : public Tool, public TexturePainter
@@ -299,7 +299,7 @@ public:
     void exitFullScreen(PagePtr page);
     CommandBarButton *makeContextButton(const QString &name, Shape *shape, void (Shape::*action)());
 
-    /// The view this shape is shown on (its QObject parent), or null.
+    /// The view this shape is shown on (through its QObject parent), or null.
     ShapeHost *host() const;
     /// The canvas this shape is shown on (its host), or null; for the folders
     /// above canvas/, which know the Canvas class.

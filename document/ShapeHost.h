@@ -24,9 +24,9 @@ struct StyleState;
 /// shape makes of the window (page navigation, minimising, a short notice).
 ///
 /// document/ is the model core and knows no view: a shape reaches its host
-/// through its QObject parent (Shape::host()), commands get it from their
-/// caller. The canvas (canvas/Canvas) is the one implementation; folders above
-/// the canvas reach the Canvas itself through canvas() (Shape::canvas()).
+/// through its QObject parent, its host's ToolOwner (Shape::host());
+/// commands get it from their caller. Canvas is the one implementation;
+/// folders above the canvas reach the Canvas through canvas() (Shape::canvas()).
 /// Coordinates are canvas pixels. GUI thread only.
 class ShapeHost
 {

@@ -2,6 +2,7 @@
 
 #include "document/Shape.h"
 
+#include "document/ToolOwner.h"
 #include "document/LambdaCommand.h"
 #include "document/LinkOpener.h"
 #include "document/Page.h"
@@ -170,7 +171,7 @@ QList<CommandBarButton *> Shape::contextButtons()
 CommandBarButton *Shape::makeContextButton(const QString &name, Shape *shape, void (Shape::*action)())
 {
     QPointer<Shape> guard(shape);
-    return ShapeHooks::makeContextButton(name, qobject_cast<QWidget *>(shape->parent()), [guard, action] {
+    return ShapeHooks::makeContextButton(name, qobject_cast<QWidget *>(ToolOwner::viewOf(shape)), [guard, action] {
         if (guard)
             (guard.data()->*action)();
     });

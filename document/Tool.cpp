@@ -1,5 +1,7 @@
 #include "document/Tool.h"
 
+#include "document/ToolOwner.h"
+
 #include <QPainter>
 
 namespace {
@@ -7,7 +9,7 @@ bool exportingFlag = false;
 }
 
 Tool::Tool(QObject *parent)
-    : QObject(parent)
+    : QObject(ToolOwner::parentFor(parent))
 {
 }
 

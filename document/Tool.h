@@ -15,8 +15,8 @@ class QPainter;
 /// The canvas feeds a tool the points of one gesture (canvas pixels), asks how
 /// to repaint while the gesture runs, tells it when the gesture ends and paints
 /// it into the canvas buffer, thumbnails and exports. Tools are owned through
-/// shared pointers; the QObject parent (the canvas widget) is used only to
-/// reach the canvas, never to delete the tool. GUI thread only.
+/// shared pointers; the QObject parent (the canvas's ToolOwner) is used only
+/// to reach the canvas, never to delete the tool. GUI thread only.
 class Tool : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "instruments/VideoMagnifier.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 #include "document/ArchiveContext.h"
 #include "document/Page.h"
@@ -71,7 +72,7 @@ bool VideoMagnifier::needsOwnItem() const
 
 QQuickItem *VideoMagnifier::createQuickItem()
 {
-    auto *c = qobject_cast<Canvas *>(parent());
+    auto *c = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     QQmlContext *context = c ? c->rootContext() : nullptr;
     if (!context)
         return nullptr;

@@ -54,6 +54,7 @@ CommandBarButton *MainWindow::makeToggleButton(const QString &name, void (MainWi
 
 void MainWindow::buttonReleasing(const QString &commandId)
 {
+    // "tool_task" covers "tool_taskboard" too.
     for (const char *prefix : {"draw_", "shapes_", "text_", "tool_task"}) {
         if (commandId.startsWith(QLatin1String(prefix)))
             return;
@@ -61,8 +62,9 @@ void MainWindow::buttonReleasing(const QString &commandId)
     cancelTool();
 }
 
-void MainWindow::buildCatalogue()
+void MainWindow::buildCatalogue(const Edition &features)
 {
+    m_catalogueFeatures = &features;
     m_commandBar->homeButton()->setButtonsFactory([this] {
         return QList<CommandBarButton *>{makeButton(QStringLiteral("home_save_direct"), &MainWindow::homeSaveDirect),
                                          makeButton(QStringLiteral("home_save"), &MainWindow::homeSaveAs),

@@ -19,11 +19,6 @@ const Edition *&catalogueEditionOverride()
     return override;
 }
 
-const Edition &catalogueEdition()
-{
-    return catalogueEditionOverride() ? *catalogueEditionOverride() : *edition;
-}
-
 QString categoryIcon(const char *name)
 {
     return QStringLiteral(":/icons/svg/%1.svg").arg(QLatin1String(name));
@@ -34,6 +29,11 @@ QString categoryIcon(const char *name)
 void MainWindow::setCatalogueEdition(const Edition *edition)
 {
     catalogueEditionOverride() = edition;
+}
+
+const Edition &MainWindow::catalogueEdition()
+{
+    return catalogueEditionOverride() ? *catalogueEditionOverride() : *edition;
 }
 
 StylePopup *MainWindow::stylePopup() const
@@ -59,7 +59,7 @@ void MainWindow::addStyleCategory()
 
 void MainWindow::addContentCategories()
 {
-    const Edition &features = catalogueEdition();
+    const Edition &features = *m_catalogueFeatures;
     const auto plain = [this](const char *name, const char *icon, void (MainWindow::*operation)()) {
         CommandBarButton *button = m_commandBar->addButton(QLatin1String(name), categoryIcon(icon));
         connect(button, &CommandBarButton::clicked, this, operation);
@@ -76,6 +76,7 @@ void MainWindow::addContentCategories()
     plain("map", "map", &MainWindow::insertMap);
     plain("web", "web", &MainWindow::showBookmarks);
     addScreenCategory();
+    addLayoutCategory();
 
     CommandBarButton *tool = m_commandBar->addButton(QStringLiteral("tool"), categoryIcon("tool_calc"));
     tool->setButtonsFactory([this] { return makeToolButtons(); });
@@ -95,7 +96,9 @@ void MainWindow::addContentCategories()
 
 QList<CommandBarButton *> MainWindow::makeToolButtons()
 {
-    const Edition &features = catalogueEdition();
+    // The switches of the edition the bar was built with, whenever the
+    // popup is first opened.
+    const Edition &features = *m_catalogueFeatures;
     const auto open = [this](const QString &type) { return [this, type] { return openInstrument(type) != nullptr; }; };
     QList<CommandBarButton *> buttons{
         makeButton(QStringLiteral("tool_calc"), &MainWindow::showCalculator,
@@ -126,5 +129,9 @@ QList<CommandBarButton *> MainWindow::makeToolButtons()
                               [this] { return openEquipmentDialog() != nullptr; });
     if (features.hasSport())
         buttons << makeButton(QStringLiteral("sport_team_roster"), &MainWindow::insertTeamRoster);
+    if (features.hasProjects()) {
+        buttons << makeToggleButton(QStringLiteral("tool_task"), &MainWindow::toggleTaskTool)
+                << makeToggleButton(QStringLiteral("tool_taskboard"), &MainWindow::toggleTaskBoardTool);
+    }
     return buttons;
 }

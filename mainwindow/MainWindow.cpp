@@ -578,10 +578,6 @@ void MainWindow::setCanvas(Canvas *canvas)
         connect(m_accountWidget, &AccountWidget::requestMenu, canvas, &Canvas::showAccountMenu, Qt::UniqueConnection);
 }
 
-void MainWindow::updateOffScreenBar(QRectF) {}
-
-void MainWindow::canvasContainerFocused(ContainerPtr) {}
-
 void MainWindow::changePage(int index)
 {
     Document *document = m_canvas ? m_canvas->document() : nullptr;
@@ -600,6 +596,8 @@ void MainWindow::changePage(int index)
     if (m_pageBar)
         m_pageBar->setCurrentPage(page);
     prepareNeighbourPages();
+    // The new page may hold a shape shown full screen.
+    updateFullScreen();
 }
 
 void MainWindow::addOrNextPage()
@@ -628,8 +626,6 @@ void MainWindow::nextPage()
         changePage(document->indexOf(m_canvas->page()) + 1);
 }
 
-void MainWindow::updateFullScreen() {}
-
 void MainWindow::exitKelpa()
 {
     closeLesson(false);
@@ -655,24 +651,3 @@ void MainWindow::backgroundAllPages(QPixmap image, QColor color)
         page->setBackground(Qt::transparent);
     }
 }
-
-void MainWindow::resetActivity()
-{
-    if (m_canvas && m_canvas->page())
-        m_canvas->page()->resetActivity();
-}
-
-void MainWindow::countQuestions(int &count)
-{
-    count = 0;
-    const PagePtr page = m_canvas ? m_canvas->page() : nullptr;
-    if (!page)
-        return;
-    for (const ShapePtr &shape : page->shapes()) {
-        if (shape && shape->isActivityShape())
-            ++count;
-    }
-}
-
-void MainWindow::fillViewport(Image *) {}
-

@@ -19,6 +19,8 @@
 #include <QString>
 
 #include <functional>
+#include <list>
+#include <memory>
 
 class AccountWidget;
 class BulletsWidget;
@@ -26,6 +28,7 @@ class AnalogClockTool;
 class AnalogStopwatchTool;
 class CommandBar;
 class CommandBarButton;
+class CommandBarPopup;
 class Calculator;
 class DigitalClock;
 class Stopwatch;
@@ -53,6 +56,7 @@ class CurtainOverlay;
 class SpotlightOverlay;
 class RulerOverlay;
 class ScreenRecorder;
+class GestureCommand;
 class DesktopToolbar;
 
 // The lesson window: one per open lesson. It owns the lesson's Document and
@@ -511,7 +515,7 @@ private:
     void toggleAutoShapeTool(int kind, int shapeType, const QString &commandId);
     int m_activeToolKind = 0;
     // The command catalogue: the bar's categories and their popups.
-    void buildCatalogue();
+    void buildCatalogue(const Edition &features);
     CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)());
     CommandBarButton *makeButton(const QString &name, void (MainWindow::*operation)(), std::function<bool()> activePredicate);
     CommandBarButton *makeToggleButton(const QString &name, void (MainWindow::*operation)(const QString &));
@@ -675,6 +679,74 @@ private:
     ScreenRecorder *m_screenRecorder = nullptr;
     CommandBarButton *m_screenVideoButton = nullptr;
 
+    // --- structured-shape tools and layout commands (MainWindowArrange.cpp) ---
+public slots:
+    // Tools that put task cards, task boards, ward schedule tables, tags,
+    // quiz cards, groups and score boards on the page, one per drag.
+    void toggleTaskTool(const QString &commandId);
+    void toggleTaskBoardTool(const QString &commandId);
+    void toggleGridTool(const QString &commandId);
+    void toggleTagTool(const QString &commandId);
+    void toggleQuizTool(const QString &commandId);
+    void toggleGroupTool(const QString &commandId);
+    void toggleScoreBoardTool(const QString &commandId);
+    /// Animate the current page's movable shapes into the free canvas area
+    /// in a grid, in a row, or at random; each is one undo step.
+    void arrangeGrid();
+    void arrangeLine();
+    void scatterShapes();
+    /// Stacking order of the canvas's selection (not recorded in the history).
+    void sendToBack();
+    void sendToFront();
+    void moveDown();
+    void moveUp();
+    /// Flip the canvas's rotation (scale) lock; the new state is signalled.
+    void rotationLock();
+    void scaleLock();
+
+signals:
+    void rotationLockToggled(bool locked);
+    void scaleLockToggled(bool locked);
+
+public:
+    /// The edition whose feature switches a new window's catalogue reads:
+    /// the one given to setCatalogueEdition, else the program's own.
+    static const Edition &catalogueEdition();
+
+private:
+    // A gesture step holding every shape of the current page as it is now.
+    std::shared_ptr<GestureCommand> captureArrangement();
+    // Runs one of the page's arrangements and records it when it has ended.
+    void arrange(void (Page::*arrangement)(QRect, std::function<void()>));
+    void addLayoutCategory();
+    // Arrangements whose animation still runs, recorded when it ends.
+    std::list<std::shared_ptr<GestureCommand>> m_pendingArrangements;
+    // The feature switches the catalogue was built with (never null once built).
+    const Edition *m_catalogueFeatures = nullptr;
+
+    // --- context popups and canvas reactions (MainWindowPopups.cpp) ---
+public:
+    /// The button popup of the shape shown full screen, or null.
+    CommandBarPopup *fullScreenPopup() const;
+    /// The popup that keeps the buttons of a selected shape reaching beyond
+    /// the canvas within reach, and that shape; null when none.
+    CommandBarPopup *offScreenPopup() const;
+    ShapePtr offScreenShape() const { return m_offScreenShape; }
+    void showOffScreenPopup(ShapePtr shape);
+    /// Places the off-screen popup at the lower-left of `inner` (canvas
+    /// pixels), kept 20 px inside the canvas.
+    void placeOffScreenPopup(QRect inner);
+    void hideOffScreenPopup();
+    /// A video chat shape centred at (400, 300), 800 x 600 (undoable).
+    void insertVideoChat();
+
+private:
+    // Leaving full screen gives the QML scene the whole window again;
+    // coming back from minimised ends drawing on the desktop.
+    void changeEvent(QEvent *event) override;
+    QPointer<CommandBarPopup> m_fullScreenPopup;
+    QPointer<CommandBarPopup> m_offScreenPopup;
+    ShapePtr m_offScreenShape;
     // --- draw on desktop (MainWindowDesktop.cpp) ---
 public slots:
     /// Minimises the window and offers the desktop tool bar; the instrument

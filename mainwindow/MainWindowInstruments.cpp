@@ -13,17 +13,10 @@
 #include "instruments/DigitalClock.h"
 #include "instruments/Stopwatch.h"
 #include "instruments/TrafficLight.h"
-#include "shapes/ink/Text.h"
 
 #include <QPointer>
-#include <QTextDocument>
 
 namespace {
-
-/// Extra width of a text box over its text, so the last letter never wraps.
-constexpr double kTextBoxSlack = 15;
-/// Where the calculator's text lands on the page (its top-left corner).
-constexpr QPointF kCalcTextPosition(40, 40);
 
 /// Moves `widget` so that its centre is the centre of `window`'s rectangle.
 void centreOver(QWidget *widget, const QWidget *window)
@@ -240,21 +233,4 @@ void MainWindow::instrumentRejected()
         m_openInstruments.remove(instrument->typeName());
     widget->deleteLater();
     refreshPopups();
-}
-
-void MainWindow::addCalcText(const QString &expression)
-{
-    if (!m_canvas || !m_canvas->page())
-        return;
-    auto text = std::make_shared<Text>(m_canvas);
-    text->setHtml(expression);
-    m_canvas->addShape(text);
-    // The box fits its text: the text's natural width, plus a little slack.
-    QTextDocument *content = text->document();
-    content->adjustSize();
-    QSizeF size = content->size();
-    size.rwidth() += kTextBoxSlack;
-    text->setBoundingRect(QRectF(kCalcTextPosition, size));
-    m_canvas->selectShape(text, true);
-    m_canvas->updateShape(text);
 }

@@ -8,9 +8,11 @@
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
+#include "mainwindow/DesktopToolbar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindowStateChangeEvent>
 
 void MainWindow::createCommandBar()
 {
@@ -29,7 +31,7 @@ void MainWindow::createCommandBar()
         if (Document *lesson = document())
             lesson->redo();
     });
-    buildCatalogue();
+    buildCatalogue(catalogueEdition());
     m_commandBar->show();
     layoutCommandBar();
 }
@@ -169,7 +171,24 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         if (ctrlOnly && m_canvas)
             m_canvas->logUnloadedVideos();
         break;
+    case Qt::Key_W:
+        if (ctrlOnly)
+            insertVideoChat();
+        break;
     default:
         break;
     }
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        // Brought back from the task bar while drawing on the desktop.
+        if (m_desktopToolbar && (old & Qt::WindowMinimized))
+            endDrawDesktop(m_desktopToolbar);
+        if ((old & Qt::WindowFullScreen) && !(old & Qt::WindowMinimized))
+            layOutOverlays();
+    }
+    QMainWindow::changeEvent(event);
 }

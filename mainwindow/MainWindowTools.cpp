@@ -64,6 +64,8 @@ void MainWindow::toggleFreeFormTool(const QString &id)
         stroke->setLineStyle(0);
         stroke->setLineColor(Qt::yellow);
         stroke->setLineAlpha(100);
+        // The canvas keeps a highlighter's own colour and alpha.
+        stroke->setHighlighter(true);
         return ShapePtr(stroke);
     });
 }

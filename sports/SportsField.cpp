@@ -1,5 +1,6 @@
 #include "sports/SportsField.h"
 
+#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 #include "document/Command.h"
 #include "document/EraseCommand.h"
@@ -140,7 +141,7 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
     made.append(ball);
     m_players = made;
     if (addToPage) {
-        if (auto *canvas = qobject_cast<Canvas *>(QObject::parent())) {
+        if (auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this))) {
             for (const ShapePtr &shape : made)
                 canvas->addShape(shape);
         }

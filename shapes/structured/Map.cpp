@@ -1,5 +1,6 @@
 #include "shapes/structured/Map.h"
 
+#include "document/ToolOwner.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
 #include "document/LegacyContentItem.h"
@@ -142,7 +143,7 @@ QString Map::shownProvider(const QString &provider)
 
 QQuickItem *Map::createQuickItem(const QString &provider, int mapType)
 {
-    auto *c = qobject_cast<Canvas *>(parent());
+    auto *c = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     QQmlContext *context = c ? c->rootContext() : nullptr;
     if (!context)
         return nullptr;
@@ -353,7 +354,7 @@ void Map::paintDecorations(QPainter *painter)
 
 QImage Map::grabImage()
 {
-    auto *c = qobject_cast<Canvas *>(parent());
+    auto *c = qobject_cast<Canvas *>(ToolOwner::viewOf(this));
     if (!c)
         return QImage();
     const QImage canvasPicture = c->grabImage();
@@ -421,7 +422,7 @@ QList<CommandBarButton *> Map::contextButtons()
 {
     QList<CommandBarButton *> buttons;
     QPointer<Map> guard(this);
-    auto *parentWidget = qobject_cast<QWidget *>(parent());
+    auto *parentWidget = qobject_cast<QWidget *>(ToolOwner::viewOf(this));
     const auto add = [&](const QString &name, void (Map::*action)()) {
         CommandBarButton *button = ShapeHooks::makeContextButton(name, parentWidget, [guard, action] {
             if (guard)

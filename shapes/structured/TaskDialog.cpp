@@ -1,5 +1,6 @@
 #include "shapes/structured/TaskDialog.h"
 
+#include "document/ToolOwner.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
 #include "document/ShapeFactory.h"
@@ -272,7 +273,7 @@ void TaskDialog::setTask(std::shared_ptr<Task> task)
     m_task = std::move(task);
     if (!m_task)
         return;
-    m_canvas = qobject_cast<Canvas *>(m_task->parent());
+    m_canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(m_task.get()));
     if (m_canvas)
         m_canvas->resetInsertPosition();
 
@@ -457,6 +458,6 @@ void TaskDialog::attachmentClicked(const QModelIndex &index)
     if (!shape)
         return;
     const ShapePtr copy = shape->clone(true);
-    copy->setParent(m_canvas);
+    copy->setParent(ToolOwner::parentFor(m_canvas));
     m_canvas->insertShapeAtNextPosition(copy);
 }

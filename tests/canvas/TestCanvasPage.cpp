@@ -16,6 +16,7 @@
 #include "shapes/structured/TagList.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QSignalSpy>
@@ -95,6 +96,7 @@ private slots:
     void checkActivityCompleted();
     void insertShapeAtNextPositionWrapsRows();
     void zValuesFollowThePageOrder();
+    void shapesReachTheCanvasWithoutBeingItsChildren();
 };
 
 void TestCanvasPage::nullPageForgetsSelectionHeldShapesAndStrokes()
@@ -453,6 +455,30 @@ void TestCanvasPage::zValuesFollowThePageOrder()
     QCOMPARE(z(b), 2.0);
     QCOMPARE(z(group), 4.0);
     QVERIFY(background->isVisible());
+}
+
+// Qt walks a widget's children on every paint: shapes made for the canvas, and
+// their clones, must reach it without being in that list, and must outlive it.
+void TestCanvasPage::shapesReachTheCanvasWithoutBeingItsChildren()
+{
+    auto canvas = std::make_unique<Canvas>();
+    const std::shared_ptr<Container> box = makeBox(*canvas, QPointF(100, 100));
+    const ShapePtr copy = box->clone(false);
+    for (const ShapePtr &shape : {ShapePtr(box), copy}) {
+        QCOMPARE(shape->canvas(), canvas.get());
+        QCOMPARE(shape->host(), static_cast<ShapeHost *>(canvas.get()));
+        QVERIFY(!canvas->children().contains(shape.get()));
+    }
+    QObject *owner = box->parent();
+    QVERIFY(owner && owner->parent() == canvas.get());
+    QCOMPARE(copy->parent(), owner);
+    QPointer<QObject> ownerGuard(owner);
+    canvas.reset();
+    // The shapes stay with their shared pointers, cut off from the canvas.
+    QVERIFY(!ownerGuard);
+    QCOMPARE(box->parent(), nullptr);
+    QCOMPARE(copy->canvas(), nullptr);
+    box->setCenter(QPointF(50, 50));
 }
 
 QTEST_MAIN(TestCanvasPage)

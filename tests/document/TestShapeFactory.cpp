@@ -44,7 +44,7 @@ void TestShapeFactory::nameTable()
     QVERIFY(shape);
     // The type name written by save is the key that reads it back.
     QCOMPARE(shape->typeName(), name);
-    QCOMPARE(shape->parent(), &canvas);
+    QCOMPARE(shape->canvas(), &canvas);
     QJsonObject json;
     shape->save(json);
     QCOMPARE(json.value(QStringLiteral("type")).toString(), name);

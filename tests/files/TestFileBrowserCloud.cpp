@@ -231,6 +231,8 @@ private slots:
         tap(browser, item);
         QTRY_COMPARE(browser.quickAccess()->rowCount(item), 1);
         QVERIFY(drive->isLoggedIn());
+        // A tap while the sign-in is still finishing is ignored: let it end.
+        QTRY_VERIFY(!drive->loginInProgress());
         // Three hours idle: one tap on the folder logs out and in again.
         now += 3 * 3600;
         m_account->setRefreshToken(QStringLiteral("1//known"));

@@ -324,7 +324,9 @@ void TestCalculator::textKeyPlacesTheLineOnThePage()
     QVERIFY(text);
     QCOMPARE(text->document()->toPlainText(), QStringLiteral("2+3 = 5"));
     QCOMPARE(text->boundingRect().topLeft(), QPointF(40, 40));
-    QCOMPARE(text->boundingRect().width(), text->document()->size().width() + 15);
+    // The box fits its text with room to spare, and refits its font when resized.
+    QVERIFY(text->isAutoSize());
+    QVERIFY(text->boundingRect().width() >= text->document()->size().width() + 15);
     QCOMPARE(window.canvas()->selectedShapes(), QList<ShapePtr>{text});
     QVERIFY(window.canvas()->isModified());
     // one undo step takes it off again

@@ -224,7 +224,7 @@ void TestVideoMagnifier::cloneIsADefaultMagnifierDeepCopyKeepsTheLessonsValues()
     magnifier.setSize(QSizeF(200, 200));
     auto copy = std::dynamic_pointer_cast<VideoMagnifier>(magnifier.clone(false));
     QVERIFY(copy);
-    QCOMPARE(copy->parent(), &scene.canvas);
+    QCOMPARE(copy->canvas(), &scene.canvas);
     QVERIFY(!copy->source());
     QCOMPARE(copy->videoScale(), 2.0);
     QVERIFY(copy->isChildShape());

@@ -106,6 +106,49 @@ private slots:
         QCOMPARE(window.document()->pageCount(), pages + 1);
     }
 
+    void styleTapLeavesTheToolOn()
+    {
+        ManualClock clock;
+        MainWindow window;
+        MainWindow::current = &window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
+        tap(category(window, QStringLiteral("style")), clock);
+        QCOMPARE(window.activeToolKind(), 1);
+        QCOMPARE(window.activeCommand(), QStringLiteral("draw_pencil"));
+    }
+
+    void layoutPopupAndItsLockButtons()
+    {
+        ManualClock clock;
+        MainWindow window;
+        MainWindow::current = &window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CommandBarButton *layout = category(window, QStringLiteral("layout"));
+        QVERIFY(layout);
+        tap(layout, clock);
+        QVERIFY(layout->popup() && layout->popup()->isVisible());
+        QStringList names;
+        for (CommandBarButton *button : layout->buttons())
+            names << button->name();
+        QCOMPARE(names, (QStringList{"layout_grid", "layout_line", "layout_scatter", "layout_rotation_lock",
+                                     "layout_scale_lock"}));
+        for (int i : {3, 4}) {
+            CommandBarButton *lock = layout->buttons().at(i);
+            QVERIFY(!lock->isChecked());
+            tap(lock, clock);
+            QVERIFY(lock->isChecked());
+            tap(lock, clock);
+            QVERIFY(!lock->isChecked());
+        }
+        QVERIFY(!window.canvas()->isRotationLocked());
+        QVERIFY(!window.canvas()->isScaleLocked());
+    }
+
     void buttonReleasingPrefixes_data()
     {
         QTest::addColumn<QString>("id");

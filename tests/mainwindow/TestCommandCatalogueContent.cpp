@@ -70,6 +70,7 @@ private slots:
     void cleanup();
     void builtEditionHasNoOptionalCategories();
     void testEditionAddsSportHealthAndProject();
+    void toolPopupFollowsTheEditionTheBarWasBuiltWith();
     void styleCategoryCarriesThePanelWithTheCanvasStyle();
     void instrumentButtonsFollowTheirWindows();
     void lessonWideInstrumentOpensAndClosesBothWays_data();
@@ -90,7 +91,8 @@ void TestCommandCatalogueContent::builtEditionHasNoOptionalCategories()
 {
     MainWindow window;
     const QStringList categories = names(window.commandBar()->categoryButtons());
-    QCOMPARE(categories.mid(0, 3), (QStringList{"draw", "shapes", "style"}));
+    QCOMPARE(categories, (QStringList{"draw", "shapes", "style", "text", "page", "content", "camera", "map", "web",
+                                      "screen", "layout", "tool", "collaborate"}));
     for (const char *name : {"content", "camera", "map", "web", "tool", "collaborate"})
         QVERIFY2(categories.contains(QLatin1String(name)), name);
     for (const char *name : {"sport", "health", "project"})
@@ -112,12 +114,35 @@ void TestCommandCatalogueContent::testEditionAddsSportHealthAndProject()
     MainWindow::setCatalogueEdition(&everything);
     MainWindow window;
     const QStringList categories = names(window.commandBar()->categoryButtons());
-    const int content = categories.indexOf("content");
-    QCOMPARE(categories.mid(content, 5), (QStringList{"content", "sport", "health", "project", "camera"}));
+    QCOMPARE(categories, (QStringList{"draw", "shapes", "style", "text", "page", "content", "sport", "health",
+                                      "project", "camera", "map", "web", "screen", "layout", "tool", "collaborate"}));
     category(window, QStringLiteral("tool"))->showPopup();
     const QStringList tools = names(category(window, QStringLiteral("tool"))->buttons());
     QCOMPARE(tools.mid(tools.lastIndexOf("|") + 1),
-             (QStringList{"tool_podcasts", "tool_groups", "tool_equipment", "sport_team_roster"}));
+             (QStringList{"tool_podcasts", "tool_groups", "tool_equipment", "sport_team_roster", "tool_task",
+                          "tool_taskboard"}));
+    // The task tools are tool toggles: on, and off again.
+    CommandBarButton *task = toolButton(window, QStringLiteral("tool_task"));
+    QVERIFY(task->isCheckable());
+    emit task->toggled(task->name());
+    QCOMPARE(window.activeToolKind(), 25);
+    QCOMPARE(window.activeCommand(), QStringLiteral("tool_task"));
+    emit task->toggled(task->name());
+    QCOMPARE(window.activeToolKind(), 0);
+}
+
+void TestCommandCatalogueContent::toolPopupFollowsTheEditionTheBarWasBuiltWith()
+{
+    // given a bar built with every feature set on
+    EverythingEdition everything;
+    MainWindow::setCatalogueEdition(&everything);
+    MainWindow window;
+    // when the program's own edition is back before the popup is first made
+    MainWindow::setCatalogueEdition(nullptr);
+    // then the popup still matches the bar's categories
+    QVERIFY(category(window, QStringLiteral("project")));
+    QVERIFY(toolButton(window, QStringLiteral("tool_task")));
+    QVERIFY(toolButton(window, QStringLiteral("tool_equipment")));
 }
 
 void TestCommandCatalogueContent::styleCategoryCarriesThePanelWithTheCanvasStyle()

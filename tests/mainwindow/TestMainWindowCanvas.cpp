@@ -71,12 +71,15 @@ void TestMainWindowCanvas::activityCountsThePageQuestions()
 {
     Window w;
     const PagePtr page = w.canvas.page();
-    page->addShape(std::make_shared<QuizCard>(&w.canvas));
+    // A quiz card counts as a question only when it is the correct answer.
+    auto correct = std::make_shared<QuizCard>(&w.canvas);
+    correct->setCorrectAnswer(true);
+    page->addShape(correct);
     page->addShape(std::make_shared<QuizCard>(&w.canvas));
     page->addShape(std::make_shared<Tag>(&w.canvas));
 
     w.canvas.setActivityRunning(true);
-    QCOMPARE(w.canvas.quizTotal(), 3);
+    QCOMPARE(w.canvas.quizTotal(), 2);
 }
 
 void TestMainWindowCanvas::backgroundForAllPagesClearsTheirOwn()

@@ -7,6 +7,10 @@
 #include "mainwindow/AccountWidget.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/CommandBar.h"
+#include "mainwindow/DesktopToolbar.h"
+
+#include <QApplication>
+#include <QWindowStateChangeEvent>
 
 #include <QtTest>
 
@@ -72,6 +76,24 @@ private slots:
         QCOMPARE(lesson->historyPosition(), 0);
         QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(lesson->historyPosition(), 1);
+    }
+
+    void comingBackFromMinimisedEndsDrawingOnTheDesktop()
+    {
+        MainWindow window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.drawOnDesktop();
+        QVERIFY(window.desktopToolbar());
+        // A state change that does not leave the minimised state keeps the mode.
+        QWindowStateChangeEvent fromNormal(Qt::WindowNoState);
+        QApplication::sendEvent(&window, &fromNormal);
+        QVERIFY(window.desktopToolbar());
+        QWindowStateChangeEvent fromMinimised(Qt::WindowMinimized);
+        QApplication::sendEvent(&window, &fromMinimised);
+        QVERIFY(!window.desktopToolbar());
     }
 
     void f3TogglesTheFrameCounter()
