@@ -89,4 +89,8 @@ void setDefaultBeepSound(const QString &sound);
 // to lower, it does nothing.
 void lowerCurrentThreadPriority();
 
+// The libvlc location of the default sound input, for a capture source that
+// also records sound ("alsa://default" on Linux).
+QString defaultAudioInput();
+
 } // namespace Platform

@@ -238,4 +238,11 @@ void lowerCurrentThreadPriority()
     ::setpriority(PRIO_PROCESS, thread, 10);
 }
 
+QString defaultAudioInput()
+{
+    // ALSA's default device, which PulseAudio and PipeWire route to the
+    // desktop's chosen input.
+    return QStringLiteral("alsa://default");
+}
+
 } // namespace Platform

@@ -31,3 +31,8 @@ set(KL_QT_NETWORKAUTH_LIBS Qt5::NetworkAuth)
 # and the tests that reach its document class.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Pdf)
 set(KL_QT_PDF_LIBS Qt5::Pdf)
+
+# Qt Multimedia (the capture device list of the camera shape) is linked only by
+# shapes/media/ and the tests that reach its camera classes.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)
+set(KL_QT_MULTIMEDIA_LIBS Qt5::Multimedia)

@@ -127,7 +127,12 @@ void FormatToolbar::buildForm()
         toggle->setActiveBackground(true);
 
     m_fontBox->setStyleSheet(scrollbarsStyleSheet());
-    m_sizeBox->setStyleSheet(scrollbarsStyleSheet());
+    // The application sheet's combo-box rule sets a minimum width of 2em, which
+    // replaces the widget's own minimum and left room for one digit only. The
+    // box's own rule keeps it at least 82 pixels wide (contents, padding and
+    // border), so a size of up to three digits shows whole beside the arrow.
+    m_sizeBox->setStyleSheet(scrollbarsStyleSheet()
+                             + QStringLiteral("\nQComboBox { min-width: 72px; }\n"));
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -421,6 +426,9 @@ void FormatToolbar::setCloseButtonVisible(bool visible)
         resize(width() - extraWidth, height() - extraHeight);
         m_outerLayout->setContentsMargins(0, 0, 0, 0);
     }
+    // Place the boxes and buttons now, so that none still covers the close
+    // button's corner when the next tap arrives.
+    m_outerLayout->activate();
 }
 
 QRectF FormatToolbar::closeButtonRect() const

@@ -19,7 +19,7 @@ EquipmentDialog::EquipmentDialog(QWidget *parent)
     m_list->setObjectName(QStringLiteral("groupsList"));
     layout->addWidget(m_list);
     auto *buttons = new QHBoxLayout;
-    auto *add = new QPushButton(tr("Add group"), this);
+    auto *add = m_add = new QPushButton(tr("Add group"), this);
     add->setObjectName(QStringLiteral("addGroupBtn"));
     buttons->addWidget(add);
     buttons->addStretch();
@@ -56,9 +56,31 @@ void EquipmentDialog::addGroup(const QString &name)
     refreshList();
 }
 
+void EquipmentDialog::setAssignMode()
+{
+    m_assignMode = true;
+    m_add->hide();
+    m_ok->setText(tr("Assign"));
+    refreshList();
+}
+
+QUuid EquipmentDialog::selectedEquipmentId() const
+{
+    const QListWidgetItem *item = m_assignMode ? m_list->currentItem() : nullptr;
+    return item ? item->data(Qt::UserRole).toUuid() : QUuid();
+}
+
 void EquipmentDialog::refreshList()
 {
     m_list->clear();
-    for (const EquipmentGroup &group : m_groups)
-        m_list->addItem(group.groupName);
+    for (const EquipmentGroup &group : m_groups) {
+        if (!m_assignMode) {
+            m_list->addItem(group.groupName);
+            continue;
+        }
+        for (const EquipmentItem &equipment : group.equipment) {
+            auto *item = new QListWidgetItem(group.groupName + QStringLiteral(": ") + equipment.name, m_list);
+            item->setData(Qt::UserRole, equipment.id);
+        }
+    }
 }

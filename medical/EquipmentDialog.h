@@ -3,6 +3,8 @@
 #include "medical/EquipmentGroup.h"
 #include "ui/Dialog.h"
 
+#include <QUuid>
+
 class QListWidget;
 class QPushButton;
 
@@ -21,6 +23,13 @@ public:
     /// The groups as edited.
     const EquipmentGroups &groups() const { return m_groups; }
 
+    /// Turns the editor into a picker of one item: the list shows every item
+    /// as "group: item", "Add group" is hidden and OK reads "Assign".
+    void setAssignMode();
+    bool isAssignMode() const { return m_assignMode; }
+    /// The id of the item selected in assign mode; null when none.
+    QUuid selectedEquipmentId() const;
+
     /// Adds an empty group named `name` (the "Add group" button's action).
     void addGroup(const QString &name);
     QListWidget *groupList() const { return m_list; }
@@ -34,4 +43,6 @@ private:
     QListWidget *m_list = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
+    QPushButton *m_add = nullptr;
+    bool m_assignMode = false;
 };

@@ -12,9 +12,13 @@
 
 #include <memory>
 
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include "hl7/ParseOptions.h"
 
@@ -39,6 +43,28 @@ public:
     static MedicalRecordPtr fromHL7Message(const QString &text,
                                            const HL7::ParseOptions &options = HL7::ParseOptions(),
                                            QString *error = nullptr);
+
+    /// The record as the ward schedule stores it in a lesson.
+    QJsonObject toJson() const;
+    /// A record from toJson()'s object; missing or mistyped keys give empty
+    /// fields, unknown keys are ignored.
+    static MedicalRecordPtr fromJson(const QJsonObject &json);
+
+    /// Patient identifier (PID-3.1 for received records, a UUID for new ones).
+    QString patientId;
+    /// Patient name as shown in the schedule (given name, then family name).
+    QString name;
+    /// 0 female, 1 male, -1 unknown.
+    int sex = -1;
+    /// Members of the class groups "Doctors" and "Assistants".
+    QList<QUuid> doctors;
+    QList<QUuid> assistants;
+    /// Items of the equipment groups given to the patient.
+    QList<QUuid> equipmentIds;
+    /// Values of the schedule's custom columns, by column name.
+    QMap<QString, QString> customFieldValues;
+    /// Texts taken from received messages, by category.
+    QMap<QString, QString> importedFieldValues;
 
     /// MSH-9.2 of the message the record was made from, such as "A01".
     QString triggerEvent;

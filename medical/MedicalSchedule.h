@@ -1,19 +1,97 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "medical/MedicalRecord.h"
 
-/// The table model of the ward schedule shape: one column per doctor or
-/// assistant, one row per time slot. The schedule's rows, columns and their
-/// records come with the medical schedule itself; until then the table is
-/// empty. Owned by the table shape that shows it. GUI thread.
+#include <QAbstractTableModel>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class MedicalListener;
+class MedicalRecordReceiver;
+class QThread;
+
+/// The ward schedule: one row per patient record. Columns 0 to 2 are the
+/// patient id, the name and the sex (an integer cell: 0 female, 1 male), the
+/// custom columns follow in their order, each showing the record's value of
+/// that name. Received HL7 messages add a record or update the one with the
+/// same patient id.
+///
+/// Owned by the table shape that shows it. GUI thread; the HL7 listener runs
+/// on a thread of its own and reaches the schedule through queued signals.
 class MedicalSchedule : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    /// A custom column: its heading and the category of imported values it
+    /// is meant for (may be empty).
+    struct CustomColumn {
+        QString name;
+        QString category;
+        bool operator==(const CustomColumn &other) const
+        {
+            return name == other.name && category == other.category;
+        }
+    };
+
+    static constexpr int fixedColumnCount = 3;
+
     explicit MedicalSchedule(QObject *parent = nullptr);
+    ~MedicalSchedule() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    /// Writes "records" and "customColumns".
+    void save(QJsonObject &json) const;
+    /// Replaces records and custom columns with those of `json` (inside a
+    /// model reset). False, leaving the schedule empty, when "records" or
+    /// "customColumns" is present but no array; entries that are no objects
+    /// and custom columns without a name are skipped.
+    bool load(const QJsonObject &json);
+
+    /// The record of a model row, null out of range.
+    MedicalRecordPtr recordAt(int row) const;
+    void addRecord(MedicalRecordPtr record);
+    /// Rows of `record` changed: tells the views.
+    void recordChanged(const MedicalRecordPtr &record);
+
+    QVector<CustomColumn> customColumns() const { return m_customColumns; }
+    QStringList customColumnNames() const;
+    /// Replaces the custom columns: inside a model reset when `reset`, else
+    /// the columns past the old count are announced as inserted (use reset
+    /// when any column was removed or renamed).
+    void setCustomColumns(const QVector<CustomColumn> &columns, bool reset);
+
+    /// Starts the HL7 listener on `port` (0: any free port) on its own
+    /// thread; a running one is stopped first.
+    void startListening(int port);
+    void stopListening();
+    bool isListening() const;
+    bool isClientConnected() const;
+    /// The port the listener bound, 0 until it did.
+    int listeningPort() const;
+
+signals:
+    /// A sending system connected or went away (from the listener, queued).
+    void hl7ClientChanged();
+
+private:
+    void receive(MedicalRecordPtr record);
+    /// Stops and deletes the listener thread; emits nothing.
+    void shutDownListener();
+
+    QVector<MedicalRecordPtr> m_records;
+    QVector<CustomColumn> m_customColumns;
+    QThread *m_thread = nullptr;
+    MedicalListener *m_listener = nullptr;
+    std::shared_ptr<MedicalRecordReceiver> m_receiver;
+    /// The client state as the listener's reports have reached this thread.
+    bool m_clientConnected = false;
 };

@@ -132,6 +132,8 @@ QList<ShapePtr> SportsField::createPlayers(bool addToPage)
             }
             player->setCenter(QPointF(x, y));
             player->setSize(QSizeF(kPlayerSize, kPlayerSize));
+            player->setTeam(guest ? 1 : 0);
+            player->setMember(QUuid(), i + 1);
             made.append(player);
         }
     }

@@ -46,6 +46,11 @@ bool sportControls()
 }
 } // namespace
 
+bool Video::sportControlsOn()
+{
+    return sportControls();
+}
+
 namespace {
 // Calls `signature` on `object` when it has such a slot or invokable.
 bool invokeOn(QObject *object, const char *signature, QGenericArgument argument = QGenericArgument(),
@@ -127,6 +132,12 @@ Video::Video(const Video &other)
     , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
     , m_magnifierCopy(other.m_magnifierCopy)
 {
+    // A copy keeps the bookmarks with strokes of its own.
+    for (VideoBookmark bookmark : other.m_bookmarks) {
+        for (ShapePtr &stroke : bookmark.annotations)
+            stroke = stroke ? stroke->clone(true) : nullptr;
+        m_bookmarks.insert(bookmark.time, bookmark);
+    }
     if (other.m_magnifierShape) {
         m_magnifierCopy = QJsonObject();
         other.m_magnifierShape->save(m_magnifierCopy);
@@ -197,6 +208,8 @@ void Video::createPlayer()
 {
     MediaPlayer::createPlayer();
     m_videoSource->setPlayer(m_player.get());
+    if (m_player)
+        connect(m_player.get(), &VlcMediaPlayer::positionChanged, this, &Video::positionChanged);
     m_firstFrameDone = false;
     if (QQuickItem *item = existingQuickItem()) {
         m_videoOutput = item->property("output").value<VlcQmlVideoOutput *>();
@@ -277,14 +290,18 @@ void Video::playPause(bool userAction)
 
 void Video::togglePauseMode(ContainerPtr sharedPtr)
 {
+    // Play while annotating leaves annotation mode first and takes the
+    // strokes out of view.
     Canvas *c = canvas();
     if (c && sharedPtr && c->focusedContainer() == sharedPtr)
-        c->toggleAnnotationMode(sharedPtr);
+        toggleAnnotationMode(sharedPtr, false, true, c->dashStyle());
     MediaPlayer::togglePauseMode(sharedPtr);
 }
 
-bool Video::tapContent(QPointF point, ShapePtr)
+bool Video::tapContent(QPointF point, ShapePtr self)
 {
+    if (tapStrip(point, self))
+        return true;
     if (!frameContains(point))
         return false;
     playPause(true);
@@ -578,13 +595,11 @@ void Video::activateControl(int id, ShapePtr self)
     case AnnotateControl:
     case AnnotateSolidControl:
         if (c)
-            c->toggleAnnotationMode(self);
+            toggleAnnotationMode(std::dynamic_pointer_cast<Container>(self), true, false, Qt::SolidLine);
         break;
     case AnnotateDashedControl:
-        if (c) {
-            c->setDashStyle(3);
-            c->toggleAnnotationMode(self);
-        }
+        if (c)
+            toggleAnnotationMode(std::dynamic_pointer_cast<Container>(self), true, false, Qt::DotLine);
         break;
     case MuteControl:
         toggleMute();
@@ -707,7 +722,10 @@ void Video::save(QJsonObject &json)
     } else if (!m_magnifierCopy.isEmpty()) {
         json.insert(QStringLiteral("magnifier"), m_magnifierCopy);
     }
-    json.insert(QStringLiteral("bookmarks"), m_bookmarks);
+    QJsonArray bookmarks;
+    for (const VideoBookmark &bookmark : qAsConst(m_bookmarks))
+        bookmarks.append(bookmark.toJson());
+    json.insert(QStringLiteral("bookmarks"), bookmarks);
 }
 
 void Video::load(const QJsonObject &json)
@@ -739,7 +757,13 @@ void Video::load(const QJsonObject &json)
             updateMagnifierGeometry();
         }
     }
-    m_bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
+    m_bookmarks.clear();
+    const QJsonArray bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
+    for (const QJsonValue &value : bookmarks) {
+        // Of two bookmarks of one time the later is kept.
+        const VideoBookmark bookmark = VideoBookmark::fromJson(value.toObject(), parent());
+        m_bookmarks.insert(bookmark.time, bookmark);
+    }
 }
 
 void Video::loadLegacy(LegacyContentItem &item)
@@ -784,13 +808,16 @@ void Video::loadLegacy(LegacyContentItem &item)
 
 void Video::setScrollOffset(double offset)
 {
-    m_scrollOffset = offset;
-    update(true);
+    if (offset == m_scrollOffset)
+        return;
+    // The strip never starts right of the video's left edge.
+    m_scrollOffset = std::min(0.0, offset);
+    updateAdorner();
 }
 
 double Video::contentHeight() const
 {
-    return m_contentExtent > 0 ? m_contentExtent : viewportHeight();
+    return m_contentExtent > 0 ? m_contentExtent : bookmarkStripWidth();
 }
 
 double Video::viewportHeight() const
@@ -805,10 +832,11 @@ double Video::visibleHeight() const
 
 std::shared_ptr<Tool> Video::interactionTool(QPointF point, ShapePtr self)
 {
-    // The bookmark strip scrolls also before a player exists.
-    const QPointF local = mapToLocal(point);
+    // The bookmark strip under the video scrolls sideways when it is wider
+    // than the video; also before a player exists.
+    const QPointF local = toFrame(point);
     const QRectF frame = boundingRect();
-    if (contentHeight() > visibleHeight() && local.y() >= frame.height() - 30 && local.y() <= frame.height()
+    if (contentHeight() > visibleHeight() && local.y() >= frame.height() && local.y() <= frame.height() + stripHeight
         && local.x() >= 0 && local.x() <= frame.width())
         return std::make_shared<ScrollController>(this, point, false, true);
     if (!m_player)

@@ -2,6 +2,7 @@
 
 #include "canvas/Scrollable.h"
 #include "shapes/media/MediaPlayer.h"
+#include "shapes/media/VideoBookmark.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -22,7 +23,17 @@ class VlcQmlVideoOutput;
 /// first needed. Shows its picture through "qrc:/VideoPlayer.qml" (the
 /// VlcVideoOutput item fed by the shape's VlcQmlSource); without a playing
 /// picture it shows its cached first frame, taken by a muted preload run by the
-/// AsyncJobQueue. Carries annotation strokes as children. GUI thread only.
+/// AsyncJobQueue. Carries annotation strokes as children.
+///
+/// Annotation mode: the annotate controls make the video the canvas's focused
+/// container (pausing it) with a solid or dotted dash style, restoring the
+/// canvas's own style when left; the whole change is one undo step
+/// (VideoBookmarkCommand appended to the canvas's annotation step). With the
+/// sport controls on, every entry and exit stores a bookmark at the current
+/// time: the frame, the frame with the strokes, and the strokes. Bookmarks are
+/// a strip of thumbnails under the video (a tap seeks, the delete mark removes,
+/// a drag scrolls it); during playback the strokes of the bookmark nearest the
+/// position show while it is at most a second away. GUI thread only.
 class Video : public MediaPlayer, public Scrollable
 {
     Q_OBJECT
@@ -109,6 +120,36 @@ public:
     bool drop(ShapePtr dragged) override;
     double distanceTo(QPointF point) const override;
     void geometryChanged() override;
+    QRectF frameRect() const override;
+    void paintAdorner(QPainter *painter) override;
+    /// Stored strokes that are not shown move, turn and scale with the video.
+    void moveBy(double dx, double dy) override;
+    void rotateBy(double angle, double cx, double cy) override;
+    void scaleBy(double factor, double cx, double cy) override;
+
+    // --- Annotation and bookmarks ---
+    static constexpr double stripHeight = 42;
+    /// Stores the bookmark at `time` (replacing one of that time) from the
+    /// current picture and `children`; clears the strokes when asked; calls
+    /// `done` once stored. False, with nothing stored or called, without a
+    /// player, a quick item or a picture.
+    bool storeBookmark(bool clearAnnotations, const QList<ShapePtr> &children, int time,
+                       std::function<void()> done);
+    /// The time of the bookmark whose thumbnail holds `point` (a canvas
+    /// point), or -1; `onDelete` tells whether it lies on the delete mark.
+    int bookmarkAt(QPointF point, bool *onDelete = nullptr) const;
+    VideoBookmarks bookmarkState() const { return m_bookmarks; }
+    /// Puts bookmarks and strokes back; a time of 0 or more pauses the video
+    /// there and shows `children` as its strokes.
+    void applyBookmarkState(const VideoBookmarks &bookmarks, const QList<ShapePtr> &children, int time);
+    /// Width of the whole strip (56 per bookmark for the default height).
+    double bookmarkStripWidth() const;
+    /// Thumbnail rectangle of the `index`th bookmark (canvas pixels, unrotated).
+    QRectF bookmarkRect(int index) const;
+    int currentBookmarkTime() const { return m_currentBookmarkTime; }
+    int savedDashStyle() const { return m_savedDashStyle; }
+    /// "62:05" for 3 725 000 ms: minutes are not wrapped into hours.
+    static QString bookmarkLabel(int time);
 
     /// Makes the annotation colour popup over `canvas`: a colour picker in a
     /// command-bar popup (both of folders above this one) that calls `picked`
@@ -119,6 +160,9 @@ public:
 
     /// Sport controls in the strip; by default the edition's sport switch.
     static void setSportControlsOverride(int enabled);
+    /// The sport switch as the video reads it: its controls, and bookmarks
+    /// stored on every annotation toggle.
+    static bool sportControlsOn();
 
     // Scrollable: the bookmark strip scrolls sideways.
     double scrollOffset() const override { return m_scrollOffset; }
@@ -136,6 +180,12 @@ public slots:
     void playbackLinkError(QString error);
     void mediaState(Vlc::State state) override;
     void togglePauseMode(ContainerPtr sharedPtr) override;
+    /// Enters or leaves annotation mode, or changes the dash style while
+    /// annotating (Qt pen style numbers, 1 solid, 3 dotted).
+    void toggleAnnotationMode(ContainerPtr sharedPtr, bool togglePause, bool clearAnnotations, int dashStyle);
+    /// Shows the strokes of the bookmark nearest the player's time while it
+    /// is at most 1000 ms away.
+    void positionChanged(float position);
     void toggleMute();
     void stepBack();
     void stepFore();
@@ -146,7 +196,24 @@ public slots:
     void toggleMagnifier();
     void annotationColor();
 
+protected:
+    // The playback the bookmarks need, overridable so that tests can drive
+    // them without libvlc.
+    virtual bool hasPlayback() const;
+    virtual bool isPlaying() const;
+    virtual int playbackTime() const;
+    /// Toggles the pause of a playing video.
+    virtual void pausePlayback();
+    /// Pauses and seeks to `time` milliseconds.
+    virtual void seekPaused(int time);
+    /// Seeks to `time` milliseconds without changing play or pause.
+    virtual void seekTo(int time);
+
 private:
+    bool tapStrip(QPointF point, ShapePtr self);
+    void showStrokes(const QList<ShapePtr> &strokes);
+    void refreshStrip();
+
     // The magnifier is reached by its slots' names (instruments/ lies above
     // this folder): setSource(VlcQmlSource*), setVideoScale(double),
     // setChildShape(bool), isChildShape(), setVideoSize(QSizeF),
@@ -168,7 +235,9 @@ private:
     QString m_importedVideoId;
     bool m_muted = false;
     int m_volumeBeforeMute = 0;
-    QJsonArray m_bookmarks;
+    VideoBookmarks m_bookmarks;
+    int m_savedDashStyle = 1;
+    int m_currentBookmarkTime = -1;
     std::shared_ptr<FramedShape> m_magnifierShape;
     bool m_magnifierChild = true;
     /// A copy's record of the source's magnifier (a copy makes no magnifier

@@ -25,3 +25,10 @@ void VlcAudio::setVolume(int volume)
     m_volume = volume;
     emit volumeChanged(volume);
 }
+
+void VlcAudio::setMuted(bool muted)
+{
+    m_muted = muted;
+    if (m_player->core())
+        libvlc_audio_set_mute(m_player->core(), muted ? 1 : 0);
+}

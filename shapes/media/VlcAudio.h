@@ -16,6 +16,9 @@ public:
     /// output exists yet (libvlc applies it when one opens).
     int volume() const { return m_volume; }
     void setVolume(int volume);
+    /// Mutes or unmutes the sound output (kept by libvlc for the next one).
+    void setMuted(bool muted);
+    bool isMuted() const { return m_muted; }
 
 signals:
     void volumeChanged(int volume);
@@ -23,4 +26,5 @@ signals:
 private:
     VlcMediaPlayer *m_player;
     int m_volume = 100;
+    bool m_muted = false;
 };

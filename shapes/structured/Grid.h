@@ -3,50 +3,182 @@
 #include "canvas/Scrollable.h"
 #include "document/FramedShape.h"
 
-/// A table shape over an optional table model (not owned).
-/// Made empty by the shape factory and filled by load().
+#include <QJsonObject>
+#include <QVector>
+
+#include <optional>
+
+class Edition;
+class QAbstractTableModel;
+class QSortFilterProxyModel;
+
+/// The table shape: a white rounded panel with a dark header band and rows
+/// below it, showing a table model through a sorting proxy. Its models are
+/// the ward schedule (one row per patient record) and a sports team roster
+/// (one row per player); both live in folders above this one and are reached
+/// through GridScheduleSupport and GridRosterSupport.
+///
+/// The rows are painted into the shape's texture, only those that can be
+/// visible at the current offset. A tap on a heading sorts by that column, a
+/// drag on a heading's handle moves the column, a drag in the strip along
+/// the right edge scrolls. The schedule's buttons and row menu need the
+/// medical feature set, the roster drags and marks the sports feature set;
+/// without them a grid read from a lesson still shows and saves unchanged.
+///
+/// Geometry: page coordinates of the unrotated grid unless said otherwise;
+/// one set of column positions serves painting, hit tests, handles and the
+/// column-move marks. View rows are rows in sorted order, model rows those of
+/// the model. GUI thread only.
 class Grid : public FramedShape, public Scrollable
 {
     Q_OBJECT
 
 public:
-    Grid(QObject *model, QObject *parent = nullptr);
-    Grid(const Grid &other);
+    static constexpr double defaultHeaderHeight = 55;
+    static constexpr int defaultRowHeight = 75;
+    static constexpr int handleMargin = 5;
+    static constexpr int handleSize = 16;
 
+    /// `model` becomes the grid's (a Qt child); may be null.
+    Grid(QAbstractTableModel *model, QObject *parent = nullptr);
+    /// A copy with the title, offset, column order and sorting; a roster or a
+    /// schedule (records and custom columns, no listener) is copied too.
+    Grid(const Grid &other);
+    ~Grid() override;
+
+    /// Takes `model` (null: nothing changes) with a new sorting proxy; the
+    /// previous model and proxy stay children of the grid until it goes.
+    void setModel(QAbstractTableModel *model);
+    QAbstractTableModel *tableModel() const { return m_model; }
+    QSortFilterProxyModel *proxy() const { return m_proxy; }
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    const QVector<int> &columnOrder() const { return m_columnOrder; }
+    int sortedColumn() const { return m_sortedColumn; }
+    int sortOrder() const { return m_sortOrder; }
+    int rowHeight() const { return m_rowHeight; }
+    int dropRow() const { return m_dropRow; }
+    bool dropMismatch() const { return m_dropMismatch; }
+    int columnDropIndex() const { return m_columnDropIndex; }
+    int draggedColumn() const { return m_draggedColumn; }
+
+    // --- Column order and sorting ---------------------------------------
+    /// Extends the order to the model's columns (new positions show the new
+    /// columns in model order); never shrinks it.
+    void syncColumnOrder();
+    /// Moves visual position `from` to the insertion position `to` (0 .. n).
+    void moveColumn(int from, int to);
+    /// Sorts by model column `column`: the sorted column flips its order,
+    /// another sorts ascending.
+    void sortBy(int column);
+    void updateContentHeight();
+
+    // --- Geometry and hit tests (page points) ----------------------------
+    /// Painted width of visual position k: under the sports feature set the
+    /// fixed fractions W/6, W/2, W/6, W/6 and 100 beyond; otherwise equal
+    /// shares of the width (100 without columns).
+    double columnWidth(int k) const;
+    /// Left edge of visual position k (page x).
+    double columnLeft(int k) const;
+    QRectF columnBodyRect(int k) const;
+    QRectF columnHandleRect(int k) const;
+    bool isInHeader(QPointF point) const;
+    /// Visual position under `point` (the last one right of the grid, a
+    /// negative one left of it); -1 without a model.
+    int columnAt(QPointF point) const;
+    /// View row under `point` below the header band, -1 when none.
+    int viewRowAt(QPointF point) const;
+    /// Model row under `point`, through the sorting proxy; -1 when none.
+    int rowAt(QPointF point) const;
+    int insertionColumnAt(QPointF point) const;
+
+    /// Paints panel, header, visible rows, lines and sort mark.
+    void paintGrid(QPainter *painter);
+
+    // --- Schedule and roster commands -------------------------------------
+    void assignPersonnel(int row);
+    void assignEquipment(int row);
+    void editRecord(int row);
+    void editFields(int row);
+    /// Marks which of a roster's players stand on `page`'s field.
+    void markSubstitutes(Page *page);
+    /// Marks against the canvas's current page; with syncPages the page's
+    /// players go to its synchronised pages as part of `group`.
+    void updateSubstitutes(bool syncPages, CommandPtr group);
+    /// Repaints with a new texture (model changes, listener state).
+    void refresh() { update(true); }
+
+    /// The edition whose feature switches the grids follow; null gives the
+    /// process-wide one back (tests switch features on with their own).
+    static void setEdition(const Edition *edition);
+    static bool hasHealth();
+    static bool hasSport();
+
+    // --- Shape ----------------------------------------------------------
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
+    void resolveReferences(ShapePtr self, Page *page) override;
+    void finish(std::shared_ptr<Tool> self) override;
+    void paint(QPainter *painter) override;
+    void paintContent(QPainter *painter) override;
+    void paintDecorations(QPainter *painter) override;
+    void paintFeedback(QPainter *painter) override;
+    bool tap(QPointF point, ShapePtr self) override;
+    QWidget *holdMenu(QPointF point, QWidget *menuParent) override;
+    std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
+    bool acceptsDrop(ShapePtr dragged) override;
+    void dragEnter(ShapePtr dragged) override;
+    void dragMove(ShapePtr dragged) override;
+    bool drop(ShapePtr dragged) override;
+    void dragLeave(ShapePtr dragged) override;
+    QList<QPointF> handlePoints(QRectF rect) const override;
+    int controlButtonCount() const override;
+    /// From one control button to the next: button size plus margin.
+    double controlButtonStep() const { return controlButtonSize() + controlButtonMargin(); }
     bool creatableByTap() const override;
     bool forceTextureAfterScale() const override;
-    /// A press on the strip along the right edge (30 inside to 20 outside)
-    /// of rows taller than the table scrolls them.
-    std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
 
-    // Scrollable: the content scrolls vertically inside the frame; until the
-    // content is laid out it is as tall as the frame.
+    // --- Scrollable -----------------------------------------------------
     double scrollOffset() const override { return m_scrollOffset; }
     void setScrollOffset(double offset) override;
-    double contentHeight() const override;
+    double contentHeight() const override { return m_contentHeight; }
     double viewportHeight() const override;
     double visibleHeight() const override;
     double headerHeight() const override { return m_headerHeight; }
     QPointF mapToContent(QPointF point) const override { return mapToLocal(point); }
-    void setContentExtent(double extent) { m_contentExtent = extent; }
-
-    /// The table model shown (not owned; a team roster for roster tables).
-    QObject *tableModel() const { return m_model; }
-    /// The title drawn over the table (a roster's team name).
-    QString title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
-    /// Marks the bench players of a roster table against the page's sports
-    /// field; with a command the change joins it. Rosters come with their
-    /// field's substitutions; until then there is nothing to mark.
-    void updateSubstitutes(bool syncPages, CommandPtr group);
-    void setHeaderHeight(double height) { m_headerHeight = height; }
 
 private:
-    QObject *m_model = nullptr;
+    /// A lesson's "columnOrder" when it is a permutation of 0 .. n-1 with n
+    /// no more than `columns`; empty otherwise.
+    static QVector<int> validOrder(const QJsonValue &value, int columns);
+    /// The page point turned back by the grid's angle about its centre.
+    QPointF unrotated(QPointF point) const;
+    void applySort();
+    void setDrop(int row, bool mismatch);
+
     QString m_title;
+    QVector<int> m_columnOrder;
+    int m_columnDropIndex = -1;
+    int m_draggedColumn = -1;
+    int m_dropRow = -1;
+    bool m_dropMismatch = false;
+    /// Where a dragged player was when it came over the grid.
+    QRectF m_dragHome;
+    int m_sortedColumn = -1;
+    int m_sortOrder = 0;
+    QAbstractTableModel *m_model = nullptr;
+    QSortFilterProxyModel *m_proxy = nullptr;
     double m_scrollOffset = 0;
-    double m_contentExtent = 0;
-    double m_headerHeight = 0;
+    double m_contentHeight = 0;
+    double m_headerHeight = defaultHeaderHeight;
+    int m_rowHeight = defaultRowHeight;
+    /// "visitingTeam" as read, written back while the grid shows no roster
+    /// (an edition without sports builds none).
+    std::optional<bool> m_visitingTeam;
+    /// "medicalSchedule" as read while no schedule support is installed.
+    std::optional<QJsonObject> m_scheduleJson;
 };

@@ -11,6 +11,9 @@ Tag::Tag(QObject *parent)
 Tag::Tag(const Tag &other)
     : FramedShape(other)
     , m_matchState(other.m_matchState)
+    , m_text(other.m_text)
+    , m_dropIndex(other.m_dropIndex)
+    , m_answerIndex(other.m_answerIndex)
 {
 }
 
@@ -42,6 +45,22 @@ bool Tag::isActivityShape() const
 bool Tag::needsTagList() const
 {
     return true;
+}
+
+void Tag::setMatchState(int state)
+{
+    m_matchState = state;
+    update(true);
+    repaint();
+}
+
+void Tag::resetActivity()
+{
+    m_matchState = NotPlaced;
+    m_dropIndex = -1;
+    m_answerIndex = -1;
+    update(true);
+    repaint();
 }
 
 namespace {

@@ -294,7 +294,7 @@ void TestCanvasPage::firstTagBringsPlayButtonAndTagList()
     // edge staying where it was.
     canvas.addShape(std::make_shared<Tag>(&canvas));
     canvas.detachShape(second);
-    QCOMPARE(list->frameSize(), QSizeF(240, TagList::emptyHeight + TagList::rowHeight));
+    QCOMPARE(list->frameSize(), QSizeF(240, 2 * TagList::rowHeight + 2 * TagList::margin + TagList::spacing));
     QCOMPARE(list->boundingRect().top(), 260 - 35.0);
 
     // A quiz card brings only the play button; a plain shape neither.

@@ -252,11 +252,11 @@ void TestSelectionTools::taskBoardAndVideoScrollStrips()
     video.setSize(QSizeF(400, 300));
     video.setContentExtent(600);
     QVERIFY(!video.interactionTool(QPointF(300, 200), nullptr));
-    std::shared_ptr<Tool> strip = video.interactionTool(QPointF(300, 390), nullptr);
+    std::shared_ptr<Tool> strip = video.interactionTool(QPointF(300, 420), nullptr);
     QVERIFY(strip);
-    strip->addPoint(QPointF(330, 390), 0);
+    strip->addPoint(QPointF(330, 420), 0);
     QCOMPARE(video.scrollOffset(), 0.0); // inverted: 0 at most
-    strip->addPoint(QPointF(240, 390), 0);
+    strip->addPoint(QPointF(240, 420), 0);
     QCOMPARE(video.scrollOffset(), -90.0); // 60 x 600 / 400
 }
 

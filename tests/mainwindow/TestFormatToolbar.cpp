@@ -2,10 +2,12 @@
 
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "ui/StyleSheets.h"
 #include "ui/TouchTimestamp.h"
 #include "ui/TextColorPopup.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFontComboBox>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -240,6 +242,34 @@ private slots:
     }
 
     // --- the command-bar pieces -------------------------------------------------
+
+    // Under the program's application style sheet (whose combo-box rule sets a
+    // small minimum width) the size box still shows a three-digit size whole.
+    void sizeBoxShowsTheWholeSize()
+    {
+        qApp->setStyleSheet(applicationStyleSheet());
+        QWidget window;
+        window.resize(900, 200);
+        QTextEdit edit(&window);
+        edit.setGeometry(10, 100, 600, 80);
+        QFont font(QStringLiteral("Carlito"));
+        font.setPointSize(20);
+        edit.document()->setDefaultFont(font);
+        edit.setPlainText(QStringLiteral("Text"));
+        FormatToolbar toolbar(&edit, &window);
+        toolbar.move(10, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        toolbar.updateFromCursor();
+        QComboBox *box = toolbar.sizeComboBox();
+        const int width = box->width();
+        const int needed = box->lineEdit()->fontMetrics().horizontalAdvance(QStringLiteral("100"));
+        const int shown = box->lineEdit()->width();
+        qApp->setStyleSheet(QString());
+        QCOMPARE(box->currentText(), QStringLiteral("20"));
+        QVERIFY2(width >= 82, qPrintable(QString::number(width)));
+        QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1 < %2").arg(shown).arg(needed)));
+    }
 
     void toggleButtonsPaintTheirActiveBackground()
     {

@@ -1,0 +1,269 @@
+#include "medical/MedicalGridSupport.h"
+
+#include "canvas/Canvas.h"
+#include "document/ToolOwner.h"
+#include "instruments/GroupListSetup.h"
+#include "medical/EquipmentConfig.h"
+#include "medical/EquipmentDialog.h"
+#include "medical/MedicalGroups.h"
+#include "shapes/structured/Grid.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUuid>
+
+namespace {
+
+MedicalGridSupport::Prompts &prompts()
+{
+    static MedicalGridSupport::Prompts current = MedicalGridSupport::defaultPrompts();
+    return current;
+}
+
+MedicalSchedule *scheduleOf(Grid &grid)
+{
+    return qobject_cast<MedicalSchedule *>(grid.tableModel());
+}
+
+Canvas *canvasOf(Grid &grid)
+{
+    return ToolOwner::canvasOf(&grid);
+}
+
+bool askName(const QString &label, QString &name)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, QObject::tr("Patient"), label, QLineEdit::Normal, name, &ok);
+    if (ok)
+        name = text.trimmed();
+    return ok;
+}
+
+} // namespace
+
+MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
+{
+    Prompts p;
+    p.newRecord = [](MedicalSchedule &, MedicalRecord &record, Canvas *) {
+        return askName(QObject::tr("Patient name:"), record.name);
+    };
+    p.editRecord = [](MedicalSchedule &, MedicalRecord &record, Canvas *) {
+        return askName(QObject::tr("Patient name:"), record.name);
+    };
+    p.connection = [](MedicalSchedule *schedule, int &port, bool &stop) {
+        if (schedule && schedule->isListening()) {
+            stop = QMessageBox::question(nullptr, QObject::tr("HL7 connection"),
+                                         QObject::tr("Stop receiving HL7 messages?"))
+                   == QMessageBox::Yes;
+            return stop;
+        }
+        bool ok = false;
+        port = QInputDialog::getInt(nullptr, QObject::tr("HL7 connection"), QObject::tr("Port:"), 7711, 1, 65535, 1,
+                                    &ok);
+        stop = false;
+        return ok;
+    };
+    p.columns = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &removed) {
+        bool ok = false;
+        const QString name = QInputDialog::getText(nullptr, QObject::tr("Custom columns"), QObject::tr("New column:"),
+                                                   QLineEdit::Normal, QString(), &ok)
+                                 .trimmed();
+        removed = false;
+        if (!ok || name.isEmpty())
+            return false;
+        columns.append({name, QString()});
+        return true;
+    };
+    p.personnel = [](GroupMember &member) {
+        GroupListSetup picker;
+        picker.setPickerMode();
+        if (picker.exec() != QDialog::Accepted)
+            return false;
+        member = picker.selectedMember();
+        return true;
+    };
+    p.equipment = [](QUuid &id) {
+        EquipmentDialog dialog;
+        dialog.setGroups(equipmentGroups());
+        dialog.setAssignMode();
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        id = dialog.selectedEquipmentId();
+        return true;
+    };
+    // No field editor exists yet: nothing is edited.
+    p.fields = [](MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &, bool &) {
+        return false;
+    };
+    return p;
+}
+
+void MedicalGridSupport::setPrompts(const Prompts &replacement)
+{
+    const Prompts defaults = defaultPrompts();
+    Prompts &p = prompts();
+    p.newRecord = replacement.newRecord ? replacement.newRecord : defaults.newRecord;
+    p.connection = replacement.connection ? replacement.connection : defaults.connection;
+    p.columns = replacement.columns ? replacement.columns : defaults.columns;
+    p.personnel = replacement.personnel ? replacement.personnel : defaults.personnel;
+    p.equipment = replacement.equipment ? replacement.equipment : defaults.equipment;
+    p.editRecord = replacement.editRecord ? replacement.editRecord : defaults.editRecord;
+    p.fields = replacement.fields ? replacement.fields : defaults.fields;
+}
+
+bool MedicalGridSupport::isSchedule(const QAbstractTableModel *model) const
+{
+    return qobject_cast<const MedicalSchedule *>(model) != nullptr;
+}
+
+QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule) const
+{
+    QJsonObject json;
+    if (auto *s = qobject_cast<const MedicalSchedule *>(schedule))
+        s->save(json);
+    return json;
+}
+
+QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json) const
+{
+    auto *schedule = new MedicalSchedule;
+    if (!schedule->load(json))
+        qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
+    return schedule;
+}
+
+QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
+{
+    return load(save(schedule));
+}
+
+GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTableModel *model) const
+{
+    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
+    if (!schedule)
+        return NotListening;
+    if (schedule->isClientConnected())
+        return ClientConnected;
+    return schedule->isListening() ? Listening : NotListening;
+}
+
+void MedicalGridSupport::newRecord(Grid &grid)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    if (!schedule)
+        return;
+    auto record = std::make_shared<MedicalRecord>();
+    if (!prompts().newRecord(*schedule, *record, canvasOf(grid)))
+        return;
+    record->patientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    schedule->addRecord(record);
+}
+
+void MedicalGridSupport::connectReceiver(Grid &grid)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    int port = 7711;
+    bool stop = false;
+    if (!prompts().connection(schedule, port, stop) || !schedule)
+        return;
+    if (stop)
+        schedule->stopListening();
+    else
+        schedule->startListening(port);
+    QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refresh, Qt::UniqueConnection);
+    grid.refresh();
+}
+
+void MedicalGridSupport::editColumns(Grid &grid)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    if (!schedule)
+        return;
+    QVector<MedicalSchedule::CustomColumn> columns = schedule->customColumns();
+    bool removed = false;
+    if (!prompts().columns(columns, removed) || columns == schedule->customColumns())
+        return;
+    schedule->setCustomColumns(columns, removed);
+}
+
+void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    MedicalRecordPtr record = schedule ? schedule->recordAt(row) : nullptr;
+    if (!record)
+        return;
+    MedicalGroups::doctors();
+    MedicalGroups::assistants();
+    GroupMember member = GroupMember::nullMember();
+    if (!prompts().personnel(member) || !member.hasId())
+        return;
+    QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? record->doctors : record->assistants;
+    if (!list.contains(member.id))
+        list.append(member.id);
+    schedule->recordChanged(record);
+    grid.refresh();
+}
+
+void MedicalGridSupport::assignEquipment(Grid &grid, int row)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    MedicalRecordPtr record = schedule ? schedule->recordAt(row) : nullptr;
+    if (!record)
+        return;
+    QUuid id;
+    if (!prompts().equipment(id) || id.isNull())
+        return;
+    if (!record->equipmentIds.contains(id))
+        record->equipmentIds.append(id);
+    schedule->recordChanged(record);
+    grid.refresh();
+}
+
+void MedicalGridSupport::editRecord(Grid &grid, int row)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    MedicalRecordPtr record = schedule ? schedule->recordAt(row) : nullptr;
+    if (!record)
+        return;
+    // The form works on a copy: a rejected dialog leaves the record as it was.
+    MedicalRecord edited;
+    edited.patientId = record->patientId;
+    edited.name = record->name;
+    edited.sex = record->sex;
+    edited.customFieldValues = record->customFieldValues;
+    if (!prompts().editRecord(*schedule, edited, canvasOf(grid)))
+        return;
+    record->name = edited.name;
+    record->sex = edited.sex;
+    record->customFieldValues = edited.customFieldValues;
+    schedule->recordChanged(record);
+    grid.refresh();
+}
+
+void MedicalGridSupport::editFields(Grid &grid, int row)
+{
+    MedicalSchedule *schedule = scheduleOf(grid);
+    MedicalRecordPtr record = schedule ? schedule->recordAt(row) : nullptr;
+    if (!record)
+        return;
+    MedicalRecord edited;
+    edited.customFieldValues = record->customFieldValues;
+    edited.importedFieldValues = record->importedFieldValues;
+    QVector<MedicalSchedule::CustomColumn> columns = schedule->customColumns();
+    bool removed = false;
+    if (!prompts().fields(*schedule, edited, columns, removed))
+        return;
+    record->customFieldValues = edited.customFieldValues;
+    if (columns != schedule->customColumns())
+        schedule->setCustomColumns(columns, removed);
+    schedule->recordChanged(record);
+    grid.refresh();
+}
+
+namespace {
+struct Installer {
+    Installer() { GridScheduleSupport::install(&support); }
+    MedicalGridSupport support;
+};
+[[maybe_unused]] const Installer installer;
+} // namespace

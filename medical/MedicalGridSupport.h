@@ -1,0 +1,55 @@
+#pragma once
+
+#include "instruments/GroupMember.h"
+#include "medical/MedicalSchedule.h"
+#include "shapes/structured/GridScheduleSupport.h"
+
+#include <functional>
+
+class Canvas;
+
+/// The ward schedule's side of the table shape: its JSON, copies, the
+/// connection state and the commands of the schedule's buttons and row menu.
+/// Installed for the run by a static registration. The questions the
+/// commands ask go through replaceable prompts (tests answer them); each
+/// returns true when the user accepted. GUI thread.
+class MedicalGridSupport : public GridScheduleSupport
+{
+public:
+    struct Prompts {
+        /// Fills a new record; the custom column names are the schedule's.
+        std::function<bool(MedicalSchedule &, MedicalRecord &, Canvas *)> newRecord;
+        /// Asks for the port and whether to stop (`stop` true) or start.
+        std::function<bool(MedicalSchedule *, int &port, bool &stop)> connection;
+        /// Edits the custom columns; `removed` reports a removed column.
+        std::function<bool(QVector<MedicalSchedule::CustomColumn> &, bool &removed)> columns;
+        /// Picks one member of the personnel groups.
+        std::function<bool(GroupMember &)> personnel;
+        /// Picks one item of the equipment groups.
+        std::function<bool(QUuid &)> equipment;
+        /// Edits an existing record.
+        std::function<bool(MedicalSchedule &, MedicalRecord &, Canvas *)> editRecord;
+        /// Edits the record's custom field values; may change the columns.
+        std::function<bool(MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &,
+                           bool &removed)>
+            fields;
+    };
+
+    /// Replaces the prompts; empty members keep the built-in ones.
+    static void setPrompts(const Prompts &prompts);
+    static Prompts defaultPrompts();
+
+    bool isSchedule(const QAbstractTableModel *model) const override;
+    QJsonObject save(const QAbstractTableModel *schedule) const override;
+    QAbstractTableModel *load(const QJsonObject &json) const override;
+    QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
+    Connection connection(const QAbstractTableModel *schedule) const override;
+
+    void newRecord(Grid &grid) override;
+    void connectReceiver(Grid &grid) override;
+    void editColumns(Grid &grid) override;
+    void assignPersonnel(Grid &grid, int row) override;
+    void assignEquipment(Grid &grid, int row) override;
+    void editRecord(Grid &grid, int row) override;
+    void editFields(Grid &grid, int row) override;
+};

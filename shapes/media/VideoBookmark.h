@@ -1,0 +1,33 @@
+#pragma once
+
+#include "document/ShapePtr.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+
+class QObject;
+
+/// One stored moment of an annotated video: the frame at `time`
+/// (milliseconds), the same frame with the strokes painted on it, and the
+/// stroke shapes themselves (the video's children at that moment, shared with
+/// whoever shows them). Copies share the stroke shapes.
+struct VideoBookmark
+{
+    int time = 0;
+    QPixmap frame;
+    QPixmap annotatedFrame;
+    QList<ShapePtr> annotations;
+
+    /// "time", "annotations" (each stroke's own object), "frame" and
+    /// "annotatedFrame" (entries written into the lesson package being saved;
+    /// written also for a null picture).
+    QJsonObject toJson() const;
+    /// Reads an object written by toJson; strokes of unknown types are
+    /// skipped; `strokeParent` becomes the strokes' QObject parent.
+    static VideoBookmark fromJson(const QJsonObject &json, QObject *strokeParent);
+};
+
+/// A video's bookmarks by time.
+using VideoBookmarks = QMap<int, VideoBookmark>;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonObject>
+
+class Grid;
+class QAbstractTableModel;
+
+/// What the table shape needs of the ward schedule, whose model lives in
+/// medical/ above this folder: medical/ installs the one instance at start
+/// (a static registration). Without one a table has no schedule: its
+/// "medicalSchedule" entry is kept as it was read and written back.
+/// GUI thread.
+class GridScheduleSupport
+{
+public:
+    /// The state the connection button shows.
+    enum Connection { NotListening, Listening, ClientConnected };
+
+    virtual ~GridScheduleSupport() = default;
+
+    /// Whether `model` is a ward schedule.
+    virtual bool isSchedule(const QAbstractTableModel *model) const = 0;
+    /// The schedule's own JSON object.
+    virtual QJsonObject save(const QAbstractTableModel *schedule) const = 0;
+    /// A new schedule read from `json`; an object the schedule refuses gives
+    /// an empty schedule. Never null.
+    virtual QAbstractTableModel *load(const QJsonObject &json) const = 0;
+    /// A copy of the schedule's records and custom columns, without its
+    /// listener. Never null.
+    virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;
+    virtual Connection connection(const QAbstractTableModel *schedule) const = 0;
+
+    /// The commands of the schedule's control buttons and of its row menu;
+    /// each asks its dialog and changes the grid's schedule when accepted.
+    virtual void newRecord(Grid &grid) = 0;
+    virtual void connectReceiver(Grid &grid) = 0;
+    virtual void editColumns(Grid &grid) = 0;
+    virtual void assignPersonnel(Grid &grid, int row) = 0;
+    virtual void assignEquipment(Grid &grid, int row) = 0;
+    virtual void editRecord(Grid &grid, int row) = 0;
+    virtual void editFields(Grid &grid, int row) = 0;
+
+    /// The installed support, or null.
+    static GridScheduleSupport *instance();
+    /// Installs `support` (not owned; lives for the run).
+    static void install(GridScheduleSupport *support);
+};

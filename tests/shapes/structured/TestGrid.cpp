@@ -1,0 +1,1144 @@
+// The table shape over a stub table model, the ward schedule and team
+// rosters: column order, sorting, content length, JSON and lesson packages
+// (also in the built edition, which offers neither feature set), copies,
+// painting of the visible rows only, hit tests through the sorting proxy,
+// and the schedule's buttons, heading taps and row menu with the medical
+// feature set on.
+
+#include "tests/canvas/PointerFixture.h"
+#include "tests/PeerCheck.h"
+#include "tests/TestFolders.h"
+
+#include "app/EducationEdition.h"
+#include "canvas/MoveController.h"
+#include "canvas/ScrollController.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/ShapeFactory.h"
+#include "instruments/GroupConfig.h"
+#include "instruments/GroupList.h"
+#include "medical/EquipmentDialog.h"
+#include "medical/MedicalGridSupport.h"
+#include "medical/MedicalGroups.h"
+#include "medical/MedicalSchedule.h"
+#include "shapes/structured/Grid.h"
+#include "sports/GameSettings.h"
+#include "sports/SportPlayer.h"
+#include "sports/SportSubstitutePlayers.h"
+#include "sports/SportTeamRoster.h"
+#include "sports/SportsField.h"
+#include "ui/IconSet.h"
+#include "ui/MenuItem.h"
+#include "ui/RadialMenu.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+/// The test edition: both feature sets of the table on.
+class HealthSportEdition : public EducationEdition
+{
+public:
+    bool hasSport() const override { return sport; }
+    bool hasHealth() const override { return health; }
+    bool sport = true;
+    bool health = true;
+};
+
+/// A table of texts that records which rows were asked for data.
+class StubTable : public QAbstractTableModel
+{
+public:
+    StubTable(int rows, int columns)
+    {
+        for (int r = 0; r < rows; ++r) {
+            QVector<QVariant> row;
+            for (int c = 0; c < columns; ++c)
+                row << QStringLiteral("r%1c%2").arg(r).arg(c);
+            cells << row;
+        }
+        columnTotal = columns;
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : cells.size();
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : columnTotal;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() >= cells.size() || index.column() >= columnTotal)
+            return QVariant();
+        asked.insert(index.row());
+        return cells[index.row()].value(index.column());
+    }
+    void addColumn()
+    {
+        beginInsertColumns(QModelIndex(), columnTotal, columnTotal);
+        ++columnTotal;
+        endInsertColumns();
+    }
+    void removeLastRows(int count)
+    {
+        beginRemoveRows(QModelIndex(), cells.size() - count, cells.size() - 1);
+        cells.resize(cells.size() - count);
+        endRemoveRows();
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    QVector<QVector<QVariant>> cells;
+    int columnTotal = 0;
+    mutable QSet<int> asked;
+};
+
+QVector<int> ints(const QJsonArray &array)
+{
+    QVector<int> values;
+    for (const QJsonValue &v : array)
+        values << v.toInt();
+    return values;
+}
+
+/// A schedule of patients named "p0", "p1" ... with sexes 0, 1, 0 ...
+MedicalSchedule *schedule(int patients)
+{
+    auto *s = new MedicalSchedule;
+    for (int i = 0; i < patients; ++i) {
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientId = QStringLiteral("id%1").arg(i);
+        record->name = QStringLiteral("p%1").arg(i);
+        record->sex = i % 2;
+        s->addRecord(record);
+    }
+    return s;
+}
+
+QImage paintedImage(Grid &grid, QSize size = QSize(800, 600))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    grid.paintGrid(&painter);
+    return image;
+}
+
+/// A grid of `frame` with `model` on the fixture's canvas and page.
+std::shared_ptr<Grid> gridOn(PointerFixture &f, QAbstractTableModel *model, QRectF frame = QRectF(100, 100, 600, 300))
+{
+    auto grid = std::make_shared<Grid>(model, &f.canvas);
+    grid->setBoundingRect(frame);
+    grid->updateContentHeight();
+    f.page->addShape(grid);
+    return grid;
+}
+
+QJsonObject saved(Grid &grid)
+{
+    QJsonObject json;
+    grid.save(json);
+    return json;
+}
+
+std::shared_ptr<Grid> loaded(const QJsonObject &json, QObject *parent = nullptr)
+{
+    auto grid = std::dynamic_pointer_cast<Grid>(createShapeOfType(QStringLiteral("grid")));
+    if (grid) {
+        grid->setParent(parent);
+        grid->load(json);
+    }
+    return grid;
+}
+
+/// The point at the centre of view row `row`, column position `k`.
+QPointF cellCentre(const Grid &grid, int k, int row)
+{
+    const QRectF b = grid.boundingRect();
+    return QPointF(grid.columnLeft(k) + grid.columnWidth(k) / 2,
+                   b.top() + grid.headerHeight() + row * grid.rowHeight() + grid.rowHeight() / 2.0
+                       - grid.scrollOffset());
+}
+
+
+/// A page with a sports field whose home team is "Lions" and guests
+/// "Bears", and roster grids beside it.
+struct RosterScene
+{
+    RosterScene()
+    {
+        GameSettings settings;
+        settings.sport = 8;
+        settings.homeTeamName = QStringLiteral("Lions");
+        settings.guestTeamName = QStringLiteral("Bears");
+        field = std::make_shared<SportsField>(settings, &f.canvas);
+        field->setBoundingRect(QRectF(0, 0, 10, 10));
+        f.page->addShape(field);
+    }
+    /// A player standing for default member `index` (number index + 1).
+    std::shared_ptr<SportPlayer> player(bool guest, int index, QPointF at)
+    {
+        auto p = std::make_shared<SportPlayer>(&f.canvas);
+        p->setTeam(guest ? 1 : 0);
+        p->setMember(QUuid(), index + 1);
+        p->setBoundingRect(QRectF(at - QPointF(20, 20), QSizeF(40, 40)));
+        f.page->addShape(p);
+        players << p;
+        return p;
+    }
+    std::shared_ptr<Grid> roster(bool guest, const QString &title)
+    {
+        auto grid = gridOn(f, new SportTeamRoster(guest), QRectF(600, 0, 540, 900));
+        grid->setTitle(title);
+        return grid;
+    }
+
+    PointerFixture f;
+    std::shared_ptr<SportsField> field;
+    QList<ShapePtr> players;
+};
+
+} // namespace
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initIcons();
+        ensureGroupsLoaded();
+    }
+    void cleanup()
+    {
+        Grid::setEdition(nullptr);
+        MedicalGridSupport::setPrompts({});
+    }
+
+    // --- Order, sorting, content ------------------------------------------
+    void tapMakesDefaultFrameWithoutModel()
+    {
+        PointerFixture f;
+        auto grid = std::dynamic_pointer_cast<Grid>(createShapeOfType(QStringLiteral("grid")));
+        QVERIFY(grid);
+        QVERIFY(grid->creatableByTap());
+        QVERIFY(grid->forceTextureAfterScale());
+        grid->setParent(&f.canvas);
+        grid->setBoundingRect(QRectF(50, 60, 2, 3));
+        grid->finish(grid);
+        QCOMPARE(grid->boundingRect().size(), QSizeF(600, 400));
+        QVERIFY(!grid->tableModel());
+        QVERIFY(!grid->proxy());
+        // Without a model the panel paints and the hit tests find nothing.
+        paintedImage(*grid);
+        QCOMPARE(grid->columnAt(QPointF(100, 70)), -1);
+        QCOMPARE(grid->rowAt(QPointF(100, 300)), -1);
+    }
+
+    void columnOrderFollowsModel()
+    {
+        PointerFixture f;
+        auto *table = new StubTable(2, 3);
+        auto grid = gridOn(f, table);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2}));
+        QCOMPARE(table->parent(), grid.get());
+
+        grid->moveColumn(0, 3);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 2, 0}));
+        grid->moveColumn(2, 0);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2}));
+        grid->moveColumn(1, 0);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 0, 2}));
+        // Out-of-range moves change nothing.
+        grid->moveColumn(5, 0);
+        grid->moveColumn(0, 9);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 0, 2}));
+
+        // New columns come at the end, in model order; the user's order stays.
+        table->addColumn();
+        table->addColumn();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 0, 2, 3, 4}));
+
+        // A reset forgets the user's order.
+        table->reset();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2, 3, 4}));
+    }
+
+    void loadedColumnOrder_data()
+    {
+        QTest::addColumn<QJsonArray>("order");
+        QTest::addColumn<QVector<int>>("expected");
+        QTest::newRow("permutation") << QJsonArray{2, 0, 1, 3} << QVector<int>{2, 0, 1, 3};
+        QTest::newRow("shorter permutation, extended") << QJsonArray{1, 0} << QVector<int>{1, 0, 2, 3};
+        QTest::newRow("empty") << QJsonArray{} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("duplicate") << QJsonArray{0, 0, 1, 2} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("out of range") << QJsonArray{0, 1, 2, 7} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("gap") << QJsonArray{0, 2} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("negative") << QJsonArray{-1, 0, 1, 2} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("too long") << QJsonArray{0, 1, 2, 3, 4} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("no numbers") << QJsonArray{"0", "1"} << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("fraction") << QJsonArray{0.5, 1} << QVector<int>{0, 1, 2, 3};
+    }
+    void loadedColumnOrder()
+    {
+        QFETCH(QJsonArray, order);
+        QFETCH(QVector<int>, expected);
+        // A schedule with one custom column has four columns.
+        QJsonObject scheduleJson{{"records", QJsonArray{}},
+                                 {"customColumns", QJsonArray{QJsonObject{{"name", "Room"}, {"category", ""}}}}};
+        QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 600}, {"height", 300},
+                         {"medicalSchedule", scheduleJson}, {"columnOrder", order}};
+        auto grid = loaded(json);
+        QVERIFY(grid && grid->tableModel());
+        QCOMPARE(grid->tableModel()->columnCount(), 4);
+        QCOMPARE(grid->columnOrder(), expected);
+        // Every column shows once, whatever the lesson said.
+        QSet<int> shown(grid->columnOrder().begin(), grid->columnOrder().end());
+        QCOMPARE(shown.size(), 4);
+    }
+
+    void sorting()
+    {
+        PointerFixture f;
+        auto *table = new StubTable(3, 2);
+        table->cells[0][1] = QStringLiteral("b");
+        table->cells[1][1] = QStringLiteral("c");
+        table->cells[2][1] = QStringLiteral("a");
+        auto grid = gridOn(f, table);
+        QCOMPARE(grid->sortedColumn(), -1);
+
+        grid->sortBy(1);
+        QCOMPARE(grid->sortedColumn(), 1);
+        QCOMPARE(grid->sortOrder(), 0);
+        QCOMPARE(grid->proxy()->index(0, 1).data().toString(), QStringLiteral("a"));
+        // The sorted column flips.
+        grid->sortBy(1);
+        QCOMPARE(grid->sortOrder(), 1);
+        QCOMPARE(grid->proxy()->index(0, 1).data().toString(), QStringLiteral("c"));
+        // Another column sorts ascending.
+        grid->sortBy(0);
+        QCOMPARE(grid->sortedColumn(), 0);
+        QCOMPARE(grid->sortOrder(), 0);
+        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("r0c0"));
+    }
+
+    void loadedSorting()
+    {
+        QJsonObject base{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 600}, {"height", 300},
+                         {"medicalSchedule", QJsonObject{{"records", QJsonArray{
+                                                              QJsonObject{{"patientId", "b"}, {"name", "x"}},
+                                                              QJsonObject{{"patientId", "a"}, {"name", "y"}}}}}}};
+        // Missing: sorted by the first column, ascending.
+        auto grid = loaded(base);
+        QCOMPARE(grid->sortedColumn(), 0);
+        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("a"));
+        // -1 leaves the rows in model order.
+        base.insert("sortedColumn", -1);
+        grid = loaded(base);
+        QCOMPARE(grid->sortedColumn(), -1);
+        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("b"));
+        // Descending by the name.
+        base.insert("sortedColumn", 1);
+        base.insert("sortOrder", 1);
+        grid = loaded(base);
+        QCOMPARE(grid->proxy()->index(0, 1).data().toString(), QStringLiteral("y"));
+    }
+
+    void contentLength()
+    {
+        PointerFixture f;
+        auto *table = new StubTable(3, 2);
+        auto grid = gridOn(f, table, QRectF(100, 100, 600, 300));
+        QCOMPARE(grid->contentHeight(), 225.0);
+        QVERIFY(!grid->overflows());
+        const QPointF strip(690, 300);
+        QVERIFY(!grid->interactionTool(strip, grid));
+
+        auto *six = new StubTable(6, 2);
+        auto tall = gridOn(f, six, QRectF(100, 100, 600, 300));
+        QCOMPARE(tall->contentHeight(), 450.0);
+        QVERIFY(tall->overflows());
+        QCOMPARE(tall->maximumScrollOffset(), 205.0);
+        QVERIFY(std::dynamic_pointer_cast<ScrollController>(tall->interactionTool(strip, tall)));
+        // Not in the strip: no tool.
+        QVERIFY(!tall->interactionTool(QPointF(300, 300), tall));
+
+        // Rows removed: the offset comes back to the new end.
+        tall->setScrollOffset(205);
+        six->removeLastRows(2);
+        QCOMPARE(tall->contentHeight(), 300.0);
+        QCOMPARE(tall->scrollOffset(), 55.0);
+    }
+
+    void titleReplacesHeadings()
+    {
+        PointerFixture f;
+        const QRectF frame(100, 100, 600, 300);
+        auto plain = gridOn(f, new StubTable(2, 3), frame);
+        auto titled = gridOn(f, new StubTable(2, 3), frame);
+        titled->setTitle(QStringLiteral("T"));
+        // The first vertical line, in the header band: drawn from the top
+        // without a title, only from below the band with one.
+        const QPoint inBand(300, 105);
+        const QPoint belowBand(300, 200);
+        const QImage a = paintedImage(*plain);
+        const QImage b = paintedImage(*titled);
+        const QColor header(QStringLiteral("#53657D"));
+        QVERIFY(a.pixelColor(inBand) != header);
+        QCOMPARE(b.pixelColor(inBand), header);
+        QCOMPARE(a.pixelColor(belowBand), b.pixelColor(belowBand));
+        QVERIFY(b.pixelColor(belowBand) != QColor(Qt::white));
+    }
+
+    // --- Files ----------------------------------------------------------------
+    void scheduleRoundTrip()
+    {
+        PointerFixture f;
+        MedicalSchedule *s = schedule(3);
+        s->setCustomColumns({{QStringLiteral("Room"), QStringLiteral("PV1")}}, false);
+        s->recordAt(1)->customFieldValues.insert(QStringLiteral("Room"), QStringLiteral("101"));
+        auto grid = gridOn(f, s);
+        grid->sortBy(1);
+        grid->sortBy(1);
+        grid->moveColumn(3, 0);
+
+        Document original;
+        auto page = std::make_shared<Page>(&original);
+        page->addShape(grid);
+        original.replacePages({page}, 0);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(original.save(dir.filePath("ward.klp"), QPixmap(), &error), qPrintable(error));
+        Document copy;
+        QVERIFY2(copy.load(dir.filePath("ward.klp"), &error), qPrintable(error));
+        auto back = std::dynamic_pointer_cast<Grid>(copy.pageAt(0)->shapes().first());
+        QVERIFY(back);
+        auto *loadedSchedule = qobject_cast<MedicalSchedule *>(back->tableModel());
+        QVERIFY(loadedSchedule);
+        QCOMPARE(loadedSchedule->rowCount(), 3);
+        QCOMPARE(loadedSchedule->customColumnNames(), QStringList{"Room"});
+        QCOMPARE(loadedSchedule->recordAt(1)->customFieldValues.value("Room"), QStringLiteral("101"));
+        QCOMPARE(loadedSchedule->recordAt(2)->sex, 0);
+        QCOMPARE(back->columnOrder(), grid->columnOrder());
+        QCOMPARE(back->sortedColumn(), 1);
+        QCOMPARE(back->sortOrder(), 1);
+        QCOMPARE(back->proxy()->index(0, 1).data().toString(), QStringLiteral("p2"));
+        QVERIFY(!saved(*back).contains("visitingTeam"));
+    }
+
+    void scheduleInBothEditions_data()
+    {
+        QTest::addColumn<bool>("features");
+        QTest::newRow("built edition") << false;
+        QTest::newRow("health and sport") << true;
+    }
+    void scheduleInBothEditions()
+    {
+        QFETCH(bool, features);
+        HealthSportEdition e;
+        e.health = e.sport = features;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(2));
+        grid->setTitle(QStringLiteral("Ward 3"));
+        const QJsonObject json = saved(*grid);
+        QVERIFY(!json.contains("visitingTeam"));
+        QCOMPARE(json.value("medicalSchedule").toObject().value("records").toArray().size(), 2);
+        // A titled schedule stays a schedule: no roster is built from its title.
+        auto back = loaded(json);
+        QVERIFY(qobject_cast<MedicalSchedule *>(back->tableModel()));
+        QCOMPARE(back->tableModel()->rowCount(), 2);
+        QCOMPARE(saved(*back).value("medicalSchedule"), json.value("medicalSchedule"));
+    }
+
+    void badScheduleGivesEmptySchedule()
+    {
+        QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 600}, {"height", 300},
+                         {"medicalSchedule", QJsonObject{{"records", "nonsense"}, {"extra", 1}}}};
+        auto grid = loaded(json);
+        auto *s = qobject_cast<MedicalSchedule *>(grid->tableModel());
+        QVERIFY(s);
+        QCOMPARE(s->rowCount(), 0);
+        // Unknown keys and entries that are no records are skipped.
+        json.insert("medicalSchedule", QJsonObject{{"records", QJsonArray{1, QJsonObject{{"name", "kept"}}}},
+                                                   {"unknown", true}});
+        grid = loaded(json);
+        QCOMPARE(grid->tableModel()->rowCount(), 1);
+        QCOMPARE(grid->tableModel()->index(0, 1).data().toString(), QStringLiteral("kept"));
+    }
+
+    void rosterInBuiltEditionKeepsTeam()
+    {
+        // A roster grid of a sports edition, read and written by the built one.
+        QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 270}, {"height", 600},
+                         {"title", "Guests"}, {"visitingTeam", true}, {"columnOrder", QJsonArray{0, 1, 2, 3}},
+                         {"sortedColumn", 0}, {"sortOrder", 0}};
+        auto grid = loaded(json);
+        QVERIFY(!grid->tableModel());
+        const QJsonObject again = saved(*grid);
+        QCOMPARE(again.value("title").toString(), QStringLiteral("Guests"));
+        QCOMPARE(again.value("visitingTeam"), QJsonValue(true));
+        QCOMPARE(ints(again.value("columnOrder").toArray()), (QVector<int>{0, 1, 2, 3}));
+        // Its copy keeps them too.
+        auto copy = std::static_pointer_cast<Grid>(grid->clone(true));
+        QCOMPARE(saved(*copy).value("visitingTeam"), QJsonValue(true));
+        QCOMPARE(copy->title(), QStringLiteral("Guests"));
+    }
+
+    void rosterFromTitle()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        GroupMember anna = GroupMember::fromName(QStringLiteral("Anna"));
+        anna.id = QUuid::createUuid();
+        anna.number = 7;
+        groupList().addGroup(QStringLiteral("Test Lions"), {anna});
+        QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 270}, {"height", 600},
+                         {"title", "Test Lions"}, {"visitingTeam", true}};
+        auto grid = loaded(json);
+        auto *roster = qobject_cast<SportTeamRoster *>(grid->tableModel());
+        QVERIFY(roster);
+        QCOMPARE(roster->rowCount(), 1);
+        QCOMPARE(roster->member(0).name, QStringLiteral("Anna"));
+        QVERIFY(roster->isVisitingTeam());
+        QCOMPARE(saved(*grid).value("visitingTeam"), QJsonValue(true));
+
+        json.insert("title", "No Such Team");
+        json.insert("visitingTeam", false);
+        grid = loaded(json);
+        roster = qobject_cast<SportTeamRoster *>(grid->tableModel());
+        QVERIFY(roster);
+        QCOMPARE(roster->rowCount(), 20);
+        QVERIFY(!roster->isVisitingTeam());
+        QCOMPARE(saved(*grid).value("visitingTeam"), QJsonValue(false));
+    }
+
+    void copyOfScheduleKeepsRows()
+    {
+        PointerFixture f;
+        MedicalSchedule *s = schedule(4);
+        auto grid = gridOn(f, s);
+        grid->setTitle(QStringLiteral("Ward"));
+        grid->sortBy(1);
+        grid->sortBy(1);
+        auto copy = std::static_pointer_cast<Grid>(grid->clone(false));
+        auto *copied = qobject_cast<MedicalSchedule *>(copy->tableModel());
+        QVERIFY(copied);
+        QVERIFY(copied != s);
+        QCOMPARE(copied->rowCount(), 4);
+        QVERIFY(!copied->isListening());
+        QCOMPARE(copy->title(), QStringLiteral("Ward"));
+        QCOMPARE(copy->proxy()->index(0, 1).data().toString(), QStringLiteral("p3"));
+        // The copy outlives the original without reaching into it.
+        f.page->removeShape(grid);
+        grid.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(copy->tableModel()->index(2, 1).data().toString(), QStringLiteral("p2"));
+        paintedImage(*copy);
+    }
+
+    // --- Painting and hit tests ------------------------------------------------
+    void paintsVisibleRowsOnly()
+    {
+        PointerFixture f;
+        auto *table = new StubTable(40, 2);
+        auto grid = gridOn(f, table, QRectF(0, 0, 600, 355));
+        grid->setScrollOffset(10 * 75 + 20);
+        table->asked.clear();
+        paintedImage(*grid);
+        // first = 10, last = int(10 + 300 / 75 + 1) = 15
+        QSet<int> expected;
+        for (int r = 10; r <= 15; ++r)
+            expected.insert(r);
+        QCOMPARE(table->asked, expected);
+    }
+
+    void rowAtThroughProxy()
+    {
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(3));
+        const QRectF b = grid->boundingRect();
+        QCOMPARE(grid->rowAt(cellCentre(*grid, 0, 0)), 0);
+        grid->sortBy(1);
+        grid->sortBy(1);
+        // Descending by name: view row 0 is the last patient.
+        QCOMPARE(grid->viewRowAt(cellCentre(*grid, 0, 0)), 0);
+        QCOMPARE(grid->rowAt(cellCentre(*grid, 0, 0)), 2);
+        QCOMPARE(grid->rowAt(cellCentre(*grid, 0, 2)), 0);
+        // Header and below the last row: none.
+        QCOMPARE(grid->rowAt(QPointF(b.left() + 10, b.top() + 10)), -1);
+        QCOMPARE(grid->rowAt(cellCentre(*grid, 0, 3)), -1);
+        // Turned by 90 degrees, the hit tests turn with the grid.
+        const QPointF before = cellCentre(*grid, 1, 1);
+        grid->setAngle(90);
+        const QPointF c = grid->boundingRect().center();
+        const QPointF turned = Tool::rotationTransform(90, c.x(), c.y()).map(before);
+        QCOMPARE(grid->rowAt(turned), 1);
+        QCOMPARE(grid->columnAt(turned), 1);
+    }
+
+    void sportColumnGeometry()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto grid = gridOn(f, new SportTeamRoster(false), QRectF(0, 0, 600, 400));
+        QCOMPARE(grid->columnWidth(0), 100.0);
+        QCOMPARE(grid->columnWidth(1), 300.0);
+        QCOMPARE(grid->columnWidth(2), 100.0);
+        QCOMPARE(grid->columnWidth(3), 100.0);
+        QCOMPARE(grid->columnWidth(4), 100.0);
+        // Heading hits, handles and bodies use the painted widths.
+        const double y = 20;
+        QCOMPARE(grid->columnAt(QPointF(99, y)), 0);
+        QCOMPARE(grid->columnAt(QPointF(101, y)), 1);
+        QCOMPARE(grid->columnAt(QPointF(399, y)), 1);
+        QCOMPARE(grid->columnAt(QPointF(401, y)), 2);
+        QCOMPARE(grid->columnAt(QPointF(650, y)), 3);
+        QCOMPARE(grid->columnHandleRect(1).center().x(), 400.0 - 13);
+        QCOMPARE(grid->columnBodyRect(1), QRectF(100, 55, 300, 345));
+        QCOMPARE(grid->insertionColumnAt(QPointF(260, 100)), 2);
+        QCOMPARE(grid->insertionColumnAt(QPointF(240, 100)), 1);
+        // Without sport: equal shares.
+        e.sport = false;
+        QCOMPARE(grid->columnWidth(1), 150.0);
+        QCOMPARE(grid->columnAt(QPointF(151, y)), 1);
+    }
+
+    void sortMarkDirection()
+    {
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(2), QRectF(0, 0, 600, 300));
+        grid->sortBy(0);
+        // Column 0 is 200 wide: the handle's left is 200 - 5 - 16 = 179, the
+        // mark's apex x 179 - 13 = 166, centre y 27.5, half size 8.
+        const QPoint upper(166, 22);
+        const QPoint lower(166, 33);
+        QImage image = paintedImage(*grid);
+        // Ascending: apex down, so the wide part is at the top.
+        QCOMPARE(image.pixelColor(upper), QColor(Qt::white));
+        QVERIFY(image.pixelColor(lower) != QColor(Qt::white));
+        grid->sortBy(0);
+        image = paintedImage(*grid);
+        QVERIFY(image.pixelColor(upper) != QColor(Qt::white));
+        QCOMPARE(image.pixelColor(lower), QColor(Qt::white));
+    }
+
+    void sexCellsShowIcons()
+    {
+        PointerFixture f;
+        MedicalSchedule *s = schedule(3);
+        s->recordAt(2)->sex = -1;
+        auto grid = gridOn(f, s, QRectF(0, 0, 600, 300));
+        grid->sortBy(-1);
+        const QImage image = paintedImage(*grid);
+        auto coloured = [&](int row) {
+            const QPointF c = cellCentre(*grid, 2, row);
+            int count = 0;
+            for (int dx = -15; dx <= 15; ++dx) {
+                for (int dy = -15; dy <= 15; ++dy) {
+                    const QColor px = image.pixelColor(int(c.x()) + dx, int(c.y()) + dy);
+                    if (px != QColor(Qt::white) && px.saturation() > 40)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        QVERIFY(coloured(0) > 20);
+        QVERIFY(coloured(1) > 20);
+        QCOMPARE(coloured(2), 0);
+        // The two icons differ.
+        const QPointF female = cellCentre(*grid, 2, 0);
+        const QPointF male = cellCentre(*grid, 2, 1);
+        QImage a = image.copy(QRect(int(female.x()) - 20, int(female.y()) - 20, 40, 40));
+        QImage b = image.copy(QRect(int(male.x()) - 20, int(male.y()) - 20, 40, 40));
+        QVERIFY(a != b);
+    }
+
+    // --- Schedule controls --------------------------------------------------------
+    void withoutHealthNothingReacts()
+    {
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(2));
+        const int base = grid->controlButtonCount();
+        QVERIFY(!grid->tap(QPointF(150, 110), grid));
+        QCOMPARE(grid->sortedColumn(), -1);
+        QVERIFY(!grid->holdMenu(cellCentre(*grid, 0, 0), &f.canvas));
+        QVERIFY(!std::dynamic_pointer_cast<MoveController>(grid->interactionTool(grid->columnHandleRect(0).center(), grid)));
+
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        QCOMPARE(grid->controlButtonCount(), base + 3);
+    }
+
+    void headingTapSorts()
+    {
+        HealthSportEdition e;
+        e.sport = false;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(3), QRectF(100, 100, 600, 300));
+        grid->moveColumn(1, 0); // visual order: name, id, sex
+        QVERIFY(grid->tap(QPointF(150, 120), grid));
+        QCOMPARE(grid->sortedColumn(), 1);
+        QCOMPARE(grid->sortOrder(), 0);
+        QVERIFY(grid->tap(QPointF(150, 120), grid));
+        QCOMPARE(grid->sortOrder(), 1);
+        QVERIFY(grid->tap(QPointF(350, 120), grid));
+        QCOMPARE(grid->sortedColumn(), 0);
+        QCOMPARE(grid->sortOrder(), 0);
+        // Below the header a tap is not the grid's.
+        QVERIFY(!grid->tap(QPointF(350, 250), grid));
+    }
+
+    void columnMoveByHandle()
+    {
+        HealthSportEdition e;
+        e.sport = false;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(2), QRectF(100, 100, 600, 300));
+        // Columns 200 wide: the handle of position 0 sits near x = 287.
+        auto tool = grid->interactionTool(grid->columnHandleRect(0).center(), grid);
+        auto mover = std::dynamic_pointer_cast<MoveController>(tool);
+        QVERIFY(mover);
+        QCOMPARE(grid->draggedColumn(), 0);
+        // Ended before any position: the order stays.
+        emit mover->done();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2}));
+        QCOMPARE(grid->draggedColumn(), -1);
+
+        mover = std::dynamic_pointer_cast<MoveController>(grid->interactionTool(grid->columnHandleRect(0).center(), grid));
+        // Over the right half of the last column: after it.
+        emit mover->positionChanged(QPointF(650, 250));
+        QCOMPARE(grid->columnDropIndex(), 3);
+        emit mover->done();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 2, 0}));
+        QCOMPARE(grid->columnDropIndex(), -1);
+        // Released over its own place: nothing changes.
+        mover = std::dynamic_pointer_cast<MoveController>(grid->interactionTool(grid->columnHandleRect(1).center(), grid));
+        emit mover->positionChanged(QPointF(350, 250));
+        emit mover->done();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 2, 0}));
+    }
+
+    void newRecordButton()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(0);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        MedicalGridSupport::Prompts prompts;
+        bool accept = false;
+        prompts.newRecord = [&](MedicalSchedule &, MedicalRecord &record, Canvas *canvas) {
+            record.name = QStringLiteral("New Patient");
+            return canvas == &f.canvas && accept;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const QPointF button = grid->controlButtonRect().center();
+        QVERIFY(grid->tap(button, grid));
+        QCOMPARE(s->rowCount(), 0);
+        accept = true;
+        QVERIFY(grid->tap(button, grid));
+        QCOMPARE(s->rowCount(), 1);
+        const QString id = s->recordAt(0)->patientId;
+        QVERIFY(!id.startsWith('{'));
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QCOMPARE(s->recordAt(0)->name, QStringLiteral("New Patient"));
+        QCOMPARE(grid->contentHeight(), 75.0);
+    }
+
+    void connectionIcon()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(0);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        MedicalGridSupport support;
+        QCOMPARE(support.connection(s), GridScheduleSupport::NotListening);
+        bool stop = false;
+        MedicalGridSupport::Prompts prompts;
+        prompts.connection = [&](MedicalSchedule *, int &port, bool &stopIt) {
+            port = 0;
+            stopIt = stop;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const double step = grid->controlButtonStep();
+        const QPointF button = grid->controlButtonRect().center() + QPointF(step, 0);
+
+        auto iconColour = [&]() {
+            QImage image(800, 600, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            grid->paintDecorations(&painter);
+            painter.end();
+            // The ring's left edge, on the button's middle line.
+            // (antialiased: the nearest of the three ring colours)
+            const QRectF r = grid->controlButtonRect().translated(step, 0);
+            const QColor px = image.pixelColor(int(r.left()) + 1, int(r.center().y()));
+            QColor nearest;
+            int best = INT_MAX;
+            for (const char *name : {"gray", "#F9A602", "#39FF14", "white"}) {
+                const QColor c(QString::fromLatin1(name));
+                const int d = std::abs(c.red() - px.red()) + std::abs(c.green() - px.green())
+                              + std::abs(c.blue() - px.blue());
+                if (d < best) {
+                    best = d;
+                    nearest = c;
+                }
+            }
+            return nearest;
+        };
+        QCOMPARE(iconColour(), QColor(QStringLiteral("gray")));
+        QVERIFY(grid->tap(button, grid));
+        QVERIFY(s->isListening());
+        QTRY_VERIFY(s->listeningPort() != 0);
+        QCOMPARE(iconColour(), QColor(QStringLiteral("#F9A602")));
+        stop = true;
+        QVERIFY(grid->tap(button, grid));
+        QVERIFY(!s->isListening());
+        QCOMPARE(iconColour(), QColor(QStringLiteral("gray")));
+    }
+
+    void customColumnsButton()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(2);
+        s->setCustomColumns({{QStringLiteral("Room"), QString()}, {QStringLiteral("Diet"), QString()}}, false);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        grid->moveColumn(4, 0);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{4, 0, 1, 2, 3}));
+        QVector<MedicalSchedule::CustomColumn> next;
+        bool removed = false;
+        MedicalGridSupport::Prompts prompts;
+        prompts.columns = [&](QVector<MedicalSchedule::CustomColumn> &columns, bool &wasRemoved) {
+            columns = next;
+            wasRemoved = removed;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const double step = grid->controlButtonStep();
+        const QPointF button = grid->controlButtonRect().center() + QPointF(2 * step, 0);
+        // Adding keeps the user's order.
+        next = {{QStringLiteral("Room"), QString()}, {QStringLiteral("Diet"), QString()}, {QStringLiteral("Bed"), QString()}};
+        QVERIFY(grid->tap(button, grid));
+        QCOMPARE(grid->columnOrder(), (QVector<int>{4, 0, 1, 2, 3, 5}));
+        // Removing resets the model and with it the order.
+        next = {{QStringLiteral("Bed"), QString()}};
+        removed = true;
+        QVERIFY(grid->tap(button, grid));
+        QCOMPARE(s->customColumnNames(), QStringList{"Bed"});
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2, 3}));
+    }
+
+    void holdMenuOverRows()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto grid = gridOn(f, schedule(2), QRectF(100, 100, 600, 300));
+        QVERIFY(!grid->holdMenu(QPointF(150, 110), &f.canvas));
+        QVERIFY(!grid->holdMenu(cellCentre(*grid, 0, 2), &f.canvas));
+        std::unique_ptr<QWidget> menu(grid->holdMenu(cellCentre(*grid, 0, 1), &f.canvas));
+        auto *radial = qobject_cast<RadialMenu *>(menu.get());
+        QVERIFY(radial);
+        const QList<MenuItem *> items = radial->findChildren<MenuItem *>();
+        QCOMPARE(items.size(), 4);
+        QList<QSvgRenderer *> icons;
+        for (MenuItem *item : items)
+            icons << item->icon();
+        QVERIFY(icons.contains(medicalDoctorsIcon.get()));
+        QVERIFY(icons.contains(medicalEquipmentIcon.get()));
+        QVERIFY(icons.contains(medicalNotesIcon.get()));
+        QVERIFY(icons.contains(medicalCustomFieldsIcon.get()));
+    }
+
+    void personnelGoesToItsList()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(1);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        GroupMember doctor = GroupMember::fromName(QStringLiteral("Dr Who"));
+        doctor.id = QUuid::createUuid();
+        MedicalGroups::doctors().append(doctor);
+        GroupMember nurse = GroupMember::fromName(QStringLiteral("Nurse"));
+        nurse.id = QUuid::createUuid();
+        GroupMember picked;
+        MedicalGridSupport::Prompts prompts;
+        prompts.personnel = [&](GroupMember &member) {
+            member = picked;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        picked = doctor;
+        grid->assignPersonnel(0);
+        grid->assignPersonnel(0);
+        picked = nurse;
+        grid->assignPersonnel(0);
+        picked = GroupMember::fromName(QStringLiteral("No id"));
+        grid->assignPersonnel(0);
+        const MedicalRecordPtr record = s->recordAt(0);
+        QCOMPARE(record->doctors, QList<QUuid>{doctor.id});
+        QCOMPARE(record->assistants, QList<QUuid>{nurse.id});
+        // No record at that row: nothing is asked.
+        picked = doctor;
+        grid->assignPersonnel(5);
+    }
+
+    void equipmentOnce()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(1);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        // The picker in assign mode lists the items with their ids.
+        EquipmentGroup group;
+        group.groupName = QStringLiteral("Monitors");
+        EquipmentItem a;
+        a.id = QUuid::createUuid();
+        a.name = QStringLiteral("ECG");
+        EquipmentItem b;
+        b.id = QUuid::createUuid();
+        b.name = QStringLiteral("Pump");
+        group.equipment = {a, b};
+        EquipmentDialog dialog;
+        dialog.setGroups({group});
+        dialog.setAssignMode();
+        QCOMPARE(dialog.groupList()->count(), 2);
+        QVERIFY(dialog.selectedEquipmentId().isNull());
+        dialog.groupList()->setCurrentRow(1);
+        QCOMPARE(dialog.selectedEquipmentId(), b.id);
+
+        QUuid picked = b.id;
+        MedicalGridSupport::Prompts prompts;
+        prompts.equipment = [&](QUuid &id) {
+            id = picked;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        grid->assignEquipment(0);
+        grid->assignEquipment(0);
+        picked = QUuid();
+        grid->assignEquipment(0);
+        QCOMPARE(s->recordAt(0)->equipmentIds, QList<QUuid>{b.id});
+    }
+
+    // --- Rosters (sports feature set on) -------------------------------------------
+    void substituteMarks()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        // Players 1 and 2 of the home team stand on the field.
+        scene.player(false, 0, QPointF(300, 300));
+        scene.player(false, 1, QPointF(350, 300));
+        scene.player(true, 2, QPointF(400, 300));
+        auto home = scene.roster(false, QStringLiteral("Lions"));
+        home->markSubstitutes(scene.f.page.get());
+        auto *roster = qobject_cast<SportTeamRoster *>(home->tableModel());
+        QVERIFY(!roster->isSubstitute(0));
+        QVERIFY(!roster->isSubstitute(1));
+        QVERIFY(roster->isSubstitute(2));
+        // Painted: green for the players on the field, red for the others.
+        const QImage image = paintedImage(*home, QSize(1200, 1000));
+        auto mark = [&](int row) { return image.pixelColor(cellCentre(*home, 2, row).toPoint()); };
+        QCOMPARE(mark(0), QColor(Qt::green));
+        QCOMPARE(mark(2), QColor(Qt::red));
+        // A roster titled like no team of the field: everyone on the bench.
+        auto other = scene.roster(false, QStringLiteral("Tigers"));
+        other->markSubstitutes(scene.f.page.get());
+        auto *otherRoster = qobject_cast<SportTeamRoster *>(other->tableModel());
+        for (int row = 0; row < otherRoster->rowCount(); ++row)
+            QVERIFY(otherRoster->isSubstitute(row));
+        // Without the sports feature set a loaded roster grid builds nothing.
+        e.sport = false;
+        QVERIFY(!home->acceptsDrop(scene.players.first()));
+    }
+
+    void playerOfOtherTeamGoesBack()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto guests = scene.roster(true, QStringLiteral("Bears"));
+        auto homePlayer = scene.player(false, 0, QPointF(300, 300));
+        const QRectF home = homePlayer->boundingRect();
+        QVERIFY(guests->acceptsDrop(homePlayer));
+        guests->dragEnter(homePlayer);
+        homePlayer->moveCenterTo(cellCentre(*guests, 1, 1).x(), cellCentre(*guests, 1, 1).y());
+        guests->dragMove(homePlayer);
+        QVERIFY(guests->dropMismatch());
+        // The outline turns red.
+        const QImage image = paintedImage(*guests, QSize(1200, 1000));
+        const QRectF b = guests->boundingRect();
+        const QColor edge = image.pixelColor(int(b.left()), int(b.center().y()));
+        QVERIFY2(edge.red() > 200 && edge.green() < 160 && edge.blue() < 160,
+                 qPrintable(edge.name()));
+        QVERIFY(!guests->drop(homePlayer));
+        QCOMPARE(homePlayer->boundingRect(), home);
+        QVERIFY(!guests->dropMismatch());
+        QCOMPARE(guests->dropRow(), -1);
+    }
+
+    void dropSwapsOrSubstitutes()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto lions = scene.roster(false, QStringLiteral("Lions"));
+        auto first = scene.player(false, 0, QPointF(300, 300));
+        auto second = scene.player(false, 1, QPointF(500, 300));
+        lions->markSubstitutes(scene.f.page.get());
+        auto *roster = qobject_cast<SportTeamRoster *>(lions->tableModel());
+        const QRectF firstHome = first->boundingRect();
+        const QRectF secondHome = second->boundingRect();
+
+        // First dropped on the row of the member second plays: they swap.
+        lions->dragEnter(first);
+        first->moveCenterTo(cellCentre(*lions, 1, 1).x(), cellCentre(*lions, 1, 1).y());
+        lions->dragMove(first);
+        QCOMPARE(lions->dropRow(), 1);
+        QVERIFY(lions->drop(first));
+        QCOMPARE(first->boundingRect(), secondHome);
+        QCOMPARE(second->boundingRect(), firstHome);
+        QVERIFY(scene.f.document.canUndo());
+        scene.f.document.undo();
+        QCOMPARE(second->boundingRect(), secondHome);
+        QVERIFY(!scene.f.document.canUndo());
+
+        // Dropped on a bench row: it becomes that member, back at its place.
+        first->setBoundingRect(firstHome);
+        lions->dragEnter(first);
+        first->moveCenterTo(cellCentre(*lions, 1, 4).x(), cellCentre(*lions, 1, 4).y());
+        QVERIFY(lions->drop(first));
+        QCOMPARE(first->number(), 5);
+        QCOMPARE(first->boundingRect(), firstHome);
+        QVERIFY(!roster->isSubstitute(4));
+        QVERIFY(roster->isSubstitute(0));
+        scene.f.document.undo();
+        QCOMPARE(first->number(), 1);
+    }
+
+    void rowDragSubstitutes()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto lions = scene.roster(false, QStringLiteral("Lions"));
+        // A frame taller than the 20 rows: the drag starts also when they fit.
+        lions->setBoundingRect(QRectF(600, 0, 540, 1600));
+        QVERIFY(!lions->overflows());
+        auto onField = scene.player(false, 0, QPointF(300, 300));
+        auto guest = scene.player(true, 1, QPointF(300, 500));
+        lions->markSubstitutes(scene.f.page.get());
+        auto *roster = qobject_cast<SportTeamRoster *>(lions->tableModel());
+        auto tool = std::dynamic_pointer_cast<SportSubstitutePlayers>(
+            lions->interactionTool(cellCentre(*lions, 1, 6), lions));
+        QVERIFY(tool);
+        // Over a guest: refused.
+        tool->addPoint(QPointF(300, 500), 1);
+        tool->finish(tool);
+        QCOMPARE(guest->number(), 2);
+        // Over the home player: it becomes member 7, and the marks follow.
+        tool->addPoint(QPointF(300, 300), 1);
+        tool->finish(tool);
+        QCOMPARE(onField->number(), 7);
+        QVERIFY(!roster->isSubstitute(6));
+        QVERIFY(roster->isSubstitute(0));
+        scene.f.document.undo();
+        QCOMPARE(onField->number(), 1);
+        // Not over a row: no drag.
+        QVERIFY(!lions->interactionTool(QPointF(700, 20), lions));
+    }
+
+    // --- The HL7 peer ----------------------------------------------------------------
+    void receivesFromRealSender()
+    {
+        KL_REQUIRE_PEER(PeerCheck::programExists(QStringLiteral("/usr/bin/mllp_send")),
+                        "python3-hl7's mllp_send is not installed (scripts/install-deps.sh)");
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(0);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        MedicalGridSupport::Prompts prompts;
+        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
+            port = 0;
+            stop = false;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const double step = grid->controlButtonStep();
+        QVERIFY(grid->tap(grid->controlButtonRect().center() + QPointF(step, 0), grid));
+        QTRY_VERIFY(s->listeningPort() != 0);
+        MedicalGridSupport support;
+
+        QFile sample(TestFolders::source(QStringLiteral("../../hl7/data/adt_a01.hl7")));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QByteArray text = sample.readAll();
+        while (text.endsWith('\r') || text.endsWith('\n'))
+            text.chop(1);
+        QTemporaryDir dir;
+        QFile stream(dir.filePath(QStringLiteral("one.mllp")));
+        QVERIFY(stream.open(QIODevice::WriteOnly));
+        stream.write(QByteArray("\x0b") + text + QByteArray("\x1c\r"));
+        stream.close();
+
+        // The icon as the grid repaints on each client change.
+        QList<QColor> rings;
+        QObject context;
+        connect(s, &MedicalSchedule::hl7ClientChanged, &context, [&] {
+            QImage image(800, 600, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            grid->paintDecorations(&painter);
+            painter.end();
+            const QRectF ring = grid->controlButtonRect().translated(grid->controlButtonStep(), 0);
+            rings << image.pixelColor(int(ring.left()) + 1, int(ring.center().y()));
+        });
+        QProcess sender;
+        sender.start(QStringLiteral("/usr/bin/mllp_send"),
+                     {QStringLiteral("-p"), QString::number(s->listeningPort()), QStringLiteral("-f"),
+                      stream.fileName(), QStringLiteral("127.0.0.1")});
+        QVERIFY(sender.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(s->rowCount(), 1, 30000);
+        // (it may have ended while the row was awaited)
+        QVERIFY(sender.state() == QProcess::NotRunning || sender.waitForFinished(30000));
+        QCOMPARE(sender.exitCode(), 0);
+        QTRY_COMPARE(rings.size(), 2);
+        // Green while the sender was connected, amber (listening) after.
+        QVERIFY2(rings[0].green() > 200 && rings[0].red() < 120 && rings[0].blue() < 120, qPrintable(rings[0].name()));
+        QVERIFY2(rings[1].red() > 200 && rings[1].green() > 120 && rings[1].blue() < 80, qPrintable(rings[1].name()));
+        QCOMPARE(s->recordAt(0)->patientId, QStringLiteral("100234"));
+        QCOMPARE(s->recordAt(0)->sex, 1);
+        QCOMPARE(grid->tableModel()->rowCount(), 1);
+        s->stopListening();
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "TestGrid.moc"
