@@ -30,7 +30,9 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QQuickItem>
+#include <QPainter>
 #include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QLoggingCategory>
 
@@ -407,12 +409,23 @@ void MainWindow::nextPageAnimated()
         return;
     }
     connect(m_pageTurnGrab.data(), &QQuickItemGrabResult::ready, this, [this] {
-        const QImage snapshot = m_pageTurnGrab ? m_pageTurnGrab->image() : QImage();
+        const QImage items = m_pageTurnGrab ? m_pageTurnGrab->image() : QImage();
         m_pageTurnGrab.reset();
         // A failed grab leaves the page as it was.
-        if (snapshot.isNull()) {
+        if (items.isNull()) {
             qCInfo(lcPages) << "page turn: the grab gave no picture";
             return;
+        }
+        // The page's colour is the scene's clear colour, which a grab of the
+        // items leaves out: the snapshot gets it under the items, or the old
+        // page would turn away as a transparent sheet.
+        QImage snapshot(items.size(), QImage::Format_ARGB32_Premultiplied);
+        snapshot.setDevicePixelRatio(items.devicePixelRatio());
+        const QQuickWindow *scene = m_quickScene ? m_quickScene->quickWindow() : nullptr;
+        snapshot.fill(scene ? scene->color() : QColor(Qt::transparent));
+        {
+            QPainter painter(&snapshot);
+            painter.drawImage(QPointF(0, 0), items);
         }
         nextPage();
         startPageTurn(snapshot);

@@ -3,7 +3,9 @@
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
 #include "document/Document.h"
+#include "document/Page.h"
 #include "mainwindow/MainWindow.h"
+#include "ui/ImageItem.h"
 
 #include <QEasingCurve>
 #include <QParallelAnimationGroup>
@@ -39,6 +41,9 @@ void TestPageTurn::snapshotTurnsOverTheNextPage()
     Document *lesson = window.document();
     while (lesson->pageCount() < 2)
         lesson->appendNewPage();
+    // Pages of their own colours: the snapshot must show the page it leaves.
+    lesson->pageAt(0)->setBackground(QColor(224, 80, 80));
+    lesson->pageAt(1)->setBackground(QColor(80, 192, 80));
     window.resize(1024, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -54,6 +59,11 @@ void TestPageTurn::snapshotTurnsOverTheNextPage()
     QPointer<QQuickItem> item = snapshotItem(root);
     QVERIFY(item);
     QCOMPARE(item->size(), QSizeF(window.canvas()->size()));
+    auto *image = dynamic_cast<ImageItem *>(item.data());
+    QVERIFY(image);
+    const QImage snapshot = image->pixmap().toImage();
+    QVERIFY(!snapshot.isNull());
+    QCOMPARE(snapshot.pixelColor(snapshot.width() / 2, snapshot.height() / 2).rgb(), QColor(224, 80, 80).rgb());
 
     QPointer<QParallelAnimationGroup> group = window.pageTurnAnimation();
     QCOMPARE(group->animationCount(), 3);
