@@ -7,16 +7,21 @@
 
 #include "app/EducationEdition.h"
 #include "instruments/GroupConfig.h"
+#include "medical/MedicalColumnDialog.h"
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalRecordDialog.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
+#include "shapes/structured/GridScheduleSupport.h"
 #include "ui/IconSet.h"
 #include "ui/MenuItem.h"
 #include "ui/RadialMenu.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -148,6 +153,52 @@ private slots:
         QCOMPARE(schedule->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Ward"));
         QCOMPARE(schedule->index(0, column).data().toString(), accept ? QStringLiteral("B") : QStringLiteral("A"));
         Grid::setEdition(nullptr);
+    }
+
+    // Given an empty schedule, when a record is added through the record
+    // dialog, then the schedule has the typed patient with a new id.
+    void newRecordDialogAddsRow()
+    {
+        auto *schedule = new MedicalSchedule;
+        Grid grid(schedule);
+        whenShown("MedicalRecordDialog", [](QDialog *dialog) {
+            auto *form = static_cast<MedicalRecordDialog *>(dialog);
+            form->nameBox()->setText(QStringLiteral("Ann Lee"));
+            form->femaleButton()->setChecked(true);
+            QTest::mouseClick(form->okButton(), Qt::LeftButton);
+        });
+        GridScheduleSupport::instance()->newRecord(grid);
+        QCOMPARE(schedule->rowCount(), 1);
+        QCOMPARE(schedule->index(0, 1).data().toString(), QStringLiteral("Ann Lee"));
+        QCOMPARE(schedule->index(0, 2).data().toInt(), 0);
+        const QString id = schedule->index(0, 0).data().toString();
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QVERIFY(!id.startsWith(QLatin1Char('{')));
+
+        whenShown("MedicalRecordDialog", [](QDialog *dialog) { dialog->reject(); });
+        GridScheduleSupport::instance()->newRecord(grid);
+        QCOMPARE(schedule->rowCount(), 1);
+    }
+
+    // A column added and deleted again in the column dialog leaves the same
+    // list, yet the schedule's model is reset.
+    void columnDialogAddAndRemoveResets()
+    {
+        auto *schedule = new MedicalSchedule;
+        schedule->setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
+        Grid grid(schedule);
+        QSignalSpy resets(schedule, &QAbstractItemModel::modelReset);
+        whenShown("MedicalColumnDialog", [](QDialog *dialog) {
+            auto *columns = static_cast<MedicalColumnDialog *>(dialog);
+            columns->nameBox()->setText(QStringLiteral("Bed"));
+            columns->addColumn();
+            columns->fieldsView()->setCurrentIndex(columns->fieldsView()->model()->index(1, 0));
+            columns->removeColumn();
+            columns->accept();
+        });
+        GridScheduleSupport::instance()->editColumns(grid);
+        QCOMPARE(schedule->customColumnNames(), QStringList{QStringLiteral("Ward")});
+        QVERIFY(resets.count() >= 1);
     }
 };
 
