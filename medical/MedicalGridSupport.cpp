@@ -12,6 +12,7 @@
 #include "medical/MedicalRecordDialog.h"
 #include "shapes/structured/Grid.h"
 
+#include <QMessageBox>
 #include <QUuid>
 
 namespace {
@@ -64,6 +65,12 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
             return false;
         stop = dialog.stopRequested();
         port = dialog.port();
+        // Port 0 would let the system pick one nobody sends to.
+        if (!stop && (port < 1 || port > 65535)) {
+            QMessageBox::warning(nullptr, MedicalConnectDialog::tr("HL7 connection"),
+                                 MedicalConnectDialog::tr("The TCP port must be a number from 1 to 65535."));
+            return false;
+        }
         return true;
     };
     p.columns = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &removed) {
