@@ -13,12 +13,14 @@
 #include "files/CloudDrive.h"
 #include "files/CloudFileData.h"
 #include "importexport/MediaDownloadQueue.h"
+#include "importexport/OfficeImporter.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "online/AudioData.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
+#include "tests/PeerCheck.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,6 +32,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 namespace {
 
@@ -150,6 +155,45 @@ QByteArray pdfBytes(int pages)
     return pdf;
 }
 
+/// A minimal Word document (the three parts every .docx has) with one
+/// paragraph.
+QByteArray docxBytes(const QString &text)
+{
+    const QList<QPair<QString, QByteArray>> parts{
+        {QStringLiteral("[Content_Types].xml"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+         R"(</Types>)"},
+        {QStringLiteral("_rels/.rels"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+         R"(</Relationships>)"},
+        {QStringLiteral("word/document.xml"),
+         QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                    R"(<w:body><w:p><w:r><w:t>)")
+             + text.toUtf8() + QByteArray(R"(</w:t></w:r></w:p></w:body></w:document>)")},
+    };
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdCreate))
+        return {};
+    for (const auto &part : parts) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)))
+            return {};
+        file.write(part.second);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
 struct Window
 {
     Window()
@@ -190,6 +234,7 @@ private slots:
     void itemsDownloadOneAfterAnother();
     void cloudPdfIsStoredInTheDownloadsAndShown();
     void cloudVideoStaysInTheMoviesFolder();
+    void cloudWordDocumentIsStoredThenConverted();
     void itemsWithoutADownload_data();
     void itemsWithoutADownload();
     void closingTheWindowDropsARunningDownload();
@@ -328,6 +373,34 @@ void TestMainWindowDownloads::cloudVideoStaysInTheMoviesFolder()
     QCOMPARE(existing.readAll(), QByteArray("the teacher's own recording"));
     existing.remove();
     QFile::remove(stored.filePath());
+}
+
+void TestMainWindowDownloads::cloudWordDocumentIsStoredThenConverted()
+{
+    KL_REQUIRE_PEER(!OfficeImporter::program().isEmpty(), "LibreOffice (libreoffice-writer-nogui)");
+    const QByteArray docx = docxBytes(QStringLiteral("Rivers and lakes"));
+    QVERIFY(!docx.isEmpty());
+    m_server.files.insert(QStringLiteral("word"), docx);
+    Window w;
+    w.window->addOnlineMediaToWorkspace(cloudItem(
+        QStringLiteral("word"), QStringLiteral("rivers.docx"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")));
+    auto pdf = std::dynamic_pointer_cast<PdfDocument>(w.shapes().value(0));
+    QVERIFY(pdf);
+    // Stored under its own type, then converted: the shape waits meanwhile.
+    QTRY_VERIFY(pdf->isConverting());
+    const QStringList stored = QDir(downloadsPath()).entryList({QStringLiteral("document*.docx")}, QDir::Files);
+    QVERIFY(!stored.isEmpty());
+    bool found = false;
+    for (const QString &name : stored) {
+        QFile file(downloadsPath() + name);
+        found = found || (file.open(QIODevice::ReadOnly) && file.readAll() == docx);
+    }
+    QVERIFY(found);
+    QTRY_VERIFY_WITH_TIMEOUT(!pdf->isConverting(), 180000);
+    QCOMPARE(pdf->pageCount(), 1);
+    QVERIFY(pdf->source().endsWith(QStringLiteral(".pdf")));
+    QCOMPARE(w.shapes().size(), 1);
 }
 
 void TestMainWindowDownloads::itemsWithoutADownload_data()
