@@ -27,6 +27,7 @@
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPainter>
@@ -36,6 +37,7 @@
 #include <QSurfaceFormat>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -421,6 +423,22 @@ void MainWindow::finishClose(bool hideOnly)
     if (Document *lesson = document())
         lesson->closeInstruments();
     close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        // The question is asked from the event loop, outside the window
+        // system's close; the window then closes itself (or stays).
+        event->ignore();
+        QPointer<MainWindow> window(this);
+        QTimer::singleShot(0, this, [window] {
+            if (window)
+                window->closeLesson(false);
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::homeClose()
