@@ -12,6 +12,9 @@
 #include "document/Page.h"
 #include "files/CloudDrive.h"
 #include "files/CloudFileData.h"
+#include "files/ZipDrive.h"
+#include "files/ZipDriveFile.h"
+#include "files/ZipDriveFileData.h"
 #include "importexport/MediaDownloadQueue.h"
 #include "importexport/OfficeImporter.h"
 #include "mainwindow/LessonWindowServices.h"
@@ -235,6 +238,7 @@ private slots:
     void cloudPdfIsStoredInTheDownloadsAndShown();
     void cloudVideoStaysInTheMoviesFolder();
     void cloudWordDocumentIsStoredThenConverted();
+    void libraryEntryIsReadAtOnce();
     void itemsWithoutADownload_data();
     void itemsWithoutADownload();
     void closingTheWindowDropsARunningDownload();
@@ -401,6 +405,36 @@ void TestMainWindowDownloads::cloudWordDocumentIsStoredThenConverted()
     QCOMPARE(pdf->pageCount(), 1);
     QVERIFY(pdf->source().endsWith(QStringLiteral(".pdf")));
     QCOMPARE(w.shapes().size(), 1);
+}
+
+void TestMainWindowDownloads::libraryEntryIsReadAtOnce()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("library.zip"));
+    const QByteArray png = pngBytes(QSize(64, 32));
+    {
+        QuaZip zip(archive);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        for (const auto &entry : QList<QPair<QString, QByteArray>>{{QStringLiteral("signs/exit.png"), png},
+                                                                  {QStringLiteral("signs/notes.txt"), "text"}}) {
+            QuaZipFile file(&zip);
+            QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)));
+            file.write(entry.second);
+        }
+    }
+    ZipDrive drive(archive, "", nullptr);
+    const auto entries = drive.children(QStringLiteral("signs"));
+    QCOMPARE(entries.size(), 2);
+    Window w;
+    for (const auto &entry : entries)
+        w.window->addOnlineMediaToWorkspace(std::make_shared<ZipDriveFileData>(&drive, entry));
+    // The picture is placed with its own bytes; the text entry gives nothing.
+    QCOMPARE(w.shapes().size(), 1);
+    auto image = std::dynamic_pointer_cast<Image>(w.shapes().first());
+    QVERIFY(image);
+    QCOMPARE(image->picture().size(), QSize(64, 32));
+    QCOMPARE(image->encodedData(), png);
+    QVERIFY(m_server.requested.isEmpty());
 }
 
 void TestMainWindowDownloads::itemsWithoutADownload_data()
