@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QQuickItem>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -239,6 +240,8 @@ private slots:
     void cloudVideoStaysInTheMoviesFolder();
     void cloudWordDocumentIsStoredThenConverted();
     void libraryEntryIsReadAtOnce();
+    void downloadEndingOnAnotherPage_data();
+    void downloadEndingOnAnotherPage();
     void itemsWithoutADownload_data();
     void itemsWithoutADownload();
     void closingTheWindowDropsARunningDownload();
@@ -435,6 +438,41 @@ void TestMainWindowDownloads::libraryEntryIsReadAtOnce()
     QCOMPARE(image->picture().size(), QSize(64, 32));
     QCOMPARE(image->encodedData(), png);
     QVERIFY(m_server.requested.isEmpty());
+}
+
+void TestMainWindowDownloads::downloadEndingOnAnotherPage_data()
+{
+    QTest::addColumn<bool>("found");
+    QTest::newRow("arrives") << true;
+    QTest::newRow("fails") << false;
+}
+
+void TestMainWindowDownloads::downloadEndingOnAnotherPage()
+{
+    QFETCH(bool, found);
+    if (found)
+        m_server.files.insert(QStringLiteral("clip"), QByteArray("clip bytes"));
+    m_server.delayMs = 200;
+    Window w;
+    w.window->addOnlineMediaToWorkspace(cloudItem(QStringLiteral("clip"), QStringLiteral("lesson clip.mp4"),
+                                                  QStringLiteral("video/mp4")));
+    auto video = std::dynamic_pointer_cast<Video>(w.shapes().value(0));
+    QVERIFY(video);
+    const PagePtr first = w.window->canvas()->page();
+    w.window->addPage();
+    QTRY_VERIFY(w.window->canvas()->page() != first);
+    QTRY_COMPARE(m_server.answered, 1);
+    QTest::qWait(50);
+    if (found) {
+        // The video stays with its page: nothing of it shows on the page in view.
+        QVERIFY(first->findShape(video.get()));
+        QVERIFY(!video->hasQuickItem() || !video->quickItem()->parentItem());
+        QFile::remove(video->sourceLocation());
+    } else {
+        // The placeholder leaves its own page, though another one is shown.
+        QVERIFY(!first->findShape(video.get()));
+    }
+    QVERIFY(w.shapes().isEmpty());
 }
 
 void TestMainWindowDownloads::itemsWithoutADownload_data()
