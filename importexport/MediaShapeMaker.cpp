@@ -69,6 +69,8 @@ ShapePtr cloudFileShape(ShapeFactory *factory, const std::shared_ptr<CloudFileDa
     }
     if (type.startsWith(QLatin1String("video/"))) {
         auto video = std::make_shared<Video>(QString(), parent);
+        // The item's icon shows until the film is there.
+        video->thumbnail() = iconPicture(*file);
         queue->enqueue(MediaDownloadQueue::Kind::Video, video, file, handler);
         return video;
     }
