@@ -87,6 +87,10 @@ bool XkbComposeFilter::eventFilter(QObject *watched, QEvent *event)
     if (!ensureCompose())
         return false;
     xkb_compose_state *state = m_compose->state.get();
+    if (focus != m_target) {
+        xkb_compose_state_reset(state);
+        m_target = focus;
+    }
     if (xkb_compose_state_feed(state, keysym) == XKB_COMPOSE_FEED_IGNORED)
         return false; // modifier keys
     switch (xkb_compose_state_get_status(state)) {

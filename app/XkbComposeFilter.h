@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -33,5 +34,7 @@ private:
     bool ensureCompose();
 
     std::unique_ptr<Compose> m_compose;
+    /// The object a sequence under way types into; a focus change ends it.
+    QPointer<QObject> m_target;
     bool m_unavailable = false;
 };

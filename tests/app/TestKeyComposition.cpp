@@ -29,6 +29,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
 };
 
+/// Counts the key presses that reach windows from the X server, before the
+/// composition sees them (filters installed later run first).
+class KeyWatcher : public QObject
+{
+public:
+    QList<int> keys;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWindowType())
+            keys.append(static_cast<QKeyEvent *>(event)->key());
+        return false;
+    }
+};
+
 bool typeOnKeyboard(const QStringList &keys)
 {
     const QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
@@ -100,6 +116,24 @@ private slots:
 
         // Then the field holds the composed text
         QTRY_COMPARE(text(), typed);
+    }
+
+    void focusChangeEndsASequence()
+    {
+        m_line->clear();
+        m_rich->clear();
+        m_line->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_line);
+        KeyWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        QVERIFY(typeOnKeyboard({QStringLiteral("dead_acute")}));
+        QTRY_VERIFY(watcher.keys.contains(Qt::Key_Dead_Acute));
+        qApp->removeEventFilter(&watcher);
+        m_rich->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_rich);
+        QVERIFY(typeOnKeyboard({QStringLiteral("e")}));
+        QTRY_COMPARE(m_rich->toPlainText(), QStringLiteral("e"));
+        QVERIFY(m_line->text().isEmpty());
     }
 
     void keysPassWhereNoTextIsTyped()
