@@ -6,7 +6,8 @@
 //    Target: at most 16 ms a step, and one history entry for the whole drag.
 // 2. Twenty photos of 12 megapixels (4000 x 3000 JPEG) added from the file
 //    browser one after another: the time from the browser's addFile until
-//    the picture is on the page, each. Target: at most 200 ms each.
+//    the picture is on the page, decoded, and the canvas's scene has rendered
+//    a frame with it, each. Target: at most 200 ms each (the worst counts).
 //
 // Wall-clock times of the calling thread with std::chrono::steady_clock.
 #include "canvas/Canvas.h"
@@ -16,11 +17,14 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/Scribble.h"
+#include "shapes/media/Image.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -122,21 +126,47 @@ void photoInserts()
     QApplication::processEvents();
     window.insertFile();
     FileBrowser *browser = window.insertFileBrowser();
+    // Frames of the canvas's scene, counted where the scene graph renders them.
+    QQuickWindow *scene = window.canvas()->quickWidget()->quickWindow();
+    int frames = 0;
+    QObject::connect(scene, &QQuickWindow::afterRendering, scene, [&frames] { ++frames; }, Qt::DirectConnection);
     double worst = 0;
     double total = 0;
+    qint64 decodedPixels = 0;
     for (const QString &path : paths) {
-        const int before = window.canvas()->page()->shapes().size();
+        const QList<ShapePtr> before = window.canvas()->page()->shapes();
         const auto start = Clock::now();
         emit browser->addFile(path);
+        // Shown: on the page with its picture, and a frame rendered since.
+        std::shared_ptr<Image> placed;
+        int framesAtPicture = -1;
+        while (Clock::now() - start < std::chrono::seconds(10)) {
+            if (!placed) {
+                for (const ShapePtr &shape : window.canvas()->page()->shapes()) {
+                    if (!before.contains(shape))
+                        placed = std::dynamic_pointer_cast<Image>(shape);
+                }
+            }
+            if (placed && framesAtPicture < 0 && !placed->picture().isNull())
+                framesAtPicture = frames;
+            if (framesAtPicture >= 0 && frames > framesAtPicture)
+                break;
+            QApplication::processEvents(framesAtPicture < 0 && placed ? QEventLoop::AllEvents
+                                                                       : QEventLoop::WaitForMoreEvents);
+        }
+        // The frame is composed into the window with the next update.
         QApplication::processEvents();
         const double ms = milliseconds(Clock::now() - start);
-        if (window.canvas()->page()->shapes().size() != before + 1)
-            std::printf("photo not placed: %s\n", qPrintable(path));
+        if (!placed || framesAtPicture < 0 || frames <= framesAtPicture)
+            std::printf("photo not shown: %s\n", qPrintable(path));
+        else
+            decodedPixels += qint64(placed->picture().width()) * placed->picture().height();
         worst = std::max(worst, ms);
         total += ms;
     }
-    std::printf("12 MP photo from the browser until placed: mean %.1f ms, worst %.1f ms (target <= 200 ms each)\n",
-                total / paths.size(), worst);
+    std::printf("12 MP photo from the browser until shown: mean %.1f ms, worst %.1f ms (target <= 200 ms each); "
+                "decoded for display: %.1f MP a photo\n",
+                total / paths.size(), worst, decodedPixels / 1e6 / paths.size());
     MainWindow::current = nullptr;
 }
 

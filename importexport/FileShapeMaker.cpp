@@ -6,7 +6,6 @@
 #include "document/Page.h"
 #include "document/ShapeHost.h"
 #include "importexport/OfficeImporter.h"
-#include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "online/MediaData.h"
 #include "shapes/media/Audio.h"
@@ -18,7 +17,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 
 namespace {
 // Larger picture files are refused rather than read whole.
@@ -74,15 +72,14 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
         if (suffix == QLatin1String("gif"))
             return std::make_shared<Image>(path, true, parent);
         // The lesson keeps the file's own bytes; the picture is decoded within
-        // the picture limits.
+        // the picture limits, only as large as it can be shown.
         QFile file(path);
         if (info.size() > kMaxPictureFileBytes || !file.open(QIODevice::ReadOnly))
             return nullptr;
-        const QByteArray bytes = file.readAll();
-        const QImage picture = decodePictureBytes(bytes);
-        if (picture.isNull())
+        auto image = std::make_shared<Image>(file.readAll(), path, parent);
+        if (image->picture().isNull())
             return nullptr;
-        return std::make_shared<Image>(QPixmap::fromImage(picture), parent, bytes, path);
+        return image;
     }
     if (suffix == QLatin1String("pdf"))
         return std::make_shared<PdfDocument>(path, parent);

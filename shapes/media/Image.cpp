@@ -13,6 +13,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMovie>
@@ -25,6 +32,20 @@ Image::UrlFetcher &urlFetcher()
 {
     static Image::UrlFetcher fetcher;
     return fetcher;
+}
+
+QSize &displayBoxOverride()
+{
+    static QSize box;
+    return box;
+}
+
+// The scale factors of `transform` along its own x and y axes (a turned
+// painter still draws a picture this many device pixels wide and high).
+QSizeF drawnSize(const QSizeF &size, const QTransform &transform)
+{
+    return QSizeF(size.width() * std::hypot(transform.m11(), transform.m12()),
+                  size.height() * std::hypot(transform.m21(), transform.m22()));
 }
 
 QByteArray readWholeFile(const QString &path)
@@ -52,6 +73,7 @@ Image::Image(QPixmap picture, Canvas *canvas)
 Image::Image(QPixmap picture, QObject *parent, QByteArray data, QString source)
     : Container(parent)
     , m_picture(std::move(picture))
+    , m_naturalSize(m_picture.size())
     , m_encodedData(std::move(data))
     , m_format(formatOf(source))
     , m_source(std::move(source))
@@ -61,15 +83,32 @@ Image::Image(QPixmap picture, QObject *parent, QByteArray data, QString source)
         setFrameSize(m_picture.size());
 }
 
+Image::Image(QByteArray data, QString source, QObject *parent)
+    : Container(parent)
+    , m_encodedData(std::move(data))
+    , m_format(formatOf(source))
+    , m_source(std::move(source))
+{
+    setCenter(QPointF(400, 300));
+    decodeForDisplay(QString());
+    if (!m_naturalSize.isEmpty())
+        setFrameSize(m_naturalSize);
+}
+
 Image::Image(const QString &path, bool animated, QObject *parent)
     : Container(parent)
     , m_encodedData(readWholeFile(path))
     , m_format(formatOf(path))
     , m_source(path)
 {
-    m_picture = decode(m_encodedData, QString());
-    if (!m_picture.isNull())
-        setFrameSize(m_picture.size());
+    if (animated) {
+        m_picture = decode(m_encodedData, QString());
+        m_naturalSize = m_picture.size();
+    } else {
+        decodeForDisplay(QString());
+    }
+    if (!naturalSize().isEmpty())
+        setFrameSize(naturalSize());
     if (animated) {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(m_encodedData);
@@ -80,6 +119,7 @@ Image::Image(const QString &path, bool animated, QObject *parent)
 Image::Image(const Image &other)
     : Container(other)
     , m_picture(other.m_picture)
+    , m_naturalSize(other.m_naturalSize)
     , m_encodedData(other.m_encodedData)
     , m_format(other.m_format)
     , m_source(other.m_source)
@@ -166,8 +206,110 @@ int Image::controlButtonCount() const
 
 void Image::setPicture(const QPixmap &picture)
 {
+    // A picture given from outside is whole: its size is the natural one.
     m_picture = picture;
+    m_naturalSize = picture.size();
     update(true);
+}
+
+QSize Image::displayBox()
+{
+    if (displayBoxOverride().isValid())
+        return displayBoxOverride();
+    QSize box;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        box = box.expandedTo(QSize(qCeil(screen->size().width() * ratio), qCeil(screen->size().height() * ratio)));
+    }
+    // Without a screen (no GUI application): a full HD board.
+    return box.isEmpty() ? QSize(1920, 1080) : box;
+}
+
+void Image::setDisplayBox(QSize box)
+{
+    displayBoxOverride() = box;
+}
+
+QSize Image::naturalSize() const
+{
+    if (m_movie && !m_movie->currentPixmap().isNull())
+        return m_movie->currentPixmap().size();
+    return m_naturalSize.isValid() ? m_naturalSize : m_picture.size();
+}
+
+bool Image::isReduced() const
+{
+    return !m_movie && !m_picture.isNull() && !m_encodedData.isEmpty() && m_naturalSize.isValid()
+        && (m_picture.width() < m_naturalSize.width() || m_picture.height() < m_naturalSize.height());
+}
+
+void Image::decodeForDisplay(const QString &hint, QSize box)
+{
+    m_picture = QPixmap();
+    m_naturalSize = QSize();
+    if (m_encodedData.isEmpty())
+        return;
+    if (!box.isValid())
+        box = displayBox();
+    QImage image;
+    QSize full;
+    // The hinted format first; a name that does not match the content (PNG
+    // bytes under ".jpg") leaves the content to decide.
+    const QByteArray hintFormat = hint.toLatin1();
+    for (const char *format : {hintFormat.isEmpty() ? nullptr : hintFormat.constData(), static_cast<const char *>(nullptr)}) {
+        QByteArray bytes = m_encodedData; // shared, read only: no copy
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return;
+        image = decodePictureToFit(&buffer, box, format, &full);
+        if (!image.isNull() || !format)
+            break;
+    }
+    if (image.isNull()) {
+        // A format that does not declare its size up front: decoded whole.
+        image = decodePictureBytes(m_encodedData);
+        full = image.size();
+    }
+    if (image.isNull())
+        return;
+    m_naturalSize = full.isValid() ? full : image.size();
+    m_picture = QPixmap::fromImage(std::move(image));
+}
+
+QPixmap Image::fullPicture() const
+{
+    if (!isReduced())
+        return m_picture;
+    const QPixmap full = decode(m_encodedData, m_format);
+    return full.isNull() ? m_picture : full;
+}
+
+void Image::ensureResolution(QSize pixels)
+{
+    if (!isReduced() || pixels.isEmpty())
+        return;
+    // A lesson saver's thread paints the thumbnail small; it never decodes.
+    if (QThread::currentThread() != thread())
+        return;
+    if (m_picture.width() >= pixels.width() && m_picture.height() >= pixels.height())
+        return;
+    // The scale that covers both sides (a stretched frame needs the larger),
+    // with room to grow so that a pinch does not decode at every step; close
+    // to the full size, the full size.
+    const QSize natural = m_naturalSize;
+    const double current = double(m_picture.width()) / natural.width();
+    double scale = std::max(double(pixels.width()) / natural.width(), double(pixels.height()) / natural.height());
+    scale = std::max(scale, current * 1.5);
+    const QSize box = scale >= 0.75 ? natural
+                                    : QSize(qCeil(natural.width() * scale), qCeil(natural.height() * scale));
+    const QPixmap previous = m_picture;
+    const QSize previousNatural = m_naturalSize;
+    decodeForDisplay(m_format, box);
+    if (m_picture.isNull()) {
+        // Undecodable now: keep showing what there was.
+        m_picture = previous;
+        m_naturalSize = previousNatural;
+    }
 }
 
 QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
@@ -188,8 +330,14 @@ QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
 
 void Image::paintContent(QPainter *painter)
 {
-    if (!m_picture.isNull())
-        painter->drawPixmap(boundingRect(), m_picture, QRectF(m_picture.rect()));
+    if (m_picture.isNull())
+        return;
+    const QRectF b = boundingRect();
+    ensureResolution(drawnSize(b.size(), painter->deviceTransform()).toSize());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(b, m_picture, QRectF(m_picture.rect()));
+    painter->restore();
 }
 
 void Image::paint(QPainter *painter)
@@ -211,8 +359,10 @@ void Image::paint(QPainter *painter)
         }
         if (alpha() >= 0)
             painter->setOpacity(painter->opacity() * alpha() / 255.0);
-        if (!m_picture.isNull())
+        if (!m_picture.isNull()) {
+            ensureResolution(drawnSize(b.size(), painter->deviceTransform()).toSize());
             painter->drawPixmap(b.toRect(), m_picture, m_picture.rect());
+        }
         painter->restore();
     }
     Container::paint(painter);
@@ -264,9 +414,10 @@ QList<CommandBarButton *> Image::contextButtons()
 
 QPixmap Image::toPixmap()
 {
+    const QPixmap full = fullPicture();
     if (isFlippedX() || isFlippedY())
-        return QPixmap::fromImage(m_picture.toImage().mirrored(isFlippedX(), isFlippedY()));
-    return m_picture.copy();
+        return QPixmap::fromImage(full.toImage().mirrored(isFlippedX(), isFlippedY()));
+    return full.copy();
 }
 
 void Image::requestPixmap(QSize, std::function<void(QPixmap)> callback)
@@ -304,9 +455,7 @@ bool Image::startMovie(std::unique_ptr<QBuffer> buffer)
 
 void Image::scaleToFit(QSize box)
 {
-    QSize natural = m_picture.size();
-    if (m_movie && !m_movie->currentPixmap().isNull())
-        natural = m_movie->currentPixmap().size();
+    const QSize natural = naturalSize();
     if (natural.isEmpty() || box.isEmpty())
         return;
     setFrameSize(QSizeF(natural.scaled(box, Qt::KeepAspectRatio)));
@@ -330,13 +479,19 @@ void Image::loadFromUrl(const QUrl &url)
         if (!self)
             return;
         if (!body.isEmpty()) {
-            const QPixmap picture = self->decode(body, QString());
-            if (!picture.isNull()) {
-                self->m_picture = picture;
-                self->m_encodedData = body;
+            const QPixmap previous = self->m_picture;
+            const QSize previousNatural = self->m_naturalSize;
+            const QByteArray previousData = self->m_encodedData;
+            self->m_encodedData = body;
+            self->decodeForDisplay(QString());
+            if (!self->m_picture.isNull()) {
                 self->m_format = formatOf(url.toString());
                 self->m_source = url.toString();
                 self->update(true);
+            } else {
+                self->m_picture = previous;
+                self->m_naturalSize = previousNatural;
+                self->m_encodedData = previousData;
             }
         }
         self->repaint();
@@ -381,6 +536,7 @@ void Image::load(const QJsonObject &json)
     stopMovie();
     m_encodedData.clear();
     m_picture = QPixmap();
+    m_naturalSize = QSize();
     m_format = formatOf(name);
     if (context && !name.isEmpty())
         context->readEntry(name, &m_encodedData, ArchiveContext::kMaxImageEntrySize);
@@ -390,7 +546,7 @@ void Image::load(const QJsonObject &json)
         if (!startMovie(std::move(buffer)))
             qWarning("Picture %s is not a valid animation", qPrintable(name));
     } else {
-        m_picture = decode(m_encodedData, m_format);
+        decodeForDisplay(m_format);
     }
     update(true);
 }
@@ -402,9 +558,9 @@ void Image::loadLegacy(LegacyContentItem &item)
     m_encodedData = item.fileData;
     m_format = formatOf(item.filePath);
     m_source = item.filePath;
-    m_picture = decode(m_encodedData, QString());
-    if (!m_picture.isNull())
-        setFrameSize(m_picture.size());
+    decodeForDisplay(QString());
+    if (!m_naturalSize.isEmpty())
+        setFrameSize(m_naturalSize);
     update(true);
 }
 
@@ -421,8 +577,9 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     if (!copy)
         return result;
 
-    // Premultiplied: an opaque photo (RGB32) converts without touching its pixels.
-    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The erased copy keeps the picture's full resolution. Premultiplied: an
+    // opaque photo (RGB32) converts without touching its pixels.
+    QImage pixels = fullPicture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRectF b = boundingRect();
     QTransform transform = rotationTransform(-angle(), b.center().x(), b.center().y());
     transform *= QTransform::fromTranslate(-b.left(), -b.top());

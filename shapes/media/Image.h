@@ -22,6 +22,15 @@ class QMovie;
 /// Lesson entries: "image%1.<suffix>" (the picture number every picture
 /// writer of a save shares); a picture without encoded bytes is stored as PNG
 /// under ".png", an animation under ".gif". GUI thread only.
+///
+/// Resolution: a still picture with encoded bytes is decoded only as large as
+/// it can be shown (displayBox(), the screen's size in device pixels), so a
+/// 12 MP photo holds a few megabytes of pixels instead of 48. naturalSize()
+/// is always the full picture's size (the frame is made from it); when a
+/// painter needs more pixels than the decoded picture has (the frame scaled
+/// past the screen, a scaled export), the picture is decoded again at that
+/// size, up to the full size. toPixmap() and erasing decode the full picture
+/// for the moment they need it and keep nothing of it.
 class Image : public Container
 {
     Q_OBJECT
@@ -34,6 +43,10 @@ public:
     Image(QPixmap picture, QObject *parent, QByteArray data, QString source);
     /// Reads the file at `path`; with `animated` plays it as a movie.
     Image(const QString &path, bool animated, QObject *parent);
+    /// A still picture from its encoded file `data` (kept unchanged for the
+    /// lesson), decoded for display; `source` names its format. The picture
+    /// is null when the bytes do not decode.
+    Image(QByteArray data, QString source, QObject *parent);
     Image(const Image &other);
     ~Image() override;
 
@@ -60,7 +73,26 @@ public:
     /// which build their pictures themselves, answer false).
     virtual bool storesPicture() const;
 
+    /// The picture as decoded for display (see the class note: perhaps
+    /// smaller than naturalSize()).
     QPixmap picture() const { return m_picture; }
+    /// Size in pixels of the full picture (of the current movie frame for an
+    /// animation); empty without a picture.
+    QSize naturalSize() const;
+    /// The full-resolution picture: the displayed one when it is already
+    /// full size, otherwise decoded again from the encoded bytes.
+    QPixmap fullPicture() const;
+    /// Makes sure the displayed picture has at least `pixels` (device pixels
+    /// of the size it is drawn at), up to the full size, decoding it again
+    /// when it has fewer.
+    void ensureResolution(QSize pixels);
+
+    /// The size, in device pixels, up to which pictures are decoded for
+    /// display: the largest screen's size times its device pixel ratio, or
+    /// what setDisplayBox() set.
+    static QSize displayBox();
+    /// Overrides displayBox() (an invalid size returns to the screens).
+    static void setDisplayBox(QSize box);
     void setPicture(const QPixmap &picture);
     void setPixmap(const QPixmap &picture) { setPicture(picture); }
     QByteArray encodedData() const { return m_encodedData; }
@@ -93,8 +125,14 @@ public:
 private:
     void stopMovie();
     QPixmap decode(const QByteArray &bytes, const QString &hint) const;
+    /// Decodes `m_encodedData` into `m_picture` fitted into `box` (the
+    /// display box when invalid) and sets `m_naturalSize`.
+    void decodeForDisplay(const QString &hint, QSize box = QSize());
+    /// Whether `m_picture` holds fewer pixels than the full picture.
+    bool isReduced() const;
 
     QPixmap m_picture;
+    QSize m_naturalSize;
     std::unique_ptr<QMovie> m_movie;
     std::unique_ptr<QBuffer> m_movieBuffer;
     QByteArray m_encodedData;
