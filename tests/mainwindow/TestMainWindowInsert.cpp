@@ -117,6 +117,7 @@ private slots:
     void init();
     void cleanup();
     void threeFilesFromOneBrowserLandLeftToRight();
+    void largePhotoLandsAtTheInsertSizeWithItsBytes();
     void unsupportedOrBrokenFileAddsNothing_data();
     void unsupportedOrBrokenFileAddsNothing();
     void secondContentTapShowsTheSameBrowser();
@@ -145,6 +146,7 @@ void TestMainWindowInsert::init()
 void TestMainWindowInsert::cleanup()
 {
     SportsField::setSettingsRunner({});
+    Image::setDisplayBox(QSize());
     MainWindow::setGroupChooser({});
     Camera2::setDeviceFolder(QString());
 }
@@ -166,6 +168,35 @@ void TestMainWindowInsert::threeFilesFromOneBrowserLandLeftToRight()
     }
     QVERIFY(w.canvas()->selectedShapes().isEmpty());
     QCOMPARE(w.lesson()->historySize(), 3);
+}
+
+void TestMainWindowInsert::largePhotoLandsAtTheInsertSizeWithItsBytes()
+{
+    // Given a photo far larger than the screen it is shown on,
+    Image::setDisplayBox(QSize(300, 300));
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString path = m_dir.filePath(QStringLiteral("large.jpg"));
+    QVERIFY(photo.save(path, "JPEG", 90));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    // when it comes from the browser,
+    Window w;
+    w.window.insertFile();
+    emit w.window.insertFileBrowser()->addFile(path);
+
+    // then it lands where and as large as any picture, keeping the file.
+    QCOMPARE(w.shapes().size(), 1);
+    auto image = std::dynamic_pointer_cast<Image>(w.shapes().first());
+    QVERIFY(image);
+    QCOMPARE(frameOf(image), QRectF(20, 20, 160, 120));
+    QCOMPARE(image->naturalSize(), QSize(2400, 1800));
+    QVERIFY(image->picture().width() <= 300 && image->picture().height() <= 300);
+    QCOMPARE(image->encodedData(), bytes);
+    QCOMPARE(w.canvas()->insertPosition(), QPointF(200, 20));
+    Image::setDisplayBox(QSize());
 }
 
 void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing_data()
