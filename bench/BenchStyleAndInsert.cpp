@@ -126,38 +126,40 @@ void photoInserts()
     QApplication::processEvents();
     window.insertFile();
     FileBrowser *browser = window.insertFileBrowser();
-    // Frames of the canvas's scene, counted where the scene graph renders them.
+    // Shown: a frame of the canvas's scene rendered while the new picture
+    // has its pixels (its item loads the picture as soon as it has them).
     QQuickWindow *scene = window.canvas()->quickWidget()->quickWindow();
-    int frames = 0;
-    QObject::connect(scene, &QQuickWindow::afterRendering, scene, [&frames] { ++frames; }, Qt::DirectConnection);
+    std::shared_ptr<Image> placed;
+    bool shown = false;
+    QObject::connect(scene, &QQuickWindow::afterRendering, scene, [&placed, &shown] {
+        if (placed && !placed->picture().isNull())
+            shown = true;
+    }, Qt::DirectConnection);
     double worst = 0;
     double total = 0;
+    double worstCall = 0;
+    double totalCall = 0;
     qint64 decodedPixels = 0;
     for (const QString &path : paths) {
         const QList<ShapePtr> before = window.canvas()->page()->shapes();
+        placed.reset();
+        shown = false;
         const auto start = Clock::now();
         emit browser->addFile(path);
-        // Shown: on the page with its picture, and a frame rendered since.
-        std::shared_ptr<Image> placed;
-        int framesAtPicture = -1;
-        while (Clock::now() - start < std::chrono::seconds(10)) {
-            if (!placed) {
-                for (const ShapePtr &shape : window.canvas()->page()->shapes()) {
-                    if (!before.contains(shape))
-                        placed = std::dynamic_pointer_cast<Image>(shape);
-                }
-            }
-            if (placed && framesAtPicture < 0 && !placed->picture().isNull())
-                framesAtPicture = frames;
-            if (framesAtPicture >= 0 && frames > framesAtPicture)
-                break;
-            QApplication::processEvents(framesAtPicture < 0 && placed ? QEventLoop::AllEvents
-                                                                       : QEventLoop::WaitForMoreEvents);
+        // How long the call holds the GUI thread.
+        const double call = milliseconds(Clock::now() - start);
+        worstCall = std::max(worstCall, call);
+        totalCall += call;
+        for (const ShapePtr &shape : window.canvas()->page()->shapes()) {
+            if (!before.contains(shape))
+                placed = std::dynamic_pointer_cast<Image>(shape);
         }
+        while (placed && !shown && Clock::now() - start < std::chrono::seconds(10))
+            QApplication::processEvents();
         // The frame is composed into the window with the next update.
         QApplication::processEvents();
         const double ms = milliseconds(Clock::now() - start);
-        if (!placed || framesAtPicture < 0 || frames <= framesAtPicture)
+        if (!shown)
             std::printf("photo not shown: %s\n", qPrintable(path));
         else
             decodedPixels += qint64(placed->picture().width()) * placed->picture().height();
@@ -165,8 +167,8 @@ void photoInserts()
         total += ms;
     }
     std::printf("12 MP photo from the browser until shown: mean %.1f ms, worst %.1f ms (target <= 200 ms each); "
-                "decoded for display: %.1f MP a photo\n",
-                total / paths.size(), worst, decodedPixels / 1e6 / paths.size());
+                "decoded for display: %.1f MP a photo; addFile holds the GUI thread mean %.1f ms, worst %.1f ms\n",
+                total / paths.size(), worst, decodedPixels / 1e6 / paths.size(), totalCall / paths.size(), worstCall);
     MainWindow::current = nullptr;
 }
 

@@ -13,6 +13,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -83,14 +86,15 @@ Image::Image(QPixmap picture, QObject *parent, QByteArray data, QString source)
         setFrameSize(m_picture.size());
 }
 
-Image::Image(QByteArray data, QString source, QObject *parent)
+Image::Image(QByteArray data, QString source, QObject *parent, Decoding decoding)
     : Container(parent)
     , m_encodedData(std::move(data))
     , m_format(formatOf(source))
     , m_source(std::move(source))
 {
     setCenter(QPointF(400, 300));
-    decodeForDisplay(QString());
+    if (decoding == Decoding::Now || !startBackgroundDecode())
+        decodeForDisplay(QString());
     if (!m_naturalSize.isEmpty())
         setFrameSize(m_naturalSize);
 }
@@ -124,6 +128,9 @@ Image::Image(const Image &other)
     , m_format(other.m_format)
     , m_source(other.m_source)
 {
+    // A copy made while the original still decodes decodes for itself.
+    if (other.isDecoding())
+        decodeForDisplay(m_format);
     if (other.m_movieBuffer) {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(other.m_movieBuffer->data());
@@ -133,6 +140,7 @@ Image::Image(const Image &other)
 
 Image::~Image()
 {
+    cancelDecode();
     stopMovie();
 }
 
@@ -207,6 +215,7 @@ int Image::controlButtonCount() const
 void Image::setPicture(const QPixmap &picture)
 {
     // A picture given from outside is whole: its size is the natural one.
+    cancelDecode();
     m_picture = picture;
     m_naturalSize = picture.size();
     update(true);
@@ -276,8 +285,65 @@ void Image::decodeForDisplay(const QString &hint, QSize box)
     m_picture = QPixmap::fromImage(std::move(image));
 }
 
+bool Image::startBackgroundDecode()
+{
+    // The header alone, here: a size the limits refuse, or none declared,
+    // is left to the decode now.
+    QByteArray bytes = m_encodedData;
+    QSize declared;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return false;
+        declared = QImageReader(&buffer).size();
+    }
+    if (declared.isEmpty() || declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
+        || qint64(declared.width()) * declared.height() > kMaxPicturePixels)
+        return false;
+    m_naturalSize = declared;
+    m_picture = QPixmap();
+    const QSize box = displayBox();
+    auto *watcher = new QFutureWatcher<QImage>;
+    m_decoding = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (m_decoding != watcher)
+            return;
+        m_decoding = nullptr;
+        watcher->deleteLater();
+        QImage image = watcher->result();
+        if (image.isNull()) {
+            qWarning("Picture %s does not decode", qPrintable(m_source));
+            emit pictureDecoded(false);
+            return;
+        }
+        m_picture = QPixmap::fromImage(std::move(image));
+        update(true);
+        repaint();
+        emit pictureDecoded(true);
+    });
+    watcher->setFuture(QtConcurrent::run([bytes, box]() mutable {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return QImage();
+        return decodePictureToFit(&buffer, box);
+    }));
+    return true;
+}
+
+void Image::cancelDecode()
+{
+    if (!m_decoding)
+        return;
+    // The worker finishes on its own; its result goes nowhere.
+    QFutureWatcher<QImage> *watcher = m_decoding;
+    m_decoding = nullptr;
+    delete watcher;
+}
+
 QPixmap Image::fullPicture() const
 {
+    if (isDecoding())
+        return decode(m_encodedData, m_format);
     if (!isReduced())
         return m_picture;
     const QPixmap full = decode(m_encodedData, m_format);
@@ -330,6 +396,11 @@ QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
 
 void Image::paintContent(QPainter *painter)
 {
+    if (isDecoding()) {
+        // Where the photo lands, until its pixels are there.
+        painter->fillRect(boundingRect(), QColor(128, 128, 128, 60));
+        return;
+    }
     if (m_picture.isNull())
         return;
     const QRectF b = boundingRect();
@@ -485,6 +556,7 @@ void Image::loadFromUrl(const QUrl &url)
             self->m_encodedData = body;
             self->decodeForDisplay(QString());
             if (!self->m_picture.isNull()) {
+                self->cancelDecode();
                 self->m_format = formatOf(url.toString());
                 self->m_source = url.toString();
                 self->update(true);
@@ -533,6 +605,7 @@ void Image::load(const QJsonObject &json)
     const QString name = json.value(QStringLiteral("image")).toString();
     const bool animated = json.value(QStringLiteral("animated")).toBool(false);
     ArchiveContext *context = ArchiveContext::current();
+    cancelDecode();
     stopMovie();
     m_encodedData.clear();
     m_picture = QPixmap();
@@ -554,6 +627,7 @@ void Image::load(const QJsonObject &json)
 void Image::loadLegacy(LegacyContentItem &item)
 {
     Container::loadLegacy(item);
+    cancelDecode();
     stopMovie();
     m_encodedData = item.fileData;
     m_format = formatOf(item.filePath);
@@ -571,7 +645,8 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     std::optional<QList<ShapePtr>> result = Container::erase(path, width);
     if (!result)
         result = QList<ShapePtr>{clone(true)};
-    if (result->isEmpty() || m_picture.isNull() || frameSize().width() <= 0 || frameSize().height() <= 0)
+    const QPixmap full = fullPicture();
+    if (result->isEmpty() || full.isNull() || frameSize().width() <= 0 || frameSize().height() <= 0)
         return result;
     auto copy = std::dynamic_pointer_cast<Image>(result->first());
     if (!copy)
@@ -579,7 +654,7 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
 
     // The erased copy keeps the picture's full resolution. Premultiplied: an
     // opaque photo (RGB32) converts without touching its pixels.
-    QImage pixels = fullPicture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage pixels = full.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRectF b = boundingRect();
     QTransform transform = rotationTransform(-angle(), b.center().x(), b.center().y());
     transform *= QTransform::fromTranslate(-b.left(), -b.top());

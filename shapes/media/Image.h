@@ -13,6 +13,8 @@
 class Canvas;
 class QBuffer;
 class QMovie;
+class QImage;
+template <typename T> class QFutureWatcher;
 
 /// A picture shape showing a pixmap in its frame (canvas pixels), optionally
 /// animated (a GIF played by a QMovie for the shape's whole life). Keeps the
@@ -31,11 +33,18 @@ class QMovie;
 /// past the screen, a scaled export), the picture is decoded again at that
 /// size, up to the full size. toPixmap() and erasing decode the full picture
 /// for the moment they need it and keep nothing of it.
+///
+/// A picture made with Decoding::InBackground has its frame at once (from
+/// the size its header declares) and shows a placeholder while a worker
+/// thread decodes it; pictureDecoded() tells the outcome on the GUI thread.
 class Image : public Container
 {
     Q_OBJECT
 
 public:
+    /// When the pixels of a picture made from encoded bytes are decoded.
+    enum class Decoding { Now, InBackground };
+
     Image(QPixmap picture, QObject *parent);
     Image(QPixmap picture, Canvas *canvas);
     /// `data`: the encoded file of the picture (may be empty); `source`: the
@@ -44,9 +53,11 @@ public:
     /// Reads the file at `path`; with `animated` plays it as a movie.
     Image(const QString &path, bool animated, QObject *parent);
     /// A still picture from its encoded file `data` (kept unchanged for the
-    /// lesson), decoded for display; `source` names its format. The picture
-    /// is null when the bytes do not decode.
-    Image(QByteArray data, QString source, QObject *parent);
+    /// lesson), decoded for display; `source` names its format. Decoded now,
+    /// the picture is null when the bytes do not decode. In the background,
+    /// bytes whose header declares no size within the picture limits are
+    /// decoded now instead (and so refused at once).
+    Image(QByteArray data, QString source, QObject *parent, Decoding decoding = Decoding::Now);
     Image(const Image &other);
     ~Image() override;
 
@@ -76,6 +87,8 @@ public:
     /// The picture as decoded for display (see the class note: perhaps
     /// smaller than naturalSize()).
     QPixmap picture() const { return m_picture; }
+    /// True while a background decode runs (the picture is null meanwhile).
+    bool isDecoding() const { return m_decoding != nullptr; }
     /// Size in pixels of the full picture (of the current movie frame for an
     /// animation); empty without a picture.
     QSize naturalSize() const;
@@ -122,6 +135,11 @@ public:
     /// case; empty otherwise.
     static QString formatOf(const QString &source);
 
+signals:
+    /// A background decode ended: `ok` false when the bytes did not decode
+    /// (the picture stays null). GUI thread.
+    void pictureDecoded(bool ok);
+
 private:
     void stopMovie();
     QPixmap decode(const QByteArray &bytes, const QString &hint) const;
@@ -130,9 +148,15 @@ private:
     void decodeForDisplay(const QString &hint, QSize box = QSize());
     /// Whether `m_picture` holds fewer pixels than the full picture.
     bool isReduced() const;
+    /// Starts decoding `m_encodedData` on a worker thread; false when its
+    /// header declares no size within the limits (nothing started).
+    bool startBackgroundDecode();
+    /// Forgets a running background decode (its result is dropped).
+    void cancelDecode();
 
     QPixmap m_picture;
     QSize m_naturalSize;
+    QFutureWatcher<QImage> *m_decoding = nullptr;
     std::unique_ptr<QMovie> m_movie;
     std::unique_ptr<QBuffer> m_movieBuffer;
     QByteArray m_encodedData;

@@ -22,6 +22,7 @@
 #include "sports/SportsField.h"
 #include "sports/SportsFieldSettingsDialog.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDataStream>
 #include <QFile>
@@ -193,10 +194,30 @@ void TestMainWindowInsert::largePhotoLandsAtTheInsertSizeWithItsBytes()
     QVERIFY(image);
     QCOMPARE(frameOf(image), QRectF(20, 20, 160, 120));
     QCOMPARE(image->naturalSize(), QSize(2400, 1800));
+    QTRY_VERIFY(!image->picture().isNull());
     QVERIFY(image->picture().width() <= 300 && image->picture().height() <= 300);
     QCOMPARE(image->encodedData(), bytes);
     QCOMPARE(w.canvas()->insertPosition(), QPointF(200, 20));
     Image::setDisplayBox(QSize());
+
+    // A sound header with broken pixels behind it: the picture leaves the page.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(photo.scaled(60, 40).save(&buffer, "PNG"));
+    }
+    const int data = png.indexOf("IDAT") + 4;
+    png[data + 2] = char(png[data + 2] ^ 0x55); // fails its checksum
+    const QString empty = m_dir.filePath(QStringLiteral("broken-pixels.png"));
+    QFile header(empty);
+    QVERIFY(header.open(QIODevice::WriteOnly));
+    header.write(png);
+    header.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not decode")));
+    emit w.window.insertFileBrowser()->addFile(empty);
+    QTRY_COMPARE(w.shapes().size(), 1);
+    QCOMPARE(w.shapes().first(), ShapePtr(image));
 }
 
 void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing_data()

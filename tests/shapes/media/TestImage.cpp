@@ -99,6 +99,17 @@ QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2); // right after SOI
 }
 
+/// A PNG of `size` whose pixel data fails its checksum: the header reads,
+/// the pixels do not.
+QByteArray pngWithBrokenPixels(QSize size)
+{
+    QByteArray png = pixmapToBytes(twoColours(size), "PNG");
+    const int data = png.indexOf("IDAT") + 4;
+    if (data >= 4 && data + 2 < png.size())
+        png[data + 2] = char(png[data + 2] ^ 0x55);
+    return png;
+}
+
 /// What the scene shows of `image`: its content painted at its frame size,
 /// as its texture is made.
 QImage paintedTexture(Image &image)
@@ -144,6 +155,7 @@ private slots:
     void drawnLargerDecodesAgain();
     void reducedPhotoErasesAndCopiesAtFullSize();
     void exifOrientationAsAWholeDecode();
+    void backgroundDecodeShowsAPlaceholderUntilReady();
     void cleanup();
 
 private:
@@ -414,6 +426,8 @@ void TestImage::photosDecodeOnlyAsLargeAsShown()
     ShapePtr shape = makeShapeFromFile(path, nullptr);
     auto photo = std::dynamic_pointer_cast<Image>(shape);
     QVERIFY(photo);
+    QCOMPARE(photo->frameSize(), QSizeF(size)); // at once, from the header
+    QTRY_VERIFY(!photo->isDecoding());
     // then it shows few pixels, but its frame and its bytes are the file's.
     QCOMPARE(photo->picture().size(), shown);
     QCOMPARE(photo->naturalSize(), size);
@@ -539,6 +553,56 @@ void TestImage::exifOrientationAsAWholeDecode()
     for (const QPointF &at : {QPointF(0.05, 0.05), QPointF(0.95, 0.05), QPointF(0.05, 0.95), QPointF(0.95, 0.95)})
         QCOMPARE(colourAt(shown, at.x(), at.y()), colourAt(whole, at.x(), at.y()));
     QCOMPARE(photo.toPixmap().size(), whole.size());
+}
+
+void TestImage::backgroundDecodeShowsAPlaceholderUntilReady()
+{
+    Image::setDisplayBox(QSize(200, 200));
+    const QByteArray bytes = encoded(twoColours(QSize(800, 400)), "JPG");
+
+    // Given a photo decoding on a worker thread: its frame is there at once,
+    // its pixels are not.
+    Document document;
+    auto photo = place(document, std::make_shared<Image>(bytes, QStringLiteral("a.jpg"), nullptr,
+                                                         Image::Decoding::InBackground));
+    QVERIFY(photo->isDecoding());
+    QVERIFY(photo->picture().isNull());
+    QCOMPARE(photo->frameSize(), QSizeF(800, 400));
+    QCOMPARE(photo->naturalSize(), QSize(800, 400));
+    QVERIFY(paintedTexture(*photo).pixelColor(400, 200).alpha() > 0); // the placeholder
+    // A copy, a picture of it and a save taken meanwhile miss nothing.
+    auto copy = std::dynamic_pointer_cast<Image>(photo->clone(true));
+    QVERIFY(!copy->isDecoding());
+    QCOMPARE(copy->picture().size(), QSize(200, 100));
+    QCOMPARE(photo->toPixmap().size(), QSize(800, 400));
+    const QString lesson = m_dir.filePath(QStringLiteral("decoding.klp"));
+    QVERIFY(document.save(lesson, QPixmap()));
+    QCOMPARE(zipEntry(lesson, QStringLiteral("image0.jpg")), bytes);
+
+    // When the worker is done, the picture shows at the display size.
+    QSignalSpy decoded(photo.get(), &Image::pictureDecoded);
+    QTRY_COMPARE(decoded.count(), 1);
+    QCOMPARE(decoded.first().first().toBool(), true);
+    QVERIFY(!photo->isDecoding());
+    QCOMPARE(photo->picture().size(), QSize(200, 100));
+    QVERIFY(paintedTexture(*photo).pixelColor(700, 200).blue() > 200);
+
+    // A picture gone before its decode ends: the result goes nowhere.
+    {
+        Image gone(bytes, QStringLiteral("b.jpg"), nullptr, Image::Decoding::InBackground);
+        QVERIFY(gone.isDecoding());
+    }
+    // A sound header with broken pixels behind it: the decode fails and
+    // says so.
+    Image headerOnly(pngWithBrokenPixels(QSize(60, 40)), QStringLiteral("c.png"), nullptr,
+                     Image::Decoding::InBackground);
+    QVERIFY(headerOnly.isDecoding());
+    QSignalSpy failed(&headerOnly, &Image::pictureDecoded);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not decode")));
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toBool(), false);
+    QVERIFY(headerOnly.picture().isNull());
+    QCOMPARE(headerOnly.frameSize(), QSizeF(60, 40));
 }
 
 QTEST_MAIN(TestImage)
