@@ -13,21 +13,21 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFutureWatcher>
-#include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QThread>
-#include <QtMath>
-
-#include <algorithm>
-#include <cmath>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QMovie>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
