@@ -119,6 +119,9 @@ void photoInserts()
         paths << path;
     }
 
+    // Pictures are decoded for a full HD board, whatever screen the platform
+    // plugin reports (the offscreen one has 800 x 600).
+    Image::setDisplayBox(QSize(1920, 1080));
     MainWindow window;
     window.resize(1920, 1080);
     window.show();
