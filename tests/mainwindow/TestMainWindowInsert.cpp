@@ -218,6 +218,11 @@ void TestMainWindowInsert::largePhotoLandsAtTheInsertSizeWithItsBytes()
     emit w.window.insertFileBrowser()->addFile(empty);
     QTRY_COMPARE(w.shapes().size(), 1);
     QCOMPARE(w.shapes().first(), ShapePtr(image));
+    // Its insertion step undoes and redoes without harm.
+    w.lesson()->undo();
+    QCOMPARE(w.shapes().size(), 1);
+    w.lesson()->redo();
+    QVERIFY(w.shapes().contains(ShapePtr(image)));
 }
 
 void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing_data()
