@@ -302,15 +302,36 @@ bool Image::startBackgroundDecode()
         return false;
     m_naturalSize = declared;
     m_picture = QPixmap();
-    const QSize box = displayBox();
+    startDecodeJob(displayBox(), false);
+    return true;
+}
+
+void Image::startDecodeJob(QSize box, bool upgrade)
+{
+    cancelDecode();
     auto *watcher = new QFutureWatcher<QImage>;
     m_decoding = watcher;
+    m_upgrading = upgrade;
+    m_upgradeBox = upgrade ? box : QSize();
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         if (m_decoding != watcher)
             return;
+        const bool upgrade = m_upgrading;
         m_decoding = nullptr;
+        m_upgrading = false;
+        m_upgradeBox = QSize();
         watcher->deleteLater();
         QImage image = watcher->result();
+        if (upgrade) {
+            // A larger picture for an enlarged frame; a failure keeps the
+            // smaller one.
+            if (image.width() > m_picture.width() || image.height() > m_picture.height()) {
+                m_picture = QPixmap::fromImage(std::move(image));
+                update(true);
+                repaint();
+            }
+            return;
+        }
         if (image.isNull()) {
             qWarning("Picture %s does not decode", qPrintable(m_source));
             emit pictureDecoded(false);
@@ -321,13 +342,13 @@ bool Image::startBackgroundDecode()
         repaint();
         emit pictureDecoded(true);
     });
+    QByteArray bytes = m_encodedData; // shared, read only: no copy
     watcher->setFuture(QtConcurrent::run([bytes, box]() mutable {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::ReadOnly))
             return QImage();
         return decodePictureToFit(&buffer, box);
     }));
-    return true;
 }
 
 void Image::cancelDecode()
@@ -337,6 +358,8 @@ void Image::cancelDecode()
     // The worker finishes on its own; its result goes nowhere.
     QFutureWatcher<QImage> *watcher = m_decoding;
     m_decoding = nullptr;
+    m_upgrading = false;
+    m_upgradeBox = QSize();
     delete watcher;
 }
 
@@ -350,15 +373,12 @@ QPixmap Image::fullPicture() const
     return full.isNull() ? m_picture : full;
 }
 
-void Image::ensureResolution(QSize pixels)
+QSize Image::resolutionBox(QSize pixels) const
 {
     if (!isReduced() || pixels.isEmpty())
-        return;
-    // A lesson saver's thread paints the thumbnail small; it never decodes.
-    if (QThread::currentThread() != thread())
-        return;
+        return QSize();
     if (m_picture.width() >= pixels.width() && m_picture.height() >= pixels.height())
-        return;
+        return QSize();
     // The scale that covers both sides (a stretched frame needs the larger),
     // with room to grow so that a pinch does not decode at every step; close
     // to the full size, the full size.
@@ -366,8 +386,19 @@ void Image::ensureResolution(QSize pixels)
     const double current = double(m_picture.width()) / natural.width();
     double scale = std::max(double(pixels.width()) / natural.width(), double(pixels.height()) / natural.height());
     scale = std::max(scale, current * 1.5);
-    const QSize box = scale >= 0.75 ? natural
-                                    : QSize(qCeil(natural.width() * scale), qCeil(natural.height() * scale));
+    return scale >= 0.75 ? natural : QSize(qCeil(natural.width() * scale), qCeil(natural.height() * scale));
+}
+
+void Image::ensureResolution(QSize pixels)
+{
+    // A lesson saver's thread paints the thumbnail small; it never decodes.
+    if (QThread::currentThread() != thread())
+        return;
+    const QSize box = resolutionBox(pixels);
+    if (!box.isValid())
+        return;
+    if (m_upgrading)
+        cancelDecode();
     const QPixmap previous = m_picture;
     const QSize previousNatural = m_naturalSize;
     decodeForDisplay(m_format, box);
@@ -376,6 +407,19 @@ void Image::ensureResolution(QSize pixels)
         m_picture = previous;
         m_naturalSize = previousNatural;
     }
+}
+
+void Image::requestResolution(QSize pixels)
+{
+    if (QThread::currentThread() != thread())
+        return;
+    const QSize box = resolutionBox(pixels);
+    if (!box.isValid())
+        return;
+    // One running for at least this box will do.
+    if (m_upgrading && m_upgradeBox.width() >= box.width() && m_upgradeBox.height() >= box.height())
+        return;
+    startDecodeJob(box, true);
 }
 
 QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
@@ -404,7 +448,7 @@ void Image::paintContent(QPainter *painter)
     if (m_picture.isNull())
         return;
     const QRectF b = boundingRect();
-    ensureResolution(drawnSize(b.size(), painter->deviceTransform()).toSize());
+    requestResolution(drawnSize(b.size(), painter->deviceTransform()).toSize());
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(b, m_picture, QRectF(m_picture.rect()));

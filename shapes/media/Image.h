@@ -29,10 +29,12 @@ template <typename T> class QFutureWatcher;
 /// it can be shown (displayBox(), the screen's size in device pixels), so a
 /// 12 MP photo holds a few megabytes of pixels instead of 48. naturalSize()
 /// is always the full picture's size (the frame is made from it); when a
-/// painter needs more pixels than the decoded picture has (the frame scaled
-/// past the screen, a scaled export), the picture is decoded again at that
-/// size, up to the full size. toPixmap() and erasing decode the full picture
-/// for the moment they need it and keep nothing of it.
+/// painter needs more pixels than the decoded picture has, the picture is
+/// decoded again at that size, up to the full size: for the scene's texture
+/// (the frame scaled past the screen) on a worker thread, the smaller picture
+/// shown meanwhile; for an export painter (a magnified export) at once.
+/// toPixmap() and erasing decode the full picture for the moment they need
+/// it and keep nothing of it.
 ///
 /// A picture made with Decoding::InBackground has its frame at once (from
 /// the size its header declares) and shows a placeholder while a worker
@@ -87,8 +89,9 @@ public:
     /// The picture as decoded for display (see the class note: perhaps
     /// smaller than naturalSize()).
     QPixmap picture() const { return m_picture; }
-    /// True while a background decode runs (the picture is null meanwhile).
-    bool isDecoding() const { return m_decoding != nullptr; }
+    /// True while the first, background decode runs (the picture is null
+    /// meanwhile); a larger decode for an enlarged frame does not count.
+    bool isDecoding() const { return m_decoding != nullptr && !m_upgrading; }
     /// Size in pixels of the full picture (of the current movie frame for an
     /// animation); empty without a picture.
     QSize naturalSize() const;
@@ -97,8 +100,11 @@ public:
     QPixmap fullPicture() const;
     /// Makes sure the displayed picture has at least `pixels` (device pixels
     /// of the size it is drawn at), up to the full size, decoding it again
-    /// when it has fewer.
+    /// now when it has fewer.
     void ensureResolution(QSize pixels);
+    /// The same without waiting: a worker thread decodes the larger picture,
+    /// which replaces the shown one (and the texture) when it is ready.
+    void requestResolution(QSize pixels);
 
     /// The size, in device pixels, up to which pictures are decoded for
     /// display: the largest screen's size times its device pixel ratio, or
@@ -151,12 +157,20 @@ private:
     /// Starts decoding `m_encodedData` on a worker thread; false when its
     /// header declares no size within the limits (nothing started).
     bool startBackgroundDecode();
+    /// Decodes `m_encodedData` fitted into `box` on a worker thread; an
+    /// `upgrade` replaces the shown picture only when it is larger.
+    void startDecodeJob(QSize box, bool upgrade);
+    /// The box to decode into for at least `pixels`, with room to grow;
+    /// invalid when the decoded picture already has them.
+    QSize resolutionBox(QSize pixels) const;
     /// Forgets a running background decode (its result is dropped).
     void cancelDecode();
 
     QPixmap m_picture;
     QSize m_naturalSize;
     QFutureWatcher<QImage> *m_decoding = nullptr;
+    bool m_upgrading = false;
+    QSize m_upgradeBox;
     std::unique_ptr<QMovie> m_movie;
     std::unique_ptr<QBuffer> m_movieBuffer;
     QByteArray m_encodedData;

@@ -470,12 +470,19 @@ void TestImage::drawnLargerDecodesAgain()
     QCOMPARE(paintedTexture(photo).size(), QSize(320, 240));
     QCOMPARE(photo.picture().size(), QSize(400, 300));
 
-    // The frame scaled past the screen: its texture gets the pixels it shows.
+    // The frame scaled past the screen: its texture shows the smaller picture
+    // at once and gets the pixels it shows from a worker thread.
     photo.setFrameSize(QSizeF(1000, 750));
     const QImage texture = paintedTexture(photo);
     QVERIFY(texture.pixelColor(10, 375).red() > 200 && texture.pixelColor(990, 375).blue() > 200);
-    QVERIFY2(photo.picture().width() >= 1000 && photo.picture().height() >= 750,
-             qPrintable(QStringLiteral("%1 x %2").arg(photo.picture().width()).arg(photo.picture().height())));
+    QVERIFY(!photo.isDecoding()); // no placeholder for a larger decode
+    QTRY_VERIFY2(photo.picture().width() >= 1000 && photo.picture().height() >= 750,
+                 qPrintable(QStringLiteral("%1 x %2").arg(photo.picture().width()).arg(photo.picture().height())));
+    const QSize enlarged = photo.picture().size();
+    QVERIFY(enlarged.width() < 1600); // no more than it needs
+    paintedTexture(photo);
+    QTest::qWait(50);
+    QCOMPARE(photo.picture().size(), enlarged); // enough now: nothing decodes again
 
     // A painter that magnifies (a zoomed export) gets them too, up to the
     // full picture, also when turned.
