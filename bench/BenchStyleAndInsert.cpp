@@ -157,8 +157,10 @@ void photoInserts()
             if (!before.contains(shape))
                 placed = std::dynamic_pointer_cast<Image>(shape);
         }
+        // Sleeping between events as the program's own loop does, so that
+        // waiting takes no processor from the decode.
         while (placed && !shown && Clock::now() - start < std::chrono::seconds(10))
-            QApplication::processEvents();
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // The frame is composed into the window with the next update.
         QApplication::processEvents();
         const double ms = milliseconds(Clock::now() - start);
