@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMap>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -633,6 +634,10 @@ private:
     int m_controlButtonPresses = 0;
     QPointF m_pressPosition;
     QList<PointerEvent::ContactPointCopy> m_contacts;
+    /// The two contacts' current and last positions of the step the view
+    /// pinch last applied: the recognizer reports a pinch once per moved
+    /// finger, and an event's step must zoom the view once.
+    std::array<QPointF, 4> m_viewPinchStep{};
     ToolFactory m_toolFactory;
     int m_lineStyle = 0;
     bool m_autoGroupStrokes = true;

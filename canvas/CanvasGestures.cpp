@@ -600,6 +600,10 @@ void Canvas::pinchView()
     const double ratio = distance / lastDistance;
     if (!std::isfinite(ratio))
         return;
+    const std::array<QPointF, 4> step{c0.pos(), c1.pos(), c0.lastPos(), c1.lastPos()};
+    if (step == m_viewPinchStep)
+        return;
+    m_viewPinchStep = step;
     const QPoint d = ((c0.pos() + c1.pos()) / 2 - (c0.lastPos() + c1.lastPos()) / 2).toPoint();
     setViewOffset(m_viewOffset - d);
     setViewScale(qMax(m_minViewScale, ratio * m_viewScale));

@@ -908,6 +908,26 @@ void Canvas::liftShape(Shape *shape)
     shape->quickItem();
 }
 
+namespace {
+
+// Releases the items of a resting container's children (at any depth) that
+// do not need one of their own; they are detached already.
+void releaseChildItems(Shape *shape)
+{
+    auto *container = qobject_cast<Container *>(shape);
+    if (!container)
+        return;
+    for (const ShapePtr &child : container->children()) {
+        if (!child || child->needsOwnItem() || child->isFullScreen())
+            continue;
+        if (child->isTextured())
+            child->releaseQuickItem();
+        releaseChildItems(child.get());
+    }
+}
+
+} // namespace
+
 void Canvas::settleLiftedShapes()
 {
     for (auto it = m_liftedShapes.begin(); it != m_liftedShapes.end();) {
@@ -922,6 +942,9 @@ void Canvas::settleLiftedShapes()
         if (shape && shape->isTextured()) {
             shape->detachQuickItem();
             shape->releaseQuickItem();
+            // A group's children showed through items of their own while it
+            // was held; at rest they are painted with it again.
+            releaseChildItems(shape);
             m_layersStale = true;
             // It may have been held on a page no longer shown.
             for (const auto &layers : m_restingLayers) {

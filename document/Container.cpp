@@ -441,6 +441,13 @@ void Container::attachQuickItem()
         attachChild(child);
 }
 
+void Container::attachedToScene()
+{
+    FramedShape::attachedToScene();
+    for (const ShapePtr &child : shownChildren())
+        attachChild(child);
+}
+
 void Container::detachQuickItem()
 {
     FramedShape::detachQuickItem();

@@ -47,6 +47,10 @@ public:
     void applyStyle(std::shared_ptr<StyleState> state) override;
     void attachQuickItem() override;
     void detachQuickItem() override;
+    /// The container's own item entered the scene (a held group): its
+    /// children leave the layers it rested in with it and show through
+    /// items of their own above it.
+    void attachedToScene() override;
     void moveBy(double dx, double dy) override;
     void rotateBy(double angle, double cx, double cy) override;
     void scaleBy(double factor, double cx, double cy) override;

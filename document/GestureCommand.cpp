@@ -63,6 +63,7 @@ void GestureCommand::redo()
     if (m_containerMove > 0 && m_container) {
         restoreMoved(m_afterStates);
         m_canvas->moveIntoContainer(m_movedShapes, m_container, m_page, m_containerKept);
+        restoreContainerFrame(m_afterStates);
     } else if (m_containerMove < 0 && m_container) {
         m_canvas->moveOutOfContainer(m_container, m_page);
         restoreMoved(m_afterStates);
@@ -80,6 +81,7 @@ void GestureCommand::undo()
     } else if (m_containerMove < 0 && m_container) {
         restoreMoved(m_beforeStates);
         m_canvas->moveIntoContainer(m_movedShapes, m_container, m_page, m_containerKept);
+        restoreContainerFrame(m_beforeStates);
     } else {
         restore(m_beforeStates);
     }
@@ -99,6 +101,16 @@ void GestureCommand::restoreMoved(const States &states)
     // gesture touched elsewhere (another finger) are restored with them.
     for (const auto &entry : states)
         entry.first->restoreState(entry.second);
+}
+
+void GestureCommand::restoreContainerFrame(const States &states)
+{
+    // A container made for the shapes is fitted to them again as they go
+    // in; the frame the gesture left it with is put back exactly, so that
+    // redo gives the lesson the gesture made, not one off by rounding.
+    const auto it = states.find(m_container);
+    if (it != states.end())
+        m_container->restoreState(it->second);
 }
 
 void GestureCommand::select(const QList<ShapePtr> &selection)

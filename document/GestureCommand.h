@@ -43,6 +43,7 @@ private:
     using States = std::map<ShapePtr, std::shared_ptr<ShapeState>>;
     void restore(const States &states);
     void restoreMoved(const States &states);
+    void restoreContainerFrame(const States &states);
     void select(const QList<ShapePtr> &selection);
 
     States m_beforeStates;

@@ -35,6 +35,7 @@ private slots:
     void handleDragGetsTheLocksAtEveryStep();
     void shakeGroupsOncePerPanAndDragsTheContainer();
     void shakeUngroupsASelectedGroup();
+    void groupDraggedAfterTheShakeKeepsItsChildrenThroughUndoAndRedo();
     void swipe_data();
     void swipe();
     void threeFingersTogglePageBarWithoutPinch();
@@ -305,6 +306,71 @@ void TestCanvasGestures::shakeGroupsOncePerPanAndDragsTheContainer()
     QVERIFY(f.page->shapes().contains(b));
 }
 
+void TestCanvasGestures::groupDraggedAfterTheShakeKeepsItsChildrenThroughUndoAndRedo()
+{
+    PointerFixture f;
+    Canvas *canvas = &f.canvas;
+    f.canvas.setToolMode(0);
+    f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
+    f.drag(QPointF(100, 100), QPointF(300, 130));
+    f.clock.advance(20000);
+    f.drag(QPointF(500, 100), QPointF(700, 140));
+    f.canvas.setToolMode(1);
+    const ShapePtr a = f.page->shapes().at(0);
+    const ShapePtr b = f.page->shapes().at(1);
+    const QRectF aStart = a->boundingRect();
+    const QRectF bStart = b->boundingRect();
+    f.canvas.selectShape(a, false);
+    f.canvas.toggleShapeSelection(b);
+    f.clock.advance(1000);
+    // The shake ends where it began; then the finger drags the group 100 down.
+    shake(f, QPointF(200, 115));
+    QCOMPARE(f.page->shapes().size(), 1);
+    auto group = std::dynamic_pointer_cast<Container>(f.page->shapes().first());
+    QVERIFY(group);
+    QCOMPARE(group->children(), (QList<ShapePtr>{a, b}));
+    // Both strokes moved as one, and 100 down with the group (the pan's
+    // first step only starts it: the shake's first 60 px are not followed).
+    const QPointF down = a->boundingRect().topLeft() - aStart.topLeft();
+    QCOMPARE(down.y(), 100.0);
+    QCOMPARE(b->boundingRect(), bStart.translated(down));
+    const QRectF groupFrame = group->boundingRect();
+    QVERIFY(groupFrame.contains(a->boundingRect().united(b->boundingRect())));
+    QCOMPARE(f.document.historySize(), 3);
+    auto pageJson = [&f] {
+        QJsonObject json;
+        f.page->save(json);
+        return QString::fromUtf8(QJsonDocument(json).toJson());
+    };
+    const QString dragged = pageJson();
+
+    f.document.undo();
+    QCOMPARE(f.page->shapes().size(), 2);
+    QCOMPARE(a->boundingRect(), aStart);
+    QCOMPARE(b->boundingRect(), bStart);
+
+    f.document.redo();
+    QCOMPARE(f.page->shapes(), QList<ShapePtr>{group});
+    QCOMPARE(group->boundingRect(), groupFrame);
+    QCOMPARE(a->boundingRect(), aStart.translated(down));
+    QCOMPARE(b->boundingRect(), bStart.translated(down));
+    QCOMPARE(pageJson(), dragged);
+
+    // A second drag of the group takes the children along, also through undo.
+    f.clock.advance(1000);
+    f.drag(groupFrame.center(), groupFrame.center() + QPointF(150, 0));
+    const QPointF right = group->boundingRect().topLeft() - groupFrame.topLeft();
+    QVERIFY(right.x() > 100);
+    QCOMPARE(a->boundingRect(), aStart.translated(down + right));
+    const QString draggedAgain = pageJson();
+    f.document.undo();
+    QCOMPARE(group->boundingRect(), groupFrame);
+    QCOMPARE(a->boundingRect(), aStart.translated(down));
+    f.document.redo();
+    QCOMPARE(b->boundingRect(), bStart.translated(down + right));
+    QCOMPARE(pageJson(), draggedAgain);
+}
+
 void TestCanvasGestures::shakeUngroupsASelectedGroup()
 {
     PointerFixture f;
@@ -377,7 +443,16 @@ void TestCanvasGestures::viewPinchOnlyInSplitScreenWithinBounds()
 
     f.canvas.setSplitScreen(true);
     twoFingers(f, QPointF(400, 400), QPointF(500, 400), QPointF(300, 400), QPointF(600, 400));
-    QVERIFY(f.canvas.viewScale() > 1.0);
+    // Both fingers move in every event: the spread from 100 to 300 px zooms
+    // by 3, once per event however many fingers moved.
+    QCOMPARE(f.canvas.viewScale(), 3.0);
+    // Fingers that move together pan the view by their centre's travel, once
+    // (from the first step beyond the move threshold on).
+    f.canvas.setViewScale(1.0);
+    twoFingers(f, QPointF(400, 400), QPointF(500, 400), QPointF(490, 400), QPointF(590, 400));
+    QCOMPARE(f.canvas.viewOffset(), QPoint(-90, 0));
+    QCOMPARE(f.canvas.viewScale(), 1.0);
+    f.canvas.setViewOffset(QPoint());
     // Spread far apart again and again: never beyond the cap.
     for (int i = 0; i < 6; ++i)
         twoFingers(f, QPointF(490, 400), QPointF(510, 400), QPointF(100, 400), QPointF(900, 400));
@@ -515,9 +590,8 @@ void TestCanvasGestures::undoAllRedoAllGivesTheSameLesson()
     f.canvas.selectShape(f.page->shapes().at(0), false);
     f.canvas.toggleShapeSelection(f.page->shapes().at(1));
     f.clock.advance(1000);
-    // (A container moved after the shake does not take its children along,
-    // so redo would fit it back to them: the shake ends where it began.)
-    shake(f, f.page->shapes().at(0)->boundingRect().center(), false);
+    // The finger drags the new group on after the shake.
+    shake(f, f.page->shapes().at(0)->boundingRect().center());
     QVERIFY(f.document.historySize() >= 6);
     const QByteArray before = pageJson();
     while (f.document.canUndo())

@@ -53,6 +53,7 @@ private slots:
     void hiddenPagesStayWithinBudget();
     void preparedPageNeedsNoRepaint();
     void zoomedViewShowsThePagePart();
+    void groupMadeWhileHeldShowsItsChildren();
 };
 
 namespace {
@@ -768,6 +769,61 @@ void TestCanvasRendering::zoomedViewShowsThePagePart()
     image = scene.frame();
     QVERIFY(!scene.canvas.restingLayers()->tiles().isEmpty());
     QCOMPARE(pixel(image, 700, 100), QColor(Qt::red));
+}
+
+void TestCanvasRendering::groupMadeWhileHeldShowsItsChildren()
+{
+    // given two shapes held by a pan (as a shake finds them)
+    Scene scene;
+    auto red = scene.add(Qt::red, QRectF(100, 100, 100, 100));
+    auto blue = scene.add(Qt::blue, QRectF(300, 100, 100, 100));
+    scene.frame();
+    scene.canvas.selectShape(red, false);
+    scene.canvas.toggleShapeSelection(blue);
+    scene.canvas.setHeldShapes({red, blue});
+    scene.canvas.updateShape(red);
+    scene.frame();
+
+    // when they are grouped and the group is dragged on
+    scene.canvas.groupSelection();
+    QCOMPARE(scene.page->shapes().size(), 1);
+    const ShapePtr group = scene.page->shapes().first();
+    scene.canvas.updateShape(group);
+    QImage image = scene.frame();
+    QCOMPARE(pixel(image, 150, 150), QColor(Qt::red));
+    QCOMPARE(pixel(image, 350, 150), QColor(Qt::blue));
+    for (int i = 0; i < 10; ++i) {
+        group->moveBy(0, 20);
+        scene.canvas.updateShape(group);
+        scene.quick.grabFramebuffer();
+    }
+
+    // then the children show where the group is, held and at rest
+    image = scene.frame();
+    QCOMPARE(pixel(image, 150, 350), QColor(Qt::red));
+    QCOMPARE(pixel(image, 350, 350), QColor(Qt::blue));
+    QCOMPARE(pixel(image, 150, 150), QColor(Qt::white));
+    scene.canvas.setHeldShapes({});
+    image = scene.frame();
+    QCOMPARE(pixel(image, 150, 350), QColor(Qt::red));
+    QCOMPARE(pixel(image, 350, 350), QColor(Qt::blue));
+    QCOMPARE(pixel(image, 150, 150), QColor(Qt::white));
+    // resting, the children are painted with their group, not as items
+    QVERIFY(!group->hasQuickItem());
+    QVERIFY(!red->hasQuickItem());
+
+    // and a resting group picked up again shows them while it moves
+    scene.canvas.setHeldShapes({group});
+    group->moveBy(200, 0);
+    scene.canvas.updateShape(group);
+    image = scene.frame();
+    QCOMPARE(pixel(image, 350, 350), QColor(Qt::red));
+    QCOMPARE(pixel(image, 550, 350), QColor(Qt::blue));
+    QCOMPARE(pixel(image, 150, 350), QColor(Qt::white));
+    scene.canvas.setHeldShapes({});
+    image = scene.frame();
+    QCOMPARE(pixel(image, 350, 350), QColor(Qt::red));
+    QCOMPARE(pixel(image, 550, 350), QColor(Qt::blue));
 }
 
 QTEST_MAIN(TestCanvasRendering)
