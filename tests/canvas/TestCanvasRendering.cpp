@@ -53,6 +53,8 @@ private slots:
     void hiddenPagesStayWithinBudget();
     void preparedPageNeedsNoRepaint();
     void zoomedViewShowsThePagePart();
+    void styleEditOfRestingStrokesShowsInTheirTiles_data();
+    void styleEditOfRestingStrokesShowsInTheirTiles();
 };
 
 namespace {
@@ -115,6 +117,15 @@ QList<QImage> tilePictures(RestingLayers *layers)
     for (RestingLayerTile *tile : layers->tiles())
         pictures << tile->image().copy();
     return pictures;
+}
+
+// Whether the tiles show what painting the whole layer again shows.
+bool tilesAreUpToDate(RestingLayers *layers)
+{
+    const QList<QImage> shown = tilePictures(layers);
+    layers->invalidate(QRect(-10000, -10000, 20000, 20000));
+    layers->paintDirty();
+    return !shown.isEmpty() && shown == tilePictures(layers);
 }
 
 QColor pixel(const QImage &image, int x, int y)
@@ -768,6 +779,58 @@ void TestCanvasRendering::zoomedViewShowsThePagePart()
     image = scene.frame();
     QVERIFY(!scene.canvas.restingLayers()->tiles().isEmpty());
     QCOMPARE(pixel(image, 700, 100), QColor(Qt::red));
+}
+
+
+Q_DECLARE_METATYPE(std::function<void(Canvas &)>)
+
+void TestCanvasRendering::styleEditOfRestingStrokesShowsInTheirTiles_data()
+{
+    QTest::addColumn<std::function<void(Canvas &)>>("edit");
+    QTest::newRow("line width (was never shown)") << std::function<void(Canvas &)>([](Canvas &c) { c.lineSizeChanged(24); });
+    QTest::newRow("line colour") << std::function<void(Canvas &)>([](Canvas &c) { c.lineColorChanged(Qt::red); });
+    QTest::newRow("line opacity") << std::function<void(Canvas &)>([](Canvas &c) { c.lineOpacityChanged(90); });
+    QTest::newRow("dash style") << std::function<void(Canvas &)>([](Canvas &c) { c.lineDashChanged(Qt::DotLine); });
+}
+
+void TestCanvasRendering::styleEditOfRestingStrokesShowsInTheirTiles()
+{
+    QFETCH(std::function<void(Canvas &)>, edit);
+    // given selected strokes resting in the page's layer, across two tiles
+    Scene scene;
+    QList<std::shared_ptr<Scribble>> strokes;
+    for (int i = 0; i < 3; ++i) {
+        auto s = std::make_shared<Scribble>(&scene.canvas);
+        // as the canvas makes them: the stroke's width is its points' width
+        s->setLineWidth(4);
+        for (int p = 0; p <= 20; ++p)
+            s->addPoint(QPointF(440 + p * 8, 200 + i * 120 + (p % 3) * 4), 4);
+        s->finish(s);
+        scene.page->addShape(s);
+        strokes << s;
+        scene.canvas.toggleShapeSelection(s);
+    }
+    scene.frame();
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers);
+    QVERIFY(layers->tiles().size() >= 2);
+    QVERIFY(!strokes.first()->hasQuickItem());
+    const QList<QImage> before = tilePictures(layers);
+
+    // when a style edit reaches them and the scene draws its next frame
+    scene.canvas.startChangingStyle();
+    edit(scene.canvas);
+    scene.canvas.stopChangingStyle();
+    scene.frame();
+
+    // then the tiles show the new style, and after undo the old one again
+    QVERIFY(tilePictures(layers) != before);
+    QVERIFY(tilesAreUpToDate(layers));
+    QCOMPARE(scene.document.historySize(), 1);
+    scene.document.undo();
+    scene.frame();
+    QVERIFY(tilesAreUpToDate(layers));
+    QVERIFY(tilePictures(layers) == before);
 }
 
 QTEST_MAIN(TestCanvasRendering)
