@@ -97,6 +97,7 @@ int Shape::alpha() const { return 255; }
 void Shape::setAlpha(int) {}
 double Shape::insertSize() const { return 160; }
 bool Shape::needsOwnItem() const { return false; }
+bool Shape::paintsOnAnyThread() const { return false; }
 bool Shape::pinnedTap(QPointF, ShapePtr) { return false; }
 bool Shape::activate(QPointF) { return true; }
 ShapePtr Shape::takeChildAt(QPointF, ShapePtr) { return nullptr; }

@@ -55,6 +55,7 @@ private slots:
     void zoomedViewShowsThePagePart();
     void styleEditOfRestingStrokesShowsInTheirTiles_data();
     void styleEditOfRestingStrokesShowsInTheirTiles();
+    void repaintInBandsGivesTheSamePixels();
 };
 
 namespace {
@@ -831,6 +832,47 @@ void TestCanvasRendering::styleEditOfRestingStrokesShowsInTheirTiles()
     scene.frame();
     QVERIFY(tilesAreUpToDate(layers));
     QVERIFY(tilePictures(layers) == before);
+}
+
+void TestCanvasRendering::repaintInBandsGivesTheSamePixels()
+{
+    // given many overlapping strokes of the line styles that paint on any
+    // thread (all but calligraphic, whose one-pixel outline pen is not the
+    // same where a band clips it) over several tiles
+    Scene scene;
+    const int styles[] = {Scribble::SolidLine, Scribble::Marker, Scribble::Pencil, Scribble::Polyline};
+    for (int i = 0; i < 60; ++i) {
+        auto s = std::make_shared<Scribble>(&scene.canvas);
+        s->setLineStyle(styles[i % 4]);
+        s->setLineWidth(3 + i % 17);
+        s->setLineColor(QColor::fromHsv(i * 37 % 360, 200, 200));
+        s->setLineAlpha(120 + i % 3 * 60);
+        s->setDashStyle(1 + i % 5);
+        for (int p = 0; p <= 24; ++p)
+            s->addPoint(QPointF(30 + (i % 6) * 150 + p * 9.3, 40 + (i / 6) * 70 + (p % 4) * 5.7), 3 + i % 17);
+        s->finish(s);
+        scene.page->addShape(s);
+    }
+    scene.frame();
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers);
+    QVERIFY(layers->tiles().size() >= 4);
+
+    // when the whole layer is repainted on one thread and then in bands
+    const auto repaint = [layers](int threads) {
+        RestingLayers::setPaintThreads(threads);
+        layers->invalidate(QRect(-10000, -10000, 20000, 20000));
+        layers->paintDirty();
+        RestingLayers::setPaintThreads(0);
+        return tilePictures(layers);
+    };
+    const QList<QImage> single = repaint(1);
+    const QList<QImage> banded = repaint(4);
+
+    // then every tile is the same, pixel for pixel
+    QCOMPARE(banded.size(), single.size());
+    for (int i = 0; i < single.size(); ++i)
+        QVERIFY2(banded.at(i) == single.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
 }
 
 QTEST_MAIN(TestCanvasRendering)
