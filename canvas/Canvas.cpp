@@ -169,6 +169,11 @@ void Canvas::setPage(PagePtr newPage)
     m_heldShapes.clear();
 
     m_page = std::move(newPage);
+    m_groupsOnPage = 0;
+    if (m_page) {
+        for (const ShapePtr &shape : m_page->shapes())
+            m_groupsOnPage += isGroupShape(shape.get()) ? 1 : 0;
+    }
     if (!m_page) {
         // Nothing to paint, but the old page must not stay on screen.
         update();
@@ -194,10 +199,18 @@ void Canvas::setPage(PagePtr newPage)
         emit containerFocused(std::dynamic_pointer_cast<Container>(focused));
 }
 
+bool Canvas::isGroupShape(const Shape *shape)
+{
+    // Known by class name: the group lives above the canvas.
+    return shape && qstrcmp(shape->metaObject()->className(), "Group") == 0;
+}
+
 void Canvas::pageShapeAdded(ShapePtr shape)
 {
     if (!shape || !m_page)
         return;
+    if (isGroupShape(shape.get()))
+        ++m_groupsOnPage;
     shape->attachQuickItem();
     // Only a shape with an item of its own has a z here; the others rest in
     // the page's layers.
@@ -229,6 +242,8 @@ void Canvas::addActivityHelper(const QString &typeName, QSizeF size, QPointF cen
 
 void Canvas::pageShapeRemoved(ShapePtr shape)
 {
+    if (isGroupShape(shape.get()) && m_groupsOnPage > 0)
+        --m_groupsOnPage;
     if (shape && shape->typeName() == QLatin1String("tag"))
         relayoutTagList();
 }

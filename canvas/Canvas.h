@@ -610,6 +610,9 @@ private:
     void initPointerRouting();
     /// Empties the live layer at a press (nothing when it is known clear).
     void clearLiveLayer();
+    /// Whether a release leaves the overlay nothing to show until it is
+    /// cleared after the next frame.
+    bool liveLayerEmptiedByRelease(bool incremental) const;
     /// Drop targets among `shapes` (z order, bottom first) only.
     ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
     void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
@@ -698,6 +701,9 @@ public slots:
     /// the call (at once without a QML host).
     void clearBufferDelayed();
 
+private:
+    static bool isGroupShape(const Shape *shape);
+
 private slots:
     void pageShapeAdded(ShapePtr shape);
     void pageShapeRemoved(ShapePtr shape);
@@ -740,6 +746,8 @@ private:
     bool m_modified = false;
     bool m_activityRunning = false;
     bool m_pageHasGroup = false;
+    /// Group shapes on the current page (kept by the page's signals).
+    int m_groupsOnPage = 0;
     int m_quizTotal = 0;
     int m_correctAnswers = 0;
     int m_wrongAnswers = 0;

@@ -12,6 +12,7 @@
 #include "canvas/CropTool.h"
 #include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
+#include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
@@ -140,17 +141,9 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
 
     if (pressEvent) {
-        // Known by class name (the group lives above the canvas): no text
-        // is made per shape of the page.
-        m_pageHasGroup = false;
-        if (m_page) {
-            for (const ShapePtr &shape : m_page->shapes()) {
-                if (shape && qstrcmp(shape->metaObject()->className(), "Group") == 0) {
-                    m_pageHasGroup = true;
-                    break;
-                }
-            }
-        }
+        // Counted as the page's shapes come and go, so a press does not walk
+        // the page.
+        m_pageHasGroup = m_page && m_groupsOnPage > 0;
         m_controlButtonPresses = 0;
         clearLiveLayer();
     }
@@ -275,7 +268,8 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             m_dropCandidates.remove(id);
         if (drew) {
             m_liveLayerClean = false;
-            renderInteraction(incremental, false);
+            if (!(released && liveLayerEmptiedByRelease(incremental)))
+                renderInteraction(incremental, false);
         }
     }
 
@@ -312,9 +306,22 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         repaintRect(r);
 }
 
+bool Canvas::liveLayerEmptiedByRelease(bool incremental) const
+{
+    // The overlay is cleared after the next frame (see toolPointerEvent): an
+    // incremental render with nothing left to show would only make the scene
+    // load and scan the overlay once more.
+    return m_overlay && incremental && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty() && !m_dropTarget
+        && !m_panTool && m_toolMode != 4;
+}
+
 void Canvas::clearLiveLayer()
 {
     if (m_overlay) {
+        // Already cleared (after the last release's frame) and nothing shown
+        // since: clearing again would repaint and rescan the whole layer.
+        if (m_overlay->item() && m_overlay->isUpToDate() && m_overlay->shownArea().isEmpty())
+            return;
         clearBuffer();
         return;
     }

@@ -68,6 +68,27 @@ void RestingLayerTile::paintOver(const QRect &area, const Painter &paint)
     update();
 }
 
+bool RestingLayerTile::takesPaintOver(const QRect &area) const
+{
+    const QRect part = area.intersected(m_pageRect);
+    return !part.isEmpty() && !m_dirty.contains(part);
+}
+
+void RestingLayerTile::paintOverFrom(const QRect &area, const QImage &source, QPoint sourceOrigin)
+{
+    if (!takesPaintOver(area))
+        return;
+    const QRect part = area.intersected(m_pageRect);
+    QPainter painter(&m_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(part.topLeft() - m_pageRect.topLeft(), source, part.translated(-sourceOrigin));
+    painter.end();
+    ++m_repaints;
+    m_lastRepaint = part;
+    m_textureStale = true;
+    update();
+}
+
 void RestingLayerTile::paintDirtyFrom(const QImage &source, QPoint sourceOrigin)
 {
     if (m_dirty.isEmpty())

@@ -263,10 +263,51 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
         paintWithChildren(shape, painter, m_ownItem);
         painter->restore();
     };
+    QList<RestingLayerTile *> targets;
+    QRect united;
+    qint64 covered = 0;
     for (RestingLayerTile *tile : qAsConst(run->tiles)) {
-        if (tile->pageRect().intersects(pageArea))
-            tile->paintOver(pageArea, paint);
+        if (tile->takesPaintOver(pageArea)) {
+            const QRect part = pageArea.intersected(tile->pageRect());
+            targets.append(tile);
+            united = united.united(part);
+            covered += qint64(part.width()) * part.height();
+        }
     }
+    if (targets.size() < 2) {
+        for (RestingLayerTile *tile : qAsConst(targets))
+            tile->paintOver(pageArea, paint);
+        return;
+    }
+    // A shape across several tiles is painted once for all of them, over a
+    // copy of what they show, and each tile takes its part back: the same
+    // pixels as painting over every tile, for the price of one stroke.
+    QImage picture(united.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        for (RestingLayerTile *tile : qAsConst(targets))
+            tile->paintOver(pageArea, paint);
+        return;
+    }
+    {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        if (covered < qint64(united.width()) * united.height())
+            painter.fillRect(picture.rect(), Qt::transparent);
+        for (RestingLayerTile *tile : qAsConst(targets)) {
+            const QRect part = pageArea.intersected(tile->pageRect());
+            painter.drawImage(part.topLeft() - united.topLeft(), tile->image(),
+                              part.translated(-tile->pageRect().topLeft()));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.translate(-united.topLeft());
+        painter.setClipRect(united);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        paint(&painter, united);
+    }
+    for (RestingLayerTile *tile : qAsConst(targets))
+        tile->paintOverFrom(pageArea, picture, united.topLeft());
 }
 
 RestingLayers::Run *RestingLayers::runTopped(Shape *top, const QRect &topBefore) const

@@ -10,6 +10,7 @@
 #include "document/AnnotateCommand.h"
 #include "shapes/ink/Line.h"
 #include "shapes/ink/Scribble.h"
+#include "shapes/structured/Group.h"
 
 #include <QWheelEvent>
 
@@ -51,6 +52,7 @@ private slots:
     void stationaryContactIsNeitherDrawnNorFinished();
     void noToolWhileTextIsEditedOrOnTheFocusedButton();
     void noToolWithoutFactoryAndCropWithoutTargetDraws();
+    void pressNotesWhetherThePageHoldsAGroup();
     void newToolsTakeTheDrawingStyle();
     void eraserAndColourPickerModes();
     void tapOnSelectedShapeInDrawMode_data();
@@ -188,6 +190,38 @@ void TestCanvasPointer::noToolWithoutFactoryAndCropWithoutTargetDraws()
     f.drag(QPointF(100, 100), QPointF(200, 200));
     QCOMPARE(made.size(), 1);
     QCOMPARE(f.page->shapes(), QList<ShapePtr>{made[0]});
+}
+
+void TestCanvasPointer::pressNotesWhetherThePageHoldsAGroup()
+{
+    // given a page shown with a group on it
+    auto group = std::make_shared<Group>(nullptr);
+    auto other = std::make_shared<Group>(nullptr);
+    auto onShownPage = std::make_shared<Page>();
+    onShownPage->addShape(group);
+    PointerFixture f;
+    f.canvas.setToolMode(0);
+    f.canvas.setPage(onShownPage);
+    const auto pressed = [&f]() {
+        f.press(1, QPointF(100, 100));
+        f.release(1, QPointF(100, 100));
+        return f.canvas.pageHasGroup();
+    };
+
+    // then a press notes it, and follows groups added and removed later
+    QVERIFY(pressed());
+    onShownPage->addShape(other);
+    onShownPage->removeShape(group);
+    QVERIFY(pressed());
+    onShownPage->removeShape(other);
+    QVERIFY(!pressed());
+    onShownPage->setShapes({group, other}, false);
+    QVERIFY(pressed());
+    // and another page without one is known as such
+    f.canvas.setPage(f.page);
+    QVERIFY(!pressed());
+    f.canvas.setPage(onShownPage);
+    QVERIFY(pressed());
 }
 
 void TestCanvasPointer::newToolsTakeTheDrawingStyle()

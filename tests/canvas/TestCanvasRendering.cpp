@@ -519,10 +519,15 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles_data()
     // 100 px apart: never grouped; 10 px: the second starts a group, the
     // third joins it.
     QTest::addColumn<int>("gap");
-    QTest::newRow("a stroke on top") << 1 << 3 << 100;
-    QTest::newRow("strokes apart stay apart") << 3 << 5 << 150;
-    QTest::newRow("the second starts a group") << 2 << 3 << 10;
-    QTest::newRow("the third joins the group") << 3 << 3 << 10;
+    // 450: the strokes cross the tile edge at x 512; 500: also the one at
+    // y 512, so each falls on four tiles.
+    QTest::addColumn<int>("top");
+    QTest::newRow("a stroke on top") << 1 << 3 << 100 << 450;
+    QTest::newRow("strokes apart stay apart") << 3 << 5 << 150 << 450;
+    QTest::newRow("the second starts a group") << 2 << 3 << 10 << 450;
+    QTest::newRow("the third joins the group") << 3 << 3 << 10 << 450;
+    QTest::newRow("a stroke across a tile corner") << 1 << 3 << 100 << 500;
+    QTest::newRow("a group across a tile corner") << 3 << 3 << 4 << 500;
 }
 
 void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
@@ -530,7 +535,8 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
     QFETCH(int, strokes);
     QFETCH(int, pageShapes);
     QFETCH(int, gap);
-    // given two resting shapes under where the strokes go, across two tiles
+    QFETCH(int, top);
+    // given two resting shapes under where the strokes go, across the tiles
     ManualClock clock;
     Scene scene;
     auto under = scene.add(QColor(200, 0, 0, 160), QRectF(380, 380, 300, 200));
@@ -545,7 +551,7 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
 
     // when strokes are drawn over them, across the tile edge at 512
     for (int i = 0; i < strokes; ++i) {
-        drawStroke(scene.canvas, QPointF(440 + i * 4, 450 + i * gap));
+        drawStroke(scene.canvas, QPointF(440 + i * 4, top + i * gap));
         clock.advance(500);
         scene.frame();
     }
@@ -566,7 +572,7 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
     QCOMPARE(fast.size(), full.size());
     for (int i = 0; i < fast.size(); ++i)
         QVERIFY2(fast.at(i) == full.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
-    if (gap == 10 && strokes > 1)
+    if (gap <= 10 && strokes > 1)
         QVERIFY(qobject_cast<Container *>(scene.page->shapes().last().get()));
 }
 
