@@ -274,31 +274,25 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
             covered += qint64(part.width()) * part.height();
         }
     }
-    if (targets.size() < 2) {
-        for (RestingLayerTile *tile : qAsConst(targets))
-            tile->paintOver(pageArea, paint);
+    if (targets.isEmpty())
         return;
-    }
-    // A shape across several tiles is painted once for all of them, over a
-    // copy of what they show, and each tile takes its part back: the same
-    // pixels as painting over every tile, for the price of one stroke.
+    // The shape is painted once for all its tiles, over a copy of what they
+    // show, and each tile takes its part back: the same pixels as painting
+    // over every tile, for the price of one paint. A tile under the shape's
+    // rectangle that the shape does not touch keeps its picture, so the
+    // scene does not draw it again.
     QImage picture(united.size(), QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull()) {
         for (RestingLayerTile *tile : qAsConst(targets))
             tile->paintOver(pageArea, paint);
         return;
     }
+    if (covered < qint64(united.width()) * united.height())
+        picture.fill(Qt::transparent);
+    for (RestingLayerTile *tile : qAsConst(targets))
+        tile->copyInto(&picture, united.topLeft(), pageArea);
     {
         QPainter painter(&picture);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (covered < qint64(united.width()) * united.height())
-            painter.fillRect(picture.rect(), Qt::transparent);
-        for (RestingLayerTile *tile : qAsConst(targets)) {
-            const QRect part = pageArea.intersected(tile->pageRect());
-            painter.drawImage(part.topLeft() - united.topLeft(), tile->image(),
-                              part.translated(-tile->pageRect().topLeft()));
-        }
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.translate(-united.topLeft());
         painter.setClipRect(united);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
