@@ -703,6 +703,8 @@ public slots:
 
 private:
     static bool isGroupShape(const Shape *shape);
+    /// Sets the z of every shape with an item of its own, in page order.
+    void restackItems();
 
 private slots:
     void pageShapeAdded(ShapePtr shape);
@@ -748,6 +750,10 @@ private:
     bool m_pageHasGroup = false;
     /// Group shapes on the current page (kept by the page's signals).
     int m_groupsOnPage = 0;
+    /// Whether the items' z follows the page's order as of this revision of
+    /// its shape list (see pageShapeOrderChanged).
+    bool m_itemOrderKnown = false;
+    quint64 m_itemOrderRevision = 0;
     int m_quizTotal = 0;
     int m_correctAnswers = 0;
     int m_wrongAnswers = 0;

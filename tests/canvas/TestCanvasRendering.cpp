@@ -50,6 +50,7 @@ private slots:
     void strokeLeavesTheTilesItMissesAlone();
     void heldShapeRepaintsItsLayerOnlyWhenLifted();
     void heldAndFadingShapesShowBetweenRestingShapes();
+    void itemsKeepTheirOrderAsShapesComeAndGo();
     void pageShownBeforeNeedsNoRepaint();
     void hiddenPagesStayWithinBudget();
     void preparedPageNeedsNoRepaint();
@@ -733,6 +734,54 @@ void TestCanvasRendering::heldAndFadingShapesShowBetweenRestingShapes()
     const QColor faded = pixel(image, 170, 220);
     QVERIFY2(faded.red() > 100 && faded.green() > 100, qPrintable(faded.name()));
     QCOMPARE(pixel(image, 260, 260), QColor(Qt::blue));
+}
+
+namespace {
+
+/// A shape that always shows through an item of its own (as media do).
+struct OwnItemShape : ProbeShape {
+    using ProbeShape::ProbeShape;
+    bool needsOwnItem() const override { return true; }
+};
+
+} // namespace
+
+void TestCanvasRendering::itemsKeepTheirOrderAsShapesComeAndGo()
+{
+    // given two shapes with items of their own, a resting one between them
+    Scene scene;
+    auto low = std::make_shared<OwnItemShape>(QColor(Qt::red), QRectF(100, 100, 50, 50), &scene.canvas);
+    auto high = std::make_shared<OwnItemShape>(QColor(Qt::blue), QRectF(120, 120, 50, 50), &scene.canvas);
+    scene.page->addShape(low);
+    scene.add(Qt::green, QRectF(10, 10, 20, 20));
+    scene.page->addShape(high);
+    scene.frame();
+    QVERIFY(low->hasQuickItem() && high->hasQuickItem());
+    const auto lowBelowHigh = [&] { return low->quickItem()->z() < high->quickItem()->z(); };
+    QVERIFY(lowBelowHigh());
+
+    // when resting shapes are put on top and taken away (no item moves)
+    auto plain = scene.add(Qt::green, QRectF(300, 300, 20, 20));
+    scene.page->removeShape(plain);
+    scene.add(Qt::green, QRectF(320, 300, 20, 20));
+    QVERIFY(lowBelowHigh());
+
+    // then a move that says nothing (send to back) is still followed by the
+    // next shape put on top
+    scene.page->sendToBack({high});
+    scene.add(Qt::green, QRectF(340, 300, 20, 20));
+    QVERIFY(!lowBelowHigh());
+    // and so is a move that is announced, and a shape whose item comes later
+    scene.page->moveShape(scene.page->shapes().indexOf(high), scene.page->shapes().size() - 1);
+    QVERIFY(lowBelowHigh());
+    auto later = scene.add(Qt::green, QRectF(360, 300, 20, 20));
+    QVERIFY(!later->hasQuickItem());
+    scene.page->moveShape(scene.page->shapes().indexOf(later), 0);
+    later->setOpacity(0.5);
+    QVERIFY(later->hasQuickItem());
+    scene.add(Qt::green, QRectF(380, 300, 20, 20));
+    QVERIFY(later->quickItem()->z() < low->quickItem()->z());
+    QVERIFY(lowBelowHigh());
 }
 
 void TestCanvasRendering::pageShownBeforeNeedsNoRepaint()
