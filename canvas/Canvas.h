@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QMap>
+#include <QHash>
 #include <QVector>
 #include <QList>
 #include <QPixmap>
@@ -613,6 +614,12 @@ private:
     /// Whether a release leaves the overlay nothing to show until it is
     /// cleared after the next frame.
     bool liveLayerEmptiedByRelease(bool incremental) const;
+    /// The widget area a tool's newest paint needs repainting in (its
+    /// incremental or bounding rectangle with the live margin).
+    QRect toolArea(const Tool *tool) const;
+    /// Adds an area to a contact's live areas, merged with the last one
+    /// while the result stays small.
+    static void addLiveRect(QVector<QRect> *rects, const QRect &area);
     /// Drop targets among `shapes` (z order, bottom first) only.
     ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
     void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
@@ -628,8 +635,9 @@ private:
     QMap<int, qint64> m_pressTimes;
     QMap<int, QList<ShapePtr>> m_dropCandidates;
     bool m_liveLayerClean = false;
-    // Widget area the live layer was repainted in since the last release.
-    QRect m_liveArea;
+    // Widget areas each contact's tool drew in in the live layer since its
+    // press (see addLiveRect).
+    QHash<int, QVector<QRect>> m_liveRects;
     ShapePtr m_panDropShape;
     QList<ShapePtr> m_panDropCandidates;
     bool m_movedSincePress = false;
