@@ -103,7 +103,10 @@ void Page::insertShape(int index, ShapePtr shape)
 void Page::removeShape(ShapePtr shape)
 {
     const ShapePtr keep = shape;
-    const int index = m_shapes.indexOf(keep);
+    // Searched from the top, where the shapes just drawn or moved are: a
+    // shape is on a page once, and a full scan of a large page costs more
+    // than the rest of a stroke's release.
+    const int index = m_shapes.lastIndexOf(keep);
     if (index >= 0)
         m_shapes.removeAt(index);
     ++m_orderRevision;

@@ -53,7 +53,8 @@ public:
     quint64 orderRevision() const { return m_orderRevision; }
     /// Inserts at `index`; emits shapeAdded only.
     void insertShape(int index, ShapePtr shape);
-    /// Removes the first occurrence; emits shapeRemoved in every case.
+    /// Removes the shape (a page holds a shape once; should it hold it more
+    /// often, the topmost goes); emits shapeRemoved in every case.
     void removeShape(ShapePtr shape);
     /// Removes the shape at a valid `index`; emits shapeRemoved.
     void removeShapeAt(int index);
