@@ -6,7 +6,8 @@
 //    Target: at most 16 ms a step, and one history entry for the whole drag.
 // 2. Twenty photos of 12 megapixels (4000 x 3000 JPEG) added from the file
 //    browser one after another: the time from the browser's addFile until
-//    the picture is on the page, each. Target: at most 200 ms each.
+//    the picture is on the page, decoded, and the canvas's scene has rendered
+//    a frame with it, each. Target: at most 200 ms each (the worst counts).
 //
 // Wall-clock times of the calling thread with std::chrono::steady_clock.
 #include "canvas/Canvas.h"
@@ -16,11 +17,14 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/Scribble.h"
+#include "shapes/media/Image.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -115,6 +119,9 @@ void photoInserts()
         paths << path;
     }
 
+    // Pictures are decoded for a full HD board, whatever screen the platform
+    // plugin reports (the offscreen one has 800 x 600).
+    Image::setDisplayBox(QSize(1920, 1080));
     MainWindow window;
     window.resize(1920, 1080);
     window.show();
@@ -122,21 +129,51 @@ void photoInserts()
     QApplication::processEvents();
     window.insertFile();
     FileBrowser *browser = window.insertFileBrowser();
+    // Shown: a frame of the canvas's scene rendered while the new picture
+    // has its pixels (its item loads the picture as soon as it has them).
+    QQuickWindow *scene = window.canvas()->quickWidget()->quickWindow();
+    std::shared_ptr<Image> placed;
+    bool shown = false;
+    QObject::connect(scene, &QQuickWindow::afterRendering, scene, [&placed, &shown] {
+        if (placed && !placed->picture().isNull())
+            shown = true;
+    }, Qt::DirectConnection);
     double worst = 0;
     double total = 0;
+    double worstCall = 0;
+    double totalCall = 0;
+    qint64 decodedPixels = 0;
     for (const QString &path : paths) {
-        const int before = window.canvas()->page()->shapes().size();
+        const QList<ShapePtr> before = window.canvas()->page()->shapes();
+        placed.reset();
+        shown = false;
         const auto start = Clock::now();
         emit browser->addFile(path);
+        // How long the call holds the GUI thread.
+        const double call = milliseconds(Clock::now() - start);
+        worstCall = std::max(worstCall, call);
+        totalCall += call;
+        for (const ShapePtr &shape : window.canvas()->page()->shapes()) {
+            if (!before.contains(shape))
+                placed = std::dynamic_pointer_cast<Image>(shape);
+        }
+        // Sleeping between events as the program's own loop does, so that
+        // waiting takes no processor from the decode.
+        while (placed && !shown && Clock::now() - start < std::chrono::seconds(10))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The frame is composed into the window with the next update.
         QApplication::processEvents();
         const double ms = milliseconds(Clock::now() - start);
-        if (window.canvas()->page()->shapes().size() != before + 1)
-            std::printf("photo not placed: %s\n", qPrintable(path));
+        if (!shown)
+            std::printf("photo not shown: %s\n", qPrintable(path));
+        else
+            decodedPixels += qint64(placed->picture().width()) * placed->picture().height();
         worst = std::max(worst, ms);
         total += ms;
     }
-    std::printf("12 MP photo from the browser until placed: mean %.1f ms, worst %.1f ms (target <= 200 ms each)\n",
-                total / paths.size(), worst);
+    std::printf("12 MP photo from the browser until shown: mean %.1f ms, worst %.1f ms (target <= 200 ms each); "
+                "decoded for display: %.1f MP a photo; addFile holds the GUI thread mean %.1f ms, worst %.1f ms\n",
+                total / paths.size(), worst, decodedPixels / 1e6 / paths.size(), totalCall / paths.size(), worstCall);
     MainWindow::current = nullptr;
 }
 

@@ -6,9 +6,7 @@
 #include "document/Page.h"
 #include "document/ShapeHost.h"
 #include "importexport/OfficeImporter.h"
-#include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
-#include "online/MediaData.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -18,20 +16,16 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 
 namespace {
 // Larger picture files are refused rather than read whole.
 constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
 } // namespace
 
-namespace {
-
 // An Office document shows the progress animation while LibreOffice turns it
 // into PDF; a failed conversion tells the teacher and takes the shape away.
-ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
+void convertOfficeDocument(const QString &path, const std::shared_ptr<PdfDocument> &pdf, QObject *parent)
 {
-    auto pdf = std::make_shared<PdfDocument>(QString(), parent);
     pdf->setConverting(true);
     auto *importer = new OfficeImporter(pdf, parent);
     std::weak_ptr<PdfDocument> weak = pdf;
@@ -59,6 +53,14 @@ ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
     if (target.isEmpty() || !importer->convert(path, downloadsPath() + target))
         QMetaObject::invokeMethod(importer, [importer] { emit importer->conversionFailed(importer->target()); },
                                   Qt::QueuedConnection);
+}
+
+namespace {
+
+ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
+{
+    auto pdf = std::make_shared<PdfDocument>(QString(), parent);
+    convertOfficeDocument(path, pdf, parent);
     return pdf;
 }
 
@@ -74,15 +76,27 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
         if (suffix == QLatin1String("gif"))
             return std::make_shared<Image>(path, true, parent);
         // The lesson keeps the file's own bytes; the picture is decoded within
-        // the picture limits.
+        // the picture limits, only as large as it can be shown, on a worker
+        // thread once its header has given the frame.
         QFile file(path);
         if (info.size() > kMaxPictureFileBytes || !file.open(QIODevice::ReadOnly))
             return nullptr;
-        const QByteArray bytes = file.readAll();
-        const QImage picture = decodePictureBytes(bytes);
-        if (picture.isNull())
-            return nullptr;
-        return std::make_shared<Image>(QPixmap::fromImage(picture), parent, bytes, path);
+        auto image = std::make_shared<Image>(file.readAll(), path, parent, Image::Decoding::InBackground);
+        if (!image->isDecoding())
+            return image->picture().isNull() ? nullptr : image;
+        // Bytes that break after a sound header: the picture leaves the page
+        // again, as if it had been refused.
+        std::weak_ptr<Image> weak = image;
+        QObject::connect(image.get(), &Image::pictureDecoded, image.get(), [weak](bool ok) {
+            auto shape = weak.lock();
+            ShapeHost *host = shape ? shape->host() : nullptr;
+            if (ok || !host)
+                return;
+            const PagePtr page = host->page();
+            if (page && page->findShape(shape.get()))
+                host->detachShapeFromPage(shape, page);
+        });
+        return image;
     }
     if (suffix == QLatin1String("pdf"))
         return std::make_shared<PdfDocument>(path, parent);
@@ -96,21 +110,8 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
 }
 
 namespace {
-
-// An online item whose content is already a local file (a download or a
-// cached episode) becomes the shape of that file. Items that still have to
-// be fetched come with the media downloads.
-ShapePtr shapeFromMedia(ShapeFactory *, MediaDataPtr media, DownloadHandler *, QObject *parent)
-{
-    const QUrl url = media->contentUrl();
-    if (!url.isLocalFile())
-        return nullptr;
-    return makeShapeFromFile(url.toLocalFile(), parent);
-}
-
 [[maybe_unused]] const bool installed = [] {
     ShapeFactory::setFileShapeMaker(&makeShapeFromFile);
-    ShapeFactory::setMediaShapeMaker(&shapeFromMedia);
     return true;
 }();
 } // namespace
