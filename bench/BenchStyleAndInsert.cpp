@@ -4,6 +4,10 @@
 //    through the style panel and the canvas, inside the pending StyleCommand
 //    of the drag (one valueChanged between sliderPressed and sliderReleased).
 //    Target: at most 16 ms a step, and one history entry for the whole drag.
+//    Each step is timed twice: until the change is applied, and until the
+//    scene has rendered the frame that shows it and the window has been
+//    flushed (the lesson window's scene renders from its own update timer, so
+//    a bare processEvents may return before any frame was drawn).
 // 2. Twenty photos of 12 megapixels (4000 x 3000 JPEG) added from the file
 //    browser one after another: the time from the browser's addFile until
 //    the picture is on the page, decoded, and the canvas's scene has rendered
@@ -27,6 +31,7 @@
 #include <QQuickWindow>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +75,28 @@ void sliderSteps()
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
 
+    // The scene renders on the GUI thread (QQuickWidget): afterRendering
+    // says a frame was drawn; the next processEvents flushes the window.
+    int frames = 0;
+    QQuickWindow *scene = canvas.quickWidget() ? canvas.quickWidget()->quickWindow() : nullptr;
+    if (scene)
+        QObject::connect(scene, &QQuickWindow::afterRendering, [&frames] { ++frames; });
+    const auto waitForFrame = [&frames, scene] {
+        if (!scene) {
+            QApplication::processEvents();
+            return;
+        }
+        const int before = frames;
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
+        guard.start(2000);
+        while (frames == before && !timedOut)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+    };
+
     const int historyBefore = document.historySize();
     emit slider->sliderPressed();
     double worst = 0;
@@ -82,7 +109,7 @@ void sliderSteps()
         slider->setValue(2 + step);
         const double ms = milliseconds(Clock::now() - start);
         // Then the frame that shows it.
-        QApplication::processEvents();
+        waitForFrame();
         const double frame = milliseconds(Clock::now() - start);
         worst = std::max(worst, ms);
         total += ms;

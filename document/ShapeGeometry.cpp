@@ -6,6 +6,7 @@
 #include "document/ShapeHost.h"
 #include "document/HandleDrag.h"
 #include "document/ShapeIcons.h"
+#include "ui/CircleSprites.h"
 
 #include <QPainter>
 
@@ -230,8 +231,9 @@ void Shape::paintSelection(QPainter *painter)
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(Qt::black));
         painter->setBrush(QColor(150, 255, 150));
-        for (const QPointF &point : handlePoints(f))
-            painter->drawEllipse(point, m_handleRadius, m_handleRadius);
+        // Copies of one picture per handle look: a selection of many shapes
+        // has thousands of handles.
+        CircleSprites::draw(painter, handlePoints(f).toVector(), m_handleRadius);
         if (host()) {
             QRectF lock = lockButtonRect();
             if (canvasScaleLocked()) {
