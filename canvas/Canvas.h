@@ -413,6 +413,9 @@ public:
     void updateRect(const QRect &rect);
     /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
+    /// The overlay's part of updateRect: the area widened by what the live
+    /// layer paints around it, or the whole overlay where that is not known.
+    void invalidateOverlay(const QRect &rect);
     /// Re-renders every resting shape whose area changed and redraws (after
     /// arranging, re-ordering and edits).
     void repaintAll();
@@ -431,6 +434,9 @@ public:
     bool needsWidgetPaint() const;
     /// No contact has a tool and every held shape waits in pendingRepaint.
     bool interactionSettled() const;
+    /// Whether the next paint of the live layer first re-renders the held
+    /// shapes and tools into the overlay's pixmap (painting it anywhere).
+    bool interactionRenderPending() const { return m_interactionStale; }
     /// The canvas as shown, over the page's (or document's) background colour
     /// when there is no background picture.
     QPixmap grabPixmap();

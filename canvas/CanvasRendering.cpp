@@ -84,7 +84,7 @@ void Canvas::updateRect(const QRect &rect)
 {
     m_modified = true;
     if (m_overlay && !needsWidgetPaint())
-        m_overlay->invalidate(rect);
+        invalidateOverlay(rect);
     else
         update(rect);
 }
@@ -93,9 +93,43 @@ void Canvas::repaintRect(const QRect &rect)
 {
     m_modified = true;
     if (m_overlay && !needsWidgetPaint())
-        m_overlay->invalidate(rect);
+        invalidateOverlay(rect);
     else
         repaint(rect);
+}
+
+void Canvas::invalidateOverlay(const QRect &rect)
+{
+    // The overlay repaints only the area asked for (and what it showed
+    // before), so that area must hold everything the live layer paints now.
+    // Selection frames and control strips move with their shapes and are
+    // added here; layers whose paint is not bounded take the whole overlay.
+    if (isViewTransformed() || m_desktopMode || m_frameVisible || m_selectionLasso || m_panTool || m_dropTarget
+        || m_infiniteCloneSource || (m_toolMode == 4 && !m_cropRect.isNull()) || !m_page) {
+        m_overlay->invalidate();
+        return;
+    }
+    QRectF area = rect;
+    auto addDecorated = [&area](const Shape *shape) {
+        const QRectF b = shape->boundingRect();
+        // Frame, handles, the control strip above and the lock buttons
+        // below, with room for shapes that draw a little more.
+        const int button = int(shape->controlButtonRect().height());
+        QRectF f = shape->frameRect().united(QRectF(shape->controlStripOrigin(),
+                                                    QSizeF(shape->controlStripWidth(), button)));
+        f = f.united(shape->lockButtonRect().adjusted(0, 0, 2 * button, 0));
+        const double grow = button + 16;
+        f.adjust(-grow, -grow, grow, grow);
+        area = area.united(
+            Shape::rotationTransform(shape->angle(), b.center().x(), b.center().y()).mapRect(f));
+    };
+    for (const ShapePtr &shape : qAsConst(m_selection)) {
+        if (shape)
+            addDecorated(shape.get());
+    }
+    if (const ShapePtr focused = m_page->focusedContainer())
+        addDecorated(focused.get());
+    m_overlay->invalidate(area.toAlignedRect());
 }
 
 void Canvas::updateShape(Shape *shape)

@@ -118,22 +118,42 @@ const QPixmap &InteractionOverlay::texture()
     if (m_upToDate)
         return m_pixmap;
     m_upToDate = true;
+    const bool whole = m_wholeStale;
+    const QRect stale = m_staleArea;
+    m_wholeStale = false;
+    m_staleArea = QRect();
     if (m_pixmap.isNull())
         return m_pixmap;
-    QPainter painter(&m_pixmap);
-    if (m_clearOutsideShown) {
-        // The rest of the pixmap holds no paint since the last look at it.
-        if (!m_shownArea.isEmpty()) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(m_shownArea, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-    } else {
+    // Only the stale areas and what was shown may change, when nothing lies
+    // outside the shown area and the canvas does not re-render its held
+    // shapes (which fills and paints the whole pixmap first).
+    QRect area = m_pixmap.rect();
+    if (!whole && m_clearOutsideShown && !m_canvas->interactionRenderPending())
+        area = stale.united(m_shownArea).intersected(m_pixmap.rect());
+    const bool partial = area != m_pixmap.rect();
+    if (!partial)
+        ++m_wholeRepaints;
+    m_scanAll = false;
+    {
+        QPainter painter(&m_pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(m_pixmap.rect(), Qt::transparent);
+        if (partial) {
+            painter.setClipRect(area);
+            painter.fillRect(area, Qt::transparent);
+        } else if (m_clearOutsideShown) {
+            // The rest of the pixmap holds no paint since the last look at it.
+            if (!m_shownArea.isEmpty())
+                painter.fillRect(m_shownArea, Qt::transparent);
+        } else {
+            painter.fillRect(m_pixmap.rect(), Qt::transparent);
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_canvas->paintInteractionLayer(&painter, area);
     }
-    m_canvas->paintInteractionLayer(&painter, m_pixmap.rect());
+    // A partial repaint leaves everything outside `area` transparent, so the
+    // scan may stay inside it, unless the canvas painted directly meanwhile.
+    m_scanLimited = partial;
+    m_scanArea = area;
     // Where the new paint lies is known again once sceneTexture looks.
     m_clearOutsideShown = false;
     return m_pixmap;
@@ -141,13 +161,21 @@ const QPixmap &InteractionOverlay::texture()
 
 void InteractionOverlay::invalidate()
 {
+    m_wholeStale = true;
+    m_staleArea = QRect();
     m_upToDate = false;
     refreshImageId();
 }
 
-void InteractionOverlay::invalidate(const QRect &)
+void InteractionOverlay::invalidate(const QRect &area)
 {
-    invalidate();
+    if (!m_wholeStale) {
+        // Antialiased edges may reach a pixel past the area asked for.
+        const QRect grown = area.normalized().adjusted(-2, -2, 2, 2);
+        m_staleArea = m_upToDate ? grown : m_staleArea.united(grown);
+    }
+    m_upToDate = false;
+    refreshImageId();
 }
 
 void InteractionOverlay::clear()
@@ -157,15 +185,32 @@ void InteractionOverlay::clear()
         QPainter painter(&m_pixmap);
         m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
         m_clearOutsideShown = false;
+        m_scanAll = true;
     }
     m_upToDate = true;
+    m_wholeStale = false;
+    m_staleArea = QRect();
     refreshImageId();
 }
 
 const QPixmap &InteractionOverlay::sceneTexture()
 {
     const QPixmap &full = texture();
-    const QRect painted = full.isNull() ? QRect() : paintedRect(full.toImage());
+    QRect painted;
+    if (!full.isNull()) {
+        if (m_scanAll || !m_scanLimited) {
+            painted = paintedRect(full.toImage());
+        } else if (!m_scanArea.isEmpty()) {
+            // Only the repainted area can hold paint: scan a copy of it
+            // (looking at the whole pixmap's image would also make the next
+            // paint into the pixmap copy all of it).
+            painted = paintedRect(full.copy(m_scanArea).toImage());
+            if (!painted.isEmpty())
+                painted.translate(m_scanArea.topLeft());
+        }
+    }
+    m_scanAll = false;
+    m_scanLimited = false;
     // A transparent pixel of margin keeps the edges filtered as before when
     // the scene is scaled.
     m_shownArea = painted.isEmpty() ? QRect() : painted.adjusted(-1, -1, 1, 1).intersected(full.rect());
@@ -211,6 +256,8 @@ void InteractionOverlay::resize(int width, int height)
         m_pixmap.fill(Qt::transparent);
         m_clearOutsideShown = true;
         m_shownArea = QRect();
+        m_wholeStale = true;
+        m_scanAll = true;
     }
     refreshImageId();
 }

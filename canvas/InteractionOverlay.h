@@ -16,7 +16,13 @@ class QQuickItem;
 ///
 /// The pixmap is repainted lazily: invalidate() marks it stale and makes QML
 /// ask again, texture() repaints it then, so several invalidations before a
-/// frame cost one repaint.
+/// frame cost one repaint. Invalidated areas are kept: while every pixel
+/// outside the shown area is known to be transparent, a repaint clears,
+/// repaints and scans only those areas and the shown area (a drag step costs
+/// the area of the moving frame, not the window). Whatever paints into the
+/// pixmap directly (pixmap(), clear(), resize(), or the canvas re-rendering
+/// its held shapes) may paint anywhere, and the next repaint or scan covers
+/// the whole pixmap.
 ///
 /// The scene is given only the part of the pixmap that holds paint (the shown
 /// area): the item is placed over that part and shows a copy of it, and it is
@@ -40,7 +46,8 @@ public:
 
     /// Marks the pixmap stale and makes QML load it again.
     void invalidate();
-    /// The same; the area is not used (the whole layer is repainted).
+    /// Marks an area (canvas pixels) stale: the next repaint covers it and
+    /// the area shown before, unless a whole repaint is already due.
     void invalidate(const QRect &area);
     /// Shows only the canvas's overlay base (Canvas::paintOverlayBase).
     void clear();
@@ -63,8 +70,13 @@ public:
     {
         // Whoever paints here may paint anywhere.
         m_clearOutsideShown = false;
+        m_scanAll = true;
         return m_pixmap;
     }
+    /// How many repaints covered the whole pixmap so far.
+    int wholeRepaints() const { return m_wholeRepaints; }
+    /// The area the next repaint covers; null while a whole repaint is due.
+    QRect staleArea() const { return m_wholeStale ? QRect() : m_staleArea; }
 
 private:
     /// What the image provider serves for the overlay's id: the shown area
@@ -95,6 +107,16 @@ private:
     /// Whether every pixel outside the shown area is known to be
     /// transparent, so that a repaint needs to clear only that area.
     bool m_clearOutsideShown = true;
+    /// Invalidated since the last repaint: everything, or m_staleArea.
+    bool m_wholeStale = true;
+    QRect m_staleArea;
+    /// Whether the next scan must look at the whole pixmap rather than
+    /// m_scanArea (someone painted into it directly). The scan is limited to
+    /// m_scanArea only right after a partial repaint.
+    bool m_scanAll = true;
+    bool m_scanLimited = false;
+    int m_wholeRepaints = 0;
+    QRect m_scanArea;
     bool m_refreshing = false;
     QQuickItem *m_item = nullptr;
     QPixmap m_pixmap;

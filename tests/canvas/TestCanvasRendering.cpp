@@ -42,6 +42,7 @@ private slots:
     void refreshImageIdWritesZeroThenId();
     void clearedOverlayShowsOnlySyncSourceDecorations();
     void overlayItemCoversOnlyItsPaint();
+    void partialOverlayRepaintsMatchAWholeRepaint();
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
@@ -359,6 +360,74 @@ void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
         }
     }
     QCOMPARE(others, 0);
+}
+
+void TestCanvasRendering::partialOverlayRepaintsMatchAWholeRepaint()
+{
+    // given two selected shapes (frames, handles, control strips and lock
+    // buttons on the live layer) and a sync source's decoration elsewhere
+    Scene scene;
+    auto field = std::make_shared<ProbeShape>(Qt::green, QRectF(700, 80, 200, 150), &scene.canvas);
+    field->setSyncSource(true);
+    scene.page->addShape(field);
+    auto moving = scene.add(Qt::red, QRectF(150, 200, 120, 80));
+    auto still = scene.add(Qt::blue, QRectF(500, 500, 100, 100));
+    scene.canvas.selectShape(moving, false);
+    scene.canvas.selectShape(still, true);
+    scene.canvas.redraw();
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    const QSize size = overlay->texture().size();
+
+    auto wholeRepaint = [&scene, size] {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        scene.canvas.paintInteractionLayer(&painter, image.rect());
+        return image;
+    };
+    // when one shape is dragged in steps, each step asking only for its new
+    // area (the way a moved shape is updated), the frame turned at one step
+    const QList<QPointF> steps{{40, 10}, {35, 25}, {-20, 60}, {90, -30}, {5, 5}, {120, 140}};
+    overlay->texture();
+    scene.canvas.updateRect(moving->outerRect().toAlignedRect());
+    const int wholeBefore = overlay->wholeRepaints();
+    int step = 0;
+    for (const QPointF &delta : steps) {
+        ++step;
+        moving->moveBy(delta.x(), delta.y());
+        if (step == 3)
+            moving->setAngle(25);
+        scene.canvas.updateSelectionBounds();
+        scene.canvas.updateRect(moving->outerRect().toAlignedRect());
+        QVERIFY2(!overlay->shownArea().isEmpty(), qPrintable(QString::number(step)));
+
+        // then the pixmap equals a whole repaint, and the shown area holds
+        // every painted pixel
+        const QImage partial = overlay->texture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage whole = wholeRepaint();
+        QCOMPARE(partial.size(), whole.size());
+        int differing = 0, outside = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(partial.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x) {
+                differing += a[x] != b[x];
+                outside += qAlpha(a[x]) > 0 && !overlay->shownArea().contains(x, y);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ").arg(step).arg(differing)));
+        QVERIFY2(outside == 0, qPrintable(QStringLiteral("step %1: %2 pixels not shown").arg(step).arg(outside)));
+    }
+    // and no step repainted the whole overlay
+    QCOMPARE(overlay->wholeRepaints(), wholeBefore);
+    // and nothing of the first position is left
+    const QImage last = overlay->texture().toImage();
+    int left = 0;
+    for (int y = 195; y < 285; ++y) {
+        for (int x = 145; x < 275; ++x)
+            left += qAlpha(last.pixel(x, y)) > 0;
+    }
+    QCOMPARE(left, 0);
 }
 
 void TestCanvasRendering::overlayItemCoversOnlyItsPaint()
