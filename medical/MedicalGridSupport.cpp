@@ -5,10 +5,13 @@
 #include "instruments/GroupListSetup.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
+#include "medical/MedicalColumnDialog.h"
+#include "medical/MedicalConnectDialog.h"
+#include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalGroups.h"
+#include "medical/MedicalRecordDialog.h"
 #include "shapes/structured/Grid.h"
 
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QUuid>
 
@@ -30,48 +33,53 @@ Canvas *canvasOf(Grid &grid)
     return ToolOwner::canvasOf(&grid);
 }
 
-bool askName(const QString &label, QString &name)
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, QObject::tr("Patient"), label, QLineEdit::Normal, name, &ok);
-    if (ok)
-        name = text.trimmed();
-    return ok;
-}
-
 } // namespace
 
 MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
 {
     Prompts p;
-    p.newRecord = [](MedicalSchedule &, MedicalRecord &record, Canvas *) {
-        return askName(QObject::tr("Patient name:"), record.name);
+    p.newRecord = [](MedicalSchedule &schedule, MedicalRecord &record, Canvas *canvas) {
+        MedicalRecordDialog dialog(&schedule);
+        dialog.setRecord(&record);
+        dialog.setCustomColumnNames(schedule.customColumnNames());
+        dialog.setCanvas(canvas);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.saveRecord(&record);
+        return true;
     };
-    p.editRecord = [](MedicalSchedule &, MedicalRecord &record, Canvas *) {
-        return askName(QObject::tr("Patient name:"), record.name);
+    p.editRecord = [](MedicalSchedule &schedule, MedicalRecord &record, Canvas *canvas) {
+        MedicalRecordDialog dialog(&schedule);
+        dialog.setEditMode();
+        dialog.setCanvas(canvas);
+        dialog.loadRecord(&record);
+        dialog.focusName();
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.saveRecord(&record);
+        return true;
     };
-    p.connection = [](MedicalSchedule *schedule, int &port, bool &stop) {
-        if (schedule && schedule->isListening()) {
-            stop = QMessageBox::question(nullptr, QObject::tr("HL7 connection"),
-                                         QObject::tr("Stop receiving HL7 messages?"))
-                   == QMessageBox::Yes;
-            return stop;
+    p.connection = [](MedicalSchedule *, int &port, bool &stop) {
+        MedicalConnectDialog dialog;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        stop = dialog.stopRequested();
+        port = dialog.port();
+        // Port 0 would let the system pick one nobody sends to.
+        if (!stop && (port < 1 || port > 65535)) {
+            QMessageBox::warning(nullptr, MedicalConnectDialog::tr("HL7 connection"),
+                                 MedicalConnectDialog::tr("The TCP port must be a number from 1 to 65535."));
+            return false;
         }
-        bool ok = false;
-        port = QInputDialog::getInt(nullptr, QObject::tr("HL7 connection"), QObject::tr("Port:"), 7711, 1, 65535, 1,
-                                    &ok);
-        stop = false;
-        return ok;
+        return true;
     };
     p.columns = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &removed) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(nullptr, QObject::tr("Custom columns"), QObject::tr("New column:"),
-                                                   QLineEdit::Normal, QString(), &ok)
-                                 .trimmed();
-        removed = false;
-        if (!ok || name.isEmpty())
+        MedicalColumnDialog dialog;
+        dialog.setColumns(columns);
+        if (dialog.exec() != QDialog::Accepted || !dialog.isModified())
             return false;
-        columns.append({name, QString()});
+        columns = dialog.columns();
+        removed = dialog.columnRemoved();
         return true;
     };
     p.personnel = [](GroupMember &member) {
@@ -91,9 +99,19 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         id = dialog.selectedEquipmentId();
         return true;
     };
-    // No field editor exists yet: nothing is edited.
-    p.fields = [](MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &, bool &) {
-        return false;
+    p.fields = [](MedicalSchedule &schedule, MedicalRecord &record, QVector<MedicalSchedule::CustomColumn> &columns,
+                  bool &removed) {
+        MedicalFieldsDialog dialog(&schedule);
+        dialog.setCustomFieldValues(record.customFieldValues);
+        dialog.setImportedFieldValues(record.importedFieldValues);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        record.customFieldValues = dialog.customFieldValues();
+        if (dialog.columnsChanged()) {
+            columns = dialog.columns();
+            removed = dialog.columnRemoved();
+        }
+        return true;
     };
     return p;
 }
@@ -181,7 +199,9 @@ void MedicalGridSupport::editColumns(Grid &grid)
         return;
     QVector<MedicalSchedule::CustomColumn> columns = schedule->customColumns();
     bool removed = false;
-    if (!prompts().columns(columns, removed) || columns == schedule->customColumns())
+    // A column added and removed again leaves an equal list, yet the model
+    // must still be reset.
+    if (!prompts().columns(columns, removed) || (columns == schedule->customColumns() && !removed))
         return;
     schedule->setCustomColumns(columns, removed);
 }
@@ -231,6 +251,7 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     edited.name = record->name;
     edited.sex = record->sex;
     edited.customFieldValues = record->customFieldValues;
+    edited.importedFieldValues = record->importedFieldValues;
     if (!prompts().editRecord(*schedule, edited, canvasOf(grid)))
         return;
     record->name = edited.name;
@@ -254,7 +275,7 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     if (!prompts().fields(*schedule, edited, columns, removed))
         return;
     record->customFieldValues = edited.customFieldValues;
-    if (columns != schedule->customColumns())
+    if (columns != schedule->customColumns() || removed)
         schedule->setCustomColumns(columns, removed);
     schedule->recordChanged(record);
     grid.refresh();

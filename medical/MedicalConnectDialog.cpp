@@ -1,0 +1,63 @@
+#include "medical/MedicalConnectDialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MedicalConnectDialog::MedicalConnectDialog(QWidget *parent)
+    : Dialog(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MedicalConnectDialog"));
+    setWindowTitle(tr("Dialog"));
+    resize(287, 154);
+    setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(tr("TCP port:"), this);
+    m_portBox = new QLineEdit(tr("7711"), this);
+    m_portBox->setObjectName(QStringLiteral("portBox"));
+    row->addWidget(label);
+    row->addWidget(m_portBox);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    auto *startBtn = new QPushButton(tr("Start"), this);
+    startBtn->setObjectName(QStringLiteral("startBtn"));
+    auto *stopBtn = new QPushButton(tr("Stop"), this);
+    stopBtn->setObjectName(QStringLiteral("stopBtn"));
+    buttons->addWidget(startBtn);
+    buttons->addWidget(stopBtn);
+    layout->addLayout(buttons);
+
+    setupDialog();
+    muteDefaultSound();
+    connect(startBtn, &QPushButton::clicked, this, &MedicalConnectDialog::start);
+    connect(stopBtn, &QPushButton::clicked, this, &MedicalConnectDialog::stop);
+}
+
+MedicalConnectDialog::~MedicalConnectDialog()
+{
+    restoreDefaultSound();
+}
+
+int MedicalConnectDialog::port() const
+{
+    bool ok = false;
+    const int value = m_portBox->text().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+void MedicalConnectDialog::start()
+{
+    m_stop = false;
+    accept();
+}
+
+void MedicalConnectDialog::stop()
+{
+    m_stop = true;
+    accept();
+}
