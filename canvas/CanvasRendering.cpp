@@ -102,33 +102,40 @@ void Canvas::invalidateOverlay(const QRect &rect)
 {
     // The overlay repaints only the area asked for (and what it showed
     // before), so that area must hold everything the live layer paints now.
-    // Selection frames and control strips move with their shapes and are
-    // added here; layers whose paint is not bounded take the whole overlay.
+    // The selected, focused, held and sync-source shapes paint around them
+    // (frames, control strips, their own decorations): each one's decorated
+    // area is added. Layers whose paint is not bounded, the tools of the
+    // contacts (their feedback) and shapes that cannot say how far they
+    // paint take the whole overlay.
     if (isViewTransformed() || m_desktopMode || m_frameVisible || m_selectionLasso || m_panTool || m_dropTarget
-        || m_infiniteCloneSource || (m_toolMode == 4 && !m_cropRect.isNull()) || !m_page) {
+        || m_infiniteCloneSource || (m_toolMode == 4 && !m_cropRect.isNull()) || !m_page
+        || !m_toolsByContact.isEmpty()) {
         m_overlay->invalidate();
         return;
     }
     QRectF area = rect;
-    auto addDecorated = [&area](const Shape *shape) {
-        const QRectF b = shape->boundingRect();
-        // Frame, handles, the control strip above and the lock buttons
-        // below, with room for shapes that draw a little more.
-        const int button = int(shape->controlButtonRect().height());
-        QRectF f = shape->frameRect().united(QRectF(shape->controlStripOrigin(),
-                                                    QSizeF(shape->controlStripWidth(), button)));
-        f = f.united(shape->lockButtonRect().adjusted(0, 0, 2 * button, 0));
-        const double grow = button + 16;
-        f.adjust(-grow, -grow, grow, grow);
-        area = area.united(
-            Shape::rotationTransform(shape->angle(), b.center().x(), b.center().y()).mapRect(f));
+    bool known = true;
+    auto addDecorated = [&area, &known](const Shape *shape) {
+        if (!shape || !known)
+            return;
+        const QRectF decorated = shape->decoratedRect();
+        if (decorated.isNull())
+            known = false;
+        else
+            area = area.united(decorated);
     };
-    for (const ShapePtr &shape : qAsConst(m_selection)) {
-        if (shape)
-            addDecorated(shape.get());
+    for (const ShapePtr &shape : qAsConst(m_selection))
+        addDecorated(shape.get());
+    for (const ShapePtr &shape : qAsConst(m_heldShapes))
+        addDecorated(shape.get());
+    const ShapePtr focused = m_page->focusedContainer();
+    addDecorated(focused.get());
+    for (const ShapePtr &source : m_page->syncSourceShapes())
+        addDecorated(source.get());
+    if (!known) {
+        m_overlay->invalidate();
+        return;
     }
-    if (const ShapePtr focused = m_page->focusedContainer())
-        addDecorated(focused.get());
     m_overlay->invalidate(area.toAlignedRect());
 }
 

@@ -138,7 +138,10 @@ const QPixmap &InteractionOverlay::texture()
         QPainter painter(&m_pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (partial) {
-            painter.setClipRect(area);
+            // No clip: everything outside `area` is transparent and nothing
+            // paints there (the canvas widened the stale areas by all it
+            // paints around its shapes). A clip would also make thin turned
+            // lines come out a shade different from a whole repaint.
             painter.fillRect(area, Qt::transparent);
         } else if (m_clearOutsideShown) {
             // The rest of the pixmap holds no paint since the last look at it.
