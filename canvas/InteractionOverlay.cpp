@@ -34,9 +34,10 @@ bool holdsPaint(const quint32 *pixels, int count, quint32 mask)
     return false;
 }
 
-// The smallest rectangle holding every pixel with paint; empty for a fully
-// transparent picture, the whole picture for formats that are not scanned.
-QRect paintedRect(const QImage &image)
+// The smallest rectangle within `within` (a part of the picture) holding
+// every pixel with paint; empty when it holds none, `within` for formats that
+// are not scanned.
+QRect paintedRect(const QImage &image, const QRect &within)
 {
     quint32 mask;
     switch (image.format()) {
@@ -47,17 +48,21 @@ QRect paintedRect(const QImage &image)
         mask = 0xff000000u;
         break;
     default:
-        return image.rect();
+        return within;
     }
-    const int w = image.width();
-    const int h = image.height();
-    auto row = [&image](int y) { return reinterpret_cast<const quint32 *>(image.constScanLine(y)); };
-    int top = 0;
-    while (top < h && !holdsPaint(row(top), w, mask))
-        ++top;
-    if (top == h)
+    const QRect r = within.intersected(image.rect());
+    if (r.isEmpty())
         return QRect();
-    int bottom = h - 1;
+    const int x0 = r.left();
+    const int w = r.width();
+    // Pixels of row y from the left edge of `r`.
+    auto row = [&image, x0](int y) { return reinterpret_cast<const quint32 *>(image.constScanLine(y)) + x0; };
+    int top = r.top();
+    while (top <= r.bottom() && !holdsPaint(row(top), w, mask))
+        ++top;
+    if (top > r.bottom())
+        return QRect();
+    int bottom = r.bottom();
     while (bottom > top && !holdsPaint(row(bottom), w, mask))
         --bottom;
     int left = w;
@@ -77,7 +82,7 @@ QRect paintedRect(const QImage &image)
             }
         }
     }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect(QPoint(x0 + left, top), QPoint(x0 + right, bottom));
 }
 
 // What the scene shows while the layer is empty (its item is then hidden).
@@ -131,6 +136,7 @@ const QPixmap &InteractionOverlay::texture()
     if (!whole && m_clearOutsideShown && !m_canvas->interactionRenderPending())
         area = stale.united(m_shownArea).intersected(m_pixmap.rect());
     const bool partial = area != m_pixmap.rect();
+    ++m_repaints;
     if (!partial)
         ++m_wholeRepaints;
     m_scanAll = false;
@@ -157,6 +163,7 @@ const QPixmap &InteractionOverlay::texture()
     // scan may stay inside it, unless the canvas painted directly meanwhile.
     m_scanLimited = partial;
     m_scanArea = area;
+
     // Where the new paint lies is known again once sceneTexture looks.
     m_clearOutsideShown = false;
     return m_pixmap;
@@ -201,15 +208,13 @@ const QPixmap &InteractionOverlay::sceneTexture()
     const QPixmap &full = texture();
     QRect painted;
     if (!full.isNull()) {
-        if (m_scanAll || !m_scanLimited) {
-            painted = paintedRect(full.toImage());
-        } else if (!m_scanArea.isEmpty()) {
-            // Only the repainted area can hold paint: scan a copy of it
-            // (looking at the whole pixmap's image would also make the next
-            // paint into the pixmap copy all of it).
-            painted = paintedRect(full.copy(m_scanArea).toImage());
-            if (!painted.isEmpty())
-                painted.translate(m_scanArea.topLeft());
+        // Only the repainted area can hold paint after a partial repaint.
+        const QRect within = m_scanAll || !m_scanLimited ? full.rect() : m_scanArea;
+        if (!within.isEmpty()) {
+            // The image shares the pixmap's pixels and is gone before the
+            // next paint, which therefore copies nothing.
+            const QImage image = full.toImage();
+            painted = paintedRect(image, within);
         }
     }
     m_scanAll = false;
@@ -265,10 +270,29 @@ void InteractionOverlay::resize(int width, int height)
     refreshImageId();
 }
 
+InteractionOverlay::RefreshBatch::RefreshBatch(InteractionOverlay *overlay)
+    : m_overlay(overlay)
+{
+    if (m_overlay)
+        ++m_overlay->m_batchDepth;
+}
+
+InteractionOverlay::RefreshBatch::~RefreshBatch()
+{
+    if (!m_overlay || --m_overlay->m_batchDepth > 0 || !m_overlay->m_refreshWanted)
+        return;
+    m_overlay->m_refreshWanted = false;
+    m_overlay->refreshImageId();
+}
+
 void InteractionOverlay::refreshImageId()
 {
     if (!m_item)
         return;
+    if (m_batchDepth > 0) {
+        m_refreshWanted = true;
+        return;
+    }
     // QML asks for the texture while the id is set; the item follows the
     // area it was given.
     m_refreshing = true;

@@ -73,6 +73,25 @@ public:
         m_scanAll = true;
         return m_pixmap;
     }
+    /// Holds back refreshImageId while it lives (nested): the scene loads
+    /// the texture synchronously, so a handler that invalidates several
+    /// areas for one change (a drag step updates the area it leaves, the
+    /// selection and the moved shape) would repaint the overlay each time.
+    /// When the outermost batch ends, one refresh covers them all.
+    class RefreshBatch
+    {
+    public:
+        explicit RefreshBatch(InteractionOverlay *overlay);
+        ~RefreshBatch();
+        RefreshBatch(const RefreshBatch &) = delete;
+        RefreshBatch &operator=(const RefreshBatch &) = delete;
+
+    private:
+        InteractionOverlay *m_overlay;
+    };
+
+    /// How many repaints the pixmap had so far.
+    int repaints() const { return m_repaints; }
     /// How many repaints covered the whole pixmap so far.
     int wholeRepaints() const { return m_wholeRepaints; }
     /// The area the next repaint covers; null while a whole repaint is due.
@@ -116,6 +135,10 @@ private:
     bool m_scanAll = true;
     bool m_scanLimited = false;
     int m_wholeRepaints = 0;
+    int m_repaints = 0;
+    /// Open RefreshBatch guards, and whether a refresh waits for them.
+    int m_batchDepth = 0;
+    bool m_refreshWanted = false;
     QRect m_scanArea;
     bool m_refreshing = false;
     QQuickItem *m_item = nullptr;

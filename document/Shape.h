@@ -98,8 +98,8 @@ public:
     /// around a selected, focused or held shape when it moves, so a shape
     /// whose decorations reach further widens it; a null rectangle means
     /// "not known" and makes every repaint cover the whole layer. The base
-    /// covers the frame, the control strip and the lock buttons with a
-    /// margin of one control button.
+    /// covers the frame, the control strip and the lock buttons with room
+    /// for the handles.
     virtual QRectF decoratedRect() const;
     virtual QQuickItem *quickItem();
     virtual void paintContent(QPainter *painter);

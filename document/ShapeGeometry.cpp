@@ -256,8 +256,9 @@ QRectF Shape::decoratedRect() const
     // and both lock buttons, side by side below the shape.
     QRectF f = frameRect().united(QRectF(controlStripOrigin(), QSizeF(controlStripWidth(), s)));
     f = f.united(lockButtonRect().adjusted(0, 0, s + m_controlButtonMargin, 0));
-    // Handles, pen widths and icons drawn a little past their rectangles.
-    const double grow = s + 16;
+    // Handles (centred on the frame's corners and edges), pens and the
+    // rings of icons reach a little past their rectangles.
+    const double grow = m_handleRadius + 4;
     f.adjust(-grow, -grow, grow, grow);
     return rotationTransform(m_angle, b.center().x(), b.center().y()).mapRect(f).united(outerRect());
 }

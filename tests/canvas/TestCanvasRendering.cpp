@@ -43,6 +43,7 @@ private slots:
     void clearedOverlayShowsOnlySyncSourceDecorations();
     void overlayItemCoversOnlyItsPaint();
     void partialOverlayRepaintsMatchAWholeRepaint();
+    void dragStepRepaintsTheOverlayOnce();
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
@@ -428,6 +429,35 @@ void TestCanvasRendering::partialOverlayRepaintsMatchAWholeRepaint()
             left += qAlpha(last.pixel(x, y)) > 0;
     }
     QCOMPARE(left, 0);
+}
+
+void TestCanvasRendering::dragStepRepaintsTheOverlayOnce()
+{
+    // given a selected shape in select mode
+    Scene scene;
+    auto shape = scene.add(Qt::red, QRectF(200, 200, 120, 80));
+    scene.canvas.setToolMode(1);
+    scene.canvas.selectShape(shape, true);
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    auto send = [&scene](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, scene.canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        scene.canvas.deliverEvent(&e);
+    };
+    // when a mouse drags it, the pan under way
+    QPointF p(260, 240);
+    send(QEvent::MouseButtonPress, p);
+    for (int i = 0; i < 5; ++i)
+        send(QEvent::MouseMove, p += QPointF(6, 2));
+    const QPointF before = shape->boundingRect().center();
+    const int repaintsBefore = overlay->repaints();
+    for (int i = 0; i < 10; ++i)
+        send(QEvent::MouseMove, p += QPointF(3, 1));
+    // then every step moved it and repainted the overlay once, although
+    // each invalidates the area left, the selection and the shape
+    QCOMPARE(shape->boundingRect().center(), before + QPointF(30, 10));
+    QCOMPARE(overlay->repaints() - repaintsBefore, 10);
+    send(QEvent::MouseButtonRelease, p);
 }
 
 void TestCanvasRendering::overlayItemCoversOnlyItsPaint()
