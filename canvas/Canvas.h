@@ -428,6 +428,10 @@ public:
     void paintInteractionLayer(QPainter *painter, const QRect &area);
     /// What the overlay shows after a clear: the sync sources' decorations.
     void paintOverlayBase(QPainter *painter, const QRect &area);
+    /// Where paintOverlayBase paints (canvas pixels): the decorated areas of
+    /// the page's sync sources, empty without any, the whole canvas where
+    /// that is not known.
+    QRect overlayBaseArea() const;
     void paintCropRect(QPainter *painter);
     /// Whether the widget paints the live layer itself (colour picker, solid
     /// and calligraphic ink) instead of waiting for a QML frame.

@@ -460,6 +460,23 @@ void Canvas::paintOverlayBase(QPainter *painter, const QRect &)
     }
 }
 
+QRect Canvas::overlayBaseArea() const
+{
+    if (!m_page)
+        return QRect();
+    QRectF area;
+    for (const ShapePtr &source : m_page->syncSourceShapes()) {
+        if (!source)
+            continue;
+        const QRectF decorated = source->decoratedRect();
+        if (decorated.isNull())
+            return rect();
+        area = area.united(decorated);
+    }
+    // (painted without the view transform; two pixels for smooth edges)
+    return area.isNull() ? QRect() : area.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 void Canvas::paintCropRect(QPainter *painter)
 {
     painter->save();

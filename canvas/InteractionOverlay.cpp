@@ -191,11 +191,25 @@ void InteractionOverlay::invalidate(const QRect &area)
 void InteractionOverlay::clear()
 {
     if (!m_pixmap.isNull()) {
-        m_pixmap.fill(Qt::transparent);
-        QPainter painter(&m_pixmap);
-        m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+        const QRect base = m_canvas->overlayBaseArea();
+        if (m_clearOutsideShown && !m_scanAll) {
+            // Only the shown area holds paint: clear that (not the whole
+            // pixmap, which a press would otherwise fill and scan), and
+            // look for the base where the canvas says it goes.
+            QPainter painter(&m_pixmap);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_shownArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+            m_scanArea = m_shownArea.united(base).intersected(m_pixmap.rect());
+            m_scanLimited = true;
+        } else {
+            m_pixmap.fill(Qt::transparent);
+            QPainter painter(&m_pixmap);
+            m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+            m_scanAll = true;
+        }
         m_clearOutsideShown = false;
-        m_scanAll = true;
     }
     m_upToDate = true;
     m_wholeStale = false;

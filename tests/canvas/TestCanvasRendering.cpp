@@ -351,6 +351,10 @@ void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
     scene.canvas.clearBuffer();
     InteractionOverlay *overlay = scene.canvas.overlay();
     QVERIFY(overlay->isUpToDate());
+    // (the scene shows the decoration, and nothing of the selection that was
+    // there before the clear)
+    QVERIFY(overlay->shownArea().contains(QRect(100, 100, 20, 20)));
+    QVERIFY(!overlay->shownArea().intersects(QRect(540, 340, 220, 220)));
     const QImage base = overlay->pixmap().toImage();
     QCOMPARE(base.pixelColor(110, 110), QColor(Qt::magenta));
     int others = 0;
