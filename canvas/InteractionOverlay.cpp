@@ -163,7 +163,6 @@ const QPixmap &InteractionOverlay::texture()
     // scan may stay inside it, unless the canvas painted directly meanwhile.
     m_scanLimited = partial;
     m_scanArea = area;
-
     // Where the new paint lies is known again once sceneTexture looks.
     m_clearOutsideShown = false;
     return m_pixmap;
@@ -191,7 +190,6 @@ void InteractionOverlay::invalidate(const QRect &area)
 void InteractionOverlay::clear()
 {
     if (!m_pixmap.isNull()) {
-        const QRect base = m_canvas->overlayBaseArea();
         if (m_clearOutsideShown && !m_scanAll) {
             // Only the shown area holds paint: clear that (not the whole
             // pixmap, which a press would otherwise fill and scan), and
@@ -201,7 +199,7 @@ void InteractionOverlay::clear()
             painter.fillRect(m_shownArea, Qt::transparent);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
-            m_scanArea = m_shownArea.united(base).intersected(m_pixmap.rect());
+            m_scanArea = m_shownArea.united(m_canvas->overlayBaseArea()).intersected(m_pixmap.rect());
             m_scanLimited = true;
         } else {
             m_pixmap.fill(Qt::transparent);

@@ -15,14 +15,16 @@ class QQuickItem;
 /// -2, ... in order of creation; shapes use positive ids).
 ///
 /// The pixmap is repainted lazily: invalidate() marks it stale and makes QML
-/// ask again, texture() repaints it then, so several invalidations before a
-/// frame cost one repaint. Invalidated areas are kept: while every pixel
+/// ask again, texture() repaints it then. QML asks at once, so the
+/// invalidations of one change are gathered by a RefreshBatch into one
+/// repaint. Invalidated areas are kept: while every pixel
 /// outside the shown area is known to be transparent, a repaint clears,
 /// repaints and scans only those areas and the shown area (a drag step costs
 /// the area of the moving frame, not the window). Whatever paints into the
 /// pixmap directly (pixmap(), clear(), resize(), or the canvas re-rendering
 /// its held shapes) may paint anywhere, and the next repaint or scan covers
-/// the whole pixmap.
+/// the whole pixmap. Clearing, too, clears and scans only the shown area and
+/// where the overlay base goes while nothing lies outside the shown area.
 ///
 /// The scene is given only the part of the pixmap that holds paint (the shown
 /// area): the item is placed over that part and shows a copy of it, and it is
