@@ -116,6 +116,8 @@ void ShapeFactory::cancelDownloads()
 {
     m_runningDownloads = 0;
     m_pendingHandlers.clear();
+    m_cancelled = true;
+    emit downloadsStopped();
 }
 
 void ShapeFactory::registerShapeType(const QString &typeName, ShapeMaker maker)

@@ -109,11 +109,18 @@ public:
     void beginDownload(DownloadHandler *handler);
     void endDownload(DownloadHandler *handler);
     bool isDownloadPending(const DownloadHandler *handler) const;
+    /// True once cancelDownloads() ran: no result is applied from then on.
+    bool downloadsCancelled() const { return m_cancelled; }
+
+signals:
+    /// cancelDownloads() ran; queued downloads are dropped.
+    void downloadsStopped();
 
 private:
     QPointer<QWidget> m_canvas;
     int m_runningDownloads = 0;
     QList<const DownloadHandler *> m_pendingHandlers;
+    bool m_cancelled = false;
 };
 
 /// A new, empty shape of the class that `typeName` stands for (compared

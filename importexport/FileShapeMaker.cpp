@@ -8,7 +8,6 @@
 #include "importexport/OfficeImporter.h"
 #include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
-#include "online/MediaData.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -25,13 +24,10 @@ namespace {
 constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
 } // namespace
 
-namespace {
-
 // An Office document shows the progress animation while LibreOffice turns it
 // into PDF; a failed conversion tells the teacher and takes the shape away.
-ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
+void convertOfficeDocument(const QString &path, const std::shared_ptr<PdfDocument> &pdf, QObject *parent)
 {
-    auto pdf = std::make_shared<PdfDocument>(QString(), parent);
     pdf->setConverting(true);
     auto *importer = new OfficeImporter(pdf, parent);
     std::weak_ptr<PdfDocument> weak = pdf;
@@ -59,6 +55,14 @@ ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
     if (target.isEmpty() || !importer->convert(path, downloadsPath() + target))
         QMetaObject::invokeMethod(importer, [importer] { emit importer->conversionFailed(importer->target()); },
                                   Qt::QueuedConnection);
+}
+
+namespace {
+
+ShapePtr officeDocumentFromFile(const QString &path, QObject *parent)
+{
+    auto pdf = std::make_shared<PdfDocument>(QString(), parent);
+    convertOfficeDocument(path, pdf, parent);
     return pdf;
 }
 
@@ -96,21 +100,8 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
 }
 
 namespace {
-
-// An online item whose content is already a local file (a download or a
-// cached episode) becomes the shape of that file. Items that still have to
-// be fetched come with the media downloads.
-ShapePtr shapeFromMedia(ShapeFactory *, MediaDataPtr media, DownloadHandler *, QObject *parent)
-{
-    const QUrl url = media->contentUrl();
-    if (!url.isLocalFile())
-        return nullptr;
-    return makeShapeFromFile(url.toLocalFile(), parent);
-}
-
 [[maybe_unused]] const bool installed = [] {
     ShapeFactory::setFileShapeMaker(&makeShapeFromFile);
-    ShapeFactory::setMediaShapeMaker(&shapeFromMedia);
     return true;
 }();
 } // namespace

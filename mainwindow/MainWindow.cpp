@@ -27,6 +27,7 @@
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPainter>
@@ -36,6 +37,7 @@
 #include <QSurfaceFormat>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -423,6 +425,22 @@ void MainWindow::finishClose(bool hideOnly)
     close();
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        // The question is asked from the event loop, outside the window
+        // system's close; the window then closes itself (or stays).
+        event->ignore();
+        QPointer<MainWindow> window(this);
+        QTimer::singleShot(0, this, [window] {
+            if (window)
+                window->closeLesson(false);
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::homeClose()
 {
     closeLesson(true);
@@ -482,14 +500,30 @@ void MainWindow::canvasActivated()
 
 void MainWindow::downloadComplete(ShapePtr shape)
 {
-    if (m_canvas && shape)
+    // A shape of a page not in view gets its item when its page is shown;
+    // attached now, it would show over the page in view.
+    if (m_canvas && shape && m_canvas->page() && m_canvas->page()->findShape(shape.get()))
         m_canvas->attachQuickItem(shape.get());
 }
 
 void MainWindow::downloadFailed(ShapePtr shape)
 {
-    if (m_canvas)
+    if (!m_canvas || !shape)
+        return;
+    const PagePtr shown = m_canvas->page();
+    if (shown && shown->findShape(shape.get())) {
         m_canvas->discardShape(shape);
+        return;
+    }
+    // The teacher has moved on: the empty placeholder still leaves its page.
+    if (Document *lesson = document()) {
+        for (const PagePtr &page : lesson->pages()) {
+            if (page->findShape(shape.get())) {
+                page->removeShape(shape);
+                break;
+            }
+        }
+    }
 }
 
 void MainWindow::appendPage(PagePtr page)

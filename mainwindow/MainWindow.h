@@ -744,6 +744,9 @@ private:
     // Leaving full screen gives the QML scene the whole window again;
     // coming back from minimised ends drawing on the desktop.
     void changeEvent(QEvent *event) override;
+    // A close asked by the window system (Alt+F4, a title bar) goes the way
+    // of the home menu's close: a changed lesson is not dropped unasked.
+    void closeEvent(QCloseEvent *event) override;
     QPointer<CommandBarPopup> m_fullScreenPopup;
     QPointer<CommandBarPopup> m_offScreenPopup;
     ShapePtr m_offScreenShape;

@@ -225,6 +225,10 @@ void MainWindow::instrumentRejected()
     auto *widget = qobject_cast<QWidget *>(sender());
     if (!instrument || !widget)
         return;
+    // Closed by its own control: the lesson no longer holds it, so closing
+    // the lesson must ask to save.
+    if (m_canvas)
+        m_canvas->setModified(true);
     if (QList<Instrument *> *list = instrumentListFor(instrument))
         list->removeAll(instrument);
     if (widget == m_calculator)

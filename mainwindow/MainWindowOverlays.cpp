@@ -112,6 +112,9 @@ void MainWindow::curtainClosed()
     if (!curtain)
         curtain = m_curtain;
     if (curtain) {
+        // Its page no longer holds it: the lesson has changed.
+        if (m_canvas)
+            m_canvas->setModified(true);
         unlistInstrument(curtain);
         curtain->deleteLater();
         if (m_curtain == curtain)
@@ -126,6 +129,9 @@ void MainWindow::spotlightClosed()
     if (!spotlight)
         spotlight = m_spotlight;
     if (spotlight) {
+        // Its page no longer holds it: the lesson has changed.
+        if (m_canvas)
+            m_canvas->setModified(true);
         unlistInstrument(spotlight);
         spotlight->deleteLater();
         if (m_spotlight == spotlight)

@@ -245,9 +245,13 @@ void TestCommandCatalogueContent::lessonWideInstrumentOpensAndClosesBothWays()
                                                ? static_cast<QWidget *>(window.openCalculator())
                                                : window.openInstrument(type));
     QVERIFY(dialog);
+    // A lesson saved with it must hear that it is gone, or closing the
+    // lesson asks nothing and the instrument comes back when it is opened.
+    window.canvas()->setModified(false);
     dialog->reject();
     QCOMPARE(listed(), 0);
     QVERIFY(!toolButtonOf->isActive());
+    QVERIFY(window.canvas()->isModified());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

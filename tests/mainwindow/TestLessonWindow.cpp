@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <qpa/qwindowsysteminterface.h>
+
 class TestLessonWindow : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ private slots:
     void closeLesson_data();
     void closeLesson();
     void saveThenCancelledBrowserKeepsTheWindow();
+    void windowSystemCloseAsksFirst_data();
+    void windowSystemCloseAsksFirst();
     void pageCommandsMoveTheCanvas();
     void buttonSize_data();
     void buttonSize();
@@ -223,6 +227,45 @@ void TestLessonWindow::saveThenCancelledBrowserKeepsTheWindow()
     QVERIFY(window->canvas()->isModified());
     QCOMPARE(answers.modes, QList<int>{1});
     delete window;
+}
+
+void TestLessonWindow::windowSystemCloseAsksFirst_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("unchanged") << false << 2 << true;
+    QTest::newRow("changed, discarded") << true << 1 << true;
+    QTest::newRow("changed, cancelled") << true << 2 << false;
+}
+
+void TestLessonWindow::windowSystemCloseAsksFirst()
+{
+    QFETCH(bool, modified);
+    QFETCH(int, choice);
+    QFETCH(bool, closes);
+    Answers answers;
+    answers.choice = choice;
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->canvas()->setModified(modified);
+
+    // Alt+F4 or a title bar's close: a close event from the window system.
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+    QTRY_COMPARE(answers.questions, modified ? 1 : 0);
+    if (closes) {
+        QTRY_VERIFY(!window || window->isHidden());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->canvas()->isModified());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window.isNull(), closes);
+    delete window;
+    AccountManager::instance()->logout();
 }
 
 void TestLessonWindow::pageCommandsMoveTheCanvas()

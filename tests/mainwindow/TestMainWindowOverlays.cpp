@@ -155,18 +155,23 @@ void TestMainWindowOverlays::closedOverlaysLeaveTheirPage()
     QPointer<CurtainOverlay> second = w.window->openCurtain();
     QCOMPARE(w.listed<CurtainOverlay>(0).size(), 2);
 
-    // The first one closes itself: it leaves, the open one stays.
+    // The first one closes itself: it leaves, the open one stays, and the
+    // lesson is changed.
+    w.window->canvas()->setModified(false);
     emit first->closed();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
+    QVERIFY(w.window->canvas()->isModified());
     QCOMPARE(w.listed<CurtainOverlay>(0), QList<CurtainOverlay *>{second});
     QCOMPARE(w.window->openCurtain(), second.data());
 
     w.window->showSpotlight();
     QPointer<SpotlightOverlay> spotlight = w.window->openSpotlight();
+    w.window->canvas()->setModified(false);
     emit spotlight->closed();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!spotlight);
+    QVERIFY(w.window->canvas()->isModified());
     QVERIFY(!w.window->openSpotlight());
     QVERIFY(w.listed<SpotlightOverlay>(0).isEmpty());
 }

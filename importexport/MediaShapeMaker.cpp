@@ -1,0 +1,153 @@
+#include "importexport/MediaShapeMaker.h"
+
+#include "document/PictureDecoding.h"
+#include "document/ShapeFactory.h"
+#include "files/CloudDrive.h"
+#include "files/CloudFileData.h"
+#include "files/ZipDrive.h"
+#include "files/ZipDriveFileData.h"
+#include "importexport/FileShapeMaker.h"
+#include "importexport/MediaDownloadQueue.h"
+#include "online/AudioData.h"
+#include "shapes/media/Audio.h"
+#include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
+#include "shapes/media/Video.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QImageReader>
+#include <QPixmap>
+
+#include <exception>
+
+namespace {
+
+const QSize kIconPictureSize(120, 80);
+
+const QStringList &cloudDocumentMimeTypes()
+{
+    static const QStringList types{
+        QStringLiteral("application/pdf"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+    };
+    return types;
+}
+
+/// The item's icon as the placeholder's picture; a plain grey card when the
+/// item has no icon yet.
+QPixmap iconPicture(MediaData &item)
+{
+    QPixmap picture = item.icon().pixmap(kIconPictureSize, QIcon::Normal, QIcon::Off);
+    if (picture.isNull()) {
+        picture = QPixmap(kIconPictureSize);
+        picture.fill(QColor(0xd0, 0xd0, 0xd0));
+    }
+    return picture;
+}
+
+bool isAnimatedImageData(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.supportsAnimation() && reader.imageCount() >= 2;
+}
+
+ShapePtr cloudFileShape(ShapeFactory *factory, const std::shared_ptr<CloudFileData> &file, DownloadHandler *handler,
+                        QObject *parent)
+{
+    const QString type = file->mimeType();
+    MediaDownloadQueue *queue = MediaDownloadQueue::of(factory);
+    if (type.startsWith(QLatin1String("image/"))) {
+        auto image = std::make_shared<Image>(iconPicture(*file), parent);
+        queue->enqueue(MediaDownloadQueue::Kind::Picture, image, file, handler);
+        return image;
+    }
+    if (type.startsWith(QLatin1String("video/"))) {
+        auto video = std::make_shared<Video>(QString(), parent);
+        // The item's icon shows until the film is there.
+        video->thumbnail() = iconPicture(*file);
+        queue->enqueue(MediaDownloadQueue::Kind::Video, video, file, handler);
+        return video;
+    }
+    if (cloudDocumentMimeTypes().contains(type)) {
+        auto pdf = std::make_shared<PdfDocument>(QString(), parent);
+        queue->enqueue(MediaDownloadQueue::Kind::Document, pdf, file, handler, officeSuffixForMimeType(type));
+        return pdf;
+    }
+    return nullptr;
+}
+
+ShapePtr archiveEntryShape(ZipDriveFileData &entry, QObject *parent)
+{
+    ZipDrive *drive = entry.drive();
+    if (!drive)
+        return nullptr;
+    const QByteArray bytes = drive->readFile(entry.entryPath());
+    const QImage picture = decodePictureBytes(bytes);
+    if (picture.isNull())
+        return nullptr;
+    auto image = std::make_shared<Image>(QPixmap::fromImage(picture), parent, bytes, entry.title());
+    image->scaleToFit(image->boundingRect().size().toSize());
+    if (isAnimatedImageData(bytes)) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        image->startMovie(std::move(buffer));
+    }
+    return image;
+}
+
+ShapePtr shapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandler *handler, QObject *parent)
+{
+    if (auto file = std::dynamic_pointer_cast<CloudFileData>(item))
+        return cloudFileShape(factory, file, handler, parent);
+    if (auto *entry = dynamic_cast<ZipDriveFileData *>(item.get()))
+        return archiveEntryShape(*entry, parent);
+    const QUrl url = item->contentUrl();
+    if (url.isLocalFile())
+        return makeShapeFromFile(url.toLocalFile(), parent);
+    if (dynamic_cast<AudioData *>(item.get())) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return nullptr;
+        auto audio = std::make_shared<Audio>(url.toString(QUrl::FullyEncoded), parent);
+        if (item->thumbnailUrl().isValid())
+            audio->setBackground(item->thumbnailUrl().toString(QUrl::FullyEncoded));
+        return audio;
+    }
+    return nullptr;
+}
+
+[[maybe_unused]] const bool installed = [] {
+    ShapeFactory::setMediaShapeMaker(&makeShapeFromMedia);
+    return true;
+}();
+
+} // namespace
+
+QString officeSuffixForMimeType(const QString &mimeType)
+{
+    const QStringList &types = cloudDocumentMimeTypes();
+    static const QStringList suffixes{QStringLiteral("pdf"), QStringLiteral("docx"), QStringLiteral("pptx"),
+                                      QStringLiteral("xlsx")};
+    const int index = types.indexOf(mimeType);
+    return index >= 0 ? suffixes.at(index) : QStringLiteral("pdf");
+}
+
+ShapePtr makeShapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandler *handler, QObject *parent)
+{
+    if (!factory || !item)
+        return nullptr;
+    try {
+        return shapeFromMedia(factory, std::move(item), handler, parent);
+    } catch (const std::exception &error) {
+        qWarning() << "No shape for an online item:" << error.what();
+    } catch (...) {
+        qWarning() << "No shape for an online item";
+    }
+    return nullptr;
+}
