@@ -12,6 +12,8 @@
 #include "canvas/QuickWidget.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "shapes/ink/AutoShape.h"
+#include "shapes/ink/Line.h"
 #include "shapes/ink/Text.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Camera2.h"
@@ -145,8 +147,24 @@ private:
             shape->setSize(QSizeF(260, 180));
             // and a link button in the strip
             shape->setLink(QStringLiteral("https://example.org/"));
+            return shape;
         }
-        return shape;
+        // Shapes without decorations of their own: eight handles, a wide
+        // stroke, an arrow head past the line's ends.
+        ShapePtr plain;
+        if (type == QLatin1String("auto shape")) {
+            plain = media_test::box(QPointF(320, 300), QSizeF(260, 180), Qt::red, canvas);
+        } else if (type == QLatin1String("stroke")) {
+            plain = media_test::stroke(200, 440, 300, Qt::blue, 24, canvas);
+        } else if (type == QLatin1String("arrow")) {
+            auto line = std::make_shared<Line>(true, canvas);
+            line->setLineWidth(8);
+            line->setPoints(QPointF(200, 250), QPointF(440, 350));
+            plain = line;
+        }
+        if (plain)
+            plain->setLink(QStringLiteral("https://example.org/"));
+        return plain;
     }
 
 private slots:
@@ -177,7 +195,8 @@ private slots:
                                 QStringLiteral("camera"), QStringLiteral("pdf"), QStringLiteral("text"),
                                 QStringLiteral("tag"), QStringLiteral("task"), QStringLiteral("grid"),
                                 QStringLiteral("schedule grid"), QStringLiteral("group"), QStringLiteral("map"),
-                                QStringLiteral("quiz card"), QStringLiteral("task board")};
+                                QStringLiteral("quiz card"), QStringLiteral("task board"),
+                                QStringLiteral("auto shape"), QStringLiteral("stroke"), QStringLiteral("arrow")};
         for (const QString &type : types) {
             QTest::newRow(qPrintable(type)) << type << 0.0 << int(Selected);
             QTest::newRow(qPrintable(type + QStringLiteral(" turned"))) << type << 35.0 << int(Selected);
