@@ -423,7 +423,10 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
         }
         setCursor(Qt::SizeAllCursor);
     } else if (gestureState == GestureUpdated) {
-        setCursor(Qt::SizeAllCursor);
+        // (set at the start; setting it again reaches the window system at
+        // every step)
+        if (cursor().shape() != Qt::SizeAllCursor)
+            setCursor(Qt::SizeAllCursor);
         const QPointF q = m_pressPosition + travel;
         if (m_selectionLasso) {
             m_selectionLasso->addPoint(q, 0);
