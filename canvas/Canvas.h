@@ -416,6 +416,12 @@ public:
     /// The overlay's part of updateRect: the area widened by what the live
     /// layer paints around it, or the whole overlay where that is not known.
     void invalidateOverlay(const QRect &rect);
+    /// Whether everything the live layer paints now lies around the
+    /// selected, held, focused and sync-source shapes (their decorated
+    /// areas); false while a lasso, pan tool, drop target, clone source,
+    /// crop rectangle, contact tool, frame, desktop mode or zoomed view
+    /// paints elsewhere.
+    bool overlayPaintIsBounded() const;
     /// Re-renders every resting shape whose area changed and redraws (after
     /// arranging, re-ordering and edits).
     void repaintAll();

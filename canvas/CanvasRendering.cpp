@@ -107,9 +107,7 @@ void Canvas::invalidateOverlay(const QRect &rect)
     // area is added. Layers whose paint is not bounded, the tools of the
     // contacts (their feedback) and shapes that cannot say how far they
     // paint take the whole overlay.
-    if (isViewTransformed() || m_desktopMode || m_frameVisible || m_selectionLasso || m_panTool || m_dropTarget
-        || m_infiniteCloneSource || (m_toolMode == 4 && !m_cropRect.isNull()) || !m_page
-        || !m_toolsByContact.isEmpty()) {
+    if (!overlayPaintIsBounded()) {
         m_overlay->invalidate();
         return;
     }
@@ -137,6 +135,13 @@ void Canvas::invalidateOverlay(const QRect &rect)
         return;
     }
     m_overlay->invalidate(area.toAlignedRect());
+}
+
+bool Canvas::overlayPaintIsBounded() const
+{
+    return m_page && !isViewTransformed() && !m_desktopMode && !m_frameVisible && !m_selectionLasso && !m_panTool
+           && !m_dropTarget && !m_infiniteCloneSource && !(m_toolMode == 4 && !m_cropRect.isNull())
+           && m_toolsByContact.isEmpty();
 }
 
 void Canvas::updateShape(Shape *shape)

@@ -133,7 +133,9 @@ const QPixmap &InteractionOverlay::texture()
     // outside the shown area and the canvas does not re-render its held
     // shapes (which fills and paints the whole pixmap first).
     QRect area = m_pixmap.rect();
-    if (!whole && m_clearOutsideShown && !m_canvas->interactionRenderPending())
+    // (and when what the canvas paints is still bounded: a lasso or tool
+    // may have come since the areas were invalidated)
+    if (!whole && m_clearOutsideShown && !m_canvas->interactionRenderPending() && m_canvas->overlayPaintIsBounded())
         area = stale.united(m_shownArea).intersected(m_pixmap.rect());
     const bool partial = area != m_pixmap.rect();
     ++m_repaints;

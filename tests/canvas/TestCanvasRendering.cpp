@@ -44,6 +44,7 @@ private slots:
     void overlayItemCoversOnlyItsPaint();
     void partialOverlayRepaintsMatchAWholeRepaint();
     void dragStepRepaintsTheOverlayOnce();
+    void lassoComingAfterAnInvalidationRepaintsWhole();
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
@@ -461,6 +462,41 @@ void TestCanvasRendering::dragStepRepaintsTheOverlayOnce()
     // each invalidates the area left, the selection and the shape
     QCOMPARE(shape->boundingRect().center(), before + QPointF(30, 10));
     QCOMPARE(overlay->repaints() - repaintsBefore, 10);
+    send(QEvent::MouseButtonRelease, p);
+}
+
+void TestCanvasRendering::lassoComingAfterAnInvalidationRepaintsWhole()
+{
+    // given a selected shape, its area invalidated, and a lasso that starts
+    // before the overlay is repainted
+    Scene scene;
+    auto shape = scene.add(Qt::red, QRectF(200, 200, 120, 80));
+    scene.canvas.setToolMode(1);
+    scene.canvas.selectShape(shape, true);
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    auto send = [&scene](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, scene.canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        scene.canvas.deliverEvent(&e);
+    };
+    QPointF p(700, 600);
+    send(QEvent::MouseButtonPress, p);
+    int wholeBefore = 0;
+    {
+        const InteractionOverlay::RefreshBatch batch(overlay);
+        scene.canvas.updateShape(shape);
+        QVERIFY(!overlay->staleArea().isNull());
+        for (int i = 0; i < 5 && !scene.canvas.selectionLasso(); ++i)
+            send(QEvent::MouseMove, p += QPointF(-8, -6));
+        QVERIFY(scene.canvas.selectionLasso());
+        // (only areas are stale so far)
+        QVERIFY(!overlay->staleArea().isNull());
+        wholeBefore = overlay->wholeRepaints();
+    }
+    // when the overlay repaints (as the batch ends), then it repaints all of
+    // it: the lasso is not bounded by the areas invalidated before it came
+    QVERIFY(overlay->isUpToDate());
+    QCOMPARE(overlay->wholeRepaints(), wholeBefore + 1);
     send(QEvent::MouseButtonRelease, p);
 }
 
