@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCoreApplication;
 class QFont;
 class QWindow;
 
@@ -52,6 +53,12 @@ QString standardFontsResource();
 // True when the desktop reports touch as the user's way of working for the current
 // top-level window. False whenever the mode cannot be learned.
 bool isTabletMode();
+
+// Lets the dead keys and compose-key sequences of the desktop's keyboards (hardware
+// keyboards and the desktop's on-screen keyboard) combine into one character while
+// the program's input method is the built-in keyboard's, which does not combine them.
+// Call once, right after the application object exists.
+void installKeyComposition(QCoreApplication *application);
 
 // The desktop's own on-screen keyboard (the program "onboard" on Linux desktops), used
 // instead of the built-in one when the systemKeyboard setting is on. The program runs

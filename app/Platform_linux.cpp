@@ -1,5 +1,7 @@
 #include "app/Platform.h"
 
+#include "app/XkbComposeFilter.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <QCoreApplication>
@@ -139,6 +141,11 @@ QPointer<QProcess> &systemKeyboardProcess()
 }
 
 } // namespace
+
+void installKeyComposition(QCoreApplication *application)
+{
+    application->installEventFilter(new XkbComposeFilter(application));
+}
 
 bool systemKeyboardInstalled()
 {

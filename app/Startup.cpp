@@ -76,6 +76,14 @@ void installFonts()
 
 } // namespace
 
+void setKeyboardEnvironment()
+{
+    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    qputenv("QML2_IMPORT_PATH", ":/keyboard_styles/");
+    qputenv("QT_VIRTUALKEYBOARD_STYLE", "kelpa");
+    qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", ":/keyboard/layouts");
+}
+
 int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 {
     RunGuard guard(QStringLiteral("Zevo.Kelpa"));
@@ -95,10 +103,7 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
     Platform::declareDpiAware();
     qInfo() << Platform::initComponentRuntime();
-    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
-    qputenv("QML2_IMPORT_PATH", ":/keyboard_styles/");
-    qputenv("QT_VIRTUALKEYBOARD_STYLE", "kelpa");
-    qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", ":/keyboard/layouts");
+    setKeyboardEnvironment();
     step("environment", environmentSummary());
 
     registerSharedPointerTypes();
@@ -114,6 +119,8 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
     {
         auto application = std::make_unique<QApplication>(argc, argv);
         step("application", environmentSummary());
+        // The built-in keyboard's input method passes dead keys on one by one.
+        Platform::installKeyComposition(application.get());
 
         loadSettings();
         step("settings");

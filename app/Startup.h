@@ -14,3 +14,8 @@ struct StartupHooks {
 // instance already runs, otherwise the event loop's result. argc must outlive the
 // call (it is handed to the application object). Main thread, once.
 int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks);
+
+// Selects the built-in keyboard as the input method, with its style and key
+// layouts (environment variables; before the application object exists). The
+// dead keys of other keyboards need Platform::installKeyComposition afterwards.
+void setKeyboardEnvironment();

@@ -4,9 +4,14 @@
 //    through the style panel and the canvas, inside the pending StyleCommand
 //    of the drag (one valueChanged between sliderPressed and sliderReleased).
 //    Target: at most 16 ms a step, and one history entry for the whole drag.
+//    Each step is timed twice: until the change is applied, and until the
+//    scene has rendered the frame that shows it and the window has been
+//    flushed (the lesson window's scene renders from its own update timer, so
+//    a bare processEvents may return before any frame was drawn).
 // 2. Twenty photos of 12 megapixels (4000 x 3000 JPEG) added from the file
 //    browser one after another: the time from the browser's addFile until
-//    the picture is on the page, each. Target: at most 200 ms each.
+//    the picture is on the page, decoded, and the canvas's scene has rendered
+//    a frame with it, each. Target: at most 200 ms each (the worst counts).
 //
 // Wall-clock times of the calling thread with std::chrono::steady_clock.
 #include "canvas/Canvas.h"
@@ -16,13 +21,17 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/Scribble.h"
+#include "shapes/media/Image.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +75,28 @@ void sliderSteps()
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
 
+    // The scene renders on the GUI thread (QQuickWidget): afterRendering
+    // says a frame was drawn; the next processEvents flushes the window.
+    int frames = 0;
+    QQuickWindow *scene = canvas.quickWidget() ? canvas.quickWidget()->quickWindow() : nullptr;
+    if (scene)
+        QObject::connect(scene, &QQuickWindow::afterRendering, [&frames] { ++frames; });
+    const auto waitForFrame = [&frames, scene] {
+        if (!scene) {
+            QApplication::processEvents();
+            return;
+        }
+        const int before = frames;
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
+        guard.start(2000);
+        while (frames == before && !timedOut)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+    };
+
     const int historyBefore = document.historySize();
     emit slider->sliderPressed();
     double worst = 0;
@@ -78,7 +109,7 @@ void sliderSteps()
         slider->setValue(2 + step);
         const double ms = milliseconds(Clock::now() - start);
         // Then the frame that shows it.
-        QApplication::processEvents();
+        waitForFrame();
         const double frame = milliseconds(Clock::now() - start);
         worst = std::max(worst, ms);
         total += ms;
@@ -115,6 +146,9 @@ void photoInserts()
         paths << path;
     }
 
+    // Pictures are decoded for a full HD board, whatever screen the platform
+    // plugin reports (the offscreen one has 800 x 600).
+    Image::setDisplayBox(QSize(1920, 1080));
     MainWindow window;
     window.resize(1920, 1080);
     window.show();
@@ -122,21 +156,51 @@ void photoInserts()
     QApplication::processEvents();
     window.insertFile();
     FileBrowser *browser = window.insertFileBrowser();
+    // Shown: a frame of the canvas's scene rendered while the new picture
+    // has its pixels (its item loads the picture as soon as it has them).
+    QQuickWindow *scene = window.canvas()->quickWidget()->quickWindow();
+    std::shared_ptr<Image> placed;
+    bool shown = false;
+    QObject::connect(scene, &QQuickWindow::afterRendering, scene, [&placed, &shown] {
+        if (placed && !placed->picture().isNull())
+            shown = true;
+    }, Qt::DirectConnection);
     double worst = 0;
     double total = 0;
+    double worstCall = 0;
+    double totalCall = 0;
+    qint64 decodedPixels = 0;
     for (const QString &path : paths) {
-        const int before = window.canvas()->page()->shapes().size();
+        const QList<ShapePtr> before = window.canvas()->page()->shapes();
+        placed.reset();
+        shown = false;
         const auto start = Clock::now();
         emit browser->addFile(path);
+        // How long the call holds the GUI thread.
+        const double call = milliseconds(Clock::now() - start);
+        worstCall = std::max(worstCall, call);
+        totalCall += call;
+        for (const ShapePtr &shape : window.canvas()->page()->shapes()) {
+            if (!before.contains(shape))
+                placed = std::dynamic_pointer_cast<Image>(shape);
+        }
+        // Sleeping between events as the program's own loop does, so that
+        // waiting takes no processor from the decode.
+        while (placed && !shown && Clock::now() - start < std::chrono::seconds(10))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The frame is composed into the window with the next update.
         QApplication::processEvents();
         const double ms = milliseconds(Clock::now() - start);
-        if (window.canvas()->page()->shapes().size() != before + 1)
-            std::printf("photo not placed: %s\n", qPrintable(path));
+        if (!shown)
+            std::printf("photo not shown: %s\n", qPrintable(path));
+        else
+            decodedPixels += qint64(placed->picture().width()) * placed->picture().height();
         worst = std::max(worst, ms);
         total += ms;
     }
-    std::printf("12 MP photo from the browser until placed: mean %.1f ms, worst %.1f ms (target <= 200 ms each)\n",
-                total / paths.size(), worst);
+    std::printf("12 MP photo from the browser until shown: mean %.1f ms, worst %.1f ms (target <= 200 ms each); "
+                "decoded for display: %.1f MP a photo; addFile holds the GUI thread mean %.1f ms, worst %.1f ms\n",
+                total / paths.size(), worst, decodedPixels / 1e6 / paths.size(), totalCall / paths.size(), worstCall);
     MainWindow::current = nullptr;
 }
 

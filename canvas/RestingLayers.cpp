@@ -6,6 +6,8 @@
 
 #include <QPainter>
 #include <QQuickItem>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -13,6 +15,9 @@ namespace {
 
 // Antialiased edges reach a pixel past the outer rectangle.
 constexpr int kAntialiasMargin = 2;
+// A repaint is split into bands on several threads only when it is this big.
+constexpr int kMinBandHeight = 64;
+constexpr int kMinBandShapes = 16;
 
 int cellIndex(int coordinate)
 {
@@ -40,6 +45,8 @@ void paintWithChildren(Shape *shape, QPainter *painter, const std::function<bool
 }
 
 } // namespace
+
+int RestingLayers::s_paintThreads = 0;
 
 RestingLayers::RestingLayers(Page *page, OwnItemTest ownItem)
     : m_page(page)
@@ -367,21 +374,78 @@ void RestingLayers::flushRun(Run *run)
         return;
     }
     picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.translate(-united.topLeft());
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        paintRun(run, &painter, united);
+    const QVector<QRect> bands = paintBands(run, united);
+    if (bands.size() < 2) {
+        paintArea(run, &picture, united);
+    } else {
+        // Each band paints into its own rows of the picture (a picture of its
+        // own over the same memory), the shapes it meets clipped to it: the
+        // same pixels as one painter over the whole area.
+        struct Band {
+            QRect area;
+            uchar *rows;
+        };
+        QVector<Band> work;
+        for (const QRect &band : bands)
+            work.append({band, picture.scanLine(band.top() - united.top())});
+        const int width = picture.width();
+        const int stride = picture.bytesPerLine();
+        const QImage::Format format = picture.format();
+        QtConcurrent::blockingMap(work, [this, run, width, stride, format](Band &band) {
+            QImage rows(band.rows, width, band.area.height(), stride, format);
+            paintArea(run, &rows, band.area);
+        });
     }
     for (RestingLayerTile *tile : qAsConst(dirty))
         tile->paintDirtyFrom(picture, united.topLeft());
 }
 
+void RestingLayers::paintArea(Run *run, QImage *picture, const QRect &area)
+{
+    QPainter painter(picture);
+    painter.translate(-area.topLeft());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    paintRun(run, &painter, area);
+}
+
+QVector<QRect> RestingLayers::paintBands(Run *run, const QRect &area) const
+{
+    const int threads = s_paintThreads > 0 ? s_paintThreads : QThread::idealThreadCount();
+    if (threads < 2 || area.height() < 2 * kMinBandHeight)
+        return {};
+    int shapes = 0;
+    for (const QPointer<Shape> &shape : run->shapes) {
+        if (!shape || !m_paintedArea.value(shape.data()).intersects(area))
+            continue;
+        // Containers paint their children through the layer's own-item test;
+        // they stay on this thread.
+        if (!shape->paintsOnAnyThread() || qobject_cast<Container *>(shape.data()))
+            return {};
+        ++shapes;
+    }
+    if (shapes < kMinBandShapes)
+        return {};
+    const int count = std::min(threads, area.height() / kMinBandHeight);
+    QVector<QRect> bands;
+    for (int i = 0; i < count; ++i) {
+        const int top = area.top() + area.height() * i / count;
+        const int bottom = area.top() + area.height() * (i + 1) / count;
+        bands.append(QRect(area.left(), top, area.width(), bottom - top));
+    }
+    return bands;
+}
+
+void RestingLayers::setPaintThreads(int threads)
+{
+    s_paintThreads = threads;
+}
+
 void RestingLayers::paintRun(Run *run, QPainter *painter, const QRect &area)
 {
-    for (const QPointer<Shape> &shape : run->shapes) {
+    // Also runs on several threads at once (bands): reads only.
+    for (const QPointer<Shape> &shape : qAsConst(run->shapes)) {
         if (!shape || !m_paintedArea.value(shape.data()).intersects(area))
             continue;
         painter->save();

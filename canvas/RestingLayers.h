@@ -4,6 +4,8 @@
 #include "document/ShapePtr.h"
 
 #include <QHash>
+#include <QImage>
+#include <QVector>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -92,6 +94,10 @@ public:
     /// Whether a shape rests in one of the runs.
     bool contains(Shape *shape) const { return m_runOf.contains(shape); }
 
+    /// Threads a large repaint of shapes that paint on any thread is split
+    /// over (0: one per core, 1: none); process-wide, for tests and benches.
+    static void setPaintThreads(int threads);
+
     int runCount() const { return int(m_runs.size()); }
     /// The z of a run.
     double runZ(int run) const;
@@ -109,6 +115,12 @@ private:
     };
 
     void paintRun(Run *run, QPainter *painter, const QRect &area);
+    /// Paints the run's shapes meeting `area` into `picture`, which shows the
+    /// page from area's top-left on.
+    void paintArea(Run *run, QImage *picture, const QRect &area);
+    /// The rows a repaint of `area` is split into, one per thread; empty when
+    /// it is painted on this thread (small, or a shape that must).
+    QVector<QRect> paintBands(Run *run, const QRect &area) const;
     void flushRun(Run *run);
     void invalidateRun(Run *run, const QRect &pageArea);
     void paintOverRun(Run *run, Shape *shape, const QRect &pageArea);
@@ -126,4 +138,5 @@ private:
     QRect m_viewport;
     QQuickItem *m_root = nullptr;
     bool m_stale = true;
+    static int s_paintThreads;
 };

@@ -1,5 +1,6 @@
 # kl_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
-#             [DISPLAY] [LABELS <labels...>] [TIMEOUT <seconds>])
+#             [DISPLAY] [LABELS <labels...>] [TIMEOUT <seconds>]
+#             [WRAPPER <command...>])
 #
 # Builds one QtTest executable linked to the core library and registers it with
 # ctest. Tests run on Qt's offscreen platform with the software Qt Quick backend,
@@ -8,11 +9,17 @@
 # folder and the folder of the programs (read with tests/TestFolders.h). DISPLAY tests run on the X server that
 # scripts/test.sh starts (xvfb-run) instead of offscreen.
 function(kl_add_test name)
-  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;WRAPPER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE KelpaLumoCore Qt5::Test ${T_LIBS})
   target_precompile_headers(${name} REUSE_FROM KelpaLumoCore)
-  add_test(NAME ${name} COMMAND ${name})
+  # WRAPPER: a command that runs the test binary (given as its last argument),
+  # such as a script that starts an X server of the test's own.
+  if(T_WRAPPER)
+    add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   # The test's folders come at run time (tests/TestFolders.h), not compiled in,
   # so that its object file is the same in every clone.

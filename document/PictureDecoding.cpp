@@ -62,13 +62,17 @@ private:
 
 } // namespace
 
-QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *format)
+QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *format, QSize *fullSize)
 {
+    if (fullSize)
+        *fullSize = QSize();
     if (!device || !device->isReadable())
         return {};
     QImageReader reader(device, format ? QByteArray(format) : QByteArray());
     reader.setDecideFormatFromContent(format == nullptr);
     const QSize declared = reader.size();
+    if (fullSize)
+        *fullSize = declared;
     if (!declared.isValid())
         return {};
     if (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide)

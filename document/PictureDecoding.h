@@ -28,5 +28,7 @@ class QSize;
 /// decoders that can (JPEG) decode straight at the reduced size. Large
 /// decodes on several threads at once take turns, so that together they never
 /// hold more than about 512 MiB of pixel memory. Null when nothing decodes or
-/// the limits refuse it. Any thread.
-QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *format = nullptr);
+/// the limits refuse it. `fullSize`, when given, receives the size the
+/// picture declares (invalid when it declares none). Any thread.
+QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *format = nullptr,
+                          QSize *fullSize = nullptr);

@@ -97,6 +97,7 @@ int Shape::alpha() const { return 255; }
 void Shape::setAlpha(int) {}
 double Shape::insertSize() const { return 160; }
 bool Shape::needsOwnItem() const { return false; }
+bool Shape::paintsOnAnyThread() const { return false; }
 bool Shape::pinnedTap(QPointF, ShapePtr) { return false; }
 bool Shape::activate(QPointF) { return true; }
 ShapePtr Shape::takeChildAt(QPointF, ShapePtr) { return nullptr; }
@@ -174,10 +175,10 @@ void Shape::setLineAlpha(int alpha)
 void Shape::setLineWidth(double width)
 {
     m_lineWidth = width;
-    if (m_quickItem) {
+    if (m_quickItem)
         updateQuickItem(false);
-        update(true);
-    }
+    // A shape resting in the canvas's layers is repainted there too.
+    update(true);
 }
 
 void Shape::scaleLineWidth(double factor)
@@ -357,7 +358,8 @@ void Shape::applyStyle(std::shared_ptr<StyleState> state)
         setLineAlpha(state->lineColor.alpha());
     if (state->lineWidth != m_lineWidth)
         setLineWidth(state->lineWidth);
-    m_dashStyle = state->dashStyle;
+    if (state->dashStyle != m_dashStyle)
+        setDashStyle(state->dashStyle);
     if (m_quickItem) {
         updateQuickItem(false);
         update(true);

@@ -219,6 +219,13 @@ public:
     /// paintForExport, so a shape whose paint() does not draw its content
     /// while exporting must answer true.
     virtual bool needsOwnItem() const;
+    /// Whether paintForExport may run on a worker thread while the GUI thread
+    /// waits, also on several threads at once (each with its own painter):
+    /// the paint only reads the shape, has no lazily built cache left to
+    /// build and uses nothing tied to the GUI thread (pixmaps, fonts, SVG
+    /// renderers). The canvas's layers then paint large areas in bands on
+    /// several threads. False unless a shape type knows better.
+    virtual bool paintsOnAnyThread() const;
 
     // --- Accessors ---------------------------------------------------------
     double angle() const { return m_angle; }

@@ -6,71 +6,12 @@
 #include "document/ShapeHost.h"
 #include "document/HandleDrag.h"
 #include "document/ShapeIcons.h"
+#include "ui/CircleSprites.h"
 
-#include <QHash>
-#include <QImage>
 #include <QPainter>
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Sub-pixel steps of the handle pictures below.
-constexpr int kHandleSteps = 16;
-
-// A resize handle (filled circle with an outline) drawn once for each
-// sixteenth of a pixel it may sit at: the frame is repainted at every step of
-// a drag, which moves it by whole pixels, and four antialiased circles cost
-// more than the rest of the selection. The picture's circle is centred at
-// (pad + fx / steps, pad + fy / steps).
-const QImage &handlePicture(int radius, int fx, int fy, int pad)
-{
-    static QHash<quint64, QImage> pictures;
-    const quint64 key = (quint64(quint32(radius)) << 32) | (quint64(quint32(fx)) << 16) | quint32(fy);
-    auto it = pictures.constFind(key);
-    if (it != pictures.constEnd())
-        return *it;
-    if (pictures.size() > 1024)
-        pictures.clear();
-    QImage picture(2 * pad + 1, 2 * pad + 1, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black));
-    painter.setBrush(QColor(150, 255, 150));
-    painter.drawEllipse(QPointF(pad + double(fx) / kHandleSteps, pad + double(fy) / kHandleSteps), radius, radius);
-    painter.end();
-    return *pictures.insert(key, picture);
-}
-
-// Draws the handles at `points`: from the pictures above while the painter
-// only moves (no turn, no zoom), else directly.
-void drawHandles(QPainter *painter, const QList<QPointF> &points, int radius)
-{
-    const QTransform world = painter->worldTransform();
-    if (world.type() > QTransform::TxTranslate) {
-        for (const QPointF &point : points)
-            painter->drawEllipse(point, radius, radius);
-        return;
-    }
-    const int pad = radius + 2;
-    painter->save();
-    painter->setWorldTransform(QTransform());
-    for (const QPointF &point : points) {
-        const QPointF at = world.map(point);
-        // Whole pixels and sixteenths of the centre.
-        const long long x = std::llround(at.x() * kHandleSteps);
-        const long long y = std::llround(at.y() * kHandleSteps);
-        const long long baseX = x >= 0 ? x / kHandleSteps : -((-x + kHandleSteps - 1) / kHandleSteps);
-        const long long baseY = y >= 0 ? y / kHandleSteps : -((-y + kHandleSteps - 1) / kHandleSteps);
-        const QImage &picture = handlePicture(radius, int(x - baseX * kHandleSteps), int(y - baseY * kHandleSteps), pad);
-        painter->drawImage(QPoint(int(baseX) - pad, int(baseY) - pad), picture);
-    }
-    painter->restore();
-}
-
-} // namespace
 
 QPointF Shape::unrotate(QPointF point) const
 {
@@ -290,7 +231,9 @@ void Shape::paintSelection(QPainter *painter)
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(Qt::black));
         painter->setBrush(QColor(150, 255, 150));
-        drawHandles(painter, handlePoints(f), m_handleRadius);
+        // Copies of one picture per handle look: a selection of many shapes
+        // has thousands of handles.
+        CircleSprites::draw(painter, handlePoints(f).toVector(), m_handleRadius);
         if (host()) {
             QRectF lock = lockButtonRect();
             if (canvasScaleLocked()) {

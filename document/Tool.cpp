@@ -5,7 +5,9 @@
 #include <QPainter>
 
 namespace {
-bool exportingFlag = false;
+// Per thread: a lesson saver exports on its own thread while the GUI thread
+// paints, and the canvas layers paint bands on worker threads.
+thread_local bool exportingFlag = false;
 }
 
 Tool::Tool(QObject *parent)

@@ -6,7 +6,6 @@
 #include "document/Page.h"
 #include "document/ShapeHost.h"
 #include "importexport/OfficeImporter.h"
-#include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
@@ -17,7 +16,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 
 namespace {
 // Larger picture files are refused rather than read whole.
@@ -78,15 +76,27 @@ ShapePtr makeShapeFromFile(const QString &path, QObject *parent)
         if (suffix == QLatin1String("gif"))
             return std::make_shared<Image>(path, true, parent);
         // The lesson keeps the file's own bytes; the picture is decoded within
-        // the picture limits.
+        // the picture limits, only as large as it can be shown, on a worker
+        // thread once its header has given the frame.
         QFile file(path);
         if (info.size() > kMaxPictureFileBytes || !file.open(QIODevice::ReadOnly))
             return nullptr;
-        const QByteArray bytes = file.readAll();
-        const QImage picture = decodePictureBytes(bytes);
-        if (picture.isNull())
-            return nullptr;
-        return std::make_shared<Image>(QPixmap::fromImage(picture), parent, bytes, path);
+        auto image = std::make_shared<Image>(file.readAll(), path, parent, Image::Decoding::InBackground);
+        if (!image->isDecoding())
+            return image->picture().isNull() ? nullptr : image;
+        // Bytes that break after a sound header: the picture leaves the page
+        // again, as if it had been refused.
+        std::weak_ptr<Image> weak = image;
+        QObject::connect(image.get(), &Image::pictureDecoded, image.get(), [weak](bool ok) {
+            auto shape = weak.lock();
+            ShapeHost *host = shape ? shape->host() : nullptr;
+            if (ok || !host)
+                return;
+            const PagePtr page = host->page();
+            if (page && page->findShape(shape.get()))
+                host->detachShapeFromPage(shape, page);
+        });
+        return image;
     }
     if (suffix == QLatin1String("pdf"))
         return std::make_shared<PdfDocument>(path, parent);

@@ -6,10 +6,15 @@
 
 class Canvas;
 class Document;
+class QuaZip;
 
 /// Reads lessons of the legacy lesson program: one legacy package (".klx")
 /// into a document. Reading their records comes with the legacy import; until
-/// then a package is checked and refused with a reason. GUI thread only.
+/// then a package is opened, checked and refused with a reason. GUI thread only.
+///
+/// The legacy import context is process-wide: the shapes' legacy readers ask
+/// it where embedded files come from and what kind of import runs. Only one
+/// import may run at a time.
 class LessonImporter : public QObject
 {
     Q_OBJECT
@@ -35,8 +40,27 @@ public:
     bool importLessonPackage(const QString &path);
     QString errorString() const { return m_error; }
 
-    /// On while one legacy package is being opened (the media shapes read it).
-    static bool singlePackage();
+    /// Set when a package import starts, cleared when a batch import starts,
+    /// and not reset afterwards (the media shapes make their players and start
+    /// conversions at once while it is set).
+    static bool importingLegacyPackage();
+    /// The open legacy package while its lesson is read, else null; the files
+    /// the records name are its entries "files/<name>".
+    static QuaZip *legacyPackage();
+    /// During a batch import, the media folder of the lesson being converted
+    /// when that folder exists (ending in '/'); empty otherwise.
+    static QString legacyLessonFolder();
+
+    /// Makes `package` the open legacy package for the scope's lifetime, so
+    /// that it is cleared on every way out of the import.
+    class PackageScope
+    {
+    public:
+        explicit PackageScope(QuaZip *package);
+        ~PackageScope();
+        PackageScope(const PackageScope &) = delete;
+        PackageScope &operator=(const PackageScope &) = delete;
+    };
 
 signals:
     /// Lessons done x 100 / lesson count, after each converted lesson.

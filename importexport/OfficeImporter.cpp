@@ -196,9 +196,9 @@ void OfficeImporter::startNextQueued()
 
 namespace {
 [[maybe_unused]] const bool makerInstalled = [] {
-    // Office records of legacy lessons convert at once only while one
-    // legacy package is opened.
-    PdfDocument::setLegacyConvertsAtOnce([] { return LessonImporter::singlePackage(); });
+    // Office records of legacy lessons convert at once in a package import,
+    // not in the batch import of the whole legacy database.
+    PdfDocument::setLegacyConvertsAtOnce([] { return LessonImporter::importingLegacyPackage(); });
     DocumentConverter::setMaker([](ShapePtr target, QObject *parent) -> DocumentConverter * {
         return new OfficeImporter(std::move(target), parent);
     });

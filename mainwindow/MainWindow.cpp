@@ -23,6 +23,7 @@
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/PageBar.h"
+#include "mainwindow/TextEditSession.h"
 #include "shapes/media/Image.h"
 #include "ui/SplashProcess.h"
 #include "ui/WindowShowing.h"
@@ -372,6 +373,9 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
     const bool goToStart = toStartScreen && !parentWidget();
     int result = 1;
     bool saving = false;
+    // The text of an open edit becomes the box's (and the lesson modified)
+    // before the question whether to save.
+    TextEditSession::finishAll(m_canvas);
     if (m_canvas && m_canvas->isModified()) {
         result = LessonWindowServices::instance().askToSave();
         if (result == 2)

@@ -19,6 +19,7 @@
 #include "importexport/Progress.h"
 #include "importexport/SaveWorker.h"
 #include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/TextEditSession.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -131,6 +132,10 @@ bool MainWindow::saveLesson(bool closeAfter, bool askPath)
 
 bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
 {
+    // A text box being edited holds its typed text in the editor until the
+    // edit ends: end it, so that the lesson is saved with it.
+    if (!path.isEmpty())
+        TextEditSession::finishAll(m_canvas);
     if (drive && path.startsWith(kGooglePrefix)) {
         uploadLesson(drive, path, kGooglePrefix, edition->googleDriveUploadText(), closeAfter);
         return true;

@@ -70,6 +70,16 @@ TextEditSession *TextEditSession::of(const Text *box)
     return openSessions().value(box);
 }
 
+void TextEditSession::finishAll(const Canvas *canvas)
+{
+    // finish() takes the session out of the list: walk a copy.
+    const QList<QPointer<TextEditSession>> sessions = openSessions().values();
+    for (const QPointer<TextEditSession> &session : sessions) {
+        if (session && session->m_canvas == canvas)
+            session->finish();
+    }
+}
+
 TextEditSession *TextEditSession::open(Text *box, bool createdByGesture)
 {
     Canvas *canvas = box ? box->canvas() : nullptr;

@@ -52,6 +52,9 @@ public:
     static TextEditSession *open(Text *box, bool createdByGesture);
     /// The open edit of `box`, null when none.
     static TextEditSession *of(const Text *box);
+    /// Ends every open edit on `canvas`, keeping the typed text (finish()),
+    /// so that a save or a close sees what was typed.
+    static void finishAll(const Canvas *canvas);
 
     /// Test seams: which keyboard an edit uses (default: useSystemKeyboard)
     /// and whether the system keyboard shows (default: isSystemKeyboardVisible).

@@ -39,6 +39,8 @@ PACKAGES=(
   gstreamer1.0-plugins-bad
   libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev
   libqrcodegencpp-dev libmimetic-dev
+  # compose tables for the dead keys of X keyboards
+  libxkbcommon-dev
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato
@@ -46,6 +48,8 @@ PACKAGES=(
   fonts-crosextra-carlito
   # test tools and real peers
   xvfb xauth xdotool x11-utils imagemagick
+  # setxkbmap: keyboard layouts with dead keys in the key composition test
+  x11-xkb-utils
   # the desktop-mode check: a window manager, a compositor and a terminal to write over
   openbox xcompmgr xterm python3 python3-hl7 python3-aiosmtpd gdb
   # start-up and core

@@ -69,6 +69,10 @@ public:
     void addPoint(QPointF point, double diameter) override;
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
+    /// True for the solid, marker, pencil and polyline styles wider than one
+    /// pixel once their path is built; never for calligraphic strokes or an
+    /// infinite clone (which paints its icon).
+    bool paintsOnAnyThread() const override;
     void paintIncremental(QPainter *painter) override;
     bool paintsIncrementally() const override;
     QRectF incrementalRect() const override;

@@ -128,6 +128,30 @@ void Scribble::paint(QPainter *painter)
     Shape::paint(painter);
 }
 
+bool Scribble::paintsOnAnyThread() const
+{
+    if (isInfiniteClone())
+        return false;
+    if (!m_erasedShape.isEmpty())
+        return true;
+    // A pen of one pixel or less is drawn by Qt's cosmetic stroker, whose
+    // antialiased pixels shift by a level where a band clips the line (so
+    // does the calligraphic outline pen): those stay on the GUI thread.
+    switch (m_lineStyle) {
+    case Calligraphic:
+        return false;
+    case Marker:
+    case Pencil:
+        return true;
+    case Polyline:
+        return wholePixels(lineWidth()) > 1;
+    default:
+        // paintSolidLine builds its path on first use.
+        return m_diameters.value(0, lineWidth()) > 1
+            && (m_points.size() <= 2 || (m_solidPathValid && m_solidPathClosed == m_closed));
+    }
+}
+
 void Scribble::paintIncremental(QPainter *painter)
 {
     if (m_points.size() <= 3) {

@@ -34,6 +34,12 @@ Text::EditorOpener &editorOpener()
     return opener;
 }
 
+std::function<bool()> &legacyPackageQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+
 /// A copy of `doc` laid out at `width` (-1: no limit).
 std::unique_ptr<QTextDocument> laidOutCopy(const QTextDocument *doc, double width)
 {
@@ -71,6 +77,17 @@ Text::~Text() = default;
 void Text::setEditorOpener(EditorOpener opener)
 {
     editorOpener() = std::move(opener);
+}
+
+void Text::setLegacyPackageQuery(std::function<bool()> query)
+{
+    legacyPackageQuery() = std::move(query);
+}
+
+bool Text::legacyPackageOpen()
+{
+    const std::function<bool()> &query = legacyPackageQuery();
+    return query && query();
 }
 
 // --- content -------------------------------------------------------------------
@@ -337,6 +354,28 @@ void Text::scaleBy(double factor, double cx, double cy)
     if (m_document->lineCount() != lines)
         refitFont();
     update(true);
+}
+
+void Text::scaleWidthBy(double factor, double cx, double cy)
+{
+    FramedShape::scaleWidthBy(factor, cx, cy);
+    // A legacy record sizes its box by separate width and height factors;
+    // its text follows only while the legacy package is read.
+    if (m_autoSize && legacyPackageOpen()) {
+        scaleFont(factor);
+        refitFont();
+        update(true);
+    }
+}
+
+void Text::scaleHeightBy(double factor, double cx, double cy)
+{
+    FramedShape::scaleHeightBy(factor, cx, cy);
+    if (m_autoSize && legacyPackageOpen()) {
+        scaleFont(factor);
+        refitFont();
+        update(true);
+    }
 }
 
 void Text::scaleContent(double, double factor)

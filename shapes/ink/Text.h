@@ -60,6 +60,8 @@ public:
     void paintContent(QPainter *painter) override;
     QRectF itemRect() const override;
     void scaleBy(double factor, double cx, double cy) override;
+    void scaleWidthBy(double factor, double cx, double cy) override;
+    void scaleHeightBy(double factor, double cx, double cy) override;
     void scaleContent(double sx, double sy) override;
     bool tap(QPointF point, ShapePtr self) override;
     bool isLocked() const override;
@@ -116,6 +118,13 @@ public:
     /// The lesson window's editor: opens the edit on a box.
     using EditorOpener = std::function<void(Text *box, bool createdByGesture)>;
     static void setEditorOpener(EditorOpener opener);
+
+    /// Whether a legacy lesson package is being read (the legacy importer
+    /// installs the question). While it is, width-only and height-only
+    /// resizes of an auto-size box rescale its fonts and refit them; without
+    /// a question installed, none is being read.
+    static void setLegacyPackageQuery(std::function<bool()> query);
+    static bool legacyPackageOpen();
 
     // Layout helpers (canvas pixels, points).
     /// The size of `doc` laid out without a width limit: ideal width x height.

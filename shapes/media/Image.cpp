@@ -14,10 +14,20 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QMovie>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +35,20 @@ Image::UrlFetcher &urlFetcher()
 {
     static Image::UrlFetcher fetcher;
     return fetcher;
+}
+
+QSize &displayBoxOverride()
+{
+    static QSize box;
+    return box;
+}
+
+// The scale factors of `transform` along its own x and y axes (a turned
+// painter still draws a picture this many device pixels wide and high).
+QSizeF drawnSize(const QSizeF &size, const QTransform &transform)
+{
+    return QSizeF(size.width() * std::hypot(transform.m11(), transform.m12()),
+                  size.height() * std::hypot(transform.m21(), transform.m22()));
 }
 
 QByteArray readWholeFile(const QString &path)
@@ -52,6 +76,7 @@ Image::Image(QPixmap picture, Canvas *canvas)
 Image::Image(QPixmap picture, QObject *parent, QByteArray data, QString source)
     : Container(parent)
     , m_picture(std::move(picture))
+    , m_naturalSize(m_picture.size())
     , m_encodedData(std::move(data))
     , m_format(formatOf(source))
     , m_source(std::move(source))
@@ -61,15 +86,33 @@ Image::Image(QPixmap picture, QObject *parent, QByteArray data, QString source)
         setFrameSize(m_picture.size());
 }
 
+Image::Image(QByteArray data, QString source, QObject *parent, Decoding decoding)
+    : Container(parent)
+    , m_encodedData(std::move(data))
+    , m_format(formatOf(source))
+    , m_source(std::move(source))
+{
+    setCenter(QPointF(400, 300));
+    if (decoding == Decoding::Now || !startBackgroundDecode())
+        decodeForDisplay(QString());
+    if (!m_naturalSize.isEmpty())
+        setFrameSize(m_naturalSize);
+}
+
 Image::Image(const QString &path, bool animated, QObject *parent)
     : Container(parent)
     , m_encodedData(readWholeFile(path))
     , m_format(formatOf(path))
     , m_source(path)
 {
-    m_picture = decode(m_encodedData, QString());
-    if (!m_picture.isNull())
-        setFrameSize(m_picture.size());
+    if (animated) {
+        m_picture = decode(m_encodedData, QString());
+        m_naturalSize = m_picture.size();
+    } else {
+        decodeForDisplay(QString());
+    }
+    if (!naturalSize().isEmpty())
+        setFrameSize(naturalSize());
     if (animated) {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(m_encodedData);
@@ -80,10 +123,14 @@ Image::Image(const QString &path, bool animated, QObject *parent)
 Image::Image(const Image &other)
     : Container(other)
     , m_picture(other.m_picture)
+    , m_naturalSize(other.m_naturalSize)
     , m_encodedData(other.m_encodedData)
     , m_format(other.m_format)
     , m_source(other.m_source)
 {
+    // A copy made while the original still decodes decodes for itself.
+    if (other.isDecoding())
+        decodeForDisplay(m_format);
     if (other.m_movieBuffer) {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(other.m_movieBuffer->data());
@@ -93,6 +140,7 @@ Image::Image(const Image &other)
 
 Image::~Image()
 {
+    cancelDecode();
     stopMovie();
 }
 
@@ -166,8 +214,212 @@ int Image::controlButtonCount() const
 
 void Image::setPicture(const QPixmap &picture)
 {
+    // A picture given from outside is whole: its size is the natural one.
+    cancelDecode();
     m_picture = picture;
+    m_naturalSize = picture.size();
     update(true);
+}
+
+QSize Image::displayBox()
+{
+    if (displayBoxOverride().isValid())
+        return displayBoxOverride();
+    QSize box;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        box = box.expandedTo(QSize(qCeil(screen->size().width() * ratio), qCeil(screen->size().height() * ratio)));
+    }
+    // Without a screen (no GUI application): a full HD board.
+    return box.isEmpty() ? QSize(1920, 1080) : box;
+}
+
+void Image::setDisplayBox(QSize box)
+{
+    displayBoxOverride() = box;
+}
+
+QSize Image::naturalSize() const
+{
+    if (m_movie && !m_movie->currentPixmap().isNull())
+        return m_movie->currentPixmap().size();
+    return m_naturalSize.isValid() ? m_naturalSize : m_picture.size();
+}
+
+bool Image::isReduced() const
+{
+    return !m_movie && !m_picture.isNull() && !m_encodedData.isEmpty() && m_naturalSize.isValid()
+        && (m_picture.width() < m_naturalSize.width() || m_picture.height() < m_naturalSize.height());
+}
+
+void Image::decodeForDisplay(const QString &hint, QSize box)
+{
+    m_picture = QPixmap();
+    m_naturalSize = QSize();
+    if (m_encodedData.isEmpty())
+        return;
+    if (!box.isValid())
+        box = displayBox();
+    QImage image;
+    QSize full;
+    // The hinted format first; a name that does not match the content (PNG
+    // bytes under ".jpg") leaves the content to decide.
+    const QByteArray hintFormat = hint.toLatin1();
+    for (const char *format : {hintFormat.isEmpty() ? nullptr : hintFormat.constData(), static_cast<const char *>(nullptr)}) {
+        QByteArray bytes = m_encodedData; // shared, read only: no copy
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return;
+        image = decodePictureToFit(&buffer, box, format, &full);
+        if (!image.isNull() || !format)
+            break;
+    }
+    if (image.isNull()) {
+        // A format that does not declare its size up front: decoded whole.
+        image = decodePictureBytes(m_encodedData);
+        full = image.size();
+    }
+    if (image.isNull())
+        return;
+    m_naturalSize = full.isValid() ? full : image.size();
+    m_picture = QPixmap::fromImage(std::move(image));
+}
+
+bool Image::startBackgroundDecode()
+{
+    // The header alone, here: a size the limits refuse, or none declared,
+    // is left to the decode now.
+    QByteArray bytes = m_encodedData;
+    QSize declared;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return false;
+        declared = QImageReader(&buffer).size();
+    }
+    if (declared.isEmpty() || declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
+        || qint64(declared.width()) * declared.height() > kMaxPicturePixels)
+        return false;
+    m_naturalSize = declared;
+    m_picture = QPixmap();
+    startDecodeJob(displayBox(), false);
+    return true;
+}
+
+void Image::startDecodeJob(QSize box, bool upgrade)
+{
+    cancelDecode();
+    auto *watcher = new QFutureWatcher<QImage>;
+    m_decoding = watcher;
+    m_upgrading = upgrade;
+    m_upgradeBox = upgrade ? box : QSize();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (m_decoding != watcher)
+            return;
+        const bool upgrade = m_upgrading;
+        m_decoding = nullptr;
+        m_upgrading = false;
+        m_upgradeBox = QSize();
+        watcher->deleteLater();
+        QImage image = watcher->result();
+        if (upgrade) {
+            // A larger picture for an enlarged frame; a failure keeps the
+            // smaller one.
+            if (image.width() > m_picture.width() || image.height() > m_picture.height()) {
+                m_picture = QPixmap::fromImage(std::move(image));
+                update(true);
+                repaint();
+            }
+            return;
+        }
+        if (image.isNull()) {
+            qWarning("Picture %s does not decode", qPrintable(m_source));
+            emit pictureDecoded(false);
+            return;
+        }
+        m_picture = QPixmap::fromImage(std::move(image));
+        update(true);
+        repaint();
+        emit pictureDecoded(true);
+    });
+    QByteArray bytes = m_encodedData; // shared, read only: no copy
+    watcher->setFuture(QtConcurrent::run([bytes, box]() mutable {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return QImage();
+        return decodePictureToFit(&buffer, box);
+    }));
+}
+
+void Image::cancelDecode()
+{
+    if (!m_decoding)
+        return;
+    // The worker finishes on its own; its result goes nowhere.
+    QFutureWatcher<QImage> *watcher = m_decoding;
+    m_decoding = nullptr;
+    m_upgrading = false;
+    m_upgradeBox = QSize();
+    delete watcher;
+}
+
+QPixmap Image::fullPicture() const
+{
+    if (isDecoding())
+        return decode(m_encodedData, m_format);
+    if (!isReduced())
+        return m_picture;
+    const QPixmap full = decode(m_encodedData, m_format);
+    return full.isNull() ? m_picture : full;
+}
+
+QSize Image::resolutionBox(QSize pixels) const
+{
+    if (!isReduced() || pixels.isEmpty())
+        return QSize();
+    if (m_picture.width() >= pixels.width() && m_picture.height() >= pixels.height())
+        return QSize();
+    // The scale that covers both sides (a stretched frame needs the larger),
+    // with room to grow so that a pinch does not decode at every step; close
+    // to the full size, the full size.
+    const QSize natural = m_naturalSize;
+    const double current = double(m_picture.width()) / natural.width();
+    double scale = std::max(double(pixels.width()) / natural.width(), double(pixels.height()) / natural.height());
+    scale = std::max(scale, current * 1.5);
+    return scale >= 0.75 ? natural : QSize(qCeil(natural.width() * scale), qCeil(natural.height() * scale));
+}
+
+void Image::ensureResolution(QSize pixels)
+{
+    // A lesson saver's thread paints the thumbnail small; it never decodes.
+    if (QThread::currentThread() != thread())
+        return;
+    const QSize box = resolutionBox(pixels);
+    if (!box.isValid())
+        return;
+    if (m_upgrading)
+        cancelDecode();
+    const QPixmap previous = m_picture;
+    const QSize previousNatural = m_naturalSize;
+    decodeForDisplay(m_format, box);
+    if (m_picture.isNull()) {
+        // Undecodable now: keep showing what there was.
+        m_picture = previous;
+        m_naturalSize = previousNatural;
+    }
+}
+
+void Image::requestResolution(QSize pixels)
+{
+    if (QThread::currentThread() != thread())
+        return;
+    const QSize box = resolutionBox(pixels);
+    if (!box.isValid())
+        return;
+    // One running for at least this box will do.
+    if (m_upgrading && m_upgradeBox.width() >= box.width() && m_upgradeBox.height() >= box.height())
+        return;
+    startDecodeJob(box, true);
 }
 
 QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
@@ -188,8 +440,19 @@ QPixmap Image::decode(const QByteArray &bytes, const QString &hint) const
 
 void Image::paintContent(QPainter *painter)
 {
-    if (!m_picture.isNull())
-        painter->drawPixmap(boundingRect(), m_picture, QRectF(m_picture.rect()));
+    if (isDecoding()) {
+        // Where the photo lands, until its pixels are there.
+        painter->fillRect(boundingRect(), QColor(128, 128, 128, 60));
+        return;
+    }
+    if (m_picture.isNull())
+        return;
+    const QRectF b = boundingRect();
+    requestResolution(drawnSize(b.size(), painter->deviceTransform()).toSize());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(b, m_picture, QRectF(m_picture.rect()));
+    painter->restore();
 }
 
 void Image::paint(QPainter *painter)
@@ -211,8 +474,10 @@ void Image::paint(QPainter *painter)
         }
         if (alpha() >= 0)
             painter->setOpacity(painter->opacity() * alpha() / 255.0);
-        if (!m_picture.isNull())
+        if (!m_picture.isNull()) {
+            ensureResolution(drawnSize(b.size(), painter->deviceTransform()).toSize());
             painter->drawPixmap(b.toRect(), m_picture, m_picture.rect());
+        }
         painter->restore();
     }
     Container::paint(painter);
@@ -264,9 +529,10 @@ QList<CommandBarButton *> Image::contextButtons()
 
 QPixmap Image::toPixmap()
 {
+    const QPixmap full = fullPicture();
     if (isFlippedX() || isFlippedY())
-        return QPixmap::fromImage(m_picture.toImage().mirrored(isFlippedX(), isFlippedY()));
-    return m_picture.copy();
+        return QPixmap::fromImage(full.toImage().mirrored(isFlippedX(), isFlippedY()));
+    return full.copy();
 }
 
 void Image::requestPixmap(QSize, std::function<void(QPixmap)> callback)
@@ -304,9 +570,7 @@ bool Image::startMovie(std::unique_ptr<QBuffer> buffer)
 
 void Image::scaleToFit(QSize box)
 {
-    QSize natural = m_picture.size();
-    if (m_movie && !m_movie->currentPixmap().isNull())
-        natural = m_movie->currentPixmap().size();
+    const QSize natural = naturalSize();
     if (natural.isEmpty() || box.isEmpty())
         return;
     setFrameSize(QSizeF(natural.scaled(box, Qt::KeepAspectRatio)));
@@ -330,13 +594,20 @@ void Image::loadFromUrl(const QUrl &url)
         if (!self)
             return;
         if (!body.isEmpty()) {
-            const QPixmap picture = self->decode(body, QString());
-            if (!picture.isNull()) {
-                self->m_picture = picture;
-                self->m_encodedData = body;
+            const QPixmap previous = self->m_picture;
+            const QSize previousNatural = self->m_naturalSize;
+            const QByteArray previousData = self->m_encodedData;
+            self->m_encodedData = body;
+            self->decodeForDisplay(QString());
+            if (!self->m_picture.isNull()) {
+                self->cancelDecode();
                 self->m_format = formatOf(url.toString());
                 self->m_source = url.toString();
                 self->update(true);
+            } else {
+                self->m_picture = previous;
+                self->m_naturalSize = previousNatural;
+                self->m_encodedData = previousData;
             }
         }
         self->repaint();
@@ -378,9 +649,11 @@ void Image::load(const QJsonObject &json)
     const QString name = json.value(QStringLiteral("image")).toString();
     const bool animated = json.value(QStringLiteral("animated")).toBool(false);
     ArchiveContext *context = ArchiveContext::current();
+    cancelDecode();
     stopMovie();
     m_encodedData.clear();
     m_picture = QPixmap();
+    m_naturalSize = QSize();
     m_format = formatOf(name);
     if (context && !name.isEmpty())
         context->readEntry(name, &m_encodedData, ArchiveContext::kMaxImageEntrySize);
@@ -390,7 +663,7 @@ void Image::load(const QJsonObject &json)
         if (!startMovie(std::move(buffer)))
             qWarning("Picture %s is not a valid animation", qPrintable(name));
     } else {
-        m_picture = decode(m_encodedData, m_format);
+        decodeForDisplay(m_format);
     }
     update(true);
 }
@@ -398,13 +671,14 @@ void Image::load(const QJsonObject &json)
 void Image::loadLegacy(LegacyContentItem &item)
 {
     Container::loadLegacy(item);
+    cancelDecode();
     stopMovie();
     m_encodedData = item.fileData;
     m_format = formatOf(item.filePath);
     m_source = item.filePath;
-    m_picture = decode(m_encodedData, QString());
-    if (!m_picture.isNull())
-        setFrameSize(m_picture.size());
+    decodeForDisplay(QString());
+    if (!m_naturalSize.isEmpty())
+        setFrameSize(m_naturalSize);
     update(true);
 }
 
@@ -415,14 +689,16 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
     std::optional<QList<ShapePtr>> result = Container::erase(path, width);
     if (!result)
         result = QList<ShapePtr>{clone(true)};
-    if (result->isEmpty() || m_picture.isNull() || frameSize().width() <= 0 || frameSize().height() <= 0)
+    const QPixmap full = fullPicture();
+    if (result->isEmpty() || full.isNull() || frameSize().width() <= 0 || frameSize().height() <= 0)
         return result;
     auto copy = std::dynamic_pointer_cast<Image>(result->first());
     if (!copy)
         return result;
 
-    // Premultiplied: an opaque photo (RGB32) converts without touching its pixels.
-    QImage pixels = m_picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The erased copy keeps the picture's full resolution. Premultiplied: an
+    // opaque photo (RGB32) converts without touching its pixels.
+    QImage pixels = full.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRectF b = boundingRect();
     QTransform transform = rotationTransform(-angle(), b.center().x(), b.center().y());
     transform *= QTransform::fromTranslate(-b.left(), -b.top());

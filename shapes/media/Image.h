@@ -13,6 +13,8 @@
 class Canvas;
 class QBuffer;
 class QMovie;
+class QImage;
+template <typename T> class QFutureWatcher;
 
 /// A picture shape showing a pixmap in its frame (canvas pixels), optionally
 /// animated (a GIF played by a QMovie for the shape's whole life). Keeps the
@@ -22,11 +24,29 @@ class QMovie;
 /// Lesson entries: "image%1.<suffix>" (the picture number every picture
 /// writer of a save shares); a picture without encoded bytes is stored as PNG
 /// under ".png", an animation under ".gif". GUI thread only.
+///
+/// Resolution: a still picture with encoded bytes is decoded only as large as
+/// it can be shown (displayBox(), the screen's size in device pixels), so a
+/// 12 MP photo holds a few megabytes of pixels instead of 48. naturalSize()
+/// is always the full picture's size (the frame is made from it); when a
+/// painter needs more pixels than the decoded picture has, the picture is
+/// decoded again at that size, up to the full size: for the scene's texture
+/// (the frame scaled past the screen) on a worker thread, the smaller picture
+/// shown meanwhile; for an export painter (a magnified export) at once.
+/// toPixmap() and erasing decode the full picture for the moment they need
+/// it and keep nothing of it.
+///
+/// A picture made with Decoding::InBackground has its frame at once (from
+/// the size its header declares) and shows a placeholder while a worker
+/// thread decodes it; pictureDecoded() tells the outcome on the GUI thread.
 class Image : public Container
 {
     Q_OBJECT
 
 public:
+    /// When the pixels of a picture made from encoded bytes are decoded.
+    enum class Decoding { Now, InBackground };
+
     Image(QPixmap picture, QObject *parent);
     Image(QPixmap picture, Canvas *canvas);
     /// `data`: the encoded file of the picture (may be empty); `source`: the
@@ -34,6 +54,12 @@ public:
     Image(QPixmap picture, QObject *parent, QByteArray data, QString source);
     /// Reads the file at `path`; with `animated` plays it as a movie.
     Image(const QString &path, bool animated, QObject *parent);
+    /// A still picture from its encoded file `data` (kept unchanged for the
+    /// lesson), decoded for display; `source` names its format. Decoded now,
+    /// the picture is null when the bytes do not decode. In the background,
+    /// bytes whose header declares no size within the picture limits are
+    /// decoded now instead (and so refused at once).
+    Image(QByteArray data, QString source, QObject *parent, Decoding decoding = Decoding::Now);
     Image(const Image &other);
     ~Image() override;
 
@@ -60,7 +86,32 @@ public:
     /// which build their pictures themselves, answer false).
     virtual bool storesPicture() const;
 
+    /// The picture as decoded for display (see the class note: perhaps
+    /// smaller than naturalSize()).
     QPixmap picture() const { return m_picture; }
+    /// True while the first, background decode runs (the picture is null
+    /// meanwhile); a larger decode for an enlarged frame does not count.
+    bool isDecoding() const { return m_decoding != nullptr && !m_upgrading; }
+    /// Size in pixels of the full picture (of the current movie frame for an
+    /// animation); empty without a picture.
+    QSize naturalSize() const;
+    /// The full-resolution picture: the displayed one when it is already
+    /// full size, otherwise decoded again from the encoded bytes.
+    QPixmap fullPicture() const;
+    /// Makes sure the displayed picture has at least `pixels` (device pixels
+    /// of the size it is drawn at), up to the full size, decoding it again
+    /// now when it has fewer.
+    void ensureResolution(QSize pixels);
+    /// The same without waiting: a worker thread decodes the larger picture,
+    /// which replaces the shown one (and the texture) when it is ready.
+    void requestResolution(QSize pixels);
+
+    /// The size, in device pixels, up to which pictures are decoded for
+    /// display: the largest screen's size times its device pixel ratio, or
+    /// what setDisplayBox() set.
+    static QSize displayBox();
+    /// Overrides displayBox() (an invalid size returns to the screens).
+    static void setDisplayBox(QSize box);
     void setPicture(const QPixmap &picture);
     void setPixmap(const QPixmap &picture) { setPicture(picture); }
     QByteArray encodedData() const { return m_encodedData; }
@@ -90,11 +141,36 @@ public:
     /// case; empty otherwise.
     static QString formatOf(const QString &source);
 
+signals:
+    /// A background decode ended: `ok` false when the bytes did not decode
+    /// (the picture stays null). GUI thread.
+    void pictureDecoded(bool ok);
+
 private:
     void stopMovie();
     QPixmap decode(const QByteArray &bytes, const QString &hint) const;
+    /// Decodes `m_encodedData` into `m_picture` fitted into `box` (the
+    /// display box when invalid) and sets `m_naturalSize`.
+    void decodeForDisplay(const QString &hint, QSize box = QSize());
+    /// Whether `m_picture` holds fewer pixels than the full picture.
+    bool isReduced() const;
+    /// Starts decoding `m_encodedData` on a worker thread; false when its
+    /// header declares no size within the limits (nothing started).
+    bool startBackgroundDecode();
+    /// Decodes `m_encodedData` fitted into `box` on a worker thread; an
+    /// `upgrade` replaces the shown picture only when it is larger.
+    void startDecodeJob(QSize box, bool upgrade);
+    /// The box to decode into for at least `pixels`, with room to grow;
+    /// invalid when the decoded picture already has them.
+    QSize resolutionBox(QSize pixels) const;
+    /// Forgets a running background decode (its result is dropped).
+    void cancelDecode();
 
     QPixmap m_picture;
+    QSize m_naturalSize;
+    QFutureWatcher<QImage> *m_decoding = nullptr;
+    bool m_upgrading = false;
+    QSize m_upgradeBox;
     std::unique_ptr<QMovie> m_movie;
     std::unique_ptr<QBuffer> m_movieBuffer;
     QByteArray m_encodedData;

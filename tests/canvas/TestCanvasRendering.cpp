@@ -56,6 +56,9 @@ private slots:
     void hiddenPagesStayWithinBudget();
     void preparedPageNeedsNoRepaint();
     void zoomedViewShowsThePagePart();
+    void styleEditOfRestingStrokesShowsInTheirTiles_data();
+    void styleEditOfRestingStrokesShowsInTheirTiles();
+    void repaintInBandsGivesTheSamePixels();
 };
 
 namespace {
@@ -118,6 +121,15 @@ QList<QImage> tilePictures(RestingLayers *layers)
     for (RestingLayerTile *tile : layers->tiles())
         pictures << tile->image().copy();
     return pictures;
+}
+
+// Whether the tiles show what painting the whole layer again shows.
+bool tilesAreUpToDate(RestingLayers *layers)
+{
+    const QList<QImage> shown = tilePictures(layers);
+    layers->invalidate(QRect(-10000, -10000, 20000, 20000));
+    layers->paintDirty();
+    return !shown.isEmpty() && shown == tilePictures(layers);
 }
 
 QColor pixel(const QImage &image, int x, int y)
@@ -907,6 +919,99 @@ void TestCanvasRendering::zoomedViewShowsThePagePart()
     image = scene.frame();
     QVERIFY(!scene.canvas.restingLayers()->tiles().isEmpty());
     QCOMPARE(pixel(image, 700, 100), QColor(Qt::red));
+}
+
+
+Q_DECLARE_METATYPE(std::function<void(Canvas &)>)
+
+void TestCanvasRendering::styleEditOfRestingStrokesShowsInTheirTiles_data()
+{
+    QTest::addColumn<std::function<void(Canvas &)>>("edit");
+    QTest::newRow("line width (was never shown)") << std::function<void(Canvas &)>([](Canvas &c) { c.lineSizeChanged(24); });
+    QTest::newRow("line colour") << std::function<void(Canvas &)>([](Canvas &c) { c.lineColorChanged(Qt::red); });
+    QTest::newRow("line opacity") << std::function<void(Canvas &)>([](Canvas &c) { c.lineOpacityChanged(90); });
+    QTest::newRow("dash style") << std::function<void(Canvas &)>([](Canvas &c) { c.lineDashChanged(Qt::DotLine); });
+}
+
+void TestCanvasRendering::styleEditOfRestingStrokesShowsInTheirTiles()
+{
+    QFETCH(std::function<void(Canvas &)>, edit);
+    // given selected strokes resting in the page's layer, across two tiles
+    Scene scene;
+    QList<std::shared_ptr<Scribble>> strokes;
+    for (int i = 0; i < 3; ++i) {
+        auto s = std::make_shared<Scribble>(&scene.canvas);
+        // as the canvas makes them: the stroke's width is its points' width
+        s->setLineWidth(4);
+        for (int p = 0; p <= 20; ++p)
+            s->addPoint(QPointF(440 + p * 8, 200 + i * 120 + (p % 3) * 4), 4);
+        s->finish(s);
+        scene.page->addShape(s);
+        strokes << s;
+        scene.canvas.toggleShapeSelection(s);
+    }
+    scene.frame();
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers);
+    QVERIFY(layers->tiles().size() >= 2);
+    QVERIFY(!strokes.first()->hasQuickItem());
+    const QList<QImage> before = tilePictures(layers);
+
+    // when a style edit reaches them and the scene draws its next frame
+    scene.canvas.startChangingStyle();
+    edit(scene.canvas);
+    scene.canvas.stopChangingStyle();
+    scene.frame();
+
+    // then the tiles show the new style, and after undo the old one again
+    QVERIFY(tilePictures(layers) != before);
+    QVERIFY(tilesAreUpToDate(layers));
+    QCOMPARE(scene.document.historySize(), 1);
+    scene.document.undo();
+    scene.frame();
+    QVERIFY(tilesAreUpToDate(layers));
+    QVERIFY(tilePictures(layers) == before);
+}
+
+void TestCanvasRendering::repaintInBandsGivesTheSamePixels()
+{
+    // given many overlapping strokes of the line styles that paint on any
+    // thread (all but calligraphic, whose one-pixel outline pen is not the
+    // same where a band clips it) over several tiles
+    Scene scene;
+    const int styles[] = {Scribble::SolidLine, Scribble::Marker, Scribble::Pencil, Scribble::Polyline};
+    for (int i = 0; i < 60; ++i) {
+        auto s = std::make_shared<Scribble>(&scene.canvas);
+        s->setLineStyle(styles[i % 4]);
+        s->setLineWidth(3 + i % 17);
+        s->setLineColor(QColor::fromHsv(i * 37 % 360, 200, 200));
+        s->setLineAlpha(120 + i % 3 * 60);
+        s->setDashStyle(1 + i % 5);
+        for (int p = 0; p <= 24; ++p)
+            s->addPoint(QPointF(30 + (i % 6) * 150 + p * 9.3, 40 + (i / 6) * 70 + (p % 4) * 5.7), 3 + i % 17);
+        s->finish(s);
+        scene.page->addShape(s);
+    }
+    scene.frame();
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers);
+    QVERIFY(layers->tiles().size() >= 4);
+
+    // when the whole layer is repainted on one thread and then in bands
+    const auto repaint = [layers](int threads) {
+        RestingLayers::setPaintThreads(threads);
+        layers->invalidate(QRect(-10000, -10000, 20000, 20000));
+        layers->paintDirty();
+        RestingLayers::setPaintThreads(0);
+        return tilePictures(layers);
+    };
+    const QList<QImage> single = repaint(1);
+    const QList<QImage> banded = repaint(4);
+
+    // then every tile is the same, pixel for pixel
+    QCOMPARE(banded.size(), single.size());
+    for (int i = 0; i < single.size(); ++i)
+        QVERIFY2(banded.at(i) == single.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
 }
 
 QTEST_MAIN(TestCanvasRendering)

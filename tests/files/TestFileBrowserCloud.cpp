@@ -233,6 +233,11 @@ private slots:
         QVERIFY(drive->isLoggedIn());
         // A tap while the sign-in is still finishing is ignored: let it end.
         QTRY_VERIFY(!drive->loginInProgress());
+        // The root's file listing runs on a worker and counts as use when its
+        // request starts: let it finish before the clock jumps.
+        auto *busy = browser.findChild<QWidget *>(QStringLiteral("busyIndicator"));
+        QVERIFY(busy);
+        QTRY_VERIFY_WITH_TIMEOUT(busy->isHidden(), 10000);
         // Three hours idle: one tap on the folder logs out and in again.
         now += 3 * 3600;
         m_account->setRefreshToken(QStringLiteral("1//known"));

@@ -10,6 +10,8 @@
 #include "document/ShapeFactory.h"
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/TextEditSession.h"
+#include "shapes/ink/Text.h"
 #include "tests/PeerCheck.h"
 #include "tests/app/FileSizeLimit.h"
 
@@ -59,6 +61,7 @@ private slots:
     void saveFailures();
     void directSaveAsksForAPathWhenItHasNone();
     void inputDuringTheSaveIsNotWritten();
+    void textBeingEditedIsSavedAndAskedAbout();
     void instrumentsTravelWithABackgroundSave();
     void uniqueLessonPath_data();
     void uniqueLessonPath();
@@ -184,6 +187,45 @@ void TestLessonSaving::inputDuringTheSaveIsNotWritten()
     QCOMPARE(savedShapeCount(path, 0), 1);
     QVERIFY(window.canvas()->isModified()); // what is on screen is not what was saved
     QVERIFY(answers.messages.isEmpty());
+}
+
+void TestLessonSaving::textBeingEditedIsSavedAndAskedAbout()
+{
+    Answers answers;
+    answers.path = m_dir.filePath(QStringLiteral("editing.klp"));
+    TextEditSession::setSystemKeyboardChooser([](QWidget *) { return false; });
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    const PagePtr page = window->document()->pageAt(0);
+    auto box = std::make_shared<Text>(window->canvas());
+    box->setBoundingRect(QRectF(100, 100, 300, 80));
+    page->addShape(box);
+
+    // Given a box whose edit is open with typed text
+    auto typeInto = [&box](const QString &text) {
+        box->startEditing(false);
+        TextEditSession *edit = TextEditSession::of(box.get());
+        QVERIFY(edit);
+        edit->editor()->selectAll();
+        edit->editor()->insertPlainText(text);
+    };
+    typeInto(QStringLiteral("Grüße"));
+
+    // When the lesson is saved, the edit ends and the file holds the text
+    window->homeSaveAs();
+    QVERIFY(!TextEditSession::of(box.get()));
+    QVERIFY(QString::fromUtf8(zipEntry(answers.path, QStringLiteral("text0.html"))).contains(QStringLiteral("Grüße")));
+    QVERIFY(!window->canvas()->isModified());
+
+    // When the saved lesson is closed while a new edit is open, the typed
+    // text makes it modified, so the question comes and the save keeps it
+    typeInto(QStringLiteral("Tschüss"));
+    answers.choice = 0;
+    QCOMPARE(window->closeLesson(false), 0);
+    QCOMPARE(answers.questions, 1);
+    QTRY_VERIFY(!window);
+    QVERIFY(QString::fromUtf8(zipEntry(answers.path, QStringLiteral("text0.html"))).contains(QStringLiteral("Tschüss")));
+    TextEditSession::setSystemKeyboardChooser({});
 }
 
 void TestLessonSaving::instrumentsTravelWithABackgroundSave()

@@ -22,6 +22,7 @@
 #include "sports/SportsField.h"
 #include "sports/SportsFieldSettingsDialog.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDataStream>
 #include <QFile>
@@ -117,6 +118,7 @@ private slots:
     void init();
     void cleanup();
     void threeFilesFromOneBrowserLandLeftToRight();
+    void largePhotoLandsAtTheInsertSizeWithItsBytes();
     void unsupportedOrBrokenFileAddsNothing_data();
     void unsupportedOrBrokenFileAddsNothing();
     void secondContentTapShowsTheSameBrowser();
@@ -145,6 +147,7 @@ void TestMainWindowInsert::init()
 void TestMainWindowInsert::cleanup()
 {
     SportsField::setSettingsRunner({});
+    Image::setDisplayBox(QSize());
     MainWindow::setGroupChooser({});
     Camera2::setDeviceFolder(QString());
 }
@@ -166,6 +169,60 @@ void TestMainWindowInsert::threeFilesFromOneBrowserLandLeftToRight()
     }
     QVERIFY(w.canvas()->selectedShapes().isEmpty());
     QCOMPARE(w.lesson()->historySize(), 3);
+}
+
+void TestMainWindowInsert::largePhotoLandsAtTheInsertSizeWithItsBytes()
+{
+    // Given a photo far larger than the screen it is shown on,
+    Image::setDisplayBox(QSize(300, 300));
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString path = m_dir.filePath(QStringLiteral("large.jpg"));
+    QVERIFY(photo.save(path, "JPEG", 90));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    // when it comes from the browser,
+    Window w;
+    w.window.insertFile();
+    emit w.window.insertFileBrowser()->addFile(path);
+
+    // then it lands where and as large as any picture, keeping the file.
+    QCOMPARE(w.shapes().size(), 1);
+    auto image = std::dynamic_pointer_cast<Image>(w.shapes().first());
+    QVERIFY(image);
+    QCOMPARE(frameOf(image), QRectF(20, 20, 160, 120));
+    QCOMPARE(image->naturalSize(), QSize(2400, 1800));
+    QTRY_VERIFY(!image->picture().isNull());
+    QVERIFY(image->picture().width() <= 300 && image->picture().height() <= 300);
+    QCOMPARE(image->encodedData(), bytes);
+    QCOMPARE(w.canvas()->insertPosition(), QPointF(200, 20));
+    Image::setDisplayBox(QSize());
+
+    // A sound header with broken pixels behind it: the picture leaves the page.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(photo.scaled(60, 40).save(&buffer, "PNG"));
+    }
+    const int data = png.indexOf("IDAT") + 4;
+    png[data + 2] = char(png[data + 2] ^ 0x55); // fails its checksum
+    const QString empty = m_dir.filePath(QStringLiteral("broken-pixels.png"));
+    QFile header(empty);
+    QVERIFY(header.open(QIODevice::WriteOnly));
+    header.write(png);
+    header.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not decode")));
+    emit w.window.insertFileBrowser()->addFile(empty);
+    QTRY_COMPARE(w.shapes().size(), 1);
+    QCOMPARE(w.shapes().first(), ShapePtr(image));
+    // Its insertion step undoes and redoes without harm.
+    w.lesson()->undo();
+    QCOMPARE(w.shapes().size(), 1);
+    w.lesson()->redo();
+    QVERIFY(w.shapes().contains(ShapePtr(image)));
 }
 
 void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing_data()

@@ -95,6 +95,7 @@ private slots:
 
     void cleanup()
     {
+        Text::setLegacyPackageQuery(nullptr);
         QTRY_COMPARE(openTextEditors(), 0);
     }
 
@@ -192,6 +193,60 @@ private slots:
         plain.setBoundingRect(QRectF(0, 0, 300, 60));
         plain.scaleBy(2, 0, 0);
         QCOMPARE(plain.document()->begin().begin().fragment().charFormat().fontPointSize(), 16.0);
+    }
+
+    void legacyResizeRescalesAutoSizeFonts_data()
+    {
+        QTest::addColumn<bool>("packageOpen");
+        QTest::addColumn<bool>("autoSize");
+        QTest::addColumn<bool>("rescaled");
+        QTest::newRow("legacy package, auto-size box") << true << true << true;
+        QTest::newRow("no legacy package") << false << true << false;
+        QTest::newRow("legacy package, fixed-size box") << true << false << false;
+    }
+
+    void legacyResizeRescalesAutoSizeFonts()
+    {
+        QFETCH(bool, packageOpen);
+        QFETCH(bool, autoSize);
+        QFETCH(bool, rescaled);
+        // Given a one-line box whose text just fits it
+        Text box;
+        box.setHtml(QStringLiteral("<span style=\"font-size:40pt\">one line</span>"));
+        const QSizeF natural = Text::naturalSize(box.document());
+        box.setBoundingRect(QRectF(QPointF(0, 0), natural));
+        box.setAutoSize(autoSize);
+        Text::setLegacyPackageQuery([packageOpen] { return packageOpen; });
+        auto pointSize = [&box] { return box.document()->begin().begin().fragment().charFormat().fontPointSize(); };
+        auto fitsTheBox = [&box] {
+            const QSizeF size = box.boundingRect().size();
+            const QSizeF ideal = box.sizeForAspect(size.width() / size.height());
+            const double fill = std::max(ideal.width() / size.width(), ideal.height() / size.height());
+            // widths are tried in steps of 25 px
+            return std::abs(fill - 1) < 0.08;
+        };
+
+        // When the importer scales its width by 2, then its height by 2
+        box.scaleWidthBy(2, 0, 0);
+        QCOMPARE(box.boundingRect().size(), QSizeF(natural.width() * 2, natural.height()));
+        if (rescaled) {
+            // the fonts were doubled, then refitted to the wide, low box
+            QVERIFY2(pointSize() > 36 && pointSize() < 44, qPrintable(QString::number(pointSize())));
+            QVERIFY(fitsTheBox());
+        } else {
+            QCOMPARE(pointSize(), 40.0);
+        }
+        box.scaleHeightBy(2, 0, 0);
+        Text::setLegacyPackageQuery(nullptr);
+
+        // Then the text follows the box twice the size, or keeps its fonts
+        QCOMPARE(box.boundingRect().size(), natural * 2);
+        if (rescaled) {
+            QVERIFY2(std::abs(pointSize() - 80) < 6, qPrintable(QString::number(pointSize())));
+            QVERIFY(fitsTheBox());
+        } else {
+            QCOMPARE(pointSize(), 40.0);
+        }
     }
 
     void legacyItemInTheRecordColour()
