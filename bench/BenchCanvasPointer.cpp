@@ -33,6 +33,9 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kMoves = 300;
+// Strokes drawn per page (press and release are their medians); --rounds=N
+// draws more, for profiling.
+int rounds = 5;
 
 QTextStream out(stdout);
 
@@ -126,7 +129,7 @@ Figures measure(int strokes, bool qml, bool onScreen)
     canvas.setLineStyle(0);
 
     QVector<double> moves, presses, releases;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         mouse(canvas, QEvent::MouseButtonPress, movePoint(0));
@@ -207,9 +210,11 @@ int main(int argc, char **argv)
             sizes = {atoi(argv[i] + 10)};
         if (qstrncmp(argv[i], "--variant=", 10) == 0)
             onlyVariant = atoi(argv[i] + 10);
+        if (qstrncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = qMax(1, atoi(argv[i] + 9));
     }
     out << "Canvas pointer routing, " << kWidth << " x " << kHeight << ", solid ink, median of "
-        << 5 * kMoves << " moves\n";
+        << rounds * kMoves << " moves\n";
     out << qSetFieldWidth(10) << "path" << "strokes" << "move us" << "press ms" << "release ms" << "drag us"
         << qSetFieldWidth(0) << "\n";
     bool ok = true;

@@ -169,6 +169,11 @@ void Canvas::setPage(PagePtr newPage)
     m_heldShapes.clear();
 
     m_page = std::move(newPage);
+    m_groupsOnPage = 0;
+    if (m_page) {
+        for (const ShapePtr &shape : m_page->shapes())
+            m_groupsOnPage += isGroupShape(shape.get()) ? 1 : 0;
+    }
     if (!m_page) {
         // Nothing to paint, but the old page must not stay on screen.
         update();
@@ -183,7 +188,7 @@ void Canvas::setPage(PagePtr newPage)
     const QList<ShapePtr> shapes = m_page->shapes();
     for (const ShapePtr &shape : shapes)
         shape->attachQuickItem();
-    pageShapeOrderChanged();
+    restackItems();
     const ShapePtr fullScreen = m_page->fullScreenShape();
     if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
         m_fullScreenBackgroundItem->setVisible(true);
@@ -194,10 +199,18 @@ void Canvas::setPage(PagePtr newPage)
         emit containerFocused(std::dynamic_pointer_cast<Container>(focused));
 }
 
+bool Canvas::isGroupShape(const Shape *shape)
+{
+    // Known by class name: the group lives above the canvas.
+    return shape && qstrcmp(shape->metaObject()->className(), "Group") == 0;
+}
+
 void Canvas::pageShapeAdded(ShapePtr shape)
 {
     if (!shape || !m_page)
         return;
+    if (isGroupShape(shape.get()))
+        ++m_groupsOnPage;
     shape->attachQuickItem();
     // Only a shape with an item of its own has a z here; the others rest in
     // the page's layers.
@@ -229,6 +242,12 @@ void Canvas::addActivityHelper(const QString &typeName, QSizeF size, QPointF cen
 
 void Canvas::pageShapeRemoved(ShapePtr shape)
 {
+    // Removing a shape without an item moves no item either.
+    if (m_page && m_itemOrderKnown && shape && !shape->hasQuickItem()
+        && m_page->orderRevision() == m_itemOrderRevision + 1)
+        m_itemOrderRevision = m_page->orderRevision();
+    if (isGroupShape(shape.get()) && m_groupsOnPage > 0)
+        --m_groupsOnPage;
     if (shape && shape->typeName() == QLatin1String("tag"))
         relayoutTagList();
 }
@@ -237,6 +256,25 @@ void Canvas::pageShapeOrderChanged()
 {
     if (!m_page)
         return;
+    // A shape without an item put on top moves no item: only the z of item
+    // shapes is set here, and they count only each other. The walk over the
+    // whole page is skipped when that append is the only change since the
+    // item order was last known right.
+    Shape *appended = m_page->appendingShape();
+    if (m_itemOrderKnown && appended && !appended->hasQuickItem()
+        && m_page->orderRevision() == m_itemOrderRevision + 1) {
+        m_itemOrderRevision = m_page->orderRevision();
+        return;
+    }
+    restackItems();
+}
+
+void Canvas::restackItems()
+{
+    if (!m_page)
+        return;
+    m_itemOrderKnown = true;
+    m_itemOrderRevision = m_page->orderRevision();
     int n = 0;
     const QList<ShapePtr> shapes = m_page->shapes();
     for (const ShapePtr &shape : shapes) {

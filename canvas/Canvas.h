@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QMap>
+#include <QHash>
 #include <QVector>
 #include <QList>
 #include <QPixmap>
@@ -626,6 +627,15 @@ private:
     void initPointerRouting();
     /// Empties the live layer at a press (nothing when it is known clear).
     void clearLiveLayer();
+    /// Whether a release leaves the overlay nothing to show until it is
+    /// cleared after the next frame.
+    bool liveLayerEmptiedByRelease(bool incremental) const;
+    /// The widget area a tool's newest paint needs repainting in (its
+    /// incremental or bounding rectangle with the live margin).
+    QRect toolArea(const Tool *tool) const;
+    /// Adds an area to a contact's live areas, merged with the last one
+    /// while the result stays small.
+    static void addLiveRect(QVector<QRect> *rects, const QRect &area);
     /// Drop targets among `shapes` (z order, bottom first) only.
     ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
     void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
@@ -641,8 +651,9 @@ private:
     QMap<int, qint64> m_pressTimes;
     QMap<int, QList<ShapePtr>> m_dropCandidates;
     bool m_liveLayerClean = false;
-    // Widget area the live layer was repainted in since the last release.
-    QRect m_liveArea;
+    // Widget areas each contact's tool drew in in the live layer since its
+    // press (see addLiveRect).
+    QHash<int, QVector<QRect>> m_liveRects;
     ShapePtr m_panDropShape;
     QList<ShapePtr> m_panDropCandidates;
     bool m_movedSincePress = false;
@@ -714,6 +725,11 @@ public slots:
     /// the call (at once without a QML host).
     void clearBufferDelayed();
 
+private:
+    static bool isGroupShape(const Shape *shape);
+    /// Sets the z of every shape with an item of its own, in page order.
+    void restackItems();
+
 private slots:
     void pageShapeAdded(ShapePtr shape);
     void pageShapeRemoved(ShapePtr shape);
@@ -756,6 +772,12 @@ private:
     bool m_modified = false;
     bool m_activityRunning = false;
     bool m_pageHasGroup = false;
+    /// Group shapes on the current page (kept by the page's signals).
+    int m_groupsOnPage = 0;
+    /// Whether the items' z follows the page's order as of this revision of
+    /// its shape list (see pageShapeOrderChanged).
+    bool m_itemOrderKnown = false;
+    quint64 m_itemOrderRevision = 0;
     int m_quizTotal = 0;
     int m_correctAnswers = 0;
     int m_wrongAnswers = 0;

@@ -12,6 +12,7 @@
 #include "canvas/CropTool.h"
 #include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
+#include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickItem>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -140,17 +142,9 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     QList<PointerEvent::ContactPoint *> &points = event->contactPoints();
 
     if (pressEvent) {
-        // Known by class name (the group lives above the canvas): no text
-        // is made per shape of the page.
-        m_pageHasGroup = false;
-        if (m_page) {
-            for (const ShapePtr &shape : m_page->shapes()) {
-                if (shape && qstrcmp(shape->metaObject()->className(), "Group") == 0) {
-                    m_pageHasGroup = true;
-                    break;
-                }
-            }
-        }
+        // Counted as the page's shapes come and go, so a press does not walk
+        // the page.
+        m_pageHasGroup = m_page && m_groupsOnPage > 0;
         m_controlButtonPresses = 0;
         clearLiveLayer();
     }
@@ -180,6 +174,8 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     const qint64 now = Clock::nowMs();
     bool drew = false;
     bool repaintNow = false;
+    // Where the tools finished in this event drew in the live layer.
+    QVector<QRect> finishedLiveRects;
     bool incremental = false;
     QRectF restingArea;
     for (PointerEvent::ContactPoint *c : points) {
@@ -205,8 +201,10 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
         const double width = m_lineWidth * factor;
         const bool overButton = focused && focused->isOverControlButton(pos);
-        if (pressed)
+        if (pressed) {
             m_dropCandidates.remove(id);
+            m_liveRects.remove(id);
+        }
         if (pressed && openTextEditors() == 0 && !overButton) {
             if (std::shared_ptr<Tool> tool = createTool()) {
                 m_toolsByContact.insert(id, tool);
@@ -221,8 +219,10 @@ void Canvas::toolPointerEvent(PointerEvent *event)
                 updateRect(t->outerRect().toAlignedRect());
             t->addPoint(pos, width);
             drew = true;
-            if (!m_overlay || needsWidgetPaint())
+            if (!m_overlay || needsWidgetPaint()) {
                 repaintNow = true;
+                addLiveRect(&m_liveRects[id], toolArea(t.get()));
+            }
         }
         ShapePtr shape = std::dynamic_pointer_cast<Shape>(t);
 
@@ -255,6 +255,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             }
             m_toolsByContact.remove(id);
             m_pressTimes.remove(id);
+            finishedLiveRects += m_liveRects.take(id);
             if (tapHappened && !tapConsumed)
                 deselectAll();
         }
@@ -275,7 +276,8 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             m_dropCandidates.remove(id);
         if (drew) {
             m_liveLayerClean = false;
-            renderInteraction(incremental, false);
+            if (!(released && liveLayerEmptiedByRelease(incremental)))
+                renderInteraction(incremental, false);
         }
     }
 
@@ -291,30 +293,94 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         r = r.united(restingArea.toAlignedRect().adjusted(-2, -2, 2, 2));
     if (isViewTransformed())
         r = mapRectToView(r);
-    if (releaseEvent) {
-        // What the finished tools painted leaves the live layer; the rest of
-        // the layer is already clear.
-        r = r.united(m_liveArea);
-        m_liveArea = QRect();
-        if (m_overlay) {
-            clearBufferDelayed();
-        } else if (!m_interactionImage.isNull()) {
+    if (!releaseEvent) {
+        if (repaintNow && !r.isNull())
+            repaintRect(r);
+        return;
+    }
+    // What the finished tools painted leaves the live layer, only where they
+    // drew (a stroke's band, not its whole rectangle); the rest of the layer
+    // is already clear.
+    QRegion changed(r);
+    for (const QRect &live : qAsConst(finishedLiveRects))
+        changed += live;
+    if (m_overlay) {
+        clearBufferDelayed();
+    } else if (!m_interactionImage.isNull()) {
+        if (!m_toolsByContact.isEmpty() || !m_heldShapes.isEmpty()) {
+            // Other fingers still draw, maybe over the same pixels: the
+            // layer is drawn again without the finished tools.
+            renderInteraction(false, false);
+        } else {
             QPainter painter(&m_interactionImage);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(r.isNull() ? m_interactionImage.rect() : r, Qt::transparent);
-            m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
+            if (changed.isEmpty())
+                painter.fillRect(m_interactionImage.rect(), Qt::transparent);
+            for (const QRect &area : changed)
+                painter.fillRect(area, Qt::transparent);
         }
-        repaintNow = true;
-    } else if (repaintNow) {
-        m_liveArea = m_liveArea.united(r);
+        m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
     }
-    if (repaintNow && !r.isNull())
-        repaintRect(r);
+    if (changed.isEmpty())
+        return;
+    if (m_overlay && !needsWidgetPaint()) {
+        repaintRect(changed.boundingRect());
+    } else {
+        m_modified = true;
+        repaint(changed);
+    }
+}
+
+QRect Canvas::toolArea(const Tool *tool) const
+{
+    const QRectF area = tool->paintsIncrementally() ? tool->incrementalRect() : tool->boundingRect();
+    if (area.isNull())
+        return QRect();
+    QRect r;
+    r.setLeft(int(std::floor(area.left() - activeMargin)));
+    r.setTop(int(std::floor(area.top() - activeMargin)));
+    r.setRight(int(std::ceil(area.right() + activeMargin)));
+    r.setBottom(int(std::ceil(area.bottom())) + int(activeMargin));
+    return isViewTransformed() ? mapRectToView(r) : r;
+}
+
+void Canvas::addLiveRect(QVector<QRect> *rects, const QRect &area)
+{
+    // Consecutive areas of a stroke overlap: they are merged while the
+    // merged rectangle stays small, so that a long stroke leaves a band of
+    // rectangles along its path rather than one rectangle around it.
+    constexpr qint64 maxMergedPixels = 128 * 128;
+    if (area.isEmpty())
+        return;
+    if (!rects->isEmpty()) {
+        QRect &last = rects->last();
+        const QRect merged = last.united(area);
+        if (last.contains(area))
+            return;
+        if (area.contains(last) || qint64(merged.width()) * merged.height() <= maxMergedPixels) {
+            last = merged;
+            return;
+        }
+    }
+    rects->append(area);
+}
+
+bool Canvas::liveLayerEmptiedByRelease(bool incremental) const
+{
+    // The overlay is cleared after the next frame (see toolPointerEvent): an
+    // incremental render with nothing left to show would only make the scene
+    // load and scan the overlay once more.
+    return m_overlay && incremental && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty() && !m_dropTarget
+        && !m_panTool && m_toolMode != 4;
 }
 
 void Canvas::clearLiveLayer()
 {
     if (m_overlay) {
+        // Already cleared (after the last release's frame) and nothing shown
+        // since: clearing again would repaint and rescan the whole layer.
+        if (m_overlay->item() && m_overlay->isUpToDate() && m_overlay->shownArea().isEmpty())
+            return;
         clearBuffer();
         return;
     }

@@ -748,6 +748,8 @@ void Canvas::attachQuickItem(Shape *shape)
         }
         return;
     }
+    // Items come and go: the next change of order sets every item's z.
+    m_itemOrderKnown = false;
     QQuickItem *item = shape->quickItem();
     const bool wasAttached = item && item->parentItem() == root;
     if (item)
@@ -765,6 +767,7 @@ void Canvas::detachQuickItem(Shape *shape)
 {
     if (!shape)
         return;
+    m_itemOrderKnown = false;
     const bool wasShown = showsOwnItem(shape);
     if (QQuickItem *item = shape->hasQuickItem() ? shape->quickItem() : nullptr)
         item->setParentItem(nullptr);
@@ -1022,7 +1025,7 @@ void Canvas::quickItemCreated(Shape *shape)
     attachQuickItem(shape);
     // The new item takes its place in z order now; the layers around it
     // follow before the next frame.
-    pageShapeOrderChanged();
+    restackItems();
     m_layersStale = true;
     scheduleLayerSync();
 }

@@ -4,6 +4,8 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
+#include <cstring>
+
 RestingLayerTile::RestingLayerTile(const QRect &pageRect, Painter painter)
     : m_pageRect(pageRect)
     , m_painter(std::move(painter))
@@ -62,6 +64,49 @@ void RestingLayerTile::paintOver(const QRect &area, const Painter &paint)
     painter.setBrush(Qt::black);
     paint(&painter, part);
     painter.end();
+    ++m_repaints;
+    m_lastRepaint = part;
+    m_textureStale = true;
+    update();
+}
+
+bool RestingLayerTile::takesPaintOver(const QRect &area) const
+{
+    const QRect part = area.intersected(m_pageRect);
+    return !part.isEmpty() && !m_dirty.contains(part);
+}
+
+void RestingLayerTile::copyInto(QImage *target, QPoint targetOrigin, const QRect &area) const
+{
+    const QRect part = area.intersected(m_pageRect).intersected(QRect(targetOrigin, target->size()));
+    if (part.isEmpty() || target->format() != m_image.format())
+        return;
+    const QPoint from = part.topLeft() - m_pageRect.topLeft();
+    const QPoint to = part.topLeft() - targetOrigin;
+    const size_t bytes = size_t(part.width()) * 4;
+    for (int y = 0; y < part.height(); ++y)
+        memcpy(target->scanLine(to.y() + y) + to.x() * 4, m_image.constScanLine(from.y() + y) + from.x() * 4, bytes);
+}
+
+void RestingLayerTile::paintOverFrom(const QRect &area, const QImage &source, QPoint sourceOrigin)
+{
+    if (!takesPaintOver(area))
+        return;
+    const QRect part = area.intersected(m_pageRect).intersected(QRect(sourceOrigin, source.size()));
+    if (part.isEmpty() || source.format() != m_image.format())
+        return;
+    const QPoint to = part.topLeft() - m_pageRect.topLeft();
+    const QPoint from = part.topLeft() - sourceOrigin;
+    const size_t bytes = size_t(part.width()) * 4;
+    const auto row = [&](int y) { return m_image.constScanLine(to.y() + y) + to.x() * 4; };
+    const auto sourceRow = [&](int y) { return source.constScanLine(from.y() + y) + from.x() * 4; };
+    int y = 0;
+    while (y < part.height() && memcmp(row(y), sourceRow(y), bytes) == 0)
+        ++y;
+    if (y == part.height())
+        return;
+    for (; y < part.height(); ++y)
+        memcpy(m_image.scanLine(to.y() + y) + to.x() * 4, sourceRow(y), bytes);
     ++m_repaints;
     m_lastRepaint = part;
     m_textureStale = true;

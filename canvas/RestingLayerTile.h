@@ -41,6 +41,17 @@ public:
     /// pixels simply go over what is there. Nothing where the area is
     /// already waiting for a repaint.
     void paintOver(const QRect &area, const Painter &painter);
+    /// Whether paintOver would paint anything in the area.
+    bool takesPaintOver(const QRect &area) const;
+    /// Copies the picture in an area (clipped to the tile) into `target`, a
+    /// premultiplied picture of the page from `targetOrigin` on.
+    void copyInto(QImage *target, QPoint targetOrigin, const QRect &area) const;
+    /// The same as paintOver, with the pixels taken from a picture of the
+    /// page (`source`, premultiplied, shows the page from `sourceOrigin` on)
+    /// into which the shape was painted over a copy of what the tile shows
+    /// there. Where the picture is unchanged, nothing happens: the scene
+    /// need not draw the tile again.
+    void paintOverFrom(const QRect &area, const QImage &source, QPoint sourceOrigin);
     /// Called instead of paintDirty when the scene draws a dirty tile, so that
     /// the layer can paint all its dirty tiles in one pass.
     void setFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }

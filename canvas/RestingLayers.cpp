@@ -270,10 +270,45 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
         paintWithChildren(shape, painter, m_ownItem);
         painter->restore();
     };
+    QList<RestingLayerTile *> targets;
+    QRect united;
+    qint64 covered = 0;
     for (RestingLayerTile *tile : qAsConst(run->tiles)) {
-        if (tile->pageRect().intersects(pageArea))
-            tile->paintOver(pageArea, paint);
+        if (tile->takesPaintOver(pageArea)) {
+            const QRect part = pageArea.intersected(tile->pageRect());
+            targets.append(tile);
+            united = united.united(part);
+            covered += qint64(part.width()) * part.height();
+        }
     }
+    if (targets.isEmpty())
+        return;
+    // The shape is painted once for all its tiles, over a copy of what they
+    // show, and each tile takes its part back: the same pixels as painting
+    // over every tile, for the price of one paint. A tile under the shape's
+    // rectangle that the shape does not touch keeps its picture, so the
+    // scene does not draw it again.
+    QImage picture(united.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        for (RestingLayerTile *tile : qAsConst(targets))
+            tile->paintOver(pageArea, paint);
+        return;
+    }
+    if (covered < qint64(united.width()) * united.height())
+        picture.fill(Qt::transparent);
+    for (RestingLayerTile *tile : qAsConst(targets))
+        tile->copyInto(&picture, united.topLeft(), pageArea);
+    {
+        QPainter painter(&picture);
+        painter.translate(-united.topLeft());
+        painter.setClipRect(united);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        paint(&painter, united);
+    }
+    for (RestingLayerTile *tile : qAsConst(targets))
+        tile->paintOverFrom(pageArea, picture, united.topLeft());
 }
 
 RestingLayers::Run *RestingLayers::runTopped(Shape *top, const QRect &topBefore) const

@@ -44,7 +44,11 @@ public:
     /// Answers whether a shape shows through its own item in the scene.
     using OwnItemTest = std::function<bool(Shape *shape)>;
 
-    static constexpr int tileSize = 512;
+    /// Side of a tile, page pixels. A tile whose picture changes is drawn
+    /// again whole by the scene (the software renderer repaints a node's
+    /// whole rectangle): small tiles keep that to the cells a finished
+    /// stroke really crosses.
+    static constexpr int tileSize = 128;
 
     RestingLayers(Page *page, OwnItemTest ownItem);
     ~RestingLayers();

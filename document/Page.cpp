@@ -14,6 +14,7 @@
 #include <QParallelAnimationGroup>
 #include <QPdfWriter>
 #include <QPropertyAnimation>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <cmath>
@@ -81,9 +82,11 @@ void Page::addShape(ShapePtr shape)
 {
     const ShapePtr keep = shape;
     m_shapes.append(keep);
+    ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.append(keep);
     emit shapeAdded(keep);
+    const QScopedValueRollback<Shape *> appending(m_appendingShape, keep.get());
     emit shapeOrderChanged();
 }
 
@@ -91,6 +94,7 @@ void Page::insertShape(int index, ShapePtr shape)
 {
     const ShapePtr keep = shape;
     m_shapes.insert(index, keep);
+    ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.append(keep);
     emit shapeAdded(keep);
@@ -99,9 +103,13 @@ void Page::insertShape(int index, ShapePtr shape)
 void Page::removeShape(ShapePtr shape)
 {
     const ShapePtr keep = shape;
-    const int index = m_shapes.indexOf(keep);
+    // Searched from the top, where the shapes just drawn or moved are: a
+    // shape is on a page once, and a full scan of a large page costs more
+    // than the rest of a stroke's release.
+    const int index = m_shapes.lastIndexOf(keep);
     if (index >= 0)
         m_shapes.removeAt(index);
+    ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.removeOne(keep);
     emit shapeRemoved(keep);
@@ -110,6 +118,7 @@ void Page::removeShape(ShapePtr shape)
 void Page::removeShapeAt(int index)
 {
     const ShapePtr keep = m_shapes.takeAt(index);
+    ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.removeOne(keep);
     emit shapeRemoved(keep);
@@ -127,11 +136,13 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
         emit shapeRemoved(shape);
     }
     m_shapes = incoming;
+    ++m_orderRevision;
     for (const ShapePtr &shape : incoming) {
         if (!old.contains(shape))
             emit shapeAdded(shape);
     }
     updateSyncSourceShapes();
+    const QScopedValueRollback<Shape *> noAppend(m_appendingShape, nullptr);
     emit shapeOrderChanged();
 }
 
@@ -178,21 +189,25 @@ void Page::resetActivity()
 void Page::sendToBack(const QList<ShapePtr> &list)
 {
     reorder(m_shapes, list, [](int, int) { return 0; });
+    ++m_orderRevision;
 }
 
 void Page::bringToFront(const QList<ShapePtr> &list)
 {
     reorder(m_shapes, list, [](int, int n) { return n - 1; });
+    ++m_orderRevision;
 }
 
 void Page::moveDown(const QList<ShapePtr> &list)
 {
     reorder(m_shapes, list, [](int i, int) { return i > 0 ? i - 1 : i; });
+    ++m_orderRevision;
 }
 
 void Page::moveUp(const QList<ShapePtr> &list)
 {
     reorder(m_shapes, list, [](int i, int n) { return i < n - 1 ? i + 1 : i; });
+    ++m_orderRevision;
 }
 
 ShapePtr Page::findFirstOfType(const QString &typeName) const
@@ -207,6 +222,8 @@ ShapePtr Page::findFirstOfType(const QString &typeName) const
 void Page::moveShape(int from, int to)
 {
     m_shapes.move(from, to);
+    ++m_orderRevision;
+    const QScopedValueRollback<Shape *> noAppend(m_appendingShape, nullptr);
     emit shapeOrderChanged();
 }
 

@@ -44,9 +44,17 @@ public:
     const QList<ShapePtr> &shapes() const { return m_shapes; }
     /// Appends on top; emits shapeAdded, then shapeOrderChanged.
     void addShape(ShapePtr shape);
+    /// While addShape emits shapeOrderChanged: the shape it put on top, the
+    /// only change of order since its shapeAdded. Null during every other
+    /// emission (and outside them).
+    Shape *appendingShape() const { return m_appendingShape; }
+    /// Counts the changes of the shape list (additions, removals and moves,
+    /// also those that emit no shapeOrderChanged).
+    quint64 orderRevision() const { return m_orderRevision; }
     /// Inserts at `index`; emits shapeAdded only.
     void insertShape(int index, ShapePtr shape);
-    /// Removes the first occurrence; emits shapeRemoved in every case.
+    /// Removes the shape (a page holds a shape once; should it hold it more
+    /// often, the topmost goes); emits shapeRemoved in every case.
     void removeShape(ShapePtr shape);
     /// Removes the shape at a valid `index`; emits shapeRemoved.
     void removeShapeAt(int index);
@@ -188,6 +196,8 @@ private:
     QList<ShapePtr> m_syncSourceShapes;
     bool m_rendering = false;
     ShapePtr m_focusedContainer;
+    Shape *m_appendingShape = nullptr;
+    quint64 m_orderRevision = 0;
     QUuid m_id = QUuid::createUuid();
     bool m_isSyncSource = false;
     QList<QUuid> m_syncTargets;

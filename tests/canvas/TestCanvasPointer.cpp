@@ -10,6 +10,7 @@
 #include "document/AnnotateCommand.h"
 #include "shapes/ink/Line.h"
 #include "shapes/ink/Scribble.h"
+#include "shapes/structured/Group.h"
 
 #include <QWheelEvent>
 
@@ -48,9 +49,12 @@ private slots:
     void inkWidth_data();
     void inkWidth();
     void twoFingersDrawTwoStrokes();
+    void liftingOneFingerKeepsTheOtherFingersInk();
+    void releaseClearsOnlyTheStrokesBand();
     void stationaryContactIsNeitherDrawnNorFinished();
     void noToolWhileTextIsEditedOrOnTheFocusedButton();
     void noToolWithoutFactoryAndCropWithoutTargetDraws();
+    void pressNotesWhetherThePageHoldsAGroup();
     void newToolsTakeTheDrawingStyle();
     void eraserAndColourPickerModes();
     void tapOnSelectedShapeInDrawMode_data();
@@ -135,6 +139,98 @@ void TestCanvasPointer::twoFingersDrawTwoStrokes()
     QVERIFY(f.canvas.toolsByContact().isEmpty());
 }
 
+namespace {
+
+// Whether a pixel of the canvas's own picture holds ink (dark on white).
+bool inked(const QImage &image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 100;
+}
+
+void inkWithScribbles(PointerFixture &f)
+{
+    Canvas *canvas = &f.canvas;
+    f.canvas.setToolMode(0);
+    f.canvas.setLineWidth(6);
+    f.canvas.setLineColor(Qt::black);
+    f.canvas.setLineAlpha(255);
+    f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
+}
+
+} // namespace
+
+void TestCanvasPointer::liftingOneFingerKeepsTheOtherFingersInk()
+{
+    // given two fingers drawing crossing strokes (no QML layer)
+    PointerFixture f;
+    inkWithScribbles(f);
+    f.canvas.show();
+    f.touch(QEvent::TouchBegin, {{1, Qt::TouchPointPressed, {100, 200}}, {2, Qt::TouchPointPressed, {200, 100}}});
+    for (int i = 1; i <= 20; ++i) {
+        f.clock.advance(16);
+        f.touch(QEvent::TouchUpdate, {{1, Qt::TouchPointMoved, {100.0 + 10 * i, 200}},
+                                      {2, Qt::TouchPointMoved, {200, 100.0 + 4 * i}}});
+    }
+
+    // when the first finger lifts and the second draws on
+    f.touch(QEvent::TouchUpdate, {{1, Qt::TouchPointReleased, {300, 200}}, {2, Qt::TouchPointStationary, {200, 180}}});
+    QImage image = f.canvas.grab().toImage();
+
+    // then the second stroke's ink so far still shows beside the first, finished stroke
+    QVERIFY(inked(image, 250, 200));
+    QVERIFY(inked(image, 200, 120));
+    QVERIFY(inked(image, 200, 170));
+    f.clock.advance(16);
+    f.touch(QEvent::TouchUpdate, {{2, Qt::TouchPointMoved, {200, 190}}});
+    image = f.canvas.grab().toImage();
+    QVERIFY(inked(image, 200, 120));
+    f.touch(QEvent::TouchEnd, {{2, Qt::TouchPointReleased, {200, 190}}});
+    image = f.canvas.grab().toImage();
+    QVERIFY(inked(image, 200, 120));
+    QVERIFY(inked(image, 250, 200));
+    QVERIFY(f.canvas.toolsByContact().isEmpty());
+}
+
+void TestCanvasPointer::releaseClearsOnlyTheStrokesBand()
+{
+    // given a long diagonal stroke (no QML layer)
+    PointerFixture f;
+    inkWithScribbles(f);
+    f.canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+    QWidget *canvas = &f.canvas;
+    QRegion repainted;
+    struct PaintSpy : QObject {
+        QRegion *region;
+        explicit PaintSpy(QRegion *r) : region(r) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } spy(&repainted);
+    f.press(1, QPointF(50, 50));
+    for (int i = 1; i <= 200; ++i) {
+        f.clock.advance(8);
+        f.move(1, QPointF(50 + 3 * i, 50 + 3 * i));
+    }
+
+    // when it is lifted
+    canvas->installEventFilter(&spy);
+    f.release(1, QPointF(650, 650));
+    canvas->removeEventFilter(&spy);
+
+    // then the repaint covered the stroke's band, not its whole rectangle,
+    // and the finished stroke shows along its path
+    QVERIFY(repainted.contains(QPoint(350, 350)));
+    QVERIFY(!repainted.contains(QPoint(600, 100)));
+    QVERIFY(!repainted.contains(QPoint(100, 600)));
+    const QImage image = canvas->grab().toImage();
+    for (int p = 60; p <= 640; p += 20)
+        QVERIFY2(inked(image, p, p), qPrintable(QString::number(p)));
+}
+
 void TestCanvasPointer::stationaryContactIsNeitherDrawnNorFinished()
 {
     PointerFixture f;
@@ -188,6 +284,38 @@ void TestCanvasPointer::noToolWithoutFactoryAndCropWithoutTargetDraws()
     f.drag(QPointF(100, 100), QPointF(200, 200));
     QCOMPARE(made.size(), 1);
     QCOMPARE(f.page->shapes(), QList<ShapePtr>{made[0]});
+}
+
+void TestCanvasPointer::pressNotesWhetherThePageHoldsAGroup()
+{
+    // given a page shown with a group on it
+    auto group = std::make_shared<Group>(nullptr);
+    auto other = std::make_shared<Group>(nullptr);
+    auto onShownPage = std::make_shared<Page>();
+    onShownPage->addShape(group);
+    PointerFixture f;
+    f.canvas.setToolMode(0);
+    f.canvas.setPage(onShownPage);
+    const auto pressed = [&f]() {
+        f.press(1, QPointF(100, 100));
+        f.release(1, QPointF(100, 100));
+        return f.canvas.pageHasGroup();
+    };
+
+    // then a press notes it, and follows groups added and removed later
+    QVERIFY(pressed());
+    onShownPage->addShape(other);
+    onShownPage->removeShape(group);
+    QVERIFY(pressed());
+    onShownPage->removeShape(other);
+    QVERIFY(!pressed());
+    onShownPage->setShapes({group, other}, false);
+    QVERIFY(pressed());
+    // and another page without one is known as such
+    f.canvas.setPage(f.page);
+    QVERIFY(!pressed());
+    f.canvas.setPage(onShownPage);
+    QVERIFY(pressed());
 }
 
 void TestCanvasPointer::newToolsTakeTheDrawingStyle()

@@ -50,8 +50,10 @@ private slots:
     void changedRestingShapeRepaintsOnlyItsArea();
     void finishedStrokesPaintOverTheirTiles_data();
     void finishedStrokesPaintOverTheirTiles();
+    void strokeLeavesTheTilesItMissesAlone();
     void heldShapeRepaintsItsLayerOnlyWhenLifted();
     void heldAndFadingShapesShowBetweenRestingShapes();
+    void itemsKeepTheirOrderAsShapesComeAndGo();
     void pageShownBeforeNeedsNoRepaint();
     void hiddenPagesStayWithinBudget();
     void preparedPageNeedsNoRepaint();
@@ -97,8 +99,9 @@ struct Scene
     }
 };
 
-// Draws a solid stroke with the mouse along a short zigzag from `from`.
-void drawStroke(Canvas &canvas, QPointF from)
+// Draws a solid stroke with the mouse along a short zigzag from `from`,
+// each of its 12 steps moved on by `drift`.
+void drawStroke(Canvas &canvas, QPointF from, QPointF drift = QPointF())
 {
     auto send = [&canvas](QEvent::Type type, QPointF pos) {
         QMouseEvent e(type, pos, pos, canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
@@ -108,7 +111,7 @@ void drawStroke(Canvas &canvas, QPointF from)
     send(QEvent::MouseButtonPress, from);
     QPointF p = from;
     for (int i = 1; i <= 12; ++i) {
-        p += QPointF(9, i % 2 ? 7 : -5);
+        p += QPointF(9, i % 2 ? 7 : -5) + drift;
         send(QEvent::MouseMove, p);
     }
     send(QEvent::MouseButtonRelease, p);
@@ -630,36 +633,57 @@ void TestCanvasRendering::changedRestingShapeRepaintsOnlyItsArea()
 {
     Scene scene;
     auto changed = scene.add(Qt::red, QRectF(100, 100, 60, 60));
-    auto other = scene.add(Qt::blue, QRectF(350, 350, 60, 60));
+    // beside it, on one of its tiles (their areas, margins included, apart)
+    auto other = scene.add(Qt::blue, QRectF(240, 100, 10, 20));
     QImage image = scene.frame();
     QCOMPARE(pixel(image, 130, 130), QColor(Qt::red));
-    QCOMPARE(pixel(image, 380, 380), QColor(Qt::blue));
+    QCOMPARE(pixel(image, 245, 110), QColor(Qt::blue));
     // both rest in one layer: no item of their own
     QVERIFY(!changed->hasQuickItem());
     RestingLayers *layers = scene.canvas.restingLayers();
     QVERIFY(layers);
     QCOMPARE(layers->runCount(), 1);
-    QCOMPARE(layers->tiles().size(), 1);
-    RestingLayerTile *tile = layers->tiles().first();
-    const int repaints = tile->repaintCount();
+    // the tiles under the changed shape, one of them under the other too
+    const QRect before = RestingLayers::shapeArea(changed.get());
+    QList<RestingLayerTile *> under;
+    QList<int> repaints;
+    bool shared = false;
+    for (RestingLayerTile *tile : layers->tiles()) {
+        shared = shared || (tile->pageRect().intersects(RestingLayers::shapeArea(other.get())) && tile->pageRect().intersects(before));
+        if (tile->pageRect().intersects(before)) {
+            under << tile;
+            repaints << tile->repaintCount();
+        }
+    }
+    QVERIFY(!under.isEmpty());
+    QVERIFY(shared);
     other->paints = 0;
 
     changed->setColour(Qt::green);
     image = scene.frame();
     QCOMPARE(pixel(image, 130, 130), QColor(Qt::green));
-    QCOMPARE(pixel(image, 380, 380), QColor(Qt::blue));
-    QCOMPARE(tile->repaintCount(), repaints + 1);
+    QCOMPARE(pixel(image, 245, 110), QColor(Qt::blue));
     QCOMPARE(other->paints, 0);
-    QVERIFY(RestingLayers::shapeArea(changed.get()).contains(tile->lastRepaintArea()));
+    for (int i = 0; i < under.size(); ++i) {
+        QCOMPARE(under.at(i)->repaintCount(), repaints.at(i) + 1);
+        QVERIFY(before.contains(under.at(i)->lastRepaintArea()));
+    }
 
     // moving it repaints where it was and where it is
-    const QRect before = RestingLayers::shapeArea(changed.get());
-    changed->moveBy(30, 0);
+    changed->moveBy(-30, 0);
     scene.canvas.updateShape(changed);
     image = scene.frame();
-    QVERIFY(pixel(image, 105, 130) != QColor(Qt::green));
-    QCOMPARE(pixel(image, 185, 130), QColor(Qt::green));
-    QCOMPARE(tile->lastRepaintArea(), before.united(RestingLayers::shapeArea(changed.get())));
+    QVERIFY(pixel(image, 150, 130) != QColor(Qt::green));
+    QCOMPARE(pixel(image, 75, 130), QColor(Qt::green));
+    const QRect both = before.united(RestingLayers::shapeArea(changed.get()));
+    int repainted = 0;
+    for (RestingLayerTile *tile : layers->tiles()) {
+        if (!tile->pageRect().intersects(both))
+            continue;
+        QCOMPARE(tile->lastRepaintArea(), both.intersected(tile->pageRect()));
+        ++repainted;
+    }
+    QVERIFY(repainted >= under.size());
     QCOMPARE(other->paints, 0);
 }
 
@@ -670,10 +694,15 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles_data()
     // 100 px apart: never grouped; 10 px: the second starts a group, the
     // third joins it.
     QTest::addColumn<int>("gap");
-    QTest::newRow("a stroke on top") << 1 << 3 << 100;
-    QTest::newRow("strokes apart stay apart") << 3 << 5 << 150;
-    QTest::newRow("the second starts a group") << 2 << 3 << 10;
-    QTest::newRow("the third joins the group") << 3 << 3 << 10;
+    // 450: the strokes cross tile edges (at x 512 among others) in one row
+    // of tiles; 500: also the edge at y 512, across a tile corner.
+    QTest::addColumn<int>("top");
+    QTest::newRow("a stroke on top") << 1 << 3 << 100 << 450;
+    QTest::newRow("strokes apart stay apart") << 3 << 5 << 150 << 450;
+    QTest::newRow("the second starts a group") << 2 << 3 << 10 << 450;
+    QTest::newRow("the third joins the group") << 3 << 3 << 10 << 450;
+    QTest::newRow("a stroke across a tile corner") << 1 << 3 << 100 << 500;
+    QTest::newRow("a group across a tile corner") << 3 << 3 << 4 << 500;
 }
 
 void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
@@ -681,7 +710,8 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
     QFETCH(int, strokes);
     QFETCH(int, pageShapes);
     QFETCH(int, gap);
-    // given two resting shapes under where the strokes go, across two tiles
+    QFETCH(int, top);
+    // given two resting shapes under where the strokes go, across the tiles
     ManualClock clock;
     Scene scene;
     auto under = scene.add(QColor(200, 0, 0, 160), QRectF(380, 380, 300, 200));
@@ -696,7 +726,7 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
 
     // when strokes are drawn over them, across the tile edge at 512
     for (int i = 0; i < strokes; ++i) {
-        drawStroke(scene.canvas, QPointF(440 + i * 4, 450 + i * gap));
+        drawStroke(scene.canvas, QPointF(440 + i * 4, top + i * gap));
         clock.advance(500);
         scene.frame();
     }
@@ -717,8 +747,60 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
     QCOMPARE(fast.size(), full.size());
     for (int i = 0; i < fast.size(); ++i)
         QVERIFY2(fast.at(i) == full.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
-    if (gap == 10 && strokes > 1)
+    if (gap <= 10 && strokes > 1)
         QVERIFY(qobject_cast<Container *>(scene.page->shapes().last().get()));
+}
+
+void TestCanvasRendering::strokeLeavesTheTilesItMissesAlone()
+{
+    // given a resting shape under the whole area of a diagonal stroke
+    Scene scene;
+    auto under = scene.add(QColor(0, 160, 0, 120), QRectF(20, 20, 500, 500));
+    scene.frame();
+    Canvas *canvas = &scene.canvas;
+    canvas->setToolMode(0);
+    canvas->setLineWidth(6);
+    canvas->setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QHash<RestingLayerTile *, int> repaints;
+    for (RestingLayerTile *tile : layers->tiles())
+        repaints.insert(tile, tile->repaintCount());
+    under->paints = 0;
+
+    // when a stroke is drawn from the top left to the bottom right
+    drawStroke(scene.canvas, QPointF(60, 60), QPointF(20, 28));
+    scene.frame();
+
+    // then the tiles it crosses took it, those in the corners of its
+    // rectangle that it misses kept their pictures, and all show what
+    // painting the layer again shows
+    QCOMPARE(under->paints, 0);
+    const QRect area = RestingLayers::shapeArea(scene.page->shapes().last().get());
+    QVERIFY(area.width() > 2 * RestingLayers::tileSize && area.height() > 2 * RestingLayers::tileSize);
+    const QRect topRight(area.right() - 40, area.top(), 40, 40);
+    const QRect bottomLeft(area.left(), area.bottom() - 40, 40, 40);
+    const QRect middle(area.center(), QSize(1, 1));
+    int kept = 0;
+    int took = 0;
+    for (RestingLayerTile *tile : layers->tiles()) {
+        if (tile->pageRect().contains(topRight) || tile->pageRect().contains(bottomLeft)) {
+            QCOMPARE(tile->repaintCount(), repaints.value(tile));
+            ++kept;
+        }
+        if (tile->pageRect().intersects(middle)) {
+            QVERIFY(tile->repaintCount() > repaints.value(tile));
+            ++took;
+        }
+    }
+    QCOMPARE(kept, 2);
+    QCOMPARE(took, 1);
+    const QList<QImage> fast = tilePictures(layers);
+    layers->invalidate(QRect(-10000, -10000, 20000, 20000));
+    layers->paintDirty();
+    QVERIFY(under->paints > 0);
+    const QList<QImage> full = tilePictures(layers);
+    for (int i = 0; i < fast.size(); ++i)
+        QVERIFY2(fast.at(i) == full.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
 }
 
 void TestCanvasRendering::heldShapeRepaintsItsLayerOnlyWhenLifted()
@@ -803,6 +885,54 @@ void TestCanvasRendering::heldAndFadingShapesShowBetweenRestingShapes()
     const QColor faded = pixel(image, 170, 220);
     QVERIFY2(faded.red() > 100 && faded.green() > 100, qPrintable(faded.name()));
     QCOMPARE(pixel(image, 260, 260), QColor(Qt::blue));
+}
+
+namespace {
+
+/// A shape that always shows through an item of its own (as media do).
+struct OwnItemShape : ProbeShape {
+    using ProbeShape::ProbeShape;
+    bool needsOwnItem() const override { return true; }
+};
+
+} // namespace
+
+void TestCanvasRendering::itemsKeepTheirOrderAsShapesComeAndGo()
+{
+    // given two shapes with items of their own, a resting one between them
+    Scene scene;
+    auto low = std::make_shared<OwnItemShape>(QColor(Qt::red), QRectF(100, 100, 50, 50), &scene.canvas);
+    auto high = std::make_shared<OwnItemShape>(QColor(Qt::blue), QRectF(120, 120, 50, 50), &scene.canvas);
+    scene.page->addShape(low);
+    scene.add(Qt::green, QRectF(10, 10, 20, 20));
+    scene.page->addShape(high);
+    scene.frame();
+    QVERIFY(low->hasQuickItem() && high->hasQuickItem());
+    const auto lowBelowHigh = [&] { return low->quickItem()->z() < high->quickItem()->z(); };
+    QVERIFY(lowBelowHigh());
+
+    // when resting shapes are put on top and taken away (no item moves)
+    auto plain = scene.add(Qt::green, QRectF(300, 300, 20, 20));
+    scene.page->removeShape(plain);
+    scene.add(Qt::green, QRectF(320, 300, 20, 20));
+    QVERIFY(lowBelowHigh());
+
+    // then a move that says nothing (send to back) is still followed by the
+    // next shape put on top
+    scene.page->sendToBack({high});
+    scene.add(Qt::green, QRectF(340, 300, 20, 20));
+    QVERIFY(!lowBelowHigh());
+    // and so is a move that is announced, and a shape whose item comes later
+    scene.page->moveShape(scene.page->shapes().indexOf(high), scene.page->shapes().size() - 1);
+    QVERIFY(lowBelowHigh());
+    auto later = scene.add(Qt::green, QRectF(360, 300, 20, 20));
+    QVERIFY(!later->hasQuickItem());
+    scene.page->moveShape(scene.page->shapes().indexOf(later), 0);
+    later->setOpacity(0.5);
+    QVERIFY(later->hasQuickItem());
+    scene.add(Qt::green, QRectF(380, 300, 20, 20));
+    QVERIFY(later->quickItem()->z() < low->quickItem()->z());
+    QVERIFY(lowBelowHigh());
 }
 
 void TestCanvasRendering::pageShownBeforeNeedsNoRepaint()
