@@ -415,6 +415,15 @@ public:
     void updateRect(const QRect &rect);
     /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
+    /// The overlay's part of updateRect: the area widened by what the live
+    /// layer paints around it, or the whole overlay where that is not known.
+    void invalidateOverlay(const QRect &rect);
+    /// Whether everything the live layer paints now lies around the
+    /// selected, held, focused and sync-source shapes (their decorated
+    /// areas); false while a lasso, pan tool, drop target, clone source,
+    /// crop rectangle, contact tool, frame, desktop mode or zoomed view
+    /// paints elsewhere.
+    bool overlayPaintIsBounded() const;
     /// Re-renders every resting shape whose area changed and redraws (after
     /// arranging, re-ordering and edits).
     void repaintAll();
@@ -427,12 +436,19 @@ public:
     void paintInteractionLayer(QPainter *painter, const QRect &area);
     /// What the overlay shows after a clear: the sync sources' decorations.
     void paintOverlayBase(QPainter *painter, const QRect &area);
+    /// Where paintOverlayBase paints (canvas pixels): the decorated areas of
+    /// the page's sync sources, empty without any, the whole canvas where
+    /// that is not known.
+    QRect overlayBaseArea() const;
     void paintCropRect(QPainter *painter);
     /// Whether the widget paints the live layer itself (colour picker, solid
     /// and calligraphic ink) instead of waiting for a QML frame.
     bool needsWidgetPaint() const;
     /// No contact has a tool and every held shape waits in pendingRepaint.
     bool interactionSettled() const;
+    /// Whether the next paint of the live layer first re-renders the held
+    /// shapes and tools into the overlay's pixmap (painting it anywhere).
+    bool interactionRenderPending() const { return m_interactionStale; }
     /// The canvas as shown, over the page's (or document's) background colour
     /// when there is no background picture.
     QPixmap grabPixmap();

@@ -373,6 +373,8 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
 {
     if (!state)
         return;
+    // One overlay refresh for the whole step.
+    const InteractionOverlay::RefreshBatch batch(m_overlay.get());
     ShapePtr s = state->shape && !state->shape->isLocked() ? state->shape : nullptr;
     const QPointF delta = state->pos - state->lastPos;
     const QPointF travel = state->pos - state->startPos;
@@ -421,7 +423,10 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
         }
         setCursor(Qt::SizeAllCursor);
     } else if (gestureState == GestureUpdated) {
-        setCursor(Qt::SizeAllCursor);
+        // (set at the start; setting it again reaches the window system at
+        // every step)
+        if (cursor().shape() != Qt::SizeAllCursor)
+            setCursor(Qt::SizeAllCursor);
         const QPointF q = m_pressPosition + travel;
         if (m_selectionLasso) {
             m_selectionLasso->addPoint(q, 0);
@@ -541,6 +546,7 @@ void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestu
     }
     const ShapePtr s = t0->shape && !t0->shape->isLocked() ? t0->shape : nullptr;
     if (s) {
+        const InteractionOverlay::RefreshBatch batch(m_overlay.get());
         trackManipulation(t0, gestureState);
         if (gestureState == GestureStarted && !isSelected(s.get()))
             selectShape(s, true);

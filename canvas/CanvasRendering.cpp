@@ -84,7 +84,7 @@ void Canvas::updateRect(const QRect &rect)
 {
     m_modified = true;
     if (m_overlay && !needsWidgetPaint())
-        m_overlay->invalidate(rect);
+        invalidateOverlay(rect);
     else
         update(rect);
 }
@@ -93,9 +93,55 @@ void Canvas::repaintRect(const QRect &rect)
 {
     m_modified = true;
     if (m_overlay && !needsWidgetPaint())
-        m_overlay->invalidate(rect);
+        invalidateOverlay(rect);
     else
         repaint(rect);
+}
+
+void Canvas::invalidateOverlay(const QRect &rect)
+{
+    // The overlay repaints only the area asked for (and what it showed
+    // before), so that area must hold everything the live layer paints now.
+    // The selected, focused, held and sync-source shapes paint around them
+    // (frames, control strips, their own decorations): each one's decorated
+    // area is added. Layers whose paint is not bounded, the tools of the
+    // contacts (their feedback) and shapes that cannot say how far they
+    // paint take the whole overlay.
+    if (!overlayPaintIsBounded()) {
+        m_overlay->invalidate();
+        return;
+    }
+    QRectF area = rect;
+    bool known = true;
+    auto addDecorated = [&area, &known](const Shape *shape) {
+        if (!shape || !known)
+            return;
+        const QRectF decorated = shape->decoratedRect();
+        if (decorated.isNull())
+            known = false;
+        else
+            area = area.united(decorated);
+    };
+    for (const ShapePtr &shape : qAsConst(m_selection))
+        addDecorated(shape.get());
+    for (const ShapePtr &shape : qAsConst(m_heldShapes))
+        addDecorated(shape.get());
+    const ShapePtr focused = m_page->focusedContainer();
+    addDecorated(focused.get());
+    for (const ShapePtr &source : m_page->syncSourceShapes())
+        addDecorated(source.get());
+    if (!known) {
+        m_overlay->invalidate();
+        return;
+    }
+    m_overlay->invalidate(area.toAlignedRect());
+}
+
+bool Canvas::overlayPaintIsBounded() const
+{
+    return m_page && !isViewTransformed() && !m_desktopMode && !m_frameVisible && !m_selectionLasso && !m_panTool
+           && !m_dropTarget && !m_infiniteCloneSource && !(m_toolMode == 4 && !m_cropRect.isNull())
+           && m_toolsByContact.isEmpty();
 }
 
 void Canvas::updateShape(Shape *shape)
@@ -417,6 +463,23 @@ void Canvas::paintOverlayBase(QPainter *painter, const QRect &)
         if (source)
             source->paintDecorations(painter);
     }
+}
+
+QRect Canvas::overlayBaseArea() const
+{
+    if (!m_page)
+        return QRect();
+    QRectF area;
+    for (const ShapePtr &source : m_page->syncSourceShapes()) {
+        if (!source)
+            continue;
+        const QRectF decorated = source->decoratedRect();
+        if (decorated.isNull())
+            return rect();
+        area = area.united(decorated);
+    }
+    // (painted without the view transform; two pixels for smooth edges)
+    return area.isNull() ? QRect() : area.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 void Canvas::paintCropRect(QPainter *painter)

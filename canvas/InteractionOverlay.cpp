@@ -34,9 +34,10 @@ bool holdsPaint(const quint32 *pixels, int count, quint32 mask)
     return false;
 }
 
-// The smallest rectangle holding every pixel with paint; empty for a fully
-// transparent picture, the whole picture for formats that are not scanned.
-QRect paintedRect(const QImage &image)
+// The smallest rectangle within `within` (a part of the picture) holding
+// every pixel with paint; empty when it holds none, `within` for formats that
+// are not scanned.
+QRect paintedRect(const QImage &image, const QRect &within)
 {
     quint32 mask;
     switch (image.format()) {
@@ -47,17 +48,21 @@ QRect paintedRect(const QImage &image)
         mask = 0xff000000u;
         break;
     default:
-        return image.rect();
+        return within;
     }
-    const int w = image.width();
-    const int h = image.height();
-    auto row = [&image](int y) { return reinterpret_cast<const quint32 *>(image.constScanLine(y)); };
-    int top = 0;
-    while (top < h && !holdsPaint(row(top), w, mask))
-        ++top;
-    if (top == h)
+    const QRect r = within.intersected(image.rect());
+    if (r.isEmpty())
         return QRect();
-    int bottom = h - 1;
+    const int x0 = r.left();
+    const int w = r.width();
+    // Pixels of row y from the left edge of `r`.
+    auto row = [&image, x0](int y) { return reinterpret_cast<const quint32 *>(image.constScanLine(y)) + x0; };
+    int top = r.top();
+    while (top <= r.bottom() && !holdsPaint(row(top), w, mask))
+        ++top;
+    if (top > r.bottom())
+        return QRect();
+    int bottom = r.bottom();
     while (bottom > top && !holdsPaint(row(bottom), w, mask))
         --bottom;
     int left = w;
@@ -77,7 +82,7 @@ QRect paintedRect(const QImage &image)
             }
         }
     }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect(QPoint(x0 + left, top), QPoint(x0 + right, bottom));
 }
 
 // What the scene shows while the layer is empty (its item is then hidden).
@@ -118,22 +123,48 @@ const QPixmap &InteractionOverlay::texture()
     if (m_upToDate)
         return m_pixmap;
     m_upToDate = true;
+    const bool whole = m_wholeStale;
+    const QRect stale = m_staleArea;
+    m_wholeStale = false;
+    m_staleArea = QRect();
     if (m_pixmap.isNull())
         return m_pixmap;
-    QPainter painter(&m_pixmap);
-    if (m_clearOutsideShown) {
-        // The rest of the pixmap holds no paint since the last look at it.
-        if (!m_shownArea.isEmpty()) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(m_shownArea, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-    } else {
+    // Only the stale areas and what was shown may change, when nothing lies
+    // outside the shown area and the canvas does not re-render its held
+    // shapes (which fills and paints the whole pixmap first).
+    QRect area = m_pixmap.rect();
+    // (and when what the canvas paints is still bounded: a lasso or tool
+    // may have come since the areas were invalidated)
+    if (!whole && m_clearOutsideShown && !m_canvas->interactionRenderPending() && m_canvas->overlayPaintIsBounded())
+        area = stale.united(m_shownArea).intersected(m_pixmap.rect());
+    const bool partial = area != m_pixmap.rect();
+    ++m_repaints;
+    if (!partial)
+        ++m_wholeRepaints;
+    m_scanAll = false;
+    {
+        QPainter painter(&m_pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(m_pixmap.rect(), Qt::transparent);
+        if (partial) {
+            // No clip: everything outside `area` is transparent and nothing
+            // paints there (the canvas widened the stale areas by all it
+            // paints around its shapes). A clip would also make thin turned
+            // lines come out a shade different from a whole repaint.
+            painter.fillRect(area, Qt::transparent);
+        } else if (m_clearOutsideShown) {
+            // The rest of the pixmap holds no paint since the last look at it.
+            if (!m_shownArea.isEmpty())
+                painter.fillRect(m_shownArea, Qt::transparent);
+        } else {
+            painter.fillRect(m_pixmap.rect(), Qt::transparent);
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_canvas->paintInteractionLayer(&painter, area);
     }
-    m_canvas->paintInteractionLayer(&painter, m_pixmap.rect());
+    // A partial repaint leaves everything outside `area` transparent, so the
+    // scan may stay inside it, unless the canvas painted directly meanwhile.
+    m_scanLimited = partial;
+    m_scanArea = area;
     // Where the new paint lies is known again once sceneTexture looks.
     m_clearOutsideShown = false;
     return m_pixmap;
@@ -141,31 +172,67 @@ const QPixmap &InteractionOverlay::texture()
 
 void InteractionOverlay::invalidate()
 {
+    m_wholeStale = true;
+    m_staleArea = QRect();
     m_upToDate = false;
     refreshImageId();
 }
 
-void InteractionOverlay::invalidate(const QRect &)
+void InteractionOverlay::invalidate(const QRect &area)
 {
-    invalidate();
+    if (!m_wholeStale) {
+        // Antialiased edges may reach a pixel past the area asked for.
+        const QRect grown = area.normalized().adjusted(-2, -2, 2, 2);
+        m_staleArea = m_upToDate ? grown : m_staleArea.united(grown);
+    }
+    m_upToDate = false;
+    refreshImageId();
 }
 
 void InteractionOverlay::clear()
 {
     if (!m_pixmap.isNull()) {
-        m_pixmap.fill(Qt::transparent);
-        QPainter painter(&m_pixmap);
-        m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+        if (m_clearOutsideShown && !m_scanAll) {
+            // Only the shown area holds paint: clear that (not the whole
+            // pixmap, which a press would otherwise fill and scan), and
+            // look for the base where the canvas says it goes.
+            QPainter painter(&m_pixmap);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(m_shownArea, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+            m_scanArea = m_shownArea.united(m_canvas->overlayBaseArea()).intersected(m_pixmap.rect());
+            m_scanLimited = true;
+        } else {
+            m_pixmap.fill(Qt::transparent);
+            QPainter painter(&m_pixmap);
+            m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+            m_scanAll = true;
+        }
         m_clearOutsideShown = false;
     }
     m_upToDate = true;
+    m_wholeStale = false;
+    m_staleArea = QRect();
     refreshImageId();
 }
 
 const QPixmap &InteractionOverlay::sceneTexture()
 {
     const QPixmap &full = texture();
-    const QRect painted = full.isNull() ? QRect() : paintedRect(full.toImage());
+    QRect painted;
+    if (!full.isNull()) {
+        // Only the repainted area can hold paint after a partial repaint.
+        const QRect within = m_scanAll || !m_scanLimited ? full.rect() : m_scanArea;
+        if (!within.isEmpty()) {
+            // The image shares the pixmap's pixels and is gone before the
+            // next paint, which therefore copies nothing.
+            const QImage image = full.toImage();
+            painted = paintedRect(image, within);
+        }
+    }
+    m_scanAll = false;
+    m_scanLimited = false;
     // A transparent pixel of margin keeps the edges filtered as before when
     // the scene is scaled.
     m_shownArea = painted.isEmpty() ? QRect() : painted.adjusted(-1, -1, 1, 1).intersected(full.rect());
@@ -211,14 +278,35 @@ void InteractionOverlay::resize(int width, int height)
         m_pixmap.fill(Qt::transparent);
         m_clearOutsideShown = true;
         m_shownArea = QRect();
+        m_wholeStale = true;
+        m_scanAll = true;
     }
     refreshImageId();
+}
+
+InteractionOverlay::RefreshBatch::RefreshBatch(InteractionOverlay *overlay)
+    : m_overlay(overlay)
+{
+    if (m_overlay)
+        ++m_overlay->m_batchDepth;
+}
+
+InteractionOverlay::RefreshBatch::~RefreshBatch()
+{
+    if (!m_overlay || --m_overlay->m_batchDepth > 0 || !m_overlay->m_refreshWanted)
+        return;
+    m_overlay->m_refreshWanted = false;
+    m_overlay->refreshImageId();
 }
 
 void InteractionOverlay::refreshImageId()
 {
     if (!m_item)
         return;
+    if (m_batchDepth > 0) {
+        m_refreshWanted = true;
+        return;
+    }
     // QML asks for the texture while the id is set; the item follows the
     // area it was given.
     m_refreshing = true;

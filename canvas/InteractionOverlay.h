@@ -15,8 +15,16 @@ class QQuickItem;
 /// -2, ... in order of creation; shapes use positive ids).
 ///
 /// The pixmap is repainted lazily: invalidate() marks it stale and makes QML
-/// ask again, texture() repaints it then, so several invalidations before a
-/// frame cost one repaint.
+/// ask again, texture() repaints it then. QML asks at once, so the
+/// invalidations of one change are gathered by a RefreshBatch into one
+/// repaint. Invalidated areas are kept: while every pixel
+/// outside the shown area is known to be transparent, a repaint clears,
+/// repaints and scans only those areas and the shown area (a drag step costs
+/// the area of the moving frame, not the window). Whatever paints into the
+/// pixmap directly (pixmap(), clear(), resize(), or the canvas re-rendering
+/// its held shapes) may paint anywhere, and the next repaint or scan covers
+/// the whole pixmap. Clearing, too, clears and scans only the shown area and
+/// where the overlay base goes while nothing lies outside the shown area.
 ///
 /// The scene is given only the part of the pixmap that holds paint (the shown
 /// area): the item is placed over that part and shows a copy of it, and it is
@@ -40,7 +48,8 @@ public:
 
     /// Marks the pixmap stale and makes QML load it again.
     void invalidate();
-    /// The same; the area is not used (the whole layer is repainted).
+    /// Marks an area (canvas pixels) stale: the next repaint covers it and
+    /// the area shown before, unless a whole repaint is already due.
     void invalidate(const QRect &area);
     /// Shows only the canvas's overlay base (Canvas::paintOverlayBase).
     void clear();
@@ -63,8 +72,32 @@ public:
     {
         // Whoever paints here may paint anywhere.
         m_clearOutsideShown = false;
+        m_scanAll = true;
         return m_pixmap;
     }
+    /// Holds back refreshImageId while it lives (nested): the scene loads
+    /// the texture synchronously, so a handler that invalidates several
+    /// areas for one change (a drag step updates the area it leaves, the
+    /// selection and the moved shape) would repaint the overlay each time.
+    /// When the outermost batch ends, one refresh covers them all.
+    class RefreshBatch
+    {
+    public:
+        explicit RefreshBatch(InteractionOverlay *overlay);
+        ~RefreshBatch();
+        RefreshBatch(const RefreshBatch &) = delete;
+        RefreshBatch &operator=(const RefreshBatch &) = delete;
+
+    private:
+        InteractionOverlay *m_overlay;
+    };
+
+    /// How many repaints the pixmap had so far.
+    int repaints() const { return m_repaints; }
+    /// How many repaints covered the whole pixmap so far.
+    int wholeRepaints() const { return m_wholeRepaints; }
+    /// The area the next repaint covers; null while a whole repaint is due.
+    QRect staleArea() const { return m_wholeStale ? QRect() : m_staleArea; }
 
 private:
     /// What the image provider serves for the overlay's id: the shown area
@@ -95,6 +128,20 @@ private:
     /// Whether every pixel outside the shown area is known to be
     /// transparent, so that a repaint needs to clear only that area.
     bool m_clearOutsideShown = true;
+    /// Invalidated since the last repaint: everything, or m_staleArea.
+    bool m_wholeStale = true;
+    QRect m_staleArea;
+    /// Whether the next scan must look at the whole pixmap rather than
+    /// m_scanArea (someone painted into it directly). The scan is limited to
+    /// m_scanArea only right after a partial repaint.
+    bool m_scanAll = true;
+    bool m_scanLimited = false;
+    int m_wholeRepaints = 0;
+    int m_repaints = 0;
+    /// Open RefreshBatch guards, and whether a refresh waits for them.
+    int m_batchDepth = 0;
+    bool m_refreshWanted = false;
+    QRect m_scanArea;
     bool m_refreshing = false;
     QQuickItem *m_item = nullptr;
     QPixmap m_pixmap;

@@ -90,6 +90,17 @@ public:
     virtual void loadLegacy(LegacyContentItem &item);
     virtual void paintDecorations(QPainter *painter);
     virtual void paintSelection(QPainter *painter);
+    /// The area (canvas pixels, page coordinates, turned with the shape) that
+    /// everything the shape paints onto the canvas's live layer can reach:
+    /// the shape itself while it is held, its selection frame and handles,
+    /// its control strip and lock buttons and whatever its decorations add
+    /// (badges, labels, slots, bars). The live layer repaints only this area
+    /// around a selected, focused or held shape when it moves, so a shape
+    /// whose decorations reach further widens it; a null rectangle means
+    /// "not known" and makes every repaint cover the whole layer. The base
+    /// covers the frame, the control strip and the lock buttons with room
+    /// for the handles.
+    virtual QRectF decoratedRect() const;
     virtual QQuickItem *quickItem();
     virtual void paintContent(QPainter *painter);
     virtual void paintAdorner(QPainter *painter);

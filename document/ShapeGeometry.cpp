@@ -250,6 +250,21 @@ void Shape::paintSelection(QPainter *painter)
     painter->restore();
 }
 
+QRectF Shape::decoratedRect() const
+{
+    const QRectF b = boundingRect();
+    const double s = m_controlButtonSize;
+    // The control strip (it may be wider than the frame of a narrow shape)
+    // and both lock buttons, side by side below the shape.
+    QRectF f = frameRect().united(QRectF(controlStripOrigin(), QSizeF(controlStripWidth(), s)));
+    f = f.united(lockButtonRect().adjusted(0, 0, s + m_controlButtonMargin, 0));
+    // Handles (centred on the frame's corners and edges), pens and the
+    // rings of icons reach a little past their rectangles.
+    const double grow = m_handleRadius + 4;
+    f.adjust(-grow, -grow, grow, grow);
+    return rotationTransform(m_angle, b.center().x(), b.center().y()).mapRect(f).united(outerRect());
+}
+
 void Shape::paint(QPainter *painter)
 {
     const QRectF b = boundingRect();

@@ -347,6 +347,19 @@ void Group::paintDecorations(QPainter *painter)
     Shape::paint(painter);
 }
 
+QRectF Group::decoratedRect() const
+{
+    QRectF thumbnails;
+    for (int i = 0; i < m_accepted.size(); ++i)
+        thumbnails = thumbnails.united(slotRect(i));
+    if (thumbnails.isNull())
+        return FramedShape::decoratedRect();
+    const QPointF c = boundingRect().center();
+    // A pixel for the smooth edges of the scaled thumbnails.
+    return FramedShape::decoratedRect().united(
+        rotationTransform(angle(), c.x(), c.y()).mapRect(thumbnails.adjusted(-2, -2, 2, 2)));
+}
+
 // --- Pointer ---------------------------------------------------------------------------
 
 bool Group::tap(QPointF point, ShapePtr)

@@ -45,6 +45,9 @@ public:
     void resolveReferences(ShapePtr self, Page *page) override;
     QString typeName() const override;
     void paintDecorations(QPainter *painter) override;
+    /// Also the thumbnails of the accepted shapes, whose slots keep their
+    /// size when the box is resized (they may reach past a shrunk box).
+    QRectF decoratedRect() const override;
     void paintContent(QPainter *painter) override;
     QRectF itemRect() const override;
     bool tap(QPointF point, ShapePtr self) override;

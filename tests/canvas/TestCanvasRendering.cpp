@@ -42,6 +42,9 @@ private slots:
     void refreshImageIdWritesZeroThenId();
     void clearedOverlayShowsOnlySyncSourceDecorations();
     void overlayItemCoversOnlyItsPaint();
+    void partialOverlayRepaintsMatchAWholeRepaint();
+    void dragStepRepaintsTheOverlayOnce();
+    void lassoComingAfterAnInvalidationRepaintsWhole();
     void grabPixmapOfTransparentPageIsOverWhite();
     void removeSceneItemsKeepsNamedItems();
     void changedRestingShapeRepaintsOnlyItsArea();
@@ -365,6 +368,10 @@ void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
     scene.canvas.clearBuffer();
     InteractionOverlay *overlay = scene.canvas.overlay();
     QVERIFY(overlay->isUpToDate());
+    // (the scene shows the decoration, and nothing of the selection that was
+    // there before the clear)
+    QVERIFY(overlay->shownArea().contains(QRect(100, 100, 20, 20)));
+    QVERIFY(!overlay->shownArea().intersects(QRect(540, 340, 220, 220)));
     const QImage base = overlay->pixmap().toImage();
     QCOMPARE(base.pixelColor(110, 110), QColor(Qt::magenta));
     int others = 0;
@@ -375,6 +382,138 @@ void TestCanvasRendering::clearedOverlayShowsOnlySyncSourceDecorations()
         }
     }
     QCOMPARE(others, 0);
+}
+
+void TestCanvasRendering::partialOverlayRepaintsMatchAWholeRepaint()
+{
+    // given two selected shapes (frames, handles, control strips and lock
+    // buttons on the live layer) and a sync source's decoration elsewhere
+    Scene scene;
+    auto field = std::make_shared<ProbeShape>(Qt::green, QRectF(700, 80, 200, 150), &scene.canvas);
+    field->setSyncSource(true);
+    scene.page->addShape(field);
+    auto moving = scene.add(Qt::red, QRectF(150, 200, 120, 80));
+    auto still = scene.add(Qt::blue, QRectF(500, 500, 100, 100));
+    scene.canvas.selectShape(moving, false);
+    scene.canvas.selectShape(still, true);
+    scene.canvas.redraw();
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    const QSize size = overlay->texture().size();
+
+    auto wholeRepaint = [&scene, size] {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        scene.canvas.paintInteractionLayer(&painter, image.rect());
+        return image;
+    };
+    // when one shape is dragged in steps, each step asking only for its new
+    // area (the way a moved shape is updated), the frame turned at one step
+    const QList<QPointF> steps{{40, 10}, {35, 25}, {-20, 60}, {90, -30}, {5, 5}, {120, 140}};
+    overlay->texture();
+    scene.canvas.updateRect(moving->outerRect().toAlignedRect());
+    const int wholeBefore = overlay->wholeRepaints();
+    int step = 0;
+    for (const QPointF &delta : steps) {
+        ++step;
+        moving->moveBy(delta.x(), delta.y());
+        if (step == 3)
+            moving->setAngle(25);
+        scene.canvas.updateSelectionBounds();
+        scene.canvas.updateRect(moving->outerRect().toAlignedRect());
+        QVERIFY2(!overlay->shownArea().isEmpty(), qPrintable(QString::number(step)));
+
+        // then the pixmap equals a whole repaint, and the shown area holds
+        // every painted pixel
+        const QImage partial = overlay->texture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage whole = wholeRepaint();
+        QCOMPARE(partial.size(), whole.size());
+        int differing = 0, outside = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(partial.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x) {
+                differing += a[x] != b[x];
+                outside += qAlpha(a[x]) > 0 && !overlay->shownArea().contains(x, y);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ").arg(step).arg(differing)));
+        QVERIFY2(outside == 0, qPrintable(QStringLiteral("step %1: %2 pixels not shown").arg(step).arg(outside)));
+    }
+    // and no step repainted the whole overlay
+    QCOMPARE(overlay->wholeRepaints(), wholeBefore);
+    // and nothing of the first position is left
+    const QImage last = overlay->texture().toImage();
+    int left = 0;
+    for (int y = 195; y < 285; ++y) {
+        for (int x = 145; x < 275; ++x)
+            left += qAlpha(last.pixel(x, y)) > 0;
+    }
+    QCOMPARE(left, 0);
+}
+
+void TestCanvasRendering::dragStepRepaintsTheOverlayOnce()
+{
+    // given a selected shape in select mode
+    Scene scene;
+    auto shape = scene.add(Qt::red, QRectF(200, 200, 120, 80));
+    scene.canvas.setToolMode(1);
+    scene.canvas.selectShape(shape, true);
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    auto send = [&scene](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, scene.canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        scene.canvas.deliverEvent(&e);
+    };
+    // when a mouse drags it, the pan under way
+    QPointF p(260, 240);
+    send(QEvent::MouseButtonPress, p);
+    for (int i = 0; i < 5; ++i)
+        send(QEvent::MouseMove, p += QPointF(6, 2));
+    const QPointF before = shape->boundingRect().center();
+    const int repaintsBefore = overlay->repaints();
+    for (int i = 0; i < 10; ++i)
+        send(QEvent::MouseMove, p += QPointF(3, 1));
+    // then every step moved it and repainted the overlay once, although
+    // each invalidates the area left, the selection and the shape
+    QCOMPARE(shape->boundingRect().center(), before + QPointF(30, 10));
+    QCOMPARE(overlay->repaints() - repaintsBefore, 10);
+    send(QEvent::MouseButtonRelease, p);
+}
+
+void TestCanvasRendering::lassoComingAfterAnInvalidationRepaintsWhole()
+{
+    // given a selected shape, its area invalidated, and a lasso that starts
+    // before the overlay is repainted
+    Scene scene;
+    auto shape = scene.add(Qt::red, QRectF(200, 200, 120, 80));
+    scene.canvas.setToolMode(1);
+    scene.canvas.selectShape(shape, true);
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    auto send = [&scene](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, scene.canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        scene.canvas.deliverEvent(&e);
+    };
+    QPointF p(700, 600);
+    send(QEvent::MouseButtonPress, p);
+    int wholeBefore = 0;
+    {
+        const InteractionOverlay::RefreshBatch batch(overlay);
+        scene.canvas.updateShape(shape);
+        QVERIFY(!overlay->staleArea().isNull());
+        for (int i = 0; i < 5 && !scene.canvas.selectionLasso(); ++i)
+            send(QEvent::MouseMove, p += QPointF(-8, -6));
+        QVERIFY(scene.canvas.selectionLasso());
+        // (only areas are stale so far)
+        QVERIFY(!overlay->staleArea().isNull());
+        wholeBefore = overlay->wholeRepaints();
+    }
+    // when the overlay repaints (as the batch ends), then it repaints all of
+    // it: the lasso is not bounded by the areas invalidated before it came
+    QVERIFY(overlay->isUpToDate());
+    QCOMPARE(overlay->wholeRepaints(), wholeBefore + 1);
+    send(QEvent::MouseButtonRelease, p);
 }
 
 void TestCanvasRendering::overlayItemCoversOnlyItsPaint()

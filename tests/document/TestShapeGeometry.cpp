@@ -60,6 +60,8 @@ private slots:
     void cornerDragHonoursLocks();
     void edgeDragScalesOneDimension();
     void outerRectOfRotatedFrame();
+    void handlesLookAsDrawnDirectly_data();
+    void handlesLookAsDrawnDirectly();
     void finishLowersMinimumSize();
     void paintIntoFitsAndCentresWithExportFlag();
     void applyStyleChangesOnlyWhatDiffers();
@@ -293,6 +295,79 @@ void TestShapeGeometry::outerRectOfRotatedFrame()
     outer = shape->outerRect();
     QVERIFY(std::abs(outer.width() - (179 + 185) * c) < 0.01);
     QVERIFY(std::abs(outer.height() - (179 + 185) * c) < 0.01);
+}
+
+void TestShapeGeometry::handlesLookAsDrawnDirectly_data()
+{
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("whole pixels") << QPointF(100, 100);
+    QTest::newRow("half pixels") << QPointF(100.5, 99.5);
+    QTest::newRow("odd fractions") << QPointF(100.3, 100.77);
+    QTest::newRow("left of and above the origin") << QPointF(-50.2, -49.7);
+}
+
+void TestShapeGeometry::handlesLookAsDrawnDirectly()
+{
+    // given a selected shape whose frame corners fall on the row's fractions
+    QFETCH(QPointF, centre);
+    Canvas canvas;
+    auto page = std::make_shared<Page>();
+    canvas.setPage(page);
+    auto shape = makeBox(&canvas);
+    shape->moveCenterTo(centre);
+    page->addShape(shape);
+    canvas.selectShape(shape, false);
+    // when its selection is painted (handles from their pictures) by a
+    // painter moved by (250, 250), and the same handles are drawn as circles
+    const QPointF offset(250, 250);
+    QImage painted(600, 600, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(offset);
+        shape->paintSelection(&painter);
+    }
+    QImage drawn(600, 600, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(offset);
+        painter.setPen(QPen(Qt::black));
+        painter.setBrush(QColor(150, 255, 150));
+        for (const QPointF &point : shape->handlePoints(shape->frameRect()))
+            painter.drawEllipse(point, 6, 6);
+    }
+    // then every handle pixel differs by less than a step of its sixteenth
+    // of a pixel can make
+    int worst = 0, compared = 0;
+    for (const QPointF &handle : shape->handlePoints(shape->frameRect())) {
+        const QPoint point = (handle + offset).toPoint();
+        for (int y = point.y() - 4; y <= point.y() + 4; ++y) {
+            for (int x = point.x() - 4; x <= point.x() + 4; ++x) {
+                const QRgb a = painted.pixel(x, y), b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qAlpha(a) - qAlpha(b))});
+                ++compared;
+            }
+        }
+    }
+    QCOMPARE(compared, 4 * 81);
+    QVERIFY2(worst <= 24, qPrintable(QString::number(worst)));
+    // and a turned painter draws them as circles, turned with the frame
+    QImage turned(600, 600, QImage::Format_ARGB32_Premultiplied);
+    turned.fill(Qt::transparent);
+    {
+        QPainter painter(&turned);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(offset);
+        shape->setAngle(30);
+        shape->paintSelection(&painter);
+    }
+    const QPointF c = shape->boundingRect().center();
+    const QPointF corner = Tool::rotationTransform(30, c.x(), c.y()).map(shape->frameRect().topLeft());
+    QCOMPARE(qRed(turned.pixel((corner + offset).toPoint())), 150);
 }
 
 void TestShapeGeometry::finishLowersMinimumSize()
