@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
+#include <QRegion>
 #include <QQuickWidget>
 #include <QRectF>
 #include <QWidget>
@@ -432,8 +433,12 @@ public:
     /// The live layer (held shapes, tools of the contacts, feedback) into the
     /// overlay's pixmap or interactionImage.
     void renderInteraction(bool incremental, bool redraw);
-    /// Paints every layer of the canvas into `area` (widget pixels).
-    void paintInteractionLayer(QPainter *painter, const QRect &area);
+    /// Paints every layer of the canvas into `area` (widget pixels). When
+    /// `parts` is given (the rectangles of a widget paint's region, inside
+    /// area), the buffer and the live layer are copied rectangle by
+    /// rectangle rather than across area under a clip: the same pixels for
+    /// less work.
+    void paintInteractionLayer(QPainter *painter, const QRect &area, const QRegion &parts = QRegion());
     /// What the overlay shows after a clear: the sync sources' decorations.
     void paintOverlayBase(QPainter *painter, const QRect &area);
     /// Where paintOverlayBase paints (canvas pixels): the decorated areas of
@@ -830,6 +835,9 @@ private:
     QImage m_shapeBuffer;
     QImage m_interactionImage;
     bool m_interactionImageValid = false;
+    // Where a release has just emptied interactionImage: a paint inside it
+    // leaves the live layer out (it is transparent there). Empty otherwise.
+    QRegion m_liveLayerClearIn;
     bool m_interactionStale = false;
     int m_renderedFrames = 0;
     int m_clearAfterFrame = 0;

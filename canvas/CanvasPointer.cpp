@@ -318,6 +318,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
                 painter.fillRect(m_interactionImage.rect(), Qt::transparent);
             for (const QRect &area : changed)
                 painter.fillRect(area, Qt::transparent);
+            m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_interactionImage.rect()) : changed;
         }
         m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
     }
@@ -329,6 +330,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         m_modified = true;
         repaint(changed);
     }
+    m_liveLayerClearIn = QRegion();
 }
 
 QRect Canvas::toolArea(const Tool *tool) const

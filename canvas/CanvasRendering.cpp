@@ -385,13 +385,35 @@ void Canvas::paintEvent(QPaintEvent *event)
         QColor background = m_page ? m_page->background() : QColor(Qt::white);
         if (background.alpha() == 0)
             background = m_document ? m_document->background() : QColor(Qt::white);
-        painter.fillRect(event->rect(), background);
+        // Under a clip of many rectangles (a stroke's band) Qt fills span by
+        // span; each rectangle under a clip of its own is a plain fill.
+        const QRegion &region = event->region();
+        for (const QRect &part : region) {
+            if (region.rectCount() > 1)
+                painter.setClipRect(part);
+            painter.fillRect(part, background);
+        }
+        painter.setClipping(false);
     }
-    paintInteractionLayer(&painter, event->rect());
+    paintInteractionLayer(&painter, event->rect(), event->region());
 }
 
-void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area)
+void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area, const QRegion &parts)
 {
+    // A stroke's band is many small rectangles across a large bounding
+    // rectangle: each one is copied under a clip of its own, which costs its
+    // own pixels only.
+    const auto copyImage = [painter, &area, &parts](const QImage &image) {
+        if (parts.rectCount() < 2) {
+            painter->drawImage(area.topLeft(), image, area);
+            return;
+        }
+        for (const QRect &part : parts) {
+            painter->setClipRect(part);
+            painter->drawImage(part.topLeft(), image, part);
+        }
+        painter->setClipping(false);
+    };
     if (!m_page)
         return;
     if (m_desktopMode) {
@@ -406,17 +428,24 @@ void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area)
         painter->restore();
     }
     bool settled = false;
+    bool rendered = false;
     if (m_interactionStale) {
         settled = interactionSettled();
-        if (!settled)
+        if (!settled) {
             renderInteraction(false, false);
+            rendered = true;
+        }
         m_interactionStale = false;
     }
+    // A release has emptied the live layer wherever this paint reaches:
+    // copying its transparent pixels over the buffer would change nothing.
+    const bool liveLayerClearHere = !rendered && !m_liveLayerClearIn.isEmpty()
+        && ((parts.isEmpty() ? QRegion(area) : parts) - m_liveLayerClearIn).isEmpty();
     if (!sceneRoot() && !m_shapeBuffer.isNull())
-        painter->drawImage(area.topLeft(), m_shapeBuffer, area);
+        copyImage(m_shapeBuffer);
     if (m_interactionImageValid) {
-        if (!settled)
-            painter->drawImage(area.topLeft(), m_interactionImage, area);
+        if (!settled && !liveLayerClearHere)
+            copyImage(m_interactionImage);
         m_interactionImageValid = false;
     }
     for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact))

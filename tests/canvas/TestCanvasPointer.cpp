@@ -12,7 +12,10 @@
 #include "shapes/ink/Scribble.h"
 #include "shapes/structured/Group.h"
 
+#include <QScreen>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -51,6 +54,7 @@ private slots:
     void twoFingersDrawTwoStrokes();
     void liftingOneFingerKeepsTheOtherFingersInk();
     void releaseClearsOnlyTheStrokesBand();
+    void releasedStrokeShowsWhatAWholeRepaintShows();
     void stationaryContactIsNeitherDrawnNorFinished();
     void noToolWhileTextIsEditedOrOnTheFocusedButton();
     void noToolWithoutFactoryAndCropWithoutTargetDraws();
@@ -229,6 +233,60 @@ void TestCanvasPointer::releaseClearsOnlyTheStrokesBand()
     const QImage image = canvas->grab().toImage();
     for (int p = 60; p <= 640; p += 20)
         QVERIFY2(inked(image, p, p), qPrintable(QString::number(p)));
+}
+
+void TestCanvasPointer::releasedStrokeShowsWhatAWholeRepaintShows()
+{
+    // given a resting stroke and a curved one drawn across it (no QML
+    // layer), so that the release repaints a band of many rectangles over
+    // resting ink
+    PointerFixture f;
+    inkWithScribbles(f);
+    f.canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+    f.press(1, QPointF(100, 300));
+    for (int i = 1; i <= 100; ++i) {
+        f.clock.advance(8);
+        f.move(1, QPointF(100 + 5 * i, 300));
+    }
+    f.release(1, QPointF(600, 300));
+    f.clock.advance(20000);
+    QWidget *canvas = &f.canvas;
+    QRegion repainted;
+    struct PaintSpy : QObject {
+        QRegion *region;
+        explicit PaintSpy(QRegion *r) : region(r) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } spy(&repainted);
+    f.press(2, QPointF(350, 100));
+    for (int i = 1; i <= 300; ++i) {
+        f.clock.advance(8);
+        const double a = i * 0.01;
+        f.move(2, QPointF(350 + 200 * std::sin(a), 300 - 200 * std::cos(a)));
+    }
+
+    // when it is lifted
+    canvas->installEventFilter(&spy);
+    f.release(2, QPointF(350 + 200 * std::sin(3.0), 300 - 200 * std::cos(3.0)));
+    canvas->removeEventFilter(&spy);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QImage shown = screen->grabWindow(canvas->winId()).toImage();
+
+    // then the window shows, pixel for pixel, what a repaint of the whole
+    // canvas shows: both strokes from the buffer, nothing left of the live
+    // layer
+    QVERIFY(repainted.rectCount() > 1);
+    canvas->repaint();
+    const QImage whole = screen->grabWindow(canvas->winId()).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, whole);
+    QVERIFY(inked(shown, 446, 124)); // the arc at a = 0.5
+    QVERIFY(inked(shown, 150, 300));
 }
 
 void TestCanvasPointer::stationaryContactIsNeitherDrawnNorFinished()
