@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -312,12 +313,20 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             // layer is drawn again without the finished tools.
             renderInteraction(false, false);
         } else {
-            QPainter painter(&m_interactionImage);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            // Transparent is all zero bytes in the layer's 32-bit format:
+            // the rows are zeroed directly, without a painter.
             if (changed.isEmpty())
-                painter.fillRect(m_interactionImage.rect(), Qt::transparent);
-            for (const QRect &area : changed)
-                painter.fillRect(area, Qt::transparent);
+                m_interactionImage.fill(Qt::transparent);
+            Q_ASSERT(m_interactionImage.depth() == 32);
+            const QRect bounds = m_interactionImage.rect();
+            for (const QRect &rect : changed) {
+                const QRect area = rect.intersected(bounds);
+                if (area.isEmpty())
+                    continue;
+                const size_t bytes = size_t(area.width()) * 4;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    memset(m_interactionImage.scanLine(y) + area.left() * 4, 0, bytes);
+            }
             m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_interactionImage.rect()) : changed;
         }
         m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();

@@ -277,10 +277,14 @@ void TestCanvasPointer::releasedStrokeShowsWhatAWholeRepaintShows()
     QScreen *screen = QGuiApplication::primaryScreen();
     const QImage shown = screen->grabWindow(canvas->winId()).toImage();
 
-    // then the window shows, pixel for pixel, what a repaint of the whole
-    // canvas shows: both strokes from the buffer, nothing left of the live
-    // layer
+    // then the live layer is empty again and the window shows, pixel for
+    // pixel, what a repaint of the whole canvas shows: both strokes from the
+    // buffer
     QVERIFY(repainted.rectCount() > 1);
+    const QImage live = f.canvas.interactionImage();
+    QImage empty(live.size(), live.format());
+    empty.fill(Qt::transparent);
+    QVERIFY(live == empty);
     canvas->repaint();
     const QImage whole = screen->grabWindow(canvas->winId()).toImage();
     QVERIFY(!shown.isNull());
