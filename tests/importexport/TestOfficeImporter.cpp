@@ -1,6 +1,7 @@
 #include "app/DataPaths.h"
 #include "importexport/OfficeImporter.h"
 #include "shapes/media/PdfDocument.h"
+#include "tests/DocxFixture.h"
 #include "tests/PeerCheck.h"
 
 #include "canvas/Canvas.h"
@@ -11,51 +12,21 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace {
 
-/// A minimal Word document (the three parts every .docx has) with `text`
-/// as its one paragraph.
+/// Writes a minimal Word document with `text` as its one paragraph.
 bool writeDocx(const QString &path, const QString &text)
 {
-    const QList<QPair<QString, QByteArray>> parts{
-        {QStringLiteral("[Content_Types].xml"),
-         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-         R"(<Default Extension="xml" ContentType="application/xml"/>)"
-         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-         R"(</Types>)"},
-        {QStringLiteral("_rels/.rels"),
-         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
-         R"(</Relationships>)"},
-        {QStringLiteral("word/document.xml"),
-         QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
-                    R"(<w:body><w:p><w:r><w:t>)")
-             + text.toUtf8() + QByteArray(R"(</w:t></w:r></w:p></w:body></w:document>)")},
-    };
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto &part : parts) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)))
-            return false;
-        file.write(part.second);
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
+    const QByteArray bytes = docxBytes(text);
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 QString pdfText(const QString &pdf)
