@@ -45,6 +45,17 @@ constexpr double tapSlop = 3.0;
 // Margin of the live area around the tools and held shapes.
 constexpr double activeMargin = 16.0;
 
+// The whole pixels a drawn area covers, grown by the active margin.
+QRect withActiveMargin(const QRectF &area)
+{
+    QRect r;
+    r.setLeft(int(std::floor(area.left() - activeMargin)));
+    r.setTop(int(std::floor(area.top() - activeMargin)));
+    r.setRight(int(std::ceil(area.right() + activeMargin)));
+    r.setBottom(int(std::ceil(area.bottom())) + int(activeMargin));
+    return r;
+}
+
 } // namespace
 
 qint64 Canvas::wallClockMs() const
@@ -347,11 +358,7 @@ QRect Canvas::toolArea(const Tool *tool) const
     const QRectF area = tool->paintsIncrementally() ? tool->incrementalRect() : tool->boundingRect();
     if (area.isNull())
         return QRect();
-    QRect r;
-    r.setLeft(int(std::floor(area.left() - activeMargin)));
-    r.setTop(int(std::floor(area.top() - activeMargin)));
-    r.setRight(int(std::ceil(area.right() + activeMargin)));
-    r.setBottom(int(std::ceil(area.bottom())) + int(activeMargin));
+    const QRect r = withActiveMargin(area);
     return isViewTransformed() ? mapRectToView(r) : r;
 }
 
@@ -447,12 +454,7 @@ QRect Canvas::activeArea() const
     }
     if (area.isNull())
         return QRect();
-    QRect r;
-    r.setLeft(int(std::floor(area.left() - activeMargin)));
-    r.setTop(int(std::floor(area.top() - activeMargin)));
-    r.setRight(int(std::ceil(area.right() + activeMargin)));
-    r.setBottom(int(std::ceil(area.bottom())) + int(activeMargin));
-    return r;
+    return withActiveMargin(area);
 }
 
 // --- Stroke grouping ------------------------------------------------------------
