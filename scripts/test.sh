@@ -14,5 +14,5 @@ jobs="${KL_JOBS:-$(nproc)}"
 start=$(date +%s)
 cmake --build "$build" -j "$jobs"
 echo "build took $(( $(date +%s) - start )) s"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+bash tests/private_x.sh "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

@@ -3,18 +3,18 @@
 # and turns the page during its fade, saves; then a second process reads the
 # lesson back, and pdftoppm renders the exported and printed PDFs.
 # Usage: actions_demo.sh <actions_demo binary> [folder to keep the files in]
-# Exit 77 (skipped) when xvfb-run or pdftoppm is missing.
+# Exit 77 (skipped) when Xvfb or pdftoppm is missing.
 set -euo pipefail
 
 demo=$1
 keep=${2:-}
-for tool in xvfb-run pdftoppm; do
+for tool in Xvfb pdftoppm; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+bash "$(dirname "$0")/../private_x.sh" "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
   "$demo" write "$folder" 2>/dev/null | tee "$folder/log.txt"
 grep -qx 'after page change: fading 0, shapes 1' "$folder/log.txt" || { echo "the fading shape stayed"; exit 1; }
 grep -qx 'exported kelpa_1.png' "$folder/log.txt" || { echo "no PNG export"; exit 1; }

@@ -19,10 +19,6 @@
 # Needs Xvfb, xdotool, ImageMagick and python3. Coordinates are for 1920 x 1080.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-app=${1:-$here/../../build/test/bin/KelpaLumo}
-out=${2:-}
-own_out=
-[ -n "$out" ] || { out=$(mktemp -d /tmp/board-check.XXXXXX); own_out=1; }
 for tool in Xvfb xdotool import python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing"
@@ -30,26 +26,25 @@ for tool in Xvfb xdotool import python3; do
     exit 77
   fi
 done
+if [ -z "${KL_BOARD_CHECK_DISPLAY:-}" ]; then
+  exec env KL_BOARD_CHECK_DISPLAY=1 bash "$here/../private_x.sh" "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+app=${1:-$here/../../build/test/bin/KelpaLumo}
+out=${2:-}
+own_out=
+[ -n "$out" ] || { out=$(mktemp -d /tmp/board-check.XXXXXX); own_out=1; }
 mkdir -p "$out"
 home=$(mktemp -d /tmp/board-check-home.XXXXXX)
 mkdir -p "$home/run" && chmod 700 "$home/run"
-# A display number nobody holds.
-n=$((100 + RANDOM % 100))
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-display=:$n
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run DISPLAY=$display \
+       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run \
        ASAN_OPTIONS=detect_leaks=0
-sleep 1
 lesson=$out/lesson.klp
 
 # Starts the program on the lesson and waits until its command bar shows

@@ -3,12 +3,12 @@
 # each pen style (solid, calligraphic, marker, pencil), and checks that each
 # stroke became its own shape of that style and that ink shows.
 # Usage: draw_demo.sh <draw_demo binary> [shot folder]
-# Exit 77 (skipped) when xvfb-run or xdotool is missing, except under CI.
+# Exit 77 (skipped) when Xvfb or xdotool is missing, except under CI.
 set -euo pipefail
 
 demo=$1
 shots=${2:-}
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing"
     [ -n "${CI:-}" ] && exit 1
@@ -16,7 +16,7 @@ for tool in xvfb-run xdotool; do
   fi
 done
 if [ -z "${KL_DRAW_DEMO_DISPLAY:-}" ]; then
-  exec env KL_DRAW_DEMO_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec env KL_DRAW_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
 fail=0

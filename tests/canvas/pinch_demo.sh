@@ -5,12 +5,12 @@
 # in one undo step; a pinch on empty canvas left the view alone outside split
 # screen and zoomed it in split screen; fingers that met left the scale finite
 # and within its bounds. Usage: pinch_demo.sh <pinch_demo binary> [shot folder]
-# Exit 77 (skipped) when xvfb-run or ImageMagick is missing, except under CI.
+# Exit 77 (skipped) when Xvfb or ImageMagick is missing, except under CI.
 set -euo pipefail
 
 demo=$1
 shots=${2:-}
-for tool in xvfb-run import; do
+for tool in Xvfb import; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing"
     [ -n "${CI:-}" ] && exit 1
@@ -18,7 +18,7 @@ for tool in xvfb-run import; do
   fi
 done
 if [ -z "${KL_PINCH_DEMO_DISPLAY:-}" ]; then
-  exec env KL_PINCH_DEMO_DISPLAY=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  exec env KL_PINCH_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
 keep=1
 [ -n "$shots" ] || { shots=$(mktemp -d); keep=; }

@@ -9,11 +9,11 @@ set -euo pipefail
 
 demo=$1
 dir=${2:-}
-for tool in xvfb-run xdotool import compare convert; do
+for tool in Xvfb xdotool import compare convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
 if [ -z "${KL_SCENE_DEMO_DISPLAY:-}" ]; then
-  exec env KL_SCENE_DEMO_DISPLAY=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+  exec env KL_SCENE_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1600x1200x24" bash "$0" "$@"
 fi
 [ -n "$dir" ] || { dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; }
 export QT_QPA_PLATFORM=xcb

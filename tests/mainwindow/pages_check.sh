@@ -12,6 +12,9 @@
 # Needs Xvfb, xdotool, ImageMagick and python3. Coordinates are for 1280 x 800.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${KL_PAGES_CHECK_DISPLAY:-}" ]; then
+  exec env KL_PAGES_CHECK_DISPLAY=1 bash "$here/../private_x.sh" "-screen 0 1280x800x24" bash "$0" "$@"
+fi
 build=$(cd "${1:-$here/../../build/test}" && pwd)
 out=${2:-$(mktemp -d /tmp/pages-check.XXXXXX)}
 mkdir -p "$out"
@@ -45,13 +48,8 @@ lesson "$work/first.klp" 0
 
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0
-display=:$((90 + RANDOM % 9))
-Xvfb $display -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
 app=
-trap '[ -n "$app" ] && kill $app 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=$display
+trap '[ -n "$app" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
 shot() { import -window root "$out/$1"; }
 pixel() { import -window root -crop 1x1+100+100 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}'; }
 swipe() { # from x $1 to x $2 within about 0.1 s

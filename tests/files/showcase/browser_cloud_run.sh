@@ -15,5 +15,5 @@ mkdir -p "$home/run" && chmod 700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
 XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb KL_TEST_SOURCE_DIR=$here/.. \
 ASAN_OPTIONS=detect_leaks=0 \
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/browser_cloud_showcase" "$out"
+  bash "$here/../../private_x.sh" "-screen 0 1920x1080x24" "$build/bin/browser_cloud_showcase" "$out"
 echo "pictures in $out"

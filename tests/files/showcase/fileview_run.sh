@@ -9,6 +9,9 @@
 # Needs Xvfb, xdotool, ImageMagick and zip.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${KL_FILEVIEW_DISPLAY:-}" ]; then
+  exec env KL_FILEVIEW_DISPLAY=1 bash "$here/../../private_x.sh" "-screen 0 1400x860x24" bash "$0" "$@"
+fi
 build=${1:-$here/../../../build/test}
 out=${2:-$(mktemp -d /tmp/fileview-showcase.XXXXXX)}
 work=$(mktemp -d /tmp/fileview-showcase-work.XXXXXX)
@@ -31,11 +34,7 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0
 QT_QPA_PLATFORM=offscreen "$build/bin/file_view_showcase" --lessons "$work/folder" 12
 
-Xvfb :93 -screen 0 1400x860x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=:93
+trap 'rm -rf "$work"' EXIT
 "$build/bin/file_view_showcase" "$work/folder" "$work/library.zip" showcase-pass &
 app=$!
 sleep 0.3

@@ -12,26 +12,24 @@
 # onboard's first placement at the top left.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# -noreset: the keyboard map set below must outlast setxkbmap, the only client.
+if [ -z "${KL_DEAD_KEY_CHECK_DISPLAY:-}" ]; then
+  exec env KL_DEAD_KEY_CHECK_DISPLAY=1 bash "$here/../../private_x.sh" "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
+fi
 mode=${1:?builtin or system}
 app=${2:-$here/../../../build/test/bin/KelpaLumo}
 out=${3:-$(mktemp -d /tmp/dead-key-check.XXXXXX)}
 mkdir -p "$out"
 home=$(mktemp -d /tmp/dead-key-check-home.XXXXXX)
 mkdir -p "$home/run" && chmod 700 "$home/run"
-display=:$((90 + RANDOM % 100))
-# -noreset: the keyboard map set below must outlast setxkbmap, the only client.
-Xvfb "$display" -screen 0 1920x1080x24 -noreset >/dev/null 2>&1 &
-xvfb=$!
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run DISPLAY=$display \
+       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run \
        ASAN_OPTIONS=detect_leaks=0
-sleep 1
 setxkbmap -layout de
 setxkbmap -query | grep -q '^layout: *de$'
 runner=

@@ -5,12 +5,12 @@
 # 1920 x 1080 canvas, reopens the lesson in a second process on a 1280 x 720
 # canvas and checks that the strokes paint the same pixels.
 # Usage: ink_demo.sh <ink_demo binary> <output folder>
-# Exit 77 (skipped) when xvfb-run or xdotool is missing, except under CI.
+# Exit 77 (skipped) when Xvfb or xdotool is missing, except under CI.
 set -euo pipefail
 
 demo=$1
 out=$2
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing"
     [ -n "${CI:-}" ] && exit 1
@@ -18,7 +18,7 @@ for tool in xvfb-run xdotool; do
   fi
 done
 if [ -z "${KL_INK_DEMO_DISPLAY:-}" ]; then
-  exec env KL_INK_DEMO_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec env KL_INK_DEMO_DISPLAY=1 bash "$(dirname "$0")/../../private_x.sh" "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 mkdir -p "$out"
 trace="$out/handwritten_word.txt"

@@ -11,24 +11,22 @@
 # placement below a box tapped at (500, 300).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${KL_TEXT_CHECK_DISPLAY:-}" ]; then
+  exec env KL_TEXT_CHECK_DISPLAY=1 bash "$here/../../private_x.sh" "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
 app=${1:-$here/../../../build/test/bin/KelpaLumo}
 out=${2:-$(mktemp -d /tmp/text-check.XXXXXX)}
 mkdir -p "$out"
 home=$(mktemp -d /tmp/text-check-home.XXXXXX)
 mkdir -p "$home/run" && chmod 700 "$home/run"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
-xvfb=$!
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run DISPLAY=$display \
+       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run \
        ASAN_OPTIONS=detect_leaks=0
-sleep 1
 
 start() { "$app" "$@" >>"$out/app.log" 2>&1 & app_pid=$!; sleep "${WAIT:-8}"; }
 click() { for p in "$@"; do xdotool mousemove "${p%,*}" "${p#*,}" click 1; sleep 0.5; done; }

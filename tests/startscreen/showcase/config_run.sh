@@ -12,7 +12,7 @@ home=$(mktemp -d /tmp/config-showcase-home.XXXXXX)
 mkdir -p "$home/run" && chmod 700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
 XDG_RUNTIME_DIR=$home/run QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0 \
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/config_showcase" "$out"
+  bash "$here/../../private_x.sh" "-screen 0 1920x1080x24" "$build/bin/config_showcase" "$out"
 config=$(find "$home" -name app.config | head -1)
 template=$(find "$home" -name task_template.html | head -1)
 python3 -m json.tool "$config"
