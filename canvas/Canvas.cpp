@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "canvas/ActivityShapes.h"
+#include "canvas/BackgroundPaint.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/ThumbnailDragDrop.h"
 #include "document/ToolOwner.h"
@@ -70,6 +71,9 @@ Canvas::Canvas(QWidget *parent)
 
 Canvas::~Canvas()
 {
+    // A worker may still paint into the buffer.
+    if (m_bufferPaint)
+        m_bufferPaint->waitForWorker();
     emit leavingPage();
     // Shapes still fading out leave their pages now, without an undo step:
     // the history may already be gone.
@@ -148,8 +152,9 @@ void Canvas::addPendingRepaint(ShapePtr shape)
 void Canvas::setPage(PagePtr newPage)
 {
     // A shape fading out leaves the page it was deleted from before that
-    // page goes.
+    // page goes, and a stroke still painted on a worker reaches it.
     finishPendingDeletes();
+    finishBackgroundPaint();
     if (m_page)
         emit leavingPage();
     if (m_page) {

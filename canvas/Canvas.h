@@ -31,6 +31,7 @@
 #include <vector>
 
 class AddShapeCommand;
+class BackgroundPaint;
 class CommandBarButton;
 class Menu;
 class QPrinter;
@@ -500,7 +501,16 @@ public:
     void quickItemCreated(Shape *shape) override;
     void restingShapeChanged(Shape *shape) override;
 
-    const QImage &shapeBuffer() const { return m_shapeBuffer; }
+    /// The buffer of resting shapes (no QML host), once any stroke being
+    /// painted into it on a worker is in.
+    const QImage &shapeBuffer() const;
+    /// Waits for a finished stroke being painted on a worker (into the
+    /// buffer or the current page's layers) and shows the result now: the
+    /// live ink it left leaves.
+    void finishBackgroundPaint();
+    /// Whether a finished stroke is still being painted on a worker, or
+    /// waits for the scene's frame that shows it, while its live ink shows.
+    bool releaseInkPending() const { return m_releaseTailPending; }
     const QImage &interactionImage() const { return m_interactionImage; }
     int renderedFrames() const { return m_renderedFrames; }
     int clearAfterFrame() const { return m_clearAfterFrame; }
@@ -524,6 +534,8 @@ private slots:
     void quickBeforeRendering();
     void quickAfterRendering();
     void restingPageChanged();
+    void backgroundPaintApplied();
+    void runReleaseTail();
 
     // --- end of rendering and QML layer ---
 
@@ -825,6 +837,10 @@ private:
         void operator()(QQuickItem *item) const;
     };
     void resizeBuffer(QImage &image, QSize size);
+    /// Clears what finished tools left in the live layer (their bands,
+    /// `changed`; `inWidget`: they drew in the widget's layer) and shows
+    /// the area.
+    void clearReleasedInk(const QRegion &changed, bool inWidget);
     void scheduleLayerSync();
     void bindRestingLayers();
     void settleLiftedShapes();
@@ -841,6 +857,15 @@ private:
     bool m_interactionStale = false;
     int m_renderedFrames = 0;
     int m_clearAfterFrame = 0;
+    // A finished stroke painted on a worker: its live ink stays (where the
+    // release would have cleared it, m_releaseTail) until the buffer or the
+    // tiles show it, with the scene's next frame.
+    BackgroundPaint *m_bufferPaint = nullptr;
+    QRegion m_releaseTail;
+    bool m_releaseTailPending = false;
+    bool m_releaseTailInWidget = false;
+    int m_releaseTailAfterFrame = 0;
+    bool m_painting = false;
     QQuickItem *m_holdProgressItem = nullptr;
     std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
     std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;

@@ -8,6 +8,7 @@
 #include "canvas/Canvas.h"
 
 #include "app/Clock.h"
+#include "canvas/BackgroundPaint.h"
 #include "canvas/ColorPicker.h"
 #include "canvas/CropTool.h"
 #include "canvas/Eraser.h"
@@ -106,6 +107,9 @@ void Canvas::pointerReleaseEvent(PointerEvent *event)
 
 void Canvas::handlePointerEvent(PointerEvent *event, bool press)
 {
+    // A stroke still painted on a worker is shown first: what follows may
+    // change the shapes, the buffer or the live layer it left its ink in.
+    finishBackgroundPaint();
     preparePointerEvent(event);
     if (press) {
         if (!event->contactPoints().isEmpty())
@@ -316,9 +320,29 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     QRegion changed(r);
     for (const QRect &live : qAsConst(finishedLiveRects))
         changed += live;
-    if (m_overlay) {
+    // On the QML path a stroke that joins no group reaches the tiles with
+    // the layers' next sync.
+    const bool painting = BackgroundPaint::isEnabled()
+        && ((m_bufferPaint && m_bufferPaint->isPending())
+            || (restingLayers() && (restingLayers()->backgroundPaint()->isPending() || m_layerSyncScheduled)));
+    if (painting && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty()) {
+        // The finished stroke is painted on a worker: its live ink stays
+        // until the buffer or the scene shows it (backgroundPaintApplied).
+        m_releaseTail += changed;
+        m_releaseTailInWidget = !finishedLiveRects.isEmpty();
+        m_releaseTailPending = true;
+        return;
+    }
+    clearReleasedInk(changed, !finishedLiveRects.isEmpty());
+}
+
+void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
+{
+    if (m_overlay)
         clearBufferDelayed();
-    } else if (!m_interactionImage.isNull()) {
+    // With a QML host, solid and calligraphic ink is drawn in the widget's
+    // layer too: left there, it would show again under the next such stroke.
+    if (!m_interactionImage.isNull() && (!m_overlay || inWidget)) {
         if (!m_toolsByContact.isEmpty() || !m_heldShapes.isEmpty()) {
             // Other fingers still draw, maybe over the same pixels: the
             // layer is drawn again without the finished tools.
@@ -346,6 +370,11 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         return;
     if (m_overlay && !needsWidgetPaint()) {
         repaintRect(changed.boundingRect());
+    } else if (m_painting) {
+        // Asked for from a paint of the widget: shown by the next one.
+        m_modified = true;
+        update(changed);
+        return;
     } else {
         m_modified = true;
         repaint(changed);

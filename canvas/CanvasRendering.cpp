@@ -3,6 +3,7 @@
 
 #include "canvas/Canvas.h"
 
+#include "canvas/BackgroundPaint.h"
 #include "canvas/FrameCounter.h"
 #include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
@@ -241,6 +242,10 @@ bool Canvas::needsWidgetPaint() const
 {
     if (m_toolMode == 3)
         return true;
+    // A finished stroke's ink stays in the widget's live layer until the
+    // scene shows the stroke.
+    if (m_releaseTailPending && m_releaseTailInWidget)
+        return true;
     if (m_toolMode != 0 || m_toolsByContact.isEmpty())
         return false;
     // Solid and calligraphic ink (line styles 0 and 1) is shown by the widget
@@ -282,6 +287,7 @@ void Canvas::renderShapes(const QRect *area, bool redraw)
     }
     if (m_shapeBuffer.isNull())
         return;
+    finishBackgroundPaint();
     if (!area) {
         m_shapeBuffer.fill(Qt::transparent);
     } else {
@@ -314,7 +320,35 @@ void Canvas::renderShapes(const QRect *area, bool redraw)
 
 void Canvas::renderShape(ShapePtr shape)
 {
+    if (shape && !sceneRoot() && !m_shapeBuffer.isNull() && BackgroundPaint::mayRecord(shape.get())) {
+        // A stroke is recorded here and painted into the buffer on a worker
+        // while the GUI thread goes on; its live ink shows it meanwhile, and
+        // every reader of the buffer waits for the worker.
+        const QPicture recording = BackgroundPaint::record([&](QPainter *painter) { paintWithChildren(shape.get(), painter); });
+        if (BackgroundPaint::suits(shape.get())) {
+            if (!m_bufferPaint) {
+                m_bufferPaint = new BackgroundPaint(this);
+                connect(m_bufferPaint, &BackgroundPaint::applied, this, &Canvas::backgroundPaintApplied);
+            }
+            m_bufferPaint->finish();
+            QImage *buffer = &m_shapeBuffer;
+            const QPoint offset = m_viewOffset;
+            const double scale = m_viewScale;
+            m_bufferPaint->start(
+                [buffer, recording, offset, scale]() {
+                    QPainter painter(buffer);
+                    preparePainter(&painter);
+                    painter.translate(-offset);
+                    painter.scale(scale, scale);
+                    BackgroundPaint::play(recording, &painter);
+                },
+                [] {});
+            m_modified = true;
+            return;
+        }
+    }
     if (shape && !sceneRoot() && !m_shapeBuffer.isNull()) {
+        finishBackgroundPaint();
         QPainter painter(&m_shapeBuffer);
         preparePainter(&painter);
         applyViewTransform(&painter);
@@ -325,6 +359,10 @@ void Canvas::renderShape(ShapePtr shape)
 
 void Canvas::renderInteraction(bool incremental, bool redraw)
 {
+    // A released stroke's ink waiting in the live layer leaves first: what
+    // is drawn now goes where the layer shows without it.
+    if (m_releaseTailPending)
+        finishBackgroundPaint();
     const bool toOverlay = m_overlay && !needsWidgetPaint();
     QPaintDevice *target = nullptr;
     if (toOverlay)
@@ -380,6 +418,13 @@ void Canvas::paintEvent(QPaintEvent *event)
     const bool noScene = !sceneRoot();
     if (!m_desktopMode && !needsWidgetPaint() && !noScene)
         return;
+    // The buffer is read below: a stroke being painted into it goes in
+    // first, and its live ink leaves (areas outside this paint show the
+    // same either way; they are updated later).
+    m_painting = true;
+    if (noScene)
+        finishBackgroundPaint();
+    m_painting = false;
     QPainter painter(this);
     if (noScene && !m_desktopMode) {
         QColor background = m_page ? m_page->background() : QColor(Qt::white);
@@ -548,10 +593,62 @@ void Canvas::quickBeforeRendering()
 
 void Canvas::quickAfterRendering()
 {
+    if (m_releaseTailAfterFrame != 0 && m_renderedFrames >= m_releaseTailAfterFrame) {
+        m_releaseTailAfterFrame = 0;
+        QMetaObject::invokeMethod(this, &Canvas::runReleaseTail, Qt::QueuedConnection);
+    }
     if (m_clearAfterFrame != 0 && m_renderedFrames >= m_clearAfterFrame) {
         m_clearAfterFrame = 0;
         emit requestClearBuffer();
     }
+}
+
+const QImage &Canvas::shapeBuffer() const
+{
+    if (m_bufferPaint)
+        m_bufferPaint->waitForWorker();
+    return m_shapeBuffer;
+}
+
+void Canvas::finishBackgroundPaint()
+{
+    if (m_bufferPaint)
+        m_bufferPaint->finish();
+    if (RestingLayers *layers = restingLayers())
+        layers->finishBackgroundPaint();
+    // Shown now, without waiting for the scene's frame.
+    runReleaseTail();
+}
+
+void Canvas::backgroundPaintApplied()
+{
+    if (!m_releaseTailPending)
+        return;
+    if (m_bufferPaint && m_bufferPaint->isPending())
+        return;
+    if (RestingLayers *layers = restingLayers()) {
+        if (layers->backgroundPaint()->isPending())
+            return;
+    }
+    QQuickWindow *window = m_quickWidget ? m_quickWidget->quickWindow() : nullptr;
+    if (!sceneRoot() || !window) {
+        runReleaseTail();
+        return;
+    }
+    // The live ink leaves after the frame that shows the tiles' new
+    // pictures, so the stroke never vanishes in between.
+    m_releaseTailAfterFrame = m_renderedFrames + 1;
+    window->update();
+}
+
+void Canvas::runReleaseTail()
+{
+    if (!m_releaseTailPending)
+        return;
+    m_releaseTailPending = false;
+    m_releaseTailAfterFrame = 0;
+    const QRegion changed = std::exchange(m_releaseTail, QRegion());
+    clearReleasedInk(changed, m_releaseTailInWidget);
 }
 
 void Canvas::resizeBuffer(QImage &image, QSize size)
@@ -570,6 +667,7 @@ void Canvas::resizeEvent(QResizeEvent *event)
         m_overlay->resize(width(), height());
     if (RestingLayers *layers = restingLayers())
         layers->setViewport(visiblePageRect());
+    finishBackgroundPaint();
     if (m_interactionImage.width() >= width() && m_interactionImage.height() >= height()) {
         QWidget::resizeEvent(event);
         layoutBackgroundItem();
@@ -894,6 +992,9 @@ void Canvas::syncRestingLayers()
     if (layers && (m_layersStale || layers->isStale()))
         layers->rebuild();
     m_layersStale = false;
+    // A released stroke waiting for this sync shows once its tiles do.
+    if (m_releaseTailPending)
+        backgroundPaintApplied();
 }
 
 void Canvas::bindRestingLayers()
@@ -924,6 +1025,7 @@ void Canvas::bindRestingLayers()
         m_restingLayers.erase(found);
     } else {
         layers.reset(new RestingLayers(m_page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+        connect(layers->backgroundPaint(), &BackgroundPaint::applied, this, &Canvas::backgroundPaintApplied);
         connect(m_page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged);
         connect(m_page.get(), &Page::shapeRemoved, this, &Canvas::restingPageChanged);
         connect(m_page.get(), &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);
@@ -950,6 +1052,7 @@ bool Canvas::prepareRestingLayers(const PagePtr &page)
     }
     std::unique_ptr<RestingLayers, RenderingDeleter> layers(
         new RestingLayers(page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+    connect(layers->backgroundPaint(), &BackgroundPaint::applied, this, &Canvas::backgroundPaintApplied);
     connect(page.get(), &Page::shapeAdded, this, &Canvas::restingPageChanged);
     connect(page.get(), &Page::shapeRemoved, this, &Canvas::restingPageChanged);
     connect(page.get(), &Page::shapeOrderChanged, this, &Canvas::restingPageChanged);

@@ -113,6 +113,23 @@ void RestingLayerTile::paintOverFrom(const QRect &area, const QImage &source, QP
     update();
 }
 
+void RestingLayerTile::takePaintOver(const QRect &area, const QImage &before, const QImage &after)
+{
+    const QRect part = area.intersected(m_pageRect);
+    if (part.isEmpty())
+        return;
+    // Any write to the picture since the copy detached it from `before`.
+    if (m_image.cacheKey() != before.cacheKey() || after.size() != m_image.size()) {
+        invalidate(part);
+        return;
+    }
+    m_image = after;
+    ++m_repaints;
+    m_lastRepaint = part;
+    m_textureStale = true;
+    update();
+}
+
 void RestingLayerTile::paintDirtyFrom(const QImage &source, QPoint sourceOrigin)
 {
     if (m_dirty.isEmpty())

@@ -52,6 +52,11 @@ public:
     /// there. Where the picture is unchanged, nothing happens: the scene
     /// need not draw the tile again.
     void paintOverFrom(const QRect &area, const QImage &source, QPoint sourceOrigin);
+    /// A paint over an area done elsewhere (on a worker) on a copy of the
+    /// picture, `before`: the tile takes `after` when its picture is still
+    /// `before`, and repaints the area otherwise (the picture changed
+    /// meanwhile, so `after` misses that change).
+    void takePaintOver(const QRect &area, const QImage &before, const QImage &after);
     /// Called instead of paintDirty when the scene draws a dirty tile, so that
     /// the layer can paint all its dirty tiles in one pass.
     void setFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }

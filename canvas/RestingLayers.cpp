@@ -1,5 +1,6 @@
 #include "canvas/RestingLayers.h"
 
+#include "canvas/BackgroundPaint.h"
 #include "canvas/RestingLayerTile.h"
 #include "document/Container.h"
 #include "document/Shape.h"
@@ -51,6 +52,7 @@ int RestingLayers::s_paintThreads = 0;
 RestingLayers::RestingLayers(Page *page, OwnItemTest ownItem)
     : m_page(page)
     , m_ownItem(std::move(ownItem))
+    , m_background(std::make_unique<BackgroundPaint>())
 {
 }
 
@@ -283,6 +285,16 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
     }
     if (targets.isEmpty())
         return;
+    if (BackgroundPaint::mayRecord(shape)) {
+        // A stroke is recorded here and painted on a worker while the GUI
+        // thread goes on; the scene shows the tiles' old pictures meanwhile
+        // (the canvas keeps the live ink until they take the new ones).
+        const QPicture recording = BackgroundPaint::record([&](QPainter *painter) { paint(painter, united); });
+        if (BackgroundPaint::suits(shape)) {
+            paintOverOnWorker(targets, recording, united, pageArea, covered < qint64(united.width()) * united.height());
+            return;
+        }
+    }
     // The shape is painted once for all its tiles, over a copy of what they
     // show, and each tile takes its part back: the same pixels as painting
     // over every tile, for the price of one paint. A tile under the shape's
@@ -309,6 +321,78 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
     }
     for (RestingLayerTile *tile : qAsConst(targets))
         tile->paintOverFrom(pageArea, picture, united.topLeft());
+}
+
+void RestingLayers::paintOverOnWorker(const QList<RestingLayerTile *> &targets, const QPicture &recording,
+                                      const QRect &united, const QRect &pageArea, bool fill)
+{
+    // The worker reads copies of the tiles' pictures (shared until either
+    // side writes) and writes only pictures of its own.
+    struct Target {
+        QPointer<RestingLayerTile> tile;
+        QRect pageRect;
+        QImage before;
+        QImage after;
+    };
+    auto work = std::make_shared<QVector<Target>>();
+    for (RestingLayerTile *tile : targets)
+        work->append({tile, tile->pageRect(), tile->image(), QImage()});
+    const auto paintOver = [work, recording, united, pageArea, fill]() {
+        QImage picture(united.size(), QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return;
+        if (fill)
+            picture.fill(Qt::transparent);
+        const auto rows = [&](const Target &target, const auto &each) {
+            const QRect part = pageArea.intersected(target.pageRect).intersected(united);
+            if (part.isEmpty() || target.before.format() != picture.format())
+                return;
+            const QPoint inTile = part.topLeft() - target.pageRect.topLeft();
+            const QPoint inPicture = part.topLeft() - united.topLeft();
+            for (int y = 0; y < part.height(); ++y)
+                each(inTile.x() * 4, inTile.y() + y, inPicture.x() * 4, inPicture.y() + y, size_t(part.width()) * 4);
+        };
+        for (const Target &target : qAsConst(*work)) {
+            rows(target, [&](int tileX, int tileY, int x, int y, size_t bytes) {
+                memcpy(picture.scanLine(y) + x, target.before.constScanLine(tileY) + tileX, bytes);
+            });
+        }
+        {
+            QPainter painter(&picture);
+            painter.translate(-united.topLeft());
+            painter.setClipRect(united);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            BackgroundPaint::play(recording, &painter);
+        }
+        // A tile the shape leaves unchanged keeps its picture (the scene
+        // need not draw it again).
+        for (Target &target : *work) {
+            bool changed = false;
+            rows(target, [&](int tileX, int tileY, int x, int y, size_t bytes) {
+                changed = changed || memcmp(picture.constScanLine(y) + x, target.before.constScanLine(tileY) + tileX, bytes) != 0;
+            });
+            if (!changed)
+                continue;
+            target.after = target.before.copy();
+            rows(target, [&](int tileX, int tileY, int x, int y, size_t bytes) {
+                memcpy(target.after.scanLine(tileY) + tileX, picture.constScanLine(y) + x, bytes);
+            });
+        }
+    };
+    const auto apply = [work, pageArea]() {
+        for (const Target &target : qAsConst(*work)) {
+            if (target.tile && !target.after.isNull())
+                target.tile->takePaintOver(pageArea, target.before, target.after);
+        }
+    };
+    m_background->start(paintOver, apply);
+}
+
+void RestingLayers::finishBackgroundPaint()
+{
+    m_background->finish();
 }
 
 RestingLayers::Run *RestingLayers::runTopped(Shape *top, const QRect &topBefore) const
@@ -512,6 +596,7 @@ QList<Shape *> RestingLayers::runShapes(int run) const
 
 QList<RestingLayerTile *> RestingLayers::tiles() const
 {
+    m_background->finish();
     QList<RestingLayerTile *> all;
     for (const auto &run : m_runs) {
         for (RestingLayerTile *tile : qAsConst(run->tiles))

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPicture>
 #include <QVector>
 #include <QList>
 #include <QPoint>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class BackgroundPaint;
 class QPainter;
 class QQuickItem;
 class RestingLayerTile;
@@ -34,7 +36,10 @@ class Shape;
 /// The layers belong to the canvas, one per page it has shown; layers of pages
 /// not shown keep their pictures (a page shown again needs no repaint) until
 /// the canvas drops them to stay within its memory budget. Page pixels.
-/// GUI thread only.
+/// GUI thread only; a finished stroke that joins a run on top is painted
+/// over its tiles on a worker (backgroundPaint()). A tile whose picture
+/// changes meanwhile repaints the stroke's area instead of taking the
+/// worker's picture.
 class RestingLayers
 {
 public:
@@ -88,6 +93,11 @@ public:
     bool replaceTop(Shape *top, Shape *container, Shape *added, const QRect &topBefore);
     /// Repaints every dirty tile now (otherwise they repaint when drawn).
     void paintDirty();
+    /// The paint over the tiles running on a worker, if any: its applied()
+    /// signal tells when the tiles show it.
+    BackgroundPaint *backgroundPaint() const { return m_background.get(); }
+    /// Waits for a paint on a worker and puts it into the tiles now.
+    void finishBackgroundPaint();
     /// Compares every resting shape's area with the one it was painted in and
     /// repaints where they differ (after changes nobody reported).
     void refreshAreas();
@@ -107,6 +117,7 @@ public:
     double runZ(int run) const;
     /// The shapes of a run, bottom to top.
     QList<Shape *> runShapes(int run) const;
+    /// The tiles, after any paint on a worker has reached them.
     QList<RestingLayerTile *> tiles() const;
     qint64 memoryBytes() const;
 
@@ -128,6 +139,9 @@ private:
     void flushRun(Run *run);
     void invalidateRun(Run *run, const QRect &pageArea);
     void paintOverRun(Run *run, Shape *shape, const QRect &pageArea);
+    /// paintOverRun for a shape recorded on this thread, played on a worker.
+    void paintOverOnWorker(const QList<RestingLayerTile *> &targets, const QPicture &recording,
+                           const QRect &united, const QRect &pageArea, bool fill);
     Run *runTopped(Shape *top, const QRect &topBefore) const;
     void dropTiles(Run *run);
     void placeTile(RestingLayerTile *tile, const Run &run);
@@ -142,5 +156,6 @@ private:
     QRect m_viewport;
     QQuickItem *m_root = nullptr;
     bool m_stale = true;
+    std::unique_ptr<BackgroundPaint> m_background;
     static int s_paintThreads;
 };

@@ -220,9 +220,10 @@ void TestCanvasPointer::releaseClearsOnlyTheStrokesBand()
         f.move(1, QPointF(50 + 3 * i, 50 + 3 * i));
     }
 
-    // when it is lifted
+    // when it is lifted (and the worker that paints it into the buffer is done)
     canvas->installEventFilter(&spy);
     f.release(1, QPointF(650, 650));
+    QTRY_VERIFY(!f.canvas.releaseInkPending());
     canvas->removeEventFilter(&spy);
 
     // then the repaint covered the stroke's band, not its whole rectangle,
@@ -270,11 +271,15 @@ void TestCanvasPointer::releasedStrokeShowsWhatAWholeRepaintShows()
         f.move(2, QPointF(350 + 200 * std::sin(a), 300 - 200 * std::cos(a)));
     }
 
-    // when it is lifted
+    // when it is lifted: while a worker paints it into the buffer its live
+    // ink shows it
     canvas->installEventFilter(&spy);
     f.release(2, QPointF(350 + 200 * std::sin(3.0), 300 - 200 * std::cos(3.0)));
-    canvas->removeEventFilter(&spy);
+    QVERIFY(f.canvas.releaseInkPending());
     QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(inked(screen->grabWindow(canvas->winId()).toImage(), 446, 124));
+    QTRY_VERIFY(!f.canvas.releaseInkPending());
+    canvas->removeEventFilter(&spy);
     const QImage shown = screen->grabWindow(canvas->winId()).toImage();
 
     // then the live layer is empty again and the window shows, pixel for

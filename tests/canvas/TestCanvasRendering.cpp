@@ -1,4 +1,5 @@
 #include "app/Clock.h"
+#include "canvas/BackgroundPaint.h"
 #include "canvas/Canvas.h"
 #include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
@@ -51,6 +52,9 @@ private slots:
     void finishedStrokesPaintOverTheirTiles_data();
     void finishedStrokesPaintOverTheirTiles();
     void strokeLeavesTheTilesItMissesAlone();
+    void releasedStrokeKeepsItsInkUntilItsTilesShowIt();
+    void tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt();
+    void undoWhileAStrokeIsPaintedOnAWorker();
     void heldShapeRepaintsItsLayerOnlyWhenLifted();
     void heldAndFadingShapesShowBetweenRestingShapes();
     void itemsKeepTheirOrderAsShapesComeAndGo();
@@ -802,6 +806,103 @@ void TestCanvasRendering::strokeLeavesTheTilesItMissesAlone()
     const QList<QImage> full = tilePictures(layers);
     for (int i = 0; i < fast.size(); ++i)
         QVERIFY2(fast.at(i) == full.at(i), qPrintable(QStringLiteral("tile %1 differs").arg(i)));
+}
+
+namespace {
+
+// A scene with a resting shape under where strokes go, in draw mode with
+// solid ink.
+struct InkScene : Scene
+{
+    std::shared_ptr<ProbeShape> under = add(QColor(200, 0, 0, 160), QRectF(380, 380, 300, 200));
+
+    InkScene()
+    {
+        frame();
+        Canvas *view = &canvas;
+        canvas.setToolMode(0);
+        canvas.setLineWidth(6);
+        canvas.setToolFactory([view]() -> ShapePtr { return std::make_shared<Scribble>(view); });
+    }
+};
+
+bool liveLayerIsEmpty(const Canvas &canvas)
+{
+    QImage empty(canvas.interactionImage().size(), canvas.interactionImage().format());
+    empty.fill(Qt::transparent);
+    return canvas.interactionImage() == empty;
+}
+
+} // namespace
+
+void TestCanvasRendering::releasedStrokeKeepsItsInkUntilItsTilesShowIt()
+{
+    // given a solid stroke just lifted, its tiles painted on a worker
+    InkScene scene;
+    drawStroke(scene.canvas, QPointF(440, 450));
+
+    // then the widget goes on showing its live ink
+    QVERIFY(scene.canvas.releaseInkPending());
+    QVERIFY(scene.canvas.needsWidgetPaint());
+    QVERIFY(!liveLayerIsEmpty(scene.canvas));
+
+    // until the scene has drawn a frame with the tiles that show it
+    const int frames = scene.canvas.renderedFrames();
+    QTRY_VERIFY(!scene.canvas.releaseInkPending());
+    QVERIFY(scene.canvas.renderedFrames() > frames);
+    QVERIFY(!scene.canvas.needsWidgetPaint());
+    QVERIFY(liveLayerIsEmpty(scene.canvas));
+    QVERIFY(tilesAreUpToDate(scene.canvas.restingLayers()));
+    QVERIFY(qAlpha(scene.frame().pixel(450, 452)) > 0);
+}
+
+void TestCanvasRendering::tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt()
+{
+    // given a stroke being painted over its tiles on a worker
+    InkScene scene;
+    drawStroke(scene.canvas, QPointF(440, 450));
+    scene.canvas.syncRestingLayers();
+    RestingLayers *layers = scene.canvas.restingLayers();
+    QVERIFY(layers->backgroundPaint()->isPending());
+
+    // when the shape under it changes colour and its tiles repaint before
+    // the worker's pictures arrive
+    scene.under->setColour(QColor(0, 160, 0));
+    layers->paintDirty();
+    layers->finishBackgroundPaint();
+
+    // then the tiles show the new colour and the stroke, as a whole repaint does
+    QColor shown;
+    for (RestingLayerTile *tile : layers->tiles()) {
+        tile->paintDirty();
+        const QPoint inside(400, 400);
+        if (tile->pageRect().contains(inside))
+            shown = tile->image().pixelColor(inside - tile->pageRect().topLeft());
+    }
+    QCOMPARE(shown, QColor(0, 160, 0));
+    QVERIFY(tilesAreUpToDate(layers));
+}
+
+void TestCanvasRendering::undoWhileAStrokeIsPaintedOnAWorker()
+{
+    // given a stroke being painted over its tiles on a worker
+    InkScene scene;
+    const QList<QImage> before = tilePictures(scene.canvas.restingLayers());
+    drawStroke(scene.canvas, QPointF(440, 450));
+    scene.canvas.syncRestingLayers();
+    QVERIFY(scene.canvas.restingLayers()->backgroundPaint()->isPending());
+
+    // when it is undone at once
+    scene.document.undo();
+
+    // then it leaves the page and the tiles, and its ink the live layer
+    QCOMPARE(scene.page->shapes().size(), 1);
+    QTRY_VERIFY(!scene.canvas.releaseInkPending());
+    scene.frame();
+    QVERIFY(liveLayerIsEmpty(scene.canvas));
+    RestingLayers *layers = scene.canvas.restingLayers();
+    layers->paintDirty();
+    QCOMPARE(tilePictures(layers), before);
 }
 
 void TestCanvasRendering::heldShapeRepaintsItsLayerOnlyWhenLifted()
