@@ -71,6 +71,10 @@ QRect RestingLayers::shapeArea(Shape *shape)
 void RestingLayers::rebuild()
 {
     m_stale = false;
+    // After a stroke, usually nothing or only the stroke on top is new: the
+    // whole page need not be read into new runs.
+    if (rebuildOnTop())
+        return;
     std::vector<std::unique_ptr<Run>> runs;
     if (m_page) {
         int n = 0;
@@ -184,10 +188,74 @@ void RestingLayers::rebuild()
     m_runs = std::move(runs);
     m_runOf = std::move(runOf);
     m_paintedArea = std::move(paintedArea);
+    m_order.clear();
+    m_orderOwnItem.clear();
+    if (m_page) {
+        for (const ShapePtr &shape : m_page->shapes()) {
+            m_order.append(shape.get());
+            m_orderOwnItem.append(shape && m_ownItem(shape.get()));
+        }
+    }
     for (const auto &run : m_runs) {
         for (RestingLayerTile *tile : qAsConst(run->tiles))
             placeTile(tile, *run);
     }
+}
+
+bool RestingLayers::rebuildOnTop()
+{
+    if (!m_page || m_order.isEmpty())
+        return false;
+    const QList<ShapePtr> &shapes = m_page->shapes();
+    const int known = m_order.size();
+    if (shapes.size() < known)
+        return false;
+    // The shapes read last time: the same, in the same order, each still
+    // with or without an item of its own and pinned as its run is. Their
+    // areas are compared as a whole rebuild compares them.
+    QVector<QPair<Run *, Shape *>> moved;
+    for (int i = 0; i < known; ++i) {
+        Shape *shape = shapes.at(i).get();
+        if (!shape || m_order.at(i).data() != shape || m_ownItem(shape) != m_orderOwnItem.at(i))
+            return false;
+        if (m_orderOwnItem.at(i))
+            continue;
+        Run *run = m_runOf.value(shape);
+        if (!run || run->pinned != shape->isPinned())
+            return false;
+        if (shapeArea(shape) != m_paintedArea.value(shape))
+            moved.append({run, shape});
+    }
+    // Shapes added on top rest in the top run when it is the page's top.
+    Run *top = m_runs.empty() ? nullptr : m_runs.back().get();
+    if (shapes.size() > known) {
+        if (!top || m_orderOwnItem.last() || m_runOf.value(m_order.last().data()) != top)
+            return false;
+        for (int i = known; i < shapes.size(); ++i) {
+            Shape *shape = shapes.at(i).get();
+            if (!shape || m_ownItem(shape) || shape->isPinned() != top->pinned || m_runOf.contains(shape))
+                return false;
+        }
+    }
+    for (const auto &entry : qAsConst(moved)) {
+        const QRect before = m_paintedArea.value(entry.second);
+        const QRect area = shapeArea(entry.second);
+        m_paintedArea.insert(entry.second, area);
+        ensureTiles(entry.first, area);
+        invalidateRun(entry.first, area.united(before));
+    }
+    for (int i = known; i < shapes.size(); ++i) {
+        Shape *shape = shapes.at(i).get();
+        const QRect area = shapeArea(shape);
+        top->shapes.append(shape);
+        m_runOf.insert(shape, top);
+        m_paintedArea.insert(shape, area);
+        m_order.append(shape);
+        m_orderOwnItem.append(false);
+        ensureTiles(top, area);
+        paintOverRun(top, shape, area);
+    }
+    return true;
 }
 
 void RestingLayers::setViewport(const QRect &pageArea)
@@ -424,6 +492,12 @@ bool RestingLayers::replaceTop(Shape *top, Shape *container, Shape *added, const
         || m_ownItem(top))
         return false;
     run->shapes.last() = container;
+    for (int i = m_order.size() - 1; i >= 0; --i) {
+        if (m_order.at(i).data() == top) {
+            m_order[i] = container;
+            break;
+        }
+    }
     m_runOf.remove(top);
     m_paintedArea.remove(top);
     m_runOf.insert(container, run);

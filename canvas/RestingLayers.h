@@ -143,6 +143,10 @@ private:
     void paintOverOnWorker(const QList<RestingLayerTile *> &targets, const QPicture &recording,
                            const QRect &united, const QRect &pageArea, bool fill);
     Run *runTopped(Shape *top, const QRect &topBefore) const;
+    /// rebuild() for a page whose list is the one the last rebuild read,
+    /// maybe with resting shapes added on top of the top run: false, and
+    /// nothing done, otherwise.
+    bool rebuildOnTop();
     void dropTiles(Run *run);
     void placeTile(RestingLayerTile *tile, const Run &run);
     void ensureTiles(Run *run, const QRect &area);
@@ -153,6 +157,10 @@ private:
     QHash<Shape *, Run *> m_runOf;
     /// Where each resting shape was painted last (its outer rectangle then).
     QHash<Shape *, QRect> m_paintedArea;
+    /// The page's list as the runs hold it, and which of its shapes showed
+    /// an item of their own then.
+    QVector<QPointer<Shape>> m_order;
+    QVector<bool> m_orderOwnItem;
     QRect m_viewport;
     QQuickItem *m_root = nullptr;
     bool m_stale = true;

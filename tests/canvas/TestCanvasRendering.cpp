@@ -53,6 +53,8 @@ private slots:
     void finishedStrokesPaintOverTheirTiles();
     void strokeLeavesTheTilesItMissesAlone();
     void releasedStrokeKeepsItsInkUntilItsTilesShowIt();
+    void layersFollowEveryChangeOfThePage_data();
+    void layersFollowEveryChangeOfThePage();
     void tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt();
     void undoWhileAStrokeIsPaintedOnAWorker();
     void heldShapeRepaintsItsLayerOnlyWhenLifted();
@@ -854,6 +856,72 @@ void TestCanvasRendering::releasedStrokeKeepsItsInkUntilItsTilesShowIt()
     QVERIFY(liveLayerIsEmpty(scene.canvas));
     QVERIFY(tilesAreUpToDate(scene.canvas.restingLayers()));
     QVERIFY(qAlpha(scene.frame().pixel(450, 452)) > 0);
+}
+
+void TestCanvasRendering::layersFollowEveryChangeOfThePage_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a shape on top") << "top";
+    QTest::newRow("two shapes on top") << "two on top";
+    QTest::newRow("a pinned shape on top") << "pinned on top";
+    QTest::newRow("a shape below the top") << "below";
+    QTest::newRow("a shape removed") << "remove";
+    QTest::newRow("two shapes swapped") << "swap";
+    QTest::newRow("a shape moved") << "move";
+    QTest::newRow("a shape pinned") << "pin";
+    QTest::newRow("nothing") << "nothing";
+}
+
+void TestCanvasRendering::layersFollowEveryChangeOfThePage()
+{
+    // given a page of four resting shapes shown through its layers
+    QFETCH(QString, change);
+    Scene scene;
+    QList<std::shared_ptr<ProbeShape>> shapes;
+    for (int i = 0; i < 4; ++i)
+        shapes << scene.add(QColor(40 * i, 200 - 40 * i, 100, 180), QRectF(100 + 90 * i, 120 + 60 * i, 200, 150));
+    scene.frame();
+    RestingLayers *layers = scene.canvas.restingLayers();
+
+    // when the page changes
+    const auto probe = [&scene](int i) {
+        return std::make_shared<ProbeShape>(QColor(0, 0, 255 - 30 * i, 200), QRectF(300 + 40 * i, 200, 120, 90),
+                                            &scene.canvas);
+    };
+    if (change == "top") {
+        scene.page->addShape(probe(0));
+    } else if (change == "two on top") {
+        scene.page->addShape(probe(0));
+        scene.page->addShape(probe(1));
+    } else if (change == "pinned on top") {
+        auto pinned = probe(0);
+        pinned->setPinned(true);
+        scene.page->addShape(pinned);
+    } else if (change == "below") {
+        scene.page->insertShape(1, probe(0));
+    } else if (change == "remove") {
+        scene.page->removeShape(shapes.at(2));
+    } else if (change == "swap") {
+        scene.page->moveShape(1, 2);
+    } else if (change == "move") {
+        shapes.at(1)->moveBy(30, 40);
+    } else if (change == "pin") {
+        shapes.at(3)->setPinned(true);
+    }
+    layers->rebuild();
+    layers->paintDirty();
+
+    // then its layers hold the runs that layers built afresh hold, and
+    // show what painting them again shows
+    RestingLayers fresh(scene.page.get(), [&scene](Shape *shape) { return scene.canvas.showsOwnItem(shape); });
+    fresh.setViewport(QRect(0, 0, 1000, 800));
+    fresh.rebuild();
+    QCOMPARE(layers->runCount(), fresh.runCount());
+    for (int run = 0; run < fresh.runCount(); ++run) {
+        QCOMPARE(layers->runShapes(run), fresh.runShapes(run));
+        QCOMPARE(layers->runZ(run), fresh.runZ(run));
+    }
+    QVERIFY(tilesAreUpToDate(layers));
 }
 
 void TestCanvasRendering::tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt()
