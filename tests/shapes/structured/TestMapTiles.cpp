@@ -114,8 +114,9 @@ void TestMapTiles::showsServedTilesAndFindsTheKnownAddress()
     const QPoint head = (QPointF(200, 250) + place + QPointF(13.5, -20)).toPoint();
     QTRY_VERIFY_WITH_TIMEOUT(near(scene.quick.grabFramebuffer().pixelColor(head), QColor(0xD7, 0x26, 0x3D), 40), 5000);
 
-    // The map's own picture shows the tiles too.
-    QVERIFY(near(map->grabImage().pixelColor(100, 100), tileColour));
+    // The map's own picture shows the tiles too (those of the new zoom
+    // level load while it settles).
+    QTRY_VERIFY_WITH_TIMEOUT(near(map->grabImage().pixelColor(100, 100), tileColour), 5000);
 
     // Nothing but the loopback server was asked, and it served tiles and the search.
     QFile log(m_log);
