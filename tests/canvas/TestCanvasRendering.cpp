@@ -53,6 +53,7 @@ private slots:
     void finishedStrokesPaintOverTheirTiles();
     void strokeLeavesTheTilesItMissesAlone();
     void releasedStrokeKeepsItsInkUntilItsTilesShowIt();
+    void pressBeforeTheFrameKeepsItsOwnInk();
     void layersFollowEveryChangeOfThePage_data();
     void layersFollowEveryChangeOfThePage();
     void tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt();
@@ -856,6 +857,35 @@ void TestCanvasRendering::releasedStrokeKeepsItsInkUntilItsTilesShowIt()
     QVERIFY(liveLayerIsEmpty(scene.canvas));
     QVERIFY(tilesAreUpToDate(scene.canvas.restingLayers()));
     QVERIFY(qAlpha(scene.frame().pixel(450, 452)) > 0);
+}
+
+void TestCanvasRendering::pressBeforeTheFrameKeepsItsOwnInk()
+{
+    // given a pencil stroke (drawn in the scene's overlay) just lifted, the
+    // overlay's clear waiting for the scene's next frame
+    InkScene scene;
+    scene.canvas.setLineStyle(3);
+    drawStroke(scene.canvas, QPointF(440, 450));
+    scene.canvas.finishBackgroundPaint();
+    QVERIFY(scene.canvas.clearAfterFrame() != 0);
+
+    // when the next stroke begins before that frame, and the frame comes
+    auto send = [&scene](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, scene.canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        scene.canvas.deliverEvent(&e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(200, 200));
+    for (int i = 1; i <= 10; ++i)
+        send(QEvent::MouseMove, QPointF(200 + 10 * i, 200));
+    scene.frame();
+    scene.frame();
+
+    // then the overlay still shows the new stroke's ink, and no longer the
+    // lifted one's
+    const QImage overlay = scene.canvas.overlay()->pixmap().toImage();
+    QVERIFY(qAlpha(overlay.pixel(250, 200)) > 0);
+    QCOMPARE(qAlpha(overlay.pixel(450, 452)), 0);
 }
 
 void TestCanvasRendering::layersFollowEveryChangeOfThePage_data()
