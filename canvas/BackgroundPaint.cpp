@@ -33,22 +33,18 @@ bool BackgroundPaint::mayRecord(Shape *shape)
             || (qstrcmp(shape->metaObject()->className(), "Scribble") == 0 && shape->property("lineStyle").toInt() == 0));
 }
 
-namespace {
-
-void setUp(QPainter *painter)
+void BackgroundPaint::setUpPainter(QPainter *painter)
 {
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);
     painter->setBrush(Qt::black);
 }
 
-} // namespace
-
 QPicture BackgroundPaint::record(const std::function<void(QPainter *)> &paint)
 {
     QPicture picture;
     QPainter painter(&picture);
-    setUp(&painter);
+    setUpPainter(&painter);
     paint(&painter);
     painter.end();
     return picture;

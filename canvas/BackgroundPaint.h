@@ -38,6 +38,8 @@ public:
     /// as the canvas's layers set theirs up: antialiasing and smooth
     /// pictures, no pen, a black brush.
     static QPicture record(const std::function<void(QPainter *)> &paint);
+    /// That set-up: antialiasing and smooth pictures, no pen, a black brush.
+    static void setUpPainter(QPainter *painter);
     /// Plays a recording into a painter set up the same way.
     static void play(const QPicture &picture, QPainter *painter);
 

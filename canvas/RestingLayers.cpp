@@ -382,9 +382,7 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
         QPainter painter(&picture);
         painter.translate(-united.topLeft());
         painter.setClipRect(united);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
+        BackgroundPaint::setUpPainter(&painter);
         paint(&painter, united);
     }
     for (RestingLayerTile *tile : qAsConst(targets))
@@ -429,9 +427,7 @@ void RestingLayers::paintOverOnWorker(const QList<RestingLayerTile *> &targets, 
             QPainter painter(&picture);
             painter.translate(-united.topLeft());
             painter.setClipRect(united);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
+            BackgroundPaint::setUpPainter(&painter);
             BackgroundPaint::play(recording, &painter);
         }
         // A tile the shape leaves unchanged keeps its picture (the scene
@@ -597,9 +593,7 @@ void RestingLayers::paintArea(Run *run, QImage *picture, const QRect &area)
 {
     QPainter painter(picture);
     painter.translate(-area.topLeft());
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
+    BackgroundPaint::setUpPainter(&painter);
     paintRun(run, &painter, area);
 }
 

@@ -109,13 +109,16 @@ struct Scene
 
 // Draws a solid stroke with the mouse along a short zigzag from `from`,
 // each of its 12 steps moved on by `drift`.
+void sendMouse(Canvas &canvas, QEvent::Type type, QPointF pos)
+{
+    QMouseEvent e(type, pos, pos, canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    canvas.deliverEvent(&e);
+}
+
 void drawStroke(Canvas &canvas, QPointF from, QPointF drift = QPointF())
 {
-    auto send = [&canvas](QEvent::Type type, QPointF pos) {
-        QMouseEvent e(type, pos, pos, canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        canvas.deliverEvent(&e);
-    };
+    const auto send = [&canvas](QEvent::Type type, QPointF pos) { sendMouse(canvas, type, pos); };
     send(QEvent::MouseButtonPress, from);
     QPointF p = from;
     for (int i = 1; i <= 12; ++i) {
@@ -870,14 +873,9 @@ void TestCanvasRendering::pressBeforeTheFrameKeepsItsOwnInk()
     QVERIFY(scene.canvas.clearAfterFrame() != 0);
 
     // when the next stroke begins before that frame, and the frame comes
-    auto send = [&scene](QEvent::Type type, QPointF pos) {
-        QMouseEvent e(type, pos, pos, scene.canvas.mapToGlobal(pos.toPoint()), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        scene.canvas.deliverEvent(&e);
-    };
-    send(QEvent::MouseButtonPress, QPointF(200, 200));
+    sendMouse(scene.canvas, QEvent::MouseButtonPress, QPointF(200, 200));
     for (int i = 1; i <= 10; ++i)
-        send(QEvent::MouseMove, QPointF(200 + 10 * i, 200));
+        sendMouse(scene.canvas, QEvent::MouseMove, QPointF(200 + 10 * i, 200));
     scene.frame();
     scene.frame();
 
