@@ -256,13 +256,11 @@ void MainWindow::readLessonFile(const QString &path, bool *ok)
             LessonImporter importer(lesson, m_canvas, currentScreenSize());
             *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;
             error = importer.errorString();
-        } else if (path.endsWith(QLatin1String(".iwb"))) {
-            SvgImporter importer(lesson);
-            *ok = importer.importIwb(path);
-            error = importer.errorString();
-        } else if (path.endsWith(QLatin1String(".notebook"))) {
-            SvgImporter importer(lesson);
-            *ok = importer.importNotebook(path);
+        } else if (path.endsWith(QLatin1String(".iwb")) || path.endsWith(QLatin1String(".notebook"))) {
+            // The content is fitted into the board the pages are shown on.
+            const QSize board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : currentScreenSize();
+            SvgImporter importer(lesson, m_canvas, board);
+            *ok = path.endsWith(QLatin1String(".iwb")) ? importer.importIwb(path) : importer.importNotebook(path);
             error = importer.errorString();
         } else {
             error = tr("Files of this kind are not lessons.");
@@ -270,6 +268,10 @@ void MainWindow::readLessonFile(const QString &path, bool *ok)
     } catch (const std::exception &e) {
         *ok = false;
         error = QString::fromLocal8Bit(e.what());
+    } catch (const QString &message) {
+        // The package importers throw their message when a package is broken.
+        *ok = false;
+        error = message;
     } catch (...) {
         *ok = false;
     }
