@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -39,8 +40,18 @@ namespace {
 // Caps on what one entry of a package may expand to before it is read.
 constexpr qint64 kMaxXmlEntryBytes = 64LL * 1024 * 1024;
 constexpr qint64 kMaxPictureEntryBytes = 256LL * 1024 * 1024;
+// All entries one import reads together.
+constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
 // The bundled minizip cannot take longer entry names.
 constexpr int kMaxEntryNameLength = 65535;
+// Groups nested deeper than this are dropped with their content rather than
+// walked (each level is one frame of the walk's recursion).
+constexpr int kMaxNesting = 200;
+
+bool usableSize(double w, double h)
+{
+    return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
+}
 
 QString attribute(const QDomElement &element, const QString &name)
 {
@@ -117,10 +128,11 @@ bool SvgImporter::openPackage(const QString &path)
     // Content without any size information is placed 1:1.
     m_viewBox = QRectF(QPointF(0, 0), QSizeF(m_boardSize));
     m_pages.clear();
+    m_bytesRead = 0;
     return m_zip->open(QuaZip::mdUnzip);
 }
 
-bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit) const
+bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit)
 {
     data->clear();
     if (!m_zip || name.isEmpty() || name.size() > kMaxEntryNameLength)
@@ -128,7 +140,8 @@ bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit)
     if (!m_zip->setCurrentFile(name, QuaZip::csInsensitive))
         return false;
     QuaZipFileInfo64 info;
-    if (!m_zip->getCurrentFileInfo(&info) || info.uncompressedSize > quint64(limit))
+    if (!m_zip->getCurrentFileInfo(&info) || info.uncompressedSize > quint64(limit)
+        || info.uncompressedSize > quint64(kMaxPackageBytes - m_bytesRead))
         return false;
     QuaZipFile file(m_zip);
     if (!file.open(QIODevice::ReadOnly))
@@ -141,6 +154,7 @@ bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit)
         data->clear();
         return false;
     }
+    m_bytesRead += data->size();
     return true;
 }
 
@@ -269,7 +283,7 @@ void SvgImporter::readViewBox(const QDomElement &element)
     if (value.isEmpty()) {
         const QString w = attribute(element, QStringLiteral("width"));
         const QString h = attribute(element, QStringLiteral("height"));
-        if (!w.isEmpty() && !h.isEmpty())
+        if (!w.isEmpty() && !h.isEmpty() && usableSize(svgLength(w), svgLength(h)))
             m_viewBox = QRectF(0, 0, svgLength(w), svgLength(h));
         return;
     }
@@ -281,13 +295,19 @@ void SvgImporter::readViewBox(const QDomElement &element)
     // Fewer than four numbers: the viewBox stays as it was.
     if (parts.size() < 4)
         return;
-    m_viewBox = QRectF(svgLength(parts.at(0).trimmed()), svgLength(parts.at(1).trimmed()),
-                       svgLength(parts.at(2).trimmed()), svgLength(parts.at(3).trimmed()));
+    const QRectF box(svgLength(parts.at(0).trimmed()), svgLength(parts.at(1).trimmed()),
+                     svgLength(parts.at(2).trimmed()), svgLength(parts.at(3).trimmed()));
+    // An empty area cannot be fitted into the board: the one before stays.
+    if (usableSize(box.width(), box.height()))
+        m_viewBox = box;
 }
 
 double SvgImporter::viewScale() const
 {
-    return std::max(m_viewBox.width() / m_boardSize.width(), m_viewBox.height() / m_boardSize.height());
+    const double scale
+        = std::max(m_viewBox.width() / m_boardSize.width(), m_viewBox.height() / m_boardSize.height());
+    // Without a board or a viewBox to fit, user units are board pixels.
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
 QPointF SvgImporter::mapPoint(double x, double y) const
@@ -344,6 +364,11 @@ bool SvgImporter::nameMatches(const QString &lowerTag, const QString &name)
 QVector<ShapePtr> SvgImporter::convertChildren(const QDomNode &parent)
 {
     QVector<ShapePtr> result;
+    if (m_nesting >= kMaxNesting) {
+        qWarning() << "SVG content nested too deeply, skipped";
+        return result;
+    }
+    const QScopedValueRollback<int> nesting(m_nesting, m_nesting + 1);
     for (QDomElement element = parent.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
         const QString tag = element.tagName().toLower();
         const QString transform = attribute(element, QStringLiteral("transform"));
@@ -570,6 +595,9 @@ QList<SvgImporter::TextParagraph> SvgImporter::collectTextParagraphs(const QDomE
 
 void SvgImporter::collectTextRuns(const QDomNode &node, QList<TextParagraph> &paragraphs)
 {
+    if (m_nesting >= kMaxNesting)
+        return;
+    const QScopedValueRollback<int> nesting(m_nesting, m_nesting + 1);
     double size = m_textStyles.top().fontSize;
     for (QDomElement run = node.firstChildElement(); !run.isNull(); run = run.nextSiblingElement()) {
         if (!tagMatches(run, QStringLiteral("tspan")))

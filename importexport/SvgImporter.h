@@ -134,7 +134,7 @@ private:
 
     /// Reads the entry `name` (case ignored) of the open package into `data`;
     /// false when it is missing, larger than `limit`, or broken.
-    bool readEntry(const QString &name, QByteArray *data, qint64 limit) const;
+    bool readEntry(const QString &name, QByteArray *data, qint64 limit);
     /// Sets the message and throws it.
     [[noreturn]] void fail(const QString &message);
     /// Opens the package and sets up the board mapping; false when the file
@@ -152,5 +152,9 @@ private:
     double m_dpi = 96;
     /// The pages read so far; they replace the document's when all is read.
     QVector<std::shared_ptr<Page>> m_pages;
+    /// Bytes of the package's entries read by this import.
+    qint64 m_bytesRead = 0;
+    /// Levels of convertChildren running.
+    int m_nesting = 0;
     QString m_error;
 };

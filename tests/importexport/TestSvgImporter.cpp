@@ -11,6 +11,8 @@
 #include "shapes/ink/Scribble.h"
 #include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
+#include "shapes/media/Video.h"
+#include "shapes/media/YouTubeDownloader.h"
 
 #include <QBuffer>
 #include <QDomDocument>
@@ -120,6 +122,12 @@ private slots:
             << QSize(1000, 1000) << "width=\"500\"" << QRectF(0, 0, 1000, 1000) << 1.0 << QPointF(5, 5) << QPointF(5, 5);
         QTest::newRow("mixed-case viewBox is not read")
             << QSize(1000, 1000) << "viewBox=\"0 0 10 10\"" << QRectF(0, 0, 1000, 1000) << 1.0 << QPointF(5, 5)
+            << QPointF(5, 5);
+        QTest::newRow("empty viewbox: unchanged")
+            << QSize(1000, 1000) << "viewbox=\"0 0 0 10\"" << QRectF(0, 0, 1000, 1000) << 1.0 << QPointF(5, 5)
+            << QPointF(5, 5);
+        QTest::newRow("zero height: unchanged")
+            << QSize(1000, 1000) << "width=\"10\" height=\"0\"" << QRectF(0, 0, 1000, 1000) << 1.0 << QPointF(5, 5)
             << QPointF(5, 5);
         QTest::newRow("three numbers: unchanged")
             << QSize(1000, 1000) << "viewbox=\"0 0 10\"" << QRectF(0, 0, 1000, 1000) << 1.0 << QPointF(5, 5)
@@ -323,6 +331,63 @@ private slots:
         QVERIFY(full && !full->fillPattern());
         QVERIFY(full->isPinned());
         QVERIFY(!shapes.at(6)->isPinned());
+    }
+
+    void videoWidgets()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lesson.iwb"));
+        const QByteArray player = "<m><property name=\"other\">www.youtube.com/embed/no\\</property>"
+                                  "<property name=\"widget:player\">&lt;iframe src=\\\"http://www.youtube.com/embed/"
+                                  "abc123\\\" /&gt;</property>"
+                                  "<property name=\"widget:player\">www.youtube.com/embed/late\\</property></m>";
+        const QByteArray plain = "<m><property name=\"widget:player\">http://example.org/</property>"
+                                 "<property name=\"widget:player\">www.youtube.com/embed/late\\</property></m>";
+        const QByteArray content
+            = "<iwb xmlns:xlink=\"x\"><svg viewbox=\"0 0 2048 1536\"><g>"
+              "<g xlink:href=\"html/a\" xml:id=\"w1\" x=\"100\" y=\"100\" width=\"640\" height=\"480\"/>"
+              "<g xlink:href=\"html/b\" xml:id=\"w2\"/>"
+              "<g xlink:href=\"html/c\" xml:id=\"missing\"/>"
+              "<g xlink:href=\"Html/d\" xml:id=\"w1\"/>"
+              "</g></svg></iwb>";
+        QVERIFY(writeZip(path, {{QStringLiteral("content.xml"), content},
+                                {QStringLiteral("AnnotationMetadata/w1.xml"), player},
+                                {QStringLiteral("annotationmetadata/w2.xml"), plain}}));
+        // No downloader here: the video reports the missing tool at once.
+        YouTubeDownloader::instance()->setToolPath(dir.filePath(QStringLiteral("no-such-tool")));
+        Document document;
+        SvgImporter importer(&document, &m_board, m_boardSize);
+        QVERIFY(importer.importIwb(path));
+        QCOMPARE(document.pageCount(), 1);
+        const QList<ShapePtr> shapes = document.pages().at(0)->shapes();
+        // The video, and an empty group for the widget link that is not "html/".
+        QCOMPARE(shapes.size(), 2);
+        auto video = std::dynamic_pointer_cast<Video>(shapes.at(0));
+        QVERIFY(video);
+        QCOMPARE(video->importedVideoId(), QStringLiteral("abc123"));
+        QCOMPARE(video->center(), QPointF(210, 170));
+        QCOMPARE(video->frameSize(), QSizeF(320, 240));
+        QCOMPARE(shapes.at(1)->typeName(), QStringLiteral("container"));
+        YouTubeDownloader::instance()->setToolPath(QString());
+    }
+
+    void deepNestingIsCut()
+    {
+        Document document;
+        SvgImporter importer(&document, &m_board, m_boardSize);
+        QString body = QStringLiteral("<rect/>");
+        for (int i = 0; i < 500; ++i)
+            body = QStringLiteral("<g>%1</g>").arg(body);
+        const QVector<ShapePtr> shapes = convert(importer, page(body));
+        QCOMPARE(shapes.size(), 1);
+        int depth = 0;
+        ShapePtr shape = shapes.first();
+        while (auto group = std::dynamic_pointer_cast<Container>(shape)) {
+            ++depth;
+            shape = group->children().value(0);
+        }
+        QVERIFY(!shape);
+        QVERIFY(depth < 500);
     }
 
     // --- text ---------------------------------------------------------------
