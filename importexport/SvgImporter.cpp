@@ -437,9 +437,11 @@ QVector<ShapePtr> SvgImporter::convertChildren(const QDomNode &parent)
             shape->setLink(shortcut);
         if (!id.isEmpty())
             shape->setId(id);
-        if (container && group && attribute(element, QStringLiteral("class")) == QLatin1String("foreground")) {
+        if (container && !container->clipsChildren() && group
+            && attribute(element, QStringLiteral("class")) == QLatin1String("foreground")) {
             // A foreground group is no shape of its own: its children stand
-            // on the page in its place and take its link.
+            // on the page in its place and take its link. A video widget
+            // marked so stays a video.
             result.removeLast();
             for (const ShapePtr &child : container->children()) {
                 if (child->link().isEmpty())

@@ -346,6 +346,7 @@ private slots:
         const QByteArray content
             = "<iwb xmlns:xlink=\"x\"><svg viewbox=\"0 0 2048 1536\"><g>"
               "<g xlink:href=\"html/a\" xml:id=\"w1\" x=\"100\" y=\"100\" width=\"640\" height=\"480\"/>"
+              "<g xlink:href=\"html/a\" xml:id=\"w1\" class=\"foreground\"/>"
               "<g xlink:href=\"html/b\" xml:id=\"w2\"/>"
               "<g xlink:href=\"html/c\" xml:id=\"missing\"/>"
               "<g xlink:href=\"Html/d\" xml:id=\"w1\"/>"
@@ -360,14 +361,16 @@ private slots:
         QVERIFY(importer.importIwb(path));
         QCOMPARE(document.pageCount(), 1);
         const QList<ShapePtr> shapes = document.pages().at(0)->shapes();
-        // The video, and an empty group for the widget link that is not "html/".
-        QCOMPARE(shapes.size(), 2);
+        // The video, the video of the foreground widget, and an empty group
+        // for the widget link that is not "html/".
+        QCOMPARE(shapes.size(), 3);
         auto video = std::dynamic_pointer_cast<Video>(shapes.at(0));
         QVERIFY(video);
         QCOMPARE(video->importedVideoId(), QStringLiteral("abc123"));
         QCOMPARE(video->center(), QPointF(210, 170));
         QCOMPARE(video->frameSize(), QSizeF(320, 240));
-        QCOMPARE(shapes.at(1)->typeName(), QStringLiteral("container"));
+        QVERIFY(std::dynamic_pointer_cast<Video>(shapes.at(1)));
+        QCOMPARE(shapes.at(2)->typeName(), QStringLiteral("container"));
         YouTubeDownloader::instance()->setToolPath(QString());
     }
 
