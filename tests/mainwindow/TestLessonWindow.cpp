@@ -15,6 +15,27 @@
 
 #include <qpa/qwindowsysteminterface.h>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+
+/// A zip holding one entry.
+bool writePackage(const QString &path, const QString &entry, const QByteArray &bytes)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry)) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+} // namespace
+
 class TestLessonWindow : public QObject
 {
     Q_OBJECT
@@ -62,14 +83,17 @@ QString TestLessonWindow::writeLesson(const QString &name, QSize board)
 void TestLessonWindow::loadLesson_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("content"); // "lesson" for a real lesson
+    QTest::addColumn<QByteArray>("content"); // "lesson" for a real lesson, "content.xml:..." for an IWB package
     QTest::addColumn<bool>("opens");
 
     QTest::newRow("lesson") << "good.klp" << QByteArray("lesson") << true;
     QTest::newRow("upper-case ending") << "GOOD.KLP" << QByteArray("lesson") << false;
     QTest::newRow("unknown ending") << "good.lesson" << QByteArray("lesson") << false;
     QTest::newRow("damaged package") << "broken.klp" << QByteArray("PK\x03\x04 not really") << false;
-    QTest::newRow("importer throws") << "board.iwb" << QByteArray("not a package") << false;
+    QTest::newRow("IWB not a package") << "board.iwb" << QByteArray("not a package") << false;
+    QTest::newRow("IWB package") << "board.iwb"
+                                 << QByteArray("content.xml:<iwb><svg><page><rect/></page><page/></svg></iwb>") << true;
+    QTest::newRow("IWB package that throws") << "board.iwb" << QByteArray("content.xml:<iwb><svg>") << false;
     QTest::newRow("missing file") << "none.klp" << QByteArray() << false;
 }
 
@@ -80,7 +104,9 @@ void TestLessonWindow::loadLesson()
     QFETCH(bool, opens);
     Answers answers;
     QString path = m_dir.filePath(file);
-    if (content == "lesson") {
+    if (content.startsWith("content.xml:")) {
+        QVERIFY(writePackage(path, QStringLiteral("content.xml"), content.mid(12)));
+    } else if (content == "lesson") {
         const QString written = writeLesson(QStringLiteral("source.klp"));
         QFile::remove(path);
         QVERIFY(QFile::copy(written, path));
