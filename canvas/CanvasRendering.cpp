@@ -331,7 +331,6 @@ void Canvas::renderShape(ShapePtr shape)
                 m_bufferPaint = new BackgroundPaint(this);
                 connect(m_bufferPaint, &BackgroundPaint::applied, this, &Canvas::backgroundPaintApplied);
             }
-            m_bufferPaint->finish();
             QImage *buffer = &m_shapeBuffer;
             const QPoint offset = m_viewOffset;
             const double scale = m_viewScale;
