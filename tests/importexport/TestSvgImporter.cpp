@@ -608,6 +608,11 @@ private slots:
                                             << "imsmanifest.xml";
         QTest::newRow("broken content.xml") << "a.iwb" << Entries{{"content.xml", "<iwb><svg>"}} << true
                                             << "not an IWB file";
+        QByteArray bomb = "<!DOCTYPE iwb [<!ENTITY a0 \"aaaaaaaaaa\">";
+        for (int i = 1; i < 10; ++i)
+            bomb += QStringLiteral("<!ENTITY a%1 \"%2\">").arg(i).arg(QStringLiteral("&a%1;").arg(i - 1).repeated(10)).toUtf8();
+        bomb += "]><iwb><svg><page><text><tspan>&a9;</tspan></text></page></svg></iwb>";
+        QTest::newRow("entity expansion") << "a.iwb" << Entries{{"content.xml", bomb}} << true << "not an IWB file";
         QTest::newRow("root not iwb") << "a.iwb" << Entries{{"content.xml", "<svg/>"}} << true << "not an IWB file";
         QTest::newRow("broken manifest") << "a.notebook" << Entries{{"imsmanifest.xml", "<m"}} << true
                                          << "not a Notebook file";
