@@ -123,7 +123,7 @@ void SvgImporter::fail(const QString &message)
     throw message;
 }
 
-bool SvgImporter::openPackage(const QString &path)
+bool SvgImporter::openPackage()
 {
     // Content without any size information is placed 1:1.
     m_viewBox = QRectF(QPointF(0, 0), QSizeF(m_boardSize));
@@ -163,7 +163,7 @@ bool SvgImporter::importIwb(const QString &path)
     QuaZip zip(path);
     m_zip = &zip;
     const auto reset = qScopeGuard([this] { m_zip = nullptr; });
-    if (!openPackage(path)) {
+    if (!openPackage()) {
         m_error = tr("The file is not a zip archive.");
         return false;
     }
@@ -220,7 +220,7 @@ bool SvgImporter::importNotebook(const QString &path)
     QuaZip zip(path);
     m_zip = &zip;
     const auto reset = qScopeGuard([this] { m_zip = nullptr; });
-    if (!openPackage(path)) {
+    if (!openPackage()) {
         m_error = tr("The file is not a zip archive.");
         return false;
     }

@@ -139,7 +139,7 @@ private:
     [[noreturn]] void fail(const QString &message);
     /// Opens the package and sets up the board mapping; false when the file
     /// is not a zip archive.
-    bool openPackage(const QString &path);
+    bool openPackage();
 
     Document *m_document;
     QObject *m_board;
