@@ -1,0 +1,299 @@
+// Legacy lessons into this program: the content kinds and the shapes they
+// become, a legacy package read end to end, the errors that leave the
+// document as it was, and the batch import of the whole legacy database.
+
+#include "LegacyFixture.h"
+
+#include "document/Document.h"
+#include "document/LegacyContentItem.h"
+#include "document/Page.h"
+#include "importexport/LessonImporter.h"
+#include "online/WebPageSummary.h"
+#include "shapes/ink/Scribble.h"
+#include "shapes/ink/Text.h"
+#include "shapes/media/Image.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+constexpr QSize kBoard(1920, 1080);
+
+/// The statements of one lesson (id 7) with two sheets, and a second lesson
+/// (id 8, later in Order) that a package import must not read.
+QStringList packageLesson()
+{
+    QStringList s = legacy::schema();
+    s << QStringLiteral("INSERT INTO Lesson VALUES (8, 1, 'u8', 'Second', 2)")
+      << QStringLiteral("INSERT INTO Lesson VALUES (7, 1, 'u7', 'First', 1)")
+      // Sheets in Order: 21 (picture background), then 20 (colour background).
+      << QStringLiteral("INSERT INTO Sheet VALUES (20, 7, 'Color=RGBA(255,0,0,128)', 2)")
+      << QStringLiteral("INSERT INTO Sheet VALUES (21, 7, 'Image=%1', 1)").arg(legacy::base64("bg.png"))
+      << QStringLiteral("INSERT INTO Sheet VALUES (30, 8, 'Color=RGBA(0,0,255,255)', 1)")
+      << legacy::content(1, 21, QStringLiteral("IMAGE"),
+                         QStringLiteral("Position=(0.5,0.5);Size=(2,2);Rotation=90"), QString(),
+                         QStringLiteral("Filepath=*pic.png"), QString(), 1)
+      << legacy::content(2, 21, QStringLiteral("TEXT"), QStringLiteral("Position=(0.25,0.25);Size=(2,1)"),
+                         QStringLiteral("FillColor=RGBA(255,0,0,128);FontName=%1").arg(legacy::base64("DejaVu Sans")),
+                         QStringLiteral("Text=%1").arg(legacy::base64("Hallo")), QString(), 2)
+      << legacy::content(3, 21, QStringLiteral("text"), QString(), QString(), QString(), QString(), 3)
+      << legacy::content(4, 21, QStringLiteral("WEBSITE"), QStringLiteral("Position=(0.1,0.9)"), QString(),
+                         QStringLiteral("Filepath=%1").arg(legacy::base64("thumb.png")),
+                         QStringLiteral("Title=Kelp;Description=Sea plants;Link=kelpa://whiteboard/page/3"), 4)
+      << legacy::content(5, 20, QStringLiteral("SHAPE"), QStringLiteral("Position=(0.5,0.5)"),
+                         QStringLiteral("LineWidth=4"), QStringLiteral("Vertices=[(10,10),(110,10),(110,60)]"),
+                         QString(), 1)
+      << legacy::content(6, 20, QStringLiteral("IMAGE"), QStringLiteral("Position=(0.5,0.5)"), QString(),
+                         QStringLiteral("Filepath=*missing.png"), QString(), 2)
+      << legacy::content(7, 30, QStringLiteral("SHAPE"), QString(), QString(),
+                         QStringLiteral("Vertices=[(0,0),(5,5)]"), QString(), 1);
+    return s;
+}
+
+/// A package at `path` whose "lesson.s3db" is the database of `statements`
+/// (or `rawDatabase` when given) with the lesson's files.
+QString writePackage(const QString &path, const QStringList &statements, const QByteArray &rawDatabase = {})
+{
+    QByteArray database = rawDatabase;
+    if (database.isEmpty()) {
+        const QString databasePath = path + QStringLiteral(".s3db");
+        const QString error = legacy::writeDatabase(databasePath, statements);
+        if (!error.isEmpty())
+            return error;
+        database = legacy::readAll(databasePath);
+    }
+    const bool ok = legacy::writeZip(path, {{QStringLiteral("lesson.s3db"), database},
+                                            // A second database name is not read when the first is there.
+                                            {QStringLiteral("lessons.main.s3db"), QByteArray("not read")},
+                                            {QStringLiteral("files/pic.png"), legacy::png(QSize(40, 20), Qt::green)},
+                                            {QStringLiteral("files/bg.png"), legacy::png(QSize(16, 9), Qt::blue)},
+                                            {QStringLiteral("files/thumb.png"), legacy::png(QSize(8, 8), Qt::red)}});
+    return ok ? QString() : QStringLiteral("zip not written");
+}
+
+double firstCharacterPointSize(Text &text)
+{
+    QTextCursor cursor(text.document());
+    cursor.setPosition(1);
+    return cursor.charFormat().font().pointSizeF();
+}
+
+} // namespace
+
+class TestLegacyImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void contentKindsBecomeShapes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("picture") << "IMAGE" << "Image";
+        QTest::newRow("drawing") << "DRAWING" << "Image";
+        QTest::newRow("pdf") << "PDF" << "PdfDocument";
+        QTest::newRow("word") << "MSWORD" << "PdfDocument";
+        QTest::newRow("powerpoint") << "POWERPOINT" << "PdfDocument";
+        QTest::newRow("excel") << "EXCEL" << "PdfDocument";
+        QTest::newRow("figure") << "SHAPE" << "Scribble";
+        QTest::newRow("text") << "TEXT" << "Text";
+        QTest::newRow("video") << "VIDEO" << "Video";
+        QTest::newRow("youtube") << "YOUTUBE" << "Video";
+        QTest::newRow("online video") << "ONLINE_VIDEO" << "Video";
+        QTest::newRow("map") << "MAP" << "Map";
+        QTest::newRow("camera") << "CAMERA_FEED" << "Camera2";
+        QTest::newRow("tosti") << "TOSTI" << "WebPageSummary";
+        QTest::newRow("website") << "WEBSITE" << "WebPageSummary";
+        QTest::newRow("lower case is no type") << "image" << "";
+        QTest::newRow("unknown") << "WIDGET" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void contentKindsBecomeShapes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, shape);
+        LessonImporter importer(nullptr, nullptr, kBoard);
+        const auto made = importer.createLegacyShape(type);
+        QCOMPARE(made ? QString::fromLatin1(made->metaObject()->className()) : QString(), shape);
+    }
+
+    void sheetBackgrounds_data()
+    {
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("picture");
+        const QColor none = Page().background();
+        QTest::newRow("colour") << "Color=RGBA(255,0,0,128)" << QColor(255, 0, 0, 128) << false;
+        QTest::newRow("fractions truncated") << "Color=RGBA(10.9,20.2,30.5,255)" << QColor(10, 20, 30) << false;
+        QTest::newRow("three numbers") << "Color=RGBA(1,2,3)" << none << false;
+        QTest::newRow("picture") << "Image=" + legacy::base64("bg.png") << none << true;
+        QTest::newRow("picture that is no picture") << "Image=" + legacy::base64("junk.png") << none << false;
+        QTest::newRow("missing picture") << "Image=" + legacy::base64("gone.png") << none << false;
+        QTest::newRow("picture outside the folder") << "Image=" + legacy::base64("../bg.png") << none << false;
+        QTest::newRow("other") << "Gradient" << none << false;
+    }
+
+    void sheetBackgrounds()
+    {
+        QFETCH(QString, background);
+        QFETCH(QColor, colour);
+        QFETCH(bool, picture);
+        QTemporaryDir dir;
+        const QString media = dir.filePath(QStringLiteral("media")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(media));
+        for (const QString &folder : QStringList{media, dir.path() + QLatin1Char('/')}) {
+            QFile bg(folder + QStringLiteral("bg.png"));
+            QVERIFY(bg.open(QIODevice::WriteOnly));
+            bg.write(legacy::png(QSize(16, 9), Qt::blue));
+        }
+        QFile junk(media + QStringLiteral("junk.png"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("junk");
+        junk.close();
+
+        // As during a batch import: files come from the lesson's media folder.
+        Page page;
+        LessonImporter importer(nullptr, nullptr, kBoard);
+        {
+            LessonImporter::LessonFolderScope scope(media);
+            importer.applySheetBackground(page, background);
+        }
+        QVERIFY(LessonImporter::legacyLessonFolder().isEmpty());
+        QCOMPARE(page.background(), colour);
+        QCOMPARE(page.backgroundAligned(), picture);
+        QCOMPARE(page.backgroundImage().isNull() ? QSize() : page.backgroundImage().size(), picture ? QSize(16, 9) : QSize());
+    }
+
+    void packageBecomesPages()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lesson.klx"));
+        QCOMPARE(writePackage(path, packageLesson()), QString());
+
+        Document document;
+        QVERIFY(document.pageCount() >= 1);
+        LessonImporter importer(&document, nullptr, kBoard);
+        QSignalSpy progress(&importer, &LessonImporter::importProgress);
+        QVERIFY2(importer.importLessonPackage(path), qPrintable(importer.errorString()));
+        QVERIFY(progress.isEmpty());
+        QCOMPARE(LessonImporter::legacyPackage(), nullptr);
+
+        // The first lesson's two sheets in Order; the second lesson is not read.
+        QCOMPARE(document.pageCount(), 2);
+        const PagePtr first = document.pageAt(0);
+        const PagePtr second = document.pageAt(1);
+        QVERIFY(first->backgroundAligned());
+        QCOMPARE(first->backgroundImage().size(), QSize(16, 9));
+        QCOMPARE(second->background(), QColor(255, 0, 0, 128));
+
+        // Contents in Order; the lower-case type is skipped.
+        QCOMPARE(first->shapes().size(), 3);
+        auto image = std::dynamic_pointer_cast<Image>(first->shapes().at(0));
+        auto text = std::dynamic_pointer_cast<Text>(first->shapes().at(1));
+        auto card = std::dynamic_pointer_cast<WebPageSummary>(first->shapes().at(2));
+        QVERIFY(image && text && card);
+
+        // Centred at the relative position, twice its natural size, rotated.
+        QCOMPARE(image->naturalSize(), QSize(40, 20));
+        QCOMPARE(image->boundingRect().center(), QPointF(960, 540));
+        QCOMPARE(image->boundingRect().size(), QSizeF(80, 40));
+        QCOMPARE(image->angle(), 90.0);
+        QCOMPARE(image->format(), QStringLiteral("PNG"));
+
+        // The text box keeps its text and colour and its font follows the
+        // width factor while the package is read.
+        QCOMPARE(text->document()->toPlainText(), QStringLiteral("Hallo"));
+        QCOMPARE(text->boundingRect().center(), QPointF(480, 270));
+        LegacyContentItem reference;
+        reference.content = QStringLiteral("Text=") + legacy::base64("Hallo");
+        reference.style = QStringLiteral("FontName=") + legacy::base64("DejaVu Sans");
+        Text unscaled;
+        unscaled.loadLegacy(reference);
+        // Outside a package the same resize keeps the font.
+        const QPointF centre = unscaled.boundingRect().center();
+        unscaled.scaleWidthBy(2, centre.x(), centre.y());
+        const double plain = firstCharacterPointSize(unscaled);
+        QVERIFY2(firstCharacterPointSize(*text) > 1.2 * plain,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(firstCharacterPointSize(*text)).arg(plain)));
+        QTextCursor cursor(text->document());
+        cursor.setPosition(1);
+        QCOMPARE(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
+
+        // The web page card: title, summary, picture and the page link.
+        QCOMPARE(card->title(), QStringLiteral("Kelp"));
+        QCOMPARE(card->summary(), QStringLiteral("Sea plants"));
+        QCOMPARE(card->thumbnail().size(), QSize(8, 8));
+        QCOMPARE(card->link(), QStringLiteral("page://3"));
+        QCOMPARE(card->boundingRect().center(), QPointF(192, 972));
+
+        // Second sheet: the figure, and a picture whose file is missing is
+        // still placed, empty.
+        QCOMPARE(second->shapes().size(), 2);
+        auto figure = std::dynamic_pointer_cast<Scribble>(second->shapes().at(0));
+        QVERIFY(figure);
+        QCOMPARE(figure->points().size() >= 3, true);
+        QCOMPARE(figure->boundingRect().center(), QPointF(960, 540));
+        auto empty = std::dynamic_pointer_cast<Image>(second->shapes().at(1));
+        QVERIFY(empty);
+        QVERIFY(empty->encodedData().isEmpty());
+    }
+
+    void brokenPackagesLeaveTheDocument_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("error");
+        const QStringList tables = legacy::schema();
+        QTest::newRow("database that is no database") << QStringList() << QByteArray(4096, 'z') << "damaged";
+        QTest::newRow("missing Sheet table")
+            << QStringList{tables[0], tables[1], tables[3], QStringLiteral("INSERT INTO Lesson VALUES (1,1,'u','L',1)")}
+            << QByteArray() << "sheets do not read";
+        QTest::newRow("missing Lesson table") << QStringList{tables[0], tables[2], tables[3]} << QByteArray()
+                                              << "lessons do not read";
+        QTest::newRow("Content without a column")
+            << QStringList{tables[0], tables[1], tables[2],
+                           QStringLiteral("CREATE TABLE Content (Id INTEGER, SheetId INTEGER, Type TEXT, Transform TEXT, "
+                                          "Style TEXT, Content TEXT, [Order] INTEGER)"),
+                           QStringLiteral("INSERT INTO Lesson VALUES (1,1,'u','L',1)"),
+                           QStringLiteral("INSERT INTO Sheet VALUES (1,1,'',1)")}
+            << QByteArray() << "no column “ExtraParams”";
+        QTest::newRow("sheet record without a valid id")
+            << (tables + QStringList{QStringLiteral("INSERT INTO Lesson VALUES (1,1,'u','L',1)"),
+                                     QStringLiteral("INSERT INTO Sheet VALUES ('one',1,'',1)")})
+            << QByteArray() << "sheet has no valid Id";
+        QTest::newRow("no lesson") << tables << QByteArray() << "holds no lesson";
+        QTest::newRow("lesson without sheets")
+            << (tables + QStringList{QStringLiteral("INSERT INTO Lesson VALUES (1,1,'u','L',1)")}) << QByteArray()
+            << "has no pages";
+    }
+
+    void brokenPackagesLeaveTheDocument()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lesson.klx"));
+        QCOMPARE(writePackage(path, statements, raw), QString());
+
+        Document document;
+        const PagePtr page = document.pageAt(0);
+        page->addShape(std::make_shared<Scribble>());
+        LessonImporter importer(&document, nullptr, kBoard);
+        QVERIFY(!importer.importLessonPackage(path));
+        QVERIFY2(importer.errorString().contains(error), qPrintable(importer.errorString()));
+        QCOMPARE(document.pageCount(), 1);
+        QCOMPARE(document.pageAt(0), page);
+        QCOMPARE(page->shapes().size(), 1);
+        QCOMPARE(LessonImporter::legacyPackage(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestLegacyImport)
+#include "TestLegacyImport.moc"
