@@ -14,6 +14,7 @@
 #include "shapes/media/Image.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -292,6 +293,137 @@ private slots:
         QCOMPARE(document.pageAt(0), page);
         QCOMPARE(page->shapes().size(), 1);
         QCOMPARE(LessonImporter::legacyPackage(), nullptr);
+    }
+
+    void findsTheLegacyDatabase_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<int>("lessons");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("nothing there") << "" << "" << 0 << false;
+        QTest::newRow("default folder") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 1 << true;
+        QTest::newRow("empty lesson table") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 0 << false;
+        QTest::newRow("custom folder, written the Windows way")
+            << "other=1\nkelpa.lessonDataDir = <root>\\\\custom\\\\\nkelpa.lessonDataDir=<root>/other"
+            << "custom/lessons.s3db" << 2 << true;
+        QTest::newRow("custom folder keeps the custom name")
+            << "kelpa.lessonDataDir=<root>/custom" << "custom/lessons.main.s3db" << 1 << false;
+        QTest::newRow("missing custom folder is passed over")
+            << "kelpa.lessonDataDir=<root>/gone\nkelpa.lessonDataDir=\nkelpa.lessonDataDir=<root>/custom"
+            << "custom/lessons.s3db" << 1 << true;
+        QTest::newRow("no valid line: the default folder")
+            << "kelpa.lessonDataDir=<root>/gone" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 1 << true;
+        QTest::newRow("key is case-sensitive")
+            << "Kelpa.LessonDataDir=<root>/custom" << "custom/lessons.s3db" << 1 << false;
+    }
+
+    void findsTheLegacyDatabase()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, database);
+        QFETCH(int, lessons);
+        QFETCH(bool, available);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qputenv("XDG_DATA_HOME", root.path().toUtf8());
+        const QString product = root.path() + QStringLiteral("/Kelpa Vorn/Lumo/");
+        QVERIFY(QDir().mkpath(product));
+        QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/custom")));
+        QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/other")));
+        if (!config.isEmpty()) {
+            QFile file(product + QStringLiteral("kelpa.conf"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QString text = config;
+            QString windowsRoot = root.path();
+            text.replace(QStringLiteral("<root>\\\\"), windowsRoot.replace(QLatin1Char('/'), QStringLiteral("\\\\")) + QStringLiteral("\\\\"));
+            text.replace(QStringLiteral("<root>"), root.path());
+            file.write(text.toUtf8());
+        }
+        if (!database.isEmpty()) {
+            const QString path = root.path() + QLatin1Char('/') + database;
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QStringList statements = legacy::schema();
+            for (int i = 1; i <= lessons; ++i)
+                statements << QStringLiteral("INSERT INTO Lesson VALUES (%1, 1, 'u', 'L', %1)").arg(i);
+            QCOMPARE(legacy::writeDatabase(path, statements), QString());
+        }
+        QCOMPARE(LessonImporter(kBoard).lessonsAvailable(), available);
+    }
+
+    void batchImportWritesLessonFiles()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qputenv("XDG_DATA_HOME", root.path().toUtf8());
+        const QString product = root.path() + QStringLiteral("/Kelpa Vorn/Lumo/");
+        const QString custom = root.path() + QStringLiteral("/custom/");
+        QVERIFY(QDir().mkpath(product));
+        QVERIFY(QDir().mkpath(custom + QStringLiteral("u1")));
+        {
+            QFile config(product + QStringLiteral("kelpa.conf"));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write(QStringLiteral("kelpa.lessonDataDir=%1\n").arg(custom).toUtf8());
+            QFile picture(custom + QStringLiteral("u1/pic.png"));
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            picture.write(legacy::png(QSize(40, 20), Qt::green));
+        }
+        QStringList statements = legacy::schema();
+        statements << QStringLiteral("INSERT INTO Category VALUES (2, 1, 'Alg/ebra')")
+                   << QStringLiteral("INSERT INTO Category VALUES (1, 0, 'Maths')")
+                   << QStringLiteral("INSERT INTO Category VALUES (3, 9, 'Orphan')")
+                   << QStringLiteral("INSERT INTO Category VALUES (4, 0, '..')")
+                   << QStringLiteral("INSERT INTO Lesson VALUES (1, 2, 'u1', 'Sums', 1)")
+                   << QStringLiteral("INSERT INTO Lesson VALUES (2, 0, 'u1', 'Nowhere', 2)")
+                   << QStringLiteral("INSERT INTO Lesson VALUES (3, 2, '../u1', 'Sums', 3)")
+                   << QStringLiteral("INSERT INTO Lesson VALUES (4, 4, 'u1', 'No sheets', 4)");
+        for (int lesson : {1, 2, 3}) {
+            statements << QStringLiteral("INSERT INTO Sheet VALUES (%1, %1, 'Color=RGBA(0,0,255,255)', 1)").arg(lesson)
+                       << legacy::content(lesson, lesson, QStringLiteral("IMAGE"), QStringLiteral("Position=(0.5,0.5)"),
+                                          QString(), QStringLiteral("Filepath=*pic.png"), QString(), 1);
+        }
+        QCOMPARE(legacy::writeDatabase(custom + QStringLiteral("lessons.s3db"), statements), QString());
+
+        QTemporaryDir target;
+        LessonImporter importer(kBoard);
+        QVERIFY(importer.lessonsAvailable());
+        QSignalSpy progress(&importer, &LessonImporter::importProgress);
+        importer.importLessons(target.path() + QLatin1Char('/'));
+        QList<int> reports;
+        for (const QList<QVariant> &report : progress)
+            reports << report.at(0).toInt();
+        QCOMPARE(reports, (QList<int>{25, 50, 75, 100}));
+        QVERIFY(!LessonImporter::importingLegacyPackage());
+        QVERIFY(LessonImporter::legacyLessonFolder().isEmpty());
+
+        // Categories become folders (a child inside its parent, an orphan at
+        // the top, unsafe names made safe); a lesson without a category or
+        // without sheets writes no file; a taken name gets a number.
+        const QString algebra = target.path() + QStringLiteral("/Maths/Alg_ebra/");
+        QVERIFY(QFileInfo(target.path() + QStringLiteral("/Orphan")).isDir());
+        QVERIFY(QFileInfo(target.path() + QStringLiteral("/_")).isDir());
+        QStringList written;
+        QDirIterator it(target.path(), {QStringLiteral("*.klp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << it.next().mid(target.path().size() + 1);
+        written.sort();
+        QCOMPARE(written, (QStringList{QStringLiteral("Maths/Alg_ebra/Sums (2).klp"),
+                                       QStringLiteral("Maths/Alg_ebra/Sums.klp")}));
+
+        // The first lesson's picture came from its media folder; the lesson
+        // whose folder name leaves the data folder got none.
+        for (const auto &[file, bytes] : {std::pair<QString, bool>{QStringLiteral("Sums.klp"), true},
+                                         std::pair<QString, bool>{QStringLiteral("Sums (2).klp"), false}}) {
+            Document lesson;
+            QString error;
+            QVERIFY2(lesson.load(algebra + file, &error), qPrintable(error));
+            QCOMPARE(lesson.pageCount(), 1);
+            QCOMPARE(lesson.pageAt(0)->background(), QColor(0, 0, 255));
+            QCOMPARE(lesson.pageAt(0)->shapes().size(), 1);
+            auto image = std::dynamic_pointer_cast<Image>(lesson.pageAt(0)->shapes().at(0));
+            QVERIFY(image);
+            QCOMPARE(!image->encodedData().isEmpty(), bytes);
+        }
     }
 };
 
