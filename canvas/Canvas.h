@@ -866,6 +866,7 @@ private:
     bool m_releaseTailInWidget = false;
     int m_releaseTailAfterFrame = 0;
     bool m_painting = false;
+    bool m_paintingLayer = false;
     QQuickItem *m_holdProgressItem = nullptr;
     std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
     std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;

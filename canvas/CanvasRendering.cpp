@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -330,7 +331,6 @@ void Canvas::renderShape(ShapePtr shape)
                 m_bufferPaint = new BackgroundPaint(this);
                 connect(m_bufferPaint, &BackgroundPaint::applied, this, &Canvas::backgroundPaintApplied);
             }
-            m_bufferPaint->finish();
             QImage *buffer = &m_shapeBuffer;
             const QPoint offset = m_viewOffset;
             const double scale = m_viewScale;
@@ -360,8 +360,9 @@ void Canvas::renderShape(ShapePtr shape)
 void Canvas::renderInteraction(bool incremental, bool redraw)
 {
     // A released stroke's ink waiting in the live layer leaves first: what
-    // is drawn now goes where the layer shows without it.
-    if (m_releaseTailPending)
+    // is drawn now goes where the layer shows without it. (Not from within a
+    // paint of the layer, which that would repaint.)
+    if (m_releaseTailPending && !m_paintingLayer)
         finishBackgroundPaint();
     const bool toOverlay = m_overlay && !needsWidgetPaint();
     QPaintDevice *target = nullptr;
@@ -445,6 +446,7 @@ void Canvas::paintEvent(QPaintEvent *event)
 
 void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area, const QRegion &parts)
 {
+    const QScopedValueRollback<bool> painting(m_paintingLayer, true);
     // A stroke's band is many small rectangles across a large bounding
     // rectangle: each one is copied under a clip of its own, which costs its
     // own pixels only.
