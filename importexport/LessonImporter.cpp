@@ -401,7 +401,7 @@ bool LessonImporter::importLessonPackage(const QString &path)
         return fail(tr("The lesson database in “%1” is damaged or too large.").arg(path));
     QTemporaryFile databaseFile(QDir::tempPath() + QStringLiteral("/XXXXXX.s3db"));
     const bool tempFileOk = databaseFile.open();
-    qInfo().noquote() << "tempFileOK: " << tempFileOk;
+    qInfo().noquote().nospace() << "tempFileOK: " << tempFileOk;
     if (!tempFileOk || databaseFile.write(databaseBytes) != databaseBytes.size() || !databaseFile.flush())
         return fail(tr("The lesson database of “%1” cannot be unpacked: %2").arg(path, databaseFile.errorString()));
     databaseFile.close();
@@ -424,7 +424,7 @@ bool LessonImporter::importLessonPackage(const QString &path)
 
 bool LessonImporter::importDatabase(const QString &path, QVector<PagePtr> *pages)
 {
-    qInfo().noquote() << "database file path: " << path;
+    qInfo().noquote().nospace() << "database file path: " << path;
     LegacyDatabase database(path);
     if (!database.isOpen()) {
         qInfo().noquote() << "could not open the database";
