@@ -171,6 +171,66 @@ private slots:
         QCOMPARE(page.backgroundImage().isNull() ? QSize() : page.backgroundImage().size(), picture ? QSize(16, 9) : QSize());
     }
 
+    void placesContentFromItsTransform_data()
+    {
+        QTest::addColumn<QString>("transform");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("centred, doubled, turned") << "Position=(0.5,0.5);Size=(2,2);Rotation=90" << QPointF(960, 540)
+                                                  << QSizeF(80, 40) << 90.0 << false;
+        QTest::newRow("no position: the top-left corner") << "Size=(1,1)" << QPointF(0, 0) << QSizeF(40, 20) << 0.0
+                                                          << false;
+        QTest::newRow("width only") << " Position=(0.25,0.5) ; Size=(3,1)" << QPointF(480, 540) << QSizeF(120, 20)
+                                    << 0.0 << false;
+        QTest::newRow("three numbers are no position") << "Position=(0.5,0.5,1)" << QPointF(0, 0) << QSizeF(40, 20)
+                                                        << 0.0 << false;
+        QTest::newRow("pinned in any case") << "Position=(1,1);PinnedToLocation=TRUE" << QPointF(1920, 1080)
+                                            << QSizeF(40, 20) << 0.0 << true;
+        QTest::newRow("keys are case-sensitive") << "position=(0.5,0.5);rotation=45" << QPointF(0, 0)
+                                                 << QSizeF(40, 20) << 0.0 << false;
+    }
+
+    void placesContentFromItsTransform()
+    {
+        QFETCH(QString, transform);
+        QFETCH(QPointF, centre);
+        QFETCH(QSizeF, size);
+        QFETCH(double, angle);
+        QFETCH(bool, pinned);
+        QTemporaryDir dir;
+        const QString media = dir.path() + QLatin1Char('/');
+        QFile picture(media + QStringLiteral("pic.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(legacy::png(QSize(40, 20), Qt::green));
+        picture.close();
+        const QString path = media + QStringLiteral("lessons.s3db");
+        QCOMPARE(legacy::writeDatabase(path, legacy::schema() << legacy::content(1, 5, QStringLiteral("IMAGE"), transform,
+                                                                                   QString(), QStringLiteral("Filepath=*pic.png"),
+                                                                                   QString(), 1)),
+                 QString());
+
+        PagePtr page;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("placing"));
+            database.setDatabaseName(path);
+            QVERIFY(database.open());
+            LessonImporter importer(nullptr, nullptr, kBoard);
+            LessonImporter::LessonFolderScope scope(media);
+            page = importer.importSheet(database, 5);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("placing"));
+        QVERIFY(page);
+        QCOMPARE(page->shapes().size(), 1);
+        const ShapePtr shape = page->shapes().first();
+        QCOMPARE(shape->boundingRect().center(), centre);
+        QCOMPARE(shape->boundingRect().size(), size);
+        QCOMPARE(shape->angle(), angle);
+        QCOMPARE(shape->isPinned(), pinned);
+    }
+
     void packageBecomesPages()
     {
         QTemporaryDir dir;
