@@ -444,6 +444,7 @@ private slots:
         }
         QCOMPARE(legacy::writeDatabase(custom + QStringLiteral("lessons.s3db"), statements), QString());
 
+        const QByteArray before = legacy::readAll(custom + QStringLiteral("lessons.s3db"));
         QTemporaryDir target;
         LessonImporter importer(kBoard);
         QVERIFY(importer.lessonsAvailable());
@@ -455,6 +456,9 @@ private slots:
         QCOMPARE(reports, (QList<int>{25, 50, 75, 100}));
         QVERIFY(!LessonImporter::importingLegacyPackage());
         QVERIFY(LessonImporter::legacyLessonFolder().isEmpty());
+        // The legacy database is only read.
+        QCOMPARE(legacy::readAll(custom + QStringLiteral("lessons.s3db")), before);
+        QCOMPARE(QDir(custom).entryList(QDir::Files), QStringList{QStringLiteral("lessons.s3db")});
 
         // Categories become folders (a child inside its parent, an orphan at
         // the top, unsafe names made safe); a lesson without a category or
@@ -484,6 +488,47 @@ private slots:
             QVERIFY(image);
             QCOMPARE(!image->encodedData().isEmpty(), bytes);
         }
+    }
+
+    void batchImportReadsTheDefaultMediaFolder()
+    {
+        // Without a configured folder the database is the product folder's
+        // and the lessons' files lie in the home folder.
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QByteArray home = qgetenv("HOME");
+        qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("HOME", root.path().toUtf8());
+        const QString lessons = root.path() + QStringLiteral("/data/Kelpa Vorn/Lumo/Lessons/");
+        const QString media = root.path() + QStringLiteral("/Kelpa Lumo Lessons/u1/");
+        QVERIFY(QDir().mkpath(lessons));
+        QVERIFY(QDir().mkpath(media));
+        QFile picture(media + QStringLiteral("pic.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(legacy::png(QSize(40, 20), Qt::green));
+        picture.close();
+        QCOMPARE(legacy::writeDatabase(
+                     lessons + QStringLiteral("lessons.main.s3db"),
+                     legacy::schema() << QStringLiteral("INSERT INTO Category VALUES (1, 0, 'Biology')")
+                                      << QStringLiteral("INSERT INTO Lesson VALUES (1, 1, 'u1', 'Kelp', 1)")
+                                      << QStringLiteral("INSERT INTO Sheet VALUES (1, 1, '', 1)")
+                                      << legacy::content(1, 1, QStringLiteral("IMAGE"), QString(), QString(),
+                                                         QStringLiteral("Filepath=*pic.png"), QString(), 1)),
+                 QString());
+
+        QTemporaryDir target;
+        LessonImporter importer(kBoard);
+        const bool available = importer.lessonsAvailable();
+        if (available)
+            importer.importLessons(target.path() + QLatin1Char('/'));
+        qputenv("HOME", home);
+        QVERIFY(available);
+        Document lesson;
+        QVERIFY(lesson.load(target.path() + QStringLiteral("/Biology/Kelp.klp")));
+        QCOMPARE(lesson.pageCount(), 1);
+        auto image = std::dynamic_pointer_cast<Image>(lesson.pageAt(0)->shapes().value(0));
+        QVERIFY(image);
+        QVERIFY(!image->encodedData().isEmpty());
     }
 };
 
