@@ -1,16 +1,29 @@
 #pragma once
 
+#include "document/Page.h"
+
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QVector>
+
+#include <memory>
 
 class Canvas;
 class Document;
+class QSqlDatabase;
 class QuaZip;
+class Shape;
+struct LegacyContentItem;
 
-/// Reads lessons of the legacy lesson program: one legacy package (".klx")
-/// into a document. Reading their records comes with the legacy import; until
-/// then a package is opened, checked and refused with a reason. GUI thread only.
+/// Reads lessons of the legacy lesson program: the whole legacy lesson
+/// database into lesson files (batch import), or one legacy package (".klx")
+/// into a document. GUI thread only; both block until done.
+///
+/// The legacy database is SQLite (tables Category, Lesson, Sheet, Content),
+/// always opened read-only. A sheet becomes a page, a content row a shape
+/// filled by the shape's own legacy reader and placed from coordinates
+/// relative to the board (boardSize, pixels).
 ///
 /// The legacy import context is process-wide: the shapes' legacy readers ask
 /// it where embedded files come from and what kind of import runs. Only one
@@ -20,6 +33,8 @@ class LessonImporter : public QObject
     Q_OBJECT
 
 public:
+    /// An importer that fills `document` (not owned); shapes are parented to
+    /// `canvas` (not owned, may be null).
     LessonImporter(Document *document, Canvas *canvas, QSize boardSize);
     /// An importer without a target document, for the batch import of the
     /// legacy lesson database; boardSize is the screen the content is placed on.
@@ -27,18 +42,38 @@ public:
     ~LessonImporter() override = default;
 
     /// True when the legacy lesson database is found and holds at least one
-    /// lesson. Reading the database comes with the legacy import; until then
-    /// there is none.
+    /// lesson. Looks in the legacy product folder "Kelpa Vorn/Lumo/" beside
+    /// the program's own data folder, or in the folder its "kelpa.conf" names,
+    /// and remembers what it found for importLessons().
     virtual bool lessonsAvailable() const;
-    /// Converts every legacy lesson into a lesson file under folder (an
-    /// existing folder ending in '/'), blocking; importProgress follows
-    /// each lesson.
+    /// Converts every legacy lesson found by lessonsAvailable() into a lesson
+    /// file under folder (an existing folder ending in '/'), in sub-folders
+    /// that mirror the legacy categories, blocking; importProgress follows
+    /// each lesson. A lesson whose file name is taken gets a numbered name.
     virtual void importLessons(const QString &folder);
 
-    /// Imports the package at `path` into the document; false, with
-    /// errorString() set and the document unchanged, when it cannot.
+    /// Imports the first lesson of the package at `path` into the document,
+    /// replacing its pages; false, with errorString() set and the document
+    /// unchanged, when the package is no legacy lesson, its database is
+    /// damaged (a table or column missing, a record that does not read) or it
+    /// yields no page.
     bool importLessonPackage(const QString &path);
     QString errorString() const { return m_error; }
+
+    /// The pages of every sheet of lesson `lessonId`, in order; false with
+    /// errorString() set when the database cannot be read.
+    bool importSheets(QSqlDatabase database, int lessonId, QVector<PagePtr> *pages);
+    /// The page of sheet `sheetId` with its contents (not yet in the
+    /// document); null with errorString() set when the database cannot be read.
+    PagePtr importSheet(QSqlDatabase database, int sheetId);
+    /// The empty shape for a content type (case-sensitive), or null.
+    std::shared_ptr<Shape> createLegacyShape(const QString &type) const;
+    /// Applies a sheet's Background value ("Color=RGBA(r,g,b,a)" or
+    /// "Image=" Base64 file name) to `page`; other values leave it.
+    void applySheetBackground(Page &page, const QString &background) const;
+
+    /// A category or lesson name made into one safe file-name component.
+    static QString safeFileName(const QString &name);
 
     /// Set when a package import starts, cleared when a batch import starts,
     /// and not reset afterwards (the media shapes make their players and start
@@ -62,13 +97,32 @@ public:
         PackageScope &operator=(const PackageScope &) = delete;
     };
 
+    /// Makes `folder` the lesson media folder for the scope's lifetime.
+    class LessonFolderScope
+    {
+    public:
+        explicit LessonFolderScope(const QString &folder);
+        ~LessonFolderScope();
+        LessonFolderScope(const LessonFolderScope &) = delete;
+        LessonFolderScope &operator=(const LessonFolderScope &) = delete;
+    };
+
 signals:
-    /// Lessons done x 100 / lesson count, after each converted lesson.
+    /// Lessons done x 100 / lesson count, after each lesson (also a skipped one).
     void importProgress(int percentage);
 
 private:
+    bool importDatabase(const QString &path, QVector<PagePtr> *pages);
+    void importLesson(QSqlDatabase database, int lessonId, const QString &target);
+    void placeShape(Shape &shape, LegacyContentItem &item) const;
+    bool fail(const QString &error);
+
     Document *m_document;
     Canvas *m_canvas;
     QSize m_boardSize;
     QString m_error;
+    // Found by lessonsAvailable(), used by importLessons().
+    mutable QString m_lessonDataFolder;
+    mutable QString m_databasePath;
+    mutable bool m_customDataFolder = false;
 };

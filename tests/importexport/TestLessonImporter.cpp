@@ -44,8 +44,8 @@ private slots:
         QTest::newRow("missing file") << "missing" << "does not exist";
         QTest::newRow("not a zip archive") << "text" << "is not a lesson package";
         QTest::newRow("no lesson database") << "empty zip" << "holds no lesson";
-        QTest::newRow("legacy package") << "lesson.s3db" << "cannot be opened by this version";
-        QTest::newRow("older database name") << "lessons.main.s3db" << "cannot be opened by this version";
+        QTest::newRow("damaged database") << "lesson.s3db" << "database is damaged";
+        QTest::newRow("older database name, damaged") << "lessons.main.s3db" << "database is damaged";
     }
 
     void packageImportSetsTheContext()
