@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -71,11 +72,20 @@ void OnlineSearchWorker::search()
     }
     m_running = true;
     const QList<SearchService *> services = maker ? maker(*this) : QList<SearchService *>();
-    for (SearchService *service : services) {
-        std::unique_ptr<SearchService> owned(service);
-        if (!interrupted())
-            run(service);
+    std::vector<std::unique_ptr<SearchService>> owned;
+    for (SearchService *service : services)
+        owned.emplace_back(service);
+    // Every section appears, in the run's order, before the first search.
+    if (!interrupted()) {
+        for (SearchService *service : services)
+            emit provider(service->name(), service->hasImageFilter());
     }
+    for (SearchService *service : services) {
+        if (interrupted())
+            break;
+        run(service, false);
+    }
+    owned.clear();
     m_running = false;
     runPendingFilters();
     emit finished();
@@ -128,10 +138,11 @@ void OnlineSearchWorker::runPendingFilters()
     }
 }
 
-void OnlineSearchWorker::run(SearchService *service)
+void OnlineSearchWorker::run(SearchService *service, bool announce)
 {
     const QString name = service->name();
-    emit provider(name, service->hasImageFilter());
+    if (announce)
+        emit provider(name, service->hasImageFilter());
     const QList<MediaDataPtr> items = service->search(m_query);
     ThumbnailCache cache;
     QThread *main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;

@@ -62,7 +62,9 @@ signals:
     void finished();
 
 private:
-    void run(SearchService *service);
+    /// Searches with service and delivers its items; announces the
+    /// provider first when `announce` is set.
+    void run(SearchService *service, bool announce = true);
     void runPendingFilters();
     static bool interrupted();
 

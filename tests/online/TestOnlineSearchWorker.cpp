@@ -126,8 +126,9 @@ private slots:
         OnlineSearchWorker *worker = startWorker(&thread);
         QMetaObject::invokeMethod(worker, &OnlineSearchWorker::search);
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("finished")), 10000);
-        QCOMPARE(m_events, (QStringList{"provider Alpha 1", "Alpha: Alpha-owl-0", "Alpha: Alpha-owl-1",
-                                        "provider Broken 0", "provider Beta 0", "Beta: Beta-owl-0", "finished"}));
+        // Every section is announced, in the run's order, before any result.
+        QCOMPARE(m_events, (QStringList{"provider Alpha 1", "provider Broken 0", "provider Beta 0", "Alpha: Alpha-owl-0",
+                                        "Alpha: Alpha-owl-1", "Beta: Beta-owl-0", "finished"}));
         QVERIFY(m_onMain);
         // The cached picture became the icon; the others were asked to load theirs.
         QCOMPARE(s_loadIconCalls.load(), 2);
