@@ -44,7 +44,35 @@ OnlineSearchWorker::OnlineSearchWorker(const QString &query, int safeSearch, int
     qRegisterMetaType<MediaDataPtr>("MediaDataPtr");
 }
 
-OnlineSearchWorker::~OnlineSearchWorker() = default;
+OnlineSearchWorker::OnlineSearchWorker(SearchService *service)
+    : OnlineSearchWorker(QString(), 0, 0, 0, nullptr, QString(), QString())
+{
+    m_service = service;
+}
+
+OnlineSearchWorker::~OnlineSearchWorker()
+{
+    // Normally handed back to its thread's event loop at the end of the run.
+    delete m_service;
+}
+
+void OnlineSearchWorker::searchSelectedService()
+{
+    if (m_service && !interrupted()) {
+        // The service lives in the caller's thread; its blocking requests
+        // run here, each with a network manager of its own.
+        m_running = true;
+        run(m_service, false);
+        m_running = false;
+    }
+    emit finished();
+    if (m_service) {
+        SearchService *service = m_service;
+        m_service = nullptr;
+        // Deleted by its own (the caller's) thread.
+        service->deleteLater();
+    }
+}
 
 void OnlineSearchWorker::setServicesMaker(ServicesMaker maker)
 {
