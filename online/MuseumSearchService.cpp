@@ -14,6 +14,14 @@ MuseumSearchService::MuseumSearchService()
     m_apiKey = endpoints.museumKey;
 }
 
+bool MuseumSearchService::sameService(const QUrl &url) const
+{
+    const QUrl collection(m_collectionUrl);
+    return url.scheme().compare(collection.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(collection.host(), Qt::CaseInsensitive) == 0 && url.port(0) == collection.port(0)
+        && !url.host().isEmpty();
+}
+
 QList<MediaDataPtr> MuseumSearchService::doSearch(const QString &text)
 {
     const QString key = encodeQuery(m_apiKey);
@@ -40,12 +48,12 @@ QList<MediaDataPtr> MuseumSearchService::doSearch(const QString &text)
             const QJsonObject links = work.value(QLatin1String("links")).toObject();
             const QString self = links.value(QLatin1String("self")).toString();
             web = links.value(QLatin1String("web")).toString();
-            // The detail address comes from the answer: only an http(s) one
-            // is asked (fetch refuses the rest).
+            // The detail address comes from the answer and gets the key: it
+            // is asked only on the collection's own host, so the key goes
+            // nowhere else.
+            const QUrl detailUrl(self + QStringLiteral("?key=") + key + QStringLiteral("&format=json"), QUrl::TolerantMode);
             const QJsonObject detail =
-                QJsonDocument::fromJson(
-                    fetch(QUrl(self + QStringLiteral("?key=") + key + QStringLiteral("&format=json"), QUrl::TolerantMode)))
-                    .object();
+                sameService(detailUrl) ? QJsonDocument::fromJson(fetch(detailUrl)).object() : QJsonObject();
             if (detail.contains(QLatin1String("artObject"))) {
                 const QJsonObject artObject = detail.value(QLatin1String("artObject")).toObject();
                 if (artObject.contains(QLatin1String("label")))

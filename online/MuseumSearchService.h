@@ -4,7 +4,8 @@
 
 /// Searches an art museum's collection and makes one WebPageData item
 /// (source 3) per work with a picture, with the work's label text as summary
-/// (one detail request per work that links one). Address and key come from
+/// (one detail request per work that links one on the collection's own
+/// host: the request carries the key). Address and key come from
 /// SearchEndpoints at construction. Search worker thread only.
 class MuseumSearchService : public SearchService
 {
@@ -15,6 +16,9 @@ public:
     QList<MediaDataPtr> doSearch(const QString &text) override;
 
 private:
+    /// Whether url is on the collection's scheme, host and port.
+    bool sameService(const QUrl &url) const;
+
     QString m_collectionUrl;
     QString m_apiKey;
 };

@@ -381,6 +381,9 @@ private slots:
                                 object({{"title", "Hidden"}, {"hasImage", false},
                                         {"webImage", object({{"url", m_fake.at("/h=s0")}})}}),
                                 object({{"title", "No picture"}, {"hasImage", true}}),
+                                object({{"title", "Elsewhere"}, {"hasImage", true},
+                                        {"webImage", object({{"url", m_fake.at("/e.jpg")}})},
+                                        {"links", object({{"self", "http://localhost:1/steal"}, {"web", m_fake.at("/w")}})}}),
                                 object({{"title", "Unlinked"}, {"hasImage", true},
                                         {"webImage", object({{"url", m_fake.at("/plain.jpg")}})}})}}}));
         m_fake.answerJson("/api/en/collection/SK-1",
@@ -389,14 +392,16 @@ private slots:
         QCOMPARE(m_fake.targets(),
                  (QList<QByteArray>{"/api/en/collection?q=night%20watch&key=mus3um99&format=json&ps=50&imgonly=true",
                                     "/api/en/collection/SK-1?key=mus3um99&format=json"}));
-        QCOMPARE(items.size(), 2);
+        // A detail link on another host is not asked: the key stays here.
+        QCOMPARE(items.size(), 3);
+        QVERIFY(items.at(1)->title() == QStringLiteral("Elsewhere") && as<WebPageData>(items.at(1))->summary().isEmpty());
         const auto watch = as<WebPageData>(items.at(0));
         QCOMPARE(watch->contentType(), 3);
         QCOMPARE(watch->summary(), QStringLiteral("A militia company."));
         QCOMPARE(watch->thumbnailUrl(), QUrl(m_fake.at("/img=s128")));
         QCOMPARE(watch->hiresImageUrl(), QUrl(m_fake.at("/img=s0")));
         QCOMPARE(watch->contentUrl(), QUrl(m_fake.at("/web/SK-1")));
-        const auto unlinked = as<WebPageData>(items.at(1));
+        const auto unlinked = as<WebPageData>(items.last());
         QVERIFY(unlinked->summary().isEmpty());
         QVERIFY(unlinked->contentUrl().isEmpty());
         QCOMPARE(unlinked->thumbnailUrl(), unlinked->hiresImageUrl());
