@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -560,6 +561,45 @@ private slots:
         QCOMPARE(services.size(), 1);
         QCOMPARE(services.first()->name(), QStringLiteral("Rijksmuseum"));
         qDeleteAll(services);
+    }
+
+    void aRunDeliversItemsWithTheirPreviews()
+    {
+        m_fake.answer("/thumb.png", pngBytes(Qt::blue), "200 OK", "Content-Type: image/png\r\n");
+        m_fake.answerJson("/youtube/v3/search",
+                          object({{"items", QJsonArray{object({{"id", object({{"videoId", "v9"}})},
+                                                               {"snippet", object({{"title", "Volcano"},
+                                                                                   {"thumbnails", object({{"medium", object({{"url", m_fake.at("/thumb.png")}})}})}})}})}}}));
+        m_fake.answerJson("/api/en/collection",
+                          object({{"artObjects", QJsonArray{object({{"title", "Vesuvius"}, {"hasImage", true},
+                                                                    {"webImage", object({{"url", m_fake.at("/missing=s0")}})}})}}}));
+        SearchProviders on;
+        on.bingImages = false;
+        on.youtube = true;
+        on.museum = true;
+        auto *worker = new OnlineSearchWorker(QStringLiteral("volcano"), 0, 120, 90, &on, QString(), QString());
+        QThread thread;
+        worker->moveToThread(&thread);
+        QStringList events;
+        QList<MediaDataPtr> items;
+        connect(worker, &OnlineSearchWorker::provider, this, [&events](const QString &name, bool) { events << name; });
+        connect(worker, &OnlineSearchWorker::resultReady, this, [&](const QString &name, MediaDataPtr item) {
+            events << name + QStringLiteral(": ") + item->title();
+            items << item;
+        });
+        connect(worker, &OnlineSearchWorker::finished, this, [&events] { events << QStringLiteral("finished"); });
+        thread.start();
+        QMetaObject::invokeMethod(worker, &OnlineSearchWorker::search);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("finished")), 20000);
+        QCOMPARE(events, (QStringList{"YouTube", "Rijksmuseum", "YouTube: Volcano", "Rijksmuseum: Vesuvius", "finished"}));
+        // The video's preview was fetched and kept; the museum's is missing,
+        // so its row shows the museum icon.
+        QCOMPARE(items.at(0)->listIcon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::blue));
+        QVERIFY(ThumbnailCache().contains(m_fake.at("/thumb.png")));
+        QCOMPARE(items.at(1)->listIcon().cacheKey(), defaultMuseumIcon->cacheKey());
+        worker->deleteLater();
+        thread.quit();
+        thread.wait();
     }
 
     void endpointsFromTheDeploymentFile()
