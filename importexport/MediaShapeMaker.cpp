@@ -11,6 +11,7 @@
 #include "online/AudioData.h"
 #include "online/DocumentData.h"
 #include "online/ImageData.h"
+#include "online/SearchEndpoints.h"
 #include "online/VideoData.h"
 #include "online/WebPageData.h"
 #include "online/WebPageSummary.h"
@@ -138,13 +139,21 @@ ShapePtr shapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandle
     }
     if (auto page = std::dynamic_pointer_cast<WebPageData>(item)) {
         auto card = std::make_shared<WebPageSummary>(parent);
+        card->setContentType(page->contentType());
         card->setThumbnail(iconPicture(*item));
         card->setTitle(page->title());
         card->setHiresImageUrl(page->hiresImageUrl());
-        // An article's own text is fetched from its extract address later;
-        // the item's summary of an article is only its picture's title.
-        if (page->extractUrl().isEmpty() || page->contentType() == 3)
+        if (page->extractUrl().isEmpty() || page->contentType() == 3) {
+            card->setLink(page->contentUrl().toString());
             card->setSummary(page->summary());
+        } else {
+            // An encyclopedia article: its page, and its introduction fetched
+            // from the extract address (the item's summary is only its
+            // picture's title).
+            card->setLink(SearchEndpoints::current().wikipediaUrl + QStringLiteral("/wiki/")
+                          + QString(page->title()).replace(QLatin1Char(' '), QLatin1Char('_')));
+            card->fetchSummary(QUrl(page->extractUrl(), QUrl::TolerantMode));
+        }
         return card;
     }
     if (auto found = std::dynamic_pointer_cast<VideoData>(item)) {

@@ -3,6 +3,9 @@
 #include "document/PixmapBase64.h"
 #include "document/ShapeFactory.h"
 
+#include "online/HttpRequest.h"
+
+#include <QJsonDocument>
 #include <QJsonObject>
 
 WebPageSummary::WebPageSummary(QObject *parent)
@@ -16,6 +19,7 @@ WebPageSummary::WebPageSummary(const WebPageSummary &other)
     , m_summary(other.m_summary)
     , m_thumbnail(other.m_thumbnail)
     , m_hiresImageUrl(other.m_hiresImageUrl)
+    , m_contentType(other.m_contentType)
 {
 }
 
@@ -28,6 +32,7 @@ void WebPageSummary::save(QJsonObject &json)
         json.insert(QStringLiteral("thumbnail"), encodePixmapBase64(m_thumbnail));
     if (!m_hiresImageUrl.isEmpty())
         json.insert(QStringLiteral("hiresImageUrl"), m_hiresImageUrl.toString());
+    json.insert(QStringLiteral("contentType"), m_contentType);
 }
 
 void WebPageSummary::load(const QJsonObject &json)
@@ -37,6 +42,33 @@ void WebPageSummary::load(const QJsonObject &json)
     m_summary = json.value(QStringLiteral("summary")).toString();
     m_thumbnail = decodePixmapBase64(json.value(QStringLiteral("thumbnail")).toString());
     m_hiresImageUrl = QUrl(json.value(QStringLiteral("hiresImageUrl")).toString());
+    m_contentType = json.value(QStringLiteral("contentType")).toInt(0);
+}
+
+void WebPageSummary::fetchSummary(const QUrl &url)
+{
+    auto *request = new HttpRequest;
+    // A card deleted meanwhile takes its request with it.
+    request->setParent(this);
+    connect(request, &HttpRequest::responseReceived, this, [this, request] {
+        request->deleteLater();
+        const QJsonObject pages = QJsonDocument::fromJson(request->response())
+                                      .object()
+                                      .value(QLatin1String("query"))
+                                      .toObject()
+                                      .value(QLatin1String("pages"))
+                                      .toObject();
+        for (const QString &key : pages.keys()) {
+            const QJsonObject page = pages.value(key).toObject();
+            if (page.contains(QLatin1String("extract"))) {
+                m_summary = page.value(QLatin1String("extract")).toString();
+                break;
+            }
+        }
+        update(true);
+        repaint();
+    });
+    request->get(url);
 }
 
 ShapePtr WebPageSummary::clone(bool)

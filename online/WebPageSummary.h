@@ -34,10 +34,22 @@ public:
     void setThumbnail(const QPixmap &thumbnail) { m_thumbnail = thumbnail; }
     QUrl hiresImageUrl() const { return m_hiresImageUrl; }
     void setHiresImageUrl(const QUrl &url) { m_hiresImageUrl = url; }
+    /// The kind of result the card was made from (JSON "contentType"; 0 when
+    /// a stored card has none): 0 encyclopedia article, 1 feed entry, 2
+    /// encyclopedia of life, 3 museum, 4 space library.
+    int contentType() const { return m_contentType; }
+    void setContentType(int contentType) { m_contentType = contentType; }
+
+    /// Fetches the summary without blocking from an encyclopedia extract
+    /// address (the first page, in key order, of "query"/"pages" that holds
+    /// an "extract"), then refreshes the card; an answer without one leaves
+    /// the summary as it was. GUI thread.
+    void fetchSummary(const QUrl &url);
 
 private:
     QString m_title;
     QString m_summary;
     QPixmap m_thumbnail;
     QUrl m_hiresImageUrl;
+    int m_contentType = 1;
 };

@@ -21,6 +21,7 @@
 #include "online/AudioData.h"
 #include "online/DocumentData.h"
 #include "online/ImageData.h"
+#include "online/SearchEndpoints.h"
 #include "online/WebPageData.h"
 #include "online/WebPageSummary.h"
 #include "shapes/media/Audio.h"
@@ -213,7 +214,7 @@ private slots:
     void itemsWithoutADownload();
     void closingTheWindowDropsARunningDownload();
     void webSearchPictureAndDocumentFillTheirPlaceholders();
-    void webPageItemsBecomeCardsAtOnce();
+    void webPageItemsBecomeCards();
 
 private:
     MediaDataPtr cloudItem(const QString &id, const QString &name, const QString &mimeType)
@@ -523,15 +524,18 @@ void TestMainWindowDownloads::webSearchPictureAndDocumentFillTheirPlaceholders()
     QCOMPARE(w.shapes().size(), 2);
 }
 
-void TestMainWindowDownloads::webPageItemsBecomeCardsAtOnce()
+void TestMainWindowDownloads::webPageItemsBecomeCards()
 {
     Window w;
     w.window->addOnlineMediaToWorkspace(std::make_shared<WebPageData>(
         3, QStringLiteral("Night Watch"), QStringLiteral("A militia company."), QUrl(),
         m_server.url(QStringLiteral("web")), m_server.url(QStringLiteral("big.jpg")), QStringLiteral("https://x/extract")));
+    m_server.files.insert(QStringLiteral("extract"),
+                          R"({"query":{"pages":{"-1":{"title":"x"},"7":{"extract":"The oldest wonder."},"8":{"extract":"no"}}}})");
+    const QString wikipedia = SearchEndpoints::current().wikipediaUrl;
     w.window->addOnlineMediaToWorkspace(std::make_shared<WebPageData>(
         0, QStringLiteral("Great Pyramid"), QStringLiteral("File:Pyramid.jpg"), QUrl(), QUrl(), QUrl(),
-        QStringLiteral("https://x/extract")));
+        m_server.url(QStringLiteral("extract")).toString()));
     QCOMPARE(w.shapes().size(), 2);
     auto museum = std::dynamic_pointer_cast<WebPageSummary>(w.shapes().at(0));
     auto article = std::dynamic_pointer_cast<WebPageSummary>(w.shapes().at(1));
@@ -541,11 +545,15 @@ void TestMainWindowDownloads::webPageItemsBecomeCardsAtOnce()
     QCOMPARE(museum->summary(), QStringLiteral("A militia company."));
     QCOMPARE(museum->hiresImageUrl(), m_server.url(QStringLiteral("big.jpg")));
     QVERIFY(!museum->thumbnail().isNull());
+    QCOMPARE(museum->contentType(), 3);
+    QCOMPARE(museum->link(), m_server.url(QStringLiteral("web")).toString());
     // An article's summary comes from its extract, not the picture's title.
     QCOMPARE(article->title(), QStringLiteral("Great Pyramid"));
+    QCOMPARE(article->contentType(), 0);
+    QCOMPARE(article->link(), wikipedia + QStringLiteral("/wiki/Great_Pyramid"));
     QVERIFY(article->summary().isEmpty());
-    QTest::qWait(50);
-    QVERIFY(m_server.requested.isEmpty());
+    QTRY_COMPARE(article->summary(), QStringLiteral("The oldest wonder."));
+    QCOMPARE(m_server.requested, QStringList{QStringLiteral("extract")});
 }
 
 QTEST_MAIN(TestMainWindowDownloads)
