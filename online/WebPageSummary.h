@@ -20,6 +20,8 @@ public:
     QString typeName() const override;
     bool forceTextureAfterScale() const override;
     bool fullScreenCovers() const override;
+    void paint(QPainter *painter) override;
+    void paintContent(QPainter *painter) override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
 
@@ -38,6 +40,8 @@ public:
     /// a stored card has none): 0 encyclopedia article, 1 feed entry, 2
     /// encyclopedia of life, 3 museum, 4 space library.
     int contentType() const { return m_contentType; }
+    /// The card shows its picture alone, stretched over the frame (JSON "imageMode").
+    bool imageMode() const { return m_imageMode; }
     void setContentType(int contentType) { m_contentType = contentType; }
 
     /// Fetches the summary without blocking from an encyclopedia extract
@@ -46,10 +50,20 @@ public:
     /// the summary as it was. GUI thread.
     void fetchSummary(const QUrl &url);
 
+    /// Where the picture goes in a card of frame `frame`: its natural size,
+    /// centred vertically, when the frame is taller; else scaled to the
+    /// frame's height. Left-aligned either way.
+    QRectF pictureRect(const QRectF &frame) const;
+
 private:
+    /// The picture at the left, the title (14 pt, centred) and the summary
+    /// (10 pt) beside it.
+    void paintCard(QPainter *painter);
+
     QString m_title;
     QString m_summary;
     QPixmap m_thumbnail;
     QUrl m_hiresImageUrl;
     int m_contentType = 1;
+    bool m_imageMode = false;
 };
