@@ -130,6 +130,11 @@ bool VideoChat::pointerEvent(PointerEvent *event)
     QTouchEvent *touch = event->touchEvent();
     if (!touch)
         return false;
+    // The canvas hands one touch event over once for every finger on the
+    // shape; the page gets it once.
+    ForwardedTouch key{touch, touch->type(), touch->timestamp(), touch->touchPoints()};
+    if (m_lastForwarded && *m_lastForwarded == key)
+        return true;
     std::unique_ptr<QMouseEvent> mouse(mouseEventFor(*touch));
     if (!mouse)
         return false;
@@ -138,6 +143,20 @@ bool VideoChat::pointerEvent(PointerEvent *event)
     if (children.isEmpty())
         return false;
     QCoreApplication::sendEvent(children.first(), mouse.get());
+    m_lastForwarded = std::move(key);
+    return true;
+}
+
+bool VideoChat::ForwardedTouch::operator==(const ForwardedTouch &other) const
+{
+    if (event != other.event || type != other.type || timestamp != other.timestamp
+        || points.size() != other.points.size())
+        return false;
+    for (int i = 0; i < points.size(); ++i) {
+        if (points[i].id() != other.points[i].id() || points[i].state() != other.points[i].state()
+            || points[i].pos() != other.points[i].pos())
+            return false;
+    }
     return true;
 }
 

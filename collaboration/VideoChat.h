@@ -3,8 +3,11 @@
 #include "document/FramedShape.h"
 #include "ui/PointerEventTarget.h"
 
+#include <QTouchEvent>
+
+#include <optional>
+
 class QMouseEvent;
-class QTouchEvent;
 
 /// The video chat page (VideoChatPage's QML item) put on a board page as a
 /// framed shape: moved, scaled and rotated like others, type name
@@ -43,4 +46,16 @@ public:
 
 private slots:
     void notifiedByHtml(const QString &message);
+
+private:
+    /// The touch event last handed to the page, to know it when it comes again.
+    struct ForwardedTouch
+    {
+        const QTouchEvent *event;
+        QEvent::Type type;
+        ulong timestamp;
+        QList<QTouchEvent::TouchPoint> points;
+        bool operator==(const ForwardedTouch &other) const;
+    };
+    std::optional<ForwardedTouch> m_lastForwarded;
 };

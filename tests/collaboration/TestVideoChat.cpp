@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QMap>
 #include <QPainter>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@ private slots:
     void fingersArriveAsLeftButtonMouse();
     void onlyTheFirstFingerCounts();
     void mouseInputIsNotForwarded();
+    void fingersReachThePageThroughTheCanvasOnce();
     void withoutCanvasNothingHappens();
     void connectAsksTheCanvasForContacts();
     void controlButtonsStayWithTheShape();
@@ -150,6 +152,49 @@ void TestVideoChat::onlyTheFirstFingerCounts()
     // A touch event without points is not forwarded.
     QVERIFY(!s.send(QEvent::TouchUpdate, {}));
     QCOMPARE(s.recorder->received.size(), 2);
+}
+
+void TestVideoChat::fingersReachThePageThroughTheCanvasOnce()
+{
+    Scene s;
+    QVERIFY(s.recorder);
+    s.canvas.deselectAll();
+    QMap<int, QPointF> lasts;
+    auto deliver = [&](QEvent::Type type, const QList<QPair<Qt::TouchPointState, QPointF>> &fingers) {
+        QList<QTouchEvent::TouchPoint> points;
+        Qt::TouchPointStates states;
+        for (int id = 0; id < fingers.size(); ++id) {
+            QTouchEvent::TouchPoint p(id);
+            p.setState(fingers[id].first);
+            if (fingers[id].first == Qt::TouchPointPressed)
+                lasts[id] = fingers[id].second;
+            p.setStartPos(lasts[id]);
+            p.setLastPos(lasts[id]);
+            p.setPos(fingers[id].second);
+            p.setScenePos(fingers[id].second);
+            p.setScreenPos(s.host.mapToGlobal(fingers[id].second.toPoint()));
+            lasts[id] = fingers[id].second;
+            states |= fingers[id].first;
+            points << p;
+        }
+        QTouchEvent e(type, s.device, Qt::NoModifier, states, points);
+        s.canvas.deliverEvent(&e);
+    };
+    // Two fingers on the page: each event reaches it once, at the first finger.
+    deliver(QEvent::TouchBegin, {{Qt::TouchPointPressed, {300, 250}}});
+    deliver(QEvent::TouchUpdate, {{Qt::TouchPointStationary, {300, 250}}, {Qt::TouchPointPressed, {450, 400}}});
+    deliver(QEvent::TouchUpdate, {{Qt::TouchPointMoved, {310, 260}}, {Qt::TouchPointMoved, {470, 400}}});
+    deliver(QEvent::TouchEnd, {{Qt::TouchPointReleased, {310, 260}}, {Qt::TouchPointReleased, {470, 400}}});
+    const QVector<MouseRecorder::Received> &r = s.recorder->received;
+    QCOMPARE(r.size(), 4);
+    QCOMPARE(r[0].type, QEvent::MouseButtonPress);
+    QCOMPARE(r[0].pos, QPointF(100, 100));
+    QCOMPARE(r[1].type, QEvent::MouseMove);
+    QCOMPARE(r[2].type, QEvent::MouseMove);
+    QCOMPARE(r[2].pos, QPointF(110, 110));
+    QCOMPARE(r[3].type, QEvent::MouseButtonRelease);
+    // The shape stays where it was.
+    QCOMPARE(s.chat->boundingRect(), QRectF(200, 150, 400, 300));
 }
 
 void TestVideoChat::mouseInputIsNotForwarded()
