@@ -14,8 +14,20 @@ Item {
 
     signal notifyQt(string message)
 
+    // An account id as the decimal text the page's functions take; anything
+    // else never reaches the page's script.
+    function idText(userId) {
+        var text = String(userId)
+        if (/^-?[0-9]+$/.test(text))
+            return text
+        console.warn("VideoChat: not an account id: " + text)
+        return ""
+    }
+
     function login(userId) {
-        webView.runJavaScript("chatLogin('" + userId + "')")
+        var id = idText(userId)
+        if (id !== "")
+            webView.runJavaScript("chatLogin('" + id + "')")
     }
 
     function logout() {
@@ -27,7 +39,9 @@ Item {
     }
 
     function addToChat(userId) {
-        webView.runJavaScript("addToChat('" + userId + "')")
+        var id = idText(userId)
+        if (id !== "")
+            webView.runJavaScript("addToChat('" + id + "')")
     }
 
     // Scheme, host and port of an address, for comparing origins.

@@ -79,6 +79,16 @@ void TestVideoChatPage::contractRoundTrip()
                                 QStringLiteral("peerjs_connected"), QStringLiteral("add:7")}));
     QCOMPARE(connected.count(), 1);
 
+    // Only account ids reach the page's script.
+    words.clear();
+    QVERIFY(QMetaObject::invokeMethod(root, "addToChat", Q_ARG(QVariant, QStringLiteral("1'); post('injected"))));
+    QVERIFY(QMetaObject::invokeMethod(root, "login", Q_ARG(QVariant, QStringLiteral("2') + post('injected"))));
+    dialog->addToChat(8);
+    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 1, 10000);
+    QTest::qWait(200);
+    QCOMPARE(words.count(), 1);
+    QCOMPARE(words.first().first().toString(), QStringLiteral("add:8"));
+
     auto *view = root->findChild<QObject *>(QStringLiteral("webView"));
     QVERIFY(view);
     QObject *channel = view->property("webChannel").value<QObject *>();
