@@ -36,9 +36,9 @@ QVariant MedicalSchedule::data(const QModelIndex &index, int role) const
     case 0:
         return record.patientId;
     case 1:
-        return record.name;
+        return record.patientName;
     case 2:
-        return record.sex >= 0 ? QVariant(record.sex) : QVariant(QString());
+        return record.patientSex == 0 || record.patientSex == 1 ? QVariant(record.patientSex) : QVariant(QString());
     default:
         break;
     }
@@ -72,7 +72,11 @@ void MedicalSchedule::save(QJsonObject &json) const
 {
     QJsonArray records;
     for (const MedicalRecordPtr &record : m_records)
-        records.append(record->toJson());
+    {
+        QJsonObject object;
+        record->save(object);
+        records.append(object);
+    }
     QJsonArray columns;
     for (const CustomColumn &column : m_customColumns)
         columns.append(QJsonObject{{QStringLiteral("name"), column.name}, {QStringLiteral("category"), column.category}});
@@ -228,17 +232,15 @@ void MedicalSchedule::receive(MedicalRecordPtr record)
 {
     if (!record)
         return;
+    // A record filled on the listener thread leaves its attending doctor to
+    // this thread, which owns the group lists.
+    record->resolveAttendingDoctor();
     // A message about a patient already in the schedule updates that row.
     if (!record->patientId.isEmpty()) {
         for (const MedicalRecordPtr &existing : qAsConst(m_records)) {
             if (existing->patientId != record->patientId)
                 continue;
-            if (!record->name.isEmpty())
-                existing->name = record->name;
-            if (record->sex >= 0)
-                existing->sex = record->sex;
-            for (auto it = record->importedFieldValues.cbegin(); it != record->importedFieldValues.cend(); ++it)
-                existing->importedFieldValues.insert(it.key(), it.value());
+            existing->mergeFrom(*record);
             recordChanged(existing);
             return;
         }

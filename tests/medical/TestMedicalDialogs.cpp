@@ -211,8 +211,8 @@ private slots:
         MedicalSchedule schedule;
         schedule.setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
         MedicalRecord record;
-        record.name = QStringLiteral("Ann Lee");
-        record.sex = 0;
+        record.patientName = QStringLiteral("Ann Lee");
+        record.patientSex = 0;
         record.customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
         MedicalRecordDialog dialog(&schedule);
         QCOMPARE(dialog.okButton()->text(), QStringLiteral("Add"));
@@ -234,12 +234,12 @@ private slots:
         dialog.editCustomFields();
         dialog.nameBox()->setText(QStringLiteral("Ann Smith"));
         dialog.maleButton()->setChecked(true);
-        QCOMPARE(record.name, QStringLiteral("Ann Lee"));
+        QCOMPARE(record.patientName, QStringLiteral("Ann Lee"));
         QCOMPARE(schedule.customColumns().first().name, QStringLiteral("Ward"));
 
         dialog.saveRecord(&record);
-        QCOMPARE(record.name, QStringLiteral("Ann Smith"));
-        QCOMPARE(record.sex, 1);
+        QCOMPARE(record.patientName, QStringLiteral("Ann Smith"));
+        QCOMPARE(record.patientSex, 1);
         QCOMPARE(record.customFieldValues.value(QStringLiteral("Bed")), QStringLiteral("4"));
         QCOMPARE(schedule.customColumns(), (QVector<Column>{{QStringLiteral("Bed"), QString()}}));
     }
@@ -253,8 +253,8 @@ private slots:
         dialog.nameBox()->setText(QStringLiteral("New Patient"));
         QCOMPARE(execClicking(dialog, "okBtn"), int(QDialog::Accepted));
         dialog.saveRecord(&record);
-        QCOMPARE(record.name, QStringLiteral("New Patient"));
-        QCOMPARE(record.sex, -1);
+        QCOMPARE(record.patientName, QStringLiteral("New Patient"));
+        QCOMPARE(record.patientSex, 2);
     }
 };
 
