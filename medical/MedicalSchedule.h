@@ -78,12 +78,15 @@ public:
     /// The port the listener bound, 0 until it did.
     int listeningPort() const;
 
+    /// Applies one received record (GUI thread): files its attending doctor,
+    /// merges it into the row of the same patient id or adds a row.
+    void receive(MedicalRecordPtr record);
+
 signals:
     /// A sending system connected or went away (from the listener, queued).
     void hl7ClientChanged();
 
 private:
-    void receive(MedicalRecordPtr record);
     /// Stops and deletes the listener thread; emits nothing.
     void shutDownListener();
 
