@@ -39,6 +39,13 @@ QString admission(const QString &pid, const QString &pv1, const QString &more = 
     return text;
 }
 
+// Doctor ids unique to this run: schedules save the groups they add.
+QString runId(const char *id)
+{
+    static const QString run = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    return QLatin1String(id) + QLatin1Char('-') + run;
+}
+
 QVector<GroupMember> doctorsNamed(const QString &externalId)
 {
     QVector<GroupMember> found;
@@ -204,11 +211,11 @@ void MedicalRecordTest::twoPatientsGiveTheFirst()
 void MedicalRecordTest::attendingDoctorJoinsTheDoctorsGroup()
 {
     const QString pid = QStringLiteral("PID|1||5||Doe^Ann");
-    const MedicalRecordPtr first =
-        MedicalRecord::fromHL7Message(admission(pid, QStringLiteral("PV1|1|I|W^1^2||||D-4711^House^Gregory^M")));
+    const MedicalRecordPtr first = MedicalRecord::fromHL7Message(
+        admission(pid, QStringLiteral("PV1|1|I|W^1^2||||%1^House^Gregory^M").arg(runId("D-4711"))));
     QVERIFY(first);
     QCOMPARE(first->doctors.size(), 1);
-    const QVector<GroupMember> added = doctorsNamed(QStringLiteral("D-4711"));
+    const QVector<GroupMember> added = doctorsNamed(runId("D-4711"));
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first().id, first->doctors.first());
     QCOMPARE(added.first().name, QStringLiteral("Gregory M House"));
@@ -216,10 +223,10 @@ void MedicalRecordTest::attendingDoctorJoinsTheDoctorsGroup()
 
     // The id alone is the key: other names find the same doctor.
     const MedicalRecordPtr second =
-        MedicalRecord::fromHL7Message(admission(pid, QStringLiteral("PV1|1|I|W^1^2||||D-4711^Haus^G")));
+        MedicalRecord::fromHL7Message(admission(pid, QStringLiteral("PV1|1|I|W^1^2||||%1^Haus^G").arg(runId("D-4711"))));
     QVERIFY(second);
     QCOMPARE(second->doctors, first->doctors);
-    QCOMPARE(doctorsNamed(QStringLiteral("D-4711")).size(), 1);
+    QCOMPARE(doctorsNamed(runId("D-4711")).size(), 1);
 
     // No attending doctor: no member, no id.
     const MedicalRecordPtr none = MedicalRecord::fromHL7Message(admission(pid, QStringLiteral("PV1|1|I")));
@@ -231,7 +238,7 @@ void MedicalRecordTest::attendingDoctorFiledOnGuiThread()
 {
     // The listener thread never touches the group lists: the schedule files
     // the doctor when the record arrives.
-    const QString text = admission(QStringLiteral("PID|1||6||Roe^Bo"), QStringLiteral("PV1|1|I|W^1^2||||D-900^Quinn^Ann"));
+    const QString text = admission(QStringLiteral("PID|1||6||Roe^Bo"), QStringLiteral("PV1|1|I|W^1^2||||%1^Quinn^Ann").arg(runId("D-900")));
     MedicalRecordPtr record;
     QThread *worker = QThread::create([&] { record = MedicalRecord::fromHL7Message(text); });
     worker->start();
@@ -239,12 +246,12 @@ void MedicalRecordTest::attendingDoctorFiledOnGuiThread()
     delete worker;
     QVERIFY(record);
     QVERIFY(record->doctors.isEmpty());
-    QVERIFY(doctorsNamed(QStringLiteral("D-900")).isEmpty());
+    QVERIFY(doctorsNamed(runId("D-900")).isEmpty());
 
     MedicalSchedule schedule;
     schedule.receive(record);
     QCOMPARE(schedule.rowCount(), 1);
-    const QVector<GroupMember> filed = doctorsNamed(QStringLiteral("D-900"));
+    const QVector<GroupMember> filed = doctorsNamed(runId("D-900"));
     QCOMPARE(filed.size(), 1);
     QCOMPARE(schedule.recordAt(0)->doctors, QList<QUuid>{filed.first().id});
 }
@@ -411,23 +418,25 @@ void MedicalRecordTest::findOrAddDoctorKeys()
     QCOMPARE(MedicalGroups::findOrAddDoctor(QString(), QString(), QString(), QString()), QUuid());
     QVERIFY(!MedicalGroups::doctorsImported);
 
-    const QUuid smith = MedicalGroups::findOrAddDoctor(QString(), "John", QString(), "Smith");
+    const QString john = runId("John");
+    const QUuid smith = MedicalGroups::findOrAddDoctor(QString(), john, QString(), "Smith");
     QVERIFY(!smith.isNull());
     QVERIFY(MedicalGroups::doctorsImported);
-    QCOMPARE(MedicalGroups::doctor(smith).externalId, QStringLiteral("John__Smith"));
-    QCOMPARE(MedicalGroups::doctor(smith).name, QStringLiteral("John Smith"));
-    QCOMPARE(MedicalGroups::findOrAddDoctor(QString(), "John", QString(), "Smith"), smith);
+    QCOMPARE(MedicalGroups::doctor(smith).externalId, john + QStringLiteral("__Smith"));
+    QCOMPARE(MedicalGroups::doctor(smith).name, john + QStringLiteral(" Smith"));
+    QCOMPARE(MedicalGroups::findOrAddDoctor(QString(), john, QString(), "Smith"), smith);
 
-    const QUuid ann = MedicalGroups::findOrAddDoctor(QString(), "Ann", QString(), QString());
-    QCOMPARE(MedicalGroups::doctor(ann).externalId, QStringLiteral("Ann__"));
-    QCOMPARE(MedicalGroups::doctor(ann).name, QStringLiteral("Ann "));
+    const QString annName = runId("Ann");
+    const QUuid ann = MedicalGroups::findOrAddDoctor(QString(), annName, QString(), QString());
+    QCOMPARE(MedicalGroups::doctor(ann).externalId, annName + QStringLiteral("__"));
+    QCOMPARE(MedicalGroups::doctor(ann).name, annName + QStringLiteral(" "));
     QVERIFY(MedicalGroups::isDoctor(ann));
     QVERIFY(!MedicalGroups::assistant(ann).hasId());
 }
 
 void MedicalRecordTest::personnelAndSetPersonnel()
 {
-    const QUuid doctorId = MedicalGroups::findOrAddDoctor(QStringLiteral("D-pers"), "Lee", QString(), "Kim");
+    const QUuid doctorId = MedicalGroups::findOrAddDoctor(runId("D-pers"), "Lee", QString(), "Kim");
     GroupMember assistant;
     assistant.name = QStringLiteral("Sam");
     groupList().addMember(MedicalGroups::assistantsGroupIndex(), assistant);
