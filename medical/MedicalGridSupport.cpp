@@ -53,7 +53,7 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.setEditMode();
         dialog.setCanvas(canvas);
         dialog.loadRecord(&record);
-        dialog.focusName();
+        dialog.focusNotes();
         if (dialog.exec() != QDialog::Accepted)
             return false;
         dialog.saveRecord(&record);
@@ -258,6 +258,7 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     edited.doctors = record->doctors;
     edited.assistants = record->assistants;
     edited.equipment = record->equipment;
+    edited.attachments = record->attachments;
     edited.customFieldValues = record->customFieldValues;
     edited.importedFieldValues = record->importedFieldValues;
     if (!prompts().editRecord(*schedule, edited, canvasOf(grid)))
@@ -272,6 +273,7 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     record->doctors = edited.doctors;
     record->assistants = edited.assistants;
     record->equipment = edited.equipment;
+    record->attachments = edited.attachments;
     record->customFieldValues = edited.customFieldValues;
     schedule->recordChanged(record);
     grid.refresh();
