@@ -2,6 +2,7 @@
 // hand back, and that nothing reaches a record or the schedule before the
 // caller applies an accepted result.
 
+#include "document/ShapeFactory.h"
 #include "instruments/GroupMembersModel.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentModel.h"
@@ -385,6 +386,29 @@ private slots:
         QCOMPARE(dialog.admissionDateBox()->date(), answer);
         dialog.saveRecord(&record);
         QCOMPARE(record.admissionDate, answer);
+    }
+
+    // A failed online attachment leaves the record: only the entry holding
+    // that very shape, once.
+    void recordRemovesAttachmentBySameShape()
+    {
+        const ShapePtr first = createShapeOfType(QStringLiteral("text"));
+        const ShapePtr second = createShapeOfType(QStringLiteral("text"));
+        QVERIFY(first && second);
+        Attachment a;
+        a.image = first;
+        a.name = QStringLiteral("a");
+        Attachment b;
+        b.image = second;
+        b.name = QStringLiteral("b");
+        MedicalRecord record;
+        record.attachments = {a, b, a};
+        record.removeAttachment(createShapeOfType(QStringLiteral("text")));
+        QCOMPARE(record.attachments.size(), 3);
+        record.removeAttachment(first);
+        QCOMPARE(record.attachments.size(), 2);
+        QCOMPARE(record.attachments.at(0).name, QStringLiteral("b"));
+        QCOMPARE(record.attachments.at(1).image, first);
     }
 
     // Without a canvas or an existing file, attaching adds nothing.
