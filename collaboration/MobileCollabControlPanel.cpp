@@ -1,5 +1,7 @@
 #include "collaboration/MobileCollabControlPanel.h"
 
+#include "collaboration/MobileCollaboration.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -25,4 +27,20 @@ MobileCollabControlPanel::MobileCollabControlPanel(QWidget *parent)
     layout->addLayout(buttons);
     setupDialog();
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    if (MobileCollaboration *service = MobileCollaboration::instance()) {
+        connect(service, &MobileCollaboration::clientAdded, this, &MobileCollabControlPanel::refresh);
+        connect(service, &MobileCollaboration::clientRemoved, this, &MobileCollabControlPanel::refresh);
+    }
+    refresh();
+}
+
+void MobileCollabControlPanel::refresh()
+{
+    const MobileCollaboration *service = MobileCollaboration::instance();
+    const QList<MobileCollabClientPtr> clients = service ? service->clients() : QList<MobileCollabClientPtr>();
+    m_clients->setRowCount(clients.size());
+    for (int row = 0; row < clients.size(); ++row) {
+        m_clients->setItem(row, 0, new QTableWidgetItem(clients.at(row)->name));
+        m_clients->setItem(row, 1, new QTableWidgetItem(clients.at(row)->address));
+    }
 }

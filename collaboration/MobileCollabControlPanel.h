@@ -16,6 +16,9 @@ public:
 
     QTableWidget *clientTable() const { return m_clients; }
 
+    /// Lists the service's clients again (name, address), in login order.
+    void refresh();
+
 private:
     QTableWidget *m_clients = nullptr;
 };

@@ -21,9 +21,9 @@ MobileCollabShareDialog::MobileCollabShareDialog(QWidget *parent)
     m_sendToAll->setObjectName(QStringLiteral("sendToAllCheck"));
     layout->addWidget(m_sendToAll);
     if (MobileCollaboration *service = MobileCollaboration::instance()) {
-        for (const MobileCollaboration::Client &client : service->clients()) {
-            auto *item = new QListWidgetItem(client.name.isEmpty() ? client.id : client.name, m_list);
-            item->setData(Qt::UserRole, client.id);
+        for (const MobileCollabClientPtr &client : service->clients()) {
+            auto *item = new QListWidgetItem(client->name.isEmpty() ? client->address : client->name, m_list);
+            item->setData(Qt::UserRole, client->address);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
         }

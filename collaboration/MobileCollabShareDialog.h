@@ -19,7 +19,7 @@ public:
     explicit MobileCollabShareDialog(QWidget *parent = nullptr);
 
     bool isSendToAll() const;
-    /// Ids of the ticked clients, in list order.
+    /// Addresses of the ticked clients, in list order.
     QStringList selectedClients() const;
 
     QListWidget *clientList() const { return m_list; }
