@@ -142,6 +142,7 @@ void WebServer::startServer()
         if (count > 0)
             port = listening[0].port;
     }
+    m_port = port;
     QWriteLocker lock(&addressLock());
     listenedAddress() = host;
     listenedPort = port;
@@ -153,8 +154,8 @@ void WebServer::stopServer()
         return;
     // civetweb looks at its stop flag only between waits of up to two seconds
     // for a connection; connecting (and closing at once) wakes it up.
-    const QString host = address();
-    const int listening = port();
+    const QString host = m_listenAddress.isEmpty() ? localAddress() : m_listenAddress;
+    const int listening = m_port;
     std::atomic<bool> stopped{false};
     std::thread waker([&stopped, host, listening] {
         while (!stopped.load() && listening > 0) {
@@ -169,6 +170,7 @@ void WebServer::stopServer()
     stopped.store(true);
     waker.join();
     m_context = nullptr;
+    m_port = -1;
 }
 
 int WebServer::onRequest(mg_connection *connection, void *self)
@@ -195,10 +197,11 @@ int WebServer::answer(mg_connection *connection)
     if (info->content_length > maxBodyBytes) {
         response = status(413);
     } else {
-        char buffer[65536];
+        // On the heap: civetweb's threads have small stacks.
+        QByteArray buffer(65536, Qt::Uninitialized);
         int read = 0;
-        while ((read = mg_read(connection, buffer, sizeof buffer)) > 0) {
-            request.body.append(buffer, read);
+        while ((read = mg_read(connection, buffer.data(), size_t(buffer.size()))) > 0) {
+            request.body.append(buffer.constData(), read);
             if (request.body.size() > maxBodyBytes)
                 break;
         }

@@ -53,6 +53,8 @@ public:
     // it listens, and when listening failed). Read on any thread.
     static QString address();
     static int port();
+    // The port this server listens on (−1 while it does not).
+    int listeningPort() const { return m_port; }
 
     // The first IPv4 address of this machine that is not a loopback address;
     // "127.0.0.1" when there is none.
@@ -102,6 +104,7 @@ private:
 
     MobileCollaboration *m_service = nullptr;
     mg_context *m_context = nullptr;
+    int m_port = -1;
     QMutex m_requestMutex;
     QString m_www;
     QString m_listenAddress;
