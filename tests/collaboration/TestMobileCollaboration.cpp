@@ -2,11 +2,13 @@
 // phones (a fake phone endpoint on 127.0.0.1), and the connect screen.
 
 #include "collaboration/MobileCollabConnectScreen.h"
+#include "collaboration/MobileCollabControlPanel.h"
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/WebServer.h"
 
 #include <QImage>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -53,6 +55,7 @@ private slots:
     void notificationUrlsOfAnItem();
     void offersAreAnnouncedToThePhones();
     void connectScreenShowsCodeAddressAndPin();
+    void controlPanelFollowsAndDisconnects();
 };
 
 void TestMobileCollaboration::cleanup()
@@ -180,6 +183,33 @@ void TestMobileCollaboration::connectScreenShowsCodeAddressAndPin()
     QTest::mouseClick(&screen, Qt::RightButton);
     QCOMPARE(closing.size(), 1);
     QVERIFY(!screen.isVisible());
+}
+
+void TestMobileCollaboration::controlPanelFollowsAndDisconnects()
+{
+    MobileCollaboration::startService();
+    MobileCollaboration *service = MobileCollaboration::instance();
+    const auto a = client(QStringLiteral("Ann"), QStringLiteral("127.0.0.2"));
+    const auto twice = client(QStringLiteral("Bo"), QStringLiteral("127.0.0.3"));
+    service->addClient(a);
+    MobileCollabControlPanel panel;
+    QTableWidget *table = panel.clientTable();
+    QCOMPARE(table->rowCount(), 1);
+    service->addClient(twice);
+    service->addClient(twice);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Bo"));
+
+    // A tap on the name does nothing; the icon removes that client at once.
+    panel.clientClicked(0, 0);
+    QCOMPARE(service->clients().size(), 3);
+    panel.clientClicked(0, 1);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(service->clients(), (QList<MobileCollabClientPtr>{twice, twice}));
+    // The service removes every entry of one record; the panel follows one row per signal.
+    service->removeClient(twice);
+    QVERIFY(service->clients().isEmpty());
+    QCOMPARE(table->rowCount(), 1);
 }
 
 QTEST_MAIN(TestMobileCollaboration)
