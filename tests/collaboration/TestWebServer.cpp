@@ -5,6 +5,8 @@
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/WebServer.h"
+#include "tests/PeerCheck.h"
+#include "tests/TestFolders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +65,7 @@ private slots:
     void uploadsAreRefusedWhileTheBoardTakesNoFiles();
     void screenPictureIsReusedFor100Ms();
     void realHttpRoundTrip();
+    void phonePagesRunInChromium();
 
 private:
     WebServer::Response get(const QString &pathAndQuery, const QByteArray &method = "GET",
@@ -448,6 +452,50 @@ void TestWebServer::realHttpRoundTrip()
     stopping.start();
     server.stopServer();
     QVERIFY2(stopping.elapsed() < 1500, "civetweb is woken up to stop");
+}
+
+void TestWebServer::phonePagesRunInChromium()
+{
+    const QString chromium = QStringLiteral("/usr/bin/chromium");
+    KL_REQUIRE_PEER(PeerCheck::programExists(chromium), "Debian's chromium is not installed");
+    // The phone pages delivered beside the programs.
+    WebServer server(m_service);
+    server.setWwwPath(TestFolders::program(QStringLiteral("www")));
+    server.setListenAddress(QStringLiteral("127.0.0.1"));
+    connect(&server, &WebServer::clientAuthorized, m_service, &MobileCollaboration::addClient, Qt::QueuedConnection);
+    server.startServer();
+    QVERIFY(server.listeningPort() > 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.listeningPort());
+
+    auto dumpDom = [&](const QString &url) {
+        QProcess browser;
+        browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                 QStringLiteral("--user-data-dir=") + m_dir.filePath(QStringLiteral("chromium")),
+                                 QStringLiteral("--virtual-time-budget=3000"), QStringLiteral("--dump-dom"), url});
+        QEventLoop loop;
+        connect(&browser, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return QString::fromUtf8(browser.readAllStandardOutput());
+    };
+    // Not logged in: the login page with the board's published address filled in.
+    const QString login = dumpDom(base + QStringLiteral("/"));
+    QVERIFY2(login.contains(QLatin1String("Board: http://")) && !login.contains(QLatin1String("[[")), qPrintable(login));
+    QVERIFY(login.contains(QLatin1String("id=\"password\"")));
+
+    // Logged in from this machine, mc.js lists the offered items.
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/kmc/?action=login&username=c&password=%1").arg(m_service->pin())));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+    QNetworkReply *reply = network.post(request, QByteArray());
+    QTRY_VERIFY(reply->isFinished());
+    reply->deleteLater();
+    QTRY_COMPARE(m_service->clients().size(), 1);
+    auto item = std::make_shared<MobileCollabSharedFile>(pngBytes());
+    m_service->sendToAllClients(item);
+    const QString page = dumpDom(base + QStringLiteral("/"));
+    QVERIFY2(page.contains(QStringLiteral(">%1</a>").arg(item->fileName())), qPrintable(page));
+    server.stopServer();
 }
 
 QTEST_MAIN(TestWebServer)
