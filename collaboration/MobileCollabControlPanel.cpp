@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -74,4 +75,19 @@ void MobileCollabControlPanel::clientRemoved(const MobileCollabClientPtr &client
         m_clients->removeRow(row);
     }
     update();
+}
+
+void MobileCollabControlPanel::paintEvent(QPaintEvent *event)
+{
+    Dialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("Lato Semibold"));
+    font.setPointSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    // Left of the close button, inside the title bar.
+    QRect area = rect().adjusted(16, 8, -16, -8);
+    area.setRight(qMin(area.right(), closeButtonRect().left() - 16));
+    painter.drawText(area, Qt::AlignTop | Qt::AlignRight, QString::number(m_clients->rowCount()));
 }

@@ -27,6 +27,10 @@ public slots:
     void clientAdded(const MobileCollabClientPtr &client);
     void clientRemoved(const MobileCollabClientPtr &client);
 
+protected:
+    // The Dialog base, then the number of rows at the top right.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QTableWidget *m_clients = nullptr;
     // The client of each row, in row order.

@@ -3,11 +3,13 @@
 
 #include "collaboration/MobileCollabConnectScreen.h"
 #include "collaboration/MobileCollabControlPanel.h"
+#include "collaboration/MobileCollabShareDialog.h"
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/WebServer.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -56,6 +58,7 @@ private slots:
     void offersAreAnnouncedToThePhones();
     void connectScreenShowsCodeAddressAndPin();
     void controlPanelFollowsAndDisconnects();
+    void shareDialogFollowsLogins();
 };
 
 void TestMobileCollaboration::cleanup()
@@ -210,6 +213,25 @@ void TestMobileCollaboration::controlPanelFollowsAndDisconnects()
     service->removeClient(twice);
     QVERIFY(service->clients().isEmpty());
     QCOMPARE(table->rowCount(), 1);
+}
+
+void TestMobileCollaboration::shareDialogFollowsLogins()
+{
+    MobileCollaboration::startService();
+    MobileCollaboration *service = MobileCollaboration::instance();
+    const auto a = client(QStringLiteral("Ann"), QStringLiteral("127.0.0.2"));
+    const auto b = client(QString(), QStringLiteral("127.0.0.3"));
+    service->addClient(a);
+    MobileCollabShareDialog dialog;
+    QCOMPARE(dialog.clientList()->count(), 1);
+    service->addClient(b);
+    QCOMPARE(dialog.clientList()->count(), 2);
+    QCOMPARE(dialog.clientList()->item(1)->text(), QStringLiteral("127.0.0.3"));
+    dialog.clientList()->item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(dialog.selectedClients(), QStringList{QStringLiteral("127.0.0.3")});
+    service->removeClient(a);
+    QCOMPARE(dialog.clientList()->count(), 1);
+    QCOMPARE(dialog.selectedClients(), QStringList{QStringLiteral("127.0.0.3")});
 }
 
 QTEST_MAIN(TestMobileCollaboration)
