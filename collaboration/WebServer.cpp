@@ -3,6 +3,7 @@
 #include "app/DataPaths.h"
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
+#include "collaboration/RtspServer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ WebServer::WebServer(MobileCollaboration *service)
     : m_service(service)
     , m_www(QCoreApplication::applicationDirPath() + QStringLiteral("/www"))
     , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_streamPort(RtspServer::defaultPort)
 {
 }
 
@@ -149,6 +151,16 @@ void WebServer::startServer()
 }
 
 void WebServer::stopServer()
+{
+    stopListening();
+    // After the last request: none can start the stream again.
+    if (m_rtsp) {
+        m_rtsp->stop();
+        m_rtsp.reset();
+    }
+}
+
+void WebServer::stopListening()
 {
     if (!m_context)
         return;
@@ -222,6 +234,14 @@ WebServer::Response WebServer::handleRequest(const Request &request)
     QMutexLocker lock(&m_requestMutex);
     m_peerAddress = request.peerAddress;
     m_localip.clear();
+
+    // The screen stream starts with the first request; a failed start is
+    // tried again with the next one.
+    if (!m_rtsp) {
+        m_rtsp = std::make_unique<RtspServer>(m_listenAddress.isEmpty() ? address() : m_listenAddress, m_streamPort);
+        if (!m_rtsp->start())
+            m_rtsp.reset();
+    }
 
     if (request.method != "GET" && request.method != "HEAD" && request.method != "POST")
         return status(405);

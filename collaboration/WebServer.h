@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class MobileCollaboration;
+class RtspServer;
 struct mg_context;
 struct mg_connection;
 
@@ -67,6 +69,10 @@ public:
     void setListenAddress(const QString &address) { m_listenAddress = address; }
     // Where uploads are stored; receivedLessonsPath() unless set.
     void setReceivedPath(const QString &path) { m_receivedPath = path; }
+    // The port of the RTSP screen stream (5554; 0: one the system chooses).
+    void setStreamPort(int port) { m_streamPort = port; }
+    // The stream started by the first request; null before it or while its start fails.
+    RtspServer *stream() const { return m_rtsp.get(); }
     // Milliseconds since the epoch; the wall clock unless set (tests).
     void setTimeSource(std::function<qint64()> source) { m_now = std::move(source); }
 
@@ -86,6 +92,7 @@ signals:
     void fileReceived(const QString &filePath);
 
 private:
+    void stopListening();
     static int onRequest(mg_connection *connection, void *self);
     int answer(mg_connection *connection);
 
@@ -105,6 +112,8 @@ private:
     MobileCollaboration *m_service = nullptr;
     mg_context *m_context = nullptr;
     int m_port = -1;
+    int m_streamPort;
+    std::unique_ptr<RtspServer> m_rtsp;
     QMutex m_requestMutex;
     QString m_www;
     QString m_listenAddress;

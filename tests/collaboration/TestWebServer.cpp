@@ -4,6 +4,7 @@
 
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
+#include "collaboration/RtspServer.h"
 #include "collaboration/WebServer.h"
 #include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +68,7 @@ private slots:
     void screenPictureIsReusedFor100Ms();
     void realHttpRoundTrip();
     void phonePagesRunInChromium();
+    void firstRequestStartsTheRtspStream();
 
 private:
     WebServer::Response get(const QString &pathAndQuery, const QByteArray &method = "GET",
@@ -97,6 +100,7 @@ void TestWebServer::init()
     m_server->setWwwPath(m_www);
     m_server->setReceivedPath(m_received);
     m_server->setTimeSource([this] { return m_now; });
+    m_server->setStreamPort(0);
     // Queued, as from the worker thread to the service.
     connect(m_server.get(), &WebServer::clientAuthorized, m_service, &MobileCollaboration::addClient, Qt::QueuedConnection);
     connect(m_server.get(), &WebServer::clientLoggedOut, m_service, &MobileCollaboration::removeClient, Qt::QueuedConnection);
@@ -401,6 +405,7 @@ void TestWebServer::screenPictureIsReusedFor100Ms()
 void TestWebServer::realHttpRoundTrip()
 {
     WebServer server(m_service);
+    server.setStreamPort(0);
     server.setWwwPath(m_www);
     server.setReceivedPath(m_received);
     server.setListenAddress(QStringLiteral("127.0.0.1"));
@@ -460,6 +465,7 @@ void TestWebServer::phonePagesRunInChromium()
     KL_REQUIRE_PEER(PeerCheck::programExists(chromium), "Debian's chromium is not installed");
     // The phone pages delivered beside the programs.
     WebServer server(m_service);
+    server.setStreamPort(0);
     server.setWwwPath(TestFolders::program(QStringLiteral("www")));
     server.setListenAddress(QStringLiteral("127.0.0.1"));
     connect(&server, &WebServer::clientAuthorized, m_service, &MobileCollaboration::addClient, Qt::QueuedConnection);
@@ -496,6 +502,45 @@ void TestWebServer::phonePagesRunInChromium()
     const QString page = dumpDom(base + QStringLiteral("/"));
     QVERIFY2(page.contains(QStringLiteral(">%1</a>").arg(item->fileName())), qPrintable(page));
     server.stopServer();
+}
+
+void TestWebServer::firstRequestStartsTheRtspStream()
+{
+    WebServer server(m_service);
+    server.setStreamPort(0);
+    server.setListenAddress(QStringLiteral("127.0.0.1"));
+    server.setWwwPath(m_www);
+    QVERIFY(!server.stream());
+    WebServer::Request request;
+    request.method = "GET";
+    request.url = QStringLiteral("http://127.0.0.1/mc.css");
+    request.peerAddress = QStringLiteral("127.0.0.1");
+    QCOMPARE(server.handleRequest(request).status, 200);
+    RtspServer *stream = server.stream();
+    QVERIFY(stream && stream->isRunning());
+    QCOMPARE(server.handleRequest(request).status, 200);
+    QCOMPARE(server.stream(), stream);
+    QVERIFY(RtspServer::launchDescription().contains(QLatin1String("rtph264pay config-interval=0 name=pay0 pt=96")));
+
+    // A real RTSP exchange, at the root and below it.
+    for (const char *path : {"/", "/any/path"}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(stream->boundPort()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(QByteArray("OPTIONS rtsp://127.0.0.1:") + QByteArray::number(stream->boundPort()) + path
+                     + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        QVERIFY2(answer.startsWith("RTSP/1.0 200 OK"), answer.constData());
+        QVERIFY(answer.contains("DESCRIBE"));
+    }
+
+    // The port taken: the start fails quietly and is tried again later.
+    RtspServer second(QStringLiteral("127.0.0.1"), stream->boundPort());
+    QVERIFY(!second.start());
+    server.stopServer();
+    QVERIFY(!server.stream());
 }
 
 QTEST_MAIN(TestWebServer)
