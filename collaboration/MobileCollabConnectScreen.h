@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
-class QLabel;
-
-/// The full-screen page that tells phones how to join: the service's address
-/// (with its QR code once the web server serves it) and the PIN. Made without
-/// parent by the lesson window and shown full screen; a tap closes and
-/// deletes it. GUI thread.
+/// The full-screen page that tells the class how to join: a QR code of the
+/// board's web address on the left, the address and the PIN in large letters on
+/// the right. It keeps no state: each paint reads the web server's address and
+/// port and the service's PIN, so a repaint after the server has started shows
+/// the final values. Made without parent by the lesson window and shown full
+/// screen; the release of any mouse button closes and deletes it. GUI thread.
 class MobileCollabConnectScreen : public QWidget
 {
     Q_OBJECT
@@ -15,11 +15,20 @@ class MobileCollabConnectScreen : public QWidget
 public:
     explicit MobileCollabConnectScreen(QWidget *parent = nullptr);
 
-    QLabel *addressLabel() const { return m_address; }
+    /// "http://<address>:<port>" of the running web server.
+    static QString webAddress();
+    /// The text lines shown beside the code.
+    static QString urlText();
+    static QString pinText();
+    /// The code square (left h/14, top h/7, side h*5/7) and where the text
+    /// column starts, for a widget of height h.
+    static QRect codeSquare(int height);
+    static int textColumn(int height);
+
+signals:
+    void closing();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QLabel *m_address = nullptr;
 };

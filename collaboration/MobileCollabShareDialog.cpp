@@ -21,12 +21,10 @@ MobileCollabShareDialog::MobileCollabShareDialog(QWidget *parent)
     m_sendToAll->setObjectName(QStringLiteral("sendToAllCheck"));
     layout->addWidget(m_sendToAll);
     if (MobileCollaboration *service = MobileCollaboration::instance()) {
-        for (const MobileCollaboration::Client &client : service->clients()) {
-            auto *item = new QListWidgetItem(client.name.isEmpty() ? client.id : client.name, m_list);
-            item->setData(Qt::UserRole, client.id);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
+        for (const MobileCollabClientPtr &client : service->clients())
+            clientAdded(client);
+        connect(service, &MobileCollaboration::clientAdded, this, &MobileCollabShareDialog::clientAdded);
+        connect(service, &MobileCollaboration::clientRemoved, this, &MobileCollabShareDialog::clientRemoved);
     }
     auto *buttons = new QHBoxLayout;
     auto *send = new QPushButton(tr("Send"), this);
@@ -57,4 +55,24 @@ QStringList MobileCollabShareDialog::selectedClients() const
             ids << m_list->item(row)->data(Qt::UserRole).toString();
     }
     return ids;
+}
+
+void MobileCollabShareDialog::clientAdded(const MobileCollabClientPtr &client)
+{
+    if (!client)
+        return;
+    m_rows.append(client);
+    auto *item = new QListWidgetItem(client->name.isEmpty() ? client->address : client->name, m_list);
+    item->setData(Qt::UserRole, client->address);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+void MobileCollabShareDialog::clientRemoved(const MobileCollabClientPtr &client)
+{
+    const int row = m_rows.indexOf(client);
+    if (row < 0)
+        return;
+    m_rows.removeAt(row);
+    delete m_list->takeItem(row);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collaboration/MobileCollabClient.h"
 #include "ui/Dialog.h"
 
 #include <QStringList>
@@ -9,7 +10,8 @@ class QListWidget;
 
 /// Chooses who gets a shared shape: the clients of the running collaboration
 /// service, each with a check box, or "Send to All Clients". Accepted with
-/// "Send". Only reports the choice. GUI thread.
+/// "Send". Only reports the choice; follows the service's clientAdded and
+/// clientRemoved while open. GUI thread.
 class MobileCollabShareDialog : public Dialog
 {
     Q_OBJECT
@@ -19,13 +21,19 @@ public:
     explicit MobileCollabShareDialog(QWidget *parent = nullptr);
 
     bool isSendToAll() const;
-    /// Ids of the ticked clients, in list order.
+    /// Addresses of the ticked clients, in list order.
     QStringList selectedClients() const;
 
     QListWidget *clientList() const { return m_list; }
     QCheckBox *sendToAllBox() const { return m_sendToAll; }
 
+public slots:
+    void clientAdded(const MobileCollabClientPtr &client);
+    void clientRemoved(const MobileCollabClientPtr &client);
+
 private:
+    // The client of each row, in row order.
+    QList<MobileCollabClientPtr> m_rows;
     QListWidget *m_list = nullptr;
     QCheckBox *m_sendToAll = nullptr;
 };

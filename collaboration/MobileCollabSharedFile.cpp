@@ -3,6 +3,7 @@
 #include "document/ShapeHooks.h"
 
 #include <QMimeDatabase>
+#include <QUuid>
 
 namespace {
 
@@ -19,11 +20,25 @@ namespace {
 } // namespace
 
 MobileCollabSharedFile::MobileCollabSharedFile(const QByteArray &bytes)
-    : m_bytes(bytes)
-    , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_data(bytes)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
     m_mimeType = type.name();
-    const QString suffix = type.preferredSuffix();
-    m_fileName = suffix.isEmpty() ? m_id : m_id + QLatin1Char('.') + suffix;
+    name(type.preferredSuffix());
+}
+
+MobileCollabSharedFile MobileCollabSharedFile::fromFile(const QString &filePath)
+{
+    MobileCollabSharedFile file;
+    file.m_filePath = filePath;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchExtension);
+    file.m_mimeType = type.name();
+    file.name(type.preferredSuffix());
+    return file;
+}
+
+void MobileCollabSharedFile::name(const QString &suffix)
+{
+    m_id = QUuid::createUuid().toString(QUuid::Id128);
+    m_fileName = QStringLiteral("SendToClient%1.%2").arg(m_id, suffix);
 }

@@ -1,26 +1,32 @@
 #pragma once
 
+#include "collaboration/MobileCollabClient.h"
+
 #include <QList>
-#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
 class MobileCollabSharedFile;
+class QNetworkAccessManager;
 class QScreen;
 class QThread;
+class WebServer;
 
 // The process-wide service through which phones and tablets on the same network
-// join the board. One instance at most, held by the service itself and made by
-// startService; it owns a worker thread on which its web server runs. For now the
-// service only keeps its screen and runs its worker thread; clients, files and the
-// web server grow into it later.
+// join the board. One instance at most, made by startService; it owns the
+// logged-in clients, the items offered to them, the login PIN and the worker
+// thread on which its web server runs. The board pushes a link or a file to a
+// phone by posting a short notification to the phone's own HTTP endpoint; the
+// phone then fetches the file from the web server.
 //
-// Created and stopped on the GUI thread.
+// Created and stopped on the GUI thread; the web server reads the lists through
+// clients() and sharedFiles(), both under the mutex.
 class MobileCollaboration : public QObject
 {
     Q_OBJECT
@@ -38,11 +44,16 @@ public:
     // The running service, or null while it is stopped.
     static MobileCollaboration *instance();
 
+    ~MobileCollaboration() override;
+
     // The screen that phones see.
     QScreen *screen() const { return m_screen; }
+    // The four-digit login PIN (1000 to 9999), fixed for the service's life.
+    int pin() const { return m_pin; }
 
-    // The worker thread of the web server.
+    // The worker thread of the web server, and the server itself.
     QThread *workerThread() const { return m_thread; }
+    WebServer *webServer() const { return m_server; }
 
     // Whether phones may send files (process-wide, false at start, not saved).
     // While false the web server answers an upload with HTTP status 403. Read
@@ -51,41 +62,64 @@ public:
     static void setAcceptsFiles(bool accept);
 
     // Reports a file a phone has sent (already stored at path): emits
-    // fileReceived. Called on the web-server thread.
-    void reportReceivedFile(const QString &path);
+    // fileReceived. The web server's own signal is forwarded the same way.
+    void reportReceivedFile(const QString &path) { emit fileReceived(path); }
 
     // Told of every service startService makes, right after it is made (on the
     // GUI thread): the lesson windows' side connects its fileReceived once.
     using StartListener = std::function<void(MobileCollaboration *service)>;
     static void setStartListener(StartListener listener);
 
-    // One phone or tablet that joined: its id (the session's) and the name shown.
-    struct Client {
-        QString id;
-        QString name;
-    };
-    // Joined clients, in joining order. Guarded: the web server's thread
-    // adds and removes them.
-    void addClient(const QString &id, const QString &name);
-    void removeClient(const QString &id);
-    QList<Client> clients() const;
-    // Offers a file to every joined client, or to the listed ones (ids of
-    // clients that are not joined are skipped); each client fetches it later.
+    // The logged-in clients, in login order (a copy taken under the mutex).
+    QList<MobileCollabClientPtr> clients() const;
+    // The items a client sees: those offered to all, then its own; a null
+    // client gets those offered to all.
+    QList<std::shared_ptr<MobileCollabSharedFile>> sharedFiles(const MobileCollabClientPtr &client) const;
+
+    // Offers an item to every client (also to those logging in later) and
+    // notifies the clients logged in now.
     void sendToAllClients(std::shared_ptr<MobileCollabSharedFile> file);
-    void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &clientIds);
-    // Files offered to a client and not fetched yet, oldest first.
-    QList<std::shared_ptr<MobileCollabSharedFile>> pendingFiles(const QString &clientId) const;
+    // Offers an item to the chosen clients alone and notifies them.
+    void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QList<MobileCollabClientPtr> &chosen);
+    // The same for the clients at the given addresses (the share dialog's choice).
+    void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &addresses);
+
+    // The notifications an item gives a client, in the order they are posted:
+    // "http://<address>/sendURL?path=<link>" for a link, then
+    // "http://<address>/sendfile?path=temp/<file name>" for content.
+    static QList<QUrl> notificationUrls(const MobileCollabSharedFile &file, const MobileCollabClient &client);
+
+    // Failed notifications are posted again this often, at most this many times.
+    static constexpr int retryDelayMs = 5000;
+    static constexpr int maxRetries = 10;
+
+public slots:
+    // Appends a client (a client logging in twice is listed twice); emits clientAdded.
+    void addClient(const MobileCollabClientPtr &client);
+    // Removes every entry of this client object with its own items; emits clientRemoved.
+    void removeClient(const MobileCollabClientPtr &client);
 
 signals:
-    // A phone sent the file at path; emitted on the web-server thread.
+    // A phone sent a file, stored at path; emitted on the web-server thread.
     void fileReceived(const QString &path);
+    void clientAdded(const MobileCollabClientPtr &client);
+    void clientRemoved(const MobileCollabClientPtr &client);
+    void requestQuitThreads();
 
 private:
     MobileCollaboration();
 
-    QScreen *m_screen = nullptr;
+    void startServerThread();
+    void stopServerThread();
+    void notifyClients(const std::shared_ptr<MobileCollabSharedFile> &file, const QList<MobileCollabClientPtr> &targets);
+    void postToClient(const QUrl &url, int attempt);
+
+    QList<MobileCollabClientPtr> m_clients;
+    QList<std::shared_ptr<MobileCollabSharedFile>> m_filesForAll;
+    WebServer *m_server = nullptr;
     QThread *m_thread = nullptr;
-    mutable QMutex m_clientsMutex;
-    QList<Client> m_clients;
-    QMap<QString, QList<std::shared_ptr<MobileCollabSharedFile>>> m_pendingFiles;
+    mutable QMutex m_mutex;
+    QScreen *m_screen = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    int m_pin = 0;
 };

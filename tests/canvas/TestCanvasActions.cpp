@@ -988,8 +988,11 @@ void TestCanvasActions::shareToAllAndToChosenClients()
     auto shape = f.box(QRectF(100, 100, 50, 50));
     MobileCollaboration::startService();
     MobileCollaboration *service = MobileCollaboration::instance();
-    service->addClient(QStringLiteral("a"), QStringLiteral("Tablet A"));
-    service->addClient(QStringLiteral("b"), QStringLiteral("Tablet B"));
+    // Notifications go to closed ports on this machine only.
+    auto a = std::make_shared<MobileCollabClient>(MobileCollabClient{QStringLiteral("Tablet A"), QStringLiteral("127.0.0.1:9"), {}});
+    auto b = std::make_shared<MobileCollabClient>(MobileCollabClient{QStringLiteral("Tablet B"), QStringLiteral("127.0.0.1:10"), {}});
+    service->addClient(a);
+    service->addClient(b);
     {
         DialogAnswers answers([](QDialog *dialog) {
             auto *share = qobject_cast<MobileCollabShareDialog *>(dialog);
@@ -998,9 +1001,9 @@ void TestCanvasActions::shareToAllAndToChosenClients()
         });
         CanvasShapeActions::shareShape(&f.canvas, shape);
     }
-    QCOMPARE(service->pendingFiles("a").size(), 1);
-    QCOMPARE(service->pendingFiles("b").size(), 1);
-    QCOMPARE(service->pendingFiles("a").first()->mimeType(), QStringLiteral("image/png"));
+    QCOMPARE(service->sharedFiles(a).size(), 1);
+    QCOMPARE(service->sharedFiles(b).size(), 1);
+    QCOMPARE(service->sharedFiles(a).first()->mimeType(), QStringLiteral("image/png"));
     {
         int listed = 0;
         DialogAnswers answers([&listed](QDialog *dialog) {
@@ -1012,13 +1015,13 @@ void TestCanvasActions::shareToAllAndToChosenClients()
         CanvasShapeActions::shareShape(&f.canvas, shape);
         QCOMPARE(listed, 2);
     }
-    QCOMPARE(service->pendingFiles("a").size(), 1);
-    QCOMPARE(service->pendingFiles("b").size(), 2);
+    QCOMPARE(service->sharedFiles(a).size(), 1);
+    QCOMPARE(service->sharedFiles(b).size(), 2);
     {
         DialogAnswers answers([](QDialog *) { return int(QDialog::Rejected); });
         CanvasShapeActions::shareShape(&f.canvas, shape);
     }
-    QCOMPARE(service->pendingFiles("b").size(), 2);
+    QCOMPARE(service->sharedFiles(b).size(), 2);
 }
 
 // --- Screenshot --------------------------------------------------------------------

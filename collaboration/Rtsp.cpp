@@ -1,0 +1,128 @@
+// GStreamer before Qt: GLib uses "signals" as a name.
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include "collaboration/Rtsp.h"
+
+#include <QDebug>
+
+#include <cstdio>
+
+namespace {
+
+gboolean cleanUpSessions(gpointer data)
+{
+    auto *server = static_cast<GstRTSPServer *>(data);
+    GstRTSPSessionPool *pool = gst_rtsp_server_get_session_pool(server);
+    gst_rtsp_session_pool_cleanup(pool);
+    g_object_unref(pool);
+    return G_SOURCE_CONTINUE;
+}
+
+GstRTSPFilterResult removeAllClients(GstRTSPServer *, GstRTSPClient *, gpointer)
+{
+    return GST_RTSP_FILTER_REMOVE;
+}
+
+} // namespace
+
+namespace Rtsp {
+
+RtspHandle setUpServer(const QString &address, int port, const QString &launch)
+{
+    if (address.isEmpty() || (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)))
+        return {};
+    GMainContext *context = g_main_context_new();
+    GMainLoop *loop = g_main_loop_new(context, FALSE);
+    GstRTSPServer *server = gst_rtsp_server_new();
+    GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(server);
+    GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
+    gst_rtsp_media_factory_set_launch(factory, launch.toUtf8().constData());
+    gst_rtsp_media_factory_set_shared(factory, TRUE);
+    gst_rtsp_media_factory_set_eos_shutdown(factory, TRUE);
+    // The mount points own the factory; served at the root and every path below it.
+    gst_rtsp_mount_points_add_factory(mounts, "/", factory);
+    g_object_unref(mounts);
+    gst_rtsp_server_set_address(server, address.toUtf8().constData());
+    gst_rtsp_server_set_service(server, QByteArray::number(port).constData());
+    // The library reads the error it reports, so it must have somewhere to put it.
+    GError *error = nullptr;
+    GSource *source = gst_rtsp_server_create_source(server, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    if (!source) {
+        std::printf("failed to attach the server\n");
+        std::fflush(stdout);
+        g_object_unref(server);
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+        return {};
+    }
+    g_source_attach(source, context);
+    GSource *timer = g_timeout_source_new_seconds(2);
+    g_source_set_callback(timer, cleanUpSessions, server, nullptr);
+    g_source_attach(timer, context);
+    std::printf("stream ready at rtsp://127.0.0.1:%d/\n", gst_rtsp_server_get_bound_port(server));
+    std::fflush(stdout);
+    RtspHandle handle;
+    handle.loop = loop;
+    handle.server = server;
+    handle.factory = factory;
+    handle.source = source;
+    handle.context = context;
+    handle.cleanUpTimer = timer;
+    return handle;
+}
+
+int boundPort(const RtspHandle &handle)
+{
+    return handle.server ? gst_rtsp_server_get_bound_port(handle.server) : -1;
+}
+
+void runLoop(const RtspHandle &handle)
+{
+    if (handle.loop)
+        g_main_loop_run(handle.loop);
+}
+
+void quitLoop(const RtspHandle &handle)
+{
+    if (!handle.loop)
+        return;
+    // A quit before the loop runs would be lost: the loop quits itself from
+    // its own context, as soon as it runs.
+    GSource *idle = g_idle_source_new();
+    g_source_set_callback(
+        idle,
+        [](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop *>(loop));
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        g_main_loop_ref(handle.loop), [](gpointer loop) { g_main_loop_unref(static_cast<GMainLoop *>(loop)); });
+    g_source_attach(idle, handle.context);
+    g_source_unref(idle);
+}
+
+void shutDown(RtspHandle &handle)
+{
+    if (!handle.server)
+        return;
+    qWarning("remove the mount point");
+    GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(handle.server);
+    gst_rtsp_mount_points_remove_factory(mounts, "/");
+    g_object_unref(mounts);
+    qWarning("disconnect existing clients");
+    g_list_free_full(gst_rtsp_server_client_filter(handle.server, removeAllClients, nullptr), g_object_unref);
+    qWarning("destroying event source");
+    g_source_destroy(handle.source);
+    g_source_unref(handle.source);
+    g_source_destroy(handle.cleanUpTimer);
+    g_source_unref(handle.cleanUpTimer);
+    g_main_loop_unref(handle.loop);
+    g_main_context_unref(handle.context);
+    qWarning("delete the server object");
+    g_object_unref(handle.server);
+    handle = RtspHandle();
+}
+
+} // namespace Rtsp
