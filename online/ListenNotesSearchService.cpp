@@ -164,6 +164,19 @@ void ListenNotesSearchService::searchPodcasts()
     emit finished();
 }
 
+void ListenNotesSearchService::listEpisodes()
+{
+    QThread *target = m_targetThread ? m_targetThread : QCoreApplication::instance()->thread();
+    const QList<MediaDataPtr> items = search(m_query);
+    for (const MediaDataPtr &item : items) {
+        if (interrupted())
+            break;
+        item->moveToThread(target);
+        emit episodeFound(item);
+    }
+    emit finished();
+}
+
 QList<MediaDataPtr> ListenNotesSearchService::doSearch(const QString &text)
 {
     return m_byPodcastId ? fetchPodcastEpisodes(m_query) : searchEpisodes(text);

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QString>
 
+class QThread;
+
 /// Where the podcast-search service is and how to sign in to it.
 struct PodcastServiceSettings
 {
@@ -65,9 +67,18 @@ public slots:
     /// Finds podcasts named like the query: podcastFound() for each, page by
     /// page, then finished() (always, also when interrupted).
     void searchPodcasts();
+    /// The episode listing of a podcast browser: doSearch() of the query,
+    /// each item moved to `target` thread and announced with episodeFound(),
+    /// then finished().
+    void listEpisodes();
+
+public:
+    /// The thread listEpisodes() hands its items to (the GUI thread unless set).
+    void setTargetThread(QThread *thread) { m_targetThread = thread; }
 
 signals:
     void podcastFound(PodcastPtr podcast);
+    void episodeFound(MediaDataPtr episode);
     void finished();
 
 private:
@@ -83,4 +94,5 @@ private:
     bool m_byPodcastId;
     int m_searchFilter = 0;
     int m_lastHttpStatus = 0;
+    QThread *m_targetThread = nullptr;
 };

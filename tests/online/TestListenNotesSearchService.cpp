@@ -1,3 +1,4 @@
+#include "app/MetaTypeRegistry.h"
 #include "online/ListenNotesSearchService.h"
 #include "online/PodcastCache.h"
 #include "tests/online/FakeJsonServer.h"
@@ -58,6 +59,8 @@ class TestListenNotesSearchService : public QObject
     FakeJsonServer *server = nullptr;
 
 private slots:
+    void initTestCase() { registerSharedPointerTypes(); }
+
     void init()
     {
         server = new FakeJsonServer;
