@@ -2,10 +2,12 @@
 
 #include "app/LastDoubleClick.h"
 #include "online/BookmarkDelegate.h"
+#include "online/BookmarkImporter.h"
 #include "online/BookmarksModel.h"
 #include "online/BookmarksModelFolders.h"
 #include "online/EnterUrlDialog.h"
 #include "online/FavIconCache.h"
+#include "online/ImportBookmarksDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
@@ -47,6 +49,7 @@ BookmarkBrowser::BookmarkBrowser(QWidget *parent)
     connect(m_addFolderBtn, &QPushButton::clicked, this, &BookmarkBrowser::addFolder);
     connect(m_editBtn, &QPushButton::clicked, this, &BookmarkBrowser::edit);
     connect(m_removeBtn, &QPushButton::clicked, this, &BookmarkBrowser::remove);
+    connect(m_importBtn, &QPushButton::clicked, this, &BookmarkBrowser::import);
     connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(favIconCache(), &FavIconCache::iconDownloaded, this, &BookmarkBrowser::iconDownloaded);
     m_treeView->header()->hide();
@@ -108,8 +111,6 @@ void BookmarkBrowser::buildForm()
     m_editBtn = button("editBtn", tr("Edit"));
     m_removeBtn = button("removeBtn", tr("Remove"));
     m_importBtn = button("importBtn", tr("Import"));
-    // Importing the installed browser's bookmarks is not available yet.
-    m_importBtn->hide();
     m_closeBtn = button("closeBtn", tr("Close"));
     right->addLayout(buttons);
 }
@@ -217,6 +218,25 @@ void BookmarkBrowser::remove()
         return;
     m_model->removeBookmark(m_bookmarkView->rootIndex(), m_bookmarkView->currentIndex().row());
     m_modified = true;
+}
+
+void BookmarkBrowser::import()
+{
+    QList<BookmarkPtr> imported = BookmarkImporter(m_importSources).importBookmarks();
+    {
+        ImportBookmarksDialog dialog;
+        dialog.setModal(true);
+        dialog.setBookmarks(imported);
+        if (dialog.exec() == QDialog::Accepted && m_model) {
+            const QModelIndex root = m_model->index(0, 0);
+            for (const BookmarkPtr &node : dialog.selectedBookmarks())
+                m_model->appendBookmark(root, node);
+            m_modified = true;
+        }
+    }
+    // The imported nodes were not handed out: let their tree go.
+    for (const BookmarkPtr &node : imported)
+        node->releaseTree();
 }
 
 void BookmarkBrowser::iconDownloaded()

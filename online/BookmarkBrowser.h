@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/BookmarkImporter.h"
 #include "ui/Dialog.h"
 
 #include <QModelIndex>
@@ -36,6 +37,8 @@ public:
     QTreeView *treeView() const { return m_treeView; }
     QListView *bookmarkView() const { return m_bookmarkView; }
     BookmarksModelFolders *folders() const { return m_folders; }
+    /// Where import() looks (the system's browsers unless set).
+    void setImportSources(const BookmarkSources &sources) { m_importSources = sources; }
 
 signals:
     /// An address was handed to the desktop's web browser.
@@ -46,6 +49,8 @@ public slots:
     void addFolder();
     void edit();
     void remove();
+    /// Reads the installed browser's bookmarks; the ticked ones go under the root folder.
+    void import();
     /// A folder of the tree (an index of folders()) becomes the grid's folder.
     void treeClicked(const QModelIndex &index);
     /// A folder of the grid is entered; a web address is opened.
@@ -75,4 +80,5 @@ private:
     BookmarksModelFolders *m_folders = nullptr;
     bool m_modified = false;
     bool m_stylesApplied = false;
+    BookmarkSources m_importSources = BookmarkSources::system();
 };

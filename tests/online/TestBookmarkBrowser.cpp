@@ -4,10 +4,14 @@
 #include "online/BookmarksModel.h"
 #include "online/BookmarksModelFolders.h"
 #include "online/EnterUrlDialog.h"
+#include "online/ImportBookmarksDialog.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMouseEvent>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -147,6 +151,75 @@ private slots:
         browser->remove();
         QCOMPARE(model->root()->children.size(), 1);
         QCOMPARE(browser->folders()->rowCount(browser->folders()->index(0, 0)), 0);
+    }
+
+    void importDialogChecksFoldersWithTheirContents()
+    {
+        auto bar = folder("Bar");
+        auto inner = folder("Inner");
+        auto leaf = std::make_shared<Bookmark>("Leaf", "https://leaf.example/");
+        auto other = std::make_shared<Bookmark>("Other", "https://other.example/");
+        inner->children << leaf;
+        leaf->parent = inner;
+        bar->children << inner << other;
+        inner->parent = other->parent = bar;
+
+        ImportBookmarksDialog dialog;
+        dialog.setBookmarks({bar});
+        BookmarksModel *m = dialog.model();
+        ToggleCheckWholeRow toggle;
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        auto click = [&](const BookmarkPtr &node) {
+            const QModelIndex index = m->indexOf(node);
+            QVERIFY(toggle.editorEvent(&release, m, QStyleOptionViewItem(), index));
+            dialog.bookmarkClicked(index);
+        };
+        // Unchecking a folder unchecks everything below it.
+        click(bar);
+        QVERIFY(!bar->checked && !inner->checked && !leaf->checked && !other->checked);
+        QVERIFY(dialog.selectedBookmarks().isEmpty());
+        // Checking a leaf checks its folders, not its siblings.
+        click(leaf);
+        QVERIFY(leaf->checked && inner->checked && bar->checked);
+        QVERIFY(!other->checked);
+        QList<BookmarkPtr> chosen = dialog.selectedBookmarks();
+        QCOMPARE(chosen.size(), 1);
+        QVERIFY(chosen.at(0) != bar);
+        QVERIFY(chosen.at(0)->id != bar->id);
+        QCOMPARE(chosen.at(0)->children.size(), 1);
+        QCOMPARE(chosen.at(0)->children.at(0)->children.at(0)->url, QString("https://leaf.example/"));
+        QCOMPARE(chosen.at(0)->children.at(0)->parent, chosen.at(0));
+        // An unchecked folder is left out with its checked descendants.
+        click(inner);
+        QVERIFY(!inner->checked);
+        leaf->checked = true;
+        for (BookmarkPtr &node : chosen)
+            node->releaseTree();
+        chosen = dialog.selectedBookmarks();
+        QCOMPARE(chosen.size(), 1);
+        QVERIFY(chosen.at(0)->children.isEmpty());
+        for (BookmarkPtr &node : chosen)
+            node->releaseTree();
+    }
+
+    void importedBookmarksLandUnderTheRoot()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("Favorites"));
+        QFile file(dir.filePath("Favorites/Zoo.url"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("URL=https://zoo.example/\n");
+        file.close();
+        BookmarkSources sources;
+        sources.favoritesFolder = dir.filePath("Favorites");
+        browser->setImportSources(sources);
+        browser->treeClicked(browser->folders()->index(0, 0, browser->folders()->index(0, 0)));
+        answerNext(true);
+        browser->import();
+        QCOMPARE(model->root()->children.size(), 3);
+        QCOMPARE(model->root()->children.last()->url, QString("https://zoo.example/"));
+        QCOMPARE(school->children.size(), 2);
+        QVERIFY(browser->isModified());
     }
 
     void cellAddressLosesEverySchemePrefix_data()
