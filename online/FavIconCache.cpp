@@ -50,9 +50,12 @@ QString FavIconCache::serviceBase()
 {
     if (!overrideBase().isEmpty())
         return overrideBase();
-    QSettings installation(QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini"),
-                           QSettings::IniFormat);
-    return installation.value(QStringLiteral("FavIcons/baseUrl")).toString();
+    // Read once: rows ask for their icon on every paint.
+    static const QString installed =
+        QSettings(QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini"), QSettings::IniFormat)
+            .value(QStringLiteral("FavIcons/baseUrl"))
+            .toString();
+    return installed;
 }
 
 void FavIconCache::setServiceBase(const QString &base)
