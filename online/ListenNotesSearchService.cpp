@@ -52,11 +52,12 @@ PodcastServiceSettings ListenNotesSearchService::settings()
         if (!overrideSettings.baseUrl.isEmpty())
             return overrideSettings;
     }
+    // Unconfigured, the placeholder address never resolves: nothing is sent anywhere.
     QSettings installation(QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini"),
                            QSettings::IniFormat);
     PodcastServiceSettings result;
     result.baseUrl = installation.value(QStringLiteral("ListenNotes/baseUrl"),
-                                        QStringLiteral("https://listen-api.listennotes.com/api/v2/"))
+                                        QStringLiteral("https://listen-api.invalid/api/v2/"))
                          .toString();
     result.apiKey = installation.value(QStringLiteral("ListenNotes/apiKey")).toString();
     if (!result.baseUrl.endsWith(QLatin1Char('/')))

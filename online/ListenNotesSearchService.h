@@ -54,7 +54,8 @@ public:
 
     /// The service's address and key as this installation has them: the
     /// entries "baseUrl" and "apiKey" of the group [ListenNotes] of
-    /// installation.ini beside the program, unless set for this run.
+    /// installation.ini beside the program, unless set for this run. Without
+    /// them the address is a placeholder under ".invalid" and the key empty.
     static PodcastServiceSettings settings();
     /// Replaces the settings for this run (tests point it at a local server);
     /// an empty base address goes back to the installation's.
