@@ -1,5 +1,7 @@
 #include "online/Bookmark.h"
 
+#include "online/FavIconCache.h"
+
 namespace {
 
 struct BookmarkIcons
@@ -49,6 +51,12 @@ QIcon Bookmark::icon() const
 {
     if (folder)
         return parent ? sharedIcons().folder : sharedIcons().root;
+    // Asked again while null: the icon shows once its download has ended.
+    if (cachedIcon.isNull()) {
+        const QPixmap pixmap = favIconCache()->icon(url);
+        if (!pixmap.isNull())
+            cachedIcon = QIcon(pixmap.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
     return cachedIcon;
 }
 

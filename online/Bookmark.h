@@ -34,10 +34,11 @@ public:
     QList<BookmarkPtr> children;
     bool checked = true; ///< tick shown by a checkable model (import)
     int id;              ///< identifies the bookmark in model indexes
-    QIcon cachedIcon;    ///< page icon of a web address, once known
+    mutable QIcon cachedIcon; ///< page icon of a web address, once known
 
     /// The root folder icon for a folder without parent, the folder icon for
-    /// any other folder, else the cached page icon (null when none is known).
+    /// any other folder, else the page icon from the favicon cache (null
+    /// while none is known; the cache then fetches it).
     QIcon icon() const;
 
     /// Detaches the whole subtree: children first, then this node's list and

@@ -1,0 +1,3 @@
+#include "app/LastDoubleClick.h"
+
+qint64 lastDoubleClickTime = 0;
