@@ -19,6 +19,7 @@
 #include "shapes/structured/TaskBoard.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportTeamRoster.h"
+#include "sports/SportConfig.h"
 #include "sports/SportsField.h"
 #include "sports/SportsFieldSettingsDialog.h"
 
@@ -384,7 +385,7 @@ void TestMainWindowInsert::fieldPlayersAndRostersAreOneHistoryEntry()
     auto field = std::dynamic_pointer_cast<SportsField>(shapes.first());
     QVERIFY(field);
     QVERIFY(field->isPinned());
-    const int players = 2 * SportsField::kTeamSize + 1; // and the ball
+    const int players = field->config()->guestPositions.size() + field->config()->homePositions.size() + 1; // and the ball
     QCOMPARE(shapes.size(), 1 + players + 2);
     auto home = std::dynamic_pointer_cast<Grid>(shapes.at(shapes.size() - 2));
     auto guest = std::dynamic_pointer_cast<Grid>(shapes.last());
