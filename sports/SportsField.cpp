@@ -604,7 +604,19 @@ void SportsField::fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr so
     }
     m_ball = std::dynamic_pointer_cast<SportBall>(cloneOf(original->m_ball));
     connectPositionSignals();
+    // Lessons are written from a copy of each page, so the copy keeps the
+    // formation frames, bound to the copied players and ball.
     resetAnimationFrames();
+    for (const AnimationFrame &frame : original->m_frames) {
+        AnimationFrame copy;
+        copy.time = frame.time;
+        for (auto it = frame.positions.constBegin(); it != frame.positions.constEnd(); ++it) {
+            if (const ShapePtr shape = cloneOf(it.key()))
+                copy.positions.insert(shape, it.value());
+        }
+        m_frames.insert(copy.time, copy);
+    }
+    m_animationTime = original->m_animationTime;
 }
 
 QList<CommandBarButton *> SportsField::contextButtons()
