@@ -16,11 +16,11 @@
 #include "sports/SportBall.h"
 #include "sports/SportConfig.h"
 #include "sports/SportPlayer.h"
-#include "sports/SportsFieldSettingsDialog.h"
+#include "sports/SportConfigCommand.h"
+#include "sports/SportConfigDialog.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QPointer>
 
 #include <cmath>
@@ -221,18 +221,82 @@ void SportsField::setSettingsRunner(SettingsRunner runner)
 
 bool SportsField::showSettings(bool isNew)
 {
-    SportsFieldSettingsDialog dialog;
-    dialog.homeTeamBox()->setText(m_settings.homeTeamName);
-    dialog.guestTeamBox()->setText(m_settings.guestTeamName);
+    Canvas *canvas = canvasParent();
+    SportConfigDialog dialog(canvas);
+    dialog.setSport(m_sport);
+    dialog.setHomeTeamName(m_settings.homeTeamName);
+    dialog.setGuestTeamName(m_settings.guestTeamName);
+    dialog.setHomeKeeperShirtColor(m_settings.homeKeeperShirtColor);
+    dialog.setHomePlayerShirtColor(m_settings.homePlayerShirtColor);
+    dialog.setGuestKeeperShirtColor(m_settings.guestKeeperShirtColor);
+    dialog.setGuestPlayerShirtColor(m_settings.guestPlayerShirtColor);
+    dialog.setHomeKeeperShirtImage(m_settings.homeKeeperShirtImage);
+    dialog.setHomePlayerShirtImage(m_settings.homePlayerShirtImage);
+    dialog.setGuestKeeperShirtImage(m_settings.guestKeeperShirtImage);
+    dialog.setGuestPlayerShirtImage(m_settings.guestPlayerShirtImage);
+    // Rosters are offered for a new field only.
     dialog.showRostersBox()->setVisible(isNew);
-    dialog.showRostersBox()->setChecked(false);
     const int result = settingsRunner() ? settingsRunner()(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
-    m_settings.homeTeamName = dialog.homeTeamBox()->text();
-    m_settings.guestTeamName = dialog.guestTeamBox()->text();
-    m_showTeamRosters = isNew && dialog.showRostersBox()->isChecked();
+
+    // A team tied to a class group before or after the change needs new players.
+    const QStringList names = groupList().groupNames();
+    const auto tiedChange = [&names](const QString &before, const QString &after) {
+        return before != after && (names.contains(before) || names.contains(after));
+    };
+    const bool teamsChanged = tiedChange(m_settings.homeTeamName, dialog.homeTeamName())
+                              || tiedChange(m_settings.guestTeamName, dialog.guestTeamName());
+    std::shared_ptr<SportConfigCommand> command;
+    if (canvas && !isNew)
+        command = std::make_shared<SportConfigCommand>(this, teamsChanged, canvas->page());
+    m_settings.homeTeamName = dialog.homeTeamName();
+    m_settings.guestTeamName = dialog.guestTeamName();
+    const int sport = dialog.sport();
+    if (isNew) {
+        if (sport != m_sport)
+            setSport(sport);
+    } else {
+        const bool changed = changeSport(sport);
+        if (teamsChanged && !changed)
+            recreatePlayers();
+    }
+    m_settings.homeKeeperShirtColor = dialog.homeKeeperShirtColor();
+    m_settings.homePlayerShirtColor = dialog.homePlayerShirtColor();
+    m_settings.guestKeeperShirtColor = dialog.guestKeeperShirtColor();
+    m_settings.guestPlayerShirtColor = dialog.guestPlayerShirtColor();
+    m_settings.homeKeeperShirtImage = dialog.homeKeeperShirtImage();
+    m_settings.homePlayerShirtImage = dialog.homePlayerShirtImage();
+    m_settings.guestKeeperShirtImage = dialog.guestKeeperShirtImage();
+    m_settings.guestPlayerShirtImage = dialog.guestPlayerShirtImage();
+    if (!isNew)
+        applyTeamLooks();
+    if (command) {
+        command->captureAfter();
+        canvas->pushCommand(command);
+    }
+    m_showTeamRosters = isNew && dialog.showRosters();
     return true;
+}
+
+void SportsField::resetPlayers()
+{
+    const int positions = m_config ? m_config->guestPositions.size() + m_config->homePositions.size() : 0;
+    if (m_players.size() != positions) {
+        recreatePlayers();
+        return;
+    }
+    auto command = std::static_pointer_cast<GestureCommand>(captureTeamGeometry());
+    int k = 0;
+    for (const QPointF &position : m_config->guestPositions + m_config->homePositions)
+        placePlayer(m_players.at(k++), position);
+    if (m_ball)
+        placePlayer(m_ball, QPointF(0, 0));
+    if (command) {
+        command->finish();
+        if (Canvas *canvas = canvasParent())
+            canvas->pushCommand(command);
+    }
 }
 
 QList<ShapePtr> SportsField::createPlayers(bool addToPage)

@@ -14,7 +14,7 @@ class ShapeHost;
 class SportBall;
 class SportConfig;
 class SportPlayer;
-class SportsFieldSettingsDialog;
+class SportConfigDialog;
 
 /// Where each player and the ball stood at one moment of a formation
 /// animation: centres in page coordinates.
@@ -90,10 +90,15 @@ public:
     /// makes new ones there. Nothing without a canvas.
     void recreatePlayers();
 
-    /// Runs the settings dialog (with the roster choice for a new field);
-    /// when accepted the team names and the choice are taken. Returns
+    /// Runs the game settings dialog (with the roster choice for a new
+    /// field); when accepted takes sport, names, shirts and the choice. For a
+    /// field already on a canvas the change is one undo step, and a new sport
+    /// or a team tied to another class group brings new players. Returns
     /// whether it was accepted.
     bool showSettings(bool isNew);
+    /// Puts every player and the ball back at the start positions as one
+    /// undo step (new teams when their number no longer fits the sport).
+    void resetPlayers();
     /// Makes one player per guest start position, then one per home start
     /// position (the first of each block is the keeper), then the ball,
     /// placed over the field, and returns them in that order. With
@@ -133,7 +138,7 @@ public:
     void setAnimationTime(double time);
 
     /// How showSettings runs its dialog (exec); tests answer it themselves.
-    using SettingsRunner = std::function<int(SportsFieldSettingsDialog &dialog)>;
+    using SettingsRunner = std::function<int(SportConfigDialog &dialog)>;
     static void setSettingsRunner(SettingsRunner runner);
 
 private:
