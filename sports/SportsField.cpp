@@ -12,12 +12,14 @@
 #include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "sports/ColorListPicker.h"
 #include "sports/GameSettingsConfig.h"
 #include "sports/SportBall.h"
 #include "sports/SportConfig.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportConfigCommand.h"
 #include "sports/SportConfigDialog.h"
+#include "ui/IconSet.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -683,17 +685,198 @@ void SportsField::fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr so
     m_animationTime = original->m_animationTime;
 }
 
+namespace {
+
+constexpr int kSportButtons = 8;
+constexpr int kSolidLine = 1;  // Qt::SolidLine
+constexpr int kDottedLine = 3; // Qt::DotLine
+
+const char *const kButtonNames[kSportButtons] = {"sport_settings",        "camera_still",
+                                                 "sport_reset",           "sport_annotate_solid",
+                                                 "sport_annotate_dashed", "sport_annotate_erase",
+                                                 "format_color",          "sport_animation"};
+
+} // namespace
+
+int SportsField::controlButtonCount() const
+{
+    return Shape::controlButtonCount() + kSportButtons;
+}
+
+void SportsField::paintDecorations(QPainter *painter)
+{
+    if (!painter)
+        return;
+    const QRectF b = boundingRect();
+    painter->save();
+    if (angle() != 0)
+        rotatePainter(painter, angle(), b.center().x(), b.center().y());
+    QRectF r = controlButtonRect();
+    Canvas *view = canvasParent();
+    const bool annotating = view && view->focusedContainer().get() == this;
+    const int dash = view ? view->dashStyle() : 0;
+    const IconRendererSlot *icons[kSportButtons] = {&sportSettingsIcon,       &cameraStillIcon,
+                                                    &sportResetIcon,          &sportAnnotateSolidIcon,
+                                                    &sportAnnotateDashedIcon, &sportAnnotateEraseIcon,
+                                                    &formatColorIcon,         &sportAnimationIcon};
+    for (int i = 0; i < kSportButtons; ++i) {
+        const IconRendererSlot *icon = icons[i];
+        QColor ring = Qt::gray;
+        if (annotating && i == 3 && dash == kSolidLine) {
+            icon = &sportAnnotateSolidGreenIcon;
+            ring = Qt::green;
+        } else if (annotating && i == 4 && dash == kDottedLine) {
+            icon = &sportAnnotateDashedGreenIcon;
+            ring = Qt::green;
+        }
+        drawIcon(painter, *icon, r, ring);
+        r.translate(controlButtonSize() + controlButtonMargin(), 0);
+    }
+    paintControlButtons(painter, int(r.left()), int(r.top()));
+    painter->restore();
+}
+
+bool SportsField::tap(QPointF point, ShapePtr)
+{
+    const int index = controlButtonAt(point, controlButtonCount());
+    if (index < 0)
+        return false;
+    switch (index) {
+    case 0:
+        openSettings();
+        break;
+    case 1:
+        insertSnapshot();
+        break;
+    case 2:
+        resetPlayers();
+        break;
+    case 3:
+        toggleSolidAnnotation();
+        break;
+    case 4:
+        toggleDashedAnnotation();
+        break;
+    case 5:
+        // The canvas's clearing slot records one undo step.
+        if (Canvas *canvas = canvasParent())
+            QMetaObject::invokeMethod(canvas, "clearAnnotation", Q_ARG(Container *, this));
+        break;
+    case 6:
+        toggleColorPopup();
+        break;
+    case 7:
+        toggleAnimationTool();
+        break;
+    default:
+        activateControlButton(index);
+        break;
+    }
+    return true;
+}
+
+bool SportsField::openSettings()
+{
+    return showSettings(false);
+}
+
+void SportsField::insertSnapshot()
+{
+    if (Canvas *canvas = canvasParent())
+        canvas->insertScreenshot();
+}
+
+void SportsField::toggleSolidAnnotation()
+{
+    toggleAnnotation(kSolidLine);
+}
+
+void SportsField::toggleDashedAnnotation()
+{
+    toggleAnnotation(kDottedLine);
+}
+
+void SportsField::toggleAnnotation(int dashStyle)
+{
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    bool toggle = false;
+    if (canvas->focusedContainer().get() != this) {
+        m_savedDashStyle = canvas->dashStyle();
+        canvas->setDashStyle(dashStyle);
+        toggle = true;
+    } else if (dashStyle == canvas->dashStyle()) {
+        canvas->setDashStyle(m_savedDashStyle);
+        toggle = true;
+    } else {
+        canvas->setDashStyle(dashStyle);
+    }
+    if (toggle)
+        toggleAnnotationMode();
+    canvas->updateShape(this);
+}
+
+void SportsField::toggleColorPopup()
+{
+    if (m_colorPopup) {
+        m_colorPopup->setVisible(m_colorPopup->isHidden());
+        return;
+    }
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    auto *picker = new ColorListPicker(canvas);
+    picker->setObjectName(QStringLiteral("sportAnnotationColors"));
+    m_colorPopup = picker;
+    picker->move(boundingRect().topLeft().toPoint());
+    picker->resize(300, 190);
+    picker->show();
+    picker->raise();
+    QPointer<QWidget> popup = picker;
+    connect(picker, &ColorListPicker::colorChanged, this, [popup](QColor color) {
+        if (!popup)
+            return;
+        if (auto *view = qobject_cast<Canvas *>(popup->parentWidget()))
+            view->setLineColor(color);
+        popup->hide();
+    });
+}
+
+void SportsField::toggleAnimationTool()
+{
+}
+
 QList<CommandBarButton *> SportsField::contextButtons()
 {
     QList<CommandBarButton *> buttons;
     QPointer<SportsField> self(this);
-    if (CommandBarButton *button = ShapeHooks::makeContextButton(QStringLiteral("ctCaptureImage"),
-                                                                 canvas(), [self] {
-                                                                     if (self && self->canvas())
-                                                                         self->canvas()->insertScreenshot();
-                                                                 }))
-        buttons << button;
-    buttons << Image::contextButtons();
+    const std::function<void()> actions[kSportButtons] = {
+        [self] { if (self) self->openSettings(); },
+        [self] { if (self) self->insertSnapshot(); },
+        [self] { if (self) self->resetPlayers(); },
+        [self] { if (self) self->toggleSolidAnnotation(); },
+        [self] { if (self) self->toggleDashedAnnotation(); },
+        [self] { if (self) self->clearAnnotations(); },
+        [self] { if (self) self->toggleColorPopup(); },
+        [self] { if (self) self->toggleAnimationTool(); },
+    };
+    QWidget *parent = canvasParent();
+    for (int i = 0; i < kSportButtons; ++i) {
+        const QString name = QString::fromLatin1(kButtonNames[i]);
+        CommandBarButton *button = nullptr;
+        if (i == 3 || i == 4) {
+            button = ShapeHooks::makeToggleButton(name, parent, actions[i], QStringLiteral("green"), [self] {
+                Canvas *view = self ? self->canvasParent() : nullptr;
+                return view && view->focusedContainer().get() == self.data();
+            });
+        } else {
+            button = ShapeHooks::makeContextButton(name, parent, actions[i]);
+        }
+        if (button)
+            buttons << button;
+    }
+    buttons << Shape::contextButtons();
     return buttons;
 }
 

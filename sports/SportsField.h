@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <QMap>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -58,10 +60,31 @@ public:
     std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
     bool canFlip() const override;
     bool storesPicture() const override;
+    /// The strip of the eight sport buttons along the top of the frame,
+    /// then the base buttons.
+    void paintDecorations(QPainter *painter) override;
+    bool tap(QPointF point, ShapePtr self) override;
+    int controlButtonCount() const override;
     bool isSyncSource() const override;
-    /// A screenshot button (the canvas as shown becomes a picture on the
-    /// page) before the base buttons.
+    /// The eight sport buttons (as the strip), then the base buttons.
     QList<CommandBarButton *> contextButtons() override;
+
+    /// The strip's actions, in strip order.
+    bool openSettings();
+    void insertSnapshot();
+    void toggleSolidAnnotation();
+    void toggleDashedAnnotation();
+    /// Enters annotation mode with `dashStyle` (a Qt pen style number),
+    /// switches the line while in it, or leaves it when the line is the
+    /// current one, giving the canvas its dash style back.
+    void toggleAnnotation(int dashStyle);
+    /// Shows or hides the annotation colour swatches beside the field.
+    void toggleColorPopup();
+    /// The formation animation's time line is not built yet: nothing.
+    void toggleAnimationTool();
+    /// The pen style the canvas had before annotation began.
+    int savedDashStyle() const { return m_savedDashStyle; }
+    QWidget *colorPopup() const { return m_colorPopup; }
 
     /// Copies the players and balls that stand on `source`'s sports field to
     /// `target`, replacing those there, as a recorded child of `command`
@@ -158,4 +181,6 @@ private:
     QJsonArray m_pendingShapeRefs;
     QJsonArray m_pendingAnimationFrames;
     bool m_showTeamRosters = false;
+    int m_savedDashStyle = 1;
+    QPointer<QWidget> m_colorPopup;
 };

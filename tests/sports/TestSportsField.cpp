@@ -4,7 +4,10 @@
 #include "document/Page.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "mainwindow/CommandBarButton.h"
+#include "sports/ColorListPicker.h"
 #include "sports/SportBall.h"
+#include "sports/SportConfigDialog.h"
 #include "sports/SportConfig.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
@@ -289,6 +292,70 @@ private slots:
         player->moveCenterTo(QPointF(200, 200));
         player->moved();
         QCOMPARE(scene.field->animationFrames().value(3).positions.value(player), QPointF(200, 200));
+    }
+
+    void stripButtons()
+    {
+        FieldScene scene(9);
+        QCOMPARE(scene.field->controlButtonCount(), 9); // eight, then full screen
+        const QList<CommandBarButton *> buttons = scene.field->contextButtons();
+        QStringList names;
+        for (CommandBarButton *button : buttons)
+            names << button->name();
+        QCOMPARE(names.mid(0, 8), (QStringList{"sport_settings", "camera_still", "sport_reset", "sport_annotate_solid",
+                                                "sport_annotate_dashed", "sport_annotate_erase", "format_color",
+                                                "sport_animation"}));
+        qDeleteAll(buttons);
+
+        // A tap on the reset button puts a moved player back.
+        const auto player = scene.field->players().at(0);
+        const QPointF start = centreOf(player);
+        player->moveCenterTo(QPointF(5, 5));
+        const QRectF first = scene.field->controlButtonRect();
+        const double step = first.width() + 3; // the buttons stand 3 pixels apart
+        QVERIFY(scene.field->tap(first.center() + QPointF(2 * step, 0), scene.field));
+        QCOMPARE(centreOf(player), start);
+        QVERIFY(!scene.field->tap(QPointF(400, 600), scene.field));
+
+        // The settings button opens the dialog.
+        int asked = 0;
+        SportsField::setSettingsRunner([&](SportConfigDialog &) {
+            ++asked;
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(scene.field->tap(first.center(), scene.field));
+        QCOMPARE(asked, 1);
+        SportsField::setSettingsRunner({});
+    }
+
+    void annotationLines()
+    {
+        FieldScene scene(9);
+        Canvas &canvas = scene.f.canvas;
+        canvas.setDashStyle(2);
+        scene.field->toggleSolidAnnotation();
+        QCOMPARE(canvas.focusedContainer(), ShapePtr(scene.field));
+        QCOMPARE(canvas.dashStyle(), 1);
+        scene.field->toggleDashedAnnotation(); // switches the line, stays in
+        QCOMPARE(canvas.focusedContainer(), ShapePtr(scene.field));
+        QCOMPARE(canvas.dashStyle(), 3);
+        scene.field->toggleDashedAnnotation(); // the current line leaves
+        QVERIFY(canvas.focusedContainer() != ShapePtr(scene.field));
+        QCOMPARE(canvas.dashStyle(), 2);
+    }
+
+    void colourPopupSetsTheLineColour()
+    {
+        FieldScene scene(9);
+        scene.field->toggleColorPopup();
+        auto *picker = qobject_cast<ColorListPicker *>(scene.field->colorPopup());
+        QVERIFY(picker);
+        QVERIFY(!picker->isHidden());
+        emit picker->colorChanged(QColor(Qt::red));
+        QCOMPARE(scene.f.canvas.lineColor(), QColor(Qt::red));
+        QVERIFY(picker->isHidden());
+        scene.field->toggleColorPopup();
+        QVERIFY(!picker->isHidden());
     }
 
     void eraserAndFlipLeaveTheFieldAlone()
