@@ -27,6 +27,8 @@ PACKAGES=(
   qml-module-qtquick-layouts qml-module-qtquick-shapes qml-module-qtquick-xmllistmodel
   qml-module-qtgraphicaleffects qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
   qml-module-qtquick-window2 qml-module-qtqml-models2
+  # the video chat page: web engine view and web channel in QML
+  qml-module-qtwebengine qml-module-qtwebchannel
   # other libraries
   libquazip1-qt5-dev zlib1g-dev libvlc-dev vlc-plugin-base
   # vlc-cache-gen: its trigger writes the plug-in cache, without which every start of

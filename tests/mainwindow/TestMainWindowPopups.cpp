@@ -6,6 +6,7 @@
 
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "collaboration/VideoChatPage.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
 #include "shapes/media/Image.h"
+#include "tests/TestFolders.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -246,6 +248,9 @@ private slots:
 
     void ctrlWPutsAVideoChatOnThePage()
     {
+        // A stand-in of the chat item: no web engine, nothing loaded.
+        VideoChatPage::setItemUrl(QUrl::fromLocalFile(
+            TestFolders::source(QStringLiteral("../collaboration/fixtures/StandInVideoChat.qml"))));
         const int history = window->document()->historySize();
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(canvas()->page()->shapes().size(), 0);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QObject;
+class QQmlEngine;
+class QQuickItem;
+
+/// Where the video chat comes from: the QML item that hosts the chat web page
+/// ("qrc:/VideoChat.qml", shared by the chat window and the chat shape) and
+/// the page it shows. The page lives on our web host; both addresses can be
+/// replaced for tests (local files only). GUI thread.
+///
+/// The page's contract: it offers the script functions chatLogin(id),
+/// chatLogout() and addToChat(id) (ids as decimal text in single quotes) and
+/// posts "peerjs_connected", "peerjs_disconnected", "connect" and
+/// "disconnect" through notifyQt of the channel object "qtKelpa". The item
+/// adds "loadSucceeded" and "loggedOut".
+class VideoChatPage
+{
+public:
+    /// The built-in address of the chat page.
+    static QUrl defaultPageUrl();
+    static QUrl pageUrl();
+    /// Replaces the page's address (an empty URL restores the built-in one).
+    static void setPageUrl(const QUrl &url);
+
+    static QUrl itemUrl();
+    /// Replaces the hosting QML item (an empty URL restores "qrc:/VideoChat.qml").
+    static void setItemUrl(const QUrl &url);
+
+    /// Makes the hosting item with `engine` (in its root context), the page's
+    /// address set before the item completes, so that nothing else is ever
+    /// loaded. Null, with a warning, when the item cannot be made. The
+    /// caller owns the item.
+    static QQuickItem *createItem(QQmlEngine *engine);
+};

@@ -1,0 +1,101 @@
+import QtQuick 2.0
+import QtWebEngine 1.8
+import QtWebChannel 1.0
+
+// Hosts the video chat web page. The program calls login, logout and
+// addToChat; everything the page (or this item) has to tell the program
+// leaves through notifyQt.
+Item {
+    id: root
+
+    property bool pageLoaded: false
+    // Set by the program when the item is made (the page's address is built in).
+    property url pageUrl
+
+    signal notifyQt(string message)
+
+    // An account id as the decimal text the page's functions take; anything
+    // else never reaches the page's script.
+    function idText(userId) {
+        var text = String(userId)
+        if (/^-?[0-9]+$/.test(text))
+            return text
+        console.warn("VideoChat: not an account id: " + text)
+        return ""
+    }
+
+    function login(userId) {
+        var id = idText(userId)
+        if (id !== "")
+            webView.runJavaScript("chatLogin('" + id + "')")
+    }
+
+    function logout() {
+        webView.runJavaScript("chatLogout()", function(result) {
+            root.notifyQt("loggedOut")
+            webView.webChannel = null
+            webView.loadHtml("", "")
+        })
+    }
+
+    function addToChat(userId) {
+        var id = idText(userId)
+        if (id !== "")
+            webView.runJavaScript("addToChat('" + id + "')")
+    }
+
+    // Scheme, host and port of an address, for comparing origins.
+    function originOf(address) {
+        var text = address.toString()
+        var match = /^([a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/?#]*)/.exec(text)
+        return match ? match[1].toLowerCase() : ""
+    }
+
+    // Camera and microphone are granted to the chat page itself, never to
+    // anything else the view may show.
+    function grantsFeature(securityOrigin, feature) {
+        if (feature !== WebEngineView.MediaAudioCapture
+                && feature !== WebEngineView.MediaVideoCapture
+                && feature !== WebEngineView.MediaAudioVideoCapture)
+            return false
+        var origin = originOf(securityOrigin)
+        return origin !== "" && origin === originOf(root.pageUrl)
+    }
+
+    QtObject {
+        id: qtKelpa
+        WebChannel.id: "qtKelpa"
+
+        signal notifyHtml(string message)
+
+        function notifyQt(message) {
+            root.notifyQt(message)
+        }
+    }
+
+    WebChannel {
+        id: channel
+        registeredObjects: [qtKelpa]
+    }
+
+    WebEngineView {
+        id: webView
+        objectName: "webView"
+        anchors.fill: parent
+        webChannel: channel
+        url: root.pageUrl
+
+        onLoadingChanged: {
+            if (loadRequest.status === WebEngineView.LoadSucceededStatus) {
+                root.pageLoaded = true
+                root.notifyQt("loadSucceeded")
+            }
+        }
+
+        onFeaturePermissionRequested: {
+            console.log("requested feature: " + feature)
+            if (root.grantsFeature(securityOrigin, feature))
+                grantFeaturePermission(securityOrigin, feature, true)
+        }
+    }
+}

@@ -1,0 +1,161 @@
+// The video chat window against a stand-in of the chat item: deferred calls,
+// the page's words, hanging up and the delayed deletion.
+
+#include "collaboration/VideoChatDialog.h"
+#include "collaboration/VideoChatPage.h"
+#include "tests/TestFolders.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtQml>
+#include <QtTest>
+
+class TestVideoChatDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void formAndPageAddress();
+    void callsBeforeLoadRunOnceInOrder();
+    void callsAfterLoadRunAtOnce();
+    void pageWords_data();
+    void pageWords();
+    void hangingUpLogsOutAndDeletesLater();
+    void logoutBeforeLoadDoesNothing();
+};
+
+namespace {
+
+void notify(QObject *root, const QString &message)
+{
+    QVERIFY(QMetaObject::invokeMethod(root, "notifyQt", Q_ARG(QString, message)));
+}
+
+void load(QObject *root)
+{
+    root->setProperty("pageLoaded", true);
+    notify(root, QStringLiteral("loadSucceeded"));
+}
+
+QStringList calls(QObject *root)
+{
+    return root->property("calls").toStringList();
+}
+
+} // namespace
+
+void TestVideoChatDialog::initTestCase()
+{
+    VideoChatPage::setItemUrl(QUrl::fromLocalFile(TestFolders::source(QStringLiteral("fixtures/StandInVideoChat.qml"))));
+    VideoChatPage::setPageUrl(QUrl(QStringLiteral("http://127.0.0.1:9/ChatDisplay.html")));
+}
+
+void TestVideoChatDialog::formAndPageAddress()
+{
+    VideoChatDialog dialog;
+    QCOMPARE(dialog.objectName(), QStringLiteral("VideoChatDialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.size(), QSize(800, 600));
+    auto *layout = dialog.findChild<QVBoxLayout *>(QStringLiteral("verticalLayout"));
+    QVERIFY(layout);
+    QVERIFY(layout->indexOf(dialog.chatWidget()) >= 0);
+    QCOMPARE(dialog.chatWidget()->objectName(), QStringLiteral("chatWidget"));
+    QCOMPARE(dialog.chatWidget()->resizeMode(), QQuickWidget::SizeRootObjectToView);
+    QVERIFY(dialog.rootItem());
+    QCOMPARE(dialog.rootItem()->property("pageUrl").toUrl(), QUrl(QStringLiteral("http://127.0.0.1:9/ChatDisplay.html")));
+    QVERIFY(!dialog.isPageLoaded());
+    QVERIFY(!dialog.isPeerConnected());
+}
+
+void TestVideoChatDialog::callsBeforeLoadRunOnceInOrder()
+{
+    VideoChatDialog dialog;
+    QObject *root = dialog.rootItem();
+    dialog.chatLogin(42);
+    dialog.addToChat(7);
+    QVERIFY(calls(root).isEmpty());
+    load(root);
+    QCOMPARE(calls(root), QStringList({QStringLiteral("chatLogin('42')"), QStringLiteral("addToChat('7')")}));
+    notify(root, QStringLiteral("loadSucceeded"));
+    QCOMPARE(calls(root).size(), 2);
+}
+
+void TestVideoChatDialog::callsAfterLoadRunAtOnce()
+{
+    VideoChatDialog dialog;
+    QObject *root = dialog.rootItem();
+    load(root);
+    QVERIFY(dialog.isPageLoaded());
+    dialog.chatLogin(-3);
+    dialog.addToChat(1234567);
+    QCOMPARE(calls(root), QStringList({QStringLiteral("chatLogin('-3')"), QStringLiteral("addToChat('1234567')")}));
+}
+
+void TestVideoChatDialog::pageWords_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("connected");
+    QTest::addColumn<int>("disconnected");
+    QTest::addColumn<int>("contactList");
+    QTest::addColumn<bool>("peerConnected");
+    QTest::addColumn<int>("rejected");
+
+    QTest::newRow("connected twice") << QStringList{"peerjs_connected", "peerjs_connected"} << 2 << 0 << 0 << true << 0;
+    QTest::newRow("connected then lost") << QStringList{"peerjs_connected", "peerjs_disconnected"} << 1 << 1 << 0 << false << 0;
+    QTest::newRow("connect opens contacts") << QStringList{"connect"} << 0 << 0 << 1 << false << 0;
+    QTest::newRow("other case ignored") << QStringList{"Connect", "PEERJS_CONNECTED", "connect "} << 0 << 0 << 0 << false << 0;
+    QTest::newRow("unknown ignored") << QStringList{"", "hello"} << 0 << 0 << 0 << false << 0;
+    QTest::newRow("disconnect rejects") << QStringList{"disconnect"} << 0 << 0 << 0 << false << 1;
+}
+
+void TestVideoChatDialog::pageWords()
+{
+    QFETCH(QStringList, words);
+    VideoChatDialog dialog;
+    dialog.show();
+    QSignalSpy connected(&dialog, &VideoChatDialog::peerjsConnected);
+    QSignalSpy disconnected(&dialog, &VideoChatDialog::peerjsDisconnected);
+    QSignalSpy contactList(&dialog, &VideoChatDialog::requestContactList);
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    for (const QString &word : words)
+        notify(dialog.rootItem(), word);
+    QTEST(int(connected.count()), "connected");
+    QTEST(int(disconnected.count()), "disconnected");
+    QTEST(int(contactList.count()), "contactList");
+    QTEST(dialog.isPeerConnected(), "peerConnected");
+    QTEST(int(rejected.count()), "rejected");
+    QCOMPARE(dialog.isVisible(), rejected.isEmpty());
+}
+
+void TestVideoChatDialog::hangingUpLogsOutAndDeletesLater()
+{
+    QPointer<VideoChatDialog> dialog = new VideoChatDialog;
+    dialog->show();
+    QObject *root = dialog->rootItem();
+    load(root);
+    // The owner logs the page out when the window is rejected.
+    connect(dialog.data(), &QDialog::rejected, dialog.data(), [&] { QVERIFY(dialog->chatLogout()); });
+    notify(root, QStringLiteral("disconnect"));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(calls(root), QStringList({QStringLiteral("chatLogout()")}));
+    QTest::qWait(200);
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, VideoChatDialog::deleteDelayMs + 2000);
+}
+
+void TestVideoChatDialog::logoutBeforeLoadDoesNothing()
+{
+    VideoChatDialog dialog;
+    QVERIFY(!dialog.chatLogout());
+    QVERIFY(calls(dialog.rootItem()).isEmpty());
+    // Loading later does not run it either.
+    load(dialog.rootItem());
+    QVERIFY(calls(dialog.rootItem()).isEmpty());
+}
+
+QTEST_MAIN(TestVideoChatDialog)
+#include "TestVideoChatDialog.moc"

@@ -1,0 +1,161 @@
+// The real chat item in Qt's web engine with a local chat page: the page's
+// script functions are called with the ids as text, its words come back over
+// the web channel, and camera and microphone go to the page's origin only.
+
+#include "collaboration/VideoChatDialog.h"
+#include "collaboration/VideoChatPage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestVideoChatPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void contractRoundTrip();
+    void mediaGoesToThePageOriginOnly_data();
+    void mediaGoesToThePageOriginOnly();
+
+private:
+    QTemporaryDir dir;
+};
+
+namespace {
+
+const char pageText[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<script src="qrc:///qtwebchannel/qwebchannel.js"></script>
+<script>
+var kelpa = null;
+var pending = [];
+function post(word) { if (kelpa) kelpa.notifyQt(word); else pending.push(word); }
+new QWebChannel(qt.webChannelTransport, function(channel) {
+    kelpa = channel.objects.qtKelpa;
+    pending.forEach(function(word) { kelpa.notifyQt(word); });
+    pending = [];
+});
+function chatLogin(id) { post("login:" + id + ":" + typeof id); post("peerjs_connected"); }
+function addToChat(id) { post("add:" + id); }
+function chatLogout() { post("logout"); }
+</script></head><body>chat</body></html>
+)";
+
+} // namespace
+
+void TestVideoChatPage::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QFile page(dir.filePath(QStringLiteral("ChatDisplay.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(pageText);
+    page.close();
+    VideoChatPage::setPageUrl(QUrl::fromLocalFile(page.fileName()));
+}
+
+void TestVideoChatPage::contractRoundTrip()
+{
+    QPointer<VideoChatDialog> dialog = new VideoChatDialog;
+    QObject *root = dialog->rootItem();
+    QVERIFY2(root, "the chat item (QtWebEngine and QtWebChannel QML modules) could not be made");
+    QSignalSpy words(root, SIGNAL(notifyQt(QString)));
+    QSignalSpy connected(dialog.data(), &VideoChatDialog::peerjsConnected);
+    dialog->show();
+    dialog->chatLogin(42);
+    dialog->addToChat(7);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isPeerConnected(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 4, 10000);
+    QStringList seen;
+    for (const QList<QVariant> &w : words)
+        seen << w.first().toString();
+    QCOMPARE(seen, QStringList({QStringLiteral("loadSucceeded"), QStringLiteral("login:42:string"),
+                                QStringLiteral("peerjs_connected"), QStringLiteral("add:7")}));
+    QCOMPARE(connected.count(), 1);
+
+    // Only account ids reach the page's script.
+    words.clear();
+    QVERIFY(QMetaObject::invokeMethod(root, "addToChat", Q_ARG(QVariant, QStringLiteral("1'); post('injected"))));
+    QVERIFY(QMetaObject::invokeMethod(root, "login", Q_ARG(QVariant, QStringLiteral("2') + post('injected"))));
+    dialog->addToChat(8);
+    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 1, 10000);
+    QTest::qWait(200);
+    QCOMPARE(words.count(), 1);
+    QCOMPARE(words.first().first().toString(), QStringLiteral("add:8"));
+
+    auto *view = root->findChild<QObject *>(QStringLiteral("webView"));
+    QVERIFY(view);
+    QObject *channel = view->property("webChannel").value<QObject *>();
+    QVERIFY(channel);
+
+    words.clear();
+    dialog->reject();
+    QVERIFY(dialog->chatLogout());
+    QTRY_VERIFY_WITH_TIMEOUT(words.count() >= 2, 10000);
+    QCOMPARE(words.at(0).first().toString(), QStringLiteral("logout"));
+    QCOMPARE(words.at(1).first().toString(), QStringLiteral("loggedOut"));
+    // The page's channel is taken away and the view blanked (the view makes
+    // an empty channel of its own when asked for one).
+    QVERIFY(view->property("webChannel").value<QObject *>() != channel);
+    QCOMPARE(view->property("url").toUrl(), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, VideoChatDialog::deleteDelayMs + 5000);
+}
+
+void TestVideoChatPage::mediaGoesToThePageOriginOnly_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("feature");
+    QTest::addColumn<bool>("granted");
+
+    const QString page = QStringLiteral("http://127.0.0.1:1");
+    QTest::newRow("camera") << page << "MediaVideoCapture" << true;
+    QTest::newRow("microphone") << page << "MediaAudioCapture" << true;
+    QTest::newRow("both") << page + "/" << "MediaAudioVideoCapture" << true;
+    QTest::newRow("location") << page << "Geolocation" << false;
+    QTest::newRow("screen") << page << "DesktopVideoCapture" << false;
+    QTest::newRow("other port") << "http://127.0.0.1:2" << "MediaVideoCapture" << false;
+    QTest::newRow("other scheme") << "https://127.0.0.1:1" << "MediaVideoCapture" << false;
+    QTest::newRow("other host") << "http://127.0.0.2:1" << "MediaAudioCapture" << false;
+    QTest::newRow("host as prefix") << "http://127.0.0.1:10" << "MediaAudioCapture" << false;
+    QTest::newRow("empty") << "" << "MediaAudioCapture" << false;
+}
+
+void TestVideoChatPage::mediaGoesToThePageOriginOnly()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, feature);
+    // A page address on a local port where nothing listens.
+    VideoChatPage::setPageUrl(QUrl(QStringLiteral("http://127.0.0.1:1/webrtc/KelpaVideoChat/ChatDisplay.html")));
+    VideoChatDialog dialog;
+    QObject *root = dialog.rootItem();
+    QVERIFY(root);
+    auto *view = root->findChild<QObject *>(QStringLiteral("webView"));
+    QVERIFY(view);
+    const QMetaObject *meta = view->metaObject();
+    const int index = meta->indexOfEnumerator("Feature");
+    QVERIFY(index >= 0);
+    bool known = false;
+    const int value = meta->enumerator(index).keyToValue(feature.toLatin1().constData(), &known);
+    QVERIFY(known);
+    QVariant granted;
+    QVERIFY(QMetaObject::invokeMethod(root, "grantsFeature", Q_RETURN_ARG(QVariant, granted),
+                                      Q_ARG(QVariant, QUrl(origin)), Q_ARG(QVariant, value)));
+    QTEST(granted.toBool(), "granted");
+}
+
+int main(int argc, char *argv[])
+{
+    // The web engine shares the OpenGL context of the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestVideoChatPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestVideoChatPage.moc"
