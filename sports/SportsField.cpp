@@ -12,6 +12,8 @@
 #include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "sports/AnimationTimelineCommand.h"
+#include "sports/AnimationTool.h"
 #include "sports/ColorListPicker.h"
 #include "sports/GameSettingsConfig.h"
 #include "sports/SportBall.h"
@@ -122,6 +124,14 @@ SportsField::SportsField(const SportsField &other)
 SportsField::~SportsField()
 {
     disconnectTeam();
+    // The tool belongs to the canvas but reads this field's frames.
+    if (m_animationTool) {
+        disconnect(m_animationTool, nullptr, this, nullptr);
+        m_animationTool->hide();
+        m_animationTool->deleteLater();
+    }
+    if (m_colorPopup)
+        m_colorPopup->deleteLater();
 }
 
 ShapePtr SportsField::clone(bool deep)
@@ -538,11 +548,53 @@ void SportsField::applyAnimationTime(double time, const ShapePtr &shape)
         canvas->updateShape(shape);
 }
 
+AnimationTool *SportsField::animationTool() const
+{
+    return static_cast<AnimationTool *>(m_animationTool.data());
+}
+
 void SportsField::setAnimationTime(double time)
 {
     m_animationTime = time;
+    if (AnimationTool *tool = animationTool())
+        tool->showTime(time);
+}
+
+void SportsField::showAnimationAt(double time)
+{
+    setAnimationTime(time);
     for (const ShapePtr &shape : teamShapes())
         applyAnimationTime(time, shape);
+}
+
+void SportsField::onAnimationTimeChanged()
+{
+    if (AnimationTool *tool = animationTool())
+        m_animationTime = tool->currentTime();
+    for (const ShapePtr &shape : teamShapes())
+        applyAnimationTime(m_animationTime, shape);
+}
+
+void SportsField::onAnimationStarted()
+{
+    m_pendingAnimationCommand = captureTeamGeometry();
+    if (!m_pendingAnimationCommand)
+        return;
+    m_pendingTimelineCommand = std::make_shared<AnimationTimelineCommand>(this);
+    m_pendingAnimationCommand->append(m_pendingTimelineCommand);
+}
+
+void SportsField::onAnimationStopped()
+{
+    if (!m_pendingAnimationCommand)
+        return;
+    std::static_pointer_cast<GestureCommand>(m_pendingAnimationCommand)->finish();
+    if (m_pendingTimelineCommand)
+        m_pendingTimelineCommand->captureAfter();
+    if (Canvas *canvas = canvasParent())
+        canvas->pushCommand(m_pendingAnimationCommand);
+    m_pendingAnimationCommand.reset();
+    m_pendingTimelineCommand.reset();
 }
 
 void SportsField::save(QJsonObject &json)
@@ -845,6 +897,22 @@ void SportsField::toggleColorPopup()
 
 void SportsField::toggleAnimationTool()
 {
+    if (m_animationTool) {
+        disconnect(m_animationTool, nullptr, this, nullptr);
+        m_animationTool->hide();
+        m_animationTool->deleteLater();
+        m_animationTool = nullptr;
+        return;
+    }
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    auto *tool = new AnimationTool(&m_frames, canvas);
+    m_animationTool = tool;
+    tool->show();
+    connect(tool, &AnimationTool::currentTimeChanged, this, &SportsField::onAnimationTimeChanged);
+    connect(tool, &AnimationTool::animationStarted, this, &SportsField::onAnimationStarted);
+    connect(tool, &AnimationTool::animationStopped, this, &SportsField::onAnimationStopped);
 }
 
 QList<CommandBarButton *> SportsField::contextButtons()

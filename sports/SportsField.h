@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class AnimationTimelineCommand;
+class AnimationTool;
 class Canvas;
 class ShapeHost;
 class SportBall;
@@ -80,7 +82,7 @@ public:
     void toggleAnnotation(int dashStyle);
     /// Shows or hides the annotation colour swatches beside the field.
     void toggleColorPopup();
-    /// The formation animation's time line is not built yet: nothing.
+    /// Opens the formation animation's tool over the canvas, or closes it.
     void toggleAnimationTool();
     /// The pen style the canvas had before annotation began.
     int savedDashStyle() const { return m_savedDashStyle; }
@@ -157,14 +159,21 @@ public:
     QList<AnimationFrame> framesAround(double time, const ShapePtr &shape) const;
     /// Moves the shape to where the frames put it at `time`.
     void applyAnimationTime(double time, const ShapePtr &shape);
-    /// Shows every player and the ball at `time`.
+    /// Sets the animation time (the open tool shows it); moves no shape.
     void setAnimationTime(double time);
+    /// Sets the time and shows every player and the ball at it.
+    void showAnimationAt(double time);
+    /// The open animation tool, or null.
+    AnimationTool *animationTool() const;
 
     /// How showSettings runs its dialog (exec); tests answer it themselves.
     using SettingsRunner = std::function<int(SportConfigDialog &dialog)>;
     static void setSettingsRunner(SettingsRunner runner);
 
 private:
+    void onAnimationTimeChanged();
+    void onAnimationStarted();
+    void onAnimationStopped();
     Canvas *canvasParent() const;
     std::shared_ptr<SportPlayer> createPlayer(Canvas *canvas, QPointF position, bool addToPage);
     std::shared_ptr<SportBall> createBall(Canvas *canvas, bool addToPage);
@@ -183,4 +192,7 @@ private:
     bool m_showTeamRosters = false;
     int m_savedDashStyle = 1;
     QPointer<QWidget> m_colorPopup;
+    QPointer<QWidget> m_animationTool; // an AnimationTool, a child of the canvas
+    CommandPtr m_pendingAnimationCommand;
+    std::shared_ptr<AnimationTimelineCommand> m_pendingTimelineCommand;
 };

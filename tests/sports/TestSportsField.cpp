@@ -280,12 +280,12 @@ private slots:
         player->moveCenterTo(QPointF(300, 500));
         scene.field->recordKeyPosition(player);
         QCOMPARE(scene.field->animationFrames().keys(), (QList<double>{0, 4}));
-        scene.field->setAnimationTime(1);
+        scene.field->showAnimationAt(1);
         QCOMPARE(centreOf(player), QPointF(150, 200));
         QCOMPARE(centreOf(ball), ballStart);
-        scene.field->setAnimationTime(6);
+        scene.field->showAnimationAt(6);
         QCOMPARE(centreOf(player), QPointF(300, 500));
-        scene.field->setAnimationTime(0);
+        scene.field->showAnimationAt(0);
         QCOMPARE(centreOf(player), QPointF(100, 100));
         // A finished drag records the key frame by itself.
         scene.field->setAnimationTime(2.5);
