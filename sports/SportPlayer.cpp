@@ -4,6 +4,8 @@
 #include "document/LambdaCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "instruments/GroupConfig.h"
+#include "instruments/GroupList.h"
 
 #include <QHash>
 #include <QImage>
@@ -117,16 +119,29 @@ void SportPlayer::paintAdorner(QPainter *painter)
     Image::paintAdorner(painter);
     if (!painter)
         return;
-    const QRectF r(center() - QPointF(frameSize().width() / 2, frameSize().height() / 2), frameSize());
+    const QRectF r = boundingRect();
     painter->save();
-    QFont font = painter->font();
-    font.setBold(true);
-    font.setPixelSize(qMax(8, int(r.height() * 0.45)));
-    painter->setFont(font);
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::HighQualityAntialiasing);
     // A dark number on light shirts, a white one on dark shirts.
-    const bool light = m_shirtImage.isNull() && qGray(m_shirtColor.rgb()) > 150;
-    painter->setPen(light ? Qt::black : Qt::white);
-    painter->drawText(r, Qt::AlignCenter, QString::number(m_number));
+    const int sum = m_shirtColor.red() + m_shirtColor.green() + m_shirtColor.blue();
+    painter->setPen(sum > 450 ? Qt::black : Qt::white);
+    QFont font(QStringLiteral("Lato Semibold"), 10, 50);
+    font.setPixelSize(qMax(1, int(r.height() / 2)));
+    painter->setFont(font);
+    painter->drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, QString::number(m_number));
+    if (!m_uuid.isNull()) {
+        const GroupMember member = groupList().findMember(m_uuid);
+        if (member.hasId()) {
+            // The member's name in the band below the disc.
+            QRectF band = frameRect();
+            band.setTop(r.bottom());
+            font.setPixelSize(qMax(1, int(band.height() * 2 / 5)));
+            painter->setFont(font);
+            painter->setPen(Qt::black);
+            band.setTop(band.top() + 4);
+            painter->drawText(band, Qt::AlignCenter | Qt::AlignTop | Qt::TextWordWrap, member.name);
+        }
+    }
     painter->restore();
 }
 

@@ -188,6 +188,7 @@ private slots:
     {
         GroupMember ann = GroupMember::fromName(QStringLiteral("Ann"));
         ann.number = 7;
+        ann.id = QUuid::createUuid();
         groupList().addGroup(QStringLiteral("Lions"), {ann});
         FieldScene scene;
         const QList<ShapePtr> before = scene.field->teamShapes();

@@ -12,7 +12,9 @@
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,8 +122,10 @@ private slots:
         QVector<GroupMember> members;
         for (const char *name : {"Ann", "Bea", "Cem"})
             members << GroupMember::fromName(QString::fromLatin1(name));
-        for (int i = 0; i < members.size(); ++i)
+        for (int i = 0; i < members.size(); ++i) {
             members[i].number = 20 + i;
+            members[i].id = QUuid::createUuid();
+        }
         groupList().addGroup(QStringLiteral("Lions"), members);
         for (const QString &name : {QStringLiteral("Lions"), QStringLiteral("lions")}) {
             PointerFixture f;
@@ -356,6 +360,36 @@ private slots:
         QVERIFY(picker->isHidden());
         scene.field->toggleColorPopup();
         QVERIFY(!picker->isHidden());
+    }
+
+    void playerShowsNumberAndMemberName()
+    {
+        GroupMember ann = GroupMember::fromName(QStringLiteral("Annabel"));
+        ann.id = QUuid::createUuid();
+        groupList().addGroup(QStringLiteral("Lions"), {ann});
+        PointerFixture f;
+        auto player = std::make_shared<SportPlayer>(&f.canvas);
+        player->setBoundingRect(QRectF(0, 0, 48, 48));
+        player->setShirtColor(QColor(0, 0, 128));
+        player->setMember(QUuid(), 7);
+        const auto inkIn = [&](const QRect &area, QRgb ink) {
+            QImage image(100, 100, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            player->paintAdorner(&painter);
+            painter.end();
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += (image.pixel(x, y) | 0xff000000) == ink && qAlpha(image.pixel(x, y)) > 200;
+            return count;
+        };
+        QVERIFY(inkIn(QRect(0, 0, 48, 48), qRgb(255, 255, 255)) > 0); // a white number on a dark shirt
+        QCOMPARE(inkIn(QRect(0, 50, 48, 30), qRgb(0, 0, 0)), 0);     // nobody's name
+        player->setShirtColor(QColor(250, 250, 250));
+        player->setMember(ann.id, 7);
+        QVERIFY(inkIn(QRect(0, 0, 48, 48), qRgb(0, 0, 0)) > 0); // dark on a light shirt
+        QVERIFY(inkIn(QRect(0, 50, 48, 30), qRgb(0, 0, 0)) > 0); // the name below
     }
 
     void eraserAndFlipLeaveTheFieldAlone()
