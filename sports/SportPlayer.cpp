@@ -4,8 +4,10 @@
 #include "document/LambdaCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "sports/SportPlayerView.h"
 
 #include <QHash>
 #include <QImage>
@@ -143,6 +145,18 @@ void SportPlayer::paintAdorner(QPainter *painter)
         }
     }
     painter->restore();
+}
+
+QWidget *SportPlayer::holdWidget()
+{
+    auto *view = new SportPlayerView(qobject_cast<QWidget *>(ToolOwner::viewOf(this)));
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setNumber(m_number);
+    const GroupMember member = groupList().findMember(m_uuid);
+    view->setPhoto(member.photo());
+    if (member.hasId())
+        view->setName(member.name);
+    return view;
 }
 
 void SportPlayer::save(QJsonObject &json)

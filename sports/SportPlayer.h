@@ -32,6 +32,8 @@ public:
     void moved() override;
     void paintDecorations(QPainter *painter) override;
     void paintAdorner(QPainter *painter) override;
+    /// The member's panel (photo, number, name), deleted when closed.
+    QWidget *holdWidget() override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
 

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPainter>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -390,6 +391,18 @@ private slots:
         player->setMember(ann.id, 7);
         QVERIFY(inkIn(QRect(0, 0, 48, 48), qRgb(0, 0, 0)) > 0); // dark on a light shirt
         QVERIFY(inkIn(QRect(0, 50, 48, 30), qRgb(0, 0, 0)) > 0); // the name below
+
+        // A hold opens the member's panel over the canvas.
+        std::unique_ptr<QWidget> view(player->holdWidget());
+        QVERIFY(view);
+        QCOMPARE(view->parentWidget(), &f.canvas);
+        QVERIFY(view->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("numberLbl"))->text(), QStringLiteral("7"));
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("nameLbl"))->text(), QStringLiteral("Annabel"));
+        player->setMember(QUuid(), 3);
+        std::unique_ptr<QWidget> nobody(player->holdWidget());
+        QCOMPARE(nobody->findChild<QLabel *>(QStringLiteral("nameLbl"))->text(), QStringLiteral("Name"));
+        QVERIFY(nobody->findChild<QLabel *>(QStringLiteral("photoLbl"))->pixmap());
     }
 
     void eraserAndFlipLeaveTheFieldAlone()
