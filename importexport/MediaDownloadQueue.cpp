@@ -9,11 +9,13 @@
 #include "importexport/FileShapeMaker.h"
 #include "online/DownloadableMedia.h"
 #include "online/FileDownloader.h"
+#include "online/ImageData.h"
 #include "online/MediaData.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -139,6 +141,13 @@ bool MediaDownloadQueue::apply(const Pending &entry, const ShapePtr &shape, cons
         if (!picture.isNull())
             image->setPixmap(QPixmap::fromImage(picture));
         image->scaleToFit(image->boundingRect().size().toSize());
+        // An animated search result plays its frames.
+        auto found = std::dynamic_pointer_cast<ImageData>(entry.item);
+        if (found && found->isAnimated() && !picture.isNull()) {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(bytes);
+            image->startMovie(std::move(buffer));
+        }
         return true;
     }
     case Kind::Video: {

@@ -9,6 +9,12 @@
 #include "importexport/FileShapeMaker.h"
 #include "importexport/MediaDownloadQueue.h"
 #include "online/AudioData.h"
+#include "online/DocumentData.h"
+#include "online/ImageData.h"
+#include "online/SearchEndpoints.h"
+#include "online/VideoData.h"
+#include "online/WebPageData.h"
+#include "online/WebPageSummary.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -46,6 +52,12 @@ QPixmap iconPicture(MediaData &item)
         picture.fill(QColor(0xd0, 0xd0, 0xd0));
     }
     return picture;
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool isAnimatedImageData(const QByteArray &bytes)
@@ -110,6 +122,46 @@ ShapePtr shapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandle
     const QUrl url = item->contentUrl();
     if (url.isLocalFile())
         return makeShapeFromFile(url.toLocalFile(), parent);
+    if (std::dynamic_pointer_cast<ImageData>(item)) {
+        if (!isWebAddress(url))
+            return nullptr;
+        auto image = std::make_shared<Image>(iconPicture(*item), parent);
+        MediaDownloadQueue::of(factory)->enqueue(MediaDownloadQueue::Kind::Picture, image, item, handler);
+        return image;
+    }
+    if (std::dynamic_pointer_cast<DocumentData>(item)) {
+        if (!isWebAddress(url))
+            return nullptr;
+        auto pdf = std::make_shared<PdfDocument>(QString(), parent);
+        MediaDownloadQueue::of(factory)->enqueue(MediaDownloadQueue::Kind::Document, pdf, item, handler,
+                                                 QStringLiteral("pdf"));
+        return pdf;
+    }
+    if (auto page = std::dynamic_pointer_cast<WebPageData>(item)) {
+        auto card = std::make_shared<WebPageSummary>(parent);
+        card->setContentType(page->contentType());
+        card->setThumbnail(iconPicture(*item));
+        card->setTitle(page->title());
+        card->setHiresImageUrl(page->hiresImageUrl());
+        if (page->extractUrl().isEmpty() || page->contentType() == 3) {
+            card->setLink(page->contentUrl().toString());
+            card->setSummary(page->summary());
+        } else {
+            // An encyclopedia article: its page, and its introduction fetched
+            // from the extract address (the item's summary is only its
+            // picture's title).
+            card->setLink(SearchEndpoints::current().wikipediaUrl + QStringLiteral("/wiki/")
+                          + QString(page->title()).replace(QLatin1Char(' '), QLatin1Char('_')));
+            card->fetchSummary(QUrl(page->extractUrl(), QUrl::TolerantMode));
+        }
+        return card;
+    }
+    if (auto found = std::dynamic_pointer_cast<VideoData>(item)) {
+        auto video = std::make_shared<Video>(QString(), parent);
+        video->thumbnail() = iconPicture(*item);
+        video->findPlaybackLink(found->videoId(), found->thumbnailUrl().toString());
+        return video;
+    }
     if (dynamic_cast<AudioData *>(item.get())) {
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))

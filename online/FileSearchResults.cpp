@@ -3,12 +3,14 @@
 #include "app/Settings.h"
 #include "online/SearchResultsModel.h"
 #include "ui/RoundedScrollbar.h"
+#include "ui/IconSet.h"
 #include "ui/StyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,9 +21,20 @@ FileSearchResults::FileSearchResults(const QString &providerId, QWidget *parent)
     , m_model(new SearchResultsModel(this))
     , m_buttons(new QHBoxLayout)
 {
+    setObjectName(QStringLiteral("FileSearchResults"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_buttons);
+    layout->setSpacing(0);
+    // The top row: the filter buttons, when the section has them, at its right.
+    auto *top = new QHBoxLayout;
+    top->setObjectName(QStringLiteral("onlineLabel"));
+    const QMargins margins = top->contentsMargins();
+    top->setContentsMargins(margins.left(), margins.top(), margins.right(), 2);
+    top->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    top->addLayout(m_buttons);
+    layout->addLayout(top);
     layout->addWidget(m_view);
     m_view->setObjectName(QStringLiteral("searchView"));
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -53,7 +66,14 @@ void FileSearchResults::addImageFilters()
     for (const auto &filter : filters) {
         auto *button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(filter.name));
-        button->setIcon(QIcon(QStringLiteral(":/icons/svg/%1.svg").arg(QString::fromLatin1(filter.name))));
+        // White on the dark panel, the accent colour while chosen.
+        const QString path = QStringLiteral(":/icons/svg/%1.svg").arg(QString::fromLatin1(filter.name));
+        QIcon icon;
+        icon.addPixmap(recoloredSvgIcon(path, QStringLiteral("white")).pixmap(32, 32), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(recoloredSvgIcon(path, QStringLiteral("#23b3af")).pixmap(32, 32), QIcon::Normal, QIcon::On);
+        button->setIcon(icon);
+        button->setIconSize(QSize(28, 28));
+        button->setAutoRaise(true);
         button->setFixedSize(32, 32);
         button->setCheckable(true);
         const QString type = QString::fromLatin1(filter.type);
@@ -68,7 +88,6 @@ void FileSearchResults::addImageFilters()
             emit filterSelected(m_providerId, type);
         });
     }
-    m_buttons->addStretch();
 }
 
 void FileSearchResults::addItem(MediaDataPtr item)

@@ -29,12 +29,26 @@ public:
     virtual QUrl contentUrl() const = 0;
     /// Where the preview picture can be downloaded; may be empty.
     virtual QUrl thumbnailUrl() const { return m_thumbnailUrl; }
-    /// The preview; when none is set yet, loadIcon() is asked first.
+    /// The preview; when none is set yet, loadIcon() is asked first, and
+    /// when there is still none, fallbackIcon() stands in (the icon stays null).
     virtual QIcon icon();
     virtual void setIcon(const QIcon &icon) { m_icon = icon; }
-    /// Fills the icon from the thumbnail address. The base keeps the icon as
-    /// it is; kinds and the online search override or set it.
-    virtual void loadIcon() {}
+    /// Fills the icon from the thumbnail address: a blocking download in the
+    /// calling thread (up to three redirects, fetchTimeoutMs() without
+    /// progress), whose bytes go unchanged into the thumbnail cache under the
+    /// address when they decode. Off the GUI thread the picture waits as a
+    /// pending image. Nothing happens when an icon is there already.
+    virtual void loadIcon();
+    /// What icon() gives while the item has no preview of its own.
+    virtual QIcon fallbackIcon() const;
+    /// The preview for list views: icon(), except that once a download of the
+    /// preview has been tried (by the search worker) it is not tried again
+    /// while the view paints: the fallback stands in.
+    virtual QIcon listIcon();
+
+    /// How long a thumbnail download may go without progress, in ms.
+    static int thumbnailTimeoutMs();
+    static void setThumbnailTimeoutMs(int milliseconds);
 
     /// A picture for the icon, made off the GUI thread (where no pixmap may
     /// be made): icon() turns it into the icon on the GUI thread, on first use.
@@ -50,6 +64,7 @@ private:
     QUrl m_thumbnailUrl;
     QIcon m_icon;
     QImage m_pendingImage;
+    bool m_downloadTried = false;
 };
 
 using MediaDataPtr = std::shared_ptr<MediaData>;

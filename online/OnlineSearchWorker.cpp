@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,7 +44,35 @@ OnlineSearchWorker::OnlineSearchWorker(const QString &query, int safeSearch, int
     qRegisterMetaType<MediaDataPtr>("MediaDataPtr");
 }
 
-OnlineSearchWorker::~OnlineSearchWorker() = default;
+OnlineSearchWorker::OnlineSearchWorker(SearchService *service)
+    : OnlineSearchWorker(QString(), 0, 0, 0, nullptr, QString(), QString())
+{
+    m_service = service;
+}
+
+OnlineSearchWorker::~OnlineSearchWorker()
+{
+    // Normally handed back to its thread's event loop at the end of the run.
+    delete m_service;
+}
+
+void OnlineSearchWorker::searchSelectedService()
+{
+    if (m_service && !interrupted()) {
+        // The service lives in the caller's thread; its blocking requests
+        // run here, each with a network manager of its own.
+        m_running = true;
+        run(m_service, false);
+        m_running = false;
+    }
+    emit finished();
+    if (m_service) {
+        SearchService *service = m_service;
+        m_service = nullptr;
+        // Deleted by its own (the caller's) thread.
+        service->deleteLater();
+    }
+}
 
 void OnlineSearchWorker::setServicesMaker(ServicesMaker maker)
 {
@@ -71,11 +100,20 @@ void OnlineSearchWorker::search()
     }
     m_running = true;
     const QList<SearchService *> services = maker ? maker(*this) : QList<SearchService *>();
-    for (SearchService *service : services) {
-        std::unique_ptr<SearchService> owned(service);
-        if (!interrupted())
-            run(service);
+    std::vector<std::unique_ptr<SearchService>> owned;
+    for (SearchService *service : services)
+        owned.emplace_back(service);
+    // Every section appears, in the run's order, before the first search.
+    if (!interrupted()) {
+        for (SearchService *service : services)
+            emit provider(service->name(), service->hasImageFilter());
     }
+    for (SearchService *service : services) {
+        if (interrupted())
+            break;
+        run(service, false);
+    }
+    owned.clear();
     m_running = false;
     runPendingFilters();
     emit finished();
@@ -128,10 +166,11 @@ void OnlineSearchWorker::runPendingFilters()
     }
 }
 
-void OnlineSearchWorker::run(SearchService *service)
+void OnlineSearchWorker::run(SearchService *service, bool announce)
 {
     const QString name = service->name();
-    emit provider(name, service->hasImageFilter());
+    if (announce)
+        emit provider(name, service->hasImageFilter());
     const QList<MediaDataPtr> items = service->search(m_query);
     ThumbnailCache cache;
     QThread *main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;

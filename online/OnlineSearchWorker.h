@@ -33,6 +33,9 @@ public:
 
     OnlineSearchWorker(const QString &query, int safeSearch, int thumbnailWidth, int thumbnailHeight,
                        const SearchProviders *switches, const QString &imageType, const QString &folderId);
+    /// A worker for one service alone (searchSelectedService()), which it
+    /// takes over; the service was made on the caller's thread.
+    explicit OnlineSearchWorker(SearchService *service);
     ~OnlineSearchWorker() override;
 
     static void setServicesMaker(ServicesMaker maker);
@@ -52,6 +55,9 @@ public slots:
     void search();
     /// Lists the worker's folder id of drive through the cloud adapter.
     void searchCloudDrive(CloudDrive *drive);
+    /// Runs the worker's own service with an empty query and delivers its
+    /// items without announcing a provider (a podcast's episode listing).
+    void searchSelectedService();
     /// Repeats provider's search with the image filter; while a run is under
     /// way the filter waits and that provider's delivery stops.
     void applyFilter(const QString &provider, const QString &filter);
@@ -62,7 +68,9 @@ signals:
     void finished();
 
 private:
-    void run(SearchService *service);
+    /// Searches with service and delivers its items; announces the
+    /// provider first when `announce` is set.
+    void run(SearchService *service, bool announce = true);
     void runPendingFilters();
     static bool interrupted();
 
@@ -75,4 +83,5 @@ private:
     QString m_folderId;
     QMap<QString, QString> m_pendingFilters;
     bool m_running = false;
+    SearchService *m_service = nullptr;
 };

@@ -18,7 +18,7 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return entry->title();
     if (role == Qt::DecorationRole)
-        return entry->icon();
+        return entry->listIcon();
     return QVariant();
 }
 

@@ -1,5 +1,7 @@
 #include "online/SearchService.h"
 
+#include "online/HttpRequest.h"
+
 #include <QAtomicInt>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -45,6 +47,10 @@ QList<MediaDataPtr> SearchService::search(const QString &text)
 
 QByteArray SearchService::fetch(const QUrl &url)
 {
+    // Addresses also come from answers (detail and asset links): only web
+    // addresses are fetched, never local files or other schemes.
+    if (!HttpRequest::isFetchable(url))
+        return QByteArray();
     QNetworkAccessManager network;
     QNetworkRequest request(url);
     request.setTransferTimeout(fetchTimeoutMs());
@@ -65,6 +71,18 @@ QByteArray SearchService::fetch(const QUrl &url)
     const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     delete reply;
     return data;
+}
+
+void SearchService::setResultCount(int count)
+{
+    m_resultCount = qMin(qMax(count, 1), m_maxResults);
+}
+
+QString SearchService::encodeQuery(const QString &query)
+{
+    // One query value: only unreserved characters stay as they are, so a '&',
+    // '=' or '#' in the user's words cannot add or end request parameters.
+    return QString::fromLatin1(QUrl::toPercentEncoding(query));
 }
 
 int SearchService::fetchTimeoutMs()

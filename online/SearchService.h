@@ -42,6 +42,16 @@ public:
     int pageCount() const { return m_pageCount; }
     int maxResults() const { return m_maxResults; }
     int resultCount() const { return m_resultCount; }
+    int defaultResultCount() const { return m_pageCount; }
+    int maximumResultCount() const { return m_maxResults; }
+    /// The number of results to ask for, kept within 1 and maximumResultCount().
+    void setResultCount(int count);
+
+    /// The query made fit for a request address as one query value: spaces
+    /// as "%20", other characters as their percent-encoded UTF-8 bytes, and
+    /// the delimiters ('&', '=', '+', '#', '?', '/') encoded as well, so that
+    /// the user's words cannot change the request's parameters.
+    static QString encodeQuery(const QString &query);
 
     /// How long fetch() and the waits of the subclasses may take.
     static int fetchTimeoutMs();

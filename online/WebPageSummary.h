@@ -20,6 +20,8 @@ public:
     QString typeName() const override;
     bool forceTextureAfterScale() const override;
     bool fullScreenCovers() const override;
+    void paint(QPainter *painter) override;
+    void paintContent(QPainter *painter) override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
 
@@ -34,10 +36,34 @@ public:
     void setThumbnail(const QPixmap &thumbnail) { m_thumbnail = thumbnail; }
     QUrl hiresImageUrl() const { return m_hiresImageUrl; }
     void setHiresImageUrl(const QUrl &url) { m_hiresImageUrl = url; }
+    /// The kind of result the card was made from (JSON "contentType"; 0 when
+    /// a stored card has none): 0 encyclopedia article, 1 feed entry, 2
+    /// encyclopedia of life, 3 museum, 4 space library.
+    int contentType() const { return m_contentType; }
+    /// The card shows its picture alone, stretched over the frame (JSON "imageMode").
+    bool imageMode() const { return m_imageMode; }
+    void setContentType(int contentType) { m_contentType = contentType; }
+
+    /// Fetches the summary without blocking from an encyclopedia extract
+    /// address (the first page, in key order, of "query"/"pages" that holds
+    /// an "extract"), then refreshes the card; an answer without one leaves
+    /// the summary as it was. GUI thread.
+    void fetchSummary(const QUrl &url);
+
+    /// Where the picture goes in a card of frame `frame`: its natural size,
+    /// centred vertically, when the frame is taller; else scaled to the
+    /// frame's height. Left-aligned either way.
+    QRectF pictureRect(const QRectF &frame) const;
 
 private:
+    /// The picture at the left, the title (14 pt, centred) and the summary
+    /// (10 pt) beside it.
+    void paintCard(QPainter *painter);
+
     QString m_title;
     QString m_summary;
     QPixmap m_thumbnail;
     QUrl m_hiresImageUrl;
+    int m_contentType = 1;
+    bool m_imageMode = false;
 };

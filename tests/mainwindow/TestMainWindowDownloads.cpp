@@ -19,6 +19,11 @@
 #include "importexport/OfficeImporter.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "online/AudioData.h"
+#include "online/DocumentData.h"
+#include "online/ImageData.h"
+#include "online/SearchEndpoints.h"
+#include "online/WebPageData.h"
+#include "online/WebPageSummary.h"
 #include "shapes/media/Audio.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
@@ -208,6 +213,8 @@ private slots:
     void itemsWithoutADownload_data();
     void itemsWithoutADownload();
     void closingTheWindowDropsARunningDownload();
+    void webSearchPictureAndDocumentFillTheirPlaceholders();
+    void webPageItemsBecomeCards();
 
 private:
     MediaDataPtr cloudItem(const QString &id, const QString &name, const QString &mimeType)
@@ -488,6 +495,65 @@ void TestMainWindowDownloads::closingTheWindowDropsARunningDownload()
     QTRY_COMPARE(m_server.answered, 1);
     QTest::qWait(100);
     QCOMPARE(m_server.requested, QStringList{QStringLiteral("slow")});
+}
+
+void TestMainWindowDownloads::webSearchPictureAndDocumentFillTheirPlaceholders()
+{
+    m_server.files.insert(QStringLiteral("owl.png"), pngBytes(QSize(60, 30)));
+    m_server.files.insert(QStringLiteral("owls.pdf"), pdfBytes(2));
+    Window w;
+    w.window->addOnlineMediaToWorkspace(std::make_shared<ImageData>(m_server.url(QStringLiteral("owl.png")), QUrl(),
+                                                                    QStringLiteral("Owl"), QStringLiteral("png"), false));
+    w.window->addOnlineMediaToWorkspace(
+        std::make_shared<DocumentData>(m_server.url(QStringLiteral("owls.pdf")), QStringLiteral("Owls")));
+    QCOMPARE(w.shapes().size(), 2);
+    auto image = std::dynamic_pointer_cast<Image>(w.shapes().at(0));
+    auto pdf = std::dynamic_pointer_cast<PdfDocument>(w.shapes().at(1));
+    QVERIFY(image);
+    QVERIFY(pdf);
+    QCOMPARE(image->picture().size(), QSize(120, 80));
+    QTRY_COMPARE(image->picture().size(), QSize(60, 30));
+    QTRY_VERIFY(!pdf->source().isEmpty());
+    QVERIFY(pdf->source().startsWith(downloadsPath()));
+    QTRY_COMPARE(pdf->pageCount(), 2);
+    QCOMPARE(m_server.requested, (QStringList{QStringLiteral("owl.png"), QStringLiteral("owls.pdf")}));
+
+    // An item whose address is no web address gives no shape and no request.
+    w.window->addOnlineMediaToWorkspace(
+        std::make_shared<DocumentData>(QUrl(QStringLiteral("ftp://127.0.0.1/x.pdf")), QStringLiteral("x")));
+    QCOMPARE(w.shapes().size(), 2);
+}
+
+void TestMainWindowDownloads::webPageItemsBecomeCards()
+{
+    Window w;
+    w.window->addOnlineMediaToWorkspace(std::make_shared<WebPageData>(
+        3, QStringLiteral("Night Watch"), QStringLiteral("A militia company."), QUrl(),
+        m_server.url(QStringLiteral("web")), m_server.url(QStringLiteral("big.jpg")), QStringLiteral("https://x/extract")));
+    m_server.files.insert(QStringLiteral("extract"),
+                          R"({"query":{"pages":{"-1":{"title":"x"},"7":{"extract":"The oldest wonder."},"8":{"extract":"no"}}}})");
+    const QString wikipedia = SearchEndpoints::current().wikipediaUrl;
+    w.window->addOnlineMediaToWorkspace(std::make_shared<WebPageData>(
+        0, QStringLiteral("Great Pyramid"), QStringLiteral("File:Pyramid.jpg"), QUrl(), QUrl(), QUrl(),
+        m_server.url(QStringLiteral("extract")).toString()));
+    QCOMPARE(w.shapes().size(), 2);
+    auto museum = std::dynamic_pointer_cast<WebPageSummary>(w.shapes().at(0));
+    auto article = std::dynamic_pointer_cast<WebPageSummary>(w.shapes().at(1));
+    QVERIFY(museum);
+    QVERIFY(article);
+    QCOMPARE(museum->title(), QStringLiteral("Night Watch"));
+    QCOMPARE(museum->summary(), QStringLiteral("A militia company."));
+    QCOMPARE(museum->hiresImageUrl(), m_server.url(QStringLiteral("big.jpg")));
+    QVERIFY(!museum->thumbnail().isNull());
+    QCOMPARE(museum->contentType(), 3);
+    QCOMPARE(museum->link(), m_server.url(QStringLiteral("web")).toString());
+    // An article's summary comes from its extract, not the picture's title.
+    QCOMPARE(article->title(), QStringLiteral("Great Pyramid"));
+    QCOMPARE(article->contentType(), 0);
+    QCOMPARE(article->link(), wikipedia + QStringLiteral("/wiki/Great_Pyramid"));
+    QVERIFY(article->summary().isEmpty());
+    QTRY_COMPARE(article->summary(), QStringLiteral("The oldest wonder."));
+    QCOMPARE(m_server.requested, QStringList{QStringLiteral("extract")});
 }
 
 QTEST_MAIN(TestMainWindowDownloads)

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -126,8 +127,9 @@ private slots:
         OnlineSearchWorker *worker = startWorker(&thread);
         QMetaObject::invokeMethod(worker, &OnlineSearchWorker::search);
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("finished")), 10000);
-        QCOMPARE(m_events, (QStringList{"provider Alpha 1", "Alpha: Alpha-owl-0", "Alpha: Alpha-owl-1",
-                                        "provider Broken 0", "provider Beta 0", "Beta: Beta-owl-0", "finished"}));
+        // Every section is announced, in the run's order, before any result.
+        QCOMPARE(m_events, (QStringList{"provider Alpha 1", "provider Broken 0", "provider Beta 0", "Alpha: Alpha-owl-0",
+                                        "Alpha: Alpha-owl-1", "Beta: Beta-owl-0", "finished"}));
         QVERIFY(m_onMain);
         // The cached picture became the icon; the others were asked to load theirs.
         QCOMPARE(s_loadIconCalls.load(), 2);
@@ -155,6 +157,29 @@ private slots:
         QMetaObject::invokeMethod(worker, &OnlineSearchWorker::search);
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("finished")), 10000);
         QCOMPARE(m_events, QStringList{"finished"});
+        stop(&thread, worker);
+    }
+
+    void aSingleServiceDeliversWithoutAnnouncing()
+    {
+        QThread thread;
+        auto *service = new StubService(QStringLiteral("Podcasts"), 2, false);
+        QPointer<QObject> watch(service);
+        auto *worker = new OnlineSearchWorker(service);
+        worker->moveToThread(&thread);
+        connect(worker, &OnlineSearchWorker::provider, this,
+                [this](const QString &name, bool) { m_events.append(QStringLiteral("provider ") + name); });
+        connect(worker, &OnlineSearchWorker::resultReady, this, [this](const QString &name, MediaDataPtr item) {
+            m_events.append(name + QStringLiteral(": ") + item->title());
+        });
+        connect(worker, &OnlineSearchWorker::finished, this, [this] { m_events.append(QStringLiteral("finished")); });
+        thread.start();
+        QMetaObject::invokeMethod(worker, &OnlineSearchWorker::searchSelectedService);
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("finished")), 10000);
+        // The episode listing gets the empty query.
+        QCOMPARE(m_events, (QStringList{"Podcasts: Podcasts--0", "Podcasts: Podcasts--1", "finished"}));
+        // The service is released on the thread that made it.
+        QTRY_VERIFY(watch.isNull());
         stop(&thread, worker);
     }
 
