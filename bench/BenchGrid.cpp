@@ -40,8 +40,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < 1000; ++i) {
         auto record = std::make_shared<MedicalRecord>();
         record->patientId = QString::number(100000 + random.bounded(900000));
-        record->name = QStringLiteral("Patient %1 %2").arg(random.bounded(10000)).arg(i);
-        record->sex = int(random.bounded(2));
+        record->patientName = QStringLiteral("Patient %1 %2").arg(random.bounded(10000)).arg(i);
+        record->patientSex = int(random.bounded(2));
         schedule->addRecord(record);
     }
     auto grid = std::make_shared<Grid>(schedule, nullptr);

@@ -53,7 +53,7 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.setEditMode();
         dialog.setCanvas(canvas);
         dialog.loadRecord(&record);
-        dialog.focusName();
+        dialog.focusNotes();
         if (dialog.exec() != QDialog::Accepted)
             return false;
         dialog.saveRecord(&record);
@@ -233,8 +233,8 @@ void MedicalGridSupport::assignEquipment(Grid &grid, int row)
     QUuid id;
     if (!prompts().equipment(id) || id.isNull())
         return;
-    if (!record->equipmentIds.contains(id))
-        record->equipmentIds.append(id);
+    if (!record->equipment.contains(id))
+        record->equipment.append(id);
     schedule->recordChanged(record);
     grid.refresh();
 }
@@ -248,14 +248,32 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     // The form works on a copy: a rejected dialog leaves the record as it was.
     MedicalRecord edited;
     edited.patientId = record->patientId;
-    edited.name = record->name;
-    edited.sex = record->sex;
+    edited.patientName = record->patientName;
+    edited.patientSex = record->patientSex;
+    edited.roomNumber = record->roomNumber;
+    edited.bedNumber = record->bedNumber;
+    edited.admissionDate = record->admissionDate;
+    edited.notesPlain = record->notesPlain;
+    edited.notesFormatted = record->notesFormatted;
+    edited.doctors = record->doctors;
+    edited.assistants = record->assistants;
+    edited.equipment = record->equipment;
+    edited.attachments = record->attachments;
     edited.customFieldValues = record->customFieldValues;
     edited.importedFieldValues = record->importedFieldValues;
     if (!prompts().editRecord(*schedule, edited, canvasOf(grid)))
         return;
-    record->name = edited.name;
-    record->sex = edited.sex;
+    record->patientName = edited.patientName;
+    record->patientSex = edited.patientSex;
+    record->roomNumber = edited.roomNumber;
+    record->bedNumber = edited.bedNumber;
+    record->admissionDate = edited.admissionDate;
+    record->notesPlain = edited.notesPlain;
+    record->notesFormatted = edited.notesFormatted;
+    record->doctors = edited.doctors;
+    record->assistants = edited.assistants;
+    record->equipment = edited.equipment;
+    record->attachments = edited.attachments;
     record->customFieldValues = edited.customFieldValues;
     schedule->recordChanged(record);
     grid.refresh();

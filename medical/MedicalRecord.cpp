@@ -3,8 +3,9 @@
 #include <exception>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QRegularExpression>
+#include <QThread>
 #include <QJsonArray>
 #include <QStringList>
 
@@ -12,8 +13,9 @@
 #include "hl7/HL7_24.h"
 #include "hl7/MessageFactory.h"
 #include "hl7/PipeCodec.h"
+#include "medical/MedicalGroups.h"
 
-MedicalRecord::MedicalRecord() = default;
+MedicalRecord::MedicalRecord() : admissionDate(QDate::currentDate()) {}
 
 MedicalRecord::~MedicalRecord() = default;
 
@@ -27,79 +29,212 @@ QJsonArray uuidArray(const QList<QUuid> &ids)
     return array;
 }
 
-QList<QUuid> uuidList(const QJsonValue &value)
+// Every element becomes an id; a text that is not one gives the null id, so
+// the list keeps its length and order.
+void appendUuids(QList<QUuid> &ids, const QJsonValue &value)
 {
-    QList<QUuid> ids;
-    for (const QJsonValue &entry : value.toArray()) {
-        const QUuid id = QUuid::fromString(entry.toString());
-        if (!id.isNull() && !ids.contains(id))
-            ids.append(id);
-    }
-    return ids;
+    for (const QJsonValue &entry : value.toArray())
+        ids.append(QUuid::fromString(entry.toString()));
 }
 
-QJsonObject textMap(const QMap<QString, QString> &map)
+QJsonArray namedValues(const QMap<QString, QString> &map)
 {
-    QJsonObject object;
+    QJsonArray array;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
+        array.append(QJsonObject{{QStringLiteral("name"), it.key()}, {QStringLiteral("value"), it.value()}});
+    return array;
 }
 
-QMap<QString, QString> textMap(const QJsonValue &value)
+// The form of earlier versions: one object whose keys are the map's keys.
+void readTextObject(QMap<QString, QString> &map, const QJsonValue &value)
 {
-    QMap<QString, QString> map;
     const QJsonObject object = value.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         map.insert(it.key(), it.value().toString());
-    return map;
 }
 
-// Field `index` (1-based, after the segment name) of the first segment named
-// `name`, first repetition, component `component`, without HL7 escapes resolved.
-QString segmentField(const QString &text, const QString &name, int index, int component = 0)
+// The text of component `component`, subcomponent `sub` (all 0-based) of
+// field `field` of the segment's first repetition, first repetition of the
+// field; empty when absent. The HL7 null value "" reads as empty. Makes
+// nothing in the tree.
+QString fieldText(const HL7::HL7Object *segment, int field, int component = 0, int sub = 0)
 {
-    const QStringList segments = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
-    for (const QString &segment : segments) {
-        if (!segment.startsWith(name + QLatin1Char('|')))
-            continue;
-        const QStringList fields = segment.split(QLatin1Char('|'));
-        if (index >= fields.size())
-            return QString();
-        return fields.at(index).section(QLatin1Char('~'), 0, 0).split(QLatin1Char('^')).value(component);
+    if (!segment || segment->isEmpty() || field < 0)
+        return {};
+    if (static_cast<std::size_t>(field) >= segment->definitions.size())
+        return {};
+    const HL7::HL7Object *object = segment->getObject(0, static_cast<std::uint64_t>(field));
+    for (int index : {component, sub}) {
+        if (!object || object->isEmpty())
+            return {};
+        if (object->kind == HL7::DataElement)
+            break;
+        if (index < 0 || static_cast<std::size_t>(index) >= object->definitions.size())
+            return {};
+        object = object->getObject(0, static_cast<std::uint64_t>(index));
     }
-    return QString();
+    if (!object || object->isEmpty() || object->kind != HL7::DataElement)
+        return {};
+    const QString text = object->getData();
+    return text == QLatin1String("\"\"") ? QString() : text;
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
 }
 
 } // namespace
 
-QJsonObject MedicalRecord::toJson() const
+void MedicalRecord::save(QJsonObject &json) const
 {
-    QJsonObject json;
     json.insert(QStringLiteral("patientId"), patientId);
-    json.insert(QStringLiteral("name"), name);
-    json.insert(QStringLiteral("sex"), sex);
+    json.insert(QStringLiteral("patientName"), patientName);
+    if (patientSex == 0)
+        json.insert(QStringLiteral("patientSex"), QStringLiteral("female"));
+    else if (patientSex == 1)
+        json.insert(QStringLiteral("patientSex"), QStringLiteral("male"));
+    json.insert(QStringLiteral("roomNumber"), roomNumber);
+    json.insert(QStringLiteral("bedNumber"), bedNumber);
+    json.insert(QStringLiteral("admissionDate"),
+                admissionDate.isValid() ? admissionDate.toString(Qt::ISODate) : QString());
+    json.insert(QStringLiteral("patientIsAdmitted"), patientIsAdmitted);
+    json.insert(QStringLiteral("notesPlain"), notesPlain);
+    json.insert(QStringLiteral("notesFormatted"), notesFormatted);
     json.insert(QStringLiteral("doctors"), uuidArray(doctors));
     json.insert(QStringLiteral("assistants"), uuidArray(assistants));
-    json.insert(QStringLiteral("equipment"), uuidArray(equipmentIds));
-    json.insert(QStringLiteral("customFields"), textMap(customFieldValues));
-    json.insert(QStringLiteral("importedFields"), textMap(importedFieldValues));
-    return json;
+    json.insert(QStringLiteral("equipment"), uuidArray(equipment));
+    QJsonArray attached;
+    for (const Attachment &attachment : attachments) {
+        QJsonObject object;
+        attachment.write(object);
+        attached.append(object);
+    }
+    json.insert(QStringLiteral("attachments"), attached);
+    json.insert(QStringLiteral("customFieldValues"), namedValues(customFieldValues));
+    // Imported texts are keyed by their category number.
+    QJsonArray imported;
+    for (auto it = importedFieldValues.cbegin(); it != importedFieldValues.cend(); ++it)
+        imported.append(QJsonObject{{QStringLiteral("type"), it.key().toInt()}, {QStringLiteral("value"), it.value()}});
+    json.insert(QStringLiteral("importedFieldValues"), imported);
+}
+
+void MedicalRecord::load(const QJsonObject &json)
+{
+    patientId = json.value(QStringLiteral("patientId")).toString();
+    patientName = json.value(QStringLiteral("patientName")).toString();
+    if (!json.contains(QStringLiteral("patientName")))
+        patientName = json.value(QStringLiteral("name")).toString();
+    const QJsonValue sex = json.value(QStringLiteral("patientSex"));
+    if (sex.isString()) {
+        patientSex = sex.toString() == QLatin1String("female") ? 0 : sex.toString() == QLatin1String("male") ? 1 : 2;
+    } else {
+        const int oldSex = json.value(QStringLiteral("sex")).toInt(-1);
+        patientSex = (oldSex == 0 || oldSex == 1) ? oldSex : 2;
+    }
+    roomNumber = json.value(QStringLiteral("roomNumber")).toString();
+    bedNumber = json.value(QStringLiteral("bedNumber")).toString();
+    admissionDate = QDate::fromString(json.value(QStringLiteral("admissionDate")).toString(), Qt::ISODate);
+    patientIsAdmitted = json.value(QStringLiteral("patientIsAdmitted")).toBool(false);
+    notesPlain = json.value(QStringLiteral("notesPlain")).toString();
+    notesFormatted = json.value(QStringLiteral("notesFormatted")).toString();
+    appendUuids(doctors, json.value(QStringLiteral("doctors")));
+    appendUuids(assistants, json.value(QStringLiteral("assistants")));
+    appendUuids(equipment, json.value(QStringLiteral("equipment")));
+    for (const QJsonValue &entry : json.value(QStringLiteral("attachments")).toArray()) {
+        Attachment attachment;
+        if (attachment.read(entry.toObject()))
+            attachments.append(attachment);
+    }
+    for (const QJsonValue &entry : json.value(QStringLiteral("customFieldValues")).toArray()) {
+        const QJsonObject object = entry.toObject();
+        customFieldValues.insert(object.value(QStringLiteral("name")).toString(),
+                                 object.value(QStringLiteral("value")).toString());
+    }
+    for (const QJsonValue &entry : json.value(QStringLiteral("importedFieldValues")).toArray()) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue type = object.value(QStringLiteral("type"));
+        const double number = type.toDouble(-1);
+        const bool whole = type.isDouble() && number >= 0 && number == double(int(number));
+        const QString key = QString::number(whole ? int(number) : 0);
+        importedFieldValues.insert(key, object.value(QStringLiteral("value")).toString());
+    }
+    readTextObject(customFieldValues, json.value(QStringLiteral("customFields")));
+    readTextObject(importedFieldValues, json.value(QStringLiteral("importedFields")));
 }
 
 MedicalRecordPtr MedicalRecord::fromJson(const QJsonObject &json)
 {
     auto record = std::make_shared<MedicalRecord>();
-    record->patientId = json.value(QStringLiteral("patientId")).toString();
-    record->name = json.value(QStringLiteral("name")).toString();
-    const int sex = json.value(QStringLiteral("sex")).toInt(-1);
-    record->sex = (sex == 0 || sex == 1) ? sex : -1;
-    record->doctors = uuidList(json.value(QStringLiteral("doctors")));
-    record->assistants = uuidList(json.value(QStringLiteral("assistants")));
-    record->equipmentIds = uuidList(json.value(QStringLiteral("equipment")));
-    record->customFieldValues = textMap(json.value(QStringLiteral("customFields")));
-    record->importedFieldValues = textMap(json.value(QStringLiteral("importedFields")));
+    record->load(json);
     return record;
+}
+
+void MedicalRecord::mergeFrom(const MedicalRecord &newer)
+{
+    if (!newer.roomNumber.isEmpty())
+        roomNumber = newer.roomNumber;
+    if (!newer.bedNumber.isEmpty())
+        bedNumber = newer.bedNumber;
+    if (newer.admissionDate.isValid())
+        admissionDate = newer.admissionDate;
+    for (const QUuid &id : newer.doctors) {
+        doctors.removeAll(id);
+        doctors.prepend(id);
+    }
+    for (auto it = newer.importedFieldValues.cbegin(); it != newer.importedFieldValues.cend(); ++it) {
+        if (!it.value().isEmpty())
+            importedFieldValues.insert(it.key(), it.value());
+    }
+    updatePatientFrom(newer);
+}
+
+void MedicalRecord::updatePatientFrom(const MedicalRecord &newer)
+{
+    if (!newer.patientName.isEmpty())
+        patientName = newer.patientName;
+    if (newer.patientSex != 2)
+        patientSex = newer.patientSex;
+}
+
+void MedicalRecord::removeAttachment(const ShapePtr &shape)
+{
+    for (auto it = attachments.begin(); it != attachments.end(); ++it) {
+        if (it->image == shape) {
+            attachments.erase(it);
+            return;
+        }
+    }
+}
+
+void MedicalRecord::setPersonnel(const QVector<GroupMember> &members)
+{
+    for (const GroupMember &member : members) {
+        QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? doctors : assistants;
+        if (!list.contains(member.id))
+            list.append(member.id);
+    }
+}
+
+void MedicalRecord::resolveAttendingDoctor()
+{
+    if (pendingDoctor.isEmpty())
+        return;
+    const PendingDoctor person = pendingDoctor;
+    pendingDoctor = PendingDoctor();
+    const QUuid id = MedicalGroups::findOrAddDoctor(person.id, person.givenName, person.secondName, person.familyName);
+    if (!id.isNull())
+        doctors.append(id);
+}
+
+QDate parseHL7Date(const QString &text)
+{
+    if (text.size() == 4)
+        return QDate::fromString(text, QStringLiteral("yyyy"));
+    if (text.size() == 6)
+        return QDate::fromString(text, QStringLiteral("yyyyMM"));
+    return QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
 }
 
 MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, const HL7::ParseOptions &options,
@@ -122,12 +257,32 @@ MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, const HL7::P
 
         HL7::pipeToMsg(message.get(), text, options);
         // The message parsed: its patient identification fills the record.
-        record->patientId = segmentField(text, QStringLiteral("PID"), 3);
-        const QString family = segmentField(text, QStringLiteral("PID"), 5, 0);
-        const QString given = segmentField(text, QStringLiteral("PID"), 5, 1);
-        record->name = QStringList{given, family}.join(QLatin1Char(' ')).trimmed();
-        const QString sex = segmentField(text, QStringLiteral("PID"), 8);
-        record->sex = sex == QLatin1String("F") ? 0 : sex == QLatin1String("M") ? 1 : -1;
+        // Repeated PID and PV1 lines (ADT_A17) leave the last one in the slot.
+        if (const HL7::HL7Object *pid = HL7::findSegment(message.get(), QStringLiteral("PID"))) {
+            const QString family = fieldText(pid, 4, 0, 0);
+            const QString given = fieldText(pid, 4, 1);
+            record->patientName = QStringLiteral("%1 %2").arg(given, family);
+            record->patientId = fieldText(pid, 1, 0);
+            if (record->patientId.isEmpty())
+                record->patientId = fieldText(pid, 2, 0);
+            const QString sex = fieldText(pid, 7);
+            record->patientSex = sex == QLatin1String("F") ? 0 : sex == QLatin1String("M") ? 1 : 2;
+        }
+        if (const HL7::HL7Object *pv1 = HL7::findSegment(message.get(), QStringLiteral("PV1"))) {
+            record->admissionDate = parseHL7Date(fieldText(pv1, 43, 0));
+            if (fieldText(pv1, 1) == QLatin1String("I")) {
+                record->roomNumber = fieldText(pv1, 2, 1);
+                record->bedNumber = fieldText(pv1, 2, 2);
+            }
+            record->pendingDoctor.id = fieldText(pv1, 6, 0);
+            record->pendingDoctor.givenName = fieldText(pv1, 6, 2);
+            record->pendingDoctor.secondName = fieldText(pv1, 6, 3);
+            record->pendingDoctor.familyName = fieldText(pv1, 6, 1, 0);
+            // The shared group lists belong to the GUI thread: elsewhere the
+            // schedule files the doctor when the record arrives.
+            if (onGuiThread())
+                record->resolveAttendingDoctor();
+        }
         return record;
     } catch (const std::exception &e) {
         if (error)

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -19,8 +20,11 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QVector>
 
+#include "document/Attachment.h"
 #include "hl7/ParseOptions.h"
+#include "instruments/GroupMember.h"
 
 class MedicalRecord;
 using MedicalRecordPtr = std::shared_ptr<MedicalRecord>;
@@ -44,23 +48,72 @@ public:
                                            const HL7::ParseOptions &options = HL7::ParseOptions(),
                                            QString *error = nullptr);
 
-    /// The record as the ward schedule stores it in a lesson.
-    QJsonObject toJson() const;
-    /// A record from toJson()'s object; missing or mistyped keys give empty
-    /// fields, unknown keys are ignored.
+    /// Writes the record's keys into `json` (the form the ward schedule
+    /// stores in a lesson). The three message texts are not written.
+    void save(QJsonObject &json) const;
+    /// Reads an object written by save() into this record, adding to its
+    /// lists and maps. Never fails: missing or mistyped keys give empty
+    /// texts, sex 2, an invalid admission date. Also reads the keys of
+    /// lessons stored by earlier versions ("name", "sex", "customFields",
+    /// "importedFields").
+    void load(const QJsonObject &json);
+    /// A new record read with load().
     static MedicalRecordPtr fromJson(const QJsonObject &json);
 
-    /// Patient identifier (PID-3.1 for received records, a UUID for new ones).
+    /// Takes over what a newer record of the same patient brings: room and
+    /// bed when not empty, a valid admission date, its doctors (moved or
+    /// inserted at the front), its non-empty imported texts, then its name
+    /// and sex (updatePatientFrom). Id, admission flag, notes, assistants,
+    /// equipment and custom values stay.
+    void mergeFrom(const MedicalRecord &newer);
+    /// Takes the newer name when not empty and the newer sex when known.
+    void updatePatientFrom(const MedicalRecord &newer);
+    /// Removes the first attachment holding this very shape; called when the
+    /// download of an online attachment failed.
+    void removeAttachment(const ShapePtr &shape);
+    /// Files members into `doctors` (members of the "Doctors" group) or
+    /// `assistants` (everyone else), keeping the ids already there.
+    void setPersonnel(const QVector<GroupMember> &members);
+
+    /// The attending doctor (PV1-7) of the message the record was made from
+    /// on a thread other than the GUI thread: the group lists are not
+    /// touched there, so the GUI thread files the doctor with
+    /// resolveAttendingDoctor() when the record arrives. Empty otherwise.
+    struct PendingDoctor {
+        QString id, givenName, secondName, familyName;
+        bool isEmpty() const { return id.isEmpty() && givenName.isEmpty() && secondName.isEmpty() && familyName.isEmpty(); }
+    };
+    PendingDoctor pendingDoctor;
+    /// GUI thread: finds or adds the pending attending doctor in the
+    /// "Doctors" group and appends the id to `doctors`; then clears it.
+    void resolveAttendingDoctor();
+
+    /// The patient is currently admitted (set by the schedule from the
+    /// trigger event of incoming messages).
+    bool patientIsAdmitted = false;
+    /// Patient identifier (PID-2.1, else PID-3.1, for received records; a
+    /// UUID for records added by hand).
     QString patientId;
-    /// Patient name as shown in the schedule (given name, then family name).
-    QString name;
-    /// 0 female, 1 male, -1 unknown.
-    int sex = -1;
+    /// Given name and family name joined by one blank.
+    QString patientName;
+    /// 0 female, 1 male, 2 unknown.
+    int patientSex = 2;
+    /// Room and bed of an inpatient.
+    QString roomNumber;
+    QString bedNumber;
     /// Members of the class groups "Doctors" and "Assistants".
     QList<QUuid> doctors;
     QList<QUuid> assistants;
+    /// Admission date; may be invalid (an HL7 message without PV1-44, a
+    /// stored record without date).
+    QDate admissionDate;
+    /// The notes as plain text and as rich text (HTML).
+    QString notesPlain;
+    QString notesFormatted;
     /// Items of the equipment groups given to the patient.
-    QList<QUuid> equipmentIds;
+    QList<QUuid> equipment;
+    /// Attached media: shapes with a name and a thumbnail.
+    QVector<Attachment> attachments;
     /// Values of the schedule's custom columns, by column name.
     QMap<QString, QString> customFieldValues;
     /// Texts taken from received messages, by category.
@@ -73,5 +126,9 @@ public:
     /// MSH-3.1 of that message.
     QString sendingApplication;
 };
+
+/// A date of an HL7 text: 4 characters as yyyy, 6 as yyyyMM, otherwise the
+/// first 8 as yyyyMMdd (time and zone ignored); invalid when it does not fit.
+QDate parseHL7Date(const QString &text);
 
 Q_DECLARE_METATYPE(MedicalRecordPtr)

@@ -1,14 +1,99 @@
 #include "medical/MedicalRecordDialog.h"
 
+#include "app/Settings.h"
+#include "canvas/Canvas.h"
+#include "document/Shape.h"
+#include "document/ShapeFactory.h"
+#include "document/ToolOwner.h"
+#include "instruments/GroupListSetup.h"
+#include "instruments/GroupMembersModel.h"
+#include "medical/EquipmentConfig.h"
+#include "medical/EquipmentDialog.h"
+#include "medical/EquipmentModel.h"
 #include "medical/MedicalFieldsDialog.h"
+#include "medical/MedicalGroups.h"
+#include "shapes/ink/TextEditEx.h"
+#include "shapes/structured/AttachmentsModel.h"
+#include "ui/CalendarDialog.h"
+#include "ui/IconSet.h"
+#include "ui/ImageViewDelegate.h"
+#include "ui/StyleSheets.h"
+#include "ui/SystemKeyboard.h"
+#include "ui/VirtualKeyboard.h"
 
+#include <QApplication>
+#include <QDateEdit>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+MedicalRecordDialog::AttachmentBrowser &installedBrowser()
+{
+    static MedicalRecordDialog::AttachmentBrowser browser;
+    return browser;
+}
+
+MedicalRecordDialog::FormatBarMaker &formatBarMaker()
+{
+    static MedicalRecordDialog::FormatBarMaker maker;
+    return maker;
+}
+
+const char *const kNotesStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
+                                "\tborder-radius: 11px;\n\theight: 22px;\n}\n";
+const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
+                               "\tborder-radius: 11px;\n\theight: 22px;\n}\n\nQDateEdit::drop-down,\n"
+                               "QDateEdit::down-button,\nQDateEdit::down-arrow,\nQDateEdit::up-button,\n"
+                               "QDateEdit::up-arrow\n{\n\twidth: 0;\n}\n";
+
+// The picture of an attachment that has none of its own.
+QPixmap defaultThumbnail()
+{
+    const QIcon icon = defaultDocumentIcon ? *defaultDocumentIcon
+                                           : QIcon(QStringLiteral(":/icons/svg/default_document.svg"));
+    return icon.pixmap(120, 120);
+}
+
+// A label above an "Add" button, between stretches: the left cell of a list row.
+QVBoxLayout *labelledAdd(QWidget *parent, const QString &label, QPushButton *button)
+{
+    auto *column = new QVBoxLayout;
+    column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    column->addWidget(new QLabel(label, parent));
+    column->addWidget(button);
+    column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    return column;
+}
+
+QListView *listView(QWidget *parent, const char *name)
+{
+    auto *view = new QListView(parent);
+    view->setObjectName(QLatin1String(name));
+    return view;
+}
+
+} // namespace
+
+void MedicalRecordDialog::setAttachmentBrowser(AttachmentBrowser browser)
+{
+    installedBrowser() = std::move(browser);
+}
+
+void MedicalRecordDialog::setFormatBarMaker(FormatBarMaker maker)
+{
+    formatBarMaker() = std::move(maker);
+}
 
 MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *parent)
     : Dialog(parent)
@@ -17,16 +102,25 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MedicalRecordDialog"));
     setWindowTitle(tr("Dialog"));
-    resize(741, 400);
+    resize(741, 787);
     setStyleSheet(QStringLiteral("QLabel { color: white; }\n"));
 
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(tr("Patient name:"), this), 0, 0);
+    int row = 0;
+    grid->addWidget(new QLabel(tr("Room number"), this), row, 0);
+    m_roomBox = new QLineEdit(this);
+    m_roomBox->setObjectName(QStringLiteral("roomNumberBox"));
+    grid->addWidget(m_roomBox, row++, 1);
+    grid->addWidget(new QLabel(tr("Bed number"), this), row, 0);
+    m_bedBox = new QLineEdit(this);
+    m_bedBox->setObjectName(QStringLiteral("bedNumberBox"));
+    grid->addWidget(m_bedBox, row++, 1);
+    grid->addWidget(new QLabel(tr("Patient name:"), this), row, 0);
     m_nameBox = new QLineEdit(this);
     m_nameBox->setObjectName(QStringLiteral("patientNameBox"));
-    grid->addWidget(m_nameBox, 0, 1);
-    grid->addWidget(new QLabel(tr("Patient sex:"), this), 1, 0);
+    grid->addWidget(m_nameBox, row++, 1);
+    grid->addWidget(new QLabel(tr("Patient sex:"), this), row, 0);
     auto *sexRow = new QHBoxLayout;
     m_female = new QRadioButton(tr("Female"), this);
     m_female->setObjectName(QStringLiteral("femaleBtn"));
@@ -34,12 +128,48 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
     m_male->setObjectName(QStringLiteral("maleBtn"));
     sexRow->addWidget(m_female);
     sexRow->addWidget(m_male);
-    sexRow->addStretch();
-    grid->addLayout(sexRow, 1, 1);
+    sexRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    grid->addLayout(sexRow, row++, 1);
+
+    m_addPersonnel = new QPushButton(tr("Add"), this);
+    m_addPersonnel->setObjectName(QStringLiteral("addPersonnelBtn"));
+    grid->addLayout(labelledAdd(this, tr("Doctors / assistants:"), m_addPersonnel), row, 0);
+    m_personnelView = listView(this, "personnelView");
+    grid->addWidget(m_personnelView, row++, 1);
+
+    grid->addWidget(new QLabel(tr("Admission date:"), this), row, 0);
+    m_dateBox = new QDateEdit(this);
+    m_dateBox->setObjectName(QStringLiteral("admissionDateBox"));
+    m_dateBox->setCalendarPopup(false);
+    m_dateBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_dateBox->setStyleSheet(QLatin1String(kDateStyle));
+    grid->addWidget(m_dateBox, row++, 1);
+
+    m_notesBox = new TextEditEx(this);
+    m_notesBox->setObjectName(QStringLiteral("notesBox"));
+    m_notesBox->setStyleSheet(QLatin1String(kNotesStyle));
+    m_formatToolbar = formatBarMaker() ? formatBarMaker()(m_notesBox, this) : new QWidget(this);
+    m_formatToolbar->setObjectName(QStringLiteral("formatToolbar"));
+    m_formatToolbar->setMinimumSize(0, 34);
+    grid->addWidget(m_formatToolbar, row++, 0, 1, 2);
+    grid->addWidget(new QLabel(tr("Notes"), this), row, 0);
+    grid->addWidget(m_notesBox, row++, 1);
+
+    m_addEquipment = new QPushButton(tr("Add"), this);
+    m_addEquipment->setObjectName(QStringLiteral("addEquipmentBtn"));
+    grid->addLayout(labelledAdd(this, tr("Equipment"), m_addEquipment), row, 0);
+    m_equipmentView = listView(this, "equipmentView");
+    grid->addWidget(m_equipmentView, row++, 1);
+
+    m_attach = new QPushButton(tr("Add"), this);
+    m_attach->setObjectName(QStringLiteral("attachBtn"));
+    grid->addLayout(labelledAdd(this, tr("Attachments"), m_attach), row, 0);
+    m_attachmentsView = listView(this, "attachmentsView");
+    grid->addWidget(m_attachmentsView, row++, 1);
     layout->addLayout(grid);
     layout->addStretch();
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_customFields = new QPushButton(tr("Custom fields"), this);
     m_customFields->setObjectName(QStringLiteral("customFieldsBtn"));
     m_ok = new QPushButton(tr("Add"), this);
@@ -51,12 +181,60 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
 
+    setTabOrder(m_roomBox, m_bedBox);
+    setTabOrder(m_bedBox, m_nameBox);
+    setTabOrder(m_nameBox, m_female);
+    setTabOrder(m_female, m_male);
+    setTabOrder(m_male, m_personnelView);
+    setTabOrder(m_personnelView, m_addPersonnel);
+    setTabOrder(m_addPersonnel, m_dateBox);
+    setTabOrder(m_dateBox, m_notesBox);
+    setTabOrder(m_notesBox, m_equipmentView);
+    setTabOrder(m_equipmentView, m_addEquipment);
+    setTabOrder(m_addEquipment, m_attachmentsView);
+    setTabOrder(m_attachmentsView, m_attach);
+    setTabOrder(m_attach, m_customFields);
+    setTabOrder(m_customFields, m_ok);
+    setTabOrder(m_ok, m_cancel);
+
+    m_formatToolbar->hide();
     setupDialog();
     if (m_schedule)
         m_columns = m_schedule->customColumns();
+    TextEditEx::installContextMenu(m_notesBox);
+    m_personnelModel = new GroupMembersModel(this);
+    m_personnelView->setModel(m_personnelModel);
+    m_personnelModel->setPlaceholderPhoto(QIcon(QStringLiteral(":/icons/svg/medical_doctors.svg")).pixmap(64, 64));
+    m_dateBox->setDate(QDate::currentDate());
+
+    m_personnelPicker = [](GroupMember &member) {
+        GroupListSetup picker;
+        picker.setPickerMode();
+        if (picker.exec() != QDialog::Accepted)
+            return false;
+        member = picker.selectedMember();
+        return true;
+    };
+    m_equipmentPicker = [](EquipmentItem &item) {
+        EquipmentDialog dialog;
+        dialog.setGroups(equipmentGroups());
+        dialog.setAssignMode();
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        item = findEquipmentItem(dialog.selectedEquipmentId());
+        return true;
+    };
+    m_calendarRunner = [](CalendarDialog *calendar) { return calendar->exec(); };
+
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_customFields, &QPushButton::clicked, this, &MedicalRecordDialog::editCustomFields);
+    connect(m_addPersonnel, &QPushButton::clicked, this, &MedicalRecordDialog::addPersonnel);
+    connect(m_addEquipment, &QPushButton::clicked, this, &MedicalRecordDialog::addEquipment);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &MedicalRecordDialog::widgetFocused);
+    connect(m_attach, &QPushButton::clicked, this, &MedicalRecordDialog::addAttachment);
+    connect(m_attachmentsView, &QListView::clicked, this, &MedicalRecordDialog::attachmentClicked);
+    keyboard = new VirtualKeyboard(this);
     muteDefaultSound();
 
     m_fieldsEditor = [schedule](QVector<MedicalSchedule::CustomColumn> &columns, QMap<QString, QString> &values,
@@ -78,12 +256,30 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
 
 MedicalRecordDialog::~MedicalRecordDialog()
 {
+    // Closing a shown dialog moves the focus; this part of it is gone by then.
+    disconnect(m_focusConnection);
+    delete keyboard;
+    keyboard = nullptr;
     restoreDefaultSound();
 }
 
 void MedicalRecordDialog::setRecord(MedicalRecord *record)
 {
     m_record = record;
+    delete m_attachmentsModel;
+    m_attachmentsModel = new AttachmentsModel(record ? record->attachments : QVector<Attachment>(), this);
+    m_attachmentsView->setModel(m_attachmentsModel);
+    m_equipmentItems.clear();
+    if (record) {
+        for (const QUuid &id : record->equipment) {
+            const EquipmentItem item = findEquipmentItem(id);
+            if (item.hasId())
+                m_equipmentItems.append(item);
+        }
+    }
+    delete m_equipmentModel;
+    m_equipmentModel = new EquipmentModel(&m_equipmentItems, this);
+    m_equipmentView->setModel(m_equipmentModel);
 }
 
 void MedicalRecordDialog::loadRecord(MedicalRecord *record)
@@ -93,10 +289,17 @@ void MedicalRecordDialog::loadRecord(MedicalRecord *record)
         return;
     if (m_schedule)
         m_customColumnNames = m_schedule->customColumnNames();
-    m_nameBox->setText(record->name);
-    if (record->sex == 0)
+    m_roomBox->setText(record->roomNumber);
+    m_bedBox->setText(record->bedNumber);
+    m_nameBox->setText(record->patientName);
+    // An invalid date leaves today's date in the box.
+    if (record->admissionDate.isValid())
+        m_dateBox->setDate(record->admissionDate);
+    m_notesBox->setHtml(record->notesFormatted);
+    m_personnelModel->setMembers(MedicalGroups::personnel(*record));
+    if (record->patientSex == 0)
         m_female->setChecked(true);
-    else if (record->sex == 1)
+    else if (record->patientSex == 1)
         m_male->setChecked(true);
     m_customValues = record->customFieldValues;
     m_importedValues = record->importedFieldValues;
@@ -106,11 +309,18 @@ void MedicalRecordDialog::saveRecord(MedicalRecord *record)
 {
     if (!record)
         return;
-    record->name = m_nameBox->text();
-    if (m_female->isChecked())
-        record->sex = 0;
-    else if (m_male->isChecked())
-        record->sex = 1;
+    record->roomNumber = m_roomBox->text();
+    record->bedNumber = m_bedBox->text();
+    record->patientName = m_nameBox->text();
+    record->patientSex = m_female->isChecked() ? 0 : m_male->isChecked() ? 1 : 2;
+    record->admissionDate = m_dateBox->date();
+    record->notesFormatted = m_notesBox->toHtml();
+    record->notesPlain = m_notesBox->toPlainText();
+    record->setPersonnel(m_personnelModel->members());
+    if (m_equipmentModel)
+        record->equipment = m_equipmentModel->ids();
+    if (m_attachmentsModel)
+        record->attachments = m_attachmentsModel->attachments();
     record->customFieldValues = m_customValues;
     if (m_columnsChanged && m_schedule)
         m_schedule->setCustomColumns(m_columns, m_columnRemoved);
@@ -125,6 +335,140 @@ void MedicalRecordDialog::setEditMode()
 void MedicalRecordDialog::focusName()
 {
     m_nameBox->setFocus();
+}
+
+void MedicalRecordDialog::focusNotes()
+{
+    m_notesBox->setFocus();
+}
+
+void MedicalRecordDialog::setCanvas(Canvas *canvas)
+{
+    m_canvas = canvas;
+    if (m_canvas)
+        m_canvas->resetInsertPosition();
+}
+
+void MedicalRecordDialog::resizeEvent(QResizeEvent *event)
+{
+    if (!m_listStyleApplied) {
+        const QString sheet = scrollbarsStyleSheet() + QStringLiteral("\nQListView { background: #383838; color: white; }");
+        m_personnelView->setStyleSheet(sheet);
+        m_equipmentView->setStyleSheet(sheet);
+        m_attachmentsView->setStyleSheet(sheet);
+        m_listStyleApplied = true;
+    }
+    Dialog::resizeEvent(event);
+    const int grid = std::max(m_personnelView->height() - 32, 1);
+    const int icon = (3 * grid) / 4;
+    for (QListView *view : {m_personnelView, m_equipmentView, m_attachmentsView}) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setViewMode(QListView::IconMode);
+        view->setIconSize(QSize(icon, icon));
+        view->setGridSize(QSize(grid, grid));
+        view->setMovement(QListView::Static);
+        // A fresh delegate: no picture scaled for the earlier size is reused.
+        QAbstractItemDelegate *old = view->itemDelegate();
+        view->setItemDelegate(new ImageViewDelegate(view, Qt::KeepAspectRatio));
+        if (old && old->parent() == view)
+            old->deleteLater();
+    }
+}
+
+void MedicalRecordDialog::widgetFocused(QWidget *old, QWidget *current)
+{
+    if (isFocusFromSystemKeyboard(old))
+        return;
+    const bool textField = current && current->parentWidget() == this
+                           && (qobject_cast<QLineEdit *>(current) || qobject_cast<QTextEdit *>(current));
+    if (textField) {
+        keyboardShown = true;
+        if (systemKeyboard()) {
+            showSystemKeyboard();
+            positionSystemKeyboard(current, 0);
+        } else if (keyboard) {
+            keyboard->placeNear(current, 0);
+            keyboard->show();
+        }
+    } else {
+        hideKeyboard();
+    }
+    m_formatToolbar->setVisible(current == m_notesBox);
+    if (m_calendar)
+        return;
+    if (current == m_dateBox) {
+        // The date is chosen in the calendar, never typed.
+        m_dateBox->clearFocus();
+        QTimer::singleShot(1, this, &MedicalRecordDialog::dueDatePopup);
+    }
+}
+
+void MedicalRecordDialog::addPersonnel()
+{
+    // Both personnel groups exist before the picker lists the groups.
+    MedicalGroups::doctors();
+    MedicalGroups::assistants();
+    GroupMember member = GroupMember::nullMember();
+    if (!m_personnelPicker || !m_personnelPicker(member))
+        return;
+    if (member.hasId() && !m_personnelModel->contains(member))
+        m_personnelModel->addMember(member);
+}
+
+void MedicalRecordDialog::addEquipment()
+{
+    EquipmentItem item = EquipmentItem::nullItem();
+    if (!m_equipmentModel || !m_equipmentPicker || !m_equipmentPicker(item))
+        return;
+    if (item.hasId() && !m_equipmentModel->contains(item.id))
+        m_equipmentModel->addItem(item);
+}
+
+void MedicalRecordDialog::dueDatePopup()
+{
+    if (m_calendar)
+        return;
+    m_calendar = new CalendarDialog;
+    if (m_calendarRunner(m_calendar) == QDialog::Accepted && m_calendar)
+        m_dateBox->setDate(m_calendar->selectedDate());
+    if (m_calendar)
+        m_calendar->deleteLater();
+    m_calendar = nullptr;
+}
+
+void MedicalRecordDialog::addAttachment()
+{
+    if (installedBrowser())
+        installedBrowser()(this);
+}
+
+void MedicalRecordDialog::attachLocalFile(const QString &filePath)
+{
+    if (!m_attachmentsModel || !m_canvas || !QFileInfo::exists(filePath))
+        return;
+    ShapeFactory *factory = m_canvas->shapeFactory();
+    const ShapePtr shape = factory ? factory->createShapeFromFile(filePath) : nullptr;
+    if (!shape)
+        return;
+    Attachment attachment;
+    attachment.image = shape;
+    attachment.name = QFileInfo(filePath).fileName();
+    attachment.thumbnail = shape->toPixmap();
+    if (attachment.thumbnail.isNull())
+        attachment.thumbnail = defaultThumbnail();
+    m_attachmentsModel->addAttachment(attachment);
+}
+
+void MedicalRecordDialog::attachmentClicked(const QModelIndex &index)
+{
+    if (!m_attachmentsModel || !m_canvas || !index.isValid() || index.row() >= m_attachmentsModel->rowCount())
+        return;
+    const ShapePtr shape = m_attachmentsModel->attachments().at(index.row()).image;
+    if (!shape)
+        return;
+    const ShapePtr copy = shape->clone(true);
+    copy->setParent(ToolOwner::parentFor(m_canvas));
+    m_canvas->insertShapeAtNextPosition(copy);
 }
 
 void MedicalRecordDialog::editCustomFields()
@@ -148,7 +492,7 @@ void MedicalRecordDialog::editCustomFields()
 
 int MedicalRecordDialog::keyboardPlacement(QWidget *widget)
 {
-    if (qobject_cast<QLineEdit *>(widget) && widget->window() == this)
-        return 1;
+    if ((qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget)) && widget->window() == this)
+        return 0;
     return Dialog::keyboardPlacement(widget);
 }

@@ -3,18 +3,34 @@
 #include "medical/MedicalSchedule.h"
 #include "ui/Dialog.h"
 
+#include "document/Attachment.h"
+#include "instruments/GroupMember.h"
+#include "medical/EquipmentItem.h"
+
 #include <QMap>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QVector>
 
 #include <functional>
 
+class AttachmentsModel;
+class CalendarDialog;
 class Canvas;
+class EquipmentModel;
+class GroupMembersModel;
+class QDateEdit;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QRadioButton;
+class QTextEdit;
+class TextEditEx;
 
-/// The form of one patient record of the ward schedule: name, sex and,
-/// through "Custom fields", the values of the schedule's custom columns
-/// (which may change the column list). The caller hands in a record
+/// The form of one patient record of the ward schedule: room, bed, name,
+/// sex, doctors and assistants, admission date, notes, equipment,
+/// attachments and, through "Custom fields", the values of the schedule's
+/// custom columns (which may change the column list). The caller hands in a record
 /// (setRecord() for a new one, loadRecord() for an existing one), runs the
 /// dialog modally and, when accepted, calls saveRecord(): only then do the
 /// values reach the record and the column changes the schedule. The schedule
@@ -36,17 +52,55 @@ public:
     void saveRecord(MedicalRecord *record);
     /// Relabels the buttons "Edit" and "Close".
     void setEditMode();
-    void setCanvas(Canvas *canvas) { m_canvas = canvas; }
+    /// The canvas attachments are placed on; resets its insertion point so
+    /// the first copy placed lands at (20, 20). Null: attaching does nothing.
+    void setCanvas(Canvas *canvas);
     Canvas *canvas() const { return m_canvas; }
     void setCustomColumnNames(const QStringList &names) { m_customColumnNames = names; }
     /// Gives the name field the keyboard focus.
     void focusName();
+    /// Gives the notes editor the keyboard focus.
+    void focusNotes();
 
     QLineEdit *nameBox() const { return m_nameBox; }
     QRadioButton *femaleButton() const { return m_female; }
     QRadioButton *maleButton() const { return m_male; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
+    QLineEdit *roomBox() const { return m_roomBox; }
+    QLineEdit *bedBox() const { return m_bedBox; }
+    QDateEdit *admissionDateBox() const { return m_dateBox; }
+    TextEditEx *notesBox() const { return m_notesBox; }
+    QWidget *formatToolbar() const { return m_formatToolbar; }
+    QListView *personnelView() const { return m_personnelView; }
+    QListView *equipmentView() const { return m_equipmentView; }
+    QListView *attachmentsView() const { return m_attachmentsView; }
+    GroupMembersModel *personnelModel() const { return m_personnelModel; }
+    EquipmentModel *equipmentModel() const { return m_equipmentModel; }
+    AttachmentsModel *attachmentsModel() const { return m_attachmentsModel; }
+    /// The admission-date calendar while it is open.
+    CalendarDialog *openCalendar() const { return m_calendar; }
+
+    /// The pickers "Add" runs for personnel and equipment (the group list
+    /// editor in picker mode and the equipment dialog in assign mode by
+    /// default); replaceable so tests can answer them. True when accepted.
+    using PersonnelPicker = std::function<bool(GroupMember &member)>;
+    void setPersonnelPicker(PersonnelPicker picker) { m_personnelPicker = std::move(picker); }
+    using EquipmentPicker = std::function<bool(EquipmentItem &item)>;
+    void setEquipmentPicker(EquipmentPicker picker) { m_equipmentPicker = std::move(picker); }
+    /// Runs the admission-date calendar modally (exec by default).
+    using CalendarRunner = std::function<int(CalendarDialog *calendar)>;
+    void setCalendarRunner(CalendarRunner runner) { m_calendarRunner = std::move(runner); }
+
+    /// Shows the program's file browser for attaching: it reports every
+    /// chosen local file to attachLocalFile. Installed by the main window;
+    /// without one "Add" under "Attachments" does nothing.
+    using AttachmentBrowser = std::function<void(MedicalRecordDialog *dialog)>;
+    static void setAttachmentBrowser(AttachmentBrowser browser);
+    /// Makes the rich-text format bar bound to the notes editor; installed
+    /// by the main window (the dialog has none without it).
+    using FormatBarMaker = std::function<QWidget *(QTextEdit *edit, QWidget *parent)>;
+    static void setFormatBarMaker(FormatBarMaker maker);
 
     /// The custom fields editor "Custom fields" runs (a MedicalFieldsDialog
     /// by default); replaceable so tests can answer it. Gets the columns and
@@ -61,7 +115,17 @@ public:
     int keyboardPlacement(QWidget *widget) override;
 
 public slots:
+    void widgetFocused(QWidget *old, QWidget *current) override;
+    void addPersonnel();
+    void addEquipment();
+    void dueDatePopup();
+    void addAttachment();
+    void attachLocalFile(const QString &filePath);
+    void attachmentClicked(const QModelIndex &index);
     void editCustomFields();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     MedicalSchedule *m_schedule;
@@ -74,8 +138,29 @@ private:
     bool m_columnsChanged = false;
     bool m_columnRemoved = false;
     FieldsEditor m_fieldsEditor;
+    PersonnelPicker m_personnelPicker;
+    EquipmentPicker m_equipmentPicker;
+    CalendarRunner m_calendarRunner;
+    QVector<EquipmentItem> m_equipmentItems;
+    GroupMembersModel *m_personnelModel = nullptr;
+    EquipmentModel *m_equipmentModel = nullptr;
+    AttachmentsModel *m_attachmentsModel = nullptr;
+    CalendarDialog *m_calendar = nullptr;
+    bool m_listStyleApplied = false;
+    QMetaObject::Connection m_focusConnection;
 
+    QLineEdit *m_roomBox = nullptr;
+    QLineEdit *m_bedBox = nullptr;
     QLineEdit *m_nameBox = nullptr;
+    QListView *m_personnelView = nullptr;
+    QPushButton *m_addPersonnel = nullptr;
+    QDateEdit *m_dateBox = nullptr;
+    QWidget *m_formatToolbar = nullptr;
+    TextEditEx *m_notesBox = nullptr;
+    QListView *m_equipmentView = nullptr;
+    QPushButton *m_addEquipment = nullptr;
+    QListView *m_attachmentsView = nullptr;
+    QPushButton *m_attach = nullptr;
     QRadioButton *m_female = nullptr;
     QRadioButton *m_male = nullptr;
     QPushButton *m_customFields = nullptr;

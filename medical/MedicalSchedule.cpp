@@ -1,5 +1,8 @@
 #include "medical/MedicalSchedule.h"
 
+#include "instruments/GroupConfig.h"
+#include "medical/MedicalGroups.h"
+
 #include "hl7/MedicalListener.h"
 #include "medical/MedicalRecordReceiver.h"
 
@@ -15,6 +18,7 @@ MedicalSchedule::~MedicalSchedule()
 {
     // No signal from here: the views may already be half gone.
     shutDownListener();
+    saveDoctorsIfImported();
 }
 
 int MedicalSchedule::rowCount(const QModelIndex &parent) const
@@ -36,9 +40,9 @@ QVariant MedicalSchedule::data(const QModelIndex &index, int role) const
     case 0:
         return record.patientId;
     case 1:
-        return record.name;
+        return record.patientName;
     case 2:
-        return record.sex >= 0 ? QVariant(record.sex) : QVariant(QString());
+        return record.patientSex == 0 || record.patientSex == 1 ? QVariant(record.patientSex) : QVariant(QString());
     default:
         break;
     }
@@ -70,9 +74,25 @@ QVariant MedicalSchedule::headerData(int section, Qt::Orientation orientation, i
 
 void MedicalSchedule::save(QJsonObject &json) const
 {
+    // A row that is a known patient is written as that patient's id; the
+    // record itself goes with the patients.
     QJsonArray records;
-    for (const MedicalRecordPtr &record : m_records)
-        records.append(record->toJson());
+    for (const MedicalRecordPtr &record : m_records) {
+        if (!record->patientId.isEmpty() && m_patients.value(record->patientId) == record) {
+            records.append(record->patientId);
+            continue;
+        }
+        QJsonObject object;
+        record->save(object);
+        records.append(object);
+    }
+    QJsonArray patients;
+    for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it) {
+        QJsonObject object;
+        it.value()->save(object);
+        patients.append(QJsonObject{{QStringLiteral("patientId"), it.key()}, {QStringLiteral("record"), object}});
+    }
+    json.insert(QStringLiteral("patients"), patients);
     QJsonArray columns;
     for (const CustomColumn &column : m_customColumns)
         columns.append(QJsonObject{{QStringLiteral("name"), column.name}, {QStringLiteral("category"), column.category}});
@@ -84,6 +104,7 @@ bool MedicalSchedule::load(const QJsonObject &json)
 {
     beginResetModel();
     m_records.clear();
+    m_patients.clear();
     m_customColumns.clear();
     const QJsonValue records = json.value(QStringLiteral("records"));
     const QJsonValue columns = json.value(QStringLiteral("customColumns"));
@@ -96,9 +117,21 @@ bool MedicalSchedule::load(const QJsonObject &json)
                 continue;
             m_customColumns.append({name, entry.value(QStringLiteral("category")).toString()});
         }
+        for (const QJsonValue &value : json.value(QStringLiteral("patients")).toArray()) {
+            const QJsonObject entry = value.toObject();
+            const QString id = entry.value(QStringLiteral("patientId")).toString();
+            if (!id.isEmpty())
+                m_patients.insert(id, MedicalRecord::fromJson(entry.value(QStringLiteral("record")).toObject()));
+        }
         for (const QJsonValue &value : records.toArray()) {
-            if (value.isObject())
-                m_records.append(MedicalRecord::fromJson(value.toObject()));
+            if (value.isObject()) {
+                MedicalRecordPtr record = MedicalRecord::fromJson(value.toObject());
+                if (!record->patientId.isEmpty() && !m_patients.contains(record->patientId))
+                    m_patients.insert(record->patientId, record);
+                m_records.append(record);
+            } else if (const MedicalRecordPtr known = m_patients.value(value.toString())) {
+                m_records.append(known);
+            }
         }
     }
     endResetModel();
@@ -114,9 +147,51 @@ void MedicalSchedule::addRecord(MedicalRecordPtr record)
 {
     if (!record)
         return;
+    // A record without id (a bed event) is no known patient: keyed by the
+    // empty id it would be saved as a reference to nobody and lost.
+    if (!record->patientId.isEmpty() && !m_patients.contains(record->patientId))
+        m_patients.insert(record->patientId, record);
     beginInsertRows(QModelIndex(), m_records.size(), m_records.size());
     m_records.append(std::move(record));
     endInsertRows();
+}
+
+int MedicalSchedule::rowOfBed(const QString &room, const QString &bed) const
+{
+    for (int row = 0; row < m_records.size(); ++row) {
+        if (m_records.at(row)->roomNumber == room && m_records.at(row)->bedNumber == bed)
+            return row;
+    }
+    return -1;
+}
+
+int MedicalSchedule::rowOfPatient(const QString &patientId) const
+{
+    for (int row = 0; row < m_records.size(); ++row) {
+        if (m_records.at(row)->patientId == patientId)
+            return row;
+    }
+    return -1;
+}
+
+void MedicalSchedule::replaceRecordAt(int row, MedicalRecordPtr record)
+{
+    m_records[row] = std::move(record);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void MedicalSchedule::removeRecordAt(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_records.remove(row);
+    endRemoveRows();
+}
+
+void MedicalSchedule::saveDoctorsIfImported()
+{
+    if (!MedicalGroups::doctorsImported.exchange(false))
+        return;
+    saveGroups();
 }
 
 void MedicalSchedule::recordChanged(const MedicalRecordPtr &record)
@@ -178,6 +253,7 @@ void MedicalSchedule::startListening(int port)
         [this] {
             m_clientConnected = !m_clientConnected;
             emit hl7ClientChanged();
+            saveDoctorsIfImported();
         },
         Qt::QueuedConnection);
     m_thread->start();
@@ -228,20 +304,83 @@ void MedicalSchedule::receive(MedicalRecordPtr record)
 {
     if (!record)
         return;
-    // A message about a patient already in the schedule updates that row.
-    if (!record->patientId.isEmpty()) {
-        for (const MedicalRecordPtr &existing : qAsConst(m_records)) {
-            if (existing->patientId != record->patientId)
-                continue;
-            if (!record->name.isEmpty())
-                existing->name = record->name;
-            if (record->sex >= 0)
-                existing->sex = record->sex;
-            for (auto it = record->importedFieldValues.cbegin(); it != record->importedFieldValues.cend(); ++it)
-                existing->importedFieldValues.insert(it.key(), it.value());
-            recordChanged(existing);
-            return;
-        }
+    // A record filled on the listener thread leaves its attending doctor to
+    // this thread, which owns the group lists.
+    record->resolveAttendingDoctor();
+    if (record->patientId.isEmpty())
+        receiveBedEvent(record);
+    else
+        receivePatientEvent(record);
+}
+
+namespace {
+
+bool isAdmission(const QString &event)
+{
+    return event == QLatin1String("A01") || event == QLatin1String("A13");
+}
+
+bool isTransfer(const QString &event)
+{
+    return event == QLatin1String("A02") || event == QLatin1String("A12");
+}
+
+bool isDischarge(const QString &event)
+{
+    return event == QLatin1String("A03") || event == QLatin1String("A11");
+}
+
+} // namespace
+
+void MedicalSchedule::receivePatientEvent(const MedicalRecordPtr &record)
+{
+    MedicalRecordPtr patient = m_patients.value(record->patientId);
+    if (patient)
+        patient->mergeFrom(*record);
+    else
+        m_patients.insert(record->patientId, patient = record);
+    const QString &event = record->triggerEvent;
+    if (isAdmission(event) || isTransfer(event))
+        patient->patientIsAdmitted = true;
+    else if (isDischarge(event))
+        patient->patientIsAdmitted = false;
+    const int row = m_records.indexOf(patient);
+    if (patient->patientIsAdmitted) {
+        if (row < 0)
+            addRecord(patient);
+        else
+            replaceRecordAt(row, patient);
+    } else if (row >= 0) {
+        removeRecordAt(row);
     }
-    addRecord(std::move(record));
+}
+
+void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
+{
+    const QString &event = record->triggerEvent;
+    const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
+    const int anonymousRow = rowOfPatient(QString());
+    if (isAdmission(event)) {
+        record->patientIsAdmitted = true;
+        if (bedRow >= 0)
+            replaceRecordAt(bedRow, record);
+        else
+            addRecord(record);
+    } else if (isTransfer(event)) {
+        record->patientIsAdmitted = true;
+        if (anonymousRow >= 0)
+            replaceRecordAt(anonymousRow, record);
+        else
+            addRecord(record);
+    } else if (isDischarge(event)) {
+        record->patientIsAdmitted = false;
+        if (bedRow >= 0)
+            removeRecordAt(bedRow);
+        else if (anonymousRow >= 0)
+            removeRecordAt(anonymousRow);
+    } else if (event == QLatin1String("A08") && anonymousRow >= 0) {
+        const MedicalRecordPtr kept = m_records.at(anonymousRow);
+        kept->updatePatientFrom(*record);
+        replaceRecordAt(anonymousRow, kept);
+    }
 }

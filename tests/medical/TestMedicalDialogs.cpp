@@ -2,14 +2,22 @@
 // hand back, and that nothing reaches a record or the schedule before the
 // caller applies an accepted result.
 
+#include "document/ShapeFactory.h"
+#include "instruments/GroupMembersModel.h"
+#include "medical/EquipmentConfig.h"
+#include "medical/EquipmentModel.h"
 #include "medical/MedicalColumnDialog.h"
 #include "medical/MedicalConnectDialog.h"
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalFieldsModel.h"
+#include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
 #include "medical/MedicalSchedule.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -18,6 +26,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+
+#include "shapes/ink/TextEditEx.h"
+#include "shapes/structured/AttachmentsModel.h"
+#include "ui/CalendarDialog.h"
 
 using Column = MedicalSchedule::CustomColumn;
 
@@ -211,8 +223,8 @@ private slots:
         MedicalSchedule schedule;
         schedule.setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
         MedicalRecord record;
-        record.name = QStringLiteral("Ann Lee");
-        record.sex = 0;
+        record.patientName = QStringLiteral("Ann Lee");
+        record.patientSex = 0;
         record.customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
         MedicalRecordDialog dialog(&schedule);
         QCOMPARE(dialog.okButton()->text(), QStringLiteral("Add"));
@@ -234,12 +246,12 @@ private slots:
         dialog.editCustomFields();
         dialog.nameBox()->setText(QStringLiteral("Ann Smith"));
         dialog.maleButton()->setChecked(true);
-        QCOMPARE(record.name, QStringLiteral("Ann Lee"));
+        QCOMPARE(record.patientName, QStringLiteral("Ann Lee"));
         QCOMPARE(schedule.customColumns().first().name, QStringLiteral("Ward"));
 
         dialog.saveRecord(&record);
-        QCOMPARE(record.name, QStringLiteral("Ann Smith"));
-        QCOMPARE(record.sex, 1);
+        QCOMPARE(record.patientName, QStringLiteral("Ann Smith"));
+        QCOMPARE(record.patientSex, 1);
         QCOMPARE(record.customFieldValues.value(QStringLiteral("Bed")), QStringLiteral("4"));
         QCOMPARE(schedule.customColumns(), (QVector<Column>{{QStringLiteral("Bed"), QString()}}));
     }
@@ -253,8 +265,166 @@ private slots:
         dialog.nameBox()->setText(QStringLiteral("New Patient"));
         QCOMPARE(execClicking(dialog, "okBtn"), int(QDialog::Accepted));
         dialog.saveRecord(&record);
-        QCOMPARE(record.name, QStringLiteral("New Patient"));
-        QCOMPARE(record.sex, -1);
+        QCOMPARE(record.patientName, QStringLiteral("New Patient"));
+        QCOMPARE(record.patientSex, 2);
+    }
+
+    // Given a record with a stay, when it is loaded, edited and saved, then
+    // room, bed, date, notes, personnel and equipment travel both ways;
+    // unknown equipment is dropped and picking twice adds once.
+    void recordDialogVisitFields()
+    {
+        EquipmentItem monitor;
+        monitor.name = QStringLiteral("Monitor");
+        EquipmentItem pump;
+        pump.name = QStringLiteral("Pump");
+        equipmentGroups().append({QStringLiteral("Ward"), {monitor, pump}});
+        const QUuid doctor = MedicalGroups::findOrAddDoctor(QStringLiteral("D-dlg"), "Ann", QString(), "Kay");
+        GroupMember assistant;
+        assistant.name = QStringLiteral("Sam");
+        MedicalGroups::assistants().append(assistant);
+
+        MedicalRecord record;
+        record.patientSex = 2;
+        record.roomNumber = QStringLiteral("12");
+        record.bedNumber = QStringLiteral("3");
+        record.admissionDate = QDate(2024, 3, 1);
+        record.notesFormatted = QStringLiteral("<p>Diet <b>low salt</b></p>");
+        record.notesPlain = QStringLiteral("stale");
+        record.doctors = {doctor};
+        record.equipment = {QUuid::createUuid(), monitor.id};
+
+        MedicalRecordDialog dialog(nullptr);
+        dialog.loadRecord(&record);
+        QCOMPARE(dialog.roomBox()->text(), QStringLiteral("12"));
+        QCOMPARE(dialog.bedBox()->text(), QStringLiteral("3"));
+        QCOMPARE(dialog.admissionDateBox()->date(), QDate(2024, 3, 1));
+        QCOMPARE(dialog.notesBox()->toPlainText(), QStringLiteral("Diet low salt"));
+        QCOMPARE(itemTexts(dialog.personnelView()), QStringList{QStringLiteral("Ann Kay")});
+        QCOMPARE(itemTexts(dialog.equipmentView()), QStringList{QStringLiteral("Monitor")});
+        QVERIFY(!dialog.femaleButton()->isChecked() && !dialog.maleButton()->isChecked());
+
+        dialog.setPersonnelPicker([&](GroupMember &member) { member = assistant; return true; });
+        dialog.addPersonnel();
+        dialog.addPersonnel();
+        dialog.setEquipmentPicker([&](EquipmentItem &item) { item = pump; return true; });
+        dialog.addEquipment();
+        dialog.addEquipment();
+        dialog.setEquipmentPicker([&](EquipmentItem &item) { item = EquipmentItem::nullItem(); return true; });
+        dialog.addEquipment();
+        // A name edited in the list changes the dialog's copy only.
+        dialog.equipmentModel()->setData(dialog.equipmentModel()->index(0), QStringLiteral("Renamed"));
+        QCOMPARE(findEquipmentItem(monitor.id).name, QStringLiteral("Monitor"));
+        dialog.roomBox()->setText(QStringLiteral("14"));
+        dialog.bedBox()->setText(QString());
+        dialog.admissionDateBox()->setDate(QDate(2024, 3, 2));
+        dialog.notesBox()->setPlainText(QStringLiteral("Visit at noon"));
+        QCOMPARE(record.roomNumber, QStringLiteral("12"));
+
+        dialog.saveRecord(&record);
+        QCOMPARE(record.roomNumber, QStringLiteral("14"));
+        QCOMPARE(record.bedNumber, QString());
+        QCOMPARE(record.admissionDate, QDate(2024, 3, 2));
+        QCOMPARE(record.notesPlain, QStringLiteral("Visit at noon"));
+        QVERIFY(record.notesFormatted.contains(QStringLiteral("Visit at noon")));
+        QCOMPARE(record.patientSex, 2);
+        QCOMPARE(record.doctors, QList<QUuid>{doctor});
+        QCOMPARE(record.assistants, QList<QUuid>{assistant.id});
+        QCOMPARE(record.equipment, (QList<QUuid>{monitor.id, pump.id}));
+    }
+
+    void recordDialogInvalidDateKeepsToday()
+    {
+        MedicalRecord record;
+        record.admissionDate = QDate();
+        MedicalRecordDialog dialog(nullptr);
+        dialog.loadRecord(&record);
+        QCOMPARE(dialog.admissionDateBox()->date(), QDate::currentDate());
+        dialog.saveRecord(&record);
+        QCOMPARE(record.admissionDate, QDate::currentDate());
+    }
+
+    // The format bar shows only while the notes have the focus; focusing the
+    // date opens the calendar instead of typing, and a closed calendar
+    // keeps the date.
+    void recordDialogFocusRules()
+    {
+        MedicalRecord record;
+        MedicalRecordDialog dialog(nullptr);
+        dialog.setRecord(&record);
+        int calendars = 0;
+        QDate answer;
+        dialog.setCalendarRunner([&](CalendarDialog *calendar) {
+            ++calendars;
+            if (!answer.isValid())
+                return int(QDialog::Rejected);
+            auto *days = calendar->findChild<QCalendarWidget *>();
+            if (!days)
+                return int(QDialog::Rejected);
+            days->setSelectedDate(answer);
+            calendar->dateSelected(answer);
+            return int(QDialog::Accepted);
+        });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.formatToolbar()->isVisible());
+        // Focus changes as the application reports them (no window manager
+        // activates windows here).
+        dialog.widgetFocused(nullptr, dialog.notesBox());
+        QVERIFY(dialog.formatToolbar()->isVisible());
+        dialog.widgetFocused(dialog.notesBox(), dialog.roomBox());
+        QVERIFY(!dialog.formatToolbar()->isVisible());
+
+        dialog.widgetFocused(dialog.roomBox(), dialog.admissionDateBox());
+        QCOMPARE(calendars, 0);
+        QTRY_COMPARE(calendars, 1);
+        QCOMPARE(dialog.admissionDateBox()->date(), QDate::currentDate());
+        QVERIFY(!dialog.openCalendar());
+        answer = QDate(2023, 12, 24);
+        dialog.widgetFocused(nullptr, dialog.admissionDateBox());
+        QTRY_COMPARE(calendars, 2);
+        QCOMPARE(dialog.admissionDateBox()->date(), answer);
+        dialog.saveRecord(&record);
+        QCOMPARE(record.admissionDate, answer);
+    }
+
+    // A failed online attachment leaves the record: only the entry holding
+    // that very shape, once.
+    void recordRemovesAttachmentBySameShape()
+    {
+        const ShapePtr first = createShapeOfType(QStringLiteral("text"));
+        const ShapePtr second = createShapeOfType(QStringLiteral("text"));
+        QVERIFY(first && second);
+        Attachment a;
+        a.image = first;
+        a.name = QStringLiteral("a");
+        Attachment b;
+        b.image = second;
+        b.name = QStringLiteral("b");
+        MedicalRecord record;
+        record.attachments = {a, b, a};
+        record.removeAttachment(createShapeOfType(QStringLiteral("text")));
+        QCOMPARE(record.attachments.size(), 3);
+        record.removeAttachment(first);
+        QCOMPARE(record.attachments.size(), 2);
+        QCOMPARE(record.attachments.at(0).name, QStringLiteral("b"));
+        QCOMPARE(record.attachments.at(1).image, first);
+    }
+
+    // Without a canvas or an existing file, attaching adds nothing.
+    void recordDialogAttachNeedsCanvasAndFile()
+    {
+        MedicalRecord record;
+        MedicalRecordDialog dialog(nullptr);
+        dialog.setRecord(&record);
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/attachXXXXXX.png"));
+        QVERIFY(file.open());
+        dialog.attachLocalFile(file.fileName());
+        dialog.attachLocalFile(QStringLiteral("/nonexistent/file.png"));
+        dialog.attachmentClicked(QModelIndex());
+        QCOMPARE(dialog.attachmentsModel()->rowCount(), 0);
+        dialog.saveRecord(&record);
+        QVERIFY(record.attachments.isEmpty());
     }
 };
 

@@ -123,8 +123,8 @@ MedicalSchedule *schedule(int patients)
     for (int i = 0; i < patients; ++i) {
         auto record = std::make_shared<MedicalRecord>();
         record->patientId = QStringLiteral("id%1").arg(i);
-        record->name = QStringLiteral("p%1").arg(i);
-        record->sex = i % 2;
+        record->patientName = QStringLiteral("p%1").arg(i);
+        record->patientSex = i % 2;
         s->addRecord(record);
     }
     return s;
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(loadedSchedule->rowCount(), 3);
         QCOMPARE(loadedSchedule->customColumnNames(), QStringList{"Room"});
         QCOMPARE(loadedSchedule->recordAt(1)->customFieldValues.value("Room"), QStringLiteral("101"));
-        QCOMPARE(loadedSchedule->recordAt(2)->sex, 0);
+        QCOMPARE(loadedSchedule->recordAt(2)->patientSex, 0);
         QCOMPARE(back->columnOrder(), grid->columnOrder());
         QCOMPARE(back->sortedColumn(), 1);
         QCOMPARE(back->sortOrder(), 1);
@@ -644,7 +644,7 @@ private slots:
     {
         PointerFixture f;
         MedicalSchedule *s = schedule(3);
-        s->recordAt(2)->sex = -1;
+        s->recordAt(2)->patientSex = -1;
         auto grid = gridOn(f, s, QRectF(0, 0, 600, 300));
         grid->sortBy(-1);
         const QImage image = paintedImage(*grid);
@@ -748,7 +748,7 @@ private slots:
         MedicalGridSupport::Prompts prompts;
         bool accept = false;
         prompts.newRecord = [&](MedicalSchedule &, MedicalRecord &record, Canvas *canvas) {
-            record.name = QStringLiteral("New Patient");
+            record.patientName = QStringLiteral("New Patient");
             return canvas == &f.canvas && accept;
         };
         MedicalGridSupport::setPrompts(prompts);
@@ -761,7 +761,7 @@ private slots:
         const QString id = s->recordAt(0)->patientId;
         QVERIFY(!id.startsWith('{'));
         QVERIFY(!QUuid::fromString(id).isNull());
-        QCOMPARE(s->recordAt(0)->name, QStringLiteral("New Patient"));
+        QCOMPARE(s->recordAt(0)->patientName, QStringLiteral("New Patient"));
         QCOMPARE(grid->contentHeight(), 75.0);
     }
 
@@ -944,7 +944,7 @@ private slots:
         grid->assignEquipment(0);
         picked = QUuid();
         grid->assignEquipment(0);
-        QCOMPARE(s->recordAt(0)->equipmentIds, QList<QUuid>{b.id});
+        QCOMPARE(s->recordAt(0)->equipment, QList<QUuid>{b.id});
     }
 
     // --- Rosters (sports feature set on) -------------------------------------------
@@ -1134,7 +1134,7 @@ private slots:
         QVERIFY2(rings[0].green() > 200 && rings[0].red() < 120 && rings[0].blue() < 120, qPrintable(rings[0].name()));
         QVERIFY2(rings[1].red() > 200 && rings[1].green() > 120 && rings[1].blue() < 80, qPrintable(rings[1].name()));
         QCOMPARE(s->recordAt(0)->patientId, QStringLiteral("100234"));
-        QCOMPARE(s->recordAt(0)->sex, 1);
+        QCOMPARE(s->recordAt(0)->patientSex, 1);
         QCOMPARE(grid->tableModel()->rowCount(), 1);
         s->stopListening();
     }

@@ -74,7 +74,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
         auto *schedule = new MedicalSchedule;
         auto record = std::make_shared<MedicalRecord>();
-        record->name = QStringLiteral("Old Name");
+        record->patientName = QStringLiteral("Old Name");
         schedule->addRecord(record);
         auto grid = std::make_shared<Grid>(schedule, &f.canvas);
         grid->setBoundingRect(QRectF(100, 100, 600, 300));
@@ -107,7 +107,7 @@ private slots:
         QTRY_VERIFY(asked);
         QCOMPARE(shownName, QStringLiteral("Old Name"));
         QCOMPARE(okText, QStringLiteral("Edit"));
-        QCOMPARE(record->name, QStringLiteral("New Name"));
+        QCOMPARE(record->patientName, QStringLiteral("New Name"));
         QCOMPARE(schedule->index(0, 1).data().toString(), QStringLiteral("New Name"));
         Grid::setEdition(nullptr);
     }
