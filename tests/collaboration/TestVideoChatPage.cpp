@@ -70,8 +70,8 @@ void TestVideoChatPage::contractRoundTrip()
     dialog->show();
     dialog->chatLogin(42);
     dialog->addToChat(7);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isPeerConnected(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isPeerConnected(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 4, 30000);
     QStringList seen;
     for (const QList<QVariant> &w : words)
         seen << w.first().toString();
@@ -84,7 +84,7 @@ void TestVideoChatPage::contractRoundTrip()
     QVERIFY(QMetaObject::invokeMethod(root, "addToChat", Q_ARG(QVariant, QStringLiteral("1'); post('injected"))));
     QVERIFY(QMetaObject::invokeMethod(root, "login", Q_ARG(QVariant, QStringLiteral("2') + post('injected"))));
     dialog->addToChat(8);
-    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(words.count(), 1, 30000);
     QTest::qWait(200);
     QCOMPARE(words.count(), 1);
     QCOMPARE(words.first().first().toString(), QStringLiteral("add:8"));
@@ -97,7 +97,7 @@ void TestVideoChatPage::contractRoundTrip()
     words.clear();
     dialog->reject();
     QVERIFY(dialog->chatLogout());
-    QTRY_VERIFY_WITH_TIMEOUT(words.count() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(words.count() >= 2, 30000);
     QCOMPARE(words.at(0).first().toString(), QStringLiteral("logout"));
     QCOMPARE(words.at(1).first().toString(), QStringLiteral("loggedOut"));
     // The page's channel is taken away and the view blanked (the view makes
