@@ -1,10 +1,11 @@
 #pragma once
 
-#include "document/FramedShape.h"
+#include "shapes/media/Image.h"
 
-/// The ball of a sports field.
-/// Made empty by the shape factory and filled by load().
-class SportBall : public FramedShape
+/// The ball of a sports field, showing its sport's ball picture. The picture
+/// is never stored: it comes from the sport. Made empty by the shape factory
+/// and filled by load().
+class SportBall : public Image
 {
     Q_OBJECT
 
@@ -17,6 +18,22 @@ public:
     bool isScaleFixed() const override;
     bool isRotationFixed() const override;
     bool hasNoHoldMenu() const override;
+    bool canFlip() const override;
+    int controlButtonCount() const override;
+    bool storesPicture() const override;
+    /// Tells positionChanged after a drag.
+    void moved() override;
+    void paintDecorations(QPainter *painter) override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
+
+    int sport() const { return m_sport; }
+    /// Shows the ball picture of `sport`.
+    void setSport(int sport);
+
+signals:
+    /// A drag on the canvas that moved the ball has ended.
+    void positionChanged();
 
 private:
     int m_sport = 0;

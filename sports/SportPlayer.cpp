@@ -4,37 +4,175 @@
 #include "document/LambdaCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "document/ToolOwner.h"
+#include "instruments/GroupConfig.h"
+#include "instruments/GroupList.h"
+#include "sports/SportPlayerView.h"
 
+#include <QHash>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <QPointer>
 
+namespace {
+
+QString colorKey(const QColor &color)
+{
+    return QString::number(color.rgba(), 16);
+}
+
+} // namespace
+
 SportPlayer::SportPlayer(QObject *parent)
-    : FramedShape(parent)
+    : Image(tintedShirt(Qt::white), parent, QByteArray(), QString())
 {
 }
 
 SportPlayer::SportPlayer(const SportPlayer &other)
-    : FramedShape(other)
-    , m_team(other.m_team)
-    , m_uuid(other.m_uuid)
+    : Image(other)
     , m_number(other.m_number)
+    , m_shirtColor(other.m_shirtColor)
+    , m_shirtImage(other.m_shirtImage)
 {
+}
+
+QPixmap SportPlayer::tintedShirt(const QColor &color)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = colorKey(color);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+    QImage disc = QImage(QStringLiteral(":/sports/circle.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (disc.isNull()) {
+        disc = QImage(100, 100, QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.setPen(QPen(Qt::darkGray, 3));
+        painter.drawEllipse(QRectF(2, 2, 96, 96));
+    }
+    const QImage shape = disc;
+    {
+        // Multiplying keeps the dark rim; the disc's own alpha is put back.
+        QPainter painter(&disc);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(disc.rect(), color);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, shape);
+    }
+    const QPixmap tinted = QPixmap::fromImage(disc);
+    cache.insert(key, tinted);
+    return tinted;
+}
+
+void SportPlayer::updatePicture()
+{
+    setPicture(m_shirtImage.isNull() ? tintedShirt(m_shirtColor) : m_shirtImage);
+}
+
+void SportPlayer::setShirtColor(const QColor &color)
+{
+    m_shirtColor = color;
+    updatePicture();
+}
+
+void SportPlayer::setShirtImage(const QPixmap &picture)
+{
+    m_shirtImage = picture;
+    updatePicture();
+}
+
+void SportPlayer::setNumber(int number)
+{
+    m_number = number;
+    update(true);
+}
+
+bool SportPlayer::canFlip() const
+{
+    return false;
+}
+
+int SportPlayer::controlButtonCount() const
+{
+    return 0;
+}
+
+void SportPlayer::moved()
+{
+    Image::moved();
+    emit positionChanged();
+}
+
+bool SportPlayer::storesPicture() const
+{
+    return false;
+}
+
+void SportPlayer::paintDecorations(QPainter *)
+{
+}
+
+void SportPlayer::paintAdorner(QPainter *painter)
+{
+    Image::paintAdorner(painter);
+    if (!painter)
+        return;
+    const QRectF r = boundingRect();
+    painter->save();
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::HighQualityAntialiasing);
+    // A dark number on light shirts, a white one on dark shirts.
+    const int sum = m_shirtColor.red() + m_shirtColor.green() + m_shirtColor.blue();
+    painter->setPen(sum > 450 ? Qt::black : Qt::white);
+    QFont font(QStringLiteral("Lato Semibold"), 10, 50);
+    font.setPixelSize(qMax(1, int(r.height() / 2)));
+    painter->setFont(font);
+    painter->drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, QString::number(m_number));
+    if (!m_uuid.isNull()) {
+        const GroupMember member = groupList().findMember(m_uuid);
+        if (member.hasId()) {
+            // The member's name in the band below the disc.
+            QRectF band = frameRect();
+            band.setTop(r.bottom());
+            font.setPixelSize(qMax(1, int(band.height() * 2 / 5)));
+            painter->setFont(font);
+            painter->setPen(Qt::black);
+            band.setTop(band.top() + 4);
+            painter->drawText(band, Qt::AlignCenter | Qt::AlignTop | Qt::TextWordWrap, member.name);
+        }
+    }
+    painter->restore();
+}
+
+QWidget *SportPlayer::holdWidget()
+{
+    auto *view = new SportPlayerView(qobject_cast<QWidget *>(ToolOwner::viewOf(this)));
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setNumber(m_number);
+    const GroupMember member = groupList().findMember(m_uuid);
+    view->setPhoto(member.photo());
+    if (member.hasId())
+        view->setName(member.name);
+    return view;
 }
 
 void SportPlayer::save(QJsonObject &json)
 {
-    FramedShape::save(json);
-    json.insert(QStringLiteral("team"), m_team);
+    Image::save(json);
     json.insert(QStringLiteral("uuid"), m_uuid.toString(QUuid::WithoutBraces));
+    json.insert(QStringLiteral("shirtColor"), qint32(m_shirtColor.rgba()));
     json.insert(QStringLiteral("number"), m_number);
 }
 
 void SportPlayer::load(const QJsonObject &json)
 {
-    FramedShape::load(json);
-    setTeam(json.value(QStringLiteral("team")).toInt());
+    Image::load(json);
     m_uuid = QUuid::fromString(json.value(QStringLiteral("uuid")).toString());
-    m_number = json.value(QStringLiteral("number")).toInt();
+    setShirtColor(QColor::fromRgba(quint32(qint32(json.value(QStringLiteral("shirtColor")).toInt()))));
+    setNumber(json.value(QStringLiteral("number")).toInt());
 }
 
 void SportPlayer::setMember(const QUuid &id, int number)
@@ -75,7 +213,7 @@ std::shared_ptr<SportPlayer> SportPlayer::findOnPage(Page *page, const GroupMemb
         return nullptr;
     for (const ShapePtr &shape : page->shapes()) {
         auto player = std::dynamic_pointer_cast<SportPlayer>(shape);
-        if (player && player->team() == (guest ? 1 : 0) && player->uuid() == member.id
+        if (player && player->isGuest() == guest && player->uuid() == member.id
             && player->number() == member.number)
             return player;
     }

@@ -1,20 +1,33 @@
 #include "sports/SportsField.h"
 
-#include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
+#include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
 #include "document/Command.h"
 #include "document/EraseCommand.h"
+#include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "document/ShapeHooks.h"
+#include "document/ToolOwner.h"
+#include "instruments/GroupConfig.h"
+#include "instruments/GroupList.h"
+#include "sports/AnimationTimelineCommand.h"
+#include "sports/AnimationTool.h"
+#include "sports/ColorListPicker.h"
 #include "sports/GameSettingsConfig.h"
 #include "sports/SportBall.h"
+#include "sports/SportConfig.h"
 #include "sports/SportPlayer.h"
-#include "sports/SportsFieldSettingsDialog.h"
+#include "sports/SportConfigCommand.h"
+#include "sports/SportConfigDialog.h"
+#include "ui/IconSet.h"
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QPointer>
-#include <QLineEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -24,16 +37,7 @@ SportsField::SettingsRunner &settingsRunner()
     return runner;
 }
 
-constexpr double kPlayerSize = 40;
-constexpr double kBallSize = 24;
-
-GameSettings settingsOfSport(int sport)
-{
-    GameSettings settings = *defaultGameSettings();
-    settings.sport = sport;
-    return settings;
-}
-
+constexpr double kPlayerSize = 48;
 
 std::shared_ptr<SportsField> fieldOf(const PagePtr &page)
 {
@@ -51,30 +55,91 @@ bool isPlayer(const ShapePtr &shape)
     return std::dynamic_pointer_cast<SportPlayer>(shape) || std::dynamic_pointer_cast<SportBall>(shape);
 }
 
+QPixmap fieldPicture(const std::shared_ptr<SportConfig> &config)
+{
+    return config && !config->fieldImage.isEmpty() ? QPixmap(config->fieldImage) : QPixmap();
+}
+
+// Colours are stored as their ARGB value read as a signed 32-bit number.
+QJsonValue colorValue(const QColor &color)
+{
+    return qint32(color.rgba());
+}
+
+QColor colorOf(const QJsonValue &value)
+{
+    return QColor::fromRgba(quint32(qint32(value.toInt())));
+}
+
+// The index a lesson being written gives the shape, or -1 (names no shape)
+// for one that is no longer on the page.
+int savedIndex(const ShapePtr &shape)
+{
+    ArchiveContext *context = ArchiveContext::current();
+    return context && shape ? context->savedShapeIndex(shape) : -1;
+}
+
+ShapePtr pageShapeAt(Page *page, const QJsonValue &value)
+{
+    if (!page || !value.isDouble())
+        return nullptr;
+    const int index = value.toInt(-1);
+    return index >= 0 && index < page->shapes().size() ? page->shapes().at(index) : nullptr;
+}
+
+QPointF centreOf(const ShapePtr &shape)
+{
+    return shape->boundingRect().center();
+}
+
 } // namespace
 
 SportsField::SportsField(int sport, QObject *parent)
-    : SportsField(settingsOfSport(sport), parent)
+    : SportsField(SportConfig::forSport(sport), parent)
+{
+}
+
+SportsField::SportsField(std::shared_ptr<SportConfig> config, QObject *parent)
+    : Image(fieldPicture(config), parent, QByteArray(), QString())
+    , m_sport(config ? config->sport : SportConfig::kDefaultSport)
+    , m_config(std::move(config))
+    , m_settings(*defaultGameSettings())
 {
 }
 
 SportsField::SportsField(const GameSettings &settings, QObject *parent)
-    : FramedShape(parent)
-    , m_settings(settings)
+    : SportsField(settings.sport, parent)
 {
-    setCenter(QPointF(400, 300));
-    setSize(QSizeF(800, 500));
+    m_settings = settings;
 }
 
 SportsField::SportsField(const SportsField &other)
-    : FramedShape(other)
+    : Image(other)
+    , m_sport(other.m_sport)
+    , m_config(other.m_config)
     , m_settings(other.m_settings)
 {
 }
 
-ShapePtr SportsField::clone(bool)
+SportsField::~SportsField()
 {
-    return std::make_shared<SportsField>(*this);
+    disconnectTeam();
+    // The tool belongs to the canvas but reads this field's frames.
+    if (m_animationTool) {
+        disconnect(m_animationTool, nullptr, this, nullptr);
+        m_animationTool->hide();
+        m_animationTool->deleteLater();
+    }
+    if (m_colorPopup)
+        m_colorPopup->deleteLater();
+}
+
+ShapePtr SportsField::clone(bool deep)
+{
+    auto copy = std::make_shared<SportsField>(*this);
+    if (deep)
+        copy->copyChildren(*this);
+    return copy;
 }
 
 QString SportsField::typeName() const
@@ -87,6 +152,80 @@ bool SportsField::isSyncSource() const
     return true;
 }
 
+bool SportsField::canFlip() const
+{
+    return false;
+}
+
+bool SportsField::storesPicture() const
+{
+    return false;
+}
+
+std::optional<QList<ShapePtr>> SportsField::erase(QVector<QPointF>, double)
+{
+    return std::nullopt;
+}
+
+void SportsField::addedToPage(ShapePtr self)
+{
+    Image::addedToPage(self);
+    repaintOnCanvas(self);
+}
+
+Canvas *SportsField::canvasParent() const
+{
+    return qobject_cast<Canvas *>(ToolOwner::viewOf(this));
+}
+
+GameSettings SportsField::gameSettings() const
+{
+    GameSettings settings = m_settings;
+    settings.sport = m_sport;
+    return settings;
+}
+
+void SportsField::applyGameSettings(const GameSettings &settings)
+{
+    if (settings.sport != m_sport)
+        setSport(settings.sport);
+    m_settings = settings;
+    m_settings.sport = m_sport;
+    applyTeamLooks();
+}
+
+void SportsField::setSport(int sport)
+{
+    m_sport = sport;
+    m_settings.sport = sport;
+    m_config = SportConfig::forSport(sport);
+    setPixmap(fieldPicture(m_config));
+    if (Canvas *canvas = canvasParent())
+        emit canvas->requestFillViewport(this);
+}
+
+bool SportsField::changeSport(int sport)
+{
+    if (sport == m_sport)
+        return false;
+    setSport(sport);
+    recreatePlayers();
+    return true;
+}
+
+void SportsField::recreatePlayers()
+{
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    disconnectTeam();
+    for (const ShapePtr &shape : teamShapes())
+        canvas->detachShape(shape);
+    m_players.clear();
+    m_ball.reset();
+    createPlayers(true);
+}
+
 void SportsField::setSettingsRunner(SettingsRunner runner)
 {
     settingsRunner() = std::move(runner);
@@ -94,74 +233,718 @@ void SportsField::setSettingsRunner(SettingsRunner runner)
 
 bool SportsField::showSettings(bool isNew)
 {
-    SportsFieldSettingsDialog dialog;
-    dialog.homeTeamBox()->setText(m_settings.homeTeamName);
-    dialog.guestTeamBox()->setText(m_settings.guestTeamName);
+    Canvas *canvas = canvasParent();
+    SportConfigDialog dialog(canvas);
+    dialog.setSport(m_sport);
+    dialog.setHomeTeamName(m_settings.homeTeamName);
+    dialog.setGuestTeamName(m_settings.guestTeamName);
+    dialog.setHomeKeeperShirtColor(m_settings.homeKeeperShirtColor);
+    dialog.setHomePlayerShirtColor(m_settings.homePlayerShirtColor);
+    dialog.setGuestKeeperShirtColor(m_settings.guestKeeperShirtColor);
+    dialog.setGuestPlayerShirtColor(m_settings.guestPlayerShirtColor);
+    dialog.setHomeKeeperShirtImage(m_settings.homeKeeperShirtImage);
+    dialog.setHomePlayerShirtImage(m_settings.homePlayerShirtImage);
+    dialog.setGuestKeeperShirtImage(m_settings.guestKeeperShirtImage);
+    dialog.setGuestPlayerShirtImage(m_settings.guestPlayerShirtImage);
+    // Rosters are offered for a new field only.
     dialog.showRostersBox()->setVisible(isNew);
-    dialog.showRostersBox()->setChecked(false);
     const int result = settingsRunner() ? settingsRunner()(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
-    m_settings.homeTeamName = dialog.homeTeamBox()->text();
-    m_settings.guestTeamName = dialog.guestTeamBox()->text();
-    m_showTeamRosters = isNew && dialog.showRostersBox()->isChecked();
+
+    // A team tied to a class group before or after the change needs new players.
+    const QStringList names = groupList().groupNames();
+    const auto tiedChange = [&names](const QString &before, const QString &after) {
+        return before != after && (names.contains(before) || names.contains(after));
+    };
+    const bool teamsChanged = tiedChange(m_settings.homeTeamName, dialog.homeTeamName())
+                              || tiedChange(m_settings.guestTeamName, dialog.guestTeamName());
+    std::shared_ptr<SportConfigCommand> command;
+    if (canvas && !isNew)
+        command = std::make_shared<SportConfigCommand>(this, teamsChanged, canvas->page());
+    m_settings.homeTeamName = dialog.homeTeamName();
+    m_settings.guestTeamName = dialog.guestTeamName();
+    const int sport = dialog.sport();
+    if (isNew) {
+        if (sport != m_sport)
+            setSport(sport);
+    } else {
+        const bool changed = changeSport(sport);
+        if (teamsChanged && !changed)
+            recreatePlayers();
+    }
+    m_settings.homeKeeperShirtColor = dialog.homeKeeperShirtColor();
+    m_settings.homePlayerShirtColor = dialog.homePlayerShirtColor();
+    m_settings.guestKeeperShirtColor = dialog.guestKeeperShirtColor();
+    m_settings.guestPlayerShirtColor = dialog.guestPlayerShirtColor();
+    m_settings.homeKeeperShirtImage = dialog.homeKeeperShirtImage();
+    m_settings.homePlayerShirtImage = dialog.homePlayerShirtImage();
+    m_settings.guestKeeperShirtImage = dialog.guestKeeperShirtImage();
+    m_settings.guestPlayerShirtImage = dialog.guestPlayerShirtImage();
+    if (!isNew)
+        applyTeamLooks();
+    if (command) {
+        command->captureAfter();
+        canvas->pushCommand(command);
+    }
+    m_showTeamRosters = isNew && dialog.showRosters();
     return true;
+}
+
+void SportsField::resetPlayers()
+{
+    const int positions = m_config ? m_config->guestPositions.size() + m_config->homePositions.size() : 0;
+    if (m_players.size() != positions) {
+        recreatePlayers();
+        return;
+    }
+    auto command = std::static_pointer_cast<GestureCommand>(captureTeamGeometry());
+    int k = 0;
+    for (const QPointF &position : m_config->guestPositions + m_config->homePositions)
+        placePlayer(m_players.at(k++), position);
+    if (m_ball)
+        placePlayer(m_ball, QPointF(0, 0));
+    if (command) {
+        command->finish();
+        if (Canvas *canvas = canvasParent())
+            canvas->pushCommand(command);
+    }
 }
 
 QList<ShapePtr> SportsField::createPlayers(bool addToPage)
 {
-    // Guests on the left half, home on the right: a keeper near the goal
-    // line, the others in two columns.
-    const QRectF field(center() - QPointF(frameSize().width() / 2, frameSize().height() / 2), frameSize());
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return {};
     QList<ShapePtr> made;
-    for (int side = 0; side < 2; ++side) {
-        const bool guest = side == 0;
-        for (int i = 0; i < kTeamSize; ++i) {
-            auto player = std::make_shared<SportPlayer>(QObject::parent());
-            double x;
-            double y;
-            if (i == 0) {
-                x = guest ? field.left() + field.width() * 0.05 : field.right() - field.width() * 0.05;
-                y = field.center().y();
+    const GroupList &groups = groupList();
+    const auto makeTeam = [&](bool guest) {
+        const QString name = guest ? m_settings.guestTeamName : m_settings.homeTeamName;
+        const int group = groups.groupNames().indexOf(name); // case-sensitive
+        const QVector<GroupMember> members = group >= 0 ? groups.members(group) : QVector<GroupMember>();
+        const QList<QPointF> positions = m_config ? (guest ? m_config->guestPositions : m_config->homePositions)
+                                                  : QList<QPointF>();
+        for (int i = 1; i <= positions.size(); ++i) {
+            auto player = createPlayer(canvas, positions.at(i - 1), addToPage);
+            player->setGuest(guest);
+            const bool keeper = i == 1;
+            player->setShirtColor(guest ? (keeper ? m_settings.guestKeeperShirtColor : m_settings.guestPlayerShirtColor)
+                                        : (keeper ? m_settings.homeKeeperShirtColor : m_settings.homePlayerShirtColor));
+            player->setShirtImage(guest ? (keeper ? m_settings.guestKeeperShirtImage : m_settings.guestPlayerShirtImage)
+                                        : (keeper ? m_settings.homeKeeperShirtImage : m_settings.homePlayerShirtImage));
+            if (members.size() < i) {
+                player->setMember(QUuid(), i);
             } else {
-                const int column = (i - 1) / 5;
-                const int row = (i - 1) % 5;
-                const double depth = 0.2 + 0.15 * column;
-                x = guest ? field.left() + field.width() * depth : field.right() - field.width() * depth;
-                y = field.top() + field.height() * (row + 1) / 6.0;
+                const GroupMember &member = members.at(i - 1);
+                player->setMember(member.id, member.number);
             }
-            player->setCenter(QPointF(x, y));
-            player->setSize(QSizeF(kPlayerSize, kPlayerSize));
-            player->setTeam(guest ? 1 : 0);
-            player->setMember(QUuid(), i + 1);
             made.append(player);
         }
-    }
-    auto ball = std::make_shared<SportBall>(m_settings.sport, QObject::parent());
-    ball->setCenter(field.center());
-    ball->setSize(QSizeF(kBallSize, kBallSize));
-    made.append(ball);
-    m_players = made;
-    if (addToPage) {
-        if (auto *canvas = qobject_cast<Canvas *>(ToolOwner::viewOf(this))) {
-            for (const ShapePtr &shape : made)
-                canvas->addShape(shape);
-        }
-    }
+    };
+    makeTeam(true);
+    makeTeam(false);
+    made.append(createBall(canvas, addToPage));
+    connectPositionSignals();
+    resetAnimationFrames();
     return made;
+}
+
+std::shared_ptr<SportPlayer> SportsField::createPlayer(Canvas *canvas, QPointF position, bool addToPage)
+{
+    auto player = std::make_shared<SportPlayer>(canvas);
+    placePlayer(player, position);
+    m_players.append(player);
+    if (addToPage && canvas->page())
+        canvas->page()->addShape(player);
+    return player;
+}
+
+std::shared_ptr<SportBall> SportsField::createBall(Canvas *canvas, bool addToPage)
+{
+    auto ball = std::make_shared<SportBall>(m_sport, canvas);
+    m_ball = ball;
+    placePlayer(ball, QPointF(0, 0));
+    if (addToPage && canvas->page())
+        canvas->page()->addShape(ball);
+    return ball;
+}
+
+void SportsField::placePlayer(const ShapePtr &shape, QPointF position)
+{
+    auto *framed = dynamic_cast<FramedShape *>(shape.get());
+    if (!framed)
+        return;
+    // The unturned frame: start positions do not follow the field's rotation.
+    const QSizeF size(qMax(1.0, frameSize().width()), qMax(1.0, frameSize().height()));
+    const QPointF c = center();
+    framed->setCenter(QPointF(c.x() + position.x() * size.width() / 2, c.y() + position.y() * size.height() / 2));
+    framed->setSize(QSizeF(kPlayerSize, kPlayerSize));
+    framed->moveBy(0, 0);
+}
+
+void SportsField::applyTeamLooks()
+{
+    if (!m_config)
+        return;
+    int k = 0;
+    const auto dress = [&](bool guest, int count) {
+        for (int i = 0; i < count; ++i, ++k) {
+            if (k >= m_players.size())
+                return;
+            const auto &player = m_players.at(k);
+            if (!player)
+                continue;
+            const bool keeper = i == 0;
+            player->setGuest(guest);
+            player->setShirtColor(guest ? (keeper ? m_settings.guestKeeperShirtColor : m_settings.guestPlayerShirtColor)
+                                        : (keeper ? m_settings.homeKeeperShirtColor : m_settings.homePlayerShirtColor));
+            player->setShirtImage(guest ? (keeper ? m_settings.guestKeeperShirtImage : m_settings.guestPlayerShirtImage)
+                                        : (keeper ? m_settings.homeKeeperShirtImage : m_settings.homePlayerShirtImage));
+        }
+    };
+    dress(true, m_config->guestPositions.size());
+    dress(false, m_config->homePositions.size());
+}
+
+QList<std::shared_ptr<SportPlayer>> SportsField::guestPlayers() const
+{
+    const int guests = m_config ? m_config->guestPositions.size() : 0;
+    return m_players.mid(0, guests);
+}
+
+QList<std::shared_ptr<SportPlayer>> SportsField::homePlayers() const
+{
+    const int guests = m_config ? m_config->guestPositions.size() : 0;
+    const int homes = m_config ? m_config->homePositions.size() : 0;
+    return m_players.mid(guests, homes);
+}
+
+QList<ShapePtr> SportsField::teamShapes() const
+{
+    QList<ShapePtr> shapes;
+    for (const auto &player : m_players)
+        shapes.append(player);
+    if (m_ball)
+        shapes.append(m_ball);
+    return shapes;
+}
+
+void SportsField::setTeamShapes(const QList<ShapePtr> &shapes)
+{
+    disconnectTeam();
+    m_players.clear();
+    m_ball.reset();
+    for (int i = 0; i < shapes.size(); ++i) {
+        if (i + 1 == shapes.size() && std::dynamic_pointer_cast<SportBall>(shapes.at(i)))
+            m_ball = std::dynamic_pointer_cast<SportBall>(shapes.at(i));
+        else if (auto player = std::dynamic_pointer_cast<SportPlayer>(shapes.at(i)))
+            m_players.append(player);
+    }
+    connectPositionSignals();
+}
+
+CommandPtr SportsField::captureTeamGeometry()
+{
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return nullptr;
+    auto command = std::make_shared<GestureCommand>(canvas);
+    for (const ShapePtr &shape : teamShapes())
+        command->addShape(shape);
+    return command;
+}
+
+void SportsField::connectPositionSignals()
+{
+    for (const auto &player : m_players) {
+        if (!player)
+            continue;
+        std::weak_ptr<SportPlayer> weak = player;
+        connect(player.get(), &SportPlayer::positionChanged, this, [this, weak] {
+            if (auto shape = weak.lock())
+                recordKeyPosition(shape);
+        });
+    }
+    if (m_ball) {
+        std::weak_ptr<SportBall> weak = m_ball;
+        connect(m_ball.get(), &SportBall::positionChanged, this, [this, weak] {
+            if (auto shape = weak.lock())
+                recordKeyPosition(shape);
+        });
+    }
+}
+
+void SportsField::disconnectTeam()
+{
+    for (const auto &player : m_players) {
+        if (player)
+            disconnect(player.get(), &SportPlayer::positionChanged, this, nullptr);
+    }
+    if (m_ball)
+        disconnect(m_ball.get(), &SportBall::positionChanged, this, nullptr);
+}
+
+void SportsField::resetAnimationFrames()
+{
+    AnimationFrame frame;
+    for (const ShapePtr &shape : teamShapes())
+        frame.positions.insert(shape, centreOf(shape));
+    m_frames.clear();
+    m_frames.insert(0, frame);
+}
+
+void SportsField::recordKeyPosition(const ShapePtr &shape)
+{
+    if (!shape)
+        return;
+    const double t = std::round(m_animationTime); // halves away from zero
+    auto it = m_frames.find(t);
+    if (it == m_frames.end()) {
+        AnimationFrame frame;
+        frame.time = t;
+        it = m_frames.insert(t, frame);
+    }
+    it->positions.insert(shape, centreOf(shape));
+}
+
+QList<AnimationFrame> SportsField::framesAround(double time, const ShapePtr &shape) const
+{
+    const AnimationFrame *before = nullptr;
+    for (const AnimationFrame &frame : m_frames) {
+        if (!frame.positions.contains(shape))
+            continue;
+        if (frame.time == time)
+            return {frame};
+        if (frame.time < time) {
+            before = &frame;
+            continue;
+        }
+        QList<AnimationFrame> result;
+        if (before)
+            result.append(*before);
+        result.append(frame);
+        return result;
+    }
+    if (before)
+        return {*before};
+    return {};
+}
+
+void SportsField::applyAnimationTime(double time, const ShapePtr &shape)
+{
+    const QList<AnimationFrame> frames = framesAround(time, shape);
+    if (frames.isEmpty() || !shape)
+        return;
+    QPointF to = frames.first().positions.value(shape);
+    if (frames.size() == 2) {
+        const AnimationFrame &a = frames.at(0);
+        const AnimationFrame &b = frames.at(1);
+        const QPointF pa = a.positions.value(shape);
+        const QPointF pb = b.positions.value(shape);
+        to = pa + (pb - pa) * ((time - a.time) / (b.time - a.time));
+    }
+    shape->moveCenterTo(to);
+    if (Canvas *canvas = canvasParent())
+        canvas->updateShape(shape);
+}
+
+AnimationTool *SportsField::animationTool() const
+{
+    return static_cast<AnimationTool *>(m_animationTool.data());
+}
+
+void SportsField::setAnimationTime(double time)
+{
+    m_animationTime = time;
+    if (AnimationTool *tool = animationTool())
+        tool->showTime(time);
+}
+
+void SportsField::showAnimationAt(double time)
+{
+    setAnimationTime(time);
+    for (const ShapePtr &shape : teamShapes())
+        applyAnimationTime(time, shape);
+}
+
+void SportsField::onAnimationTimeChanged()
+{
+    if (AnimationTool *tool = animationTool())
+        m_animationTime = tool->currentTime();
+    for (const ShapePtr &shape : teamShapes())
+        applyAnimationTime(m_animationTime, shape);
+}
+
+void SportsField::onAnimationStarted()
+{
+    m_pendingAnimationCommand = captureTeamGeometry();
+    if (!m_pendingAnimationCommand)
+        return;
+    m_pendingTimelineCommand = std::make_shared<AnimationTimelineCommand>(this);
+    m_pendingAnimationCommand->append(m_pendingTimelineCommand);
+}
+
+void SportsField::onAnimationStopped()
+{
+    if (!m_pendingAnimationCommand)
+        return;
+    std::static_pointer_cast<GestureCommand>(m_pendingAnimationCommand)->finish();
+    if (m_pendingTimelineCommand)
+        m_pendingTimelineCommand->captureAfter();
+    if (Canvas *canvas = canvasParent())
+        canvas->pushCommand(m_pendingAnimationCommand);
+    m_pendingAnimationCommand.reset();
+    m_pendingTimelineCommand.reset();
+}
+
+void SportsField::save(QJsonObject &json)
+{
+    Image::save(json);
+    json.insert(QStringLiteral("sport"), m_sport);
+    QJsonArray refs;
+    refs.append(savedIndex(m_ball));
+    for (const auto &player : m_players)
+        refs.append(savedIndex(player));
+    json.insert(QStringLiteral("shapeRefs"), refs);
+    json.insert(QStringLiteral("homeTeamName"), m_settings.homeTeamName);
+    json.insert(QStringLiteral("guestTeamName"), m_settings.guestTeamName);
+    json.insert(QStringLiteral("homeKeeperShirtColor"), colorValue(m_settings.homeKeeperShirtColor));
+    json.insert(QStringLiteral("homePlayerShirtColor"), colorValue(m_settings.homePlayerShirtColor));
+    json.insert(QStringLiteral("guestKeeperShirtColor"), colorValue(m_settings.guestKeeperShirtColor));
+    json.insert(QStringLiteral("guestPlayerShirtColor"), colorValue(m_settings.guestPlayerShirtColor));
+    const QList<QPair<QString, QPixmap>> pictures{
+        {QStringLiteral("homeKeeperShirtImage"), m_settings.homeKeeperShirtImage},
+        {QStringLiteral("homePlayerShirtImage"), m_settings.homePlayerShirtImage},
+        {QStringLiteral("guestKeeperShirtImage"), m_settings.guestKeeperShirtImage},
+        {QStringLiteral("guestPlayerShirtImage"), m_settings.guestPlayerShirtImage},
+    };
+    for (const auto &picture : pictures) {
+        if (picture.second.isNull())
+            continue;
+        const QString entry = writeArchiveImage(picture.second);
+        if (!entry.isEmpty())
+            json.insert(picture.first, entry);
+    }
+    QJsonArray frames;
+    for (const AnimationFrame &frame : m_frames) {
+        QJsonArray positions;
+        for (auto it = frame.positions.constBegin(); it != frame.positions.constEnd(); ++it) {
+            QJsonObject position;
+            position.insert(QStringLiteral("shapeRef"), savedIndex(it.key()));
+            position.insert(QStringLiteral("x"), it.value().x());
+            position.insert(QStringLiteral("y"), it.value().y());
+            positions.append(position);
+        }
+        QJsonObject entry;
+        entry.insert(QStringLiteral("time"), frame.time);
+        entry.insert(QStringLiteral("positions"), positions);
+        frames.append(entry);
+    }
+    json.insert(QStringLiteral("animationFrames"), frames);
+}
+
+void SportsField::load(const QJsonObject &json)
+{
+    Image::load(json);
+    m_sport = json.value(QStringLiteral("sport")).toInt();
+    m_config = SportConfig::forSport(m_sport);
+    setPixmap(SportConfig::fieldPixmap(m_sport));
+    m_settings.sport = m_sport;
+    m_settings.homeTeamName = json.value(QStringLiteral("homeTeamName")).toString();
+    m_settings.guestTeamName = json.value(QStringLiteral("guestTeamName")).toString();
+    m_settings.homeKeeperShirtColor = colorOf(json.value(QStringLiteral("homeKeeperShirtColor")));
+    m_settings.homePlayerShirtColor = colorOf(json.value(QStringLiteral("homePlayerShirtColor")));
+    m_settings.guestKeeperShirtColor = colorOf(json.value(QStringLiteral("guestKeeperShirtColor")));
+    m_settings.guestPlayerShirtColor = colorOf(json.value(QStringLiteral("guestPlayerShirtColor")));
+    const auto picture = [&json](const char *key) {
+        QPixmap pixmap;
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (!value.isUndefined())
+            readArchiveImage(pixmap, value);
+        return pixmap;
+    };
+    m_settings.homeKeeperShirtImage = picture("homeKeeperShirtImage");
+    m_settings.homePlayerShirtImage = picture("homePlayerShirtImage");
+    m_settings.guestKeeperShirtImage = picture("guestKeeperShirtImage");
+    m_settings.guestPlayerShirtImage = picture("guestPlayerShirtImage");
+    m_pendingShapeRefs = json.value(QStringLiteral("shapeRefs")).toArray();
+    m_pendingAnimationFrames = json.value(QStringLiteral("animationFrames")).toArray();
+}
+
+void SportsField::resolveReferences(ShapePtr self, Page *page)
+{
+    Image::resolveReferences(self, page);
+    disconnectTeam();
+    m_players.clear();
+    m_ball.reset();
+    for (int i = 0; i < m_pendingShapeRefs.size(); ++i) {
+        const ShapePtr shape = pageShapeAt(page, m_pendingShapeRefs.at(i));
+        if (i == 0)
+            m_ball = std::dynamic_pointer_cast<SportBall>(shape);
+        else if (auto player = std::dynamic_pointer_cast<SportPlayer>(shape))
+            m_players.append(player);
+    }
+    connectPositionSignals();
+    applyTeamLooks();
+    m_frames.clear();
+    for (const QJsonValue &value : qAsConst(m_pendingAnimationFrames)) {
+        const QJsonObject object = value.toObject();
+        AnimationFrame frame;
+        frame.time = object.value(QStringLiteral("time")).toDouble();
+        const QJsonArray positions = object.value(QStringLiteral("positions")).toArray();
+        for (const QJsonValue &entry : positions) {
+            const QJsonObject position = entry.toObject();
+            if (const ShapePtr shape = pageShapeAt(page, position.value(QStringLiteral("shapeRef"))))
+                frame.positions.insert(shape, QPointF(position.value(QStringLiteral("x")).toDouble(),
+                                                      position.value(QStringLiteral("y")).toDouble()));
+        }
+        m_frames.insert(frame.time, frame);
+    }
+    m_pendingShapeRefs = QJsonArray();
+    m_pendingAnimationFrames = QJsonArray();
+}
+
+void SportsField::fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source)
+{
+    Image::fixCloneReferences(newPage, oldPage, source);
+    auto *original = qobject_cast<SportsField *>(source.get());
+    if (!original || !newPage || !oldPage)
+        return;
+    const auto cloneOf = [&](const ShapePtr &shape) -> ShapePtr {
+        const int index = shape ? oldPage->shapes().indexOf(shape) : -1;
+        return index >= 0 && index < newPage->shapes().size() ? newPage->shapes().at(index) : nullptr;
+    };
+    disconnectTeam();
+    m_players.clear();
+    for (const auto &player : original->m_players) {
+        if (auto copy = std::dynamic_pointer_cast<SportPlayer>(cloneOf(player)))
+            m_players.append(copy);
+    }
+    m_ball = std::dynamic_pointer_cast<SportBall>(cloneOf(original->m_ball));
+    connectPositionSignals();
+    // Lessons are written from a copy of each page, so the copy keeps the
+    // formation frames, bound to the copied players and ball.
+    resetAnimationFrames();
+    for (const AnimationFrame &frame : original->m_frames) {
+        AnimationFrame copy;
+        copy.time = frame.time;
+        for (auto it = frame.positions.constBegin(); it != frame.positions.constEnd(); ++it) {
+            if (const ShapePtr shape = cloneOf(it.key()))
+                copy.positions.insert(shape, it.value());
+        }
+        m_frames.insert(copy.time, copy);
+    }
+    m_animationTime = original->m_animationTime;
+}
+
+namespace {
+
+constexpr int kSportButtons = 8;
+constexpr int kSolidLine = 1;  // Qt::SolidLine
+constexpr int kDottedLine = 3; // Qt::DotLine
+
+const char *const kButtonNames[kSportButtons] = {"sport_settings",        "camera_still",
+                                                 "sport_reset",           "sport_annotate_solid",
+                                                 "sport_annotate_dashed", "sport_annotate_erase",
+                                                 "format_color",          "sport_animation"};
+
+} // namespace
+
+int SportsField::controlButtonCount() const
+{
+    return Shape::controlButtonCount() + kSportButtons;
+}
+
+void SportsField::paintDecorations(QPainter *painter)
+{
+    if (!painter)
+        return;
+    const QRectF b = boundingRect();
+    painter->save();
+    if (angle() != 0)
+        rotatePainter(painter, angle(), b.center().x(), b.center().y());
+    QRectF r = controlButtonRect();
+    Canvas *view = canvasParent();
+    const bool annotating = view && view->focusedContainer().get() == this;
+    const int dash = view ? view->dashStyle() : 0;
+    const IconRendererSlot *icons[kSportButtons] = {&sportSettingsIcon,       &cameraStillIcon,
+                                                    &sportResetIcon,          &sportAnnotateSolidIcon,
+                                                    &sportAnnotateDashedIcon, &sportAnnotateEraseIcon,
+                                                    &formatColorIcon,         &sportAnimationIcon};
+    for (int i = 0; i < kSportButtons; ++i) {
+        const IconRendererSlot *icon = icons[i];
+        QColor ring = Qt::gray;
+        if (annotating && i == 3 && dash == kSolidLine) {
+            icon = &sportAnnotateSolidGreenIcon;
+            ring = Qt::green;
+        } else if (annotating && i == 4 && dash == kDottedLine) {
+            icon = &sportAnnotateDashedGreenIcon;
+            ring = Qt::green;
+        }
+        drawIcon(painter, *icon, r, ring);
+        r.translate(controlButtonSize() + controlButtonMargin(), 0);
+    }
+    paintControlButtons(painter, int(r.left()), int(r.top()));
+    painter->restore();
+}
+
+bool SportsField::tap(QPointF point, ShapePtr)
+{
+    const int index = controlButtonAt(point, controlButtonCount());
+    if (index < 0)
+        return false;
+    switch (index) {
+    case 0:
+        openSettings();
+        break;
+    case 1:
+        insertSnapshot();
+        break;
+    case 2:
+        resetPlayers();
+        break;
+    case 3:
+        toggleSolidAnnotation();
+        break;
+    case 4:
+        toggleDashedAnnotation();
+        break;
+    case 5:
+        // The canvas's clearing slot records one undo step.
+        if (Canvas *canvas = canvasParent())
+            QMetaObject::invokeMethod(canvas, "clearAnnotation", Q_ARG(Container *, this));
+        break;
+    case 6:
+        toggleColorPopup();
+        break;
+    case 7:
+        toggleAnimationTool();
+        break;
+    default:
+        activateControlButton(index);
+        break;
+    }
+    return true;
+}
+
+bool SportsField::openSettings()
+{
+    return showSettings(false);
+}
+
+void SportsField::insertSnapshot()
+{
+    if (Canvas *canvas = canvasParent())
+        canvas->insertScreenshot();
+}
+
+void SportsField::toggleSolidAnnotation()
+{
+    toggleAnnotation(kSolidLine);
+}
+
+void SportsField::toggleDashedAnnotation()
+{
+    toggleAnnotation(kDottedLine);
+}
+
+void SportsField::toggleAnnotation(int dashStyle)
+{
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    bool toggle = false;
+    if (canvas->focusedContainer().get() != this) {
+        m_savedDashStyle = canvas->dashStyle();
+        canvas->setDashStyle(dashStyle);
+        toggle = true;
+    } else if (dashStyle == canvas->dashStyle()) {
+        canvas->setDashStyle(m_savedDashStyle);
+        toggle = true;
+    } else {
+        canvas->setDashStyle(dashStyle);
+    }
+    if (toggle)
+        toggleAnnotationMode();
+    canvas->updateShape(this);
+}
+
+void SportsField::toggleColorPopup()
+{
+    if (m_colorPopup) {
+        m_colorPopup->setVisible(m_colorPopup->isHidden());
+        return;
+    }
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    auto *picker = new ColorListPicker(canvas);
+    picker->setObjectName(QStringLiteral("sportAnnotationColors"));
+    m_colorPopup = picker;
+    picker->move(boundingRect().topLeft().toPoint());
+    picker->resize(300, 190);
+    picker->show();
+    picker->raise();
+    QPointer<QWidget> popup = picker;
+    connect(picker, &ColorListPicker::colorChanged, this, [popup](QColor color) {
+        if (!popup)
+            return;
+        if (auto *view = qobject_cast<Canvas *>(popup->parentWidget()))
+            view->setLineColor(color);
+        popup->hide();
+    });
+}
+
+void SportsField::toggleAnimationTool()
+{
+    if (m_animationTool) {
+        disconnect(m_animationTool, nullptr, this, nullptr);
+        m_animationTool->hide();
+        m_animationTool->deleteLater();
+        m_animationTool = nullptr;
+        return;
+    }
+    Canvas *canvas = canvasParent();
+    if (!canvas)
+        return;
+    auto *tool = new AnimationTool(&m_frames, canvas);
+    m_animationTool = tool;
+    tool->show();
+    connect(tool, &AnimationTool::currentTimeChanged, this, &SportsField::onAnimationTimeChanged);
+    connect(tool, &AnimationTool::animationStarted, this, &SportsField::onAnimationStarted);
+    connect(tool, &AnimationTool::animationStopped, this, &SportsField::onAnimationStopped);
 }
 
 QList<CommandBarButton *> SportsField::contextButtons()
 {
     QList<CommandBarButton *> buttons;
     QPointer<SportsField> self(this);
-    if (CommandBarButton *button = ShapeHooks::makeContextButton(QStringLiteral("ctCaptureImage"),
-                                                                 canvas(), [self] {
-                                                                     if (self && self->canvas())
-                                                                         self->canvas()->insertScreenshot();
-                                                                 }))
-        buttons << button;
-    buttons << FramedShape::contextButtons();
+    const std::function<void()> actions[kSportButtons] = {
+        [self] { if (self) self->openSettings(); },
+        [self] { if (self) self->insertSnapshot(); },
+        [self] { if (self) self->resetPlayers(); },
+        [self] { if (self) self->toggleSolidAnnotation(); },
+        [self] { if (self) self->toggleDashedAnnotation(); },
+        [self] { if (self) self->clearAnnotations(); },
+        [self] { if (self) self->toggleColorPopup(); },
+        [self] { if (self) self->toggleAnimationTool(); },
+    };
+    QWidget *parent = canvasParent();
+    for (int i = 0; i < kSportButtons; ++i) {
+        const QString name = QString::fromLatin1(kButtonNames[i]);
+        CommandBarButton *button = nullptr;
+        if (i == 3 || i == 4) {
+            button = ShapeHooks::makeToggleButton(name, parent, actions[i], QStringLiteral("green"), [self] {
+                Canvas *view = self ? self->canvasParent() : nullptr;
+                return view && view->focusedContainer().get() == self.data();
+            });
+        } else {
+            button = ShapeHooks::makeContextButton(name, parent, actions[i]);
+        }
+        if (button)
+            buttons << button;
+    }
+    buttons << Shape::contextButtons();
     return buttons;
 }
 
@@ -196,6 +979,6 @@ void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target
 
 namespace {
 [[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<SportsField>(8, p);
+    return std::make_shared<SportsField>(SportConfig::kDefaultSport, p);
 });
 } // namespace

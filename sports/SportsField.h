@@ -1,34 +1,92 @@
 #pragma once
 
-#include "document/FramedShape.h"
+#include "shapes/media/Image.h"
 #include "sports/GameSettings.h"
 
+#include <QJsonArray>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
+#include <memory>
 
+class AnimationTimelineCommand;
+class AnimationTool;
+class Canvas;
 class ShapeHost;
-class SportsFieldSettingsDialog;
+class SportBall;
+class SportConfig;
+class SportPlayer;
+class SportConfigDialog;
 
-/// A sports field of one sport (an index into the sport list) with the game
-/// settings of its two teams. It makes the players of both teams and the
-/// ball as shapes of their own (createPlayers); they belong to the page like
-/// any shape. Made empty by the shape factory and filled by load(), or from
-/// game settings by the lesson window's sport command. GUI thread.
-class SportsField : public FramedShape
+/// Where each player and the ball stood at one moment of a formation
+/// animation: centres in page coordinates.
+struct AnimationFrame
+{
+    double time = 0;
+    QMap<ShapePtr, QPointF> positions;
+};
+/// The formation frames of a field, by time.
+using AnimationFrames = QMap<double, AnimationFrame>;
+
+/// A sports field of one sport (an index into the sport list, SportConfig):
+/// the sport's field picture with the game settings of its two teams. It
+/// makes one player per start position of its sport and a ball as shapes of
+/// their own on the same page (createPlayers) and keeps shared references to
+/// them; they belong to the page like any shape. The picture is never stored:
+/// it always comes from the sport. Made with sport 8 by the shape factory and
+/// filled by load() and resolveReferences(), or from game settings by the
+/// lesson window's sport command. GUI thread.
+class SportsField : public Image
 {
     Q_OBJECT
 
 public:
     SportsField(int sport, QObject *parent = nullptr);
+    SportsField(std::shared_ptr<SportConfig> config, QObject *parent = nullptr);
     /// A field of the settings' sport, with their team names and shirts.
     SportsField(const GameSettings &settings, QObject *parent = nullptr);
+    /// Copies sport and settings; the copy has no players, ball or frames.
     SportsField(const SportsField &other);
+    ~SportsField() override;
 
     ShapePtr clone(bool deep) override;
+    void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source) override;
+    void save(QJsonObject &json) override;
+    void load(const QJsonObject &json) override;
+    void resolveReferences(ShapePtr self, Page *page) override;
     QString typeName() const override;
+    void addedToPage(ShapePtr self) override;
+    /// The eraser never changes a field.
+    std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
+    bool canFlip() const override;
+    bool storesPicture() const override;
+    /// The strip of the eight sport buttons along the top of the frame,
+    /// then the base buttons.
+    void paintDecorations(QPainter *painter) override;
+    bool tap(QPointF point, ShapePtr self) override;
+    int controlButtonCount() const override;
     bool isSyncSource() const override;
-    /// A screenshot button (the canvas as shown becomes a picture on the
-    /// page) before the base buttons.
+    /// The eight sport buttons (as the strip), then the base buttons.
     QList<CommandBarButton *> contextButtons() override;
+
+    /// The strip's actions, in strip order.
+    bool openSettings();
+    void insertSnapshot();
+    void toggleSolidAnnotation();
+    void toggleDashedAnnotation();
+    /// Enters annotation mode with `dashStyle` (a Qt pen style number),
+    /// switches the line while in it, or leaves it when the line is the
+    /// current one, giving the canvas its dash style back.
+    void toggleAnnotation(int dashStyle);
+    /// Shows or hides the annotation colour swatches beside the field.
+    void toggleColorPopup();
+    /// Opens the formation animation's tool over the canvas, or closes it.
+    void toggleAnimationTool();
+    /// The pen style the canvas had before annotation began.
+    int savedDashStyle() const { return m_savedDashStyle; }
+    QWidget *colorPopup() const { return m_colorPopup; }
 
     /// Copies the players and balls that stand on `source`'s sports field to
     /// `target`, replacing those there, as a recorded child of `command`
@@ -37,33 +95,104 @@ public:
     static void syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
                                   ShapeHost *canvas);
 
-    int sport() const { return m_settings.sport; }
-    const GameSettings &gameSettings() const { return m_settings; }
+    int sport() const { return m_sport; }
+    std::shared_ptr<SportConfig> config() const { return m_config; }
     QString homeTeamName() const { return m_settings.homeTeamName; }
     QString guestTeamName() const { return m_settings.guestTeamName; }
     /// The "Show team rosters" choice of the last accepted settings; not saved.
     bool showTeamRosters() const { return m_showTeamRosters; }
 
-    /// Runs the settings dialog (with the roster choice for a new field);
-    /// when accepted the team names and the choice are taken. Returns
+    /// Sport, team names, shirt colours and pictures.
+    GameSettings gameSettings() const;
+    /// Takes the settings (a new sport changes the picture, not the players)
+    /// and dresses the players again.
+    void applyGameSettings(const GameSettings &settings);
+    /// Shows the sport's picture; players and ball stay as they are.
+    void setSport(int sport);
+    /// setSport and new teams when `sport` differs; returns whether it did.
+    bool changeSport(int sport);
+    /// Takes the players and ball off the canvas's page (no undo step) and
+    /// makes new ones there. Nothing without a canvas.
+    void recreatePlayers();
+
+    /// Runs the game settings dialog (with the roster choice for a new
+    /// field); when accepted takes sport, names, shirts and the choice. For a
+    /// field already on a canvas the change is one undo step, and a new sport
+    /// or a team tied to another class group brings new players. Returns
     /// whether it was accepted.
     bool showSettings(bool isNew);
-    /// Makes the players (guest block, then home block; the first of each is
-    /// the keeper) and then the ball, placed over the field's frame, and
-    /// returns them in that order. With addToPage they are added to the
-    /// canvas's page as well (undoable).
+    /// Puts every player and the ball back at the start positions as one
+    /// undo step (new teams when their number no longer fits the sport).
+    void resetPlayers();
+    /// Makes one player per guest start position, then one per home start
+    /// position (the first of each block is the keeper), then the ball,
+    /// placed over the field, and returns them in that order. With
+    /// addToPage they are added to the canvas's page as well. Empty without
+    /// a canvas parent.
     QList<ShapePtr> createPlayers(bool addToPage);
-    QList<ShapePtr> players() const { return m_players; }
+    /// Puts a player's or the ball's centre at a start position: (x, y) in
+    /// half widths and heights of the field from its centre; 48 x 48.
+    void placePlayer(const ShapePtr &shape, QPointF position);
+    /// Team flag, shirt colour and picture of each player by its place.
+    void applyTeamLooks();
+
+    QList<std::shared_ptr<SportPlayer>> players() const { return m_players; }
+    std::shared_ptr<SportBall> ball() const { return m_ball; }
+    QList<std::shared_ptr<SportPlayer>> guestPlayers() const;
+    QList<std::shared_ptr<SportPlayer>> homePlayers() const;
+    /// Players in order, then the ball (when there is one).
+    QList<ShapePtr> teamShapes() const;
+    /// Takes a list teamShapes() gave: players, then the ball last.
+    void setTeamShapes(const QList<ShapePtr> &shapes);
+    /// A gesture command holding the before-state of every player and the
+    /// ball; null without a canvas. The caller finishes and pushes it.
+    CommandPtr captureTeamGeometry();
+
+    const AnimationFrames &animationFrames() const { return m_frames; }
+    double animationTime() const { return m_animationTime; }
+    /// One frame at time 0 holding every player's and the ball's centre.
+    void resetAnimationFrames();
+    /// Keeps the shape's centre in the frame at the rounded animation time.
+    void recordKeyPosition(const ShapePtr &shape);
+    /// The frame at `time` holding the shape, or the ones just before and
+    /// after it.
+    QList<AnimationFrame> framesAround(double time, const ShapePtr &shape) const;
+    /// Moves the shape to where the frames put it at `time`.
+    void applyAnimationTime(double time, const ShapePtr &shape);
+    /// Sets the animation time (the open tool shows it); moves no shape.
+    void setAnimationTime(double time);
+    /// Sets the time and shows every player and the ball at it.
+    void showAnimationAt(double time);
+    /// The open animation tool, or null.
+    AnimationTool *animationTool() const;
 
     /// How showSettings runs its dialog (exec); tests answer it themselves.
-    using SettingsRunner = std::function<int(SportsFieldSettingsDialog &dialog)>;
+    using SettingsRunner = std::function<int(SportConfigDialog &dialog)>;
     static void setSettingsRunner(SettingsRunner runner);
 
-    /// Players on each side.
-    static constexpr int kTeamSize = 11;
-
 private:
+    void onAnimationTimeChanged();
+    void onAnimationStarted();
+    void onAnimationStopped();
+    Canvas *canvasParent() const;
+    std::shared_ptr<SportPlayer> createPlayer(Canvas *canvas, QPointF position, bool addToPage);
+    std::shared_ptr<SportBall> createBall(Canvas *canvas, bool addToPage);
+    void connectPositionSignals();
+    void disconnectTeam();
+
+    int m_sport = 8;
+    std::shared_ptr<SportConfig> m_config;
     GameSettings m_settings;
+    QList<std::shared_ptr<SportPlayer>> m_players;
+    std::shared_ptr<SportBall> m_ball;
+    double m_animationTime = 0;
+    AnimationFrames m_frames;
+    QJsonArray m_pendingShapeRefs;
+    QJsonArray m_pendingAnimationFrames;
     bool m_showTeamRosters = false;
-    QList<ShapePtr> m_players;
+    int m_savedDashStyle = 1;
+    QPointer<QWidget> m_colorPopup;
+    QPointer<QWidget> m_animationTool; // an AnimationTool, a child of the canvas
+    CommandPtr m_pendingAnimationCommand;
+    std::shared_ptr<AnimationTimelineCommand> m_pendingTimelineCommand;
 };

@@ -1043,9 +1043,9 @@ void TestCanvasActions::screenshotFitsInto480()
     auto field = std::make_shared<SportsField>(0, &f.canvas);
     f.page->addShape(field);
     const QList<CommandBarButton *> buttons = field->contextButtons();
-    QVERIFY(!buttons.isEmpty());
-    QCOMPARE(buttons.first()->name(), QStringLiteral("ctCaptureImage"));
-    emit buttons.first()->clicked();
+    QVERIFY(buttons.size() > 1);
+    QCOMPARE(buttons.at(1)->name(), QStringLiteral("camera_still"));
+    emit buttons.at(1)->clicked();
     QCOMPARE(f.page->shapes().size(), 2);
     QVERIFY(std::dynamic_pointer_cast<Image>(f.page->shapes().last()));
     qDeleteAll(buttons);

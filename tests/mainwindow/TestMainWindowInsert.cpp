@@ -19,8 +19,9 @@
 #include "shapes/structured/TaskBoard.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportTeamRoster.h"
+#include "sports/SportConfig.h"
 #include "sports/SportsField.h"
-#include "sports/SportsFieldSettingsDialog.h"
+#include "sports/SportConfigDialog.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -349,7 +350,7 @@ void TestMainWindowInsert::taskBoardAndMedicalTableAreas()
 void TestMainWindowInsert::secondSportTapOpensTheFieldsSettings()
 {
     QList<bool> asked; // whether the roster box was offered (a new field)
-    SportsField::setSettingsRunner([&](SportsFieldSettingsDialog &dialog) {
+    SportsField::setSettingsRunner([&](SportConfigDialog &dialog) {
         asked << !dialog.showRostersBox()->isHidden();
         return int(QDialog::Accepted);
     });
@@ -360,12 +361,13 @@ void TestMainWindowInsert::secondSportTapOpensTheFieldsSettings()
     w.window.insertSportsField();
     QCOMPARE(asked, (QList<bool>{true, false}));
     QCOMPARE(w.shapes().size(), shapes);
-    QCOMPARE(w.lesson()->historySize(), history);
+    // The accepted settings of the existing field are one undo step.
+    QCOMPARE(w.lesson()->historySize(), history + 1);
 }
 
 void TestMainWindowInsert::cancelledSportsFieldLeavesPageAndHistory()
 {
-    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &) { return int(QDialog::Rejected); });
+    SportsField::setSettingsRunner([](SportConfigDialog &) { return int(QDialog::Rejected); });
     Window w;
     w.window.insertSportsField();
     QVERIFY(w.shapes().isEmpty());
@@ -374,7 +376,7 @@ void TestMainWindowInsert::cancelledSportsFieldLeavesPageAndHistory()
 
 void TestMainWindowInsert::fieldPlayersAndRostersAreOneHistoryEntry()
 {
-    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &dialog) {
+    SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
         dialog.showRostersBox()->setChecked(true);
         return int(QDialog::Accepted);
     });
@@ -384,7 +386,7 @@ void TestMainWindowInsert::fieldPlayersAndRostersAreOneHistoryEntry()
     auto field = std::dynamic_pointer_cast<SportsField>(shapes.first());
     QVERIFY(field);
     QVERIFY(field->isPinned());
-    const int players = 2 * SportsField::kTeamSize + 1; // and the ball
+    const int players = field->config()->guestPositions.size() + field->config()->homePositions.size() + 1; // and the ball
     QCOMPARE(shapes.size(), 1 + players + 2);
     auto home = std::dynamic_pointer_cast<Grid>(shapes.at(shapes.size() - 2));
     auto guest = std::dynamic_pointer_cast<Grid>(shapes.last());
@@ -410,9 +412,10 @@ void TestMainWindowInsert::rostersForTheFieldsTeamsWithoutAsking()
     groupList().addGroup(QStringLiteral("Eagles"), {GroupMember::fromName(QStringLiteral("Ann"))});
     groupList().addGroup(QStringLiteral("Hawks"), {GroupMember::fromName(QStringLiteral("Bo")),
                                                    GroupMember::fromName(QStringLiteral("Cy"))});
-    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &dialog) {
-        dialog.homeTeamBox()->setText(QStringLiteral("Eagles"));
-        dialog.guestTeamBox()->setText(QStringLiteral("Hawks"));
+    SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
+        dialog.setHomeTeamName(QStringLiteral("Eagles"));
+        dialog.setGuestTeamName(QStringLiteral("Hawks"));
+        dialog.showRostersBox()->setChecked(false);
         return int(QDialog::Accepted);
     });
     int questions = 0;
@@ -443,8 +446,8 @@ void TestMainWindowInsert::rostersForTheFieldsTeamsWithoutAsking()
 void TestMainWindowInsert::withARosterOnThePageOneGuestRosterForAChosenGroup()
 {
     groupList().addGroup(QStringLiteral("Eagles"), {GroupMember::fromName(QStringLiteral("Ann"))});
-    SportsField::setSettingsRunner([](SportsFieldSettingsDialog &dialog) {
-        dialog.homeTeamBox()->setText(QStringLiteral("Eagles"));
+    SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
+        dialog.setHomeTeamName(QStringLiteral("Eagles"));
         dialog.showRostersBox()->setChecked(true);
         return int(QDialog::Accepted);
     });

@@ -1,0 +1,420 @@
+#include "tests/canvas/PointerFixture.h"
+
+#include "document/Document.h"
+#include "document/Page.h"
+#include "instruments/GroupConfig.h"
+#include "instruments/GroupList.h"
+#include "mainwindow/CommandBarButton.h"
+#include "sports/ColorListPicker.h"
+#include "sports/SportBall.h"
+#include "sports/SportConfigDialog.h"
+#include "sports/SportConfig.h"
+#include "sports/SportPlayer.h"
+#include "sports/SportsField.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+/// A canvas page holding a field of `sport` at 800 x 1200 around (400, 600)
+/// with its players and ball.
+struct FieldScene
+{
+    explicit FieldScene(int sport = 8)
+    {
+        field = std::make_shared<SportsField>(sport, &f.canvas);
+        field->setCenter(QPointF(400, 600));
+        field->setSize(QSizeF(800, 1200));
+        f.page->addShape(field);
+        made = field->createPlayers(true);
+    }
+    PointerFixture f;
+    std::shared_ptr<SportsField> field;
+    QList<ShapePtr> made;
+};
+
+QPointF centreOf(const ShapePtr &shape)
+{
+    return shape->boundingRect().center();
+}
+
+QPixmap solid(QColor color)
+{
+    QPixmap pixmap(8, 8);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+} // namespace
+
+class TestSportsField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void cleanup() { groupList() = GroupList(); }
+
+    void teamsFollowTheSportsStartPositions()
+    {
+        FieldScene scene;
+        QCOMPARE(scene.made.size(), 23);
+        QCOMPARE(scene.f.page->shapes().size(), 24);
+        const auto players = scene.field->players();
+        QCOMPARE(players.size(), 22);
+        QVERIFY(std::dynamic_pointer_cast<SportBall>(scene.made.last()));
+        QCOMPARE(scene.field->ball(), scene.made.last());
+        QCOMPARE(scene.field->guestPlayers(), players.mid(0, 11));
+        QCOMPARE(scene.field->homePlayers(), players.mid(11, 11));
+        const auto config = SportConfig::forSport(8);
+        for (int i = 0; i < players.size(); ++i) {
+            const QPointF start = i < 11 ? config->guestPositions.at(i) : config->homePositions.at(i - 11);
+            QCOMPARE(centreOf(players.at(i)), QPointF(400 + start.x() * 400, 600 + start.y() * 600));
+            QCOMPARE(players.at(i)->boundingRect().size(), QSizeF(48, 48));
+            QCOMPARE(players.at(i)->isGuest(), i < 11);
+        }
+        // Keepers wear the keeper's shirt, the others the players'.
+        const GameSettings settings = scene.field->gameSettings();
+        QCOMPARE(players.at(0)->shirtColor(), settings.guestKeeperShirtColor);
+        QCOMPARE(players.at(1)->shirtColor(), settings.guestPlayerShirtColor);
+        QCOMPARE(players.at(11)->shirtColor(), settings.homeKeeperShirtColor);
+        QCOMPARE(players.at(12)->shirtColor(), settings.homePlayerShirtColor);
+        QCOMPARE(players.at(0)->number(), 1);
+        QCOMPARE(players.at(21)->number(), 11);
+        QCOMPARE(centreOf(scene.field->ball()), QPointF(400, 600));
+        QVERIFY(!scene.field->picture().isNull());
+        // One start frame holding everyone.
+        QCOMPARE(scene.field->animationFrames().size(), 1);
+        QCOMPARE(scene.field->animationFrames().first().positions.size(), 23);
+    }
+
+    void baseballTeamsDifferInSize()
+    {
+        FieldScene scene(1);
+        QCOMPARE(scene.field->guestPlayers().size(), 8);
+        QCOMPARE(scene.field->homePlayers().size(), 9);
+        QCOMPARE(scene.made.size(), 18);
+    }
+
+    void placementIgnoresRotation()
+    {
+        FieldScene scene(9);
+        scene.field->rotateBy(30, 400, 600);
+        auto player = std::make_shared<SportPlayer>(&scene.f.canvas);
+        scene.field->placePlayer(player, QPointF(0.5, -0.5));
+        QCOMPARE(centreOf(player), QPointF(600, 300));
+    }
+
+    void withoutCanvasNoPlayers()
+    {
+        SportsField field(8);
+        QVERIFY(field.createPlayers(true).isEmpty());
+        QVERIFY(!field.captureTeamGeometry());
+    }
+
+    void teamTiedToAClassGroup()
+    {
+        QVector<GroupMember> members;
+        for (const char *name : {"Ann", "Bea", "Cem"})
+            members << GroupMember::fromName(QString::fromLatin1(name));
+        for (int i = 0; i < members.size(); ++i) {
+            members[i].number = 20 + i;
+            members[i].id = QUuid::createUuid();
+        }
+        groupList().addGroup(QStringLiteral("Lions"), members);
+        for (const QString &name : {QStringLiteral("Lions"), QStringLiteral("lions")}) {
+            PointerFixture f;
+            GameSettings settings;
+            settings.homeTeamName = name;
+            auto field = std::make_shared<SportsField>(settings, &f.canvas);
+            f.page->addShape(field);
+            field->createPlayers(true);
+            const auto home = field->homePlayers();
+            QCOMPARE(home.size(), 11);
+            const bool tied = name == QStringLiteral("Lions");
+            for (int i = 0; i < 11; ++i) {
+                if (tied && i < 3) {
+                    QCOMPARE(home.at(i)->uuid(), members.at(i).id);
+                    QCOMPARE(home.at(i)->number(), 20 + i);
+                } else {
+                    QVERIFY(home.at(i)->uuid().isNull());
+                    QCOMPARE(home.at(i)->number(), i + 1);
+                }
+            }
+            QVERIFY(field->guestPlayers().first()->uuid().isNull());
+        }
+    }
+
+    void changeSportMakesNewTeams()
+    {
+        FieldScene scene;
+        QVERIFY(!scene.field->changeSport(8));
+        QVERIFY(scene.field->changeSport(9));
+        QCOMPARE(scene.field->sport(), 9);
+        QCOMPARE(scene.field->players().size(), 4);
+        QCOMPARE(scene.f.page->shapes().size(), 1 + 4 + 1);
+        QCOMPARE(scene.field->ball()->sport(), 9);
+        QCOMPARE(scene.field->picture().size(), SportConfig::fieldPixmap(9).size());
+    }
+
+    void gameSettingsDressThePlayers()
+    {
+        FieldScene scene(9);
+        GameSettings settings = scene.field->gameSettings();
+        settings.guestKeeperShirtColor = Qt::yellow;
+        settings.homePlayerShirtImage = solid(Qt::red);
+        scene.field->applyGameSettings(settings);
+        QCOMPARE(scene.field->players().at(0)->shirtColor(), QColor(Qt::yellow));
+        QVERIFY(scene.field->players().at(3)->shirtImage().cacheKey() == settings.homePlayerShirtImage.cacheKey());
+        QCOMPARE(scene.field->players().size(), 4); // the same sport: the same players
+    }
+
+    void saveAndReadBack()
+    {
+        FieldScene scene(9);
+        GameSettings settings = scene.field->gameSettings();
+        settings.homeTeamName = QStringLiteral("Lions");
+        settings.guestTeamName = QStringLiteral("Bears");
+        settings.homeKeeperShirtColor = Qt::white;
+        settings.guestPlayerShirtColor = QColor(10, 20, 30, 40);
+        settings.guestKeeperShirtImage = solid(Qt::green);
+        settings.homePlayerShirtImage = QPixmap();
+        scene.field->applyGameSettings(settings);
+        // A key frame at time 2 for the first player.
+        const auto player = scene.field->players().at(0);
+        scene.field->setAnimationTime(2);
+        player->moveCenterTo(QPointF(100, 100));
+        scene.field->recordKeyPosition(player);
+
+        QJsonObject json;
+        scene.field->save(json);
+        QCOMPARE(json.value(QStringLiteral("homeKeeperShirtColor")).toInt(), -1);
+        QVERIFY(!json.contains(QStringLiteral("image")));
+
+        Document document;
+        auto page = std::make_shared<Page>(&document);
+        for (const ShapePtr &shape : scene.f.page->shapes())
+            page->addShape(shape);
+        document.replacePages({page}, 0);
+        const QString path = m_dir.filePath(QStringLiteral("field.klp"));
+        QString error;
+        QVERIFY2(document.save(path, QPixmap(), &error), qPrintable(error));
+
+        Document reopened;
+        QVERIFY2(reopened.load(path, &error), qPrintable(error));
+        const QList<ShapePtr> shapes = reopened.pageAt(0)->shapes();
+        QCOMPARE(shapes.size(), 6);
+        auto back = std::dynamic_pointer_cast<SportsField>(shapes.at(0));
+        QVERIFY(back);
+        QCOMPARE(back->sport(), 9);
+        QCOMPARE(back->homeTeamName(), QStringLiteral("Lions"));
+        QCOMPARE(back->guestTeamName(), QStringLiteral("Bears"));
+        QCOMPARE(back->gameSettings().homeKeeperShirtColor, QColor(Qt::white));
+        QCOMPARE(back->gameSettings().guestPlayerShirtColor, QColor(10, 20, 30, 40));
+        QCOMPARE(back->gameSettings().guestKeeperShirtImage.size(), QSize(8, 8));
+        QVERIFY(back->gameSettings().homePlayerShirtImage.isNull());
+        QCOMPARE(back->picture().size(), SportConfig::fieldPixmap(9).size());
+        QCOMPARE(back->players().size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(back->players().at(i), shapes.at(1 + i));
+        QCOMPARE(back->ball(), shapes.at(5));
+        QVERIFY(back->players().at(0)->isGuest());
+        QVERIFY(!back->players().at(2)->isGuest());
+        QCOMPARE(back->players().at(0)->shirtImage().size(), QSize(8, 8));
+        QCOMPARE(back->animationFrames().keys(), (QList<double>{0, 2}));
+        QCOMPARE(back->animationFrames().value(2).positions.value(back->players().at(0)), QPointF(100, 100));
+        QCOMPARE(back->animationFrames().value(0).positions.size(), 5);
+
+        // The copy of a page refers to the copied team and keeps the frames
+        // (lessons are written from such copies).
+        PagePtr copy = reopened.pageAt(0)->clone();
+        auto copied = std::dynamic_pointer_cast<SportsField>(copy->shapes().at(0));
+        QVERIFY(copied);
+        QCOMPARE(copied->players().size(), 4);
+        QCOMPARE(copied->players().at(1), copy->shapes().at(2));
+        QCOMPARE(copied->ball(), copy->shapes().at(5));
+        QCOMPARE(copied->animationFrames().keys(), (QList<double>{0, 2}));
+        QCOMPARE(copied->animationFrames().value(2).positions.keys(), (QList<ShapePtr>{copy->shapes().at(1)}));
+    }
+
+    void referencesThatNameNoBallOrPlayer()
+    {
+        PointerFixture f;
+        auto player = std::make_shared<SportPlayer>(&f.canvas);
+        auto field = std::make_shared<SportsField>(8, &f.canvas);
+        f.page->addShape(field);
+        f.page->addShape(player);
+        QJsonObject json;
+        json.insert(QStringLiteral("sport"), 8);
+        json.insert(QStringLiteral("shapeRefs"), QJsonArray{1, 0, 1, 7, -1});
+        field->load(json);
+        field->resolveReferences(field, f.page.get());
+        QVERIFY(!field->ball());
+        QCOMPARE(field->players().size(), 1); // only the second reference to the player
+        QCOMPARE(field->gameSettings().homeKeeperShirtColor, QColor::fromRgba(0));
+        QVERIFY(field->homeTeamName().isEmpty());
+    }
+
+    void missingSportLoadsAsZero()
+    {
+        SportsField field(8);
+        field.load(QJsonObject());
+        QCOMPARE(field.sport(), 0);
+        QCOMPARE(field.config(), SportConfig::forSport(0));
+        SportBall ball(8);
+        ball.load(QJsonObject());
+        QCOMPARE(ball.sport(), 0);
+        QCOMPARE(ball.picture().size(), SportConfig::ballPixmap(0).size());
+    }
+
+    void keyFramesInterpolate()
+    {
+        FieldScene scene(9);
+        const auto player = scene.field->players().at(0);
+        const ShapePtr ball = scene.field->ball();
+        const QPointF ballStart = centreOf(ball);
+        player->moveCenterTo(QPointF(100, 100));
+        scene.field->resetAnimationFrames();
+        scene.field->setAnimationTime(3.6); // recorded at 4
+        player->moveCenterTo(QPointF(300, 500));
+        scene.field->recordKeyPosition(player);
+        QCOMPARE(scene.field->animationFrames().keys(), (QList<double>{0, 4}));
+        scene.field->showAnimationAt(1);
+        QCOMPARE(centreOf(player), QPointF(150, 200));
+        QCOMPARE(centreOf(ball), ballStart);
+        scene.field->showAnimationAt(6);
+        QCOMPARE(centreOf(player), QPointF(300, 500));
+        scene.field->showAnimationAt(0);
+        QCOMPARE(centreOf(player), QPointF(100, 100));
+        // A finished drag records the key frame by itself.
+        scene.field->setAnimationTime(2.5);
+        player->moveCenterTo(QPointF(200, 200));
+        player->moved();
+        QCOMPARE(scene.field->animationFrames().value(3).positions.value(player), QPointF(200, 200));
+    }
+
+    void stripButtons()
+    {
+        FieldScene scene(9);
+        QCOMPARE(scene.field->controlButtonCount(), 9); // eight, then full screen
+        const QList<CommandBarButton *> buttons = scene.field->contextButtons();
+        QStringList names;
+        for (CommandBarButton *button : buttons)
+            names << button->name();
+        QCOMPARE(names.mid(0, 8), (QStringList{"sport_settings", "camera_still", "sport_reset", "sport_annotate_solid",
+                                                "sport_annotate_dashed", "sport_annotate_erase", "format_color",
+                                                "sport_animation"}));
+        qDeleteAll(buttons);
+
+        // A tap on the reset button puts a moved player back.
+        const auto player = scene.field->players().at(0);
+        const QPointF start = centreOf(player);
+        player->moveCenterTo(QPointF(5, 5));
+        const QRectF first = scene.field->controlButtonRect();
+        const double step = first.width() + 3; // the buttons stand 3 pixels apart
+        QVERIFY(scene.field->tap(first.center() + QPointF(2 * step, 0), scene.field));
+        QCOMPARE(centreOf(player), start);
+        QVERIFY(!scene.field->tap(QPointF(400, 600), scene.field));
+
+        // The settings button opens the dialog.
+        int asked = 0;
+        SportsField::setSettingsRunner([&](SportConfigDialog &) {
+            ++asked;
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(scene.field->tap(first.center(), scene.field));
+        QCOMPARE(asked, 1);
+        SportsField::setSettingsRunner({});
+    }
+
+    void annotationLines()
+    {
+        FieldScene scene(9);
+        Canvas &canvas = scene.f.canvas;
+        canvas.setDashStyle(2);
+        scene.field->toggleSolidAnnotation();
+        QCOMPARE(canvas.focusedContainer(), ShapePtr(scene.field));
+        QCOMPARE(canvas.dashStyle(), 1);
+        scene.field->toggleDashedAnnotation(); // switches the line, stays in
+        QCOMPARE(canvas.focusedContainer(), ShapePtr(scene.field));
+        QCOMPARE(canvas.dashStyle(), 3);
+        scene.field->toggleDashedAnnotation(); // the current line leaves
+        QVERIFY(canvas.focusedContainer() != ShapePtr(scene.field));
+        QCOMPARE(canvas.dashStyle(), 2);
+    }
+
+    void colourPopupSetsTheLineColour()
+    {
+        FieldScene scene(9);
+        scene.field->toggleColorPopup();
+        auto *picker = qobject_cast<ColorListPicker *>(scene.field->colorPopup());
+        QVERIFY(picker);
+        QVERIFY(!picker->isHidden());
+        emit picker->colorChanged(QColor(Qt::red));
+        QCOMPARE(scene.f.canvas.lineColor(), QColor(Qt::red));
+        QVERIFY(picker->isHidden());
+        scene.field->toggleColorPopup();
+        QVERIFY(!picker->isHidden());
+    }
+
+    void playerShowsNumberAndMemberName()
+    {
+        GroupMember ann = GroupMember::fromName(QStringLiteral("Annabel"));
+        ann.id = QUuid::createUuid();
+        groupList().addGroup(QStringLiteral("Lions"), {ann});
+        PointerFixture f;
+        auto player = std::make_shared<SportPlayer>(&f.canvas);
+        player->setBoundingRect(QRectF(0, 0, 48, 48));
+        player->setShirtColor(QColor(0, 0, 128));
+        player->setMember(QUuid(), 7);
+        const auto inkIn = [&](const QRect &area, QRgb ink) {
+            QImage image(100, 100, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            player->paintAdorner(&painter);
+            painter.end();
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += (image.pixel(x, y) | 0xff000000) == ink && qAlpha(image.pixel(x, y)) > 200;
+            return count;
+        };
+        QVERIFY(inkIn(QRect(0, 0, 48, 48), qRgb(255, 255, 255)) > 0); // a white number on a dark shirt
+        QCOMPARE(inkIn(QRect(0, 50, 48, 30), qRgb(0, 0, 0)), 0);     // nobody's name
+        player->setShirtColor(QColor(250, 250, 250));
+        player->setMember(ann.id, 7);
+        QVERIFY(inkIn(QRect(0, 0, 48, 48), qRgb(0, 0, 0)) > 0); // dark on a light shirt
+        QVERIFY(inkIn(QRect(0, 50, 48, 30), qRgb(0, 0, 0)) > 0); // the name below
+
+        // A hold opens the member's panel over the canvas.
+        std::unique_ptr<QWidget> view(player->holdWidget());
+        QVERIFY(view);
+        QCOMPARE(view->parentWidget(), &f.canvas);
+        QVERIFY(view->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("numberLbl"))->text(), QStringLiteral("7"));
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("nameLbl"))->text(), QStringLiteral("Annabel"));
+        player->setMember(QUuid(), 3);
+        std::unique_ptr<QWidget> nobody(player->holdWidget());
+        QCOMPARE(nobody->findChild<QLabel *>(QStringLiteral("nameLbl"))->text(), QStringLiteral("Name"));
+        QVERIFY(nobody->findChild<QLabel *>(QStringLiteral("photoLbl"))->pixmap());
+    }
+
+    void eraserAndFlipLeaveTheFieldAlone()
+    {
+        FieldScene scene(9);
+        QVERIFY(!scene.field->erase({QPointF(0, 0), QPointF(800, 1200)}, 50).has_value());
+        QVERIFY(!scene.field->canFlip());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestSportsField)
+#include "TestSportsField.moc"
