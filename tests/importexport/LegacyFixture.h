@@ -19,6 +19,8 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include "tests/ZipFixture.h"
+
 namespace legacy {
 
 inline QStringList schema()
@@ -63,22 +65,6 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-/// A zip file at `path` holding `entries` (name -> bytes).
-inline bool writeZip(const QString &path, const QMap<QString, QByteArray> &entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
-            return false;
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
 }
 
 /// A PNG of `size` filled with `colour`.

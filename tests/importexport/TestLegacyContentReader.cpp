@@ -98,7 +98,7 @@ private slots:
         outside.write("secret");
         outside.close();
         const QString zipPath = dir.filePath(QStringLiteral("lesson.klx"));
-        QVERIFY(legacy::writeZip(zipPath, {{QStringLiteral("lesson.s3db"), QByteArray("db")},
+        QVERIFY(writeZip(zipPath, {{QStringLiteral("lesson.s3db"), QByteArray("db")},
                                            {QStringLiteral("files/a.png"), QByteArray("package a")},
                                            {QStringLiteral("outside.png"), QByteArray("secret")}}));
         QuaZip package(zipPath);
@@ -136,7 +136,7 @@ private slots:
         QFETCH(bool, read);
         QTemporaryDir dir;
         const QString zipPath = dir.filePath(QStringLiteral("lesson.klx"));
-        QVERIFY(legacy::writeZip(zipPath, {{QStringLiteral("files/entry.bin"), bytes}}));
+        QVERIFY(writeZip(zipPath, {{QStringLiteral("files/entry.bin"), bytes}}));
         QuaZip package(zipPath);
         QVERIFY(package.open(QuaZip::mdUnzip));
         QVERIFY(package.setCurrentFile(QStringLiteral("files/entry.bin")));

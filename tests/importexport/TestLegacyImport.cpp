@@ -68,7 +68,7 @@ QString writePackage(const QString &path, const QStringList &statements, const Q
             return error;
         database = legacy::readAll(databasePath);
     }
-    const bool ok = legacy::writeZip(path, {{QStringLiteral("lesson.s3db"), database},
+    const bool ok = writeZip(path, {{QStringLiteral("lesson.s3db"), database},
                                             // A second database name is not read when the first is there.
                                             {QStringLiteral("lessons.main.s3db"), QByteArray("not read")},
                                             {QStringLiteral("files/pic.png"), legacy::png(QSize(40, 20), Qt::green)},

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "importexport/LessonImporter.h"
 #include "shapes/ink/Text.h"
+#include "tests/ZipFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,26 +12,6 @@
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
-
-namespace {
-
-/// A zip file at `path` holding `entries` (name -> bytes).
-bool writeZip(const QString &path, const QMap<QString, QByteArray> &entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
-            return false;
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
-
-} // namespace
 
 class TestLessonImporter : public QObject
 {

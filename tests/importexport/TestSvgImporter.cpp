@@ -13,6 +13,7 @@
 #include "shapes/media/Image.h"
 #include "shapes/media/Video.h"
 #include "shapes/media/YouTubeDownloader.h"
+#include "tests/ZipFixture.h"
 
 #include <QBuffer>
 #include <QDomDocument>
@@ -29,21 +30,6 @@
 namespace {
 
 using Entries = QMap<QString, QByteArray>;
-
-bool writeZip(const QString &path, const Entries &entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
-            return false;
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
 
 QByteArray pngBytes(int w, int h)
 {
