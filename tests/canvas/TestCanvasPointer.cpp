@@ -195,6 +195,22 @@ void TestCanvasPointer::liftingOneFingerKeepsTheOtherFingersInk()
     QVERIFY(f.canvas.toolsByContact().isEmpty());
 }
 
+namespace {
+
+// Collects the region of every paint event of the widget it filters.
+struct PaintSpy : QObject {
+    QRegion *region;
+    explicit PaintSpy(QRegion *r) : region(r) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            *region += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+} // namespace
+
 void TestCanvasPointer::releaseClearsOnlyTheStrokesBand()
 {
     // given a long diagonal stroke (no QML layer)
@@ -204,16 +220,7 @@ void TestCanvasPointer::releaseClearsOnlyTheStrokesBand()
     QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
     QWidget *canvas = &f.canvas;
     QRegion repainted;
-    struct PaintSpy : QObject {
-        QRegion *region;
-        explicit PaintSpy(QRegion *r) : region(r) {}
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                *region += static_cast<QPaintEvent *>(e)->region();
-            return false;
-        }
-    } spy(&repainted);
+    PaintSpy spy(&repainted);
     f.press(1, QPointF(50, 50));
     for (int i = 1; i <= 200; ++i) {
         f.clock.advance(8);
@@ -254,16 +261,7 @@ void TestCanvasPointer::releasedStrokeShowsWhatAWholeRepaintShows()
     f.clock.advance(20000);
     QWidget *canvas = &f.canvas;
     QRegion repainted;
-    struct PaintSpy : QObject {
-        QRegion *region;
-        explicit PaintSpy(QRegion *r) : region(r) {}
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                *region += static_cast<QPaintEvent *>(e)->region();
-            return false;
-        }
-    } spy(&repainted);
+    PaintSpy spy(&repainted);
     f.press(2, QPointF(350, 100));
     for (int i = 1; i <= 300; ++i) {
         f.clock.advance(8);

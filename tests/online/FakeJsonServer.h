@@ -25,6 +25,8 @@ public:
         QByteArray status = "200 OK";
         QByteArray body;
         QByteArray contentType = "application/json";
+        /// Further header lines, each ending in "\r\n".
+        QByteArray headers;
     };
     std::function<Answer(const QByteArray &target)> handler;
     QList<QByteArray> requests;
@@ -67,9 +69,11 @@ private:
             buffer.remove(0, end + 4);
             requests << head;
             const Answer answer = handler ? handler(head.split(' ').value(1)) : Answer{"404 Not Found", {}, "text/plain"};
-            socket->write("HTTP/1.1 " + answer.status + "\r\nContent-Type: " + answer.contentType
-                          + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n"
-                          + answer.body);
+            const QByteArray type = answer.contentType.isEmpty() ? QByteArray()
+                                                                  : "Content-Type: " + answer.contentType + "\r\n";
+            socket->write("HTTP/1.1 " + answer.status + "\r\n" + type
+                          + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n" + answer.headers
+                          + "\r\n" + answer.body);
             socket->flush();
         }
     }

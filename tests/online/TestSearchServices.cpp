@@ -20,14 +20,13 @@
 #include "online/WikipediaSearchService.h"
 #include "online/YouTubeSearchService.h"
 #include "ui/IconSet.h"
+#include "tests/online/FakeJsonServer.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
 
@@ -38,36 +37,23 @@ namespace {
 
 /// Answers GETs by path (the query ignored) from a table of canned answers
 /// and records every request head. A path without an answer gets a 404.
-class FakeServices : public QObject
+class FakeServices
 {
 public:
-    struct Answer
-    {
-        QByteArray status = "200 OK";
-        QByteArray body;
-        QByteArray headers;
-    };
-
     FakeServices()
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    m_buffers.remove(socket);
-                    socket->deleteLater();
-                });
-            }
-        });
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        m_server.handler = [this](const QByteArray &target) {
+            return m_answers.value(target.split('?').value(0), FakeJsonServer::Answer{"404 Not Found", {}, {}, {}});
+        };
+        QVERIFY(m_server.isListening());
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const { return m_server.base(); }
     QString at(const char *path) const { return base() + QLatin1String(path); }
     void answer(const QByteArray &path, const QByteArray &body, const QByteArray &status = "200 OK",
                 const QByteArray &headers = {})
     {
-        m_answers.insert(path, Answer{status, body, headers});
+        m_answers.insert(path, FakeJsonServer::Answer{status, body, {}, headers});
     }
     void answerJson(const QByteArray &path, const QJsonValue &json)
     {
@@ -75,39 +61,17 @@ public:
                "200 OK", "Content-Type: application/json\r\n");
     }
     /// The request targets (path and query) in arrival order.
-    QList<QByteArray> targets() const { return m_targets; }
-    QList<QByteArray> heads() const { return m_heads; }
+    QList<QByteArray> targets() const { return m_server.targets(); }
+    QList<QByteArray> heads() const { return m_server.requests; }
     void reset()
     {
         m_answers.clear();
-        m_targets.clear();
-        m_heads.clear();
+        m_server.requests.clear();
     }
 
 private:
-    void onRead(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        int end;
-        while ((end = buffer.indexOf("\r\n\r\n")) >= 0) {
-            const QByteArray head = buffer.left(end + 4);
-            buffer.remove(0, end + 4);
-            const QByteArray target = head.split(' ').value(1);
-            m_targets.append(target);
-            m_heads.append(head);
-            const Answer found = m_answers.value(target.split('?').value(0), Answer{"404 Not Found", "", ""});
-            socket->write("HTTP/1.1 " + found.status + "\r\nContent-Length: " + QByteArray::number(found.body.size())
-                          + "\r\n" + found.headers + "\r\n" + found.body);
-            socket->flush();
-        }
-    }
-
-    QHash<QByteArray, Answer> m_answers;
-    QList<QByteArray> m_targets;
-    QList<QByteArray> m_heads;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    QTcpServer m_server;
+    QHash<QByteArray, FakeJsonServer::Answer> m_answers;
+    FakeJsonServer m_server;
 };
 
 QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> members)
