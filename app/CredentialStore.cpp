@@ -121,6 +121,7 @@ void CredentialStore::setBackend(std::unique_ptr<CredentialBackend> backend)
     m_session.clear();
     m_failedReads.clear();
     m_sessionOnly = false;
+    m_backendAnswered = false;
     m_refusalLogged = false;
     m_readFailureLogged = false;
 }
@@ -133,7 +134,9 @@ QString CredentialStore::read(const QString &name)
     if (m_sessionOnly || !m_backend || m_failedReads.contains(name))
         return {};
     QString secret;
-    switch (m_backend->read(name, &secret)) {
+    const Result result = m_backend->read(name, &secret);
+    m_backendAnswered = m_backendAnswered || result != Result::Unavailable;
+    switch (result) {
     case Result::Ok:
         return secret;
     case Result::Unavailable:
@@ -156,7 +159,9 @@ bool CredentialStore::write(const QString &name, const QString &secret)
         m_session.insert(name, secret);
         return false;
     }
-    switch (m_backend->write(name, secret)) {
+    const Result result = m_backend->write(name, secret);
+    m_backendAnswered = m_backendAnswered || result != Result::Unavailable;
+    switch (result) {
     case Result::Ok:
         m_session.remove(name);
         return true;
@@ -178,7 +183,9 @@ bool CredentialStore::remove(const QString &name)
     m_session.remove(name);
     if (m_sessionOnly || !m_backend || m_failedReads.contains(name))
         return false;
-    switch (m_backend->remove(name)) {
+    const Result result = m_backend->remove(name);
+    m_backendAnswered = m_backendAnswered || result != Result::Unavailable;
+    switch (result) {
     case Result::Ok:
     case Result::NotFound:
         return true;
@@ -189,6 +196,19 @@ bool CredentialStore::remove(const QString &name)
         return false;
     }
     return false;
+}
+
+bool CredentialStore::probeSessionOnly()
+{
+    if (!m_sessionOnly && !m_backendAnswered && m_backend) {
+        QString ignored;
+        const Result result = m_backend->read(QStringLiteral("availability-check"), &ignored);
+        if (result == Result::Unavailable)
+            noteUnavailable();
+        else
+            m_backendAnswered = true;
+    }
+    return m_sessionOnly || !m_backend;
 }
 
 void CredentialStore::noteUnavailable()

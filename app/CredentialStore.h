@@ -105,6 +105,10 @@ public:
 
     /// True once the backend has proved unavailable; secrets then live for the run only.
     bool sessionOnly() const { return m_sessionOnly; }
+    /// Whether this computer has no key store, so secrets last only until the
+    /// program ends: sessionOnly(), after asking the backend once (a read of
+    /// an entry that is never written) when no request has reached it yet.
+    bool probeSessionOnly();
 
 private:
     void noteUnavailable();
@@ -115,6 +119,7 @@ private:
     QHash<QString, QString> m_session;
     QSet<QString> m_failedReads;
     bool m_sessionOnly = false;
+    bool m_backendAnswered = false;
     bool m_refusalLogged = false;
     bool m_readFailureLogged = false;
 };

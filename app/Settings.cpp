@@ -4,6 +4,7 @@
 #include "app/ConfigFile.h"
 #include "app/CredentialStore.h"
 #include "app/DataPaths.h"
+#include "app/PinVerifier.h"
 #include "app/StringCipher.h"
 #include "app/CloudAccount.h"
 
@@ -34,6 +35,18 @@ const QString kDefaultPrivacyPolicyUrl = QStringLiteral("https://www.kelpalumo.i
 // The home pages of the two default bookmarks (added to an empty list).
 const QString kDefaultGoogleBookmarkUrl = QStringLiteral("http://www.google.com");
 const QString kDefaultBingBookmarkUrl = QStringLiteral("http://www.bing.com");
+
+// The lock screen PIN: its verifier (what app.config keeps), its text only
+// where it is known.
+struct LockPin
+{
+    LockPinState state = LockPinState::NotSet;
+    PinVerifier verifier; // valid when Set or NotTypable
+    QString text;         // set in this run, or read from the key store and matching
+    bool textRead = false;    // the key store was asked for the text in this run
+    bool textChanged = false; // set in this run: the key store gets it at the next save
+    QJsonValue damaged{QJsonValue::Undefined}; // a record that could not be read, written back as it was
+};
 
 struct Values
 {
@@ -67,7 +80,7 @@ struct Values
     bool emailWhenUnassigned = true;
     double lineWidth = 10.0;
     QColor lineColor{Qt::black};
-    QString lockScreenPassword;
+    LockPin lockPin;
     int searchFilter = 2;
     SearchProviders searchProviders;
     QStringList favoriteFolders;
@@ -298,6 +311,12 @@ QJsonObject configObject()
     root.insert(QStringLiteral("emailWhenUnassigned"), v.emailWhenUnassigned);
     root.insert(QStringLiteral("cloudAccounts"), accounts);
     root.insert(QStringLiteral("searchFilter"), filterName(v.searchFilter));
+    if (v.lockPin.verifier.isValid())
+        root.insert(QStringLiteral("lockScreenPin"), v.lockPin.verifier.toJson());
+    else if (v.lockPin.state == LockPinState::NotSet)
+        root.insert(QStringLiteral("lockScreenPin"), QJsonObject());
+    else if (!v.lockPin.damaged.isUndefined())
+        root.insert(QStringLiteral("lockScreenPin"), v.lockPin.damaged);
     for (auto it = s_legacyPasswords.cbegin(); it != s_legacyPasswords.cend(); ++it)
         root.insert(it.key(), it.value().text);
     return root;
@@ -318,8 +337,79 @@ void storePassword(const QString &key, const QString &name, const QString &value
 void storePasswords()
 {
     storePassword(QStringLiteral("emailPassword"), SecretNames::emailPassword(), emailPassword());
-    storePassword(QStringLiteral("lockScreenPassword"), SecretNames::lockScreenPassword(),
-                  s_values.lockScreenPassword);
+    // Only a PIN set in this run: an entry whose text was never read stays as it is.
+    LockPin &pin = s_values.lockPin;
+    if (pin.textChanged) {
+        CredentialStore::instance().write(SecretNames::lockScreenPassword(), pin.text);
+        pin.textChanged = false;
+    }
+}
+
+void setLockPin(LockPin *pin, const QString &text)
+{
+    *pin = LockPin();
+    if (!text.isEmpty()) {
+        pin->verifier = PinVerifier::make(text);
+        pin->state = pin->verifier.fourDigits() ? LockPinState::Set : LockPinState::NotTypable;
+    }
+    pin->text = text;
+    pin->textRead = true;
+}
+
+// The lock screen PIN of a file: its verifier, the record that none is set,
+// or (files of older versions) nothing, which leaves it to the key store's
+// entry, read with the other secrets. An enciphered PIN of an older version
+// becomes the verifier at once and leaves the file; one that cannot be
+// deciphered stays in it until a new PIN is set.
+void loadLockPin(const QJsonObject &o, bool *legacySecrets)
+{
+    LockPin &pin = s_values.lockPin;
+    pin = LockPin();
+    const QJsonValue record = o.value(QLatin1String("lockScreenPin"));
+    if (record.isObject() && record.toObject().isEmpty()) {
+        pin.state = LockPinState::NotSet;
+    } else if (!record.isUndefined()) {
+        pin.verifier = PinVerifier::fromJson(record.toObject());
+        if (pin.verifier.isValid()) {
+            pin.state = pin.verifier.fourDigits() ? LockPinState::Set : LockPinState::NotTypable;
+        } else {
+            pin.state = LockPinState::Unknown;
+            pin.damaged = record;
+            qWarning("settings: the lock screen PIN record of app.config cannot be read; the board cannot be "
+                     "locked until a new PIN is set");
+        }
+    }
+    if (o.contains(QLatin1String("lockScreenPassword"))) {
+        *legacySecrets = true;
+        const QString text = o.value(QLatin1String("lockScreenPassword")).toString();
+        const QString plain = text.isEmpty() ? QString() : decryptSetting(text);
+        if (!plain.isEmpty() && record.isUndefined()) {
+            setLockPin(&pin, plain);
+            pin.textChanged = true;
+        } else if (plain.isEmpty() && !text.isEmpty()) {
+            s_legacyPasswords.insert(QStringLiteral("lockScreenPassword"), LegacyPassword{text, {}, {}});
+        }
+    }
+    s_pending.lockScreenPassword = record.isUndefined() && !pin.verifier.isValid();
+    if (s_pending.lockScreenPassword)
+        pin.state = LockPinState::Unknown;
+}
+
+// The first read of a PIN that only the key store holds (files of older
+// versions): it becomes the verifier. An entry that cannot be read leaves the
+// state unknown for this run, so the board never opens with any digits.
+void migrateLockPin(const QString &text, bool readFailed)
+{
+    LockPin &pin = s_values.lockPin;
+    if (!text.isEmpty()) {
+        setLockPin(&pin, text);
+    } else if (readFailed) {
+        pin.state = LockPinState::Unknown;
+        qWarning("settings: the lock screen PIN cannot be read from the key store; the board cannot be locked "
+                 "in this run");
+    } else {
+        pin.state = LockPinState::NotSet;
+    }
 }
 
 // Account tokens are filed by the account's place in the list, so they are
@@ -429,9 +519,9 @@ void loadSecrets()
         }
     }
     if (pending.lockScreenPassword) {
-        const QString password = store.read(SecretNames::lockScreenPassword());
+        const QString pin = store.read(SecretNames::lockScreenPassword());
         if (s_pending.lockScreenPassword)
-            s_values.lockScreenPassword = password;
+            migrateLockPin(pin, store.readFailed(SecretNames::lockScreenPassword()));
     }
     for (const PendingToken &entry : pending.tokens) {
         const std::shared_ptr<CloudAccount> account = entry.account.lock();
@@ -464,7 +554,8 @@ void loadSettings()
     const QString path = configPath();
     if (!QFileInfo::exists(path)) {
         setEmailPassword(QString());
-        v.lockScreenPassword.clear();
+        v.lockPin = LockPin();
+        v.lockPin.state = LockPinState::Unknown;
         s_pending.emailPassword = true;
         s_pending.lockScreenPassword = true;
         s_secretsPending = true;
@@ -558,8 +649,7 @@ void loadSettings()
     bool emailPasswordPending = false;
     setEmailPassword(loadPassword("emailPassword", SecretNames::emailPassword(), &emailPasswordPending));
     s_pending.emailPassword = emailPasswordPending;
-    v.lockScreenPassword = loadPassword("lockScreenPassword", SecretNames::lockScreenPassword(),
-                                        &s_pending.lockScreenPassword);
+    loadLockPin(o, &legacySecrets);
 
     for (const QJsonValue &folder : value("favoriteFolders").toArray())
         v.favoriteFolders.append(folder.toString());
@@ -754,15 +844,37 @@ double defaultLineWidth() { return s_values.lineWidth; }
 void setDefaultLineWidth(double width) { s_values.lineWidth = width; }
 QColor defaultLineColor() { return s_values.lineColor; }
 void setDefaultLineColor(const QColor &color) { s_values.lineColor = color; }
+LockPinState lockScreenPinState()
+{
+    loadSecretsIfPending();
+    return s_values.lockPin.state;
+}
+bool checkLockScreenPin(const QString &pin)
+{
+    loadSecretsIfPending();
+    return s_values.lockPin.verifier.matches(pin);
+}
 QString lockScreenPassword()
 {
     loadSecretsIfPending();
-    return s_values.lockScreenPassword;
+    LockPin &pin = s_values.lockPin;
+    if (pin.text.isEmpty() && pin.verifier.isValid() && !pin.textRead && mayReadSecretsHere()) {
+        pin.textRead = true;
+        CredentialStore &store = CredentialStore::instance();
+        const QString text = store.read(SecretNames::lockScreenPassword());
+        if (pin.verifier.matches(text))
+            pin.text = text;
+        else if (!text.isEmpty())
+            store.remove(SecretNames::lockScreenPassword()); // the text of an older PIN
+    }
+    return pin.text;
 }
 void setLockScreenPassword(const QString &password)
 {
     s_pending.lockScreenPassword = false;
-    s_values.lockScreenPassword = password;
+    setLockPin(&s_values.lockPin, password);
+    s_values.lockPin.textChanged = true;
+    s_legacyPasswords.remove(QStringLiteral("lockScreenPassword"));
 }
 int searchFilter() { return s_values.searchFilter; }
 void setSearchFilter(int level) { s_values.searchFilter = level; }

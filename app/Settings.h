@@ -9,11 +9,13 @@
 /// their users.
 ///
 /// Secrets (the SMTP password, the lock-screen code and the cloud tokens) are
-/// never written to app.config: they go to the CredentialStore. Older files
-/// that still hold them are read, the secrets handed to the store and the file
-/// rewritten at once; each old value leaves the file only once the store keeps
-/// it lastingly. Without a lasting store (no secret service, a refusing one),
-/// or for a password that cannot be deciphered (no legacy cipher key), the old
+/// never written to app.config: they go to the CredentialStore (of the
+/// lock-screen code app.config keeps only a verifier, see LockPinState).
+/// Older files that still hold them are read, the secrets handed to the store
+/// and the file rewritten at once; each old value leaves the file only once
+/// the store keeps it lastingly (an old lock-screen code: once its verifier
+/// is made). Without a lasting store (no secret service, a refusing one), or
+/// for a password that cannot be deciphered (no legacy cipher key), the old
 /// value stays in the file as it was, and this is logged once.
 ///
 /// The secrets that live in the store are not read by loadSettings(): asking
@@ -150,8 +152,25 @@ double defaultLineWidth();
 void setDefaultLineWidth(double width);
 QColor defaultLineColor();
 void setDefaultLineColor(const QColor &color);
-/// The code that unlocks the lock screen (secret: kept in the credential store).
+/// The lock screen PIN. app.config keeps a salted verifier of it (key
+/// "lockScreenPin", an empty object when the user set none), so it lasts and
+/// can be checked with or without a key store; its text goes to the key store
+/// only, for the settings dialog. A file of an older version, which records
+/// neither, gets the verifier of the PIN its key store (or its enciphered
+/// "lockScreenPassword") holds on the first read of the secrets.
+enum class LockPinState {
+    NotSet,     ///< the user never set a PIN (or removed it)
+    Set,        ///< a PIN of four digits is set
+    NotTypable, ///< the PIN set is not four digits (older versions took any text)
+    Unknown,    ///< no record, and the key store could not be read; or a damaged record
+};
+LockPinState lockScreenPinState();
+/// True when `pin` is the PIN set (compared with the verifier: needs no key store).
+bool checkLockScreenPin(const QString &pin);
+/// The PIN's text when it is known: set in this run or kept by the key store
+/// (and matching the verifier); else empty, also while a PIN is set.
 QString lockScreenPassword();
+/// Sets the PIN (an empty text: no PIN).
 void setLockScreenPassword(const QString &password);
 /// 0 off, 1 moderate, 2 active.
 int searchFilter();

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/CloudAccount.h"
+#include "app/CredentialStore.h"
 #include "app/Edition.h"
 #include "app/GlobalConstants.h"
 #include "app/SearchProviders.h"
@@ -108,6 +109,8 @@ ConfigDialog::ConfigDialog(QWidget *)
     fillSearchTab();
     fillEmailTab();
     fillAboutTab();
+    // Asked once the pages are filled: by then the secrets have been read.
+    showSecretNotices(CredentialStore::instance().probeSessionOnly());
 
     keyboard = new VirtualKeyboard(this);
 }
@@ -171,9 +174,20 @@ void ConfigDialog::fillSettingsTab()
     ui->suppressClickSynthBox->setChecked(::suppressClickSynthesis());
     ui->saveLocationBox->setText(QDir::toNativeSeparators(::saveLocation()));
     ui->exportLocationBox->setText(QDir::toNativeSeparators(::exportLocation()));
-    const QString pin = ::lockScreenPassword();
-    ui->passwordBox->setText(pin);
-    ui->confirmPasswordBox->setText(pin);
+    // The PIN's text is known only where the key store keeps it; a PIN set
+    // without it leaves the boxes empty (which keeps it) and says it is set.
+    m_filledPin = ::lockScreenPassword();
+    ui->passwordBox->setText(m_filledPin);
+    ui->confirmPasswordBox->setText(m_filledPin);
+    const LockPinState state = lockScreenPinState();
+    if (m_filledPin.isEmpty() && state != LockPinState::NotSet && state != LockPinState::Unknown)
+        ui->passwordBox->setPlaceholderText(tr("PIN set"));
+}
+
+void ConfigDialog::showSecretNotices(bool sessionOnly)
+{
+    ui->emailSecretNoticeLbl->setVisible(sessionOnly);
+    ui->cloudSecretNoticeLbl->setVisible(sessionOnly);
 }
 
 void ConfigDialog::fillVideoTab()
@@ -314,12 +328,15 @@ QString ConfigDialog::saveLocation() const { return QDir::fromNativeSeparators(u
 
 QString ConfigDialog::exportLocation() const { return QDir::fromNativeSeparators(ui->exportLocationBox->text()); }
 
-QString ConfigDialog::lockScreenPassword() const
+bool ConfigDialog::lockScreenPinChanged() const
 {
     const QString pin = ui->passwordBox->text();
-    if (pin == ui->confirmPasswordBox->text() && isPin(pin))
-        return pin;
-    return ::lockScreenPassword();
+    return pin == ui->confirmPasswordBox->text() && isPin(pin) && pin != m_filledPin;
+}
+
+QString ConfigDialog::lockScreenPassword() const
+{
+    return lockScreenPinChanged() ? ui->passwordBox->text() : m_filledPin;
 }
 
 QSize ConfigDialog::videoRecordingSize() const
@@ -433,9 +450,8 @@ void ConfigDialog::accept()
 {
     const QString pin = ui->passwordBox->text();
     const QString confirm = ui->confirmPasswordBox->text();
-    const QString stored = ::lockScreenPassword();
     // Both boxes emptied, or left with the stored PIN, keep the stored PIN.
-    const bool keep = (pin.isEmpty() && confirm.isEmpty()) || (pin == stored && confirm == stored);
+    const bool keep = (pin.isEmpty() && confirm.isEmpty()) || (pin == m_filledPin && confirm == m_filledPin);
     if (!keep && (pin != confirm || !isPin(pin))) {
         MessageBox box(this);
         box.setWindowTitle(tr("Lock screen PIN"));

@@ -33,6 +33,12 @@ class ConfigDialog;
 ///
 /// OK is refused with a message while the two PIN boxes differ or hold other
 /// than 4 digits (both left as they were, or both emptied, keeps the PIN).
+/// The boxes show the PIN's text only where the key store keeps it; a PIN set
+/// without it leaves them empty with the hint "PIN set".
+///
+/// When this computer has no key store (CredentialStore::probeSessionOnly),
+/// the E-mail page says so beside the password and the Cloud page above the
+/// accounts: those secrets last only until the program ends.
 ///
 /// Texts are translated in the context "ConfigDialog". GUI thread only.
 class ConfigDialog : public Dialog
@@ -56,7 +62,12 @@ public:
     /// With "/" separators.
     QString saveLocation() const;
     QString exportLocation() const;
-    /// The PIN typed in both boxes when it is 4 digits, else the stored PIN.
+    /// True when both PIN boxes hold the same 4 digits, other than the PIN
+    /// they were filled with: only then does the caller set the PIN.
+    bool lockScreenPinChanged() const;
+    /// The PIN typed in both boxes when lockScreenPinChanged(), else the
+    /// stored PIN's text (empty when it is not known, see lockScreenPassword()
+    /// of the settings).
     QString lockScreenPassword() const;
     QSize videoRecordingSize() const;
     bool directSound() const;
@@ -123,6 +134,7 @@ private:
     void fillSearchTab();
     void fillEmailTab();
     void fillAboutTab();
+    void showSecretNotices(bool sessionOnly);
     void appendScrollBarStyle();
     void editAccount(const QModelIndex &index);
     static void writeDialogToRow(const CloudAccountDialog &dialog, QStandardItem *row);
@@ -141,4 +153,6 @@ private:
     /// The stored template and the box's text right after filling it.
     QString m_storedTemplate;
     QString m_filledTemplate;
+    /// The PIN's text the boxes were filled with (empty when not known).
+    QString m_filledPin;
 };

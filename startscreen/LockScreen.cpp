@@ -1,5 +1,6 @@
 #include "startscreen/LockScreen.h"
 
+#include "app/PinVerifier.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
 #include "ui/Animations.h"
@@ -18,28 +19,6 @@ namespace {
     Canvas::setLockScreenMaker([]() -> QDialog * { return new LockScreen(nullptr); });
     return true;
 }();
-
-// Compares without stopping at the first differing character.
-bool samePin(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    ushort difference = 0;
-    for (int i = 0; i < a.size(); ++i)
-        difference |= a.at(i).unicode() ^ b.at(i).unicode();
-    return difference == 0;
-}
-
-bool isFourDigits(const QString &text)
-{
-    if (text.size() != 4)
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
 
 constexpr int shakeDistance = 33;
 
@@ -75,34 +54,44 @@ LockScreen::~LockScreen()
     delete ui;
 }
 
-bool LockScreen::isUsablePin(const QString &pin)
-{
-    return pin.isEmpty() || isFourDigits(pin);
-}
-
 int LockScreen::exec()
 {
-    if (!isUsablePin(lockScreenPassword())) {
+    QString refusal;
+    switch (lockScreenPinState()) {
+    case LockPinState::NotSet:
+    case LockPinState::Set:
+        return Dialog::exec();
+    case LockPinState::NotTypable:
         // The pad only types digits: locking with this PIN would lock the
-        // board for good. Say why, without blocking, and do not lock.
-        auto *box = new MessageBox(this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowTitle(tr("Lock screen"));
-        box->setText(tr("The lock screen PIN must be four digits. Please set a four-digit PIN "
-                        "in the settings."));
-        centerOnParent(box, this);
-        box->show();
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
+        // board for good.
+        refusal = tr("The lock screen PIN must be four digits. Please set a four-digit PIN in the settings.");
+        break;
+    case LockPinState::Unknown:
+        // A PIN may be set that cannot be checked now; opening with any
+        // digits would let anybody in, and no digits would lock for good.
+        refusal = tr("The lock screen PIN cannot be read right now, so the board is not locked. Please set "
+                     "the PIN again in the settings.");
+        break;
     }
-    return Dialog::exec();
+    // Say why, without blocking, and do not lock.
+    auto *box = new MessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("Lock screen"));
+    box->setText(refusal);
+    centerOnParent(box, this);
+    box->show();
+    setResult(QDialog::Rejected);
+    return QDialog::Rejected;
 }
 
 bool LockScreen::tryUnlock(const QString &pin)
 {
-    const QString stored = lockScreenPassword();
-    const bool opens = isFourDigits(pin) && isUsablePin(stored)
-                       && (stored.isEmpty() || samePin(pin, stored));
+    bool opens = false;
+    if (PinVerifier::isFourDigits(pin)) {
+        const LockPinState state = lockScreenPinState();
+        // Any four digits only on a board whose PIN was never set.
+        opens = state == LockPinState::NotSet || (state == LockPinState::Set && checkLockScreenPin(pin));
+    }
     if (opens) {
         accept();
         return true;

@@ -13,15 +13,16 @@ class LockScreen;
 }
 
 /// The PIN pad that locks the board: a masked code box over ten digit
-/// buttons. Four digits are compared with the lockScreenPassword setting
-/// (kept in the credential store): the right PIN, or any four digits when no
-/// PIN is set, accepts the dialog; a wrong one empties the box and shakes the
-/// pad sideways. Escape, a close request and reject() do nothing, so `exec`
-/// returns only once the pad opened.
+/// buttons. Four digits are checked against the lock screen PIN's verifier
+/// (checkLockScreenPin, which needs no key store): the right PIN, or any four
+/// digits on a board whose PIN was never set, accepts the dialog; a wrong one
+/// empties the box and shakes the pad sideways. Escape, a close request and
+/// reject() do nothing, so `exec` returns only once the pad opened.
 ///
-/// A stored PIN that is not four digits could never be typed on the pad, so
-/// with such a PIN `exec` does not lock at all: it shows a message asking for
-/// a four-digit PIN in the settings and returns Rejected at once.
+/// When the pad could not open again, `exec` does not lock at all: it shows
+/// a message and returns Rejected at once. That is so for a PIN set that is
+/// not four digits (the pad cannot type it) and for a PIN that cannot be
+/// checked in this run (lockScreenPinState Unknown).
 ///
 /// The pad is not tied to a widget: callers centre it on their own and run it
 /// with exec(). The PIN never reaches the log. GUI thread only.
@@ -34,17 +35,13 @@ public:
     explicit LockScreen(QWidget *lockedWidget = nullptr);
     ~LockScreen() override;
 
-    /// Whether `pin` can lock the board: empty (any four digits open) or
-    /// exactly four digits 0-9.
-    static bool isUsablePin(const QString &pin);
-
     /// Checks four entered digits against the setting; accepts the dialog
     /// when they open it, otherwise empties the code box and shakes the pad.
     /// Returns whether they opened it.
     bool tryUnlock(const QString &pin);
 
     /// Runs the pad modally; refuses to lock (message, Rejected at once) when
-    /// the stored PIN is not usable.
+    /// the PIN set could not open it.
     int exec() override;
 
     /// Does nothing: the pad opens only with its PIN.

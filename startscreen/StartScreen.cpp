@@ -647,7 +647,8 @@ void StartScreen::applySettings(const ConfigDialog &dialog)
     setSearchFilter(dialog.searchFilter());
     setSaveLocation(dialog.saveLocation());
     setExportLocation(dialog.exportLocation());
-    setLockScreenPassword(dialog.lockScreenPassword());
+    if (dialog.lockScreenPinChanged())
+        setLockScreenPassword(dialog.lockScreenPassword());
     setDefaultRecordingSize(dialog.videoRecordingSize());
     setDirectSound(dialog.directSound());
     if (dialog.videoHttpProxy() != videoHttpProxy()) {

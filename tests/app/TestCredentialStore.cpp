@@ -19,6 +19,18 @@ public:
     Result write(const QString &, const QString &) override { return Result::Failed; }
 };
 
+// Counts the requests that reach it.
+class CountingBackend : public MemoryCredentialBackend
+{
+public:
+    Result read(const QString &name, QString *secret) override
+    {
+        ++requests;
+        return MemoryCredentialBackend::read(name, secret);
+    }
+    int requests = 0;
+};
+
 } // namespace
 
 class TestCredentialStore : public QObject
@@ -128,6 +140,39 @@ private slots:
         QCoreApplication::exec();
         QVERIFY(result != CredentialBackend::Result::Ok);
         QCOMPARE(secret, QStringLiteral("untouched"));
+    }
+
+    // The settings dialog asks whether secrets would last before any secret
+    // was read: the store asks the backend then, and only then.
+    void probeTellsWhetherSecretsLastOnlyForTheRun_data()
+    {
+        QTest::addColumn<bool>("unavailable");
+        QTest::newRow("no key store") << true;
+        QTest::newRow("key store") << false;
+    }
+
+    void probeTellsWhetherSecretsLastOnlyForTheRun()
+    {
+        QFETCH(bool, unavailable);
+        auto backend = std::make_unique<CountingBackend>();
+        CountingBackend *raw = backend.get();
+        raw->setUnavailable(unavailable);
+        CredentialStore store(std::move(backend));
+        if (unavailable)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("kept for this run only"));
+        QCOMPARE(store.probeSessionOnly(), unavailable);
+        QCOMPARE(store.sessionOnly(), unavailable);
+        QCOMPARE(raw->requests, 1);
+        QCOMPARE(store.probeSessionOnly(), unavailable);
+        QCOMPARE(raw->requests, 1);
+        QVERIFY(raw->entries().isEmpty());
+
+        // After an answered request the store already knows.
+        CredentialStore answered(std::make_unique<CountingBackend>());
+        answered.read(QStringLiteral("a"));
+        auto *counting = static_cast<CountingBackend *>(answered.backend());
+        QVERIFY(!answered.probeSessionOnly());
+        QCOMPARE(counting->requests, 1);
     }
 
     void unavailableServiceIsReportedOnce()

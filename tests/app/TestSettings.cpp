@@ -1,6 +1,7 @@
 #include "app/ConfigProblems.h"
 #include "app/CredentialStore.h"
 #include "app/DataPaths.h"
+#include "app/PinVerifier.h"
 #include "app/Settings.h"
 #include "app/CloudAccount.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(LockPinState)
 
 namespace {
 
@@ -508,7 +511,8 @@ private slots:
     }
 
     // Regression: without a lasting credential store the first run read the
-    // legacy secrets and removed them from the file; the second read "".
+    // legacy secrets and removed them from the file; the second read "". The
+    // lock screen PIN needs no store: it becomes its verifier at once.
     void legacySecretsStayWithoutALastingStore_data()
     {
         QTest::addColumn<QString>("store");
@@ -520,7 +524,7 @@ private slots:
     {
         QFETCH(QString, store);
         qputenv("KELPALUMO_LEGACY_CIPHER_KEY", "0x0123456789ABCDEF");
-        writeConfig(QStringLiteral(R"({"lockScreenPassword": "%1", "cloudAccounts": [
+        writeConfig(QStringLiteral(R"({"emailPassword": "%1", "lockScreenPassword": "%1", "cloudAccounts": [
             {"driveName": "Mine", "driveType": 1, "token": "old-access", "refreshToken": "old-refresh"}]})")
                         .arg(kLegacyPassword).toUtf8());
         {
@@ -529,13 +533,17 @@ private slots:
                 restoreDefaultSettings();
                 installPassingStore(store);
                 loadSettings();
-                QCOMPARE(lockScreenPassword(), QStringLiteral("Geheim-123 ü"));
+                QCOMPARE(emailPassword(), QStringLiteral("Geheim-123 ü"));
+                QCOMPARE(lockScreenPinState(), LockPinState::NotTypable);
+                QVERIFY(checkLockScreenPin(QStringLiteral("Geheim-123 ü")));
                 QCOMPARE(cloudAccounts().at(0)->token(), QStringLiteral("old-access"));
                 QCOMPARE(cloudAccounts().at(0)->refreshToken(), QStringLiteral("old-refresh"));
                 saveSettings();
                 saveSettings();
                 const QJsonObject saved = savedObject();
-                QCOMPARE(saved.value("lockScreenPassword").toString(), kLegacyPassword);
+                QCOMPARE(saved.value("emailPassword").toString(), kLegacyPassword);
+                QVERIFY(!saved.contains("lockScreenPassword"));
+                QVERIFY(saved.value("lockScreenPin").toObject().contains("hash"));
                 const QJsonObject account = saved.value("cloudAccounts").toArray().at(0).toObject();
                 QCOMPARE(account.value("token").toString(), QStringLiteral("old-access"));
                 QCOMPARE(account.value("refreshToken").toString(), QStringLiteral("old-refresh"));
@@ -548,9 +556,11 @@ private slots:
         restoreDefaultSettings();
         m_store = installMemoryStore();
         loadSettings();
-        QCOMPARE(m_store->entries().value(SecretNames::lockScreenPassword()), QStringLiteral("Geheim-123 ü"));
+        QCOMPARE(m_store->entries().value(SecretNames::emailPassword()), QStringLiteral("Geheim-123 ü"));
         QCOMPARE(m_store->entries().value(SecretNames::accountRefreshToken(0)), QStringLiteral("old-refresh"));
+        QVERIFY(checkLockScreenPin(QStringLiteral("Geheim-123 ü")));
         const QByteArray file = readConfig();
+        QVERIFY(!file.contains("emailPassword"));
         QVERIFY(!file.contains("lockScreenPassword"));
         QVERIFY(!file.contains("old-"));
     }
@@ -646,6 +656,148 @@ private slots:
         QCOMPARE(emailPassword(), QStringLiteral("run-only-secret"));
         QCOMPARE(CredentialStore::instance().read(SecretNames::emailPassword()), QStringLiteral("run-only-secret"));
         QCOMPARE(log.count("kept for this run only"), 1);
+    }
+
+    // ---- lock screen PIN ----
+
+    // The PIN lasts in app.config as a verifier, with a key store or without:
+    // a restart (the settings loaded again over the same files, the store as
+    // the next run finds it) checks it without its text and refuses others.
+    void lockPinLastsAcrossRestarts_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("key store") << "lasting";
+        QTest::newRow("no key store") << "unavailable";
+        QTest::newRow("key store refuses to keep it") << "refusing";
+    }
+
+    void lockPinLastsAcrossRestarts()
+    {
+        QFETCH(QString, store);
+        const bool lasting = store == QLatin1String("lasting");
+        auto restart = [&] {
+            const QHash<QString, QString> kept = m_store ? m_store->entries() : QHash<QString, QString>();
+            restoreDefaultSettings();
+            m_store = nullptr;
+            if (lasting) {
+                m_store = installMemoryStore();
+                for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                    m_store->write(it.key(), it.value());
+            } else {
+                installPassingStore(store);
+            }
+            loadSettings();
+        };
+        restart();
+        QCOMPARE(lockScreenPinState(), LockPinState::NotSet);
+        setLockScreenPassword(QStringLiteral("2468"));
+        saveSettings();
+        QVERIFY(!readConfig().contains("2468"));
+        QVERIFY(savedObject().value("lockScreenPin").toObject().contains("hash"));
+
+        restart();
+        QCOMPARE(lockScreenPinState(), LockPinState::Set);
+        QVERIFY(checkLockScreenPin(QStringLiteral("2468")));
+        QVERIFY(!checkLockScreenPin(QStringLiteral("0000")));
+        QVERIFY(!checkLockScreenPin(QStringLiteral("2467")));
+        // Its text only where a key store keeps it.
+        QCOMPARE(lockScreenPassword(), lasting ? QStringLiteral("2468") : QString());
+
+        setLockScreenPassword(QStringLiteral("1357"));
+        saveSettings();
+        restart();
+        QVERIFY(checkLockScreenPin(QStringLiteral("1357")));
+        QVERIFY(!checkLockScreenPin(QStringLiteral("2468")));
+        QCOMPARE(lockScreenPassword(), lasting ? QStringLiteral("1357") : QString());
+        // Saving again without a change keeps the same verifier.
+        const QJsonValue record = savedObject().value("lockScreenPin");
+        saveSettings();
+        QCOMPARE(savedObject().value("lockScreenPin"), record);
+    }
+
+    // Older versions kept the PIN's text in the key store only: the first
+    // read makes its verifier, which then holds without the store.
+    void lockPinOfAnOlderVersionMovesToTheVerifier()
+    {
+        m_store->write(SecretNames::lockScreenPassword(), QStringLiteral("2580"));
+        writeConfig(R"({"fullScreen": true})");
+        loadSettings();
+        QCOMPARE(lockScreenPinState(), LockPinState::Set);
+        QVERIFY(checkLockScreenPin(QStringLiteral("2580")));
+        QVERIFY(!checkLockScreenPin(QStringLiteral("0000")));
+        saveSettings();
+        QVERIFY(savedObject().value("lockScreenPin").toObject().contains("hash"));
+        QVERIFY(!readConfig().contains("2580"));
+
+        restoreDefaultSettings();
+        installPassingStore("unavailable");
+        loadSettings();
+        QCOMPARE(lockScreenPinState(), LockPinState::Set);
+        QVERIFY(checkLockScreenPin(QStringLiteral("2580")));
+        QVERIFY(!checkLockScreenPin(QStringLiteral("0000")));
+    }
+
+    // "No PIN" is what the user chose, recorded in app.config, never what a
+    // store forgot; what cannot be known stays unknown (the board then
+    // refuses to lock) and is not written as "none".
+    void noPinIsRecordedNotGuessed_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // app.config before the start; empty: none
+        QTest::addColumn<QString>("store");   // "empty", "unavailable", "locked" or "holding" (an old "4711")
+        QTest::addColumn<LockPinState>("state");
+        QTest::addColumn<QByteArray>("saved"); // "lockScreenPin" written back; empty: none
+        const QByteArray older = R"({"fullScreen": true})";
+        const QByteArray damaged = R"({"lockScreenPin":{"kdf":"pbkdf2-sha256","rounds":5}})";
+        QTest::newRow("first start") << QByteArray() << "empty" << LockPinState::NotSet << QByteArray("{}");
+        QTest::newRow("first start, no key store") << QByteArray() << "unavailable" << LockPinState::NotSet
+                                                    << QByteArray("{}");
+        QTest::newRow("older file, no key store") << older << "unavailable" << LockPinState::NotSet
+                                                   << QByteArray("{}");
+        QTest::newRow("older file, key store cannot be read") << older << "locked" << LockPinState::Unknown
+                                                               << QByteArray();
+        QTest::newRow("recorded none, store holds an old PIN") << QByteArray(R"({"lockScreenPin": {}})") << "holding"
+                                                                << LockPinState::NotSet << QByteArray("{}");
+        QTest::newRow("damaged record") << damaged << "empty" << LockPinState::Unknown
+                                        << QByteArray(R"({"kdf":"pbkdf2-sha256","rounds":5})");
+    }
+
+    void noPinIsRecordedNotGuessed()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, store);
+        QFETCH(LockPinState, state);
+        QFETCH(QByteArray, saved);
+        if (store == QLatin1String("locked")) {
+            auto locked = std::make_unique<LockedBackend>();
+            locked->write(SecretNames::lockScreenPassword(), QStringLiteral("4711"));
+            CredentialStore::instance().setBackend(std::move(locked));
+        } else if (store == QLatin1String("unavailable")) {
+            installPassingStore(store);
+        } else if (store == QLatin1String("holding")) {
+            m_store->write(SecretNames::lockScreenPassword(), QStringLiteral("4711"));
+        }
+        if (!file.isEmpty())
+            writeConfig(file);
+        loadSettings();
+        QCOMPARE(lockScreenPinState(), state);
+        QVERIFY(!checkLockScreenPin(QStringLiteral("4711")));
+        saveSettings();
+        const QJsonValue record = savedObject().value("lockScreenPin");
+        QCOMPARE(record.isUndefined() ? QByteArray() : QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact),
+                 saved);
+    }
+
+    // A key store entry that does not match the verifier is the text of an
+    // older PIN: it is neither handed out nor kept.
+    void staleTextInTheKeyStoreIsDropped()
+    {
+        m_store->write(SecretNames::lockScreenPassword(), QStringLiteral("1111"));
+        writeConfig(QJsonDocument(QJsonObject{{"lockScreenPin", PinVerifier::make(QStringLiteral("2468")).toJson()}})
+                        .toJson());
+        loadSettings();
+        QCOMPARE(lockScreenPassword(), QString());
+        QVERIFY(!m_store->entries().contains(SecretNames::lockScreenPassword()));
+        QVERIFY(checkLockScreenPin(QStringLiteral("2468")));
     }
 
     void taskTemplateIsSavedOnlyWhenChanged()

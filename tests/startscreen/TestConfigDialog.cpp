@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/CloudAccount.h"
 #include "app/CredentialStore.h"
+#include "app/DataPaths.h"
 #include "app/SearchProviders.h"
 #include "app/Settings.h"
 #include "files/CloudAccountDialog.h"
@@ -464,6 +465,84 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "okBtn"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.lockScreenPassword(), QStringLiteral("4321"));
+    }
+
+    // After a restart without a key store only the PIN's verifier is left:
+    // the boxes stay empty and say a PIN is set, OK keeps it, and a new PIN
+    // typed in both boxes replaces it.
+    void pinWhoseTextIsNotKnownIsKept()
+    {
+        setLockScreenPassword(QStringLiteral("2468"));
+        saveSettings();
+        restoreDefaultSettings();
+        auto backend = std::make_unique<MemoryCredentialBackend>();
+        backend->setUnavailable(true);
+        CredentialStore::instance().setBackend(std::move(backend));
+        loadSettings();
+        {
+            ConfigDialog dialog;
+            dialog.show();
+            auto *box = child<QLineEdit>(&dialog, "passwordBox");
+            QCOMPARE(box->text(), QString());
+            QCOMPARE(box->placeholderText(), QStringLiteral("PIN set"));
+            QCOMPARE(child<QLineEdit>(&dialog, "confirmPasswordBox")->text(), QString());
+            QTest::mouseClick(child<QPushButton>(&dialog, "okBtn"), Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(!dialog.lockScreenPinChanged());
+        }
+        {
+            ConfigDialog dialog;
+            child<QLineEdit>(&dialog, "passwordBox")->setText(QStringLiteral("1357"));
+            child<QLineEdit>(&dialog, "confirmPasswordBox")->setText(QStringLiteral("1357"));
+            QVERIFY(dialog.lockScreenPinChanged());
+            QCOMPARE(dialog.lockScreenPassword(), QStringLiteral("1357"));
+        }
+        // A board whose PIN was never set shows no hint.
+        setLockScreenPassword(QString());
+        ConfigDialog dialog;
+        QCOMPARE(child<QLineEdit>(&dialog, "passwordBox")->placeholderText(), QString());
+
+        QFile::remove(dataPath() + QStringLiteral("app.config"));
+        CredentialStore::instance().setBackend(std::make_unique<MemoryCredentialBackend>());
+    }
+
+    // ---- secrets without a key store ----
+
+    void secretNoticesOnlyWithoutAKeyStore_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no key store") << "unavailable" << true;
+        QTest::newRow("key store") << "lasting" << false;
+        QTest::newRow("key store that refuses a secret") << "refusing" << false;
+    }
+
+    void secretNoticesOnlyWithoutAKeyStore()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, shown);
+        struct RefusingBackend : MemoryCredentialBackend
+        {
+            Result write(const QString &, const QString &) override { return Result::Failed; }
+        };
+        std::unique_ptr<MemoryCredentialBackend> backend;
+        if (store == QLatin1String("refusing"))
+            backend = std::make_unique<RefusingBackend>();
+        else
+            backend = std::make_unique<MemoryCredentialBackend>();
+        backend->setUnavailable(store == QLatin1String("unavailable"));
+        CredentialStore::instance().setBackend(std::move(backend));
+        // No secret has been asked for yet in this run.
+        ConfigDialog dialog;
+        const std::pair<const char *, const char *> notices[] = {{"emailSecretNoticeLbl", "emailTab"},
+                                                                 {"cloudSecretNoticeLbl", "cloudTab"}};
+        for (const auto &notice : notices) {
+            auto *label = child<QLabel>(&dialog, notice.first);
+            QCOMPARE(!label->isHidden(), shown);
+            QVERIFY(child<QWidget>(&dialog, notice.second)->isAncestorOf(label));
+            QVERIFY(label->text().contains(QStringLiteral("until the program ends")));
+        }
+        CredentialStore::instance().setBackend(std::make_unique<MemoryCredentialBackend>());
     }
 
     // ---- search ----

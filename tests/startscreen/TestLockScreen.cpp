@@ -1,6 +1,9 @@
 // The lock screen opens only for its PIN, typed on its digit pad; it cannot
-// be escaped, and it refuses to lock with a PIN the pad cannot type.
+// be escaped, it keeps its PIN across a restart without a key store, and it
+// refuses to lock with a PIN it could not open with.
 
+#include "app/CredentialStore.h"
+#include "app/DataPaths.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
 #include "startscreen/LockScreen.h"
@@ -40,6 +43,22 @@ void settleDeletions()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QString configPath()
+{
+    return dataPath() + QStringLiteral("app.config");
+}
+
+// A start of the program over the data folder as it is, on a computer
+// without a key store.
+void startWithoutKeyStore()
+{
+    restoreDefaultSettings();
+    auto backend = std::make_unique<MemoryCredentialBackend>();
+    backend->setUnavailable(true);
+    CredentialStore::instance().setBackend(std::move(backend));
+    loadSettings();
+}
+
 QList<MessageBox *> visibleMessageBoxes()
 {
     QList<MessageBox *> boxes;
@@ -66,8 +85,9 @@ private slots:
     void looksLikeAPad();
     void shakeMovesSidewaysAndBack();
     void wrongPinDuringAShakeKeepsThePadInPlace();
-    void refusesAPinThePadCannotType_data();
-    void refusesAPinThePadCannotType();
+    void pinLastsAcrossARestartWithoutAKeyStore();
+    void refusesToLockWithAPinItCannotOpen_data();
+    void refusesToLockWithAPinItCannotOpen();
     void canvasRunsItUntilUnlocked();
 };
 
@@ -76,6 +96,7 @@ void TestLockScreen::cleanup()
     for (MessageBox *box : visibleMessageBoxes())
         box->close();
     settleDeletions();
+    QFile::remove(configPath());
     setLockScreenPassword(QString());
 }
 
@@ -239,19 +260,60 @@ void TestLockScreen::wrongPinDuringAShakeKeepsThePadInPlace()
     QCOMPARE(screen.geometry(), rest);
 }
 
-void TestLockScreen::refusesAPinThePadCannotType_data()
+// Regression: without a key store the PIN lived for the run only, and after
+// a restart the pad opened with any four digits.
+void TestLockScreen::pinLastsAcrossARestartWithoutAKeyStore()
 {
-    QTest::addColumn<QString>("pin");
-    QTest::newRow("letters") << "ab12";
-    QTest::newRow("two digits") << "77";
-    QTest::newRow("five digits") << "24680";
-    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661\u0662\u0663\u0664");
+    startWithoutKeyStore();
+    {
+        // A board whose PIN was never set opens with any four digits.
+        LockScreen screen;
+        screen.show();
+        press(screen, QStringLiteral("0000"));
+        QCOMPARE(screen.result(), int(QDialog::Accepted));
+    }
+    setLockScreenPassword(QStringLiteral("2468"));
+    saveSettings();
+
+    startWithoutKeyStore();
+    LockScreen screen;
+    screen.show();
+    press(screen, QStringLiteral("0000"));
+    QVERIFY(screen.isVisible());
+    QCOMPARE(screen.result(), 0);
+    press(screen, QStringLiteral("2468"));
+    QCOMPARE(screen.result(), int(QDialog::Accepted));
 }
 
-void TestLockScreen::refusesAPinThePadCannotType()
+void TestLockScreen::refusesToLockWithAPinItCannotOpen_data()
+{
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QByteArray>("file"); // app.config instead of a PIN set
+    QTest::addColumn<QString>("says");
+    QTest::newRow("letters") << "ab12" << QByteArray() << "four-digit PIN";
+    QTest::newRow("two digits") << "77" << QByteArray() << "four-digit PIN";
+    QTest::newRow("five digits") << "24680" << QByteArray() << "four-digit PIN";
+    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661\u0662\u0663\u0664") << QByteArray()
+                                         << "four-digit PIN";
+    QTest::newRow("damaged PIN record") << QString()
+                                        << QByteArray(R"({"lockScreenPin": {"kdf": "pbkdf2-sha256", "rounds": 7}})")
+                                        << "cannot be read";
+}
+
+void TestLockScreen::refusesToLockWithAPinItCannotOpen()
 {
     QFETCH(QString, pin);
-    setLockScreenPassword(pin);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, says);
+    if (file.isEmpty()) {
+        setLockScreenPassword(pin);
+    } else {
+        QFile config(configPath());
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(file);
+        config.close();
+        startWithoutKeyStore();
+    }
     LockScreen screen;
     QCOMPARE(screen.exec(), int(QDialog::Rejected));
     QVERIFY(!screen.isVisible());
@@ -259,8 +321,11 @@ void TestLockScreen::refusesAPinThePadCannotType()
     QCOMPARE(boxes.size(), 1);
     const QLabel *message = boxes.first()->findChild<QLabel *>(QStringLiteral("messageLbl"));
     QVERIFY(message);
-    QVERIFY(message->text().contains(QStringLiteral("four-digit PIN")));
-    QVERIFY(!message->text().contains(pin));
+    QVERIFY(message->text().contains(says));
+    if (!pin.isEmpty())
+        QVERIFY(!message->text().contains(pin));
+    // Nor do any digits open it.
+    QVERIFY(!screen.tryUnlock(QStringLiteral("0000")));
 }
 
 void TestLockScreen::canvasRunsItUntilUnlocked()

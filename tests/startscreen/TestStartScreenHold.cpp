@@ -1,7 +1,9 @@
 // The start screen's hold ring and hold menu, the settings written back from
 // the settings dialog, and leaving through the new and open buttons.
 
+#include "app/CredentialStore.h"
 #include "app/CurrentWindow.h"
+#include "app/DataPaths.h"
 #include "app/Settings.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
@@ -29,6 +31,7 @@ private slots:
     void menuPlacement();
     void configureWritesOnlyWhatChanged();
     void rejectedSettingsWriteNothing();
+    void acceptedSettingsKeepAPinWhoseTextIsNotKnown();
     void newLessonClosesTheStartScreenAfterItsFade();
     void cancelledBrowserOpensNothing();
 
@@ -177,6 +180,29 @@ void TestStartScreenHold::rejectedSettingsWriteNothing()
     m_start->configure();
     StartScreen::runConfigDialog() = [](ConfigDialog &dialog) { return dialog.exec(); };
     QCOMPARE(saveLocation(), before);
+}
+
+// Without a key store the dialog cannot show the PIN set; OK must not take
+// the empty boxes for a new, empty PIN.
+void TestStartScreenHold::acceptedSettingsKeepAPinWhoseTextIsNotKnown()
+{
+    setLockScreenPassword(QStringLiteral("2468"));
+    saveSettings();
+    restoreDefaultSettings();
+    auto backend = std::make_unique<MemoryCredentialBackend>();
+    backend->setUnavailable(true);
+    CredentialStore::instance().setBackend(std::move(backend));
+    loadSettings();
+    setLessonsImported(true);
+
+    StartScreen::runConfigDialog() = [](ConfigDialog &) { return int(QDialog::Accepted); };
+    m_start->configure();
+    StartScreen::runConfigDialog() = [](ConfigDialog &dialog) { return dialog.exec(); };
+    QCOMPARE(lockScreenPinState(), LockPinState::Set);
+    QVERIFY(checkLockScreenPin(QStringLiteral("2468")));
+
+    setLockScreenPassword(QString());
+    QFile::remove(dataPath() + QStringLiteral("app.config"));
 }
 
 void TestStartScreenHold::newLessonClosesTheStartScreenAfterItsFade()

@@ -113,7 +113,8 @@ int main(int argc, char **argv)
     setDefaultLineWidth(dialog.lineWidth());
     setDefaultLineColor(dialog.lineColor());
     setStartScreenWater(dialog.startScreenWater());
-    setLockScreenPassword(dialog.lockScreenPassword());
+    if (dialog.lockScreenPinChanged())
+        setLockScreenPassword(dialog.lockScreenPassword());
     setEmailPassword(dialog.emailPassword());
     setTaskTemplate(dialog.taskTemplate());
     dialog.writeSearchProviders(searchProviders());
