@@ -51,7 +51,12 @@ void onClientConnected(GstRTSPServer *, GstRTSPClient *client, gpointer data)
     const Gate *gate = static_cast<const Gate *>(data);
     if (clientAllowed(client, gate->filter))
         return;
-    // The server attaches the client only after this signal: it is closed
+    // Nothing is read from or written to a refused peer from now on...
+    if (GstRTSPConnection *connection = gst_rtsp_client_get_connection(client)) {
+        if (GSocket *socket = gst_rtsp_connection_get_read_socket(connection))
+            g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    }
+    // ...and the server attaches the client only after this signal: it is closed
     // from the loop as soon as that is done, before any request is read.
     GSource *idle = g_idle_source_new();
     g_source_set_priority(idle, G_PRIORITY_HIGH);

@@ -534,8 +534,10 @@ WebServer::Response WebServer::screenCapture()
                 QByteArray bytes;
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
-                if (!grab.isNull() && grab.save(&buffer, "JPEG"))
+                if (!grab.isNull() && grab.save(&buffer, "JPEG")) {
                     m_capture = bytes;
+                    ++m_screenGrabs;
+                }
             }
             m_captureTime = now;
         }

@@ -105,6 +105,8 @@ public:
     qint64 bodyBytesRead() const { return m_bodyBytesRead.load(); }
     // Peers with wrong PINs on record.
     int peersWithWrongPins() const;
+    // Screen pictures taken so far (phones polling together share one).
+    int screenGrabs() const { return m_screenGrabs.load(); }
 
     static constexpr int defaultThreadCount = 32;
     static constexpr int defaultRequestTimeoutMs = 5000;
@@ -169,4 +171,5 @@ private:
     std::atomic<int> m_openConnections{0};
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_bodyBytesRead{0};
+    std::atomic<int> m_screenGrabs{0};
 };

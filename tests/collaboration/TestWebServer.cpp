@@ -4,6 +4,7 @@
 // at all), slow peers, the RTSP stream for logged-in peers only, and the phone
 // pages in Chromium. Everything binds and connects on 127.0.0.0/8.
 
+#include "app/DataPaths.h"
 #include "app/Settings.h"
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
@@ -293,6 +294,7 @@ private slots:
     void slowPeersCannotStallThePhones_data();
     void slowPeersCannotStallThePhones();
     void streamOnlyForLoggedInPeers();
+    void stopEndsSlowPeersAndUploadsInFlight();
     void realHttpRoundTrip();
     void phonePagesRunInChromium();
 
@@ -1076,6 +1078,57 @@ void TestWebServer::streamOnlyForLoggedInPeers()
     QVERIFY(!second.start());
     server.stopServer();
     QVERIFY(!server.stream());
+}
+
+void TestWebServer::stopEndsSlowPeersAndUploadsInFlight()
+{
+    // The service's own server: its worker thread must end by itself.
+    m_server.reset();
+    MobileCollaboration::setAcceptsFiles(true);
+    QTRY_VERIFY(WebServer::port() > 0);
+    const quint16 port = quint16(WebServer::port());
+    const QString received = receivedLessonsPath();
+    QDir(received).removeRecursively();
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    // 40 slow heads from five peers (each within its cap).
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i / WebServer::connectionsPerPeer))));
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        QVERIFY(socket->waitForConnected(30000));
+        socket->write("GET / HTTP/1.1\r\n");
+        slow.push_back(std::move(socket));
+    }
+    // An upload in flight from a logged-in phone.
+    const Exchange login = exchange(port, QStringLiteral("POST /kmc/?action=login&username=u&password=%1 HTTP/1.1\r\n\r\n")
+                                              .arg(m_service->pin())
+                                              .toLatin1());
+    const QString token = QRegularExpression(QStringLiteral("kl_session=([0-9a-f]{32})"))
+                              .match(QString::fromLatin1(login.answer))
+                              .captured(1);
+    QVERIFY(!token.isEmpty());
+    const QByteArray boundary = "b0undary";
+    const QByteArray partHead = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"half.bin\"\r\n\r\n";
+    const int upload = connectFrom("127.0.0.1", port);
+    QVERIFY(upload >= 0);
+    const QByteArray head = uploadHead(100 * 1000 * 1000, token, boundary) + partHead + QByteArray(1 << 20, 'h');
+    QVERIFY(sendAll(upload, head.constData(), head.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(received).size(), 1, 30000);
+    QVERIFY(filesIn(received).first().endsWith(QLatin1String(".part")));
+    QSignalSpy stored(m_service, &MobileCollaboration::fileReceived);
+
+    MobileCollaboration::stopService();
+    QVERIFY(!MobileCollaboration::instance());
+    // The partial file is gone, nothing was announced, nothing terminated
+    // (cleanup looks at the log), and every connection was closed.
+    QCOMPARE(filesIn(received), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(stored.size(), 0);
+    QCOMPARE(readToEnd(upload), QByteArray());
+    ::close(upload);
+    for (const auto &socket : slow) {
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 30000);
+    }
 }
 
 void TestWebServer::realHttpRoundTrip()
