@@ -293,6 +293,12 @@ void WebServer::stopListening()
     waker.join();
     m_context = nullptr;
     m_sockets.reset();
+    {
+        // Nobody is to be sent to a port that no longer answers.
+        QWriteLocker lock(&addressLock());
+        if (published().port == m_port)
+            published().port = -1;
+    }
     m_port = -1;
 }
 

@@ -1085,8 +1085,8 @@ void TestWebServer::stopEndsSlowPeersAndUploadsInFlight()
     // The service's own server: its worker thread must end by itself.
     m_server.reset();
     MobileCollaboration::setAcceptsFiles(true);
-    QTRY_VERIFY(WebServer::port() > 0);
-    const quint16 port = quint16(WebServer::port());
+    QTRY_VERIFY(m_service->webServer()->listeningPort() > 0);
+    const quint16 port = quint16(m_service->webServer()->listeningPort());
     const QString received = receivedLessonsPath();
     QDir(received).removeRecursively();
     std::vector<std::unique_ptr<QTcpSocket>> slow;
