@@ -11,7 +11,8 @@
 // 3. Stopping the server with 40 slow heads and an upload in flight: target
 //    at most 2000 ms.
 //
-// Runs on the offscreen platform (a window of its own is the screen phones see).
+// The screen pictures need a real X screen: with DISPLAY set the bench runs on
+// it (e.g. under tests/private_x.sh), else the picture figures stay at 0.
 
 #include "app/Settings.h"
 #include "collaboration/MobileCollaboration.h"
@@ -242,6 +243,9 @@ Figures measure(MobileCollaboration *service, int threads, const QString &www)
 
 int main(int argc, char **argv)
 {
+    // The offscreen platform takes no screen pictures.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
