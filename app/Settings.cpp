@@ -36,6 +36,8 @@ const QString kDefaultPrivacyPolicyUrl = QStringLiteral("https://www.kelpalumo.i
 const QString kDefaultGoogleBookmarkUrl = QStringLiteral("http://www.google.com");
 const QString kDefaultBingBookmarkUrl = QStringLiteral("http://www.bing.com");
 
+constexpr qint64 kDefaultMaxUploadBytes = 512LL * 1024 * 1024;
+
 // The lock screen PIN: its verifier (what app.config keeps), its text only
 // where it is known.
 struct LockPin
@@ -71,6 +73,9 @@ struct Values
     QString saveLocation;
     QString exportLocation;
     QString streetViewHost;
+    // Empty: the first non-loopback IPv4 address.
+    QString collaborationListenAddress;
+    qint64 collaborationMaxUploadBytes = kDefaultMaxUploadBytes;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -292,6 +297,10 @@ QJsonObject configObject()
     root.insert(QStringLiteral("saveLocation"), v.saveLocation);
     root.insert(QStringLiteral("exportLocation"), v.exportLocation);
     root.insert(QStringLiteral("streetViewHost"), v.streetViewHost);
+    if (!v.collaborationListenAddress.isEmpty())
+        root.insert(QStringLiteral("collaborationListenAddress"), v.collaborationListenAddress);
+    if (v.collaborationMaxUploadBytes != kDefaultMaxUploadBytes)
+        root.insert(QStringLiteral("collaborationMaxUploadBytes"), double(v.collaborationMaxUploadBytes));
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -587,6 +596,9 @@ void loadSettings()
     v.saveLocation = value("saveLocation").toString();
     v.exportLocation = value("exportLocation").toString();
     v.streetViewHost = value("streetViewHost").toString();
+    v.collaborationListenAddress = value("collaborationListenAddress").toString().trimmed();
+    if (has("collaborationMaxUploadBytes") && value("collaborationMaxUploadBytes").toDouble() > 0)
+        v.collaborationMaxUploadBytes = qint64(value("collaborationMaxUploadBytes").toDouble());
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -766,6 +778,13 @@ QString exportLocation() { return s_values.exportLocation; }
 void setExportLocation(const QString &folder) { s_values.exportLocation = folder; }
 QString streetViewHost() { return s_values.streetViewHost; }
 void setStreetViewHost(const QString &host) { s_values.streetViewHost = host; }
+QString collaborationListenAddress() { return s_values.collaborationListenAddress; }
+void setCollaborationListenAddress(const QString &address) { s_values.collaborationListenAddress = address.trimmed(); }
+qint64 collaborationMaxUploadBytes() { return s_values.collaborationMaxUploadBytes; }
+void setCollaborationMaxUploadBytes(qint64 bytes)
+{
+    s_values.collaborationMaxUploadBytes = bytes > 0 ? bytes : kDefaultMaxUploadBytes;
+}
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }

@@ -114,6 +114,15 @@ void setExportLocation(const QString &folder);
 /// the default; the menu item then only says so).
 QString streetViewHost();
 void setStreetViewHost(const QString &host);
+/// The address the phone server listens on (an IPv4 literal such as
+/// "127.0.0.1"); empty, the default, means the first non-loopback IPv4
+/// address of the machine.
+QString collaborationListenAddress();
+void setCollaborationListenAddress(const QString &address);
+/// The largest upload body a phone may send, in bytes (512 MiB unless set);
+/// a larger one is refused before any of it is read.
+qint64 collaborationMaxUploadBytes();
+void setCollaborationMaxUploadBytes(qint64 bytes);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);

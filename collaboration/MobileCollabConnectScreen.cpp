@@ -12,6 +12,16 @@ MobileCollabConnectScreen::MobileCollabConnectScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("MobileCollabConnectScreen"));
     setAttribute(Qt::WA_DeleteOnClose);
+    if (MobileCollaboration *service = MobileCollaboration::instance())
+        connect(service, &MobileCollaboration::listening, this, [this] { update(); });
+}
+
+QString MobileCollabConnectScreen::errorText()
+{
+    if (WebServer::port() > 0 || WebServer::listenError().isEmpty())
+        return QString();
+    return tr("Phones cannot join: the board cannot listen on %1 (%2).")
+        .arg(WebServer::address(), WebServer::listenError());
 }
 
 QString MobileCollabConnectScreen::webAddress()
@@ -47,6 +57,17 @@ void MobileCollabConnectScreen::paintEvent(QPaintEvent *)
     const int h = height();
     const int w = width();
     painter.fillRect(rect(), Qt::white);
+
+    const QString error = errorText();
+    if (!error.isEmpty()) {
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        QFont font(QStringLiteral("Lato Semibold"));
+        font.setPointSize(32);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(rect().adjusted(h / 14, h / 7, -h / 14, -h / 7), Qt::AlignCenter | Qt::TextWordWrap, error);
+        return;
+    }
 
     const QRect square = codeSquare(h);
     const QByteArray text = webAddress().toUtf8();

@@ -6,7 +6,9 @@
 /// board's web address on the left, the address and the PIN in large letters on
 /// the right. It keeps no state: each paint reads the web server's address and
 /// port and the service's PIN, so a repaint after the server has started shows
-/// the final values. Made without parent by the lesson window and shown full
+/// the final values; it repaints when the server reports where it listens.
+/// When the server cannot listen, the screen says why instead of showing a
+/// code of an address that does not answer. Made without parent by the lesson window and shown full
 /// screen; the release of any mouse button closes and deletes it. GUI thread.
 class MobileCollabConnectScreen : public QWidget
 {
@@ -20,6 +22,9 @@ public:
     /// The text lines shown beside the code.
     static QString urlText();
     static QString pinText();
+    /// Why the web server does not listen; empty while it listens or has not
+    /// tried yet. Shown instead of the code and the address.
+    static QString errorText();
     /// The code square (left h/14, top h/7, side h*5/7) and where the text
     /// column starts, for a widget of height h.
     static QRect codeSquare(int height);

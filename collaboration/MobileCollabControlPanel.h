@@ -3,9 +3,12 @@
 #include "collaboration/MobileCollabClient.h"
 #include "ui/Dialog.h"
 
-#include <QList>
+#include <QHash>
 
-class QTableWidget;
+class QModelIndex;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
 
 /// The modal table of the phones and tablets logged in to the collaboration
 /// service: the name of each, with a disconnect icon that removes the phone
@@ -18,12 +21,14 @@ class MobileCollabControlPanel : public Dialog
 
 public:
     explicit MobileCollabControlPanel(QWidget *parent = nullptr);
+    ~MobileCollabControlPanel() override;
 
-    QTableWidget *clientTable() const { return m_clients; }
+    QTableView *clientsView() const { return m_view; }
+    QStandardItemModel *model() const { return m_model; }
 
 public slots:
     /// A tap on a row's disconnect icon (column 1) removes that client.
-    void clientClicked(int row, int column);
+    void clientClicked(const QModelIndex &index);
     void clientAdded(const MobileCollabClientPtr &client);
     void clientRemoved(const MobileCollabClientPtr &client);
 
@@ -32,7 +37,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QTableWidget *m_clients = nullptr;
-    // The client of each row, in row order.
-    QList<MobileCollabClientPtr> m_rows;
+    QTableView *m_view = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    // The client of each row's name item.
+    QHash<QStandardItem *, MobileCollabClientPtr> m_clients;
 };

@@ -1,45 +1,64 @@
 #include "collaboration/MobileCollabShareDialog.h"
 
 #include "collaboration/MobileCollaboration.h"
+#include "ui/RoundedScrollbar.h"
+#include "ui/StyleSheets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 MobileCollabShareDialog::MobileCollabShareDialog(QWidget *parent)
     : Dialog(parent)
-    , m_list(new QListWidget(this))
-    , m_sendToAll(new QCheckBox(tr("Send to All Clients"), this))
 {
     setObjectName(QStringLiteral("MobileCollabShareDialog"));
     setWindowTitle(tr("Share"));
+    resize(393, 591);
     auto *layout = new QVBoxLayout(this);
-    m_list->setObjectName(QStringLiteral("clientList"));
-    layout->addWidget(m_list);
-    m_sendToAll->setObjectName(QStringLiteral("sendToAllCheck"));
-    layout->addWidget(m_sendToAll);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("clientsView"));
+    layout->addWidget(m_view);
+    auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    auto *send = new QPushButton(tr("Send"), this);
+    send->setObjectName(QStringLiteral("sendBtn"));
+    m_sendToAll = new QCheckBox(tr("Send to All Clients"), this);
+    m_sendToAll->setObjectName(QStringLiteral("sendAllBox"));
+    auto *cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelBtn"));
+    buttons->addWidget(send);
+    buttons->addWidget(m_sendToAll);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    reserveTitleBarSpace();
+    setupDialog();
+
+    m_model = new QStandardItemModel(this);
+    m_view->setModel(m_model);
+    // Each tap selects or deselects one row.
+    m_view->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setVerticalScrollBar(new RoundedScrollbar(Qt::Vertical, m_view));
+    m_view->setStyleSheet(scrollbarsStyleSheet() + QStringLiteral("\nQListView { background: #383838; color: white; }"));
+    connect(send, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (MobileCollaboration *service = MobileCollaboration::instance()) {
         for (const MobileCollabClientPtr &client : service->clients())
             clientAdded(client);
         connect(service, &MobileCollaboration::clientAdded, this, &MobileCollabShareDialog::clientAdded);
         connect(service, &MobileCollaboration::clientRemoved, this, &MobileCollabShareDialog::clientRemoved);
     }
-    auto *buttons = new QHBoxLayout;
-    auto *send = new QPushButton(tr("Send"), this);
-    send->setObjectName(QStringLiteral("sendBtn"));
-    auto *cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelBtn"));
-    connect(send, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(send);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    resize(420, 380);
-    reserveTitleBarSpace();
-    setupDialog();
+    muteDefaultSound();
+}
+
+MobileCollabShareDialog::~MobileCollabShareDialog()
+{
+    restoreDefaultSound();
 }
 
 bool MobileCollabShareDialog::isSendToAll() const
@@ -47,32 +66,36 @@ bool MobileCollabShareDialog::isSendToAll() const
     return m_sendToAll->isChecked();
 }
 
-QStringList MobileCollabShareDialog::selectedClients() const
+QList<MobileCollabClientPtr> MobileCollabShareDialog::selectedClients() const
 {
-    QStringList ids;
-    for (int row = 0; row < m_list->count(); ++row) {
-        if (m_list->item(row)->checkState() == Qt::Checked)
-            ids << m_list->item(row)->data(Qt::UserRole).toString();
+    QList<MobileCollabClientPtr> chosen;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes()) {
+        const MobileCollabClientPtr client = m_clients.value(m_model->itemFromIndex(index));
+        if (client)
+            chosen.append(client);
     }
-    return ids;
+    return chosen;
 }
 
 void MobileCollabShareDialog::clientAdded(const MobileCollabClientPtr &client)
 {
     if (!client)
         return;
-    m_rows.append(client);
-    auto *item = new QListWidgetItem(client->name.isEmpty() ? client->address : client->name, m_list);
-    item->setData(Qt::UserRole, client->address);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+    auto *item = new QStandardItem(client->name.isEmpty() ? client->address : client->name);
+    m_model->appendRow(item);
+    m_clients.insert(item, client);
 }
 
 void MobileCollabShareDialog::clientRemoved(const MobileCollabClientPtr &client)
 {
-    const int row = m_rows.indexOf(client);
-    if (row < 0)
-        return;
-    m_rows.removeAt(row);
-    delete m_list->takeItem(row);
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it.value() != client)
+            continue;
+        QStandardItem *item = it.key();
+        m_clients.erase(it);
+        const QModelIndex index = m_model->indexFromItem(item);
+        if (index.isValid())
+            m_model->removeRow(index.row());
+        break;
+    }
 }

@@ -3,15 +3,19 @@
 #include "collaboration/MobileCollabClient.h"
 #include "ui/Dialog.h"
 
-#include <QStringList>
+#include <QHash>
+#include <QList>
 
 class QCheckBox;
-class QListWidget;
+class QListView;
+class QStandardItem;
+class QStandardItemModel;
 
-/// Chooses who gets a shared shape: the clients of the running collaboration
-/// service, each with a check box, or "Send to All Clients". Accepted with
-/// "Send". Only reports the choice; follows the service's clientAdded and
-/// clientRemoved while open. GUI thread.
+/// Chooses who gets a shared shape: any of the clients of the running
+/// collaboration service (each tap on a name selects or deselects it), or
+/// "Send to All Clients". Accepted with "Send", left with "Cancel". Only
+/// reports the choice; follows the service's clientAdded and clientRemoved
+/// while open. GUI thread.
 class MobileCollabShareDialog : public Dialog
 {
     Q_OBJECT
@@ -19,12 +23,14 @@ class MobileCollabShareDialog : public Dialog
 public:
     /// Lists the clients joined now (none while the service is stopped).
     explicit MobileCollabShareDialog(QWidget *parent = nullptr);
+    ~MobileCollabShareDialog() override;
 
     bool isSendToAll() const;
-    /// Addresses of the ticked clients, in list order.
-    QStringList selectedClients() const;
+    /// The selected clients, in the order they were selected.
+    QList<MobileCollabClientPtr> selectedClients() const;
 
-    QListWidget *clientList() const { return m_list; }
+    QListView *clientsView() const { return m_view; }
+    QStandardItemModel *model() const { return m_model; }
     QCheckBox *sendToAllBox() const { return m_sendToAll; }
 
 public slots:
@@ -32,8 +38,9 @@ public slots:
     void clientRemoved(const MobileCollabClientPtr &client);
 
 private:
-    // The client of each row, in row order.
-    QList<MobileCollabClientPtr> m_rows;
-    QListWidget *m_list = nullptr;
+    QListView *m_view = nullptr;
+    QStandardItemModel *m_model = nullptr;
     QCheckBox *m_sendToAll = nullptr;
+    // The client of each row's item.
+    QHash<QStandardItem *, MobileCollabClientPtr> m_clients;
 };

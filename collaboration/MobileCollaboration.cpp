@@ -2,10 +2,13 @@
 
 #include "app/CurrentWindow.h"
 #include "app/RunHooks.h"
+#include "app/Settings.h"
 #include "collaboration/MobileCollabSharedFile.h"
+#include "collaboration/PhoneAddress.h"
 #include "collaboration/WebServer.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,7 +22,8 @@ namespace {
 
 MobileCollaboration *service = nullptr;
 
-constexpr unsigned long threadStopTimeoutMs = 2000;
+// A stop that takes longer than this is logged.
+constexpr qint64 slowStopMs = 2000;
 
 std::atomic<bool> filesAccepted{false};
 
@@ -37,8 +41,7 @@ MobileCollaboration::MobileCollaboration()
     : m_network(new QNetworkAccessManager(this))
 {
     Q_UNUSED(clientTypeId);
-    QRandomGenerator generator(quint32(QDateTime::currentMSecsSinceEpoch()));
-    m_pin = generator.bounded(1000, 10000);
+    m_pin = int(QRandomGenerator::system()->bounded(1000, 10000));
 }
 
 MobileCollaboration::~MobileCollaboration()
@@ -76,8 +79,10 @@ void MobileCollaboration::startServerThread()
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("MobileCollaboration"));
     m_server = new WebServer(this);
-    connect(m_server, &WebServer::clientAuthorized, this, &MobileCollaboration::addClient);
-    connect(m_server, &WebServer::clientLoggedOut, this, &MobileCollaboration::removeClient);
+    m_server->setListenAddress(collaborationListenAddress());
+    m_server->setMaxUploadBytes(collaborationMaxUploadBytes());
+    // The web server lists and removes its clients itself, on the request's thread.
+    connect(m_server, &WebServer::listening, this, &MobileCollaboration::listening);
     connect(m_thread, &QThread::started, m_server, &WebServer::startServer);
     connect(m_thread, &QThread::finished, m_server, &WebServer::stopServer);
     connect(m_thread, &QThread::finished, m_server, &QObject::deleteLater);
@@ -95,12 +100,14 @@ void MobileCollaboration::stopServerThread()
 {
     if (!m_thread)
         return;
+    QElapsedTimer stopping;
+    stopping.start();
+    // The web server stops its connections itself (uploads in flight are
+    // dropped, slow peers cut off), so the thread ends without being forced.
     emit requestQuitThreads();
-    if (!m_thread->wait(threadStopTimeoutMs)) {
-        m_thread->terminate();
-        m_thread->wait();
-        qInfo("KMC thread terminated");
-    }
+    m_thread->wait();
+    if (stopping.elapsed() > slowStopMs)
+        qInfo("The phone server took %lld ms to stop", static_cast<long long>(stopping.elapsed()));
     m_thread->deleteLater();
     m_thread = nullptr;
     m_server = nullptr;
@@ -147,6 +154,80 @@ void MobileCollaboration::addClient(const MobileCollabClientPtr &client)
     emit clientAdded(client);
 }
 
+void MobileCollaboration::admitClient(const MobileCollabClientPtr &client)
+{
+    if (!client)
+        return;
+    MobileCollabClientPtr replaced;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < m_clients.size(); ++i) {
+            if (m_clients.at(i)->address == client->address) {
+                replaced = m_clients.at(i);
+                client->files = replaced->files;
+                replaced->files.clear();
+                m_clients[i] = client;
+                break;
+            }
+        }
+        if (!replaced)
+            m_clients.append(client);
+    }
+    announce(replaced, client);
+}
+
+bool MobileCollaboration::dismissClient(const MobileCollabClientPtr &client)
+{
+    if (!client)
+        return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_clients.removeAll(client) == 0)
+            return false;
+        client->files.clear();
+    }
+    announce(client, nullptr);
+    return true;
+}
+
+void MobileCollaboration::announce(const MobileCollabClientPtr &removed, const MobileCollabClientPtr &added)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, removed, added] {
+            if (removed)
+                emit clientRemoved(removed);
+            if (added)
+                emit clientAdded(added);
+        },
+        Qt::QueuedConnection);
+}
+
+MobileCollabClientPtr MobileCollaboration::clientByToken(const QString &token) const
+{
+    if (token.isEmpty())
+        return nullptr;
+    QMutexLocker lock(&m_mutex);
+    for (const MobileCollabClientPtr &client : m_clients) {
+        if (client->token == token)
+            return client;
+    }
+    return nullptr;
+}
+
+bool MobileCollaboration::hasClientAtPeer(const QString &peer) const
+{
+    const QHostAddress address(peer);
+    if (address.isNull())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    for (const MobileCollabClientPtr &client : m_clients) {
+        if (QHostAddress(client->peer) == address)
+            return true;
+    }
+    return false;
+}
+
 void MobileCollaboration::removeClient(const MobileCollabClientPtr &client)
 {
     {
@@ -184,25 +265,29 @@ void MobileCollaboration::sendToClients(std::shared_ptr<MobileCollabSharedFile> 
     notifyClients(file, chosen);
 }
 
-void MobileCollaboration::sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &addresses)
-{
-    QList<MobileCollabClientPtr> chosen;
-    for (const MobileCollabClientPtr &client : clients()) {
-        if (addresses.contains(client->address) && !chosen.contains(client))
-            chosen.append(client);
-    }
-    sendToClients(std::move(file), chosen);
-}
-
 QList<QUrl> MobileCollaboration::notificationUrls(const MobileCollabSharedFile &file, const MobileCollabClient &client)
 {
     QList<QUrl> urls;
-    if (!file.url().isEmpty()) {
-        const QByteArray link = QUrl(file.url()).toString(QUrl::FullyEncoded).toUtf8().toPercentEncoding();
-        urls << QUrl(QStringLiteral("http://%1/sendURL?path=%2").arg(client.address, QString::fromLatin1(link)));
-    }
+    QHostAddress host;
+    int port = 0;
+    if (!PhoneAddress::parse(client.address, &host, &port))
+        return urls;
+    // Built from its parts: nothing in the address or the link can move the
+    // notification to another host.
+    auto notification = [&](const QString &path, const QByteArray &value, const QByteArray &keep) {
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(host.toString());
+        if (port > 0)
+            url.setPort(port);
+        url.setPath(path);
+        url.setQuery(QStringLiteral("path=") + QString::fromLatin1(value.toPercentEncoding(keep)), QUrl::StrictMode);
+        return url;
+    };
+    if (!file.url().isEmpty())
+        urls << notification(QStringLiteral("/sendURL"), QUrl(file.url()).toString(QUrl::FullyEncoded).toUtf8(), QByteArray());
     if (file.hasContent())
-        urls << QUrl(QStringLiteral("http://%1/sendfile?path=temp/%2").arg(client.address, file.fileName()));
+        urls << notification(QStringLiteral("/sendfile"), QByteArrayLiteral("temp/") + file.fileName().toUtf8(), "/");
     return urls;
 }
 

@@ -36,9 +36,9 @@ public:
     // starts its worker thread; does nothing when the service already runs.
     static void startService();
 
-    // Asks the worker thread to quit, waits up to 2000 ms and terminates it when it
-    // did not end (logging "KMC thread terminated"); schedules the thread and the
-    // service for deletion and forgets the service. Nothing when none runs.
+    // Asks the worker thread to quit and waits until the web server has stopped
+    // (a stop that takes longer than 2 s is logged); schedules the thread and
+    // the service for deletion and forgets the service. Nothing when none runs.
     static void stopService();
 
     // The running service, or null while it is stopped.
@@ -48,7 +48,8 @@ public:
 
     // The screen that phones see.
     QScreen *screen() const { return m_screen; }
-    // The four-digit login PIN (1000 to 9999), fixed for the service's life.
+    // The four-digit login PIN (1000 to 9999), drawn from the system's
+    // randomness, fixed for the service's life.
     int pin() const { return m_pin; }
 
     // The worker thread of the web server, and the server itself.
@@ -81,20 +82,33 @@ public:
     void sendToAllClients(std::shared_ptr<MobileCollabSharedFile> file);
     // Offers an item to the chosen clients alone and notifies them.
     void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QList<MobileCollabClientPtr> &chosen);
-    // The same for the clients at the given addresses (the share dialog's choice).
-    void sendToClients(std::shared_ptr<MobileCollabSharedFile> file, const QStringList &addresses);
 
     // The notifications an item gives a client, in the order they are posted:
     // "http://<address>/sendURL?path=<link>" for a link, then
-    // "http://<address>/sendfile?path=temp/<file name>" for content.
+    // "http://<address>/sendfile?path=temp/<file name>" for content. The
+    // address must be an IPv4 literal with an optional port; any other gives
+    // no notification.
     static QList<QUrl> notificationUrls(const MobileCollabSharedFile &file, const MobileCollabClient &client);
+
+    // Lists a client that has just logged in (any thread): a record with the
+    // same address is replaced, and the new one keeps that record's own items.
+    // The list changes at once under the mutex; clientRemoved (for a replaced
+    // record) and clientAdded follow, queued to the service's thread.
+    void admitClient(const MobileCollabClientPtr &client);
+    // Ends a session (any thread): the record leaves the list at once, with
+    // its own items; clientRemoved follows queued. False when it was not listed.
+    bool dismissClient(const MobileCollabClientPtr &client);
+    // The listed client whose session token this is; null when none (any thread).
+    MobileCollabClientPtr clientByToken(const QString &token) const;
+    // Whether a listed client logged in from this socket peer address (any thread).
+    bool hasClientAtPeer(const QString &peer) const;
 
     // Failed notifications are posted again this often, at most this many times.
     static constexpr int retryDelayMs = 5000;
     static constexpr int maxRetries = 10;
 
 public slots:
-    // Appends a client (a client logging in twice is listed twice); emits clientAdded.
+    // Appends a client (GUI thread; logins go through admitClient); emits clientAdded.
     void addClient(const MobileCollabClientPtr &client);
     // Removes every entry of this client object with its own items; emits clientRemoved.
     void removeClient(const MobileCollabClientPtr &client);
@@ -105,6 +119,9 @@ signals:
     void clientAdded(const MobileCollabClientPtr &client);
     void clientRemoved(const MobileCollabClientPtr &client);
     void requestQuitThreads();
+    // The web server started listening (error empty, port > 0) or could not
+    // (port -1 and the reason); on the service's thread.
+    void listening(const QString &address, int port, const QString &error);
 
 private:
     MobileCollaboration();
@@ -113,6 +130,7 @@ private:
     void stopServerThread();
     void notifyClients(const std::shared_ptr<MobileCollabSharedFile> &file, const QList<MobileCollabClientPtr> &targets);
     void postToClient(const QUrl &url, int attempt);
+    void announce(const MobileCollabClientPtr &removed, const MobileCollabClientPtr &added);
 
     QList<MobileCollabClientPtr> m_clients;
     QList<std::shared_ptr<MobileCollabSharedFile>> m_filesForAll;

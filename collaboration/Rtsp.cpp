@@ -24,11 +24,58 @@ GstRTSPFilterResult removeAllClients(GstRTSPServer *, GstRTSPClient *, gpointer)
     return GST_RTSP_FILTER_REMOVE;
 }
 
+bool clientAllowed(GstRTSPClient *client, const Rtsp::PeerFilter *filter)
+{
+    if (!filter || !*filter)
+        return true;
+    GstRTSPConnection *connection = gst_rtsp_client_get_connection(client);
+    const gchar *ip = connection ? gst_rtsp_connection_get_ip(connection) : nullptr;
+    return ip && (*filter)(QString::fromLatin1(ip));
+}
+
+GstRTSPFilterResult removeRefusedClients(GstRTSPServer *, GstRTSPClient *client, gpointer filter)
+{
+    return clientAllowed(client, static_cast<const Rtsp::PeerFilter *>(filter)) ? GST_RTSP_FILTER_KEEP
+                                                                                : GST_RTSP_FILTER_REMOVE;
+}
+
+// What the client-connected handler needs: the filter, and the context the
+// server's clients are served on.
+struct Gate {
+    const Rtsp::PeerFilter *filter;
+    GMainContext *context;
+};
+
+void onClientConnected(GstRTSPServer *, GstRTSPClient *client, gpointer data)
+{
+    const Gate *gate = static_cast<const Gate *>(data);
+    if (clientAllowed(client, gate->filter))
+        return;
+    // Nothing is read from or written to a refused peer from now on...
+    if (GstRTSPConnection *connection = gst_rtsp_client_get_connection(client)) {
+        if (GSocket *socket = gst_rtsp_connection_get_read_socket(connection))
+            g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    }
+    // ...and the server attaches the client only after this signal: it is closed
+    // from the loop as soon as that is done, before any request is read.
+    GSource *idle = g_idle_source_new();
+    g_source_set_priority(idle, G_PRIORITY_HIGH);
+    g_source_set_callback(
+        idle,
+        [](gpointer refused) {
+            gst_rtsp_client_close(static_cast<GstRTSPClient *>(refused));
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        g_object_ref(client), g_object_unref);
+    g_source_attach(idle, gate->context);
+    g_source_unref(idle);
+}
+
 } // namespace
 
 namespace Rtsp {
 
-RtspHandle setUpServer(const QString &address, int port, const QString &launch)
+RtspHandle setUpServer(const QString &address, int port, const QString &launch, const PeerFilter *filter)
 {
     if (address.isEmpty() || (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)))
         return {};
@@ -58,11 +105,14 @@ RtspHandle setUpServer(const QString &address, int port, const QString &launch)
         g_main_context_unref(context);
         return {};
     }
+    if (filter)
+        g_signal_connect_data(server, "client-connected", G_CALLBACK(onClientConnected), new Gate{filter, context},
+                              [](gpointer gate, GClosure *) { delete static_cast<Gate *>(gate); }, GConnectFlags(0));
     g_source_attach(source, context);
     GSource *timer = g_timeout_source_new_seconds(2);
     g_source_set_callback(timer, cleanUpSessions, server, nullptr);
     g_source_attach(timer, context);
-    std::printf("stream ready at rtsp://127.0.0.1:%d/\n", gst_rtsp_server_get_bound_port(server));
+    std::printf("stream ready at rtsp://%s:%d/\n", address.toUtf8().constData(), gst_rtsp_server_get_bound_port(server));
     std::fflush(stdout);
     RtspHandle handle;
     handle.loop = loop;
@@ -72,6 +122,14 @@ RtspHandle setUpServer(const QString &address, int port, const QString &launch)
     handle.context = context;
     handle.cleanUpTimer = timer;
     return handle;
+}
+
+void closeRefusedClients(const RtspHandle &handle, const PeerFilter *filter)
+{
+    if (!handle.server || !filter)
+        return;
+    g_list_free_full(gst_rtsp_server_client_filter(handle.server, removeRefusedClients, const_cast<PeerFilter *>(filter)),
+                     g_object_unref);
 }
 
 int boundPort(const RtspHandle &handle)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The RTSP screen stream over gst-rtsp-server, as plain functions; GLib types
 // stay out of this header (GLib uses "signals" as a name).
 struct _GMainContext;
@@ -24,10 +26,19 @@ struct RtspHandle {
 
 namespace Rtsp {
 
+// Whether a client at this peer address may watch; asked for every client
+// that connects, and by closeRefusedClients.
+using PeerFilter = std::function<bool(const QString &peer)>;
+
 // Binds an RTSP server to address and port (0: one the system chooses) that
 // serves the launch description, shared, at every path. The loop is made but
-// not run. An all-null handle when the port cannot be bound.
-RtspHandle setUpServer(const QString &address, int port, const QString &launch);
+// not run. An all-null handle when the port cannot be bound. A client whose
+// peer the filter refuses is disconnected as soon as it connects; the filter
+// (may be null: everyone may watch) must outlive the server.
+RtspHandle setUpServer(const QString &address, int port, const QString &launch, const PeerFilter *filter = nullptr);
+
+// Disconnects every client that the filter now refuses.
+void closeRefusedClients(const RtspHandle &handle, const PeerFilter *filter);
 
 // The port the server is bound to; -1 without a server.
 int boundPort(const RtspHandle &handle);

@@ -20,14 +20,14 @@ QString RtspServer::launchDescription()
     return QStringLiteral("( %1 )").arg(QStringLiteral(
         "ximagesrc use-damage=false show-pointer=true do-timestamp=true ! queue ! videoscale ! "
         "capsfilter caps=video/x-raw,width=1920,height=1080,framerate=25/1 ! videoconvert ! "
-        "x264enc bitrate=4096 tune=zerolatency ! rtph264pay config-interval=0 name=pay0 pt=96"));
+        "x264enc bitrate=4096 tune=zerolatency key-int-max=25 ! rtph264pay config-interval=0 name=pay0 pt=96"));
 }
 
 bool RtspServer::start()
 {
     if (isRunning())
         return true;
-    m_handle = Rtsp::setUpServer(m_address, m_port, launchDescription());
+    m_handle = Rtsp::setUpServer(m_address, m_port, launchDescription(), m_filter ? &m_filter : nullptr);
     if (!m_handle.loop)
         return false;
     const RtspHandle handle = m_handle;
@@ -37,6 +37,12 @@ bool RtspServer::start()
         ended->release();
     });
     return true;
+}
+
+void RtspServer::closeRefusedClients()
+{
+    if (isRunning() && m_filter)
+        Rtsp::closeRefusedClients(m_handle, &m_filter);
 }
 
 void RtspServer::stop()

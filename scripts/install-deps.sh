@@ -40,7 +40,7 @@ PACKAGES=(
   # the tests) are listed with the video tools below
   gstreamer1.0-plugins-bad
   libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev
-  libqrcodegencpp-dev libmimetic-dev
+  libqrcodegencpp-dev
   # compose tables for the dead keys of X keyboards
   libxkbcommon-dev
   # fonts the platform layer lists as standard families
@@ -76,6 +76,10 @@ PACKAGES=(
 
   # cloud drives: the showcase signs in through a real browser (headless)
   chromium
+
+  # phone collaboration: zbarimg reads the connect screen's QR code back; the
+  # phone server's benchmark attacks it with slowhttptest
+  zbar-tools slowhttptest
 
   # maps: Qt Location and Positioning in QML
   qml-module-qtlocation qml-module-qtpositioning

@@ -43,12 +43,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QQuickItem>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -1008,8 +1010,8 @@ void TestCanvasActions::shareToAllAndToChosenClients()
         int listed = 0;
         DialogAnswers answers([&listed](QDialog *dialog) {
             auto *share = qobject_cast<MobileCollabShareDialog *>(dialog);
-            listed = share->clientList()->count();
-            share->clientList()->item(1)->setCheckState(Qt::Checked);
+            listed = share->model()->rowCount();
+            share->clientsView()->selectionModel()->select(share->model()->index(1, 0), QItemSelectionModel::Select);
             return int(QDialog::Accepted);
         });
         CanvasShapeActions::shareShape(&f.canvas, shape);

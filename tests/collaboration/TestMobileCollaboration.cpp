@@ -1,16 +1,26 @@
 // The collaboration service: its start, PIN and the notifications it posts to
-// phones (a fake phone endpoint on 127.0.0.1), and the connect screen.
+// phones (a fake phone endpoint on 127.0.0.1), the connect screen read back by
+// zbarimg, the control panel with its icon delegate and the share dialog.
 
+#include "app/Settings.h"
+#include "collaboration/CenteredIconDelegate.h"
 #include "collaboration/MobileCollabConnectScreen.h"
 #include "collaboration/MobileCollabControlPanel.h"
 #include "collaboration/MobileCollabShareDialog.h"
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/WebServer.h"
+#include "tests/PeerCheck.h"
 
+#include <QCheckBox>
 #include <QImage>
-#include <QListWidget>
-#include <QTableWidget>
+#include <QListView>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -42,7 +52,18 @@ public:
 
 MobileCollabClientPtr client(const QString &name, const QString &address)
 {
-    return std::make_shared<MobileCollabClient>(MobileCollabClient{name, address, {}});
+    return std::make_shared<MobileCollabClient>(MobileCollabClient{name, address, {}, {}, {}});
+}
+
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logLines() << message;
 }
 
 } // namespace
@@ -52,19 +73,31 @@ class TestMobileCollaboration : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void startIsOnceAndRestartDrawsANewService();
     void notificationUrlsOfAnItem();
     void offersAreAnnouncedToThePhones();
     void connectScreenShowsCodeAddressAndPin();
+    void connectScreenSaysWhyNobodyCanJoin();
     void controlPanelFollowsAndDisconnects();
+    void iconDelegateCentresTheIcon_data();
+    void iconDelegateCentresTheIcon();
     void shareDialogFollowsLogins();
 };
+
+void TestMobileCollaboration::initTestCase()
+{
+    setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
+    qInstallMessageHandler(recordMessage);
+}
 
 void TestMobileCollaboration::cleanup()
 {
     MobileCollaboration::stopService();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(logLines().filter(QStringLiteral("terminated")).isEmpty());
 }
 
 void TestMobileCollaboration::startIsOnceAndRestartDrawsANewService()
@@ -80,15 +113,19 @@ void TestMobileCollaboration::startIsOnceAndRestartDrawsANewService()
     QCOMPARE(MobileCollaboration::instance(), service);
     QCOMPARE(service->pin(), pin);
     QCOMPARE(service->workerThread(), thread);
-    // The web server publishes where it listens.
+    // The web server publishes where it listens: the listen address setting.
+    QSignalSpy listening(service, &MobileCollaboration::listening);
     QTRY_VERIFY(WebServer::port() > 0);
-    QVERIFY(!WebServer::address().isEmpty());
+    QCOMPARE(WebServer::address(), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(listening.size(), 1);
+    QCOMPARE(listening.first().at(1).toInt(), WebServer::port());
+    QVERIFY(listening.first().at(2).toString().isEmpty());
 
-    QElapsedTimer stopping;
-    stopping.start();
+    // The worker thread ends by itself: nothing is terminated (cleanup looks).
     MobileCollaboration::stopService();
     QVERIFY(!MobileCollaboration::instance());
-    QVERIFY2(stopping.elapsed() < 1500, "the worker thread quits without being terminated");
+    MobileCollaboration::startService();
+    QVERIFY(MobileCollaboration::instance() != nullptr);
 }
 
 void TestMobileCollaboration::notificationUrlsOfAnItem()
@@ -109,6 +146,11 @@ void TestMobileCollaboration::notificationUrlsOfAnItem()
     MobileCollabSharedFile contentOnly(QByteArray("words"));
     QCOMPARE(MobileCollaboration::notificationUrls(contentOnly, phone).size(), 1);
     QVERIFY(MobileCollaboration::notificationUrls(contentOnly, phone).first().path().endsWith(QLatin1String("sendfile")));
+    // An address that is no IPv4 endpoint gets nothing posted.
+    for (const char *hostile : {"board.example:80", "127.0.0.1:80@127.0.0.2", "127.0.0.1/x", "[::1]:80", ""}) {
+        const MobileCollabClient stranger{QStringLiteral("s"), QString::fromLatin1(hostile), {}, {}, {}};
+        QVERIFY2(MobileCollaboration::notificationUrls(both, stranger).isEmpty(), hostile);
+    }
 }
 
 void TestMobileCollaboration::offersAreAnnouncedToThePhones()
@@ -141,12 +183,16 @@ void TestMobileCollaboration::offersAreAnnouncedToThePhones()
 
     service->sendToClients(std::make_shared<MobileCollabSharedFile>(QByteArray("none")), QList<MobileCollabClientPtr>{});
     auto own = std::make_shared<MobileCollabSharedFile>(QByteArray("own"));
-    service->sendToClients(own, QStringList{b->address});
+    service->sendToClients(own, QList<MobileCollabClientPtr>{b});
     QTRY_COMPARE(phoneB.requests.size(), 3);
-    QTest::qWait(50);
-    QCOMPARE(phoneA.requests.size(), 2);
+    // Sent to a after the others: once it is there, a got nothing of b's.
+    auto marker = std::make_shared<MobileCollabSharedFile>(QByteArray("for a"));
+    service->sendToClients(marker, QList<MobileCollabClientPtr>{a});
+    QTRY_COMPARE(phoneA.requests.size(), 3);
+    QVERIFY(phoneA.requests.last().contains(marker->fileName()));
+    QVERIFY(phoneA.requests.filter(own->fileName()).isEmpty());
     QCOMPARE(service->sharedFiles(b).size(), 3);
-    QCOMPARE(service->sharedFiles(a).size(), 2);
+    QCOMPARE(service->sharedFiles(a).size(), 3);
 }
 
 void TestMobileCollaboration::connectScreenShowsCodeAddressAndPin()
@@ -181,11 +227,55 @@ void TestMobileCollaboration::connectScreenShowsCodeAddressAndPin()
         text += qGray(image.pixel(x, 1080 / 2 + 33 + 20)) < 128;
     QVERIFY(text > 0);
 
+    // Read back by a real decoder: the code is exactly the address.
+    const QString zbarimg = QStringLiteral("/usr/bin/zbarimg");
+    KL_REQUIRE_PEER(PeerCheck::programExists(zbarimg), "Debian's zbar-tools (zbarimg) is not installed");
+    QTemporaryDir folder;
+    const QString shot = folder.filePath(QStringLiteral("screen.png"));
+    QVERIFY(image.save(shot));
+    QProcess decoder;
+    decoder.start(zbarimg, {QStringLiteral("-q"), QStringLiteral("--raw"), shot});
+    QVERIFY(decoder.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(decoder.readAllStandardOutput()).trimmed(),
+             QStringLiteral("http://127.0.0.1:%1").arg(WebServer::port()));
+
     QSignalSpy closing(&screen, &MobileCollabConnectScreen::closing);
     screen.show();
     QTest::mouseClick(&screen, Qt::RightButton);
     QCOMPARE(closing.size(), 1);
     QVERIFY(!screen.isVisible());
+}
+
+void TestMobileCollaboration::connectScreenSaysWhyNobodyCanJoin()
+{
+    // Not an address of this machine: the server cannot listen there.
+    setCollaborationListenAddress(QStringLiteral("not-an-address"));
+    MobileCollaboration::startService();
+    QSignalSpy listening(MobileCollaboration::instance(), &MobileCollaboration::listening);
+    QTRY_COMPARE(listening.size(), 1);
+    QCOMPARE(listening.first().at(1).toInt(), -1);
+    QVERIFY(!listening.first().at(2).toString().isEmpty());
+    QCOMPARE(WebServer::port(), -1);
+    QVERIFY(MobileCollabConnectScreen::errorText().contains(QLatin1String("not-an-address")));
+
+    MobileCollabConnectScreen screen;
+    screen.resize(1920, 1080);
+    QImage image(screen.size(), QImage::Format_RGB32);
+    screen.render(&image);
+    // No code of an address that does not answer: the square stays white.
+    const QRect square = MobileCollabConnectScreen::codeSquare(1080);
+    int dark = 0;
+    for (int y = square.top(); y < square.top() + 200; y += 5) {
+        for (int x = square.left(); x < square.left() + 200; x += 5)
+            dark += qGray(image.pixel(x, y)) < 64;
+    }
+    QCOMPARE(dark, 0);
+    int text = 0;
+    for (int y = 400; y < 700; y += 3) {
+        for (int x = 0; x < 1920; x += 3)
+            text += qGray(image.pixel(x, y)) < 128;
+    }
+    QVERIFY(text > 0);
 }
 
 void TestMobileCollaboration::controlPanelFollowsAndDisconnects()
@@ -196,23 +286,72 @@ void TestMobileCollaboration::controlPanelFollowsAndDisconnects()
     const auto twice = client(QStringLiteral("Bo"), QStringLiteral("127.0.0.3"));
     service->addClient(a);
     MobileCollabControlPanel panel;
-    QTableWidget *table = panel.clientTable();
-    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(panel.size(), QSize(582, 639));
+    QTableView *view = panel.findChild<QTableView *>(QStringLiteral("clientsView"));
+    QVERIFY(view && view == panel.clientsView());
+    QVERIFY(qobject_cast<CenteredIconDelegate *>(view->itemDelegate()));
+    QVERIFY(view->verticalScrollBar()->inherits("RoundedScrollbar"));
+    QVERIFY(view->styleSheet().endsWith(QLatin1String("\nQTableView { background: #383838; color: white; }")));
+    QStandardItemModel *model = panel.model();
+    QCOMPARE(model->rowCount(), 1);
     service->addClient(twice);
     service->addClient(twice);
-    QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Bo"));
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->item(2, 0)->text(), QStringLiteral("Bo"));
+    QVERIFY(!model->item(2, 1)->icon().isNull());
 
     // A tap on the name does nothing; the icon removes that client at once.
-    panel.clientClicked(0, 0);
+    panel.clientClicked(model->index(0, 0));
     QCOMPARE(service->clients().size(), 3);
-    panel.clientClicked(0, 1);
-    QCOMPARE(table->rowCount(), 2);
+    panel.clientClicked(model->index(0, 1));
+    QCOMPARE(model->rowCount(), 2);
     QCOMPARE(service->clients(), (QList<MobileCollabClientPtr>{twice, twice}));
     // The service removes every entry of one record; the panel follows one row per signal.
     service->removeClient(twice);
     QVERIFY(service->clients().isEmpty());
-    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(model->rowCount(), 1);
+}
+
+void TestMobileCollaboration::iconDelegateCentresTheIcon_data()
+{
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("side");
+    QTest::newRow("rows of 30 px") << 30 << 24;
+    QTest::newRow("rows of 50 px") << 50 << 40;
+}
+
+void TestMobileCollaboration::iconDelegateCentresTheIcon()
+{
+    QFETCH(int, rowHeight);
+    QFETCH(int, side);
+    QStandardItemModel model(1, 2);
+    QPixmap red(64, 64);
+    red.fill(Qt::red);
+    model.setItem(0, 1, new QStandardItem(QIcon(red), QString()));
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Ann")));
+    CenteredIconDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(10, 20, 100, rowHeight);
+    option.state = QStyle::State_Selected | QStyle::State_Enabled;
+    QImage cell(200, 200, QImage::Format_ARGB32);
+    cell.fill(Qt::transparent);
+    {
+        QPainter painter(&cell);
+        delegate.paint(&painter, option, model.index(0, 1));
+    }
+    // The icon at 0.8 x the row height, centred; nothing else painted, not
+    // even the selection.
+    const QRect expected(10 + (100 - side) / 2, 20 + (rowHeight - side) / 2, side, side);
+    QCOMPARE(CenteredIconDelegate::iconRect(option.rect, QSize(side, side)), expected);
+    QRect painted;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            if (qAlpha(cell.pixel(x, y)) > 0)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(painted, expected);
+    QCOMPARE(cell.pixelColor(expected.center()), QColor(Qt::red));
 }
 
 void TestMobileCollaboration::shareDialogFollowsLogins()
@@ -223,15 +362,38 @@ void TestMobileCollaboration::shareDialogFollowsLogins()
     const auto b = client(QString(), QStringLiteral("127.0.0.3"));
     service->addClient(a);
     MobileCollabShareDialog dialog;
-    QCOMPARE(dialog.clientList()->count(), 1);
+    QCOMPARE(dialog.size(), QSize(393, 591));
+    QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("sendBtn")));
+    QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("cancelBtn")));
+    QCOMPARE(dialog.findChild<QCheckBox *>(QStringLiteral("sendAllBox")), dialog.sendToAllBox());
+    QListView *view = dialog.findChild<QListView *>(QStringLiteral("clientsView"));
+    QVERIFY(view && view == dialog.clientsView());
+    QVERIFY(view->verticalScrollBar()->inherits("RoundedScrollbar"));
+    QVERIFY(view->styleSheet().endsWith(QLatin1String("\nQListView { background: #383838; color: white; }")));
+    QCOMPARE(dialog.model()->rowCount(), 1);
     service->addClient(b);
-    QCOMPARE(dialog.clientList()->count(), 2);
-    QCOMPARE(dialog.clientList()->item(1)->text(), QStringLiteral("127.0.0.3"));
-    dialog.clientList()->item(1)->setCheckState(Qt::Checked);
-    QCOMPARE(dialog.selectedClients(), QStringList{QStringLiteral("127.0.0.3")});
+    QCOMPARE(dialog.model()->rowCount(), 2);
+    QCOMPARE(dialog.model()->item(1)->text(), QStringLiteral("127.0.0.3"));
+
+    // Each click toggles its row; several rows may be chosen.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto click = [view](int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    };
+    click(1);
+    QCOMPARE(dialog.selectedClients(), QList<MobileCollabClientPtr>{b});
+    click(0);
+    QCOMPARE(dialog.selectedClients(), (QList<MobileCollabClientPtr>{b, a}));
+    click(1);
+    QCOMPARE(dialog.selectedClients(), QList<MobileCollabClientPtr>{a});
+    click(1);
     service->removeClient(a);
-    QCOMPARE(dialog.clientList()->count(), 1);
-    QCOMPARE(dialog.selectedClients(), QStringList{QStringLiteral("127.0.0.3")});
+    QCOMPARE(dialog.model()->rowCount(), 1);
+    QCOMPARE(dialog.selectedClients(), QList<MobileCollabClientPtr>{b});
+    QVERIFY(!dialog.isSendToAll());
+    dialog.sendToAllBox()->setChecked(true);
+    QVERIFY(dialog.isSendToAll());
 }
 
 QTEST_MAIN(TestMobileCollaboration)
