@@ -1199,13 +1199,10 @@ void FileBrowser::startSearchWorker(bool addSections, const QString &imageType, 
     if (kind == 0) {
         connect(thread, &QThread::started, worker, &OnlineSearchWorker::search);
     } else {
-        QPointer<CloudDrive> guarded(drive);
-        connect(thread, &QThread::started, worker, [worker, guarded] {
-            if (guarded)
-                worker->searchCloudDrive(guarded);
-            else
-                emit worker->finished();
-        });
+        // The guard is taken here, on the drive's thread; the worker hands it
+        // on and never reads the drive's pointer.
+        const QPointer<CloudDrive> guarded(drive);
+        connect(thread, &QThread::started, worker, [worker, guarded] { worker->searchCloudDrive(guarded); });
     }
     connect(worker, &OnlineSearchWorker::finished, thread, &QThread::quit);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
