@@ -206,9 +206,12 @@ void Task::emailSent(const QString &recipient)
     showResult(tr("E-mail to %1 sent successfully").arg(recipient), false);
 }
 
-void Task::emailError(const QString &recipient)
+void Task::emailError(const QString &recipient, const QString &reason)
 {
-    showResult(tr("Error sending e-mail to %1").arg(recipient), true);
+    if (reason.isEmpty())
+        showResult(tr("Error sending e-mail to %1").arg(recipient), true);
+    else
+        showResult(tr("Error sending e-mail to %1: %2").arg(recipient, reason), true);
 }
 
 void Task::showResult(const QString &text, bool error)

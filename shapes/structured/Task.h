@@ -130,7 +130,8 @@ public:
 
 public slots:
     void emailSent(const QString &recipient);
-    void emailError(const QString &recipient);
+    /// reason (may be empty): why it failed, already masked by the worker.
+    void emailError(const QString &recipient, const QString &reason = QString());
 
 private:
     void showResult(const QString &text, bool error);
