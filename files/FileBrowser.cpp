@@ -956,6 +956,7 @@ bool FileBrowser::resolveCloudName()
     // A separator or colon would pick another item or make the reference
     // ambiguous; the drive stores the name as one item of the folder.
     if (!validCloudName(name)) {
+        m_selectedPath.clear();
         tellUser(tr("Invalid name"), tr("A cloud file name cannot contain \"/\", \"\\\", \":\" or control characters."));
         return false;
     }
@@ -980,8 +981,10 @@ void FileBrowser::saveToCloud(const QModelIndex &index, const QString &prefix)
     if ((google && google->fileExists(m_selectedPath, folderId)) || (one && one->fileExists(m_selectedPath, folderId))) {
         OverwriteDialog ask(nullptr);
         centerOnParent(&ask, this);
-        if (ask.exec() != QDialog::Accepted)
+        if (ask.exec() != QDialog::Accepted) {
+            m_selectedPath.clear();
             return;
+        }
     }
     m_selectedPath = prefix + folderId + QStringLiteral("::") + m_selectedPath;
     m_cloudDrive = drive;
@@ -1003,8 +1006,14 @@ void FileBrowser::save()
     }
     if (!resolveLocalName())
         return;
+    // A refused name is no choice: while the browser stays open for another
+    // one, selectedPath() is empty.
+    const auto refuse = [this](const QString &text) {
+        m_selectedPath.clear();
+        tellUser(tr("Cannot save here."), text);
+    };
     if (!roundTrips(m_selectedPath)) {
-        tellUser(tr("Cannot save here."), tr("This file name cannot be used. Please enter a different name."));
+        refuse(tr("This file name cannot be used. Please enter a different name."));
         return;
     }
     const QFileInfo target(m_selectedPath);
@@ -1013,6 +1022,8 @@ void FileBrowser::save()
         centerOnParent(&ask, this);
         if (ask.exec() == QDialog::Accepted)
             accept();
+        else
+            m_selectedPath.clear();
         return;
     }
     // The folder is probed with a temporary file of its own, never the
@@ -1020,13 +1031,12 @@ void FileBrowser::save()
     const QString folderPath = target.absolutePath();
     const long nameMax = ::pathconf(QFile::encodeName(folderPath).constData(), _PC_NAME_MAX);
     if (QFile::encodeName(target.fileName()).size() > (nameMax > 0 ? nameMax : 255)) {
-        tellUser(tr("Cannot save here."), tr("The file name is too long. Please enter a shorter name."));
+        refuse(tr("The file name is too long. Please enter a shorter name."));
         return;
     }
     QTemporaryFile probe(folderPath + QStringLiteral("/.kelpa-write-test-XXXXXX"));
     if (!QFileInfo(folderPath).isDir() || !probe.open()) {
-        tellUser(tr("Cannot save here."),
-                 tr("You must have write permissions to the output folder.Please select a different location."));
+        refuse(tr("You must have write permissions to the output folder.Please select a different location."));
         return;
     }
     probe.close();

@@ -386,7 +386,8 @@ void TestFileBrowser::localNames_data()
     QTest::addColumn<QString>("expected"); // relative to Documents unless absolute
     QTest::newRow("plain") << "lesson" << "lesson.klp";
     QTest::newRow("own extension") << "notes.old" << "notes.old";
-    QTest::newRow("absolute") << "/abs/y" << "/abs/y.klp";
+    // A folder outside Documents that may be written (a refused one leaves no path).
+    QTest::newRow("absolute") << m_work.filePath("abs/y") << m_work.filePath("abs/y.klp");
     QTest::newRow("below the folder") << "sub/x" << "sub/x.klp";
     QTest::newRow("dotted folder") << "a.b/c" << "a.b/c.klp";
     QTest::newRow("no escape by dots") << "sub/../z" << "z.klp";
@@ -406,15 +407,12 @@ void TestFileBrowser::localNames()
     saving.setMode(1);
     saving.form()->fileNameBox->setText(typed);
     const QString path = expected.startsWith('/') ? expected : m_docs + QLatin1Char('/') + expected;
-    if (!expected.startsWith('/'))
-        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     ModalAnswerer answer(QDialog::Rejected);
     call(&saving, "save");
     QCOMPARE(saving.selectedPath(), path);
-    if (!expected.startsWith('/')) {
-        QCOMPARE(saving.result(), int(QDialog::Accepted));
-        QVERIFY(!QFileInfo::exists(path));
-    }
+    QCOMPARE(saving.result(), int(QDialog::Accepted));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestFileBrowser::emptyNames()
@@ -457,7 +455,8 @@ void TestFileBrowser::saveLocal()
         QCOMPARE(browser.isVisible(), answer == QDialog::Rejected);
         if (answer == QDialog::Accepted)
             QCOMPARE(browser.result(), int(QDialog::Accepted));
-        QCOMPARE(browser.selectedPath(), existing);
+        // Declined, the name is no choice while the browser stays open.
+        QCOMPARE(browser.selectedPath(), answer == QDialog::Accepted ? existing : QString());
     }
     QFile file(existing);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -486,6 +485,7 @@ void TestFileBrowser::saveProbeMessages()
         QCOMPARE(answer.titles, QStringList{"Cannot save here."});
         QVERIFY(answer.texts.value(0).contains("You must have write permissions to the output folder.Please select"));
         QVERIFY(browser.isVisible());
+        QCOMPARE(browser.selectedPath(), QString());
         QVERIFY(!QFileInfo::exists(readOnly + "/x.klp"));
     }
     FileBrowser browser(dir.path(), nullptr);
@@ -497,6 +497,7 @@ void TestFileBrowser::saveProbeMessages()
     QCOMPARE(answer.titles.size(), 1);
     QVERIFY(answer.texts.value(0).contains("too long"));
     QVERIFY(browser.isVisible());
+    QCOMPARE(browser.selectedPath(), QString());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -542,6 +543,7 @@ void TestFileBrowser::cloudSave()
         QCOMPARE(answer.titles.size(), 1);
         QVERIFY(refusing.isVisible());
         QVERIFY(!refusing.cloudDrive());
+        QCOMPARE(refusing.selectedPath(), QString());
     }
 }
 
