@@ -187,6 +187,7 @@ private slots:
     void modes_data();
     void modes();
     void addFilesMode();
+    void aChosenFileIsPlacedOnce();
     void startFolders();
     void noMediaGoesBack();
     void localNames_data();
@@ -334,6 +335,71 @@ void TestFileBrowser::addFilesMode()
     call(browser, "cancel");
     QVERIFY(guard);
     QVERIFY(browser->isHidden());
+    delete browser;
+}
+
+void TestFileBrowser::aChosenFileIsPlacedOnce()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.pdf", "b.png"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    OnlineSearchWorker::setServicesMaker(
+        [](const OnlineSearchWorker &worker) { return QList<SearchService *>{new TestService("Alpha", worker.imageType())}; });
+    auto *browser = new FileBrowser(dir.path(), nullptr);
+    browser->show();
+    QSignalSpy added(browser, &FileBrowser::addFile);
+    QSignalSpy media(browser, &FileBrowser::addOnlineMedia);
+    QListView *view = browser->form()->fileView;
+    QVERIFY(waitForRows(browser->files(), dir.path(), 2));
+    const auto indexOf = [&](const char *name) { return browser->files()->index(dir.filePath(QString::fromLatin1(name))); };
+    const auto placed = [&] {
+        QStringList paths;
+        for (const QList<QVariant> &args : added)
+            paths << QFileInfo(args.value(0).toString()).fileName();
+        added.clear();
+        return paths;
+    };
+    // A tap selects the file (on the press) and places it (on the release).
+    const auto tap = [&](QAbstractItemView *on, const QModelIndex &index) {
+        on->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit on->clicked(index);
+    };
+
+    tap(view, indexOf("a.pdf"));
+    QCOMPARE(placed(), QStringList{"a.pdf"});
+    call(browser, "addSelectedFiles"); // "Add to workspace" with the tapped file selected
+    QCOMPARE(placed(), QStringList());
+    // A second file joins the selection without a tap: the button places it alone.
+    view->selectionModel()->select(indexOf("b.png"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    call(browser, "addSelectedFiles");
+    QCOMPARE(placed(), QStringList{"b.png"});
+    // Deselected and chosen again by selecting it, the tapped file is the button's.
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->select(indexOf("a.pdf"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    call(browser, "addSelectedFiles");
+    QCOMPARE(placed(), QStringList{"a.pdf"});
+    // Another tap is another choice: one more copy.
+    tap(view, indexOf("a.pdf"));
+    QCOMPARE(placed(), QStringList{"a.pdf"});
+
+    // Online results: the same.
+    browser->form()->searchBox->setText(QStringLiteral("fish"));
+    call(browser, "startSearch");
+    QTRY_VERIFY(browser->section("Alpha"));
+    auto *results = qobject_cast<FileSearchResults *>(browser->section("Alpha"));
+    QTRY_COMPARE(results->model()->rowCount(), 2);
+    QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    browser->form()->tabWidget->setCurrentWidget(results);
+    QListView *found = results->searchView();
+    tap(found, results->model()->index(0, 0));
+    QCOMPARE(media.count(), 1);
+    found->selectionModel()->select(results->model()->index(1, 0), QItemSelectionModel::Select);
+    call(browser, "addSelectedFiles");
+    QCOMPARE(media.count(), 2);
+    QCOMPARE(media.at(1).value(0).value<MediaDataPtr>()->title(), QStringLiteral("Alpha-fish-Photo-2"));
+    OnlineSearchWorker::setServicesMaker({});
     delete browser;
 }
 
