@@ -1014,6 +1014,8 @@ private:
         ShapePtr shape;
         PagePtr page;
         qint64 startMs = 0;
+        /// The pin state before the fade pinned it (undo restores it).
+        bool pinned = false;
     };
     void finishDelete(int index);
     /// Shows `menu` as the open menu, at `point` (canvas pixels).

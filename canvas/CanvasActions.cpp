@@ -117,8 +117,9 @@ void Canvas::deleteShape(ShapePtr shape)
             s->toggleFullScreen();
         if (s->quickItem()) {
             // Pinned, it can no longer be hit or moved while it fades.
+            const bool pinned = s->isPinned();
             s->setPinned(true);
-            m_pendingDeletes.append({s, m_page, Clock::nowMs()});
+            m_pendingDeletes.append({s, m_page, Clock::nowMs(), pinned});
         } else {
             removeShape(s);
         }
@@ -165,7 +166,7 @@ void Canvas::finishDelete(int index)
     pending.shape->setOpacity(0);
     // Off the page it was deleted from, which need not be the page shown now.
     if (pending.page)
-        executeCommand(std::make_shared<RemoveShapeCommand>(pending.shape, pending.page));
+        executeCommand(std::make_shared<RemoveShapeCommand>(pending.shape, pending.page, pending.pinned));
 }
 
 // --- Copy, paste, duplicate --------------------------------------------------------

@@ -7,8 +7,14 @@
 #include <QQuickItem>
 
 RemoveShapeCommand::RemoveShapeCommand(ShapePtr shape, PagePtr page)
+    : RemoveShapeCommand(shape, std::move(page), shape->isPinned())
+{
+}
+
+RemoveShapeCommand::RemoveShapeCommand(ShapePtr shape, PagePtr page, bool pinnedBefore)
     : m_shape(std::move(shape))
     , m_page(std::move(page))
+    , m_pinned(pinnedBefore)
 {
 }
 
@@ -30,7 +36,10 @@ void RemoveShapeCommand::undo()
     // needs none.
     if (m_shape->hasQuickItem())
         m_shape->quickItem()->setOpacity(1);
-    m_shape->setPinned(false);
+    m_shape->setPinned(m_pinned);
     m_page->addShape(m_shape);
+    // A pinned shape lies behind the others again, with the pinned ones.
+    if (m_pinned)
+        m_page->moveToPinnedGroup(m_shape);
     m_shape->addedToPage(m_shape);
 }

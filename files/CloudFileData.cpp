@@ -9,9 +9,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPair>
-#include <QTimer>
 
-CloudFileData::CloudFileData(CloudDrive *drive, const CloudFile &file, const QUrl &thumbnailUrl)
+CloudFileData::CloudFileData(const QPointer<CloudDrive> &drive, const CloudFile &file, const QUrl &thumbnailUrl)
     : MediaData(thumbnailUrl),
       m_drive(drive),
       m_id(file.id),
@@ -41,37 +40,30 @@ void CloudFileData::loadIcon()
     if (m_loaded || hasIcon() || hasPendingImage())
         return;
     m_loaded = true;
-    QPointer<QObject> drive(m_drive.data());
-    if (m_lookUp && drive) {
-        CloudWait<CloudFile> wait;
-        const auto deliver = wait.deliverer();
+    if (m_lookUp) {
         const QString id = m_id;
-        QMetaObject::invokeMethod(
-            m_drive.data(),
-            [target = m_drive, id, deliver] {
-                if (target)
-                    target->fileInfo(id, [deliver](CloudFile info) { deliver(info); });
-            },
-            Qt::QueuedConnection);
         CloudFile fresh;
-        if (wait.wait(drive, SearchService::fetchTimeoutMs(), &fresh) && !fresh.thumbnailLink.isEmpty())
+        const bool answered = CloudWait<CloudFile>::onDriveThread(
+            m_drive, SearchService::fetchTimeoutMs(),
+            [id](CloudDrive *drive, const std::function<void(CloudFile)> &deliver) {
+                drive->fileInfo(id, [deliver](CloudFile info) { deliver(info); });
+            },
+            &fresh);
+        if (answered && !fresh.thumbnailLink.isEmpty())
             m_foundThumbnail = QUrl(fresh.thumbnailLink, QUrl::TolerantMode);
     }
     const QUrl url = thumbnailUrl();
-    if (url.isEmpty() || !url.isValid() || !drive)
+    if (url.isEmpty() || !url.isValid())
         return;
     using Answer = QPair<QByteArray, bool>;
-    CloudWait<Answer> wait;
-    const auto deliver = wait.deliverer();
-    QMetaObject::invokeMethod(
-        m_drive.data(),
-        [target = m_drive, url, deliver] {
-            if (target)
-                target->fetchAuthorized(url, [deliver](QByteArray data, bool ok) { deliver(Answer(data, ok)); });
-        },
-        Qt::QueuedConnection);
     Answer answer;
-    if (!wait.wait(drive, SearchService::fetchTimeoutMs(), &answer) || !answer.second)
+    const bool answered = CloudWait<Answer>::onDriveThread(
+        m_drive, SearchService::fetchTimeoutMs(),
+        [url](CloudDrive *drive, const std::function<void(Answer)> &deliver) {
+            drive->fetchAuthorized(url, [deliver](QByteArray data, bool ok) { deliver(Answer(data, ok)); });
+        },
+        &answer);
+    if (!answered || !answer.second)
         return;
     QImage image;
     if (image.loadFromData(answer.first))
@@ -82,18 +74,11 @@ void CloudFileData::loadIcon()
 
 void CloudFileData::download(Callback callback)
 {
-    CloudDrive *drive = m_drive.data();
-    if (!drive) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [callback] {
-            if (callback)
-                callback(QByteArray(), false);
-        });
-        return;
-    }
-    // Sent from the drive's thread, whichever thread asks.
+    // Sent from the drive's (the GUI) thread, whichever thread asks; a drive
+    // that is gone by then fails the download there.
     const QString id = m_id;
     QMetaObject::invokeMethod(
-        drive,
+        QCoreApplication::instance(),
         [target = m_drive, id, callback] {
             if (!target) {
                 if (callback)

@@ -19,10 +19,13 @@ class CloudDrive;
 /// item shows the default icon and its download fails. loadIcon() runs on the
 /// search worker's thread and makes a pending picture only; icon() makes the
 /// icon on the GUI thread (the default thumbnail icon while there is none).
+/// Every drive call is made on the GUI thread, which reads the guard there
+/// (the worker only copies it).
 class CloudFileData : public MediaData, public DownloadableMedia
 {
 public:
-    CloudFileData(CloudDrive *drive, const CloudFile &file, const QUrl &thumbnailUrl);
+    /// drive: guarded on the GUI thread (a plain pointer only on that thread).
+    CloudFileData(const QPointer<CloudDrive> &drive, const CloudFile &file, const QUrl &thumbnailUrl);
     ~CloudFileData() override;
 
     QString title() const override { return m_name; }
@@ -40,6 +43,7 @@ public:
     /// downloadWithProgress of the drive with the file's id (size unknown).
     void download(Callback callback) override;
 
+    /// GUI thread only.
     CloudDrive *drive() const { return m_drive.data(); }
     QString id() const { return m_id; }
     QString name() const { return m_name; }

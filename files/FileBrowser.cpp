@@ -341,6 +341,7 @@ void FileBrowser::setFileFilters(QDir::Filters filter, const QStringList &nameFi
     });
     ui->fileView->setModel(fileModel);
     ui->fileView->setRootIndex(fileModel->index(root));
+    watchTapPlaced(ui->fileView);
     delete old;
 }
 
@@ -610,8 +611,43 @@ void FileBrowser::fileChanged(const QModelIndex &current, const QModelIndex &)
 
 void FileBrowser::fileClicked(const QModelIndex &index)
 {
-    if (m_mode == AddFiles && index.isValid())
-        emit addFile(fileModel->filePath(index));
+    if (m_mode != AddFiles || !index.isValid())
+        return;
+    rememberTapPlaced(ui->fileView, index);
+    emit addFile(fileModel->filePath(index));
+}
+
+void FileBrowser::rememberTapPlaced(const QAbstractItemView *view, const QModelIndex &index)
+{
+    // Only a tap that left its entry selected: the button takes selected
+    // entries only, and a tap that deselected one is no choice of it.
+    if (view->selectionModel() && view->selectionModel()->isSelected(index) && !tapPlaced(index))
+        m_tapPlaced.append(QPersistentModelIndex(index.siblingAtColumn(0)));
+}
+
+bool FileBrowser::tapPlaced(const QModelIndex &index) const
+{
+    // By row: the file list selects whole rows of several columns.
+    const QModelIndex entry = index.siblingAtColumn(0);
+    for (const QPersistentModelIndex &placed : m_tapPlaced) {
+        if (placed.isValid() && placed == entry)
+            return true;
+    }
+    return false;
+}
+
+void FileBrowser::watchTapPlaced(const QAbstractItemView *view)
+{
+    // An entry that leaves the selection may be chosen again later, by a
+    // selection and the button.
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &, const QItemSelection &deselected) {
+                for (int i = m_tapPlaced.size() - 1; i >= 0; --i) {
+                    const QPersistentModelIndex &placed = m_tapPlaced.at(i);
+                    if (!placed.isValid() || deselected.contains(placed))
+                        m_tapPlaced.removeAt(i);
+                }
+            });
 }
 
 void FileBrowser::fileDoubleClicked(const QModelIndex &)
@@ -956,6 +992,7 @@ bool FileBrowser::resolveCloudName()
     // A separator or colon would pick another item or make the reference
     // ambiguous; the drive stores the name as one item of the folder.
     if (!validCloudName(name)) {
+        m_selectedPath.clear();
         tellUser(tr("Invalid name"), tr("A cloud file name cannot contain \"/\", \"\\\", \":\" or control characters."));
         return false;
     }
@@ -980,8 +1017,10 @@ void FileBrowser::saveToCloud(const QModelIndex &index, const QString &prefix)
     if ((google && google->fileExists(m_selectedPath, folderId)) || (one && one->fileExists(m_selectedPath, folderId))) {
         OverwriteDialog ask(nullptr);
         centerOnParent(&ask, this);
-        if (ask.exec() != QDialog::Accepted)
+        if (ask.exec() != QDialog::Accepted) {
+            m_selectedPath.clear();
             return;
+        }
     }
     m_selectedPath = prefix + folderId + QStringLiteral("::") + m_selectedPath;
     m_cloudDrive = drive;
@@ -1003,8 +1042,14 @@ void FileBrowser::save()
     }
     if (!resolveLocalName())
         return;
+    // A refused name is no choice: while the browser stays open for another
+    // one, selectedPath() is empty.
+    const auto refuse = [this](const QString &text) {
+        m_selectedPath.clear();
+        tellUser(tr("Cannot save here."), text);
+    };
     if (!roundTrips(m_selectedPath)) {
-        tellUser(tr("Cannot save here."), tr("This file name cannot be used. Please enter a different name."));
+        refuse(tr("This file name cannot be used. Please enter a different name."));
         return;
     }
     const QFileInfo target(m_selectedPath);
@@ -1013,6 +1058,8 @@ void FileBrowser::save()
         centerOnParent(&ask, this);
         if (ask.exec() == QDialog::Accepted)
             accept();
+        else
+            m_selectedPath.clear();
         return;
     }
     // The folder is probed with a temporary file of its own, never the
@@ -1020,13 +1067,12 @@ void FileBrowser::save()
     const QString folderPath = target.absolutePath();
     const long nameMax = ::pathconf(QFile::encodeName(folderPath).constData(), _PC_NAME_MAX);
     if (QFile::encodeName(target.fileName()).size() > (nameMax > 0 ? nameMax : 255)) {
-        tellUser(tr("Cannot save here."), tr("The file name is too long. Please enter a shorter name."));
+        refuse(tr("The file name is too long. Please enter a shorter name."));
         return;
     }
     QTemporaryFile probe(folderPath + QStringLiteral("/.kelpa-write-test-XXXXXX"));
     if (!QFileInfo(folderPath).isDir() || !probe.open()) {
-        tellUser(tr("Cannot save here."),
-                 tr("You must have write permissions to the output folder.Please select a different location."));
+        refuse(tr("You must have write permissions to the output folder.Please select a different location."));
         return;
     }
     probe.close();
@@ -1082,11 +1128,12 @@ void FileBrowser::load()
 
 void FileBrowser::addSelectedFiles()
 {
+    // What a tap placed already is not placed again.
     QStringList paths;
     if (ui->tabWidget->currentIndex() == 0) {
         for (const QModelIndex &index : ui->fileView->selectionModel()->selectedIndexes()) {
             const QString path = fileModel->filePath(index);
-            if (!paths.contains(path))
+            if (!paths.contains(path) && !tapPlaced(index))
                 paths.append(path);
         }
     }
@@ -1102,8 +1149,16 @@ void FileBrowser::addSelectedFiles()
     }
     if (auto *current = qobject_cast<FileSearchResults *>(ui->tabWidget->currentWidget())) {
         if (sections.values().contains(current)) {
-            for (const MediaDataPtr &item : current->selectedItems())
-                emit addOnlineMedia(item);
+            auto *model = qobject_cast<SearchResultsModel *>(current->searchView()->model());
+            QList<MediaDataPtr> placed;
+            for (const QModelIndex &index : current->searchView()->selectionModel()->selectedIndexes()) {
+                if (model && tapPlaced(index))
+                    placed.append(model->item(index));
+            }
+            for (const MediaDataPtr &item : current->selectedItems()) {
+                if (!placed.contains(item))
+                    emit addOnlineMedia(item);
+            }
         }
     }
     busyMovie->stop();
@@ -1199,13 +1254,10 @@ void FileBrowser::startSearchWorker(bool addSections, const QString &imageType, 
     if (kind == 0) {
         connect(thread, &QThread::started, worker, &OnlineSearchWorker::search);
     } else {
-        QPointer<CloudDrive> guarded(drive);
-        connect(thread, &QThread::started, worker, [worker, guarded] {
-            if (guarded)
-                worker->searchCloudDrive(guarded);
-            else
-                emit worker->finished();
-        });
+        // The guard is taken here, on the drive's thread; the worker hands it
+        // on and never reads the drive's pointer.
+        const QPointer<CloudDrive> guarded(drive);
+        connect(thread, &QThread::started, worker, [worker, guarded] { worker->searchCloudDrive(guarded); });
     }
     connect(worker, &OnlineSearchWorker::finished, thread, &QThread::quit);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -1233,6 +1285,7 @@ void FileBrowser::addProviderSection(const QString &providerId, bool imageFilter
     if (ui->tabWidget->currentIndex() == 0)
         ui->tabWidget->setCurrentIndex(1);
     connect(results->searchView(), &QAbstractItemView::clicked, this, &FileBrowser::onlineFileClicked);
+    watchTapPlaced(results->searchView());
     connect(results, &FileSearchResults::filterSelected, this, &FileBrowser::applyProviderFilter);
     installChildEventFilters(this, results);
 }
@@ -1258,10 +1311,18 @@ void FileBrowser::onlineFileClicked(const QModelIndex &index)
     auto *model = qobject_cast<const SearchResultsModel *>(index.model());
     if (!model)
         return;
-    if (m_mode == SaveFile || m_mode == LoadFile || m_mode == SaveImage)
+    if (m_mode == SaveFile || m_mode == LoadFile || m_mode == SaveImage) {
         ui->fileNameBox->setText(index.data(Qt::DisplayRole).toString());
-    else if (MediaDataPtr item = model->item(index))
+    } else if (MediaDataPtr item = model->item(index)) {
+        if (m_mode == AddFiles) {
+            for (QWidget *section : qAsConst(sections)) {
+                const QAbstractItemView *view = static_cast<FileSearchResults *>(section)->searchView();
+                if (view->model() == model)
+                    rememberTapPlaced(view, index);
+            }
+        }
         emit addOnlineMedia(item);
+    }
 }
 
 void FileBrowser::onlineOptions()

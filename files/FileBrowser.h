@@ -17,6 +17,7 @@
 
 class CloudDrive;
 class CloudFile;
+class QAbstractItemView;
 class GoogleDrive;
 class QMovie;
 class QStandardItem;
@@ -186,6 +187,12 @@ private:
     void openArchiveFolder(ZipDrive *drive, const QString &folderPath);
     void removeSection(const QString &providerId);
     void returnPressed(QWidget *field);
+    /// In mode 0 a tap places its file or item at once; the tapped entry is
+    /// remembered while it stays selected, so that "Add to workspace" does
+    /// not place it a second time.
+    void rememberTapPlaced(const QAbstractItemView *view, const QModelIndex &index);
+    bool tapPlaced(const QModelIndex &index) const;
+    void watchTapPlaced(const QAbstractItemView *view);
 
     Ui::FileBrowser *ui;
     /// Result section (a FileSearchResults) per provider name; each is a tab.
@@ -206,4 +213,5 @@ private:
     QStringList m_nameFilters;
     QString m_selectedPath;
     CloudDrive *m_cloudDrive = nullptr;
+    QList<QPersistentModelIndex> m_tapPlaced;
 };

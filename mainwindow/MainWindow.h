@@ -457,7 +457,9 @@ private:
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
                            const QString &text);
-    void uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
+    /// Saves the lesson to a temporary file and uploads it once written;
+    /// false (the error shown) when that cannot begin.
+    bool uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
                       bool closeAfter);
     void uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
                      const QString &mimeType, const QString &text);

@@ -25,6 +25,8 @@
 
 #include "app/Clock.h"
 
+#include <algorithm>
+
 #include <QEasingCurve>
 #include <QIcon>
 #include <QParallelAnimationGroup>
@@ -316,6 +318,8 @@ void MainWindow::noteUndoRedoChange()
     m_undoRedoTimer->start(undoRedoHideDelayMs);
     if (m_undoRedoHidden)
         showUndoRedo();
+    else
+        fadeUndoRedo(1.0); // what can be undone or redone may have changed
 }
 
 void MainWindow::showUndoRedo()
@@ -372,15 +376,35 @@ void MainWindow::fadeUndoRedo(double opacity)
 {
     if (!m_commandBar)
         return;
+    // Lit, a button shows whether the history holds a step for it: after a
+    // new change Redo stays dim.
+    const Document *lesson = document();
+    CommandBarButton *const buttons[] = {m_commandBar->undoButton(), m_commandBar->redoButton()};
+    const bool available[] = {lesson && lesson->canUndo(), lesson && lesson->canRedo()};
+    double targets[2];
+    bool arrived = true;
+    for (int i = 0; i < 2; ++i) {
+        targets[i] = available[i] ? opacity : std::min(opacity, undoRedoDimOpacity);
+        // Where the button is heading: the running fade's end, else where it is.
+        double heading = buttons[i]->opacity();
+        if (m_undoRedoFade && m_undoRedoFade->state() == QAbstractAnimation::Running) {
+            if (auto *running = qobject_cast<QPropertyAnimation *>(m_undoRedoFade->animationAt(i)))
+                heading = running->endValue().toDouble();
+        }
+        arrived = arrived && qFuzzyCompare(heading, targets[i]);
+    }
+    if (arrived)
+        return;
     // A change while the buttons dim lights them again from where they are,
     // rather than letting two fades pull at the same property.
     if (m_undoRedoFade)
         m_undoRedoFade->stop();
     auto *fade = new QParallelAnimationGroup(this);
-    for (CommandBarButton *button : {m_commandBar->undoButton(), m_commandBar->redoButton()}) {
+    for (int i = 0; i < 2; ++i) {
+        CommandBarButton *button = buttons[i];
         auto *animation = new QPropertyAnimation(button, "opacity", fade);
         animation->setStartValue(button->opacity());
-        animation->setEndValue(opacity);
+        animation->setEndValue(targets[i]);
         animation->setDuration(undoRedoFadeMs);
         animation->setEasingCurve(QEasingCurve::OutCubic);
         fade->addAnimation(animation);

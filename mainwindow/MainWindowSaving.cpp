@@ -136,14 +136,10 @@ bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
     // edit ends: end it, so that the lesson is saved with it.
     if (!path.isEmpty())
         TextEditSession::finishAll(m_canvas);
-    if (drive && path.startsWith(kGooglePrefix)) {
-        uploadLesson(drive, path, kGooglePrefix, edition->googleDriveUploadText(), closeAfter);
-        return true;
-    }
-    if (drive && path.startsWith(kOnePrefix)) {
-        uploadLesson(drive, path, kOnePrefix, edition->oneDriveUploadText(), closeAfter);
-        return true;
-    }
+    if (drive && path.startsWith(kGooglePrefix))
+        return uploadLesson(drive, path, kGooglePrefix, edition->googleDriveUploadText(), closeAfter);
+    if (drive && path.startsWith(kOnePrefix))
+        return uploadLesson(drive, path, kOnePrefix, edition->oneDriveUploadText(), closeAfter);
     if (path.isEmpty())
         return false;
     return closeAfter ? saveInBackground(path, QSize(), {}, {}) : saveNow(path, QSize(), {}, {});
@@ -336,14 +332,14 @@ void MainWindow::updateThumbnailMap(const QString &path, const QPixmap &thumbnai
         *it = thumbnail;
 }
 
-void MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
+bool MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
                               bool closeAfter)
 {
     QString folderId;
     QString name;
     if (!splitCloudPath(path, prefix, &folderId, &name)) {
         showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
-        return;
+        return false;
     }
     // One temporary file per transfer, so that two windows never share one;
     // it goes when the upload has its bytes.
@@ -351,7 +347,7 @@ void MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QStr
     if (!local->open()) {
         showError(tr("Upload error"),
                   tr("Could not make a temporary file for uploading %1: %2").arg(name, local->errorString()));
-        return;
+        return false;
     }
     local->close();
     QPointer<CloudDrive> cloud(drive);
@@ -377,10 +373,11 @@ void MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QStr
         else
             MainWindow::uploadWithoutWindow(cloud, bytes, name, folderId, kLessonMime, text);
     };
-    if (closeAfter)
-        saveInBackground(local->fileName(), kCloudThumbnail, onDone, onThumbnail);
-    else if (!saveNow(local->fileName(), kCloudThumbnail, onDone, onThumbnail))
+    const bool started = closeAfter ? saveInBackground(local->fileName(), kCloudThumbnail, onDone, onThumbnail)
+                                    : saveNow(local->fileName(), kCloudThumbnail, onDone, onThumbnail);
+    if (!started)
         local->remove();
+    return started;
 }
 
 void MainWindow::uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,

@@ -119,14 +119,14 @@ void OnlineSearchWorker::search()
     emit finished();
 }
 
-void OnlineSearchWorker::searchCloudDrive(CloudDrive *drive)
+void OnlineSearchWorker::searchCloudDrive(const QPointer<CloudDrive> &drive)
 {
     CloudServiceMaker maker;
     {
         QMutexLocker lock(&makers().mutex);
         maker = makers().cloud;
     }
-    std::unique_ptr<SearchService> service(maker && drive ? maker(drive, m_folderId) : nullptr);
+    std::unique_ptr<SearchService> service(maker && !drive.isNull() ? maker(drive, m_folderId) : nullptr);
     m_running = true;
     if (service && !interrupted())
         run(service.get());

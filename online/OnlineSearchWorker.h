@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -28,8 +29,9 @@ class OnlineSearchWorker : public QObject
 public:
     /// The services of one search run (the caller owns and deletes them).
     using ServicesMaker = std::function<QList<SearchService *>(const OnlineSearchWorker &worker)>;
-    /// The service that lists folderId of drive.
-    using CloudServiceMaker = std::function<SearchService *(CloudDrive *drive, const QString &folderId)>;
+    /// The service that lists folderId of drive. The guard was taken on the
+    /// drive's (the GUI) thread: the worker hands it on without reading it.
+    using CloudServiceMaker = std::function<SearchService *(const QPointer<CloudDrive> &drive, const QString &folderId)>;
 
     OnlineSearchWorker(const QString &query, int safeSearch, int thumbnailWidth, int thumbnailHeight,
                        const SearchProviders *switches, const QString &imageType, const QString &folderId);
@@ -53,8 +55,9 @@ public:
 public slots:
     /// Runs every service of servicesMaker().
     void search();
-    /// Lists the worker's folder id of drive through the cloud adapter.
-    void searchCloudDrive(CloudDrive *drive);
+    /// Lists the worker's folder id of drive through the cloud adapter; drive
+    /// is guarded on the GUI thread, where its account may go meanwhile.
+    void searchCloudDrive(const QPointer<CloudDrive> &drive);
     /// Runs the worker's own service with an empty query and delivers its
     /// items without announcing a provider (a podcast's episode listing).
     void searchSelectedService();

@@ -589,8 +589,14 @@ void Text::loadLegacy(LegacyContentItem &item)
 {
     m_document.reset(new LessonTextDocument(this));
     applyDefaultCharFormat(m_document.get(), QFont(textFontFamily, newBoxPointSize));
+    // The record's text colour carries the box's alpha: a "FillColor=RGBA("
+    // entry of its style hands it to setAlpha in the base reading (which
+    // keeps the colour opaque); without one, the record's own colour has it.
+    const int recordAlpha = item.fillColor.alpha();
+    setAlpha(-1);
     Shape::loadLegacy(item);
-    setAlpha(item.fillColor.alpha());
+    if (alpha() < 0)
+        setAlpha(recordAlpha);
     const QColor recordColour(item.fillColor.red(), item.fillColor.green(), item.fillColor.blue());
     if (!item.fontName.isEmpty())
         applyDefaultCharFormat(m_document.get(), QFont(item.fontName, newBoxPointSize));

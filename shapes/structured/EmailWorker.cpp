@@ -1,8 +1,13 @@
 #include "shapes/structured/EmailWorker.h"
 
+#include "app/SecretMasking.h"
 #include "app/Settings.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QPair>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,12 +89,35 @@ QString EmailWorker::composeBody(const QString &heading, bool *html) const
     }
     if (html)
         *html = true;
-    QString text = m_template;
-    text.replace(QStringLiteral("{{summary}}"), escapeHtml(m_summary));
-    text.replace(QStringLiteral("{{priority}}"), escapeHtml(priorityName(m_priority)));
-    text.replace(QStringLiteral("{{description}}"), escapeHtml(m_description));
-    text.replace(QStringLiteral("{{due-date}}"), escapeHtml(dueDateText(m_dueDate)));
-    text.replace(QStringLiteral("{{heading-text}}"), escapeHtml(heading));
+    // One pass over the template: a value that itself reads like a
+    // placeholder ("{{description}}" typed into the title) stays as typed.
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("{{summary}}"), escapeHtml(m_summary)},
+        {QStringLiteral("{{priority}}"), escapeHtml(priorityName(m_priority))},
+        {QStringLiteral("{{description}}"), escapeHtml(m_description)},
+        {QStringLiteral("{{due-date}}"), escapeHtml(dueDateText(m_dueDate))},
+        {QStringLiteral("{{heading-text}}"), escapeHtml(heading)},
+    };
+    QString text;
+    text.reserve(m_template.size());
+    int from = 0;
+    for (;;) {
+        const int open = m_template.indexOf(QLatin1String("{{"), from);
+        if (open < 0)
+            break;
+        const auto found = std::find_if(values.cbegin(), values.cend(), [&](const QPair<QString, QString> &value) {
+            return m_template.midRef(open, value.first.size()) == value.first;
+        });
+        if (found == values.cend()) {
+            text += m_template.midRef(from, open + 1 - from);
+            from = open + 1;
+            continue;
+        }
+        text += m_template.midRef(from, open - from);
+        text += found->second;
+        from = open + found->first.size();
+    }
+    text += m_template.midRef(from);
     text.replace(QChar(0x2029), QLatin1Char('\n'));
     return text;
 }
@@ -103,12 +131,30 @@ bool EmailWorker::sendEmail(MailSender &sender, const QString &recipient, const 
     message.to = recipient;
     message.subject = subject;
     message.body = composeBody(heading, &message.html);
-    const bool sent = sender.send(message);
-    if (sent)
+    QString error;
+    const bool sent = sender.send(message, &error);
+    if (sent) {
         emit emailSent(recipient);
-    else
-        emit emailError(recipient);
-    return sent;
+        return true;
+    }
+    const QString reason = maskedReason(error.isEmpty() ? tr("unknown error") : error);
+    qWarning().noquote() << "Task e-mail not sent:" << reason;
+    emit emailError(recipient, reason);
+    return false;
+}
+
+QString EmailWorker::maskedReason(const QString &reason) const
+{
+    QString masked = reason;
+    // Longest first, so that a password holding the login is masked whole.
+    QStringList secrets{m_server.password, m_server.user};
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &secret : qAsConst(secrets)) {
+        if (!secret.isEmpty())
+            masked.replace(secret, QStringLiteral("***"));
+    }
+    return maskSecrets(masked);
 }
 
 void EmailWorker::sendEmails()

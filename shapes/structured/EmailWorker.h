@@ -14,7 +14,8 @@
 /// Made on the GUI thread, where it copies the task values, the SMTP
 /// settings and the template; then moved to a QThread of its own, whose
 /// started() runs sendEmails() once. Nothing it holds is shared with the GUI
-/// thread, and neither the password nor the server's answers are logged.
+/// thread. A failure's reason is logged and reported with the password and
+/// the login masked; the password is never logged or shown.
 class EmailWorker : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,10 @@ public:
     /// Builds and sends one message; emits emailSent or emailError.
     bool sendEmail(MailSender &sender, const QString &recipient, const QString &subject, const QString &heading);
 
+    /// reason with this worker's password and login name replaced by "***",
+    /// and secrets of the usual forms (key=value, authorisation) masked.
+    QString maskedReason(const QString &reason) const;
+
     const MailServer &server() const { return m_server; }
 
 public slots:
@@ -51,7 +56,8 @@ public slots:
 
 signals:
     void emailSent(const QString &recipient);
-    void emailError(const QString &recipient);
+    /// reason: why the message failed, masked (maskedReason), for the user.
+    void emailError(const QString &recipient, const QString &reason);
     void finished();
 
 private:

@@ -132,6 +132,10 @@ bool Grid::hasSport()
 
 void Grid::setModel(QAbstractTableModel *model)
 {
+    // A model given up stays the grid's child until the grid goes, but its
+    // changes no longer reach the grid.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (!model)
         return;

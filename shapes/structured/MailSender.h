@@ -45,7 +45,7 @@ public:
     explicit MailSender(MailServer server);
 
     /// Sends the message; false on any failure, with a short reason in
-    /// `error` (for tests and diagnostics; callers do not show it).
+    /// `error` (callers mask the login in it before they log or show it).
     bool send(const MailMessage &message, QString *error = nullptr);
 
     /// One address without control characters, spaces, commas or angle

@@ -52,6 +52,7 @@ Task::Task(const Task &other)
     , m_description(other.m_description)
     , m_priority(other.m_priority)
     , m_assignees(other.m_assignees)
+    , m_unreadIds(other.m_unreadIds)
     , m_dueDate(other.m_dueDate)
     , m_textDocument(new QTextDocument)
 {
@@ -61,6 +62,39 @@ Task::Task(const Task &other)
 Task::~Task()
 {
     delete m_textDocument;
+}
+
+QJsonValue Task::unreadId(int index) const
+{
+    return index < m_unreadIds.size() ? m_unreadIds.at(index) : QJsonValue(QJsonValue::Undefined);
+}
+
+void Task::setAssignees(const QVector<GroupMember> &assignees)
+{
+    QVector<QJsonValue> kept;
+    if (!m_unreadIds.isEmpty()) {
+        // The editor hands back copies of the members it was given: an
+        // id-less one of the same name is the member that was read.
+        QVector<bool> taken(m_assignees.size(), false);
+        bool any = false;
+        for (const GroupMember &member : assignees) {
+            QJsonValue value(QJsonValue::Undefined);
+            for (int i = 0; !member.hasId() && i < m_assignees.size(); ++i) {
+                if (taken[i] || unreadId(i).isUndefined() || m_assignees[i].hasId()
+                    || m_assignees[i].name != member.name)
+                    continue;
+                value = m_unreadIds[i];
+                taken[i] = true;
+                any = true;
+                break;
+            }
+            kept.append(value);
+        }
+        if (!any)
+            kept.clear();
+    }
+    m_assignees = assignees;
+    m_unreadIds = kept;
 }
 
 void Task::setDescription(const QString &html)
@@ -206,9 +240,12 @@ void Task::emailSent(const QString &recipient)
     showResult(tr("E-mail to %1 sent successfully").arg(recipient), false);
 }
 
-void Task::emailError(const QString &recipient)
+void Task::emailError(const QString &recipient, const QString &reason)
 {
-    showResult(tr("Error sending e-mail to %1").arg(recipient), true);
+    if (reason.isEmpty())
+        showResult(tr("Error sending e-mail to %1").arg(recipient), true);
+    else
+        showResult(tr("Error sending e-mail to %1: %2").arg(recipient, reason), true);
 }
 
 void Task::showResult(const QString &text, bool error)
@@ -475,10 +512,13 @@ void Task::save(QJsonObject &json)
     json.insert(QStringLiteral("priority"), m_priority);
     json.insert(QStringLiteral("dueDate"), m_dueDate.toString(Qt::ISODate));
     QJsonArray assignees;
-    for (const GroupMember &member : m_assignees) {
+    for (int i = 0; i < m_assignees.size(); ++i) {
+        const GroupMember &member = m_assignees[i];
         QJsonObject entry;
         if (member.hasId())
             entry.insert(QStringLiteral("assigneeId"), member.id.toString(QUuid::WithoutBraces));
+        else if (!unreadId(i).isUndefined())
+            entry.insert(QStringLiteral("assigneeId"), unreadId(i));
         // The name beside the id keeps a member that leaves the class groups readable.
         entry.insert(QStringLiteral("assignee"), member.name);
         assignees.append(entry);
@@ -501,11 +541,24 @@ void Task::load(const QJsonObject &json)
     m_priority = json.value(QStringLiteral("priority")).toInt(0);
     m_dueDate = QDate::fromString(json.value(QStringLiteral("dueDate")).toString(), Qt::ISODate);
     m_assignees.clear();
+    m_unreadIds.clear();
+    QVector<QJsonValue> unread;
+    bool anyUnread = false;
     for (const QJsonValue &value : json.value(QStringLiteral("assignees")).toArray()) {
         const QJsonObject entry = value.toObject();
         const QString name = entry.value(QStringLiteral("assignee")).toString();
+        unread.append(QJsonValue(QJsonValue::Undefined));
         if (entry.contains(QStringLiteral("assigneeId"))) {
-            const QUuid id(entry.value(QStringLiteral("assigneeId")).toString());
+            const QJsonValue stored = entry.value(QStringLiteral("assigneeId"));
+            const QUuid id(stored.toString());
+            if (id.isNull()) {
+                // No UUID: nobody to look up, but the value is kept as it was
+                // read, so that a save does not drop it.
+                m_assignees.append(GroupMember::fromName(name));
+                unread.last() = stored;
+                anyUnread = true;
+                continue;
+            }
             GroupMember member = findGroupMember(id);
             if (!member.hasId()) {
                 // The member left the class groups: keep who it was.
@@ -517,6 +570,8 @@ void Task::load(const QJsonObject &json)
             m_assignees.append(GroupMember::fromName(name));
         }
     }
+    if (anyUnread)
+        m_unreadIds = unread;
     QVector<Attachment> entries;
     for (const QJsonValue &value : json.value(QStringLiteral("attachments")).toArray()) {
         Attachment attachment;

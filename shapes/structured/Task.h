@@ -4,6 +4,7 @@
 #include "instruments/GroupMember.h"
 
 #include <QDate>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -59,7 +60,9 @@ public:
     void setPriority(int priority) { m_priority = priority; }
     /// In the order they were added; a member without id is a typed name.
     QVector<GroupMember> assignees() const { return m_assignees; }
-    void setAssignees(const QVector<GroupMember> &assignees) { m_assignees = assignees; }
+    /// An id-less assignee that was read with an "assigneeId" naming no
+    /// member (not a UUID) keeps that value while a member of its name stays.
+    void setAssignees(const QVector<GroupMember> &assignees);
     QDate dueDate() const { return m_dueDate; }
     void setDueDate(const QDate &date) { m_dueDate = date; }
     bool isDropHighlighted() const { return m_dropHighlight; }
@@ -130,7 +133,8 @@ public:
 
 public slots:
     void emailSent(const QString &recipient);
-    void emailError(const QString &recipient);
+    /// reason (may be empty): why it failed, already masked by the worker.
+    void emailError(const QString &recipient, const QString &reason = QString());
 
 private:
     void showResult(const QString &text, bool error);
@@ -142,6 +146,10 @@ private:
     QString m_description;
     int m_priority = Blocker;
     QVector<GroupMember> m_assignees;
+    /// Per assignee: the "assigneeId" value as read when it named no UUID
+    /// (saved back unchanged), else undefined; empty when there is none.
+    QVector<QJsonValue> m_unreadIds;
+    QJsonValue unreadId(int index) const;
     QDate m_dueDate;
     QTextDocument *m_textDocument = nullptr;
     bool m_dropHighlight = false;

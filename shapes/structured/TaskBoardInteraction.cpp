@@ -104,7 +104,8 @@ void TaskBoard::doubleTapped(QPointF point)
         return;
     const int column = columnAt(point);
     QString name = m_columns[column].title;
-    if (!askName(text("Enter column name"), name))
+    QPointer<TaskBoard> board(this);
+    if (!askName(text("Enter column name"), name) || !board || column >= m_columns.size())
         return;
     // The user may also clear the title.
     m_columns[column].title = name;
@@ -127,10 +128,11 @@ void TaskBoard::addTask()
 
 void TaskBoard::addColumn()
 {
-    const double oldWidth = boundingRect().width() / m_columns.size();
     QString name;
-    if (!askName(text("Enter column name"), name))
+    QPointer<TaskBoard> board(this);
+    if (!askName(text("Enter column name"), name) || !board)
         return;
+    const double oldWidth = boundingRect().width() / m_columns.size();
     m_columns.append(makeColumn(name));
     resizeForColumns(oldWidth, 1);
     update(true);
@@ -170,11 +172,17 @@ void TaskBoard::deleteColumn(int column)
     // The last column stays: every rule of the board needs one.
     if (column < 0 || column >= m_columns.size() || m_columns.size() < 2)
         return;
-    const double oldWidth = boundingRect().width() / m_columns.size();
-    if (!ModalDialogs::question(text("Delete column"),
-                                text("Are you sure you want to delete column %1?").arg(m_columns[column].title),
-                                canvas()))
+    const QString title = m_columns[column].title;
+    // The question runs an event loop: the board may be deleted, or its
+    // columns changed, before the answer comes.
+    QPointer<TaskBoard> board(this);
+    const bool yes = ModalDialogs::question(
+        text("Delete column"), text("Are you sure you want to delete column %1?").arg(title), canvas());
+    if (!yes || !board)
         return;
+    if (column >= m_columns.size() || m_columns.size() < 2 || m_columns[column].title != title)
+        return;
+    const double oldWidth = boundingRect().width() / m_columns.size();
     const QVector<ShapePtr> cards = m_columns[column].tasks;
     m_columns[column].tasks.clear();
     removeColumnItem(m_columns[column]);

@@ -1,3 +1,4 @@
+#include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "document/AddPageCommand.h"
 #include "document/AddShapeCommand.h"
@@ -158,6 +159,7 @@ class TestPageCommands : public QObject
 private slots:
     void undoRedoAlternateBetweenTwoStates_data();
     void undoRedoAlternateBetweenTwoStates();
+    void removeShapeUndoBringsShapeBackOnTop_data();
     void removeShapeUndoBringsShapeBackOnTop();
     void addShapeUndoOnAnotherPage();
     void gestureKeepsFirstStateAndLeavesOtherSelection();
@@ -390,18 +392,56 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates()
     }
 }
 
+void TestPageCommands::removeShapeUndoBringsShapeBackOnTop_data()
+{
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<bool>("faded");
+    // Faded: removed by the canvas's delete, which pins the shape while it
+    // fades out; else the command runs at once.
+    QTest::newRow("loose, at once") << false << false;
+    QTest::newRow("pinned, at once") << true << false;
+    QTest::newRow("loose, faded out") << false << true;
+    QTest::newRow("pinned, faded out") << true << true;
+}
+
 void TestPageCommands::removeShapeUndoBringsShapeBackOnTop()
 {
+    QFETCH(bool, pinned);
+    QFETCH(bool, faded);
+    ManualClock clock;
     Fixture f;
-    const ShapePtr shape = f.page->shapes().at(0);
-    f.canvas.selectShape(shape, false);
-    shape->setPinned(true); // the canvas pins a shape while fading it out
-    f.document.execute(std::make_shared<RemoveShapeCommand>(shape, f.page));
+    QQuickWidget quick(QUrl(QStringLiteral("qrc:/Root.qml")));
+    if (faded)
+        f.canvas.setQuickWidget(&quick);
+    const ShapePtr shape = f.page->shapes().at(1);
+    if (pinned) {
+        shape->setPinned(true);
+        f.page->moveToPinnedGroup(shape);
+    } else {
+        f.canvas.selectShape(shape, false);
+    }
+    if (faded) {
+        QVERIFY(shape->quickItem());
+        f.canvas.deleteShape(shape);
+        QCOMPARE(f.canvas.pendingDeleteCount(), 1);
+        QVERIFY(shape->isPinned());
+        clock.advance(Canvas::deleteFadeMs);
+        f.canvas.advancePendingDeletes();
+    } else {
+        f.document.execute(std::make_shared<RemoveShapeCommand>(shape, f.page));
+    }
     QVERIFY(!f.page->findShape(shape.get()));
     QVERIFY(f.canvas.selectedShapes().isEmpty());
     f.document.undo();
-    QCOMPARE(f.page->shapes().last(), shape);
-    QVERIFY(!shape->isPinned());
+    // Back as it was: a loose shape on top, a pinned one in the pinned group.
+    QCOMPARE(shape->isPinned(), pinned);
+    QCOMPARE(f.page->shapes().indexOf(shape), pinned ? 0 : 2);
+    if (shape->hasQuickItem())
+        QCOMPARE(shape->quickItem()->opacity(), 1.0);
+    f.document.redo();
+    f.document.undo();
+    QCOMPARE(shape->isPinned(), pinned);
+    f.canvas.setQuickWidget(nullptr);
 }
 
 void TestPageCommands::addShapeUndoOnAnotherPage()

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -75,6 +76,7 @@ public:
     QByteArray content;
     bool contentOk = true;
     bool silent = false;
+    bool silentInfo = false;
     std::atomic<int> listCalls{0};
     std::atomic<int> infoCalls{0};
     std::atomic<int> getCalls{0};
@@ -97,7 +99,7 @@ public:
     {
         check();
         ++infoCalls;
-        if (!silent)
+        if (!silent && !silentInfo)
             QTimer::singleShot(0, this, [this, fileId, callback] { callback(infos.value(fileId)); });
     }
     void downloadWithProgress(const QString &, qint64, DownloadCallback callback) override
@@ -407,6 +409,63 @@ private slots:
                                       "finished"}));
         QVERIFY(onMain);
         QCOMPARE(delivered.at(1)->icon().pixmap(8, 8).toImage().pixelColor(1, 1), QColor(Qt::blue));
+        worker->deleteLater();
+        thread.quit();
+        thread.wait();
+    }
+
+    // The account (and its drive) is removed on this thread while the worker
+    // is about to list it, lists it, or looks up an item's thumbnail: the
+    // worker, which only ever held the guard taken here, ends its run with
+    // what it has, and nothing reaches the drive after it is gone.
+    void anAccountRemovedMidSearchEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("before the run") << "before" << QStringList{"finished"};
+        QTest::newRow("while listing") << "listing" << QStringList{"provider Year 5 cloud 0", "finished"};
+        QTest::newRow("while looking up a thumbnail")
+            << "lookup" << QStringList{"provider Year 5 cloud 0", "item Year 5 cloud one.png", "finished"};
+    }
+    void anAccountRemovedMidSearchEndsTheRun()
+    {
+        QFETCH(QString, stage);
+        m_drive->listing = {fileOf("gone1", "one.png", "t", QString())}; // no link: a look-up follows
+        m_drive->silent = stage == QLatin1String("listing");
+        m_drive->silentInfo = stage == QLatin1String("lookup");
+        QThread thread;
+        auto *worker = new OnlineSearchWorker(QStringLiteral("images"), 0, 100, 100, nullptr, QString(),
+                                              QStringLiteral("root"));
+        worker->moveToThread(&thread);
+        QStringList events;
+        QList<MediaDataPtr> delivered;
+        connect(worker, &OnlineSearchWorker::provider, this, [&](const QString &name, bool filter) {
+            events.append(QStringLiteral("provider %1 %2").arg(name).arg(filter));
+        });
+        connect(worker, &OnlineSearchWorker::resultReady, this, [&](const QString &name, MediaDataPtr item) {
+            events.append(QStringLiteral("item %1 %2").arg(name, item->title()));
+            delivered.append(item);
+        });
+        connect(worker, &OnlineSearchWorker::finished, this, [&] { events.append(QStringLiteral("finished")); });
+        thread.start();
+        // Before the run the worker is busy with something else until the account is gone.
+        QSemaphore busy;
+        if (stage == QLatin1String("before"))
+            QMetaObject::invokeMethod(worker, [&busy] { busy.acquire(); });
+        const QPointer<CloudDrive> guarded(m_drive.get());
+        QMetaObject::invokeMethod(worker, [worker, guarded] { worker->searchCloudDrive(guarded); });
+        if (stage == QLatin1String("listing"))
+            QTRY_COMPARE(m_drive->listCalls.load(), 1);
+        else if (stage == QLatin1String("lookup"))
+            QTRY_COMPARE(m_drive->infoCalls.load(), 1);
+        QVERIFY2(!m_drive->wrongThread, "a drive call ran on another thread than the drive's");
+        m_drive.reset();
+        m_account.reset();
+        busy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("finished")), 10000);
+        QTEST(events, "expected");
+        for (const MediaDataPtr &item : qAsConst(delivered))
+            QVERIFY(isDefaultIcon(item->icon()));
         worker->deleteLater();
         thread.quit();
         thread.wait();

@@ -187,6 +187,7 @@ private slots:
     void modes_data();
     void modes();
     void addFilesMode();
+    void aChosenFileIsPlacedOnce();
     void startFolders();
     void noMediaGoesBack();
     void localNames_data();
@@ -337,6 +338,71 @@ void TestFileBrowser::addFilesMode()
     delete browser;
 }
 
+void TestFileBrowser::aChosenFileIsPlacedOnce()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.pdf", "b.png"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    OnlineSearchWorker::setServicesMaker(
+        [](const OnlineSearchWorker &worker) { return QList<SearchService *>{new TestService("Alpha", worker.imageType())}; });
+    auto *browser = new FileBrowser(dir.path(), nullptr);
+    browser->show();
+    QSignalSpy added(browser, &FileBrowser::addFile);
+    QSignalSpy media(browser, &FileBrowser::addOnlineMedia);
+    QListView *view = browser->form()->fileView;
+    QVERIFY(waitForRows(browser->files(), dir.path(), 2));
+    const auto indexOf = [&](const char *name) { return browser->files()->index(dir.filePath(QString::fromLatin1(name))); };
+    const auto placed = [&] {
+        QStringList paths;
+        for (const QList<QVariant> &args : added)
+            paths << QFileInfo(args.value(0).toString()).fileName();
+        added.clear();
+        return paths;
+    };
+    // A tap selects the file (on the press) and places it (on the release).
+    const auto tap = [&](QAbstractItemView *on, const QModelIndex &index) {
+        on->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit on->clicked(index);
+    };
+
+    tap(view, indexOf("a.pdf"));
+    QCOMPARE(placed(), QStringList{"a.pdf"});
+    call(browser, "addSelectedFiles"); // "Add to workspace" with the tapped file selected
+    QCOMPARE(placed(), QStringList());
+    // A second file joins the selection without a tap: the button places it alone.
+    view->selectionModel()->select(indexOf("b.png"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    call(browser, "addSelectedFiles");
+    QCOMPARE(placed(), QStringList{"b.png"});
+    // Deselected and chosen again by selecting it, the tapped file is the button's.
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->select(indexOf("a.pdf"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    call(browser, "addSelectedFiles");
+    QCOMPARE(placed(), QStringList{"a.pdf"});
+    // Another tap is another choice: one more copy.
+    tap(view, indexOf("a.pdf"));
+    QCOMPARE(placed(), QStringList{"a.pdf"});
+
+    // Online results: the same.
+    browser->form()->searchBox->setText(QStringLiteral("fish"));
+    call(browser, "startSearch");
+    QTRY_VERIFY(browser->section("Alpha"));
+    auto *results = qobject_cast<FileSearchResults *>(browser->section("Alpha"));
+    QTRY_COMPARE(results->model()->rowCount(), 2);
+    QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    browser->form()->tabWidget->setCurrentWidget(results);
+    QListView *found = results->searchView();
+    tap(found, results->model()->index(0, 0));
+    QCOMPARE(media.count(), 1);
+    found->selectionModel()->select(results->model()->index(1, 0), QItemSelectionModel::Select);
+    call(browser, "addSelectedFiles");
+    QCOMPARE(media.count(), 2);
+    QCOMPARE(media.at(1).value(0).value<MediaDataPtr>()->title(), QStringLiteral("Alpha-fish-Photo-2"));
+    OnlineSearchWorker::setServicesMaker({});
+    delete browser;
+}
+
 void TestFileBrowser::startFolders()
 {
     const QString sub = m_work.filePath("start");
@@ -386,7 +452,8 @@ void TestFileBrowser::localNames_data()
     QTest::addColumn<QString>("expected"); // relative to Documents unless absolute
     QTest::newRow("plain") << "lesson" << "lesson.klp";
     QTest::newRow("own extension") << "notes.old" << "notes.old";
-    QTest::newRow("absolute") << "/abs/y" << "/abs/y.klp";
+    // A folder outside Documents that may be written (a refused one leaves no path).
+    QTest::newRow("absolute") << m_work.filePath("abs/y") << m_work.filePath("abs/y.klp");
     QTest::newRow("below the folder") << "sub/x" << "sub/x.klp";
     QTest::newRow("dotted folder") << "a.b/c" << "a.b/c.klp";
     QTest::newRow("no escape by dots") << "sub/../z" << "z.klp";
@@ -406,15 +473,12 @@ void TestFileBrowser::localNames()
     saving.setMode(1);
     saving.form()->fileNameBox->setText(typed);
     const QString path = expected.startsWith('/') ? expected : m_docs + QLatin1Char('/') + expected;
-    if (!expected.startsWith('/'))
-        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     ModalAnswerer answer(QDialog::Rejected);
     call(&saving, "save");
     QCOMPARE(saving.selectedPath(), path);
-    if (!expected.startsWith('/')) {
-        QCOMPARE(saving.result(), int(QDialog::Accepted));
-        QVERIFY(!QFileInfo::exists(path));
-    }
+    QCOMPARE(saving.result(), int(QDialog::Accepted));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestFileBrowser::emptyNames()
@@ -457,7 +521,8 @@ void TestFileBrowser::saveLocal()
         QCOMPARE(browser.isVisible(), answer == QDialog::Rejected);
         if (answer == QDialog::Accepted)
             QCOMPARE(browser.result(), int(QDialog::Accepted));
-        QCOMPARE(browser.selectedPath(), existing);
+        // Declined, the name is no choice while the browser stays open.
+        QCOMPARE(browser.selectedPath(), answer == QDialog::Accepted ? existing : QString());
     }
     QFile file(existing);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -486,6 +551,7 @@ void TestFileBrowser::saveProbeMessages()
         QCOMPARE(answer.titles, QStringList{"Cannot save here."});
         QVERIFY(answer.texts.value(0).contains("You must have write permissions to the output folder.Please select"));
         QVERIFY(browser.isVisible());
+        QCOMPARE(browser.selectedPath(), QString());
         QVERIFY(!QFileInfo::exists(readOnly + "/x.klp"));
     }
     FileBrowser browser(dir.path(), nullptr);
@@ -497,6 +563,7 @@ void TestFileBrowser::saveProbeMessages()
     QCOMPARE(answer.titles.size(), 1);
     QVERIFY(answer.texts.value(0).contains("too long"));
     QVERIFY(browser.isVisible());
+    QCOMPARE(browser.selectedPath(), QString());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -542,6 +609,7 @@ void TestFileBrowser::cloudSave()
         QCOMPARE(answer.titles.size(), 1);
         QVERIFY(refusing.isVisible());
         QVERIFY(!refusing.cloudDrive());
+        QCOMPARE(refusing.selectedPath(), QString());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +37,8 @@ private slots:
     void uploadCarriesTheLesson();
     void failedUploadFallsBackToALocalFile();
     void twoWindowsSendTheirOwnBytes();
+    void closingWithAnUploadThatCannotBeginStays_data();
+    void closingWithAnUploadThatCannotBeginStays();
     void downloadFailuresAreTold_data();
     void downloadFailuresAreTold();
     void downloadedLessonOpens_data();
@@ -128,6 +131,58 @@ void TestLessonCloud::twoWindowsSendTheirOwnBytes()
     QCOMPARE(shapesIn(drive.uploads.at(0).data), 1);
     QCOMPARE(shapesIn(drive.uploads.at(1).data), 3);
     QCOMPARE(transferFiles(), QStringList());
+}
+
+void TestLessonCloud::closingWithAnUploadThatCannotBeginStays_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("noTemporaryFile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no folder in the reference")
+        << "::cloud::google::drive::lesson.klp" << false
+        << "Upload error: “::cloud::google::drive::lesson.klp” is not a place on a cloud drive.";
+    QTest::newRow("no name in the reference") << "::cloud::google::drive::folder-1::" << false
+                                              << "Upload error: “::cloud::google::drive::folder-1::” is not a "
+                                                 "place on a cloud drive.";
+    QTest::newRow("no temporary file") << kCloudLesson << true
+                                       << "Upload error: Could not make a temporary file for uploading lesson.klp";
+}
+
+void TestLessonCloud::closingWithAnUploadThatCannotBeginStays()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, noTemporaryFile);
+    QFETCH(QString, message);
+    const QString folderAsFile = QDir::cleanPath(documentsPath());
+    const auto restore = qScopeGuard([&] { QFile::remove(folderAsFile); });
+    if (noTemporaryFile) {
+        // A plain file where the Documents product folder should be.
+        QVERIFY(QDir(documentsPath()).removeRecursively());
+        QFile blocker(folderAsFile);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    FakeDrive drive(&m_account);
+    Answers answers;
+    answers.choice = 0; // "Save"
+    answers.path = path;
+    answers.drive = &drive;
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    addBox(window->document()->pageAt(0), window->canvas(), 10, 10);
+    window->canvas()->setModified(true);
+
+    // The close is cancelled: the lesson is not safe anywhere.
+    QCOMPARE(window->closeLesson(false), 2);
+    QCOMPARE(answers.questions, 1);
+    QCOMPARE(answers.messages.size(), 1);
+    QVERIFY2(answers.messages.first().startsWith(message), qPrintable(answers.messages.first()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->canvas()->isModified());
+    QVERIFY(drive.uploads.isEmpty());
+    QCOMPARE(window->filePath(), QString());
+    delete window;
 }
 
 void TestLessonCloud::downloadFailuresAreTold_data()

@@ -103,6 +103,7 @@ private slots:
     void pageGridNavigatesAndAdds();
     void undoRedoButtonsDimAfterTheLastChange();
     void undoRedoButtonsFade();
+    void undoAndRedoFollowTheHistory();
     void neighbourPagesArePaintedAhead();
     void instrumentsFollowTheirPage();
 };
@@ -424,28 +425,31 @@ void TestMainWindowPages::undoRedoButtonsFade()
     QCOMPARE(redo->opacity(), 0.1);
     QVERIFY(!w.window.undoRedoFade());
 
-    // A change lights both buttons over 750 ms, OutCubic.
+    // A change lights the buttons over 750 ms, OutCubic: Undo, which has a
+    // step now; Redo has none and stays dim.
     w.window.addPage();
     QPointer<QParallelAnimationGroup> fade = w.window.undoRedoFade();
     QVERIFY(fade);
     QCOMPARE(fade->animationCount(), 2);
     QList<QObject *> targets;
+    QList<double> ends;
     for (int i = 0; i < fade->animationCount(); ++i) {
         auto *animation = qobject_cast<QPropertyAnimation *>(fade->animationAt(i));
         QVERIFY(animation);
         targets << animation->targetObject();
+        ends << animation->endValue().toDouble();
         QCOMPARE(animation->propertyName(), QByteArray("opacity"));
         QCOMPARE(animation->startValue().toDouble(), 0.1);
-        QCOMPARE(animation->endValue().toDouble(), 1.0);
         QCOMPARE(animation->duration(), 750);
         QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutCubic);
     }
     QCOMPARE(targets, (QList<QObject *>{undo, redo}));
+    QCOMPARE(ends, (QList<double>{1.0, 0.1}));
     fade->setCurrentTime(375);
     QVERIFY(undo->opacity() > 0.8 && undo->opacity() < 1.0); // OutCubic is past 87 % at half time
     fade->setCurrentTime(750);
     QCOMPARE(undo->opacity(), 1.0);
-    QCOMPARE(redo->opacity(), 1.0);
+    QCOMPARE(redo->opacity(), 0.1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!fade);
 
@@ -460,7 +464,8 @@ void TestMainWindowPages::undoRedoButtonsFade()
     const double halfway = undo->opacity();
     QVERIFY(halfway > 0.1 && halfway < 1.0);
 
-    // A change halfway through the dimming lights them from where they are.
+    // A change halfway through the dimming lights them from where they are
+    // (after an undo both have a step).
     w.window.editUndo();
     QPointer<QParallelAnimationGroup> again = w.window.undoRedoFade();
     QVERIFY(again && again != fade);
@@ -471,6 +476,46 @@ void TestMainWindowPages::undoRedoButtonsFade()
     again->setCurrentTime(750);
     QCOMPARE(undo->opacity(), 1.0);
     QCOMPARE(redo->opacity(), 1.0);
+}
+
+void TestMainWindowPages::undoAndRedoFollowTheHistory()
+{
+    // A new lesson: the first strokes light Undo only; an undo lights Redo;
+    // a new stroke after it takes Redo's step away, and Redo dims again.
+    ManualClock clock;
+    Window w(1);
+    CommandBarButton *undo = w.window.commandBar()->undoButton();
+    CommandBarButton *redo = w.window.commandBar()->redoButton();
+    const auto stroke = [&] {
+        auto scribble = std::make_shared<Scribble>(w.window.canvas());
+        scribble->addPoint(QPointF(100, 100), 1);
+        scribble->addPoint(QPointF(200, 150), 1);
+        w.window.canvas()->addShape(scribble);
+    };
+    const auto settled = [&] {
+        if (QParallelAnimationGroup *fade = w.window.undoRedoFade())
+            fade->setCurrentTime(MainWindow::undoRedoFadeMs);
+        // In hundredths: a fade's end value is reached up to rounding.
+        return QList<double>{qRound(undo->opacity() * 100) / 100.0, qRound(redo->opacity() * 100) / 100.0};
+    };
+    const QList<double> dim{0.1, 0.1};
+    QCOMPARE(settled(), dim);
+    stroke();
+    QCOMPARE(settled(), (QList<double>{1.0, 0.1}));
+    stroke();
+    QCOMPARE(settled(), (QList<double>{1.0, 0.1}));
+    w.window.editUndo();
+    QCOMPARE(settled(), (QList<double>{1.0, 1.0}));
+    w.window.editUndo();
+    QCOMPARE(settled(), (QList<double>{0.1, 1.0}));
+    w.window.editRedo();
+    QCOMPARE(settled(), (QList<double>{1.0, 1.0}));
+    stroke();
+    QCOMPARE(settled(), (QList<double>{1.0, 0.1}));
+    // Dimmed after the wait, whatever the history holds.
+    clock.advance(MainWindow::undoRedoHideDelayMs);
+    w.window.hideUndoRedo();
+    QCOMPARE(settled(), dim);
 }
 
 void TestMainWindowPages::neighbourPagesArePaintedAhead()

@@ -249,19 +249,33 @@ private slots:
         }
     }
 
+    void legacyItemInTheRecordColour_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QColor>("recordColour");
+        QTest::addColumn<int>("alpha");
+        // As the legacy importer reads it: the text colour in the style.
+        QTest::newRow("colour in the style") << "LineWidth=2;FillColor=RGBA(200,30,40,128)" << QColor(Qt::black)
+                                             << 128;
+        QTest::newRow("opaque in the style") << "FillColor=RGBA(200,30,40,255)" << QColor(Qt::black) << 255;
+        QTest::newRow("colour of the record") << "" << QColor(200, 30, 40, 128) << 128;
+    }
     void legacyItemInTheRecordColour()
     {
+        QFETCH(QString, style);
+        QFETCH(QColor, recordColour);
         Text box;
         LegacyContentItem item;
         item.transform = QStringLiteral("Position=(10,20);Size=(100,50)");
-        item.fillColor = QColor(200, 30, 40, 128);
+        item.style = style;
+        item.fillColor = recordColour;
         item.content = QStringLiteral("Other=abc; Text=%1 ;More=x")
                            .arg(QString::fromLatin1(QStringLiteral("Grüße").toUtf8().toBase64()));
         box.loadLegacy(item);
         QCOMPARE(box.document()->toPlainText(), QStringLiteral("Grüße"));
         const QTextFragment fragment = box.document()->begin().begin().fragment();
         QCOMPARE(fragment.charFormat().foreground().color(), QColor(200, 30, 40));
-        QCOMPARE(box.alpha(), 128);
+        QTEST(box.alpha(), "alpha");
         QVERIFY(box.isAutoSize());
         const QSizeF natural = Text::naturalSize(box.document());
         QCOMPARE(box.boundingRect().size(), QSizeF(natural.width() + 20, natural.height() + 5));

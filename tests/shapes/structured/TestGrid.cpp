@@ -360,6 +360,32 @@ private slots:
         QCOMPARE(grid->proxy()->index(0, 1).data().toString(), QStringLiteral("y"));
     }
 
+    void aModelGivenUpNoLongerReachesTheGrid()
+    {
+        PointerFixture f;
+        auto *first = new StubTable(2, 3);
+        auto grid = gridOn(f, first);
+        auto *second = new StubTable(4, 3);
+        grid->setModel(second);
+        QCOMPARE(grid->tableModel(), second);
+        grid->moveColumn(0, 3);
+        const QVector<int> order{1, 2, 0};
+        QCOMPARE(grid->columnOrder(), order);
+        const double height = grid->contentHeight();
+
+        // The old model stays the grid's child, but its changes are not the grid's.
+        QCOMPARE(first->parent(), grid.get());
+        first->reset();
+        first->addColumn();
+        first->removeLastRows(2);
+        QCOMPARE(grid->columnOrder(), order);
+        QCOMPARE(grid->contentHeight(), height);
+
+        // The new model still is.
+        second->reset();
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2}));
+    }
+
     void contentLength()
     {
         PointerFixture f;

@@ -328,6 +328,43 @@ private slots:
         QCOMPARE(again.value("assignee").toString(), QStringLiteral("Left School"));
     }
 
+    void unreadableAssigneeIdsAreKept_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::newRow("no uuid") << QJsonValue(QStringLiteral("pupil-17"));
+        QTest::newRow("empty") << QJsonValue(QString(""));
+        QTest::newRow("nil uuid") << QJsonValue(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+        QTest::newRow("a number") << QJsonValue(17);
+    }
+    void unreadableAssigneeIdsAreKept()
+    {
+        QFETCH(QJsonValue, stored);
+        QJsonObject json = jsonOf(*card());
+        json.insert("assignees", QJsonArray({QJsonObject({{"assigneeId", stored}, {"assignee", "Ada"}}),
+                                             QJsonObject({{"assignee", "Typed Name"}})}));
+        Task loaded;
+        loaded.load(json);
+        QCOMPARE(loaded.assignees().size(), 2);
+        QVERIFY(!loaded.assignees().first().hasId());
+        QCOMPARE(loaded.assignees().first().name, QStringLiteral("Ada"));
+        QCOMPARE(jsonOf(loaded).value("assignees"), json.value("assignees"));
+
+        // The editor hands the assignees back (here with one more typed name
+        // of the same name): the value stays with the member it was read with.
+        QVector<GroupMember> edited = loaded.assignees();
+        edited.append(GroupMember::fromName(QStringLiteral("Ada")));
+        loaded.setAssignees(edited);
+        const QJsonArray again = jsonOf(loaded).value("assignees").toArray();
+        QCOMPARE(again.size(), 3);
+        QCOMPARE(again.at(0).toObject().value("assigneeId"), stored);
+        QCOMPARE(again.at(2).toObject(), QJsonObject({{"assignee", "Ada"}}));
+        QCOMPARE(jsonOf(*loaded.clone(false)).value("assignees").toArray().at(0), again.at(0));
+
+        // Removed from the card, it goes.
+        loaded.setAssignees({GroupMember::fromName(QStringLiteral("Typed Name"))});
+        QCOMPARE(jsonOf(loaded).value("assignees").toArray(), QJsonArray({QJsonObject({{"assignee", "Typed Name"}})}));
+    }
+
     void missingKeysReadAsDefaults()
     {
         Task loaded;

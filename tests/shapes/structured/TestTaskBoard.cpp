@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTemporaryDir>
@@ -680,6 +681,48 @@ private slots:
         QList<MenuItem *> items;
         b->addHoldMenuItems(QPointF(300, 300), items);
         QVERIFY(items.isEmpty());
+    }
+
+    void aBoardGoneDuringTheQuestionIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("delete column") << "delete";
+        QTest::newRow("add column") << "add";
+        QTest::newRow("rename column") << "rename";
+    }
+    void aBoardGoneDuringTheQuestionIsLeftAlone()
+    {
+        QFETCH(QString, action);
+        BoardFixture f;
+        auto b = f.board({1, 1});
+        QPointer<TaskBoard> guard(b.get());
+        // While the question is open the board leaves the lesson (a peer's
+        // change, the lesson closed): its last holder lets it go.
+        const auto dropBoard = [&] {
+            f.page->removeShape(b);
+            b.reset();
+        };
+        ModalDialogs::setRunner([&](QDialog *) {
+            dropBoard();
+            return int(QDialog::Accepted);
+        });
+        TaskBoard::setNameAsker([&](const QString &, QString &name) {
+            dropBoard();
+            name = QStringLiteral("Late");
+            return true;
+        });
+        if (action == QLatin1String("delete")) {
+            QList<MenuItem *> items;
+            b->addHoldMenuItems(BoardFixture::pagePoint(*b, b->columnRect(1).center()), items);
+            QCOMPARE(items.size(), 1);
+            fire(items.first());
+            qDeleteAll(items);
+        } else if (action == QLatin1String("add")) {
+            b->addColumn();
+        } else {
+            b->doubleTapped(BoardFixture::pagePoint(*b, QPointF(200, 30)));
+        }
+        QVERIFY(!guard);
     }
 
     // --- Drags ---------------------------------------------------------------

@@ -25,7 +25,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -197,6 +199,33 @@ private slots:
         QCOMPARE(plain.composeBody(QStringLiteral("h"), nullptr), QStringLiteral("<p>no placeholders</p>"));
     }
 
+    void valuesAreNotReadAsPlaceholders_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("title names the description")
+            << "See {{description}}" << "Pages 10 to 20" << "<h2>{{summary}}</h2><p>{{description}}</p>"
+            << "<h2>See {{description}}</h2><p>Pages 10 to 20</p>";
+        QTest::newRow("description names the title and the date")
+            << "Essay" << "{{summary}} by {{due-date}}" << "{{description}}|{{summary}}"
+            << "{{summary}} by {{due-date}}|Essay";
+        QTest::newRow("value builds a placeholder with the template")
+            << "{{" << "x" << "{{summary}}description}}" << "{{description}}";
+        QTest::newRow("unknown and broken braces stay") << "A" << "B" << "{{nope}} {{summ {{{summary}}}"
+                                                         << "{{nope}} {{summ {A}";
+    }
+    void valuesAreNotReadAsPlaceholders()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, description);
+        QFETCH(QString, templateText);
+        const EmailWorker w(QStringList(), QStringList(), summary, 1, description, QDate(2026, 1, 5), MailServer(),
+                            kSender, templateText);
+        QTEST(w.composeBody(QStringLiteral("Heads up"), nullptr), "body");
+    }
+
     void builtInTemplateFillsEveryPlaceholder()
     {
         QFile file(QStringLiteral(":/task_template.html"));
@@ -245,6 +274,59 @@ private slots:
                  QByteArray("a Bcc: eve@evil.example"));
     }
 
+    void failureReasonsAreMasked_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("plain") << "Failed to connect to 127.0.0.1 port 25" << "Failed to connect to 127.0.0.1 port 25";
+        QTest::newRow("the password") << "Login denied for correct horse" << "Login denied for ***";
+        QTest::newRow("the login") << "535 teacher@school.example: bad credentials" << "535 ***: bad credentials";
+        QTest::newRow("a key value") << "AUTH failed password=hunter2" << "AUTH failed password=***";
+    }
+    void failureReasonsAreMasked()
+    {
+        QFETCH(QString, reason);
+        MailServer server;
+        server.user = kSender;
+        server.password = kPassword;
+        QTEST(worker({}, {}, server).maskedReason(reason), "masked");
+    }
+
+    void aFailureTellsAndLogsItsReason()
+    {
+        // Nobody listens on the port: the sender fails at once, no peer needed.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        MailServer server;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = closed.serverPort();
+        closed.close();
+        server.encryption = 0;
+        server.user = kSender;
+        server.password = kPassword;
+        server.connectTimeoutMs = 10000;
+        server.totalTimeoutMs = 10000;
+        EmailWorker w = worker({"ada@school.example"}, {}, server);
+        QSignalSpy failed(&w, &EmailWorker::emailError);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Task e-mail not sent: .+")));
+        w.sendEmails();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("ada@school.example"));
+        const QString reason = failed.at(0).at(1).toString();
+        QVERIFY(!reason.isEmpty());
+        QVERIFY(!reason.contains(kPassword));
+
+        // The card shows it in the failure notice.
+        ManualClock clock;
+        Canvas canvas;
+        auto task = std::make_shared<Task>(&canvas);
+        task->emailError(QStringLiteral("ada@school.example"), reason);
+        const QList<Notification *> shown = canvas.findChildren<Notification *>();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->text(), QStringLiteral("Error sending e-mail to ada@school.example: ") + reason);
+        QVERIFY(shown.first()->isError());
+    }
+
     // --- against the peer ------------------------------------------------------
     void threeMessagesInOrderOneRefused()
     {
@@ -263,6 +345,9 @@ private slots:
         QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("cy@school.example"));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("bob@school.example"));
+        // The server's refusal is the reason, without the login's password.
+        QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+        QVERIFY(!failed.at(0).at(1).toString().contains(kPassword));
 
         QCOMPARE(peer.messages().size(), 2);
         const QByteArray first = peer.message(0);
