@@ -41,6 +41,8 @@ PACKAGES=(
   gstreamer1.0-plugins-bad
   libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev
   libqrcodegencpp-dev libmimetic-dev
+  # the legacy lesson database: SQLite's progress handler on Qt's connection
+  libsqlite3-dev
   # compose tables for the dead keys of X keyboards
   libxkbcommon-dev
   # fonts the platform layer lists as standard families
