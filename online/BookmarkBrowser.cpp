@@ -1,6 +1,7 @@
 #include "online/BookmarkBrowser.h"
 
 #include "app/LastDoubleClick.h"
+#include "document/LinkOpener.h"
 #include "online/BookmarkDelegate.h"
 #include "online/BookmarkImporter.h"
 #include "online/BookmarksModel.h"
@@ -9,11 +10,11 @@
 #include "online/FavIconCache.h"
 #include "online/ImportBookmarksDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/Notification.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListView>
@@ -145,11 +146,30 @@ void BookmarkBrowser::doubleClicked(const QModelIndex &index)
         if (bookmark->folder) {
             m_bookmarkView->setRootIndex(index);
         } else {
-            QDesktopServices::openUrl(QUrl(bookmark->url, QUrl::TolerantMode));
-            emit linkOpened();
+            openAddress(bookmark->url);
         }
     }
     lastDoubleClickTime = QDateTime::currentMSecsSinceEpoch();
+}
+
+void BookmarkBrowser::openAddress(const QString &address)
+{
+    // Imported bookmarks come from outside: the rules of links on the page.
+    QString refusal;
+    switch (LinkOpener::openOutside(address, this)) {
+    case LinkOpener::Outcome::Opened:
+        emit linkOpened();
+        return;
+    case LinkOpener::Outcome::Declined:
+        return;
+    case LinkOpener::Outcome::RefusedLink:
+        refusal = tr("“%1” is not opened: only web addresses (http and https) open from a bookmark.");
+        break;
+    case LinkOpener::Outcome::RefusedFile:
+        refusal = tr("“%1” is not opened: programs, scripts and desktop entries never start from a bookmark.");
+        break;
+    }
+    (new Notification(refusal.arg(address.left(kShownAddressLength)), this, true))->showFor(kNoticeMs);
 }
 
 void BookmarkBrowser::goBack()

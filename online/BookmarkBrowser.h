@@ -15,7 +15,9 @@ class QTreeView;
 /// The "Web links" dialog over the global bookmark tree: a folder tree on the
 /// left, the entries of the chosen folder as a grid on the right. Opens web
 /// addresses in the desktop's web browser (linkOpened()) and adds, edits and
-/// removes bookmarks and folders.
+/// removes bookmarks and folders. Addresses open by the rules of links on the
+/// page (LinkOpener): web pages at once, documents after a question, other
+/// schemes and anything that could run never, with a notice.
 ///
 /// Works on the model it is handed (not owned); isModified() tells the lesson
 /// window, once it is closed, whether to write bookmarks.config. Deletes
@@ -25,6 +27,11 @@ class BookmarkBrowser : public Dialog
     Q_OBJECT
 
 public:
+    /// How long a refused address is named on the browser (ms).
+    static constexpr int kNoticeMs = 4000;
+    /// Characters of a refused address shown in the notice.
+    static constexpr int kShownAddressLength = 80;
+
     explicit BookmarkBrowser(QWidget *parent = nullptr);
     ~BookmarkBrowser() override;
 
@@ -66,6 +73,9 @@ protected:
 
 private:
     void buildForm();
+    /// Opens a bookmark's address through the link rules; a refused one
+    /// leaves a notice on the browser.
+    void openAddress(const QString &address);
 
     QTreeView *m_treeView = nullptr;
     QListView *m_bookmarkView = nullptr;
