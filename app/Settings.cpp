@@ -58,6 +58,7 @@ struct Values
     QString saveLocation;
     QString exportLocation;
     QString streetViewHost;
+    QString videoHost;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -279,6 +280,8 @@ QJsonObject configObject()
     root.insert(QStringLiteral("saveLocation"), v.saveLocation);
     root.insert(QStringLiteral("exportLocation"), v.exportLocation);
     root.insert(QStringLiteral("streetViewHost"), v.streetViewHost);
+    if (!v.videoHost.isEmpty())
+        root.insert(QStringLiteral("videoHost"), v.videoHost);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -496,6 +499,7 @@ void loadSettings()
     v.saveLocation = value("saveLocation").toString();
     v.exportLocation = value("exportLocation").toString();
     v.streetViewHost = value("streetViewHost").toString();
+    v.videoHost = value("videoHost").toString().trimmed();
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -676,6 +680,8 @@ QString exportLocation() { return s_values.exportLocation; }
 void setExportLocation(const QString &folder) { s_values.exportLocation = folder; }
 QString streetViewHost() { return s_values.streetViewHost; }
 void setStreetViewHost(const QString &host) { s_values.streetViewHost = host; }
+QString videoHost() { return s_values.videoHost; }
+void setVideoHost(const QString &host) { s_values.videoHost = host.trimmed(); }
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }

@@ -112,6 +112,12 @@ void setExportLocation(const QString &folder);
 /// the default; the menu item then only says so).
 QString streetViewHost();
 void setStreetViewHost(const QString &host);
+/// Host of the online video service (a name, optionally ":port"): its watch
+/// pages "https://<host>/watch?v=<id>" are what the link tool is handed for a
+/// video id (app.config entry "videoHost"). Empty, the default: online videos
+/// cannot be played.
+QString videoHost();
+void setVideoHost(const QString &host);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);
