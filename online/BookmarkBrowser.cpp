@@ -163,13 +163,18 @@ void BookmarkBrowser::openAddress(const QString &address)
     case LinkOpener::Outcome::Declined:
         return;
     case LinkOpener::Outcome::RefusedLink:
-        refusal = tr("“%1” is not opened: only web addresses (http and https) open from a bookmark.");
+        refusal = tr("Only web addresses open from a bookmark.");
         break;
     case LinkOpener::Outcome::RefusedFile:
-        refusal = tr("“%1” is not opened: programs, scripts and desktop entries never start from a bookmark.");
+        refusal = tr("Programs and scripts never start from a bookmark.");
         break;
     }
-    (new Notification(refusal.arg(address.left(kShownAddressLength)), this, true))->showFor(kNoticeMs);
+    // One short line (the notice has no room for the address; the log names
+    // it), and one notice at a time.
+    if (m_notice)
+        m_notice->close();
+    m_notice = new Notification(refusal, this, true);
+    m_notice->showFor(kNoticeMs);
 }
 
 void BookmarkBrowser::goBack()

@@ -8,6 +8,7 @@
 
 class BookmarksModel;
 class BookmarksModelFolders;
+class Notification;
 class QListView;
 class QPushButton;
 class QTreeView;
@@ -27,10 +28,8 @@ class BookmarkBrowser : public Dialog
     Q_OBJECT
 
 public:
-    /// How long a refused address is named on the browser (ms).
+    /// How long the notice of a refused address stays on the browser (ms).
     static constexpr int kNoticeMs = 4000;
-    /// Characters of a refused address shown in the notice.
-    static constexpr int kShownAddressLength = 80;
 
     explicit BookmarkBrowser(QWidget *parent = nullptr);
     ~BookmarkBrowser() override;
@@ -90,5 +89,6 @@ private:
     BookmarksModelFolders *m_folders = nullptr;
     bool m_modified = false;
     bool m_stylesApplied = false;
+    QPointer<Notification> m_notice;
     BookmarkSources m_importSources = BookmarkSources::system();
 };

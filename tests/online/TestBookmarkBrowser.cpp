@@ -112,9 +112,9 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("desktop entry") << "file://<dir>/x.desktop" << "" << "never start";
         QTest::newRow("script with a harmless name") << "file://<dir>/notes.txt.sh" << "" << "never start";
-        QTest::newRow("javascript address") << "javascript:alert(1)" << "" << "only web addresses";
-        QTest::newRow("mail") << "mailto:head@school.example" << "" << "only web addresses";
-        QTest::newRow("page link") << "page://2" << "" << "only web addresses";
+        QTest::newRow("javascript address") << "javascript:alert(1)" << "" << "Only web addresses";
+        QTest::newRow("mail") << "mailto:head@school.example" << "" << "Only web addresses";
+        QTest::newRow("page link") << "page://2" << "" << "Only web addresses";
         QTest::newRow("web page") << "https://example.org" << "https://example.org" << "";
         QTest::newRow("document, after the question") << "file://<dir>/notes.pdf" << "file://<dir>/notes.pdf" << "";
     }
@@ -146,7 +146,15 @@ private slots:
         QSignalSpy openedSpy(browser, &BookmarkBrowser::linkOpened);
         if (!notice.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to open")));
-        browser->doubleClicked(model->index(model->rowCount(model->index(0, 0)) - 1, 0, model->index(0, 0)));
+        const QModelIndex entry = model->index(model->rowCount(model->index(0, 0)) - 1, 0, model->index(0, 0));
+        browser->doubleClicked(entry);
+        if (!notice.isEmpty()) {
+            // A second try replaces the notice rather than piling another on it.
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to open")));
+            lastDoubleClickTime -= doubleClickGuardMs;
+            browser->doubleClicked(entry);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         LinkOpener::setOpenFunction({});
         LinkOpener::setConfirmFunction({});
 
