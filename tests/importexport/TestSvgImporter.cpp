@@ -341,7 +341,7 @@ private slots:
         QVERIFY(writeZip(path, {{QStringLiteral("content.xml"), content},
                                 {QStringLiteral("AnnotationMetadata/w1.xml"), player},
                                 {QStringLiteral("annotationmetadata/w2.xml"), plain}}));
-        // No downloader here: the video reports the missing tool at once.
+        // No downloader here: nothing may reach one anyway.
         YouTubeDownloader::instance()->setToolPath(dir.filePath(QStringLiteral("no-such-tool")));
         Document document;
         SvgImporter importer(&document, &m_board, m_boardSize);
@@ -354,6 +354,9 @@ private slots:
         auto video = std::dynamic_pointer_cast<Video>(shapes.at(0));
         QVERIFY(video);
         QCOMPARE(video->importedVideoId(), QStringLiteral("abc123"));
+        // "abc123" is no video id: it never reaches the link tool.
+        QVERIFY2(video->errorMessage().startsWith(QStringLiteral("This video cannot be played")),
+                 qPrintable(video->errorMessage()));
         QCOMPARE(video->center(), QPointF(210, 170));
         QCOMPARE(video->frameSize(), QSizeF(320, 240));
         QVERIFY(std::dynamic_pointer_cast<Video>(shapes.at(1)));
