@@ -86,6 +86,8 @@ PACKAGES=(
   # video and sound: test media made with ffmpeg or gst-launch-1.0 (x264enc is in
   # -ugly), yt-dlp as the online link extractor, the OpenGL off-screen buffer
   gstreamer1.0-tools gstreamer1.0-plugins-ugly ffmpeg yt-dlp
+  # openssl: the certificate of the loopback video host the real yt-dlp is tested against
+  openssl
   # libvlc's picture converters (swscale, i420 to rgb) live here
   vlc-plugin-video-output
 
