@@ -62,6 +62,8 @@ const QString kConnectionName = QStringLiteral("kelpa_legacy_lessons");
 constexpr qint64 kMaxDatabaseSize = 512LL * 1024 * 1024;
 // Background pictures with a larger side are not decoded.
 constexpr int kMaxPictureSide = 16384;
+// Web page cards show their picture at most this large.
+constexpr int kThumbnailSide = 640;
 
 // Steps of SQLite's virtual machine one statement may take; the progress
 // handler looks every kStepsPerCheck steps.
@@ -218,6 +220,23 @@ private:
     bool m_guarded = false;
     QString m_refusal;
 };
+
+/// The picture in `bytes`, read within kMaxPictureSide and, when `fit` is
+/// valid, decoded no larger than it; null when it does not read.
+QImage readPicture(const QByteArray &bytes, QSize fit = QSize())
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
+        return QImage();
+    if (size.isValid() && fit.isValid() && (size.width() > fit.width() || size.height() > fit.height()))
+        reader.setScaledSize(size.scaled(fit, Qt::KeepAspectRatio));
+    return reader.read();
+}
 
 /// The column indexes of `names` in the query's result; false when one is
 /// missing, with `missing` set to its name.
@@ -725,9 +744,9 @@ PagePtr LessonImporter::importSheet(QSqlDatabase database, int sheetId)
                 else if (entry.startsWith(QLatin1String("Description=")))
                     summary->setSummary(entry.mid(12));
             }
-            QPixmap picture;
-            if (!item.fileData.isEmpty() && picture.loadFromData(item.fileData))
-                summary->setThumbnail(picture);
+            const QImage picture = readPicture(item.fileData, QSize(kThumbnailSide, kThumbnailSide));
+            if (!picture.isNull())
+                summary->setThumbnail(QPixmap::fromImage(picture));
         }
         placeShape(*shape, item);
         page->addShape(shape);
@@ -785,16 +804,7 @@ void LessonImporter::applySheetBackground(Page &page, const QString &background)
         QString encoded = background;
         encoded.remove(QStringLiteral("Image="));
         const QString name = QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1()));
-        const QByteArray bytes = files().namedFile(name);
-        if (bytes.isEmpty())
-            return;
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-            return;
-        const QImage picture = reader.read();
+        const QImage picture = readPicture(files().namedFile(name));
         if (picture.isNull())
             return;
         page.setBackgroundAligned(true);

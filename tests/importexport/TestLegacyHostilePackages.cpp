@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "importexport/LessonImporter.h"
+#include "online/WebPageSummary.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
 
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zlib.h>
 
 namespace {
 
@@ -51,6 +54,22 @@ QString writePackage(const QString &path, const QStringList &statements, const Q
         entries.insert(QStringLiteral("files/") + it.key(), it.value());
     QFile::remove(databasePath);
     return writeZip(path, entries) ? QString() : QStringLiteral("zip not written");
+}
+
+/// The start of a PNG whose header declares `width` x `height` pixels.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray chunk("IHDR");
+    for (quint32 value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((value >> shift) & 0xff));
+    chunk.append("\x08\x06\x00\x00\x00", 5);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(chunk.size())));
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    png += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((crc >> shift) & 0xff));
+    return png;
 }
 
 } // namespace
@@ -149,6 +168,36 @@ private slots:
                 shared = image->encodedData().constData();
             QCOMPARE(image->encodedData().constData(), shared);
         }
+    }
+
+    void webPageCardPictureIsReadWithinBounds_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::newRow("a large picture, decoded to card size") << legacy::png(QSize(2000, 1000), Qt::green)
+                                                               << QSize(640, 320);
+        QTest::newRow("a picture declaring 60000 x 60000 pixels") << pngHeader(60000, 60000) << QSize();
+    }
+
+    void webPageCardPictureIsReadWithinBounds()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QSize, thumbnail);
+        QStringList statements = legacy::schema();
+        statements << QStringLiteral("INSERT INTO Lesson VALUES (1, 1, 'u', 'L', 1)")
+                   << QStringLiteral("INSERT INTO Sheet VALUES (1, 1, '', 1)")
+                   << legacy::content(1, 1, QStringLiteral("WEBSITE"), QString(), QString(),
+                                      QStringLiteral("Filepath=*card.png"), QStringLiteral("Title=Kelp"), 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lesson.klx"));
+        QCOMPARE(writePackage(path, statements, {{QStringLiteral("card.png"), picture}}), QString());
+        Document document;
+        LessonImporter importer(&document, nullptr, kBoard);
+        QVERIFY2(importer.importLessonPackage(path), qPrintable(importer.errorString()));
+        auto card = std::dynamic_pointer_cast<WebPageSummary>(document.pageAt(0)->shapes().value(0));
+        QVERIFY(card);
+        QCOMPARE(card->title(), QStringLiteral("Kelp"));
+        QCOMPARE(card->thumbnail().isNull() ? QSize() : card->thumbnail().size(), thumbnail);
     }
 
     void databaseWithItsOwnSql_data()
