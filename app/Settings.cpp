@@ -76,6 +76,7 @@ struct Values
     // Empty: the first non-loopback IPv4 address.
     QString collaborationListenAddress;
     qint64 collaborationMaxUploadBytes = kDefaultMaxUploadBytes;
+    QString videoHost;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -301,6 +302,8 @@ QJsonObject configObject()
         root.insert(QStringLiteral("collaborationListenAddress"), v.collaborationListenAddress);
     if (v.collaborationMaxUploadBytes != kDefaultMaxUploadBytes)
         root.insert(QStringLiteral("collaborationMaxUploadBytes"), double(v.collaborationMaxUploadBytes));
+    if (!v.videoHost.isEmpty())
+        root.insert(QStringLiteral("videoHost"), v.videoHost);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -599,6 +602,7 @@ void loadSettings()
     v.collaborationListenAddress = value("collaborationListenAddress").toString().trimmed();
     if (has("collaborationMaxUploadBytes") && value("collaborationMaxUploadBytes").toDouble() > 0)
         v.collaborationMaxUploadBytes = qint64(value("collaborationMaxUploadBytes").toDouble());
+    v.videoHost = value("videoHost").toString().trimmed();
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -785,6 +789,8 @@ void setCollaborationMaxUploadBytes(qint64 bytes)
 {
     s_values.collaborationMaxUploadBytes = bytes > 0 ? bytes : kDefaultMaxUploadBytes;
 }
+QString videoHost() { return s_values.videoHost; }
+void setVideoHost(const QString &host) { s_values.videoHost = host.trimmed(); }
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }

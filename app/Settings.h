@@ -123,6 +123,12 @@ void setCollaborationListenAddress(const QString &address);
 /// a larger one is refused before any of it is read.
 qint64 collaborationMaxUploadBytes();
 void setCollaborationMaxUploadBytes(qint64 bytes);
+/// Host of the online video service (a name, optionally ":port"): its watch
+/// pages "https://<host>/watch?v=<id>" are what the link tool is handed for a
+/// video id (app.config entry "videoHost"). Empty, the default: online videos
+/// cannot be played.
+QString videoHost();
+void setVideoHost(const QString &host);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);

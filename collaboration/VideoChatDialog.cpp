@@ -40,6 +40,7 @@ VideoChatDialog::VideoChatDialog(QWidget *parent)
     if (root) {
         root->setProperty("pageUrl", VideoChatPage::pageUrl());
         connect(root, SIGNAL(notifyQt(QString)), this, SLOT(notifiedByHtml(QString)));
+        VideoChatPage::routeOutsideLinks(root, this);
     }
 }
 

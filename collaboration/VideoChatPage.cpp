@@ -1,6 +1,10 @@
 #include "collaboration/VideoChatPage.h"
 
+#include "document/LinkOpener.h"
+
 #include <QDebug>
+#include <QPointer>
+#include <QWidget>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -18,6 +22,25 @@ QUrl &itemOverride()
     static QUrl url;
     return url;
 }
+
+/// Hands the addresses the chat item refuses to show to the link rules.
+class OutsideLinks : public QObject
+{
+    Q_OBJECT
+
+public:
+    OutsideLinks(QObject *item, QWidget *parent)
+        : QObject(item)
+        , m_parent(parent)
+    {
+    }
+
+public slots:
+    void open(const QString &address) { LinkOpener::openOutside(address, m_parent); }
+
+private:
+    QPointer<QWidget> m_parent;
+};
 
 } // namespace
 
@@ -69,5 +92,16 @@ QQuickItem *VideoChatPage::createItem(QQmlEngine *engine)
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    routeOutsideLinks(item, nullptr);
     return item;
 }
+
+void VideoChatPage::routeOutsideLinks(QObject *item, QWidget *parent)
+{
+    if (!item || item->metaObject()->indexOfSignal("linkOutside(QString)") < 0)
+        return;
+    auto *links = new OutsideLinks(item, parent);
+    QObject::connect(item, SIGNAL(linkOutside(QString)), links, SLOT(open(QString)));
+}
+
+#include "VideoChatPage.moc"

@@ -6,6 +6,7 @@
 class QObject;
 class QQmlEngine;
 class QQuickItem;
+class QWidget;
 
 /// Where the video chat comes from: the QML item that hosts the chat web page
 /// ("qrc:/VideoChat.qml", shared by the chat window and the chat shape) and
@@ -17,6 +18,10 @@ class QQuickItem;
 /// posts "peerjs_connected", "peerjs_disconnected", "connect" and
 /// "disconnect" through notifyQt of the channel object "qtKelpa". The item
 /// adds "loadSucceeded" and "loggedOut".
+///
+/// The view never leaves the page's origin (scheme, host and port): the item
+/// refuses such navigation and hands a followed link to linkOutside(string),
+/// which routeOutsideLinks() sends to LinkOpener.
 class VideoChatPage
 {
 public:
@@ -35,4 +40,9 @@ public:
     /// loaded. Null, with a warning, when the item cannot be made. The
     /// caller owns the item.
     static QQuickItem *createItem(QQmlEngine *engine);
+
+    /// Opens the links the chat item keeps out of its view (its signal
+    /// linkOutside) by the rules for links, asking over `parent`; nothing
+    /// for an item without that signal.
+    static void routeOutsideLinks(QObject *item, QWidget *parent);
 };

@@ -141,4 +141,27 @@ bool confirmFile(const QString &path, QWidget *parent)
     return false;
 }
 
+Outcome openOutside(const QString &link, QWidget *parent)
+{
+    QUrl url;
+    QString path;
+    switch (classify(link, &url, &path)) {
+    case Kind::Web:
+        return open(url) ? Outcome::Opened : Outcome::Declined;
+    case Kind::File:
+        if (!isSafeLocalFile(path)) {
+            qWarning() << "Refusing to open linked file (missing, or a program or script):" << path;
+            return Outcome::RefusedFile;
+        }
+        if (!confirmFile(path, parent))
+            return Outcome::Declined;
+        return open(QUrl::fromLocalFile(path)) ? Outcome::Opened : Outcome::Declined;
+    case Kind::Page:
+    case Kind::Refused:
+        break;
+    }
+    qWarning() << "Refusing to open link with an unsupported scheme or no local path:" << link;
+    return Outcome::RefusedLink;
+}
+
 } // namespace LinkOpener

@@ -41,4 +41,19 @@ void setConfirmFunction(ConfirmFunction function);
 bool open(const QUrl &url);
 bool confirmFile(const QString &path, QWidget *parent);
 
+/// What became of a link handed to openOutside().
+enum class Outcome {
+    Opened,        ///< handed to the desktop
+    Declined,      ///< the user said no, or the desktop could not open it
+    RefusedLink,   ///< neither a web page nor a local file (another scheme, a page link)
+    RefusedFile,   ///< a local file that is missing or could run (program, script, desktop entry)
+};
+
+/// Opens a link that points outside the program (a bookmark, a shape's link
+/// to the web or to a file) by the rules above: a web page at once, a local
+/// file that cannot run after confirmFile(); anything else is refused (and
+/// logged) without calling the open function. `parent` is the widget the
+/// question is asked over.
+Outcome openOutside(const QString &link, QWidget *parent);
+
 } // namespace LinkOpener

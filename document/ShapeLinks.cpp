@@ -20,11 +20,8 @@ void Shape::activateLink()
     if (m_link.isEmpty())
         return;
     ShapeHost *c = host();
-    QUrl url;
-    QString path;
     int pageIndex = -1;
-    switch (LinkOpener::classify(m_link, &url, &path, &pageIndex)) {
-    case LinkOpener::Kind::Page:
+    if (LinkOpener::classify(m_link, nullptr, nullptr, &pageIndex) == LinkOpener::Kind::Page) {
         if (!c)
             return;
         if (pageIndex < 0 || (c->pageCount() >= 0 && pageIndex >= c->pageCount())) {
@@ -33,26 +30,9 @@ void Shape::activateLink()
         }
         c->navigateToPage(pageIndex);
         return;
-    case LinkOpener::Kind::File:
-        if (!LinkOpener::isSafeLocalFile(path)) {
-            qWarning() << "Refusing to open linked file (missing, or a program or script):" << path;
-            return;
-        }
-        if (!LinkOpener::confirmFile(path, c ? c->widget() : nullptr))
-            return;
-        LinkOpener::open(QUrl::fromLocalFile(path));
-        if (c)
-            c->minimizeForExternalViewer();
-        return;
-    case LinkOpener::Kind::Web:
-        LinkOpener::open(url);
-        if (c)
-            c->minimizeForExternalViewer();
-        return;
-    case LinkOpener::Kind::Refused:
-        qWarning() << "Refusing to open link with an unsupported scheme or no local path:" << m_link;
-        return;
     }
+    if (LinkOpener::openOutside(m_link, c ? c->widget() : nullptr) == LinkOpener::Outcome::Opened && c)
+        c->minimizeForExternalViewer();
 }
 
 void Shape::toggleFullScreen()

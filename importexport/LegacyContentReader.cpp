@@ -86,44 +86,90 @@ bool LegacyContentReader::readCurrentEntry(QuaZip *package, qint64 maxSize, QByt
     return true;
 }
 
-QByteArray LegacyContentReader::readNamedFile(const QString &name, QuaZip *package, const QString &folder,
-                                              QString *where)
+LegacyContentReader::LegacyContentReader(QuaZip *package, const QString &folder, qint64 budget)
+    : m_package(package)
+    , m_folder(folder)
+    , m_budget(budget)
 {
-    QString location;
-    QByteArray bytes;
-    if (package) {
-        location = QStringLiteral("files/") + name;
-        if (isSafeFileName(name) && package->setCurrentFile(location)) {
-            if (!readCurrentEntry(package, kMaxFileSize, &bytes))
-                bytes.clear();
-        }
-    } else if (!folder.isEmpty()) {
-        location = folder + name;
-        if (isSafeFileName(name)) {
-            QFile file(location);
-            if (QFileInfo(location).isFile() && file.size() <= kMaxFileSize && file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
+}
+
+QByteArray LegacyContentReader::handOut(const QByteArray &bytes)
+{
+    if (bytes.size() > m_budget - m_handedOut) {
+        m_overBudget = true;
+        return QByteArray();
     }
-    if (where)
-        *where = location;
+    m_handedOut += bytes.size();
     return bytes;
 }
 
-QByteArray LegacyContentReader::fileData(LegacyContentItem &item, QuaZip *package, const QString &folder)
+QByteArray LegacyContentReader::namedFile(const QString &name, QString *where)
 {
+    QString location;
+    if (m_package)
+        location = QStringLiteral("files/") + name;
+    else if (!m_folder.isEmpty())
+        location = m_folder + name;
+    if (where)
+        *where = location;
+    if (location.isEmpty() || !isSafeFileName(name))
+        return QByteArray();
+    const auto known = m_files.constFind(location);
+    if (known != m_files.constEnd())
+        return handOut(*known);
+
+    // The size is known before the file is read: one that cannot fit into
+    // what is left of the budget is never inflated.
     QByteArray bytes;
-    const QStringList entries = item.content.split(QLatin1Char(';'));
-    for (const QString &raw : entries) {
-        const QString entry = raw.trimmed();
-        if (!entry.startsWith(QLatin1String("Filepath")))
-            continue;
-        const QString name = propertyValue(QStringLiteral("Filepath"), entry);
-        item.filePath = name;
-        bytes = readNamedFile(name, package, folder, &item.filePath);
-        if (item.filePath.isEmpty())
-            item.filePath = name;
+    if (m_package) {
+        QuaZipFileInfo64 info;
+        if (m_package->setCurrentFile(location) && m_package->getCurrentFileInfo(&info)
+            && qint64(info.uncompressedSize) <= kMaxFileSize) {
+            if (qint64(info.uncompressedSize) > m_budget - m_handedOut) {
+                m_overBudget = true;
+                return QByteArray();
+            }
+            ++m_filesRead;
+            if (!readCurrentEntry(m_package, kMaxFileSize, &bytes))
+                bytes.clear();
+        }
+    } else {
+        const QFileInfo info(location);
+        if (info.isFile() && info.size() <= kMaxFileSize) {
+            if (info.size() > m_budget - m_handedOut) {
+                m_overBudget = true;
+                return QByteArray();
+            }
+            QFile file(location);
+            if (file.open(QIODevice::ReadOnly)) {
+                ++m_filesRead;
+                bytes = file.read(kMaxFileSize + 1);
+                if (bytes.size() > kMaxFileSize)
+                    bytes.clear();
+            }
+        }
     }
+    m_files.insert(location, bytes);
+    return handOut(bytes);
+}
+
+QByteArray LegacyContentReader::fileData(LegacyContentItem &item)
+{
+    // Only the last "Filepath" entry counts, so only that file is read.
+    QString name;
+    bool named = false;
+    for (const QString &raw : item.content.split(QLatin1Char(';'))) {
+        const QString entry = raw.trimmed();
+        if (entry.startsWith(QLatin1String("Filepath"))) {
+            name = propertyValue(QStringLiteral("Filepath"), entry);
+            named = true;
+        }
+    }
+    if (!named)
+        return QByteArray();
+    const QByteArray bytes = namedFile(name, &item.filePath);
+    if (item.filePath.isEmpty())
+        item.filePath = name;
     return bytes;
 }
 

@@ -26,12 +26,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextStream>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -59,9 +62,78 @@ const QString kConnectionName = QStringLiteral("kelpa_legacy_lessons");
 constexpr qint64 kMaxDatabaseSize = 512LL * 1024 * 1024;
 // Background pictures with a larger side are not decoded.
 constexpr int kMaxPictureSide = 16384;
+// Web page cards show their picture at most this large.
+constexpr int kThumbnailSide = 640;
+
+// Steps of SQLite's virtual machine one statement may take; the progress
+// handler looks every kStepsPerCheck steps.
+constexpr qint64 kDefaultStatementSteps = 50'000'000;
+constexpr int kStepsPerCheck = 1000;
+
+/// The step count of the running statement on the legacy database. A
+/// statement that passes the limit is aborted (SQLITE_INTERRUPT), so a query
+/// never holds the GUI thread for long. One legacy import runs at a time.
+struct StatementSteps {
+    qint64 limit = kDefaultStatementSteps;
+    qint64 taken = 0;
+    bool aborted = false;
+};
+
+StatementSteps &statementSteps()
+{
+    static StatementSteps steps;
+    return steps;
+}
+
+int countSteps(void *)
+{
+    StatementSteps &steps = statementSteps();
+    steps.taken += kStepsPerCheck;
+    if (steps.taken <= steps.limit)
+        return 0;
+    steps.aborted = true;
+    return 1;
+}
+
+/// Runs one of the importer's statements with a fresh step count.
+bool run(QSqlQuery &query, const QString &statement)
+{
+    statementSteps().taken = 0;
+    statementSteps().aborted = false;
+    return query.exec(statement);
+}
+
+/// Why a statement failed, in words for the damaged-database message.
+QString queryError(const QSqlQuery &query)
+{
+    if (statementSteps().aborted)
+        return LessonImporter::tr("a query takes too long");
+    return query.lastError().text();
+}
+
+/// True when the rows of a query ended because of an error (a step that
+/// failed ends next() as the last row does).
+bool rowsFailed(const QSqlQuery &query)
+{
+    return statementSteps().aborted || query.lastError().type() != QSqlError::NoError;
+}
+
+const QStringList &legacyTables()
+{
+    static const QStringList names{QStringLiteral("Category"), QStringLiteral("Lesson"), QStringLiteral("Sheet"),
+                                   QStringLiteral("Content")};
+    return names;
+}
+
+bool isLegacyTable(const QString &name)
+{
+    return legacyTables().contains(name, Qt::CaseInsensitive);
+}
 
 /// The legacy database, open read-only under a connection of its own for the
-/// scope's lifetime.
+/// scope's lifetime. A database is read only when the tables the importer
+/// reads are plain tables: a view, a trigger, a virtual table or a generated
+/// column would run SQL of the database's own while it is read.
 class LegacyDatabase
 {
 public:
@@ -71,6 +143,19 @@ public:
         database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         database.setDatabaseName(path);
         m_open = QFileInfo(path).isFile() && database.open();
+        if (!m_open)
+            return;
+        const QVariant handle = database.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData())) {
+                sqlite3_progress_handler(connection, kStepsPerCheck, countSteps, nullptr);
+                m_guarded = true;
+            }
+        }
+        // Functions with side effects never run from the database's schema.
+        QSqlQuery pragma(database);
+        run(pragma, QStringLiteral("PRAGMA trusted_schema = OFF"));
+        m_refusal = m_guarded ? checkSchema(database) : LessonImporter::tr("its statements cannot be limited.");
     }
     ~LegacyDatabase()
     {
@@ -84,11 +169,74 @@ public:
     LegacyDatabase &operator=(const LegacyDatabase &) = delete;
 
     bool isOpen() const { return m_open; }
+    /// Why the database must not be read (it opened but is not a plain legacy
+    /// database); empty when it may be read.
+    QString refusal() const { return m_refusal; }
     QSqlDatabase handle() const { return QSqlDatabase::database(kConnectionName, false); }
 
 private:
+    static QString checkSchema(const QSqlDatabase &database)
+    {
+        QSqlQuery schema(database);
+        if (!run(schema, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+            return LessonImporter::tr("its table list does not read (%1).").arg(queryError(schema));
+        QStringList tables;
+        while (schema.next()) {
+            const QString type = schema.value(0).toString();
+            const QString name = schema.value(1).toString();
+            const QString table = schema.value(2).toString();
+            if (type == QLatin1String("view") && isLegacyTable(name))
+                return LessonImporter::tr("“%1” is a view, not a table.").arg(name);
+            if (type == QLatin1String("trigger") && (isLegacyTable(name) || isLegacyTable(table)))
+                return LessonImporter::tr("the table “%1” has a trigger.").arg(table);
+            if (type == QLatin1String("table") && isLegacyTable(name)) {
+                if (schema.value(3).toString().simplified().startsWith(QLatin1String("CREATE VIRTUAL"),
+                                                                       Qt::CaseInsensitive))
+                    return LessonImporter::tr("“%1” is a virtual table.").arg(name);
+                tables << name;
+            }
+        }
+        if (rowsFailed(schema))
+            return LessonImporter::tr("its table list does not read (%1).").arg(queryError(schema));
+        for (const QString &table : tables) {
+            // Hidden 2 and 3: generated columns, computed while a row is read.
+            QSqlQuery columns(database);
+            QString quoted = table;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            if (!run(columns, QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(quoted)))
+                return LessonImporter::tr("the columns of “%1” do not read (%2).").arg(table, queryError(columns));
+            const int hidden = columns.record().indexOf(QStringLiteral("hidden"));
+            while (columns.next()) {
+                if (hidden >= 0 && columns.value(hidden).toInt() >= 2)
+                    return LessonImporter::tr("the table “%1” has a computed column.").arg(table);
+            }
+            if (rowsFailed(columns))
+                return LessonImporter::tr("the columns of “%1” do not read (%2).").arg(table, queryError(columns));
+        }
+        return QString();
+    }
+
     bool m_open = false;
+    bool m_guarded = false;
+    QString m_refusal;
 };
+
+/// The picture in `bytes`, read within kMaxPictureSide and, when `fit` is
+/// valid, decoded no larger than it; null when it does not read.
+QImage readPicture(const QByteArray &bytes, QSize fit = QSize())
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
+        return QImage();
+    if (size.isValid() && fit.isValid() && (size.width() > fit.width() || size.height() > fit.height()))
+        reader.setScaledSize(size.scaled(fit, Qt::KeepAspectRatio));
+    return reader.read();
+}
 
 /// The column indexes of `names` in the query's result; false when one is
 /// missing, with `missing` set to its name.
@@ -140,6 +288,7 @@ LessonImporter::LessonImporter(Document *document, Canvas *canvas, QSize boardSi
     : m_document(document)
     , m_canvas(canvas)
     , m_boardSize(boardSize)
+    , m_sizeBudget(LegacyContentReader::kDefaultBudget)
 {
 }
 
@@ -148,10 +297,51 @@ LessonImporter::LessonImporter(QSize boardSize)
 {
 }
 
+LessonImporter::~LessonImporter() = default;
+
 bool LessonImporter::fail(const QString &error)
 {
     m_error = error;
     return false;
+}
+
+bool LessonImporter::failTooLarge()
+{
+    m_tooLarge = true;
+    return fail(tr("The lesson is too large: its pictures, videos and documents would take more than %1 MB.")
+                    .arg(m_sizeBudget / (1024 * 1024)));
+}
+
+void LessonImporter::setStatementStepLimit(qint64 steps)
+{
+    statementSteps().limit = steps > 0 ? steps : kDefaultStatementSteps;
+}
+
+qint64 LessonImporter::statementStepLimit()
+{
+    return statementSteps().limit;
+}
+
+LegacyContentReader &LessonImporter::files()
+{
+    // One reader per lesson, reading where the legacy import context says.
+    if (!m_files || m_files->package() != legacyPackage() || m_files->folder() != legacyLessonFolder())
+        m_files = std::make_unique<LegacyContentReader>(legacyPackage(), legacyLessonFolder(), m_sizeBudget);
+    return *m_files;
+}
+
+void LessonImporter::beginLesson()
+{
+    m_files.reset();
+    m_filesRead = 0;
+}
+
+void LessonImporter::endLesson()
+{
+    // The read files go with the reader; the shapes keep what they took.
+    if (m_files)
+        m_filesRead = m_files->filesRead();
+    m_files.reset();
 }
 
 // --- The legacy import context ---------------------------------------------------
@@ -243,8 +433,12 @@ bool LessonImporter::lessonsAvailable() const
     LegacyDatabase database(m_databasePath);
     if (!database.isOpen())
         return false;
+    if (!database.refusal().isEmpty()) {
+        qWarning().noquote() << "The legacy lesson database is not read:" << database.refusal();
+        return false;
+    }
     QSqlQuery query(database.handle());
-    return query.exec(QStringLiteral("SELECT * FROM Lesson ORDER BY [Order] ASC")) && query.next();
+    return run(query, QStringLiteral("SELECT * FROM Lesson ORDER BY [Order] ASC")) && query.next();
 }
 
 QString LessonImporter::safeFileName(const QString &name)
@@ -271,12 +465,16 @@ void LessonImporter::importLessons(const QString &targetFolder)
         qWarning().noquote() << "The legacy lesson database does not open:" << m_databasePath;
         return;
     }
+    if (!database.refusal().isEmpty()) {
+        qWarning().noquote() << "The legacy lesson database is not read:" << database.refusal();
+        return;
+    }
 
     QMap<int, QString> categoryFolders;
     QSqlQuery categories(database.handle());
     QVector<int> columns;
     QString missing;
-    if (categories.exec(QStringLiteral("SELECT * FROM Category ORDER BY [ParentId] ASC"))
+    if (run(categories, QStringLiteral("SELECT * FROM Category ORDER BY [ParentId] ASC"))
         && findColumns(categories, {QStringLiteral("Id"), QStringLiteral("ParentId"), QStringLiteral("Name")},
                        &columns, &missing)) {
         while (categories.next()) {
@@ -298,12 +496,12 @@ void LessonImporter::importLessons(const QString &targetFolder)
     }
 
     QSqlQuery count(database.handle());
-    const int total = count.exec(QStringLiteral("SELECT COUNT(Id) FROM Lesson")) && count.next()
+    const int total = run(count, QStringLiteral("SELECT COUNT(Id) FROM Lesson")) && count.next()
         ? count.value(0).toInt()
         : 0;
 
     QSqlQuery lessons(database.handle());
-    if (!lessons.exec(QStringLiteral("SELECT * FROM Lesson ORDER BY [Order] ASC"))
+    if (!run(lessons, QStringLiteral("SELECT * FROM Lesson ORDER BY [Order] ASC"))
         || !findColumns(lessons,
                         {QStringLiteral("Id"), QStringLiteral("CategoryId"), QStringLiteral("UUID"),
                          QStringLiteral("Name")},
@@ -337,6 +535,8 @@ void LessonImporter::importLessons(const QString &targetFolder)
         if (total > 0)
             emit importProgress(qMin(100, i * 100 / total));
     }
+    if (rowsFailed(lessons))
+        qWarning().noquote() << "The legacy lessons stopped reading:" << queryError(lessons);
 }
 
 void LessonImporter::importLesson(QSqlDatabase database, int lessonId, const QString &target)
@@ -354,7 +554,10 @@ void LessonImporter::importLesson(QSqlDatabase database, int lessonId, const QSt
     m_canvas = canvas;
 
     QVector<PagePtr> pages;
-    if (!importSheets(database, lessonId, &pages)) {
+    beginLesson();
+    const bool converted = importSheets(database, lessonId, &pages);
+    endLesson();
+    if (!converted) {
         qWarning().noquote() << "Legacy lesson" << lessonId << "not converted:" << m_error;
     } else if (!pages.isEmpty()) {
         document->replacePages(pages, 0);
@@ -387,6 +590,8 @@ bool LessonImporter::importLessonPackage(const QString &path)
 {
     context().importingPackage = true;
     m_error.clear();
+    m_tooLarge = false;
+    m_filesRead = 0;
     if (!QFileInfo(path).isFile())
         return fail(tr("The lesson “%1” does not exist.").arg(path));
     QuaZip package(path);
@@ -410,7 +615,9 @@ bool LessonImporter::importLessonPackage(const QString &path)
     bool ok = false;
     {
         PackageScope scope(&package);
+        beginLesson();
         ok = importDatabase(databaseFile.fileName(), &pages);
+        endLesson();
     }
     package.close();
     if (!ok)
@@ -430,11 +637,16 @@ bool LessonImporter::importDatabase(const QString &path, QVector<PagePtr> *pages
         qInfo().noquote() << "could not open the database";
         return fail(damaged(tr("it does not open.")));
     }
+    if (!database.refusal().isEmpty())
+        return fail(damaged(database.refusal()));
     QSqlQuery query(database.handle());
-    if (!query.exec(QStringLiteral("SELECT Id FROM Lesson ORDER BY [Order] ASC")))
-        return fail(damaged(tr("its lessons do not read (%1).").arg(query.lastError().text())));
-    if (!query.next())
+    if (!run(query, QStringLiteral("SELECT Id FROM Lesson ORDER BY [Order] ASC")))
+        return fail(damaged(tr("its lessons do not read (%1).").arg(queryError(query))));
+    if (!query.next()) {
+        if (rowsFailed(query))
+            return fail(damaged(tr("its lessons do not read (%1).").arg(queryError(query))));
         return fail(tr("The lesson database holds no lesson."));
+    }
     bool ok = false;
     const int lessonId = intValue(query, 0, &ok);
     if (!ok)
@@ -448,8 +660,8 @@ bool LessonImporter::importDatabase(const QString &path, QVector<PagePtr> *pages
 bool LessonImporter::importSheets(QSqlDatabase database, int lessonId, QVector<PagePtr> *pages)
 {
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT * FROM Sheet WHERE LessonId = %1 ORDER BY [Order] ASC").arg(lessonId)))
-        return fail(damaged(tr("its sheets do not read (%1).").arg(query.lastError().text())));
+    if (!run(query, QStringLiteral("SELECT * FROM Sheet WHERE LessonId = %1 ORDER BY [Order] ASC").arg(lessonId)))
+        return fail(damaged(tr("its sheets do not read (%1).").arg(queryError(query))));
     QVector<int> columns;
     QString missing;
     if (!findColumns(query, {QStringLiteral("Id"), QStringLiteral("Background")}, &columns, &missing))
@@ -464,16 +676,20 @@ bool LessonImporter::importSheets(QSqlDatabase database, int lessonId, QVector<P
         if (!page)
             return false;
         applySheetBackground(*page, background);
+        if (files().overBudget())
+            return failTooLarge();
         pages->append(page);
     }
+    if (rowsFailed(query))
+        return fail(damaged(tr("its sheets do not read (%1).").arg(queryError(query))));
     return true;
 }
 
 PagePtr LessonImporter::importSheet(QSqlDatabase database, int sheetId)
 {
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT * FROM Content WHERE SheetId = %1 ORDER BY [Order] ASC").arg(sheetId))) {
-        fail(damaged(tr("the contents of sheet %1 do not read (%2).").arg(sheetId).arg(query.lastError().text())));
+    if (!run(query, QStringLiteral("SELECT * FROM Content WHERE SheetId = %1 ORDER BY [Order] ASC").arg(sheetId))) {
+        fail(damaged(tr("the contents of sheet %1 do not read (%2).").arg(sheetId).arg(queryError(query))));
         return nullptr;
     }
     QVector<int> columns;
@@ -488,7 +704,7 @@ PagePtr LessonImporter::importSheet(QSqlDatabase database, int sheetId)
 
     auto page = std::make_shared<Page>(m_document);
     QuaZip *package = legacyPackage();
-    const QString folder = legacyLessonFolder();
+    LegacyContentReader &reader = files();
     while (query.next()) {
         LegacyContentItem item;
         item.type = query.value(columns[1]).toString();
@@ -511,7 +727,11 @@ PagePtr LessonImporter::importSheet(QSqlDatabase database, int sheetId)
                 item.scaleY = size[1];
             }
         }
-        item.fileData = LegacyContentReader::fileData(item, package, folder);
+        item.fileData = reader.fileData(item);
+        if (reader.overBudget()) {
+            failTooLarge();
+            return nullptr;
+        }
         if (item.fileData.isEmpty() && !item.filePath.isEmpty())
             qWarning().noquote() << "Legacy content without its file:" << item.filePath;
         item.singlePackage = package != nullptr;
@@ -524,12 +744,16 @@ PagePtr LessonImporter::importSheet(QSqlDatabase database, int sheetId)
                 else if (entry.startsWith(QLatin1String("Description=")))
                     summary->setSummary(entry.mid(12));
             }
-            QPixmap picture;
-            if (!item.fileData.isEmpty() && picture.loadFromData(item.fileData))
-                summary->setThumbnail(picture);
+            const QImage picture = readPicture(item.fileData, QSize(kThumbnailSide, kThumbnailSide));
+            if (!picture.isNull())
+                summary->setThumbnail(QPixmap::fromImage(picture));
         }
         placeShape(*shape, item);
         page->addShape(shape);
+    }
+    if (rowsFailed(query)) {
+        fail(damaged(tr("the contents of sheet %1 do not read (%2).").arg(sheetId).arg(queryError(query))));
+        return nullptr;
     }
     return page;
 }
@@ -569,7 +793,7 @@ std::shared_ptr<Shape> LessonImporter::createLegacyShape(const QString &type) co
     return nullptr;
 }
 
-void LessonImporter::applySheetBackground(Page &page, const QString &background) const
+void LessonImporter::applySheetBackground(Page &page, const QString &background)
 {
     if (background.startsWith(QLatin1String("Color"))) {
         const QList<double> rgba = LegacyContentReader::numbers(background, QStringLiteral("Color=RGBA("));
@@ -580,16 +804,7 @@ void LessonImporter::applySheetBackground(Page &page, const QString &background)
         QString encoded = background;
         encoded.remove(QStringLiteral("Image="));
         const QString name = QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1()));
-        const QByteArray bytes = LegacyContentReader::readNamedFile(name, legacyPackage(), legacyLessonFolder());
-        if (bytes.isEmpty())
-            return;
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-            return;
-        const QImage picture = reader.read();
+        const QImage picture = readPicture(files().namedFile(name));
         if (picture.isNull())
             return;
         page.setBackgroundAligned(true);

@@ -11,6 +11,7 @@
 
 class Canvas;
 class Document;
+class LegacyContentReader;
 class QSqlDatabase;
 class QuaZip;
 class Shape;
@@ -39,7 +40,7 @@ public:
     /// An importer without a target document, for the batch import of the
     /// legacy lesson database; boardSize is the screen the content is placed on.
     explicit LessonImporter(QSize boardSize);
-    ~LessonImporter() override = default;
+    ~LessonImporter() override;
 
     /// True when the legacy lesson database is found and holds at least one
     /// lesson. Looks in the legacy product folder "Kelpa Vorn/Lumo/" beside
@@ -55,10 +56,28 @@ public:
     /// Imports the first lesson of the package at `path` into the document,
     /// replacing its pages; false, with errorString() set and the document
     /// unchanged, when the package is no legacy lesson, its database is
-    /// damaged (a table or column missing, a record that does not read) or it
-    /// yields no page.
+    /// damaged (a table or column missing, a record that does not read, a
+    /// table that is a view or has triggers, a statement that runs too long),
+    /// the lesson is too large (isTooLarge()) or it yields no page.
     bool importLessonPackage(const QString &path);
     QString errorString() const { return m_error; }
+    /// True when the last import gave up because the files its records name
+    /// would take more than the size budget.
+    bool isTooLarge() const { return m_tooLarge; }
+
+    /// Bytes of embedded files one lesson may hand to its records in all (a
+    /// file named by several records counts for each of them); about 1 GB
+    /// unless set.
+    void setSizeBudget(qint64 bytes) { m_sizeBudget = bytes; }
+    qint64 sizeBudget() const { return m_sizeBudget; }
+    /// Embedded files read by the last lesson (each file once, however many
+    /// records name it).
+    int filesRead() const { return m_filesRead; }
+
+    /// Steps of SQLite's virtual machine after which one statement on a
+    /// legacy database is aborted (process-wide; for tests).
+    static void setStatementStepLimit(qint64 steps);
+    static qint64 statementStepLimit();
 
     /// The pages of every sheet of lesson `lessonId`, in order; false with
     /// errorString() set when the database cannot be read.
@@ -70,7 +89,7 @@ public:
     std::shared_ptr<Shape> createLegacyShape(const QString &type) const;
     /// Applies a sheet's Background value ("Color=RGBA(r,g,b,a)" or
     /// "Image=" Base64 file name) to `page`; other values leave it.
-    void applySheetBackground(Page &page, const QString &background) const;
+    void applySheetBackground(Page &page, const QString &background);
 
     /// A category or lesson name made into one safe file-name component.
     static QString safeFileName(const QString &name);
@@ -116,11 +135,22 @@ private:
     void importLesson(QSqlDatabase database, int lessonId, const QString &target);
     void placeShape(Shape &shape, LegacyContentItem &item) const;
     bool fail(const QString &error);
+    /// The reader of the embedded files of the lesson being converted, for
+    /// the package or folder the legacy import context names.
+    LegacyContentReader &files();
+    /// A lesson starts with nothing read and ends dropping what it read.
+    void beginLesson();
+    void endLesson();
+    bool failTooLarge();
 
     Document *m_document;
     Canvas *m_canvas;
     QSize m_boardSize;
     QString m_error;
+    bool m_tooLarge = false;
+    qint64 m_sizeBudget;
+    int m_filesRead = 0;
+    std::unique_ptr<LegacyContentReader> m_files;
     // Found by lessonsAvailable(), used by importLessons().
     mutable QString m_lessonDataFolder;
     mutable QString m_databasePath;

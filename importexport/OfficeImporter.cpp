@@ -101,7 +101,9 @@ bool OfficeImporter::convert(const QString &sourcePath, const QString &pdfPath)
         setErrorString(tr("Cannot find Office"));
         return false;
     }
-    m_source = sourcePath;
+    // An absolute path never starts with "-", so the office program never
+    // takes a file name for one of its options.
+    m_source = QFileInfo(sourcePath).absoluteFilePath();
     m_target = pdfPath;
     queue().append(this);
     if (queue().first() == this)

@@ -42,6 +42,9 @@ constexpr qint64 kMaxXmlEntryBytes = 64LL * 1024 * 1024;
 constexpr qint64 kMaxPictureEntryBytes = 256LL * 1024 * 1024;
 // All entries one import reads together.
 constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
+// An entry that unpacks to more than this many times its packed size is
+// taken for a zip bomb, as in the lesson packages.
+constexpr qint64 kMaxInflationRatio = 100;
 // The bundled minizip cannot take longer entry names.
 constexpr int kMaxEntryNameLength = 65535;
 // Groups nested deeper than this are dropped with their content rather than
@@ -140,8 +143,13 @@ bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit)
     if (!m_zip->setCurrentFile(name, QuaZip::csInsensitive))
         return false;
     QuaZipFileInfo64 info;
-    if (!m_zip->getCurrentFileInfo(&info) || info.uncompressedSize > quint64(limit)
-        || info.uncompressedSize > quint64(kMaxPackageBytes - m_bytesRead))
+    if (!m_zip->getCurrentFileInfo(&info))
+        return false;
+    if (info.uncompressedSize > qMax<quint64>(info.compressedSize, 1) * kMaxInflationRatio)
+        fail(tr("The package is damaged: “%1” would unpack to more than %2 times its packed size.")
+                 .arg(name)
+                 .arg(kMaxInflationRatio));
+    if (info.uncompressedSize > quint64(limit) || info.uncompressedSize > quint64(kMaxPackageBytes - m_bytesRead))
         return false;
     QuaZipFile file(m_zip);
     if (!file.open(QIODevice::ReadOnly))

@@ -133,7 +133,9 @@ private:
     ShapePtr createTextBox(const TextParagraph &paragraph, bool fit);
 
     /// Reads the entry `name` (case ignored) of the open package into `data`;
-    /// false when it is missing, larger than `limit`, or broken.
+    /// false when it is missing, larger than `limit`, or broken; throws the
+    /// damaged-package message when it would unpack to more than 100 times
+    /// its packed size (before anything is inflated).
     bool readEntry(const QString &name, QByteArray *data, qint64 limit);
     /// Sets the message and throws it.
     [[noreturn]] void fail(const QString &message);

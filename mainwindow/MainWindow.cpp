@@ -224,13 +224,17 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
         return false;
 
     bool ok = false;
-    readLessonFile(path, &ok);
+    QString tooLarge;
+    readLessonFile(path, &ok, &tooLarge);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
     } else {
         resetToEmptyLesson();
-        showError(tr("File Corrupt"), tr("Unfortunately the selected file could not be loaded."));
+        if (!tooLarge.isEmpty())
+            showError(tr("Lesson Too Large"), tooLarge);
+        else
+            showError(tr("File Corrupt"), tr("Unfortunately the selected file could not be loaded."));
     }
     m_currentPageIndex = lesson->currentPage();
     changePage(m_currentPageIndex);
@@ -239,7 +243,7 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -256,6 +260,8 @@ void MainWindow::readLessonFile(const QString &path, bool *ok)
             LessonImporter importer(lesson, m_canvas, currentScreenSize());
             *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;
             error = importer.errorString();
+            if (importer.isTooLarge())
+                *tooLarge = error;
         } else if (path.endsWith(QLatin1String(".iwb")) || path.endsWith(QLatin1String(".notebook"))) {
             // The content is fitted into the board the pages are shown on.
             const QSize board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : currentScreenSize();

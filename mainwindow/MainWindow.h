@@ -452,7 +452,8 @@ private:
     void showOwnCurrentPage();
     // Places the QML scene under the canvas and the page bullets over it.
     void layOutOverlays();
-    void readLessonFile(const QString &path, bool *ok);
+    // `tooLarge` receives the reason when a lesson was refused for its size.
+    void readLessonFile(const QString &path, bool *ok, QString *tooLarge);
     void resetToEmptyLesson();
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,

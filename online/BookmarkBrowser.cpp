@@ -1,6 +1,7 @@
 #include "online/BookmarkBrowser.h"
 
 #include "app/LastDoubleClick.h"
+#include "document/LinkOpener.h"
 #include "online/BookmarkDelegate.h"
 #include "online/BookmarkImporter.h"
 #include "online/BookmarksModel.h"
@@ -9,11 +10,11 @@
 #include "online/FavIconCache.h"
 #include "online/ImportBookmarksDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/Notification.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListView>
@@ -145,11 +146,35 @@ void BookmarkBrowser::doubleClicked(const QModelIndex &index)
         if (bookmark->folder) {
             m_bookmarkView->setRootIndex(index);
         } else {
-            QDesktopServices::openUrl(QUrl(bookmark->url, QUrl::TolerantMode));
-            emit linkOpened();
+            openAddress(bookmark->url);
         }
     }
     lastDoubleClickTime = QDateTime::currentMSecsSinceEpoch();
+}
+
+void BookmarkBrowser::openAddress(const QString &address)
+{
+    // Imported bookmarks come from outside: the rules of links on the page.
+    QString refusal;
+    switch (LinkOpener::openOutside(address, this)) {
+    case LinkOpener::Outcome::Opened:
+        emit linkOpened();
+        return;
+    case LinkOpener::Outcome::Declined:
+        return;
+    case LinkOpener::Outcome::RefusedLink:
+        refusal = tr("Only web addresses open from a bookmark.");
+        break;
+    case LinkOpener::Outcome::RefusedFile:
+        refusal = tr("Programs and scripts never start from a bookmark.");
+        break;
+    }
+    // One short line (the notice has no room for the address; the log names
+    // it), and one notice at a time.
+    if (m_notice)
+        m_notice->close();
+    m_notice = new Notification(refusal, this, true);
+    m_notice->showFor(kNoticeMs);
 }
 
 void BookmarkBrowser::goBack()

@@ -8,6 +8,7 @@
 
 class BookmarksModel;
 class BookmarksModelFolders;
+class Notification;
 class QListView;
 class QPushButton;
 class QTreeView;
@@ -15,7 +16,9 @@ class QTreeView;
 /// The "Web links" dialog over the global bookmark tree: a folder tree on the
 /// left, the entries of the chosen folder as a grid on the right. Opens web
 /// addresses in the desktop's web browser (linkOpened()) and adds, edits and
-/// removes bookmarks and folders.
+/// removes bookmarks and folders. Addresses open by the rules of links on the
+/// page (LinkOpener): web pages at once, documents after a question, other
+/// schemes and anything that could run never, with a notice.
 ///
 /// Works on the model it is handed (not owned); isModified() tells the lesson
 /// window, once it is closed, whether to write bookmarks.config. Deletes
@@ -25,6 +28,9 @@ class BookmarkBrowser : public Dialog
     Q_OBJECT
 
 public:
+    /// How long the notice of a refused address stays on the browser (ms).
+    static constexpr int kNoticeMs = 4000;
+
     explicit BookmarkBrowser(QWidget *parent = nullptr);
     ~BookmarkBrowser() override;
 
@@ -66,6 +72,9 @@ protected:
 
 private:
     void buildForm();
+    /// Opens a bookmark's address through the link rules; a refused one
+    /// leaves a notice on the browser.
+    void openAddress(const QString &address);
 
     QTreeView *m_treeView = nullptr;
     QListView *m_bookmarkView = nullptr;
@@ -80,5 +89,6 @@ private:
     BookmarksModelFolders *m_folders = nullptr;
     bool m_modified = false;
     bool m_stylesApplied = false;
+    QPointer<Notification> m_notice;
     BookmarkSources m_importSources = BookmarkSources::system();
 };

@@ -4,15 +4,22 @@ import QtWebChannel 1.0
 
 // Hosts the video chat web page. The program calls login, logout and
 // addToChat; everything the page (or this item) has to tell the program
-// leaves through notifyQt.
+// leaves through notifyQt. The view stays on the chat page's origin: a link
+// elsewhere is not followed (the page's channel never reaches another site)
+// but handed to the program through linkOutside, which opens it outside by
+// the rules for links.
 Item {
     id: root
 
     property bool pageLoaded: false
     // Set by the program when the item is made (the page's address is built in).
     property url pageUrl
+    // Set by logout: the view is blanked and the channel already gone.
+    property bool leaving: false
 
     signal notifyQt(string message)
+    // A link the person followed that leads away from the chat page.
+    signal linkOutside(string address)
 
     // An account id as the decimal text the page's functions take; anything
     // else never reaches the page's script.
@@ -34,6 +41,7 @@ Item {
         webView.runJavaScript("chatLogout()", function(result) {
             root.notifyQt("loggedOut")
             webView.webChannel = null
+            root.leaving = true
             webView.loadHtml("", "")
         })
     }
@@ -51,6 +59,11 @@ Item {
         return match ? match[1].toLowerCase() : ""
     }
 
+    function onPageOrigin(address) {
+        var origin = originOf(address)
+        return origin !== "" && origin === originOf(root.pageUrl)
+    }
+
     // Camera and microphone are granted to the chat page itself, never to
     // anything else the view may show.
     function grantsFeature(securityOrigin, feature) {
@@ -58,8 +71,7 @@ Item {
                 && feature !== WebEngineView.MediaVideoCapture
                 && feature !== WebEngineView.MediaAudioVideoCapture)
             return false
-        var origin = originOf(securityOrigin)
-        return origin !== "" && origin === originOf(root.pageUrl)
+        return onPageOrigin(securityOrigin)
     }
 
     QtObject {
@@ -90,6 +102,22 @@ Item {
                 root.pageLoaded = true
                 root.notifyQt("loadSucceeded")
             }
+        }
+
+        onNavigationRequested: {
+            if (!request.isMainFrame || root.leaving || root.onPageOrigin(request.url))
+                return
+            request.action = WebEngineNavigationRequest.IgnoreRequest
+            console.warn("VideoChat: not leaving the chat page for " + request.url)
+            if (request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation)
+                root.linkOutside(request.url.toString())
+        }
+
+        // Nothing opens in a window of its own: a link meant for one that the
+        // person followed goes outside.
+        onNewViewRequested: {
+            if (request.userInitiated)
+                root.linkOutside(request.requestedUrl.toString())
         }
 
         onFeaturePermissionRequested: {

@@ -41,6 +41,8 @@ PACKAGES=(
   gstreamer1.0-plugins-bad
   libcurl4-openssl-dev libcivetweb-dev qtkeychain-qt5-dev libfontconfig-dev
   libqrcodegencpp-dev
+  # the legacy lesson database: SQLite's progress handler on Qt's connection
+  libsqlite3-dev
   # compose tables for the dead keys of X keyboards
   libxkbcommon-dev
   # fonts the platform layer lists as standard families
@@ -88,6 +90,8 @@ PACKAGES=(
   # video and sound: test media made with ffmpeg or gst-launch-1.0 (x264enc is in
   # -ugly), yt-dlp as the online link extractor, the OpenGL off-screen buffer
   gstreamer1.0-tools gstreamer1.0-plugins-ugly ffmpeg yt-dlp
+  # openssl: the certificate of the loopback video host the real yt-dlp is tested against
+  openssl
   # libvlc's picture converters (swscale, i420 to rgb) live here
   vlc-plugin-video-output
 

@@ -1,19 +1,53 @@
 #include "shapes/media/YouTubeDownloader.h"
 
+#include "app/Settings.h"
 #include "shapes/media/Video.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 const char *const extractedProperty = "playbackLinkExtracted";
 const char *const stdoutProperty = "stdoutOutput";
 const char *const stderrProperty = "stderrOutput";
 const char *const doneProperty = "requestDone";
+
+bool isVideoId(const QString &text)
+{
+    static const QRegularExpression id(QStringLiteral("\\A[A-Za-z0-9_-]{11}\\z"));
+    return id.match(text).hasMatch();
+}
+
+/// The configured host as a URL authority ("https://<host>"), invalid when
+/// the text is anything but a host name with an optional port.
+QUrl hostUrl(const QString &host)
+{
+    const QString text = host.trimmed();
+    if (text.isEmpty() || text.contains(QRegularExpression(QStringLiteral("[/?#@\\\\\\s]"))))
+        return QUrl();
+    const QUrl url(QStringLiteral("https://") + text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty() || !url.userInfo().isEmpty())
+        return QUrl();
+    return url;
+}
+
+/// A host name without a leading "www." or "m.".
+QString bareHost(QString host)
+{
+    host = host.toLower();
+    for (const QLatin1String prefix : {QLatin1String("www."), QLatin1String("m.")}) {
+        if (host.startsWith(prefix))
+            return host.mid(prefix.size());
+    }
+    return host;
+}
 } // namespace
 
 QString youTubeDownloaderPath()
@@ -54,17 +88,59 @@ QStringList YouTubeDownloader::arguments(const QString &pageAddress)
     return arguments;
 }
 
+QString YouTubeDownloader::videoId(const QString &idOrAddress, const QString &host)
+{
+    const QString text = idOrAddress.trimmed();
+    if (isVideoId(text))
+        return text;
+    const QUrl service = hostUrl(host);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!service.isValid() || !url.isValid() || url.scheme() != QLatin1String("https") || !url.userInfo().isEmpty()
+        || bareHost(url.host()) != bareHost(service.host()) || url.port(443) != service.port(443))
+        return QString();
+    const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString id;
+    if (parts == QStringList{QStringLiteral("watch")})
+        id = QUrlQuery(url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    else if (parts.size() == 2
+             && (parts.first() == QLatin1String("embed") || parts.first() == QLatin1String("shorts")
+                 || parts.first() == QLatin1String("v")))
+        id = parts.last();
+    return isVideoId(id) ? id : QString();
+}
+
+QString YouTubeDownloader::watchAddress(const QString &idOrAddress, const QString &host)
+{
+    const QUrl service = hostUrl(host);
+    const QString id = videoId(idOrAddress, host);
+    if (!service.isValid() || id.isEmpty())
+        return QString();
+    return service.toString(QUrl::FullyEncoded) + QStringLiteral("/watch?v=") + id;
+}
+
 void YouTubeDownloader::requestPlaybackLink(const QString &pageAddress, Video *video)
 {
     if (!video)
         return;
+    // Only the watch page of a well-formed id ever reaches the tool: never
+    // an address, an option or a search of a lesson's own.
+    if (hostUrl(videoHost()).isEmpty()) {
+        video->playbackLinkError(tr("This video cannot be played: no video service is set up."));
+        return;
+    }
+    const QString address = watchAddress(pageAddress, videoHost());
+    if (address.isEmpty()) {
+        qInfo().noquote() << "Not an online video id:" << pageAddress.left(200);
+        video->playbackLinkError(tr("This video cannot be played."));
+        return;
+    }
     if (m_running < kMaxRunning) {
-        startExtraction(pageAddress, video);
+        startExtraction(address, video);
         return;
     }
     if (!m_waiting.contains(video))
         connect(video, &QObject::destroyed, this, [this, video] { m_waiting.remove(video); });
-    m_waiting.insert(video, pageAddress);
+    m_waiting.insert(video, address);
 }
 
 void YouTubeDownloader::startNextWaiting()

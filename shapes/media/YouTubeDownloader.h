@@ -17,6 +17,11 @@ class Video;
 /// A tool that cannot start or runs longer than the time limit ends with an
 /// error and frees its place. The tool is started as a program with an
 /// argument list (no shell). One process-wide instance. GUI thread.
+///
+/// Video ids come from lessons and packages, so they are checked before any
+/// tool runs: the tool is only ever handed the watch page of the configured
+/// video host (videoHost(), app/Settings.h) for a well-formed id. Anything
+/// else reaches the video as "This video cannot be played." and nothing runs.
 class YouTubeDownloader : public QObject
 {
     Q_OBJECT
@@ -40,6 +45,16 @@ public:
     /// The tool's arguments for a page address ("--" before one that starts
     /// with "-", so it is never read as an option).
     static QStringList arguments(const QString &pageAddress);
+
+    /// The video id in `idOrAddress`: the text itself when it is an id (11
+    /// of A-Z, a-z, 0-9, "_" and "-"), or the id an https address on `host`
+    /// names (its watch, embed, shorts or /v/ page; "www." and "m." before
+    /// the host make no difference); empty for anything else.
+    static QString videoId(const QString &idOrAddress, const QString &host);
+    /// "https://<host>/watch?v=<id>" for what videoId() accepts; empty when
+    /// it accepts nothing or `host` is no plain host name (with an optional
+    /// port).
+    static QString watchAddress(const QString &idOrAddress, const QString &host);
 
 public slots:
     void processFinished(int exitCode);

@@ -5,6 +5,8 @@
 
 #include "PointerFixture.h"
 
+#include "app/Settings.h"
+
 #include "canvas/GestureRecognizer.h"
 #include "canvas/QuickWidget.h"
 #include "collaboration/MobileCollaboration.h"
@@ -18,6 +20,7 @@
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
+#include "shapes/media/YouTubeDownloader.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
 #include "sports/SportBall.h"
@@ -27,6 +30,7 @@
 #include "ui/MenuItem.h"
 
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLayout>
 #include <QQuickItem>
@@ -398,10 +402,23 @@ private slots:
         QTest::keyClick(&window, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
         QCOMPARE(canvas->page()->shapes().size(), 2);
 
+        // The playable video's link is still being fetched (by a stand-in for
+        // the link tool that does not answer while the test runs).
+        QTemporaryDir toolFolder;
+        const QString tool = toolFolder.filePath(QStringLiteral("slow-tool"));
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec sleep 30\n");
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        YouTubeDownloader::instance()->setToolPath(tool);
+        setVideoHost(QStringLiteral("videos.example"));
         auto playable = std::make_shared<Video>(QString(), canvas);
-        playable->load(QJsonObject{{"importedVideoId", "played"}});
+        playable->load(QJsonObject{{"importedVideoId", "playedVideo"}});
         auto broken = std::make_shared<Video>(QString(), canvas);
-        broken->load(QJsonObject{{"importedVideoId", "broken"}});
+        broken->load(QJsonObject{{"importedVideoId", "brokenVideo"}});
         broken->playbackLinkError(QStringLiteral("no playable link"));
         canvas->page()->addShape(playable);
         canvas->page()->addShape(broken);
@@ -413,9 +430,11 @@ private slots:
         loggedLines = nullptr;
         lines.removeAll(QString());
         QCOMPARE(lines.first(), QStringLiteral("following YouTube videos not loaded:"));
-        QVERIFY(lines.contains("broken"));
-        QVERIFY(!lines.contains("played"));
+        QVERIFY(lines.contains("brokenVideo"));
+        QVERIFY(!lines.contains("playedVideo"));
         canvas->setQuickWidget(nullptr);
+        YouTubeDownloader::instance()->setToolPath(QString());
+        setVideoHost(QString());
     }
 };
 

@@ -1,9 +1,11 @@
 // The real chat item in Qt's web engine with a local chat page: the page's
 // script functions are called with the ids as text, its words come back over
-// the web channel, and camera and microphone go to the page's origin only.
+// the web channel, camera and microphone go to the page's origin only, and
+// the view never leaves that origin.
 
 #include "collaboration/VideoChatDialog.h"
 #include "collaboration/VideoChatPage.h"
+#include "document/LinkOpener.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +25,7 @@ private slots:
     void contractRoundTrip();
     void mediaGoesToThePageOriginOnly_data();
     void mediaGoesToThePageOriginOnly();
+    void linksAwayFromThePageOpenOutside();
 
 private:
     QTemporaryDir dir;
@@ -147,6 +150,58 @@ void TestVideoChatPage::mediaGoesToThePageOriginOnly()
     QVERIFY(QMetaObject::invokeMethod(root, "grantsFeature", Q_RETURN_ARG(QVariant, granted),
                                       Q_ARG(QVariant, QUrl(origin)), Q_ARG(QVariant, value)));
     QTEST(granted.toBool(), "granted");
+}
+
+void TestVideoChatPage::linksAwayFromThePageOpenOutside()
+{
+    const char linksText[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+<a id="away" href="http://127.0.0.2:1/elsewhere">away</a>
+<a id="here" href="second.html">second page</a>
+</body></html>
+)html";
+    for (const char *name : {"links.html", "second.html"}) {
+        QFile page(dir.filePath(QLatin1String(name)));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(linksText);
+    }
+    VideoChatPage::setPageUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("links.html"))));
+    QStringList opened;
+    LinkOpener::setOpenFunction([&opened](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    VideoChatDialog dialog;
+    QObject *root = dialog.rootItem();
+    QVERIFY(root);
+    auto *view = root->findChild<QObject *>(QStringLiteral("webView"));
+    QVERIFY(view);
+    QSignalSpy outside(root, SIGNAL(linkOutside(QString)));
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isPageLoaded(), 60000);
+    QObject *channel = view->property("webChannel").value<QObject *>();
+    const QUrl page = view->property("url").toUrl();
+    const auto click = [view](const char *id) {
+        return QMetaObject::invokeMethod(view, "runJavaScript",
+                                         Q_ARG(QString, QStringLiteral("document.getElementById('%1').click()")
+                                                            .arg(QLatin1String(id))));
+    };
+
+    // A link to another site stays out of the view and opens outside.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not leaving the chat page")));
+    QVERIFY(click("away"));
+    QTRY_COMPARE_WITH_TIMEOUT(outside.count(), 1, 30000);
+    QCOMPARE(opened, QStringList{QStringLiteral("http://127.0.0.2:1/elsewhere")});
+    QCOMPARE(view->property("url").toUrl(), page);
+    QCOMPARE(view->property("webChannel").value<QObject *>(), channel);
+
+    // A page of the chat page's own origin opens in the view.
+    QVERIFY(click("here"));
+    QTRY_COMPARE_WITH_TIMEOUT(view->property("url").toUrl(),
+                              QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.html"))), 30000);
+    QCOMPARE(outside.count(), 1);
+    QCOMPARE(opened.size(), 1);
+    LinkOpener::setOpenFunction({});
 }
 
 int main(int argc, char *argv[])

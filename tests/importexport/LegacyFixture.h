@@ -79,6 +79,18 @@ inline QByteArray png(QSize size, QColor colour)
     return bytes;
 }
 
+/// `size` bytes that do not compress (a fixed pseudo-random sequence).
+inline QByteArray noise(qint64 size, quint32 seed = 12345)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    quint32 state = seed;
+    for (char &c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    return bytes;
+}
+
 inline QString base64(const QString &text)
 {
     return QString::fromLatin1(text.toUtf8().toBase64());

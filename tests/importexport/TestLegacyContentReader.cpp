@@ -106,10 +106,84 @@ private slots:
 
         LegacyContentItem item;
         item.content = content;
-        const QByteArray read = LegacyContentReader::fileData(item, source == QLatin1String("package") ? &package : nullptr,
-                                                              source == QLatin1String("folder") ? media : QString());
+        LegacyContentReader reader(source == QLatin1String("package") ? &package : nullptr,
+                                   source == QLatin1String("folder") ? media : QString());
+        const QByteArray read = reader.fileData(item);
         QCOMPARE(read, bytes);
         QCOMPARE(item.filePath, QString(where).replace(QStringLiteral("<media>"), media));
+    }
+
+    void sharesFilesWithinTheBudget_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<qint64>("handedOut");
+        QTest::addColumn<bool>("over");
+        for (const QString &source : {QStringLiteral("package"), QStringLiteral("folder")}) {
+            const auto row = [&source](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(source + QStringLiteral(", ") + QLatin1String(name))) << source;
+            };
+            row("one file named three times") << QStringList{"a", "a", "a"} << qint64(20000) << 1 << qint64(12000)
+                                               << false;
+            row("two files") << QStringList{"a", "b", "a"} << qint64(20000) << 2 << qint64(11000) << false;
+            row("the fourth naming passes the budget")
+                << QStringList{"a", "a", "a", "a", "a"} << qint64(15000) << 1 << qint64(12000) << true;
+            row("a file larger than the budget is never read")
+                << QStringList{"a"} << qint64(3999) << 0 << qint64(0) << true;
+            row("missing files cost nothing") << QStringList{"c", "c"} << qint64(10) << 0 << qint64(0) << false;
+        }
+    }
+
+    void sharesFilesWithinTheBudget()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, names);
+        QFETCH(qint64, budget);
+        QFETCH(int, reads);
+        QFETCH(qint64, handedOut);
+        QFETCH(bool, over);
+        QTemporaryDir dir;
+        const QString media = dir.filePath(QStringLiteral("media")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(media));
+        const QMap<QString, QByteArray> files{{QStringLiteral("a.bin"), legacy::noise(4000, 1)},
+                                              {QStringLiteral("b.bin"), legacy::noise(3000, 2)}};
+        QMap<QString, QByteArray> entries;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            QFile file(media + it.key());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+            entries.insert(QStringLiteral("files/") + it.key(), it.value());
+        }
+        const QString zipPath = dir.filePath(QStringLiteral("lesson.klx"));
+        QVERIFY(writeZip(zipPath, entries));
+        QuaZip package(zipPath);
+        QVERIFY(package.open(QuaZip::mdUnzip));
+
+        LegacyContentReader reader(source == QLatin1String("package") ? &package : nullptr,
+                                   source == QLatin1String("folder") ? media : QString(), budget);
+        QList<QByteArray> handed;
+        for (const QString &name : names) {
+            LegacyContentItem item;
+            item.content = QStringLiteral("Filepath=*%1.bin").arg(name);
+            handed << reader.fileData(item);
+        }
+        QCOMPARE(reader.filesRead(), reads);
+        QCOMPARE(reader.bytesHandedOut(), handedOut);
+        QCOMPARE(reader.overBudget(), over);
+        // What was handed out is the file, and every naming shares one copy.
+        const char *shared = nullptr;
+        for (int i = 0; i < names.size(); ++i) {
+            if (handed[i].isEmpty())
+                continue;
+            QCOMPARE(handed[i], files.value(names[i] + QStringLiteral(".bin")));
+            if (names[i] == QLatin1String("a")) {
+                if (!shared)
+                    shared = handed[i].constData();
+                QCOMPARE(handed[i].constData(), shared);
+            }
+        }
     }
 
     void refusesOversizedEntries_data()
@@ -117,12 +191,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<bool>("read");
-        QByteArray noise(5000, Qt::Uninitialized);
-        quint32 state = 12345;
-        for (char &c : noise) {
-            state = state * 1103515245u + 12345u;
-            c = char(state >> 24);
-        }
+        const QByteArray noise = legacy::noise(5000);
         QTest::newRow("within the limit") << noise << qint64(5000) << true;
         QTest::newRow("over the limit") << noise << qint64(4999) << false;
         QTest::newRow("inflates like a zip bomb") << QByteArray(200000, 'x') << qint64(1000000) << false;

@@ -361,21 +361,23 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::addColumn<int>("lessons");
         QTest::addColumn<bool>("available");
-        QTest::newRow("nothing there") << "" << "" << 0 << false;
-        QTest::newRow("default folder") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 1 << true;
-        QTest::newRow("empty lesson table") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 0 << false;
+        QTest::addColumn<bool>("lessonView"); // the Lesson table replaced by a view of one lesson
+        QTest::newRow("nothing there") << "" << "" << 0 << false << false;
+        QTest::newRow("default folder") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 1 << true << false;
+        QTest::newRow("empty lesson table") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 0 << false << false;
         QTest::newRow("custom folder, written the Windows way")
             << "other=1\nkelpa.lessonDataDir = <root>\\\\custom\\\\\nkelpa.lessonDataDir=<root>/other"
-            << "custom/lessons.s3db" << 2 << true;
+            << "custom/lessons.s3db" << 2 << true << false;
         QTest::newRow("custom folder keeps the custom name")
-            << "kelpa.lessonDataDir=<root>/custom" << "custom/lessons.main.s3db" << 1 << false;
+            << "kelpa.lessonDataDir=<root>/custom" << "custom/lessons.main.s3db" << 1 << false << false;
         QTest::newRow("missing custom folder is passed over")
             << "kelpa.lessonDataDir=<root>/gone\nkelpa.lessonDataDir=\nkelpa.lessonDataDir=<root>/custom"
-            << "custom/lessons.s3db" << 1 << true;
+            << "custom/lessons.s3db" << 1 << true << false;
         QTest::newRow("no valid line: the default folder")
-            << "kelpa.lessonDataDir=<root>/gone" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 1 << true;
+            << "kelpa.lessonDataDir=<root>/gone" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 1 << true << false;
         QTest::newRow("key is case-sensitive")
-            << "Kelpa.LessonDataDir=<root>/custom" << "custom/lessons.s3db" << 1 << false;
+            << "Kelpa.LessonDataDir=<root>/custom" << "custom/lessons.s3db" << 1 << false << false;
+        QTest::newRow("lessons in a view") << "" << "Kelpa Vorn/Lumo/Lessons/lessons.main.s3db" << 0 << false << true;
     }
 
     void findsTheLegacyDatabase()
@@ -384,6 +386,7 @@ private slots:
         QFETCH(QString, database);
         QFETCH(int, lessons);
         QFETCH(bool, available);
+        QFETCH(bool, lessonView);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         qputenv("XDG_DATA_HOME", root.path().toUtf8());
@@ -404,6 +407,9 @@ private slots:
             const QString path = root.path() + QLatin1Char('/') + database;
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
             QStringList statements = legacy::schema();
+            if (lessonView)
+                statements[1] = QStringLiteral("CREATE VIEW Lesson AS SELECT 1 AS Id, 1 AS CategoryId, 'u' AS UUID, "
+                                               "'L' AS Name, 1 AS [Order]");
             for (int i = 1; i <= lessons; ++i)
                 statements << QStringLiteral("INSERT INTO Lesson VALUES (%1, 1, 'u', 'L', %1)").arg(i);
             QCOMPARE(legacy::writeDatabase(path, statements), QString());

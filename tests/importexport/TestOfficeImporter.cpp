@@ -48,6 +48,7 @@ private slots:
     void convertsARealDocument();
     void failureIsReported_data();
     void failureIsReported();
+    void sourceNameIsNeverAnOption();
     void documentShapeConvertsImportedBytes();
     void placedOfficeFileShowsProgressThenThePage();
     void placedPicturesKeepTheirBytes();
@@ -122,6 +123,43 @@ void TestOfficeImporter::failureIsReported()
     // A missing source never starts.
     OfficeImporter other(nullptr, nullptr);
     QVERIFY(!other.convert(m_dir.filePath(QStringLiteral("absent.docx")), m_dir.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TestOfficeImporter::sourceNameIsNeverAnOption()
+{
+    // A stand-in for the office program that notes its arguments and writes
+    // the PDF where the real one would.
+    const QString log = m_dir.filePath(QStringLiteral("arguments.txt"));
+    const QString program = m_dir.filePath(QStringLiteral("fake-office"));
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n"
+                                    "prev=; for a; do [ \"$prev\" = --outdir ] && out=$a; prev=$a; last=$a; done\n"
+                                    "name=$(basename -- \"$last\")\nprintf '%%PDF-1.4' > \"$out/${name%.*}.pdf\"\n")
+                         .arg(log)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const QString source = m_dir.filePath(QStringLiteral("--convert-to.docx"));
+    QVERIFY(QFile::copy(m_docx, source));
+    const QString saved = OfficeImporter::program();
+    OfficeImporter::setProgram(program);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    OfficeImporter importer(nullptr, nullptr);
+    QStringList done;
+    connect(&importer, &DocumentConverter::conversionDone, this, [&](QString path, ShapePtr) { done << path; });
+    const bool started = importer.convert(QStringLiteral("--convert-to.docx"), m_dir.filePath(QStringLiteral("named.pdf")));
+    QDir::setCurrent(previous);
+    QVERIFY(started);
+    QTRY_COMPARE(done, QStringList{m_dir.filePath(QStringLiteral("named.pdf"))});
+    OfficeImporter::setProgram(saved == program ? QString() : saved);
+    QFile arguments(log);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    const QStringList received = QString::fromUtf8(arguments.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(received.last(), QFileInfo(source).absoluteFilePath());
 }
 
 void TestOfficeImporter::documentShapeConvertsImportedBytes()

@@ -13,6 +13,7 @@
 #include "shapes/media/Image.h"
 #include "shapes/media/Video.h"
 #include "shapes/media/YouTubeDownloader.h"
+#include "PeakMemory.h"
 #include "tests/ZipFixture.h"
 
 #include <QBuffer>
@@ -340,7 +341,7 @@ private slots:
         QVERIFY(writeZip(path, {{QStringLiteral("content.xml"), content},
                                 {QStringLiteral("AnnotationMetadata/w1.xml"), player},
                                 {QStringLiteral("annotationmetadata/w2.xml"), plain}}));
-        // No downloader here: the video reports the missing tool at once.
+        // No downloader here: nothing may reach one anyway.
         YouTubeDownloader::instance()->setToolPath(dir.filePath(QStringLiteral("no-such-tool")));
         Document document;
         SvgImporter importer(&document, &m_board, m_boardSize);
@@ -353,6 +354,9 @@ private slots:
         auto video = std::dynamic_pointer_cast<Video>(shapes.at(0));
         QVERIFY(video);
         QCOMPARE(video->importedVideoId(), QStringLiteral("abc123"));
+        // "abc123" is no video id: it never reaches the link tool.
+        QVERIFY2(video->errorMessage().startsWith(QStringLiteral("This video cannot be played")),
+                 qPrintable(video->errorMessage()));
         QCOMPARE(video->center(), QPointF(210, 170));
         QCOMPARE(video->frameSize(), QSizeF(320, 240));
         QVERIFY(std::dynamic_pointer_cast<Video>(shapes.at(1)));
@@ -611,10 +615,51 @@ private slots:
         QTest::newRow("missing picture")
             << "a.iwb" << Entries{{"content.xml", "<iwb><svg><g><image xlink:href=\"../gone.png\"/></g></svg></iwb>"}}
             << true << "“../gone.png” is missing";
+        // Entries that unpack to more than 100 times their packed size.
+        QTest::newRow("picture that inflates like a zip bomb")
+            << "a.iwb"
+            << Entries{{"content.xml", "<iwb><svg><g><image xlink:href=\"p.png\"/></g></svg></iwb>"},
+                       {"p.png", QByteArray(4 * 1024 * 1024, '\0')}}
+            << true << "package is damaged";
+        QTest::newRow("notebook page that inflates like a zip bomb")
+            << "a.notebook"
+            << Entries{{"imsmanifest.xml", manifest},
+                       {"p1.svg", "<svg>" + QByteArray(4 * 1024 * 1024, ' ') + "</svg>"}}
+            << true << "package is damaged";
         QTest::newRow("picture that does not decode")
             << "a.iwb"
             << Entries{{"content.xml", "<iwb><svg><g><image xlink:href=\"p.png\"/></g></svg></iwb>"}, {"p.png", "junk"}}
             << true << "cannot be read";
+    }
+
+    void contentThatInflatesIsRefusedUnread()
+    {
+        // 64 MB of spaces pack into about 64 KB.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bomb.iwb"));
+        {
+            QByteArray content = "<iwb>";
+            content += QByteArray(64 * 1024 * 1024 - 11, ' ');
+            content += "</iwb>";
+            QVERIFY(writeZip(path, {{QStringLiteral("content.xml"), content}}));
+        }
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+        Document document;
+        const QList<QUuid> before = pageIds(document);
+        SvgImporter importer(&document, &m_board, m_boardSize);
+        QVERIFY(peakmemory::reset());
+        const qint64 start = peakmemory::peak();
+        QString thrown;
+        try {
+            importer.importIwb(path);
+        } catch (const QString &message) {
+            thrown = message;
+        }
+        const qint64 growth = peakmemory::peak() - start;
+        QVERIFY2(thrown.contains(QStringLiteral("package is damaged")), qPrintable(thrown));
+        QCOMPARE(pageIds(document), before);
+        // Nothing of it was unpacked.
+        QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
     }
 
     void brokenPackages()

@@ -1,15 +1,18 @@
 #include "app/LastDoubleClick.h"
+#include "document/LinkOpener.h"
 #include "online/BookmarkBrowser.h"
 #include "online/BookmarkDelegate.h"
 #include "online/BookmarksModel.h"
 #include "online/BookmarksModelFolders.h"
 #include "online/EnterUrlDialog.h"
 #include "online/ImportBookmarksDialog.h"
+#include "ui/Notification.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,6 +103,70 @@ private slots:
         lastDoubleClickTime -= doubleClickGuardMs;
         browser->doubleClicked(maths);
         QCOMPARE(browser->bookmarkView()->rootIndex(), maths);
+    }
+
+    void doubleClickOpensByTheLinkRules_data()
+    {
+        QTest::addColumn<QString>("address"); // <dir>: a folder with the files below
+        QTest::addColumn<QString>("opened");  // what reached the desktop, empty: nothing
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("desktop entry") << "file://<dir>/x.desktop" << "" << "never start";
+        QTest::newRow("script with a harmless name") << "file://<dir>/notes.txt.sh" << "" << "never start";
+        QTest::newRow("javascript address") << "javascript:alert(1)" << "" << "Only web addresses";
+        QTest::newRow("mail") << "mailto:head@school.example" << "" << "Only web addresses";
+        QTest::newRow("page link") << "page://2" << "" << "Only web addresses";
+        QTest::newRow("web page") << "https://example.org" << "https://example.org" << "";
+        QTest::newRow("document, after the question") << "file://<dir>/notes.pdf" << "file://<dir>/notes.pdf" << "";
+    }
+
+    void doubleClickOpensByTheLinkRules()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        for (const char *name : {"x.desktop", "notes.txt.sh", "notes.pdf"}) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(name).endsWith(".pdf") ? "%PDF-1.4\n" : "[Desktop Entry]\nExec=xterm\n");
+        }
+        address.replace(QStringLiteral("<dir>"), dir.path());
+        opened.replace(QStringLiteral("<dir>"), dir.path());
+        QStringList reached;
+        QStringList asked;
+        LinkOpener::setOpenFunction([&reached](const QUrl &url) {
+            reached << url.toString();
+            return true;
+        });
+        LinkOpener::setConfirmFunction([&asked](const QString &path, QWidget *) {
+            asked << path;
+            return true;
+        });
+        model->appendBookmark(model->index(0, 0), std::make_shared<Bookmark>("Entry", address));
+        QSignalSpy openedSpy(browser, &BookmarkBrowser::linkOpened);
+        if (!notice.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to open")));
+        const QModelIndex entry = model->index(model->rowCount(model->index(0, 0)) - 1, 0, model->index(0, 0));
+        browser->doubleClicked(entry);
+        if (!notice.isEmpty()) {
+            // A second try replaces the notice rather than piling another on it.
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to open")));
+            lastDoubleClickTime -= doubleClickGuardMs;
+            browser->doubleClicked(entry);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        LinkOpener::setOpenFunction({});
+        LinkOpener::setConfirmFunction({});
+
+        QCOMPARE(reached, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QCOMPARE(openedSpy.count(), opened.isEmpty() ? 0 : 1);
+        QCOMPARE(asked.size(), address.startsWith(QLatin1String("file:")) && !opened.isEmpty() ? 1 : 0);
+        const QList<Notification *> notices = browser->findChildren<Notification *>();
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty()) {
+            QVERIFY2(notices.first()->text().contains(notice), qPrintable(notices.first()->text()));
+            QVERIFY(notices.first()->isError());
+        }
     }
 
     void addedBookmarkLandsInTheShownFolder()
