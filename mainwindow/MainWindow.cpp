@@ -224,7 +224,8 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
         return false;
 
     bool ok = false;
-    readLessonFile(path, &ok);
+    QStringList unshown;
+    readLessonFile(path, &ok, &unshown);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
@@ -236,10 +237,15 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     changePage(m_currentPageIndex);
     if (m_canvas)
         m_canvas->setModified(false);
+    if (ok && !unshown.isEmpty())
+        showError(tr("Some content could not be shown"),
+                  tr("This lesson opened, but some of its content could not be shown. What the lesson file holds "
+                     "of it is kept, and saved with the lesson unchanged.")
+                      + QStringLiteral("\n\n") + unshown.join(QLatin1Char('\n')));
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QStringList *unshown)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -251,7 +257,7 @@ void MainWindow::readLessonFile(const QString &path, bool *ok)
     QString error;
     try {
         if (path.endsWith(QLatin1String(".klp"))) {
-            *ok = lesson->load(path, &error);
+            *ok = lesson->load(path, &error, unshown);
         } else if (path.endsWith(QLatin1String(".klx"))) {
             LessonImporter importer(lesson, m_canvas, currentScreenSize());
             *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;

@@ -452,7 +452,7 @@ private:
     void showOwnCurrentPage();
     // Places the QML scene under the canvas and the page bullets over it.
     void layOutOverlays();
-    void readLessonFile(const QString &path, bool *ok);
+    void readLessonFile(const QString &path, bool *ok, QStringList *unshown);
     void resetToEmptyLesson();
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
