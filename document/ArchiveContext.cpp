@@ -610,14 +610,18 @@ QuaZip *ArchiveContext::keptSource(const QString &path)
 {
     const auto open = m_keptSources.find(path);
     if (open != m_keptSources.end())
-        return open->second.get();
+        return open->second.zip.get();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
-    auto zip = std::make_unique<QuaZip>(path);
-    if (!zip->open(QuaZip::mdUnzip))
+    KeptSource source;
+    source.file = std::make_unique<QFile>(path);
+    if (!source.file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
-    QuaZip *result = zip.get();
-    m_keptSources.emplace(path, std::move(zip));
+    source.zip = std::make_unique<QuaZip>(source.file.get());
+    if (!source.zip->open(QuaZip::mdUnzip))
+        return nullptr;
+    QuaZip *result = source.zip.get();
+    m_keptSources.emplace(path, std::move(source));
     return result;
 }
 
@@ -715,6 +719,8 @@ void ArchiveContext::keptEntryStored(const KeptEntryPtr &entry, const QString &n
 
 void ArchiveContext::closeKeptSources()
 {
+    for (auto &source : m_keptSources)
+        source.second.zip->close();
     m_keptSources.clear();
 }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 class QByteArray;
+class QFile;
 class QFontDatabase;
 class QIODevice;
 class QTemporaryFile;
@@ -327,7 +328,12 @@ private:
     mutable QSet<QString> m_countedEntries;
     mutable qint64 m_countedBytes = 0;
     QHash<QString, Extracted> m_extracted;
-    std::map<QString, std::unique_ptr<QuaZip>> m_keptSources;
+    struct KeptSource
+    {
+        std::unique_ptr<QFile> file;
+        std::unique_ptr<QuaZip> zip; // after the file it reads: destroyed first
+    };
+    std::map<QString, KeptSource> m_keptSources;
     struct KeptWrite
     {
         KeptEntryPtr entry;

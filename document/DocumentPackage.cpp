@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,7 +192,12 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
         return report(error, operation.error());
     ArchiveContext *context = operation.context();
 
-    QuaZip zip(path);
+    // Unbuffered: entries are read in large pieces straight to where they
+    // go, without a copy through (and a churn of) small buffers.
+    QFile package(path);
+    if (!package.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return report(error, tr("The lesson “%1” cannot be read: %2").arg(shownName(path), package.errorString()));
+    QuaZip zip(&package);
     if (!zip.open(QuaZip::mdUnzip))
         return report(error, tr("“%1” is not a lesson file, or it is damaged: it cannot be opened as a package.")
                                  .arg(shownName(path)));
