@@ -99,7 +99,8 @@ using KeptEntryPtr = std::shared_ptr<KeptEntry>;
 /// on the bytes it really consumed and produced while inflating. A lesson's
 /// own text grows 5 to 10 times, a bomb about a thousand. The writer keeps its
 /// own entries within the rule (it stores an entry that would break it) and
-/// within the cap its reader uses, so a lesson this program saved always opens.
+/// within the cap its reader uses, so a lesson this program saved always opens
+/// (entries kept as they were go over unchanged, and are refused again).
 class ArchiveContext
 {
 public:
