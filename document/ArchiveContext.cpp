@@ -637,7 +637,7 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
     QuaZip *source = keptSource(from.package);
     if (!source) {
         fail(tr("%1 could not be shown when the lesson was opened, so it is kept as it is in “%2”, and that file "
-                "is gone (moved or deleted). Put the file back, or remove %1 from the lesson, and save again.")
+                "is gone (moved or deleted). Put that file back, or remove the shape from the lesson, and save again.")
                  .arg(what, shownPackage));
         return false;
     }
@@ -660,7 +660,7 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
     }
     if (!found) {
         fail(tr("%1 could not be shown when the lesson was opened, so it is kept as it is in “%2”, and that file "
-                "no longer holds it. Remove %1 from the lesson, or put the original file back, and save again.")
+                "no longer holds it. Put the original file back, or remove the shape from the lesson, and save again.")
                  .arg(what, shownPackage));
         return false;
     }
