@@ -1,11 +1,16 @@
 #include "document/ArchiveContext.h"
 
+#include "ui/Utilities.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIODevice>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -37,6 +42,8 @@ ArchiveContext::ArchiveContext(Mode mode, QuaZip *archive)
     , m_mode(mode)
 {
 }
+
+ArchiveContext::~ArchiveContext() = default;
 
 ArchiveContext::Operation::Operation(Mode mode, QuaZip *archive)
 {
@@ -89,6 +96,37 @@ void ArchiveContext::fail(const QString &why)
         return;
     m_failed = true;
     m_error = why;
+}
+
+void ArchiveContext::noteUnshown(const QString &what, const QString &why)
+{
+    const QString line = pageNumber > 0 ? tr("%1 on page %2: %3").arg(what).arg(pageNumber).arg(why)
+                                        : tr("%1: %2").arg(what, why);
+    if (!m_unshown.contains(line))
+        m_unshown.append(line);
+}
+
+QString ArchiveContext::describe(ReadFailure failure)
+{
+    switch (failure) {
+    case ReadFailure::None:
+        return QString();
+    case ReadFailure::Missing:
+        return tr("The lesson file does not hold it.");
+    case ReadFailure::TooLarge:
+        return tr("It is larger than can be opened.");
+    case ReadFailure::Inflation:
+        return tr("It would unpack to far more than the lesson file holds, as files made to exhaust memory or "
+                  "disk do (a zip bomb).");
+    case ReadFailure::Damaged:
+        return tr("It is damaged: its size or checksum does not match.");
+    case ReadFailure::OverBudget:
+        return tr("The lesson's pictures and texts together are larger than the %1 MB that are opened at once.")
+            .arg(kReadBudget / (1024 * 1024));
+    case ReadFailure::NoRoom:
+        return tr("There is not enough free disk space to open it.");
+    }
+    return QString();
 }
 
 void ArchiveContext::warn(const QString &what)
@@ -188,7 +226,7 @@ Compressed deflateWithinRule(const QByteArray &data, int level, QByteArray *comp
 }
 
 bool openForWriting(QuaZipFile &file, const QString &name, int level, bool raw = false, qint64 size = 0,
-                    quint32 crc = 0)
+                    quint32 crc = 0, int method = Z_DEFLATED)
 {
     if (name.toUtf8().size() > kMaxEntryNameBytes)
         return false;
@@ -198,7 +236,7 @@ bool openForWriting(QuaZipFile &file, const QString &name, int level, bool raw =
     info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
     info.uncompressedSize = ulong(size);
-    return file.open(QIODevice::WriteOnly, info, nullptr, crc, Z_DEFLATED, level, raw);
+    return file.open(QIODevice::WriteOnly, info, nullptr, crc, method, level, raw);
 }
 
 /// Reads the next chunk of `source` into `buffer`: its size, 0 at the end,
@@ -356,36 +394,41 @@ qint64 archiveBytes(const QuaZip *archive)
 
 } // namespace
 
-bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 maxSize) const
+ArchiveContext::ReadFailure ArchiveContext::streamEntry(const QString &name, qint64 room, ReadFailure overRoom,
+                                                       const std::function<bool(const char *, qint64)> &sink,
+                                                       ReadFailure sinkFailure, qint64 *declaredSize) const
 {
-    data->clear();
-    m_readFailure = ReadFailure::Missing;
-    maxSize = qMin(maxSize, m_readBudget);
     if (!currentArchive || m_mode != Mode::Reading || name.isEmpty())
-        return false;
+        return ReadFailure::Missing;
     if (!currentArchive->setCurrentFile(name, QuaZip::csSensitive))
-        return false;
-    m_readFailure = ReadFailure::Damaged;
+        return ReadFailure::Missing;
     QuaZipFileInfo64 info;
     if (!currentArchive->getCurrentFileInfo(&info))
-        return false;
+        return ReadFailure::Damaged;
     // A header may claim more compressed bytes than the file holds.
     const qint64 fileBytes = archiveBytes(currentArchive);
     qint64 declaredCompressed = qint64(qMin<quint64>(info.compressedSize, quint64(LLONG_MAX)));
     if (fileBytes >= 0)
         declaredCompressed = qMin(declaredCompressed, fileBytes);
     const qint64 declaredInflated = qint64(qMin<quint64>(info.uncompressedSize, quint64(LLONG_MAX)));
-    if (!inflationAllowed(declaredInflated, declaredCompressed)) {
-        m_readFailure = ReadFailure::Inflation;
-        return false;
-    }
-    if (declaredInflated > maxSize) {
-        m_readFailure = ReadFailure::TooLarge;
-        return false;
-    }
+    if (!inflationAllowed(declaredInflated, declaredCompressed))
+        return ReadFailure::Inflation;
+    if (declaredInflated > room)
+        return overRoom;
+    if (declaredSize)
+        *declaredSize = declaredInflated;
     const bool deflated = info.method == Z_DEFLATED;
     if ((info.flags & 1) != 0 || (!deflated && info.method != 0))
-        return false; // encrypted, or a method that lessons never use
+        return ReadFailure::Damaged; // encrypted, or a method that lessons never use
+    // Entries of a sound package lie side by side: together they fit in the
+    // file. Entries made to share their bytes would multiply what a small
+    // file unpacks to.
+    if (!m_countedEntries.contains(name)) {
+        if (fileBytes >= 0 && m_countedBytes + declaredCompressed > fileBytes)
+            return ReadFailure::Inflation;
+        m_countedEntries.insert(name);
+        m_countedBytes += declaredCompressed;
+    }
 
     // Read raw and inflated here, so that the rule is held against the
     // compressed bytes really consumed, not the ones a header claims.
@@ -393,15 +436,30 @@ bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 max
     int method = 0;
     int level = 0;
     if (!file.open(QIODevice::ReadOnly, &method, &level, true))
-        return false;
+        return ReadFailure::Damaged;
     Inflater inflater;
     if (deflated && !inflater.ready)
-        return false;
+        return ReadFailure::Damaged;
     z_stream &stream = inflater.stream;
-    data->reserve(int(declaredInflated));
     QByteArray in(kChunkSize, Qt::Uninitialized);
     QByteArray out(kChunkSize, Qt::Uninitialized);
     ReadFailure failure = ReadFailure::None;
+    qint64 produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // Hands a piece on: never more than declared, so never more than the room.
+    const auto deliver = [&](const char *piece, qint64 size) {
+        if (produced + size > declaredInflated) {
+            failure = ReadFailure::Damaged; // more than the archive declares
+            return false;
+        }
+        produced += size;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(piece), z_size_t(size));
+        if (!sink(piece, size)) {
+            failure = sinkFailure;
+            return false;
+        }
+        return true;
+    };
     bool ended = false;
     while (failure == ReadFailure::None && !ended) {
         const qint64 got = file.read(in.data(), in.size());
@@ -409,15 +467,10 @@ bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 max
             // A stored entry ends with its bytes; a deflate stream must end itself.
             if (got < 0 || deflated)
                 failure = ReadFailure::Damaged;
-            ended = true;
             break;
         }
         if (!deflated) {
-            // Never more than declared, so never more than the cap.
-            if (data->size() + got > declaredInflated)
-                failure = ReadFailure::Damaged;
-            else
-                data->append(in.constData(), int(got));
+            deliver(in.constData(), got);
             continue;
         }
         stream.next_in = reinterpret_cast<Bytef *>(in.data());
@@ -432,36 +485,248 @@ bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 max
                 failure = ReadFailure::Damaged;
                 break;
             }
-            const qint64 produced = data->size() + (out.size() - qint64(stream.avail_out));
-            if (produced > declaredInflated) {
-                failure = ReadFailure::Damaged; // more than the archive declares
-                break;
-            }
-            if (!inflationAllowed(produced, qint64(stream.total_in))) {
+            const qint64 size = out.size() - qint64(stream.avail_out);
+            if (!inflationAllowed(produced + size, qint64(stream.total_in))) {
                 failure = ReadFailure::Inflation;
                 break;
             }
-            data->append(out.constData(), out.size() - int(stream.avail_out));
+            if (!deliver(out.constData(), size))
+                break;
             ended = result == Z_STREAM_END;
         } while (!ended && (stream.avail_in > 0 || stream.avail_out == 0));
     }
     file.close();
     if (failure == ReadFailure::None && file.getZipError() != UNZ_OK)
         failure = ReadFailure::Damaged;
-    if (failure == ReadFailure::None) {
-        const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data->constData()),
-                                  z_size_t(data->size()));
-        // The declared size is what the CRC covers; a stream that says less or
-        // more is not the entry the archive describes.
-        if (quint64(data->size()) != info.uncompressedSize || quint32(crc) != info.crc)
-            failure = ReadFailure::Damaged;
-    }
+    // The declared size is what the CRC covers; a stream that says less or
+    // more is not the entry the archive describes.
+    if (failure == ReadFailure::None && (quint64(produced) != info.uncompressedSize || quint32(crc) != info.crc))
+        failure = ReadFailure::Damaged;
+    return failure;
+}
+
+bool ArchiveContext::readEntry(const QString &name, QByteArray *data, qint64 maxSize) const
+{
+    data->clear();
+    const bool budgetRules = m_readBudget < maxSize;
+    qint64 declared = 0;
+    const ReadFailure failure = streamEntry(
+        name, qMin(maxSize, m_readBudget), budgetRules ? ReadFailure::OverBudget : ReadFailure::TooLarge,
+        [data, &declared](const char *piece, qint64 size) {
+            // The declared size, which the stream never passes: one allocation.
+            if (data->capacity() < declared)
+                data->reserve(int(qMin<qint64>(declared, INT_MAX)));
+            data->append(piece, int(size));
+            return true;
+        },
+        ReadFailure::Damaged, &declared);
+    m_readFailure = failure;
     if (failure != ReadFailure::None) {
-        m_readFailure = failure;
         *data = QByteArray();
         return false;
     }
-    m_readFailure = ReadFailure::None;
     m_readBudget -= data->size();
     return true;
+}
+
+namespace {
+
+/// The part of a suffix that may go into a file name: letters and digits.
+QString plainSuffix(const QString &suffix)
+{
+    QString plain;
+    for (const QChar c : suffix)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            plain.append(c);
+    return plain.left(10);
+}
+
+} // namespace
+
+ArchiveContext::Extracted ArchiveContext::extractEntry(const QString &name, const QString &suffix)
+{
+    const auto known = m_extracted.constFind(name);
+    if (known != m_extracted.constEnd()) {
+        m_readFailure = known->failure;
+        return *known;
+    }
+    Extracted result;
+    result.kept = keepEntry(name);
+    if (!result.kept) {
+        m_readFailure = result.failure = ReadFailure::Missing;
+        return result;
+    }
+    const QString plain = plainSuffix(suffix);
+    const QString pattern = tempFilePath(plain.isEmpty() ? QStringLiteral("XXXXXX") : QStringLiteral("XXXXXX.") + plain);
+    auto file = std::make_shared<QTemporaryFile>(pattern);
+    if (pattern.isEmpty() || !file->open()) {
+        m_readFailure = result.failure = ReadFailure::NoRoom;
+        m_extracted.insert(name, result);
+        return result;
+    }
+    // Room for the whole entry beside a reserve, so that opening a lesson
+    // never fills the disk.
+    const QStorageInfo storage(QFileInfo(file->fileName()).absolutePath());
+    const qint64 room = storage.isValid() ? qMax<qint64>(0, storage.bytesAvailable() - kDiskReserve) : LLONG_MAX;
+    ReadFailure failure = streamEntry(
+        name, room, ReadFailure::NoRoom,
+        [this, &file](const char *piece, qint64 size) {
+            maybeTick();
+            return file->write(piece, size) == size;
+        },
+        ReadFailure::NoRoom, nullptr);
+    if (failure == ReadFailure::None && !file->flush())
+        failure = ReadFailure::NoRoom;
+    file->close();
+    if (failure != ReadFailure::None) {
+        // Nothing half written stays behind.
+        file->remove();
+        file.reset();
+    }
+    result.file = std::move(file);
+    m_readFailure = result.failure = failure;
+    m_extracted.insert(name, result);
+    return result;
+}
+
+KeptEntryPtr ArchiveContext::keepEntry(const QString &name) const
+{
+    if (!currentArchive || m_mode != Mode::Reading || name.isEmpty()
+        || !currentArchive->setCurrentFile(name, QuaZip::csSensitive))
+        return nullptr;
+    QuaZipFileInfo64 info;
+    if (!currentArchive->getCurrentFileInfo(&info))
+        return nullptr;
+    KeptEntry::Location location;
+    location.package = packagePath;
+    location.name = name;
+    location.crc = info.crc;
+    location.compressedSize = info.compressedSize;
+    location.size = info.uncompressedSize;
+    return std::make_shared<KeptEntry>(std::move(location));
+}
+
+QuaZip *ArchiveContext::keptSource(const QString &path)
+{
+    const auto open = m_keptSources.find(path);
+    if (open != m_keptSources.end())
+        return open->second.zip.get();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    KeptSource source;
+    source.file = std::make_unique<QFile>(path);
+    if (!source.file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return nullptr;
+    source.zip = std::make_unique<QuaZip>(source.file.get());
+    if (!source.zip->open(QuaZip::mdUnzip))
+        return nullptr;
+    QuaZip *result = source.zip.get();
+    m_keptSources.emplace(path, std::move(source));
+    return result;
+}
+
+bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &name, const QString &what)
+{
+    maybeTick();
+    if (!currentArchive || m_mode != Mode::Writing || !entry) {
+        fail(tr("No lesson is being written."));
+        return false;
+    }
+    const KeptEntry::Location from = entry->location();
+    const QString shownPackage = QDir::toNativeSeparators(from.package);
+    QuaZip *source = keptSource(from.package);
+    if (!source) {
+        fail(tr("%1 could not be shown when the lesson was opened, so it is kept as it is in “%2”, and that file "
+                "is gone (moved or deleted). Put that file back, or remove the shape from the lesson, and save again.")
+                 .arg(what, shownPackage));
+        return false;
+    }
+    // The entry by its name, or (after that package was saved over with new
+    // numbers) by what it holds.
+    const auto matches = [&from](const QuaZipFileInfo64 &info) {
+        return info.crc == from.crc && info.compressedSize == from.compressedSize && info.uncompressedSize == from.size;
+    };
+    QuaZipFileInfo64 info;
+    bool found = source->setCurrentFile(from.name, QuaZip::csSensitive) && source->getCurrentFileInfo(&info)
+        && matches(info);
+    if (!found) {
+        for (const QuaZipFileInfo64 &other : source->getFileInfoList64()) {
+            if (matches(other) && source->setCurrentFile(other.name, QuaZip::csSensitive)
+                && source->getCurrentFileInfo(&info)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        fail(tr("%1 could not be shown when the lesson was opened, so it is kept as it is in “%2”, and that file "
+                "no longer holds it. Put the original file back, or remove the shape from the lesson, and save again.")
+                 .arg(what, shownPackage));
+        return false;
+    }
+    QuaZipFile in(source);
+    int method = 0;
+    int level = 0;
+    if (!in.open(QIODevice::ReadOnly, &method, &level, true) || (method != 0 && method != Z_DEFLATED)) {
+        fail(tr("%1 could not be copied from “%2” as it is.").arg(what, shownPackage));
+        return false;
+    }
+    const bool huge = info.uncompressedSize >= quint64(kZip64Threshold) || info.compressedSize >= quint64(kZip64Threshold);
+    currentArchive->setZip64Enabled(huge);
+    QuaZipFile out(currentArchive);
+    const bool opened = openForWriting(out, name, level, true, qint64(info.uncompressedSize), info.crc, method);
+    currentArchive->setZip64Enabled(false);
+    if (!opened) {
+        fail(tr("Could not add %1 to the lesson file (error %2).").arg(name).arg(out.getZipError()));
+        return false;
+    }
+    QByteArray buffer(kChunkSize, Qt::Uninitialized);
+    quint64 copied = 0;
+    bool ok = true;
+    QString why;
+    while (ok && copied < info.compressedSize) {
+        maybeTick();
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got <= 0) {
+            ok = false;
+            why = tr("%1 could not be read whole from “%2”.").arg(what, shownPackage);
+        } else if (out.write(buffer.constData(), got) != got) {
+            ok = false;
+            why = tr("Could not write %1 into the lesson file.").arg(name);
+        } else {
+            copied += quint64(got);
+        }
+    }
+    in.close();
+    out.close();
+    if (ok && out.getZipError() != ZIP_OK) {
+        ok = false;
+        why = tr("Could not write %1 into the lesson file (error %2).").arg(name).arg(out.getZipError());
+    }
+    if (!ok) {
+        fail(why);
+        return false;
+    }
+    m_keptWritten.append({entry, name, info.compressedSize});
+    return true;
+}
+
+void ArchiveContext::keptEntryStored(const KeptEntryPtr &entry, const QString &name)
+{
+    if (entry)
+        m_keptWritten.append({entry, name, entry->location().size});
+}
+
+void ArchiveContext::closeKeptSources()
+{
+    for (auto &source : m_keptSources)
+        source.second.zip->close();
+    m_keptSources.clear();
+}
+
+void ArchiveContext::keptEntriesMovedTo(const QString &path)
+{
+    for (const KeptWrite &written : qAsConst(m_keptWritten))
+        written.entry->moveTo(path, written.name, written.compressedSize);
+    m_keptWritten.clear();
 }

@@ -6,19 +6,69 @@
 #include <QFont>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QByteArray;
+class QFile;
 class QFontDatabase;
 class QIODevice;
+class QTemporaryFile;
 class QuaZip;
 class Shape;
+
+/// An entry of a lesson package that the lesson keeps exactly as it was,
+/// because it could not be shown (the reader refused it) or as a fallback for
+/// a copy taken out of it: where it lies and what it holds (its checksum and
+/// sizes), so that a save can copy its raw bytes into the new package.
+///
+/// Shared by a shape, its copies and the copies a save makes; once a save
+/// has committed a package holding the entry, it points there (so the lesson
+/// no longer needs the file it was opened from). Any thread.
+class KeptEntry
+{
+public:
+    struct Location
+    {
+        QString package; ///< absolute path of the lesson file holding it
+        QString name;    ///< its name in that file
+        quint32 crc = 0;
+        quint64 compressedSize = 0;
+        quint64 size = 0;
+    };
+
+    explicit KeptEntry(Location location)
+        : m_location(std::move(location))
+    {
+    }
+    Location location() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_location;
+    }
+    /// The entry now lies in `package` under `name` (the same bytes, packed
+    /// into `compressedSize`).
+    void moveTo(const QString &package, const QString &name, quint64 compressedSize)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_location.package = package;
+        m_location.name = name;
+        m_location.compressedSize = compressedSize;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    Location m_location;
+};
+using KeptEntryPtr = std::shared_ptr<KeptEntry>;
 
 /// The state of the one lesson save or load that is running: the open zip
 /// archive, the entry counters, the fonts to embed and the per-page maps that
@@ -34,7 +84,14 @@ class Shape;
 ///
 /// Writers that fail to write an entry call fail() with a reason: the save
 /// then reports failure and the old lesson file is kept. Readers use
-/// readEntry(), which caps the size of what it decompresses.
+/// readEntry(), which caps the size of what it decompresses, for what they
+/// hold in memory (pictures, texts), and extractEntry() for media that play
+/// or show from a file (PDF, video, sound): those are streamed to disk and
+/// cost no memory. What a reader refuses stays in the lesson as it was: the
+/// shape keeps a KeptEntry, and its save copies the entry's raw bytes from
+/// the package it came from (writeKeptEntry()), so a save never writes less
+/// media than the lesson had. Shapes that could not be shown say so
+/// (noteUnshown()); the teacher is told once, when the lesson opens.
 ///
 /// Zip bombs: an entry whose inflated size passes kInflationFloor may grow at
 /// most kMaxInflationRatio times its compressed size. The reader holds every
@@ -42,7 +99,8 @@ class Shape;
 /// on the bytes it really consumed and produced while inflating. A lesson's
 /// own text grows 5 to 10 times, a bomb about a thousand. The writer keeps its
 /// own entries within the rule (it stores an entry that would break it) and
-/// within the cap its reader uses, so a lesson this program saved always opens.
+/// within the cap its reader uses, so a lesson this program saved always opens
+/// (entries kept as they were go over unchanged, and are refused again).
 class ArchiveContext
 {
 public:
@@ -72,9 +130,14 @@ public:
         None,      ///< the last read succeeded
         Missing,   ///< no such entry (or no archive being read)
         TooLarge,  ///< larger than the cap, or the operation's budget is spent
-        Inflation, ///< inflates far beyond its compressed size (a zip bomb)
+        Inflation, ///< inflates far beyond its compressed size, or shares its
+                   ///< bytes with other entries (a zip bomb)
         Damaged,   ///< unreadable: bad stream, wrong size or CRC, encrypted
+        OverBudget, ///< readEntry(): the operation's memory budget is spent
+        NoRoom,    ///< extractEntry(): no room for it in the temporary folder
     };
+    /// The reason in words for the teacher, one sentence.
+    static QString describe(ReadFailure failure);
 
     /// Begins a save or load for as long as it lives (RAII). When another
     /// operation is running, this one is refused: isActive() is false, error()
@@ -122,6 +185,12 @@ public:
     /// Shapes whose geometry was measured against the board read it.
     QSize boardSize;
 
+    /// While a lesson is read: the absolute path of its file (what kept
+    /// entries point to), and the number from 1 of the page being read (0
+    /// outside pages).
+    QString packagePath;
+    int pageNumber = 0;
+
     /// Called now and then (at most every kTickMs) while a large entry is
     /// streamed, so that a save on the GUI thread can keep its progress box
     /// and input alive. Runs on the thread of the operation.
@@ -150,6 +219,12 @@ public:
     void fail(const QString &why);
     bool failed() const { return m_failed; }
     QString errorString() const { return m_error; }
+    /// While a lesson is read: `what` ("The picture “image3.jpg”") could
+    /// not be shown, `why` in a sentence. Equal texts are kept once.
+    void noteUnshown(const QString &what, const QString &why);
+    /// One line for the teacher per shape that could not be shown, with its
+    /// page, in the order they were read.
+    QStringList unshown() const { return m_unshown; }
     /// Records something the save went on without (a media file gone from
     /// disk, written as an empty entry); the save still succeeds and the
     /// teacher is told once. Equal texts are kept once.
@@ -174,25 +249,97 @@ public:
     /// bomb rule (declared or real), or fails its size or CRC check; then
     /// readFailure() says why and `data` is empty. Never records a failure: a
     /// missing picture is not an error. All reads of one operation together
-    /// stay within kReadBudget bytes, so a package whose entries share one
-    /// compressed stream cannot exhaust memory.
+    /// stay within kReadBudget bytes (OverBudget beyond), and entries whose
+    /// compressed bytes together pass the file's size share them (Inflation),
+    /// so a package whose entries share one compressed stream cannot exhaust
+    /// memory or disk.
     bool readEntry(const QString &name, QByteArray *data, qint64 maxSize) const;
-    /// Why the last readEntry() returned false (None after a success).
+    /// Why the last readEntry() or extractEntry() refused (None after a success).
     ReadFailure readFailure() const { return m_readFailure; }
     /// Whether the archive has an entry of exactly this name.
     bool hasEntry(const QString &name) const;
 
+    /// An entry taken out of the package being read into a file of its own.
+    struct Extracted
+    {
+        /// The file (in the program's private temporary folder, removed with
+        /// the last owner); null when the entry was refused or is missing.
+        std::shared_ptr<QTemporaryFile> file;
+        /// What the package holds, for a save to copy; null when missing.
+        KeptEntryPtr kept;
+        ReadFailure failure = ReadFailure::Missing;
+    };
+    /// Streams entry `name` into a new temporary file named with `suffix`
+    /// (letters and digits; none when empty), holding it to the zip bomb rule
+    /// and its size and CRC check but to no memory budget: a 2 GB PDF costs
+    /// disk, not memory. Refused when the temporary folder has no room for it
+    /// beside kDiskReserve. An entry asked for twice in one operation is
+    /// taken out once (both get the same file).
+    Extracted extractEntry(const QString &name, const QString &suffix);
+    /// What the package being read holds under `name`, for a save to copy;
+    /// null when there is no such entry.
+    KeptEntryPtr keepEntry(const QString &name) const;
+    /// While a lesson is written: copies the raw bytes of `entry` from the
+    /// package it lies in into the new package as `name`, unchanged (a
+    /// refused entry is kept as it was). `what` names the shape for the
+    /// teacher. False (and fail(), so the previous lesson file stays) when
+    /// that package is gone or no longer holds the entry.
+    bool writeKeptEntry(const KeptEntryPtr &entry, const QString &name, const QString &what);
+    /// Records that the bytes of `entry` were written (stored, from a copy
+    /// taken out of it) as `name`, so that it moves with the others.
+    void keptEntryStored(const KeptEntryPtr &entry, const QString &name);
+    /// Closes the packages writeKeptEntry() read from (before the new file
+    /// replaces one of them).
+    void closeKeptSources();
+    /// After the new package was committed at `path` (absolute): the entries
+    /// written into it (writeKeptEntry(), keptEntryStored()) lie there from
+    /// now on.
+    void keptEntriesMovedTo(const QString &path);
+
     /// Most bytes that readEntry() hands out in one operation.
     static constexpr qint64 kReadBudget = 1024LL * 1024 * 1024;
+    /// Free space extractEntry() leaves in the temporary folder.
+    static constexpr qint64 kDiskReserve = 256LL * 1024 * 1024;
+
+    ~ArchiveContext();
 
 private:
     ArchiveContext(Mode mode, QuaZip *archive);
+    /// Inflates entry `name` piece by piece into `sink` (false from the sink
+    /// stops the read with `sinkFailure`), with every check readEntry()
+    /// names; `room` caps the declared size (TooLarge beyond it).
+    ReadFailure streamEntry(const QString &name, qint64 room, ReadFailure overRoom,
+                            const std::function<bool(const char *, qint64)> &sink, ReadFailure sinkFailure,
+                            qint64 *declaredSize) const;
+    /// The package at `path` opened for reading, kept open for this save;
+    /// null when it cannot be opened.
+    QuaZip *keptSource(const QString &path);
 
     Mode m_mode;
     bool m_failed = false;
     QString m_error;
     QStringList m_warnings;
+    QStringList m_unshown;
     QElapsedTimer m_sinceTick;
     mutable qint64 m_readBudget = kReadBudget;
     mutable ReadFailure m_readFailure = ReadFailure::None;
+    /// Entries whose compressed bytes were counted, and their sum: the
+    /// entries of a sound package never share bytes, so together they fit
+    /// in the file.
+    mutable QSet<QString> m_countedEntries;
+    mutable qint64 m_countedBytes = 0;
+    QHash<QString, Extracted> m_extracted;
+    struct KeptSource
+    {
+        std::unique_ptr<QFile> file;
+        std::unique_ptr<QuaZip> zip; // after the file it reads: destroyed first
+    };
+    std::map<QString, KeptSource> m_keptSources;
+    struct KeptWrite
+    {
+        KeptEntryPtr entry;
+        QString name;
+        quint64 compressedSize;
+    };
+    QList<KeptWrite> m_keptWritten;
 };

@@ -151,7 +151,9 @@ public:
     /// appended. When the file is not a readable lesson (not a zip, damaged,
     /// no drawing.json, no pages), or another save or load runs, nothing
     /// changes and false is returned with `error` set. Emits loadProgress.
-    bool load(const QString &path, QString *error = nullptr);
+    /// `unshown` (when given) receives one line per shape whose content could
+    /// not be shown (refused or missing), which the lesson keeps as it was.
+    bool load(const QString &path, QString *error = nullptr, QStringList *unshown = nullptr);
 
     // --- PDF --------------------------------------------------------------------------
     /// Writes the pages `rows` (in that order) at board size `size` pixels.

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +161,8 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
 
     zip.close();
     context->currentArchive = nullptr;
+    // The lesson file that kept entries were copied from may be the one replaced now.
+    context->closeKeptSources();
     if (!context->failed() && zip.getZipError() != 0)
         context->fail(tr("the package could not be completed (error %1).").arg(zip.getZipError()));
     if (context->failed()) {
@@ -172,10 +175,11 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     if (!file.commit(keepAlive))
         return report(error, tr("Could not save the lesson to “%1”: %2. The previous file was kept.")
                                  .arg(shownName(path), file.errorString()));
+    context->keptEntriesMovedTo(QFileInfo(path).absoluteFilePath());
     return true;
 }
 
-bool Document::load(const QString &path, QString *error)
+bool Document::load(const QString &path, QString *error, QStringList *unshown)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -188,10 +192,16 @@ bool Document::load(const QString &path, QString *error)
         return report(error, operation.error());
     ArchiveContext *context = operation.context();
 
-    QuaZip zip(path);
+    // Unbuffered: entries are read in large pieces straight to where they
+    // go, without a copy through (and a churn of) small buffers.
+    QFile package(path);
+    if (!package.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return report(error, tr("The lesson “%1” cannot be read: %2").arg(shownName(path), package.errorString()));
+    QuaZip zip(&package);
     if (!zip.open(QuaZip::mdUnzip))
         return report(error, tr("“%1” is not a lesson file, or it is damaged: it cannot be opened as a package.")
                                  .arg(shownName(path)));
+    context->packagePath = info.absoluteFilePath();
     // Fonts the lesson embeds are installed even when the rest turns out to
     // be unreadable; they stay for the life of the process either way.
     openArchiveForReading(&zip);
@@ -240,10 +250,12 @@ bool Document::load(const QString &path, QString *error)
         pages.reserve(count);
         for (int i = 0; i < count; ++i) {
             emit loadProgress((i + 1) * 100 / count);
+            context->pageNumber = i + 1;
             auto page = std::make_shared<Page>(this);
             page->load(pageArray.at(i).toObject());
             pages.append(page);
         }
+        context->pageNumber = 0;
         LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), instruments);
     } catch (const std::bad_alloc &) {
         return report(error, tr("The lesson “%1” is too large to open.").arg(shownName(path)));
@@ -257,5 +269,7 @@ bool Document::load(const QString &path, QString *error)
     m_backgroundImage = backgroundImage;
     m_instruments.append(instruments);
     replacePages(pages, currentPage);
+    if (unshown)
+        *unshown = context->unshown();
     return true;
 }

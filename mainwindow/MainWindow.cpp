@@ -225,7 +225,8 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
 
     bool ok = false;
     QString tooLarge;
-    readLessonFile(path, &ok, &tooLarge);
+    QStringList unshown;
+    readLessonFile(path, &ok, &tooLarge, &unshown);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
@@ -240,10 +241,15 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     changePage(m_currentPageIndex);
     if (m_canvas)
         m_canvas->setModified(false);
+    if (ok && !unshown.isEmpty())
+        showError(tr("Some content could not be shown"),
+                  tr("This lesson opened, but some of its content could not be shown. What the lesson file holds "
+                     "of it is kept, and saved with the lesson unchanged.")
+                      + QStringLiteral("\n\n") + unshown.join(QLatin1Char('\n')));
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge, QStringList *unshown)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -255,7 +261,7 @@ void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge
     QString error;
     try {
         if (path.endsWith(QLatin1String(".klp"))) {
-            *ok = lesson->load(path, &error);
+            *ok = lesson->load(path, &error, unshown);
         } else if (path.endsWith(QLatin1String(".klx"))) {
             LessonImporter importer(lesson, m_canvas, currentScreenSize());
             *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;

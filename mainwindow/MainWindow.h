@@ -452,8 +452,9 @@ private:
     void showOwnCurrentPage();
     // Places the QML scene under the canvas and the page bullets over it.
     void layOutOverlays();
-    // `tooLarge` receives the reason when a lesson was refused for its size.
-    void readLessonFile(const QString &path, bool *ok, QString *tooLarge);
+    // `tooLarge` receives the reason when a lesson was refused for its size,
+    // `unshown` the shapes of an opened lesson that could not be shown and why.
+    void readLessonFile(const QString &path, bool *ok, QString *tooLarge, QStringList *unshown);
     void resetToEmptyLesson();
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,

@@ -51,6 +51,25 @@ QSizeF drawnSize(const QSizeF &size, const QTransform &transform)
                   size.height() * std::hypot(transform.m21(), transform.m22()));
 }
 
+/// Why `bytes` (that did not decode) show no picture, in a sentence.
+QString pictureRefusal(const QByteArray &bytes)
+{
+    QByteArray copy = bytes; // shared, read only
+    QBuffer buffer(&copy);
+    QSize declared;
+    if (buffer.open(QIODevice::ReadOnly))
+        declared = QImageReader(&buffer).size();
+    if (declared.isValid()
+        && (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
+            || qint64(declared.width()) * declared.height() > kMaxPicturePixels))
+        return Image::tr("It has %1 × %2 pixels, more than can be shown (%3 million pixels, %4 a side).")
+            .arg(declared.width())
+            .arg(declared.height())
+            .arg(kMaxPicturePixels / 1000000)
+            .arg(kMaxPictureSide);
+    return Image::tr("It is damaged, or not a picture that can be shown.");
+}
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
@@ -127,6 +146,8 @@ Image::Image(const Image &other)
     , m_encodedData(other.m_encodedData)
     , m_format(other.m_format)
     , m_source(other.m_source)
+    , m_keptEntry(other.m_keptEntry)
+    , m_keptAnimated(other.m_keptAnimated)
 {
     // A copy made while the original still decodes decodes for itself.
     if (other.isDecoding())
@@ -624,6 +645,19 @@ void Image::save(QJsonObject &json)
     ArchiveContext *context = ArchiveContext::current();
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return;
+    if (m_keptEntry && m_picture.isNull() && m_encodedData.isEmpty() && !m_movie) {
+        // Refused when the lesson was read: its bytes go over as they are.
+        const QString kept = m_keptEntry->location().name;
+        const QString ext = formatOf(kept).toLower();
+        const int n = context->imageEntryCount++;
+        const QString name = m_keptAnimated ? QStringLiteral("image%1.gif").arg(n)
+                                            : QStringLiteral("image%1.%2").arg(n).arg(ext.isEmpty() ? QStringLiteral("png") : ext);
+        if (m_keptAnimated)
+            json.insert(QStringLiteral("animated"), true);
+        json.insert(QStringLiteral("image"), name);
+        context->writeKeptEntry(m_keptEntry, name, tr("The picture “%1”").arg(kept));
+        return;
+    }
     if (m_movie && m_movieBuffer) {
         json.insert(QStringLiteral("animated"), true);
         const QString name = QStringLiteral("image%1.gif").arg(context->imageEntryCount++);
@@ -655,15 +689,31 @@ void Image::load(const QJsonObject &json)
     m_picture = QPixmap();
     m_naturalSize = QSize();
     m_format = formatOf(name);
-    if (context && !name.isEmpty())
-        context->readEntry(name, &m_encodedData, ArchiveContext::kMaxImageEntrySize);
+    m_keptEntry.reset();
+    m_keptAnimated = false;
+    const bool reading = context && context->mode() == ArchiveContext::Mode::Reading && !name.isEmpty();
+    QString why;
+    if (reading && !context->readEntry(name, &m_encodedData, ArchiveContext::kMaxImageEntrySize))
+        why = ArchiveContext::describe(context->readFailure());
     if (animated) {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(m_encodedData);
-        if (!startMovie(std::move(buffer)))
+        if (!startMovie(std::move(buffer))) {
             qWarning("Picture %s is not a valid animation", qPrintable(name));
+            if (why.isEmpty() && !m_encodedData.isEmpty())
+                why = tr("It is damaged, or not an animation that can be shown.");
+        }
     } else {
         decodeForDisplay(m_format);
+        if (why.isEmpty() && m_picture.isNull() && !m_encodedData.isEmpty())
+            why = pictureRefusal(m_encodedData);
+    }
+    if (reading && !why.isEmpty()) {
+        // Kept as the package holds it (not in memory); saves copy it.
+        m_keptEntry = context->keepEntry(name);
+        m_keptAnimated = animated;
+        m_encodedData.clear();
+        context->noteUnshown(tr("The picture “%1”").arg(name), why);
     }
     update(true);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class Canvas;
+class KeptEntry;
 class QBuffer;
 class QMovie;
 class QImage;
@@ -23,7 +24,10 @@ template <typename T> class QFutureWatcher;
 ///
 /// Lesson entries: "image%1.<suffix>" (the picture number every picture
 /// writer of a save shares); a picture without encoded bytes is stored as PNG
-/// under ".png", an animation under ".gif". GUI thread only.
+/// under ".png", an animation under ".gif". An entry the lesson reader
+/// refused (over the picture limits, damaged, a zip bomb) is not held in
+/// memory: the shape keeps where it lies, saves copy it unchanged, and the
+/// teacher is told when the lesson opens. GUI thread only.
 ///
 /// Resolution: a still picture with encoded bytes is decoded only as large as
 /// it can be shown (displayBox(), the screen's size in device pixels), so a
@@ -176,4 +180,7 @@ private:
     QByteArray m_encodedData;
     QString m_format;
     QString m_source;
+    /// The package entry this picture was refused from, kept as it was.
+    std::shared_ptr<KeptEntry> m_keptEntry;
+    bool m_keptAnimated = false;
 };

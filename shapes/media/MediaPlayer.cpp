@@ -3,7 +3,6 @@
 #include "canvas/SliderController.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
-#include "document/DeviceCopy.h"
 #include "document/ShapeHost.h"
 #include "shapes/media/VlcAudio.h"
 #include "shapes/media/VlcInstance.h"
@@ -20,9 +19,6 @@
 #include <QTemporaryFile>
 #include <QTimerEvent>
 #include <QTransform>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 MediaPlayer::MediaPlayer(const QString &source, QObject *parent)
     : Container(parent)
@@ -41,6 +37,8 @@ MediaPlayer::MediaPlayer(const MediaPlayer &other)
     , m_mediaLocation(other.m_mediaLocation)
     , m_sourceLocation(other.m_sourceLocation)
     , m_format(other.m_format)
+    , m_temporaryFile(other.m_temporaryFile)
+    , m_keptEntry(other.m_keptEntry)
     , m_thumbnail(other.m_thumbnail)
 {
 }
@@ -333,22 +331,41 @@ void MediaPlayer::load(const QJsonObject &json)
 
 QString MediaPlayer::writeMediaEntry(const QString &prefix, int &counter)
 {
-    const QString name = QStringLiteral("%1%2.%3").arg(prefix).arg(counter).arg(QFileInfo(m_mediaLocation).suffix());
+    // Media taken out of a package: the temporary copy, or (refused, so no
+    // copy) the entry itself.
+    const bool fromEntry =
+        m_keptEntry && (m_mediaLocation.isEmpty() || (m_temporaryFile && m_mediaLocation == m_temporaryFile->fileName()));
+    const QString suffix =
+        QFileInfo(m_mediaLocation.isEmpty() && fromEntry ? m_keptEntry->location().name : m_mediaLocation).suffix();
+    const QString name = QStringLiteral("%1%2.%3").arg(prefix).arg(counter).arg(suffix);
     ++counter;
     ArchiveContext *context = ArchiveContext::current();
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return name;
     QFile file(m_mediaLocation);
-    if (!QFileInfo(m_mediaLocation).isFile() || !file.open(QIODevice::ReadOnly)) {
-        // The lesson still saves; the teacher learns which file was missing.
-        context->warn(tr("The media file %1 was not found; it is saved empty.").arg(m_mediaLocation));
-        QBuffer empty;
-        empty.open(QIODevice::ReadOnly);
-        context->writeEntry(name, &empty, 0);
+    if (!m_mediaLocation.isEmpty() && QFileInfo(m_mediaLocation).isFile() && file.open(QIODevice::ReadOnly)) {
+        if (context->writeEntry(name, &file, 0) && fromEntry)
+            context->keptEntryStored(m_keptEntry, name);
         return name;
     }
-    context->writeEntry(name, &file, 0);
+    if (fromEntry) {
+        context->writeKeptEntry(m_keptEntry, name, describedAs(m_keptEntry->location().name));
+        return name;
+    }
+    // The lesson still saves; the teacher learns which file was missing.
+    context->warn(tr("The media file %1 was not found; it is saved empty.").arg(m_mediaLocation));
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    context->writeEntry(name, &empty, 0);
     return name;
+}
+
+QString MediaPlayer::describedAs(const QString &entry) const
+{
+    const QString label = m_sourceLocation.isEmpty() || isAddress(m_sourceLocation)
+        ? entry
+        : QFileInfo(m_sourceLocation).fileName();
+    return typeName() == QLatin1String("audio") ? tr("The sound “%1”").arg(label) : tr("The video “%1”").arg(label);
 }
 
 QString MediaPlayer::writeTemporaryFile(const QByteArray &bytes)
@@ -370,27 +387,17 @@ QString MediaPlayer::writeTemporaryFile(const QByteArray &bytes)
 
 QString MediaPlayer::extractEntry(const QString &entry)
 {
-    const QString suffix = safeSuffix(m_format);
-    const QString folderTemplate = tempFilePath(suffix.isEmpty() ? QStringLiteral("XXXXXX") : QStringLiteral("XXXXXX.") + suffix);
-    if (folderTemplate.isEmpty())
-        return QString();
-    auto file = std::make_unique<QTemporaryFile>(folderTemplate);
-    if (!file->open())
-        return QString();
+    m_keptEntry.reset();
     ArchiveContext *context = ArchiveContext::current();
-    if (context && context->currentArchive && !entry.isEmpty()
-        && context->currentArchive->setCurrentFile(entry, QuaZip::csDefault)) {
-        QuaZipFile source(context->currentArchive);
-        QuaZipFileInfo64 info;
-        const bool known = context->currentArchive->getCurrentFileInfo(&info);
-        // Media are stored; an entry that would inflate like a bomb is left empty.
-        if (known && ArchiveContext::inflationAllowed(qint64(info.uncompressedSize), qint64(info.compressedSize))
-            && source.open(QIODevice::ReadOnly)) {
-            copyDevice(&source, file.get());
-            source.close();
-        }
+    if (!context || context->mode() != ArchiveContext::Mode::Reading || entry.isEmpty())
+        return QString();
+    // Streamed to disk: a long video costs no memory.
+    ArchiveContext::Extracted taken = context->extractEntry(entry, safeSuffix(m_format));
+    m_keptEntry = taken.kept;
+    if (!taken.file) {
+        context->noteUnshown(describedAs(entry), ArchiveContext::describe(taken.failure));
+        return QString();
     }
-    file->close();
-    m_temporaryFile = std::move(file);
+    m_temporaryFile = std::move(taken.file);
     return m_temporaryFile->fileName();
 }

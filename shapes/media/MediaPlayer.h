@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class KeptEntry;
 class QTemporaryFile;
 class VlcMedia;
 class VlcMediaPlayer;
@@ -90,15 +91,20 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
     /// Saves the local media file as the package entry "<prefix><N>.<suffix>"
-    /// (`counter` is N, raised by one), stored without compression; a file
-    /// gone from disk gives an empty entry and a save warning. Returns the
-    /// entry name.
+    /// (`counter` is N, raised by one), stored without compression. Media
+    /// taken from a package whose copy cannot be read (refused when the
+    /// lesson was read, or gone) are copied unchanged from that package; a
+    /// placed file gone from disk gives an empty entry and a save warning.
+    /// Returns the entry name.
     QString writeMediaEntry(const QString &prefix, int &counter);
-    /// Copies the package entry `entry` of the lesson being read into a new
-    /// temporary file of this shape (unique name, suffix from `format` when
-    /// safe, in the program's private temporary folder) and returns its path;
-    /// empty when no temporary file could be made.
+    /// Streams the package entry `entry` of the lesson being read into a
+    /// temporary file (unique name, suffix from `format` when safe, in the
+    /// program's private temporary folder, shared with copies of the shape)
+    /// and returns its path; empty when the reader refused the entry (then
+    /// kept for the next save and reported to the teacher) or it is missing.
     QString extractEntry(const QString &entry);
+    /// "The video “clip.mp4”", for the teacher.
+    QString describedAs(const QString &entry) const;
     /// A temporary file of this shape filled with `bytes`; returns its path.
     QString writeTemporaryFile(const QByteArray &bytes);
     /// The bounding rectangle test with the rotation undone.
@@ -112,7 +118,11 @@ protected:
     QString m_mediaLocation;
     QString m_sourceLocation;
     QString m_format;
-    std::unique_ptr<QTemporaryFile> m_temporaryFile;
+    /// Shared with copies of the shape, removed from disk with the last.
+    std::shared_ptr<QTemporaryFile> m_temporaryFile;
+    /// The package entry the media came from, copied as it is when the
+    /// temporary file cannot be (refused, or gone).
+    std::shared_ptr<KeptEntry> m_keptEntry;
     QPixmap m_thumbnail;
     QString m_background;
     int m_timerId = 0;

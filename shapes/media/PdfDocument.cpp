@@ -42,7 +42,7 @@ int g_maxRenderSide = 0;
 
 QString temporaryPdfTemplate()
 {
-    return QDir::tempPath() + QStringLiteral("/XXXXXX.pdf");
+    return tempFilePath(QStringLiteral("XXXXXX.pdf"));
 }
 
 QImage overWhite(const QImage &rendered)
@@ -81,6 +81,7 @@ PdfDocument::PdfDocument(const PdfDocument &other)
 {
     // The copy reads the same file; a temporary one stays while either lives.
     m_temporaryFile = other.m_temporaryFile;
+    m_keptEntry = other.m_keptEntry;
     if (!m_documentFilePath.isEmpty())
         loadDocument();
 }
@@ -183,6 +184,7 @@ void PdfDocument::setSource(const QString &path)
         return;
     m_documentFilePath = path;
     m_source = path;
+    m_keptEntry.reset();
     loadDocument();
     repaint();
     setConverting(false);
@@ -594,13 +596,26 @@ void PdfDocument::save(QJsonObject &json)
         return;
     QFile file(m_documentFilePath);
     if (m_documentFilePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        // Refused when the lesson was read, or its copy is gone: the lesson
+        // file it came from still holds it.
+        if (m_keptEntry) {
+            context->writeKeptEntry(m_keptEntry, entry, describedAs(m_keptEntry->location().name));
+            return;
+        }
         if (!m_documentFilePath.isEmpty())
             context->warn(tr("The PDF file %1 could not be read and was saved empty")
                               .arg(QFileInfo(m_source.isEmpty() ? m_documentFilePath : m_source).fileName()));
         context->writeEntry(entry, QByteArray(), 0);
         return;
     }
-    context->writeEntry(entry, &file, 0);
+    if (context->writeEntry(entry, &file, 0) && m_keptEntry && m_temporaryFile
+        && m_temporaryFile->fileName() == m_documentFilePath)
+        context->keptEntryStored(m_keptEntry, entry);
+}
+
+QString PdfDocument::describedAs(const QString &entry) const
+{
+    return tr("The PDF document “%1”").arg(m_source.isEmpty() ? entry : QFileInfo(m_source).fileName());
 }
 
 void PdfDocument::load(const QJsonObject &json)
@@ -614,17 +629,24 @@ void PdfDocument::load(const QJsonObject &json)
         m_importedScale = QSizeF(json.value(QStringLiteral("importedScaleWidth")).toDouble(),
                                  json.value(QStringLiteral("importedScaleHeight")).toDouble());
 
+    // Streamed to a file of its own: the book may be larger than memory.
     ArchiveContext *context = ArchiveContext::current();
-    QByteArray bytes;
-    if (context && !entry.isEmpty())
-        context->readEntry(entry, &bytes, ArchiveContext::kMaxTextEntrySize);
-    auto file = std::make_shared<QTemporaryFile>(temporaryPdfTemplate());
-    if (file->open()) {
-        file->write(bytes);
-        file->close();
-        m_documentFilePath = file->fileName();
-        m_temporaryFile = std::move(file);
+    const bool reading = context && context->mode() == ArchiveContext::Mode::Reading && !entry.isEmpty();
+    m_temporaryFile.reset();
+    m_keptEntry.reset();
+    m_documentFilePath.clear();
+    QString why;
+    if (reading) {
+        ArchiveContext::Extracted taken = context->extractEntry(entry, QStringLiteral("pdf"));
+        m_keptEntry = taken.kept;
+        if (taken.file) {
+            m_temporaryFile = std::move(taken.file);
+            m_documentFilePath = m_temporaryFile->fileName();
+        } else {
+            why = ArchiveContext::describe(taken.failure);
+        }
     }
+    const bool hasBytes = m_temporaryFile && m_temporaryFile->size() > 0;
 
     if (json.contains(QStringLiteral("importedBytes"))) {
         const QByteArray imported =
@@ -638,12 +660,20 @@ void PdfDocument::load(const QJsonObject &json)
         } else {
             convertImportedDocument(imported, m_importedExtension);
         }
-        if (bytes.isEmpty()) {
+        if (!hasBytes) {
             updateChildVisibility();
             return;
         }
     }
+    if (!why.isEmpty()) {
+        setErrorText(tr("This PDF document cannot be shown. %1").arg(why));
+        context->noteUnshown(describedAs(entry), why);
+        updateChildVisibility();
+        return;
+    }
     loadDocument();
+    if (reading && !hasDocument())
+        context->noteUnshown(describedAs(entry), m_errorText + QLatin1Char('.'));
     updateChildVisibility();
 }
 
@@ -652,6 +682,7 @@ void PdfDocument::loadLegacy(LegacyContentItem &item)
     PagedContainer::loadLegacy(item);
     const QString suffix = safeFileSuffix(QFileInfo(item.filePath).suffix());
     if (suffix == QLatin1String("pdf")) {
+        m_keptEntry.reset();
         auto file = std::make_shared<QTemporaryFile>(temporaryPdfTemplate());
         if (file->open()) {
             file->write(item.fileData);

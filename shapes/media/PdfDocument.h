@@ -12,6 +12,7 @@
 #include <memory>
 
 class Image;
+class KeptEntry;
 class QFile;
 class QPdfDocument;
 class QTemporaryFile;
@@ -27,8 +28,11 @@ class QTemporaryFile;
 /// leaves the shape in an error state that it shows in its frame; the bytes
 /// of the file are still saved with the lesson.
 ///
-/// The "pdf" entry of a lesson is copied into a temporary file that the shape
-/// owns and removes. GUI thread only.
+/// The "pdf" entry of a lesson is streamed into a temporary file that the
+/// shape owns and removes (a large book costs disk, not memory). An entry the
+/// reader refuses (damaged, a zip bomb, no room on disk) is kept where it
+/// lies and copied unchanged by the next save; the shape shows why it shows
+/// nothing. GUI thread only.
 class PdfDocument : public PagedContainer
 {
     Q_OBJECT
@@ -139,11 +143,16 @@ private:
     void setErrorText(const QString &text);
     void cloneAnnotationsInto(Image &image, int page) const;
     QSizeF pageSizePoints(int page) const;
+    /// "The PDF document “book.pdf”", for the teacher.
+    QString describedAs(const QString &entry) const;
 
     std::unique_ptr<QPdfDocument> m_document;
     std::unique_ptr<QFile> m_device;
     /// Shared with clones (and the copies a save makes), removed with the last.
     std::shared_ptr<QTemporaryFile> m_temporaryFile;
+    /// The package entry the temporary file was taken from (or that was
+    /// refused), copied as it is when the file cannot be written.
+    std::shared_ptr<KeptEntry> m_keptEntry;
     QString m_documentFilePath;
     QString m_source;
     QImage m_pageImage;

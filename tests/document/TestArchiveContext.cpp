@@ -1,10 +1,14 @@
 #include "document/ArchiveContext.h"
+#include "tests/PackageSurgery.h"
+#include "ui/Utilities.h"
 
 #include <QtTest>
 
 #include <QBuffer>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <quazip/quazip.h>
@@ -127,6 +131,76 @@ bool readBack(QByteArray zipBytes, const QString &name, QByteArray *data, Archiv
     return read;
 }
 
+void putLittleEndian16(QByteArray &bytes, quint16 value)
+{
+    bytes.append(char(value & 0xff)).append(char(value >> 8));
+}
+
+void appendLittleEndian32(QByteArray &bytes, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char(value >> (8 * i)));
+}
+
+/// A zip made by hand whose entries "aa" and "bb" both point at one stored
+/// copy of `data`: each looks ordinary, together they unpack to twice the
+/// file (a thousand such names would unpack to a thousand times).
+QByteArray sharedBytesZip(const QByteArray &data)
+{
+    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    const auto fields = [&](QByteArray &bytes) {
+        putLittleEndian16(bytes, 20); // version needed
+        putLittleEndian16(bytes, 0);  // flags
+        putLittleEndian16(bytes, 0);  // stored
+        putLittleEndian16(bytes, 0);  // time
+        putLittleEndian16(bytes, 0x21); // date: 1980-01-01
+        appendLittleEndian32(bytes, crc);
+        appendLittleEndian32(bytes, quint32(data.size()));
+        appendLittleEndian32(bytes, quint32(data.size()));
+        putLittleEndian16(bytes, 2); // name length
+        putLittleEndian16(bytes, 0); // extra length
+    };
+    QByteArray zip("PK\x03\x04", 4);
+    fields(zip);
+    zip += "aa" + data;
+    const int directory = zip.size();
+    for (const char *name : {"aa", "bb"}) {
+        zip.append("PK\x01\x02", 4);
+        putLittleEndian16(zip, 20); // version made by
+        fields(zip);
+        putLittleEndian16(zip, 0); // comment length
+        putLittleEndian16(zip, 0); // disk
+        putLittleEndian16(zip, 0); // internal attributes
+        appendLittleEndian32(zip, 0); // external attributes
+        appendLittleEndian32(zip, 0); // both at the one local header
+        zip += name;
+    }
+    const int directorySize = zip.size() - directory;
+    zip.append("PK\x05\x06", 4);
+    putLittleEndian16(zip, 0);
+    putLittleEndian16(zip, 0);
+    putLittleEndian16(zip, 2);
+    putLittleEndian16(zip, 2);
+    appendLittleEndian32(zip, quint32(directorySize));
+    appendLittleEndian32(zip, quint32(directory));
+    putLittleEndian16(zip, 0);
+    return zip;
+}
+
+/// Random bytes with a marker in their middle, to find them in a package.
+QByteArray markedBytes(int size)
+{
+    QByteArray bytes = randomBytes(size);
+    bytes.replace(size / 2, 8, "MARKER!!");
+    return bytes;
+}
+
+/// Files in the program's private temporary folder.
+QStringList privateTemporaryFiles()
+{
+    return QDir(QFileInfo(tempFilePath(QStringLiteral("probe"))).absolutePath()).entryList(QDir::Files);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ArchiveContext::ReadFailure)
@@ -147,6 +221,11 @@ private slots:
     void writtenEntriesPassTheReadersRule_data();
     void writtenEntriesPassTheReadersRule();
     void entryOverItsReadersCapIsNotWritten();
+    void extractEntryStreamsToAPrivateFile_data();
+    void extractEntryStreamsToAPrivateFile();
+    void entriesSharingTheirBytesAreRefused();
+    void keptEntriesAreCopiedAsTheyAre_data();
+    void keptEntriesAreCopiedAsTheyAre();
 };
 
 void TestArchiveContext::secondOperationIsRefusedUntilTheFirstEnds()
@@ -320,6 +399,175 @@ void TestArchiveContext::entryOverItsReadersCapIsNotWritten()
     QVERIFY(!context->writeEntry(QStringLiteral("over.json"), QByteArray(kMiB + 1, 'x'), -1, kMiB));
     QVERIFY(context->failed());
     QVERIFY2(context->errorString().contains(QStringLiteral("can be opened again")), qPrintable(context->errorString()));
+}
+
+void TestArchiveContext::extractEntryStreamsToAPrivateFile_data()
+{
+    using Failure = ArchiveContext::ReadFailure;
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<QByteArray>("content"); // what the file holds when taken out
+    QTest::addColumn<Failure>("failure");
+
+    const QByteArray media = markedBytes(3 * kMiB);
+    QTest::newRow("stored media") << savedEntry(media, 0) << media << Failure::None;
+    const QByteArray text = lessonLikeText(20 * kMiB);
+    QTest::newRow("deflated by another program") << plainZip({{"entry", text}}) << text << Failure::None;
+    QByteArray damaged = savedEntry(media, 0);
+    damaged.replace(damaged.indexOf("MARKER!!"), 8, "marker!!");
+    QTest::newRow("checksum does not match") << damaged << QByteArray() << Failure::Damaged;
+    QTest::newRow("zip bomb") << plainZip({{"entry", QByteArray(40 * kMiB, ' ')}}) << QByteArray() << Failure::Inflation;
+    QByteArray underDeclared = plainZip({{"entry", text}});
+    declareSizes(underDeclared, 0, quint32(kMiB));
+    QTest::newRow("false inflated size") << underDeclared << QByteArray() << Failure::Damaged;
+    QTest::newRow("missing") << plainZip({{"other", text}}) << QByteArray() << Failure::Missing;
+}
+
+void TestArchiveContext::extractEntryStreamsToAPrivateFile()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(QByteArray, content);
+    QFETCH(ArchiveContext::ReadFailure, failure);
+    QVERIFY(!zip.isEmpty());
+    const QStringList before = privateTemporaryFiles();
+
+    QBuffer buffer(&zip);
+    QuaZip archive(&buffer);
+    QVERIFY(archive.open(QuaZip::mdUnzip));
+    {
+        ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &archive);
+        ArchiveContext *context = load.context();
+        context->packagePath = QStringLiteral("/lessons/a.klp");
+        const ArchiveContext::Extracted taken = context->extractEntry(QStringLiteral("entry"), QStringLiteral("p/df"));
+        QCOMPARE(taken.failure, failure);
+        QCOMPARE(context->readFailure(), failure);
+        // What is refused is still kept, to be saved as it is.
+        QCOMPARE(bool(taken.kept), failure != ArchiveContext::ReadFailure::Missing);
+        if (taken.kept) {
+            QCOMPARE(taken.kept->location().package, QStringLiteral("/lessons/a.klp"));
+            QCOMPARE(taken.kept->location().name, QStringLiteral("entry"));
+        }
+        if (failure != ArchiveContext::ReadFailure::None) {
+            QVERIFY(!taken.file);
+            QCOMPARE(privateTemporaryFiles(), before); // nothing half written stays
+            return;
+        }
+        QVERIFY(taken.file);
+        const QFileInfo file(taken.file->fileName());
+        QCOMPARE(file.absolutePath(), QFileInfo(tempFilePath(QStringLiteral("probe"))).absolutePath());
+        QCOMPARE(file.suffix(), QStringLiteral("pdf")); // letters and digits only
+        QFile read(file.filePath());
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QVERIFY(read.readAll() == content);
+        QCOMPARE(taken.kept->location().size, quint64(content.size()));
+        // A second shape naming the entry shares the file.
+        QCOMPARE(context->extractEntry(QStringLiteral("entry"), QStringLiteral("pdf")).file, taken.file);
+        QVERIFY(!context->failed());
+    }
+}
+
+void TestArchiveContext::entriesSharingTheirBytesAreRefused()
+{
+    QByteArray zip = sharedBytesZip(markedBytes(2 * kMiB));
+    for (const bool toDisk : {false, true}) {
+        QBuffer buffer(&zip);
+        QuaZip archive(&buffer);
+        QVERIFY(archive.open(QuaZip::mdUnzip));
+        ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &archive);
+        ArchiveContext *context = load.context();
+        const auto read = [&](const QString &name) {
+            if (toDisk)
+                return bool(context->extractEntry(name, QString()).file);
+            QByteArray data;
+            return context->readEntry(name, &data, 256LL * kMiB);
+        };
+        QVERIFY2(read(QStringLiteral("aa")), toDisk ? "to disk" : "to memory");
+        QVERIFY(!read(QStringLiteral("bb")));
+        QCOMPARE(context->readFailure(), ArchiveContext::ReadFailure::Inflation);
+        // The one already read is not counted twice.
+        QVERIFY(read(QStringLiteral("aa")));
+    }
+}
+
+void TestArchiveContext::keptEntriesAreCopiedAsTheyAre_data()
+{
+    QTest::addColumn<QString>("afterOpening"); // what happens to the lesson file once it was opened
+    QTest::addColumn<QString>("refusal");      // part of the save's error; empty: the copy is made
+
+    QTest::newRow("left alone") << "" << "";
+    QTest::newRow("saved over, the entry renamed") << "rename" << "";
+    QTest::newRow("deleted") << "delete" << "is gone";
+    QTest::newRow("the entry changed") << "change" << "no longer holds it";
+}
+
+void TestArchiveContext::keptEntriesAreCopiedAsTheyAre()
+{
+    QFETCH(QString, afterOpening);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString source = folder.filePath(QStringLiteral("source.klp"));
+    const QString target = folder.filePath(QStringLiteral("target.klp"));
+
+    // A stored entry that fails its checksum and a deflated one: both are
+    // copied as the file holds them.
+    {
+        QuaZip zip(source);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
+        QVERIFY(save.context()->writeEntry(QStringLiteral("entry"), markedBytes(kMiB), 0));
+        QVERIFY(save.context()->writeEntry(QStringLiteral("text"), lessonLikeText(kMiB), -1));
+        zip.close();
+    }
+    QVERIFY(PackageSurgery::damageEntry(source, QStringLiteral("entry")));
+    const PackageSurgery::RawEntry damaged = PackageSurgery::rawEntry(source, QStringLiteral("entry"));
+    const PackageSurgery::RawEntry text = PackageSurgery::rawEntry(source, QStringLiteral("text"));
+    QVERIFY(damaged.found && text.found);
+    QCOMPARE(text.method, int(Z_DEFLATED));
+
+    KeptEntryPtr keptDamaged;
+    KeptEntryPtr keptText;
+    {
+        QuaZip zip(source);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &zip);
+        load.context()->packagePath = source;
+        keptDamaged = load.context()->keepEntry(QStringLiteral("entry"));
+        keptText = load.context()->keepEntry(QStringLiteral("text"));
+        QVERIFY(!load.context()->keepEntry(QStringLiteral("missing")));
+    }
+    QVERIFY(keptDamaged && keptText);
+
+    if (afterOpening == QLatin1String("rename"))
+        QVERIFY(PackageSurgery::renameEntry(source, QStringLiteral("entry"), QStringLiteral("entry5")));
+    else if (afterOpening == QLatin1String("delete"))
+        QVERIFY(QFile::remove(source));
+    else if (afterOpening == QLatin1String("change"))
+        QVERIFY(PackageSurgery::replaceEntry(source, QStringLiteral("entry"), QByteArray("other"), 0));
+
+    QuaZip zip(target);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
+    ArchiveContext *context = save.context();
+    const bool copied = context->writeKeptEntry(keptDamaged, QStringLiteral("pdf3.pdf"), QStringLiteral("The book"))
+        && context->writeKeptEntry(keptText, QStringLiteral("text0.html"), QStringLiteral("The text"));
+    zip.close();
+    context->closeKeptSources();
+    if (!refusal.isEmpty()) {
+        QVERIFY(!copied);
+        QVERIFY(context->failed());
+        QVERIFY2(context->errorString().contains(refusal), qPrintable(context->errorString()));
+        QVERIFY(context->errorString().contains(QStringLiteral("The book")));
+        QVERIFY(context->errorString().contains(QDir::toNativeSeparators(source)));
+        return;
+    }
+    QVERIFY2(copied, qPrintable(context->errorString()));
+    QCOMPARE(PackageSurgery::rawEntry(target, QStringLiteral("pdf3.pdf")), damaged);
+    QCOMPARE(PackageSurgery::rawEntry(target, QStringLiteral("text0.html")), text);
+    // Once the new file is in place, the kept entries lie there.
+    context->keptEntriesMovedTo(target);
+    QCOMPARE(keptDamaged->location().package, target);
+    QCOMPARE(keptDamaged->location().name, QStringLiteral("pdf3.pdf"));
+    QCOMPARE(keptText->location().name, QStringLiteral("text0.html"));
 }
 
 QTEST_GUILESS_MAIN(TestArchiveContext)

@@ -7,6 +7,7 @@
 #include "document/AddPageCommand.h"
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
+#include "shapes/media/Image.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -44,6 +45,7 @@ private slots:
     void init();
     void loadLesson_data();
     void loadLesson();
+    void contentThatCannotBeShownIsToldOnce();
     void boardSizeScalesShapes_data();
     void boardSizeScalesShapes();
     void closeLesson_data();
@@ -137,6 +139,28 @@ void TestLessonWindow::loadLesson()
                  QStringList{QStringLiteral("File Corrupt: Unfortunately the selected file could not be loaded.")});
     }
     delete window;
+}
+
+void TestLessonWindow::contentThatCannotBeShownIsToldOnce()
+{
+    // Two pictures on two pages whose bytes are no picture.
+    Document lesson;
+    lesson.appendNewPage();
+    for (int page = 0; page < 2; ++page)
+        lesson.pageAt(page)->addShape(
+            std::make_shared<Image>(QByteArray("not a picture"), QStringLiteral("photo.png"), nullptr));
+    const QString path = m_dir.filePath(QStringLiteral("unshown.klp"));
+    QVERIFY(lesson.save(path, QPixmap()));
+
+    Answers answers;
+    MainWindow window;
+    QVERIFY(window.loadLesson(path, nullptr, true));
+    QCOMPARE(answers.messages.size(), 1);
+    const QString message = answers.messages.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Some content could not be shown: ")), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("“image0.png” on page 1")));
+    QVERIFY(message.contains(QStringLiteral("“image1.png” on page 2")));
+    QVERIFY(!window.canvas()->isModified());
 }
 
 void TestLessonWindow::boardSizeScalesShapes_data()

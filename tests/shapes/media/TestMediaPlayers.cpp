@@ -343,11 +343,15 @@ private slots:
         const QColor centre = video->cachedFrame().toImage().pixelColor(160, 120);
         QVERIFY2(centre.red() > 200 && centre.green() < 60, qPrintable(centre.name()));
 
-        // and a temporary copy goes with its shape
+        // and a temporary copy goes with its shape and the last copy of it:
+        // a pasted copy still plays once the original is deleted
+        ShapePtr copy = video->clone(false);
         reopened.replacePages({std::make_shared<Page>(&reopened)}, 0);
         video.reset();
         audio.reset();
         shapes.clear();
+        QVERIFY(readFile(std::static_pointer_cast<Video>(copy)->mediaLocation()) == readFile(m_mp4));
+        copy.reset();
         QTRY_VERIFY(!QFile::exists(temporary));
     }
 

@@ -1,0 +1,417 @@
+// Lessons whose media are too large for memory or refused by the reader: a
+// book of hundreds of megabytes streams to disk, shows its first page and
+// saves byte for byte; pictures over the limits and damaged or bomb entries
+// are kept as the lesson file holds them, copied by every save (in the
+// background too), and named once when the lesson opens; a save that would
+// need a lesson file that is gone refuses and leaves its target alone.
+
+#include "MediaTestInstance.h"
+#include "document/ArchiveContext.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/PictureDecoding.h"
+#include "shapes/media/Audio.h"
+#include "shapes/media/Image.h"
+#include "shapes/media/PdfDocument.h"
+#include "shapes/media/Video.h"
+#include "tests/PackageSurgery.h"
+#include "tests/shapes/media/MediaFixtures.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace media_test;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+/// Resident memory of this process, bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+/// A PDF of one A4 page with a red square (PDF points 100..300 from the
+/// bottom left) and, beside the page, a stream object of `padding` bytes
+/// that nothing draws: a scanned book's size without its pages. Written
+/// piece by piece.
+bool writeLargePdf(const QString &path, qint64 padding)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QList<qint64> offsets;
+    const auto object = [&](const QByteArray &text) {
+        offsets.append(file.pos());
+        return file.write(text) == text.size();
+    };
+    const QByteArray content("1 0 0 rg 100 100 200 200 re f\n");
+    bool ok = file.write("%PDF-1.4\n") > 0 && object("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n")
+        && object("2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n")
+        && object("3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >> endobj\n")
+        && object("4 0 obj << /Length " + QByteArray::number(content.size()) + " >> stream\n" + content
+                  + "endstream endobj\n")
+        && object("5 0 obj << /Length " + QByteArray::number(padding) + " >> stream\n");
+    QByteArray chunk(int(4 * kMiB), Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+    for (qint64 left = padding; ok && left > 0; left -= chunk.size())
+        ok = file.write(chunk.constData(), qMin<qint64>(left, chunk.size())) > 0;
+    ok = ok && file.write("\nendstream endobj\n") > 0;
+    const qint64 xref = file.pos();
+    QByteArray table = "xref\n0 6\n0000000000 65535 f \n";
+    for (qint64 offset : offsets)
+        table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer << /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return ok && file.write(table) == table.size();
+}
+
+QByteArray fileHash(QIODevice *device)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(int(kMiB), Qt::Uninitialized);
+    for (qint64 got; (got = device->read(buffer.data(), buffer.size())) > 0;)
+        hash.addData(buffer.constData(), int(got));
+    return hash.result();
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? fileHash(&file) : QByteArray();
+}
+
+/// The hash of an entry's (inflated) bytes, read piece by piece.
+QByteArray entryHash(const QString &package, const QString &name)
+{
+    QuaZip zip(package);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+        return QByteArray();
+    QuaZipFile file(&zip);
+    return file.open(QIODevice::ReadOnly) ? fileHash(&file) : QByteArray();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// A picture of `size` pixels encoded as `format`: cheap to hold, more
+/// pixels than a picture may have once `size` passes the limits.
+QByteArray encodedPicture(QSize size, const char *format)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+/// Saves `document` at `path`: on this thread, or as the lesson window's
+/// background save does, from a snapshot on a worker thread.
+bool saveLesson(Document &document, const QString &path, bool inBackground, QString *error)
+{
+    if (!inBackground)
+        return document.save(path, QPixmap(), error);
+    const DocumentSnapshot snapshot = document.snapshot();
+    SaveReport report;
+    bool ok = false;
+    QThread *thread = QThread::create([&] { ok = Document::writeSnapshot(snapshot, path, QPixmap(), {}, &report); });
+    thread->start();
+    const bool finished = thread->wait(120000);
+    delete thread;
+    *error = report.error;
+    return finished && ok;
+}
+
+template <typename T> std::shared_ptr<T> shapeOf(const Document &document, int page)
+{
+    const PagePtr p = document.pageAt(page);
+    return p && !p->shapes().isEmpty() ? std::dynamic_pointer_cast<T>(p->shapes().first()) : nullptr;
+}
+
+} // namespace
+
+class TestPackageMedia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void largePdfStreamsAndSavesUnchanged();
+    void refusedPicturesAreSavedUnchanged_data();
+    void refusedPicturesAreSavedUnchanged();
+    void goneLessonFileRefusesTheSave_data();
+    void goneLessonFileRefusesTheSave();
+    void refusedMediaAreKept_data();
+    void refusedMediaAreKept();
+
+private:
+    /// A lesson of two pages, each with a photo larger than can be shown.
+    QString lessonWithLargePhotos(const QString &name);
+
+    QTemporaryDir m_dir;
+};
+
+void TestPackageMedia::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(makeTestVlcInstance());
+}
+
+void TestPackageMedia::cleanupTestCase()
+{
+    deleteTestVlcInstance();
+}
+
+void TestPackageMedia::largePdfStreamsAndSavesUnchanged()
+{
+    // Given a lesson holding a 300 MB book
+    const QString book = m_dir.filePath(QStringLiteral("book.pdf"));
+    QVERIFY(writeLargePdf(book, 300 * kMiB));
+    const QString lesson = m_dir.filePath(QStringLiteral("book.klp"));
+    {
+        Document document;
+        document.pageAt(0)->addShape(std::make_shared<PdfDocument>(book, nullptr));
+        QString error;
+        QVERIFY2(document.save(lesson, QPixmap(), &error), qPrintable(error));
+    }
+    const QByteArray original = fileHash(book);
+
+    // When it is opened
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    Document opened;
+    QString error;
+    QStringList unshown;
+    QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
+    const qint64 afterOpening = residentBytes();
+
+    // Then its first page is drawn
+    QVERIFY2(unshown.isEmpty(), qPrintable(unshown.join('\n')));
+    auto pdf = shapeOf<PdfDocument>(opened, 0);
+    QVERIFY(pdf && pdf->hasDocument());
+    QCOMPARE(pdf->pageCount(), 1);
+    const QImage page = pdf->pageImage();
+    QVERIFY(!page.isNull());
+    const QColor inSquare = page.pixelColor(page.width() * 200 / 595, page.height() * (842 - 200) / 842);
+    QVERIFY2(inSquare.red() > 200 && inSquare.green() < 60, qPrintable(inSquare.name()));
+
+    // When it is saved again
+    const QString again = m_dir.filePath(QStringLiteral("book-again.klp"));
+    QVERIFY2(opened.save(again, QPixmap(), &error), qPrintable(error));
+    const qint64 afterSaving = residentBytes();
+
+    // Then it cost disk, not memory, and the book is there byte for byte
+    const qint64 growth = qMax(afterOpening, afterSaving) - before;
+    QVERIFY2(growth < 64 * kMiB, qPrintable(QStringLiteral("resident memory grew by %1 MB").arg(growth / kMiB)));
+    QCOMPARE(entryHash(again, QStringLiteral("pdf0.pdf")), original);
+    for (const QString &file : {book, lesson, again})
+        QFile::remove(file);
+}
+
+QString TestPackageMedia::lessonWithLargePhotos(const QString &name)
+{
+    // Made as a lesson saved elsewhere would hold them: the bytes as they came.
+    Document document;
+    document.appendNewPage();
+    const QByteArray tooManyPixels = encodedPicture(QSize(9000, 9000), "PNG"); // 81 million pixels
+    const QByteArray tooWide = encodedPicture(QSize(kMaxPictureSide + 100, 64), "JPG");
+    if (tooManyPixels.isEmpty() || tooWide.isEmpty())
+        return QString();
+    document.pageAt(0)->addShape(std::make_shared<Image>(tooManyPixels, QStringLiteral("class.png"), nullptr));
+    document.pageAt(1)->addShape(std::make_shared<Image>(tooWide, QStringLiteral("panorama.jpg"), nullptr));
+    const QString path = m_dir.filePath(name);
+    return document.save(path, QPixmap()) ? path : QString();
+}
+
+void TestPackageMedia::refusedPicturesAreSavedUnchanged_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("saved on the GUI thread") << false;
+    QTest::newRow("saved in the background") << true;
+}
+
+void TestPackageMedia::refusedPicturesAreSavedUnchanged()
+{
+    QFETCH(bool, inBackground);
+    // Given a lesson whose two photos are larger than can be shown
+    const QString lesson = lessonWithLargePhotos(QStringLiteral("photos.klp"));
+    QVERIFY(!lesson.isEmpty());
+    const PackageSurgery::RawEntry first = PackageSurgery::rawEntry(lesson, QStringLiteral("image0.png"));
+    const PackageSurgery::RawEntry second = PackageSurgery::rawEntry(lesson, QStringLiteral("image1.jpg"));
+    QVERIFY(first.found && second.found);
+
+    // When it is opened
+    Document opened;
+    QString error;
+    QStringList unshown;
+    QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
+
+    // Then both pictures are named, with their pages and the reason
+    QCOMPARE(unshown.size(), 2);
+    QVERIFY2(unshown.at(0).contains(QStringLiteral("page 1")) && unshown.at(0).contains(QStringLiteral("9000 × 9000")),
+             qPrintable(unshown.at(0)));
+    QVERIFY2(unshown.at(1).contains(QStringLiteral("page 2")) && unshown.at(1).contains(QStringLiteral("a side")),
+             qPrintable(unshown.at(1)));
+    auto photo = shapeOf<Image>(opened, 0);
+    QVERIFY(photo && photo->picture().isNull());
+    QVERIFY(photo->encodedData().isEmpty()); // kept in the file, not in memory
+
+    // When it is saved
+    const QString saved = m_dir.filePath(QStringLiteral("photos-saved.klp"));
+    QVERIFY2(saveLesson(opened, saved, inBackground, &error), qPrintable(error));
+
+    // Then both entries are the bytes the lesson had
+    QCOMPARE(PackageSurgery::rawEntry(saved, QStringLiteral("image0.png")), first);
+    QCOMPARE(PackageSurgery::rawEntry(saved, QStringLiteral("image1.jpg")), second);
+
+    // And from now on they are kept in the saved file: the first may go
+    QVERIFY(QFile::remove(lesson));
+    const QString later = m_dir.filePath(QStringLiteral("photos-later.klp"));
+    QVERIFY2(saveLesson(opened, later, inBackground, &error), qPrintable(error));
+    QCOMPARE(PackageSurgery::rawEntry(later, QStringLiteral("image0.png")), first);
+    QCOMPARE(PackageSurgery::rawEntry(later, QStringLiteral("image1.jpg")), second);
+}
+
+void TestPackageMedia::goneLessonFileRefusesTheSave_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("saved on the GUI thread") << false;
+    QTest::newRow("saved in the background") << true;
+}
+
+void TestPackageMedia::goneLessonFileRefusesTheSave()
+{
+    QFETCH(bool, inBackground);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString lesson = lessonWithLargePhotos(QStringLiteral("moved.klp"));
+    QVERIFY(!lesson.isEmpty());
+    Document opened;
+    QString error;
+    QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+
+    // Given the lesson file is deleted while the lesson is open
+    QVERIFY(QFile::remove(lesson));
+    const QString target = folder.filePath(QStringLiteral("target.klp"));
+    const QByteArray previous("the previous lesson");
+    QVERIFY(writeFile(target, previous));
+
+    // When it is saved
+    QVERIFY(!saveLesson(opened, target, inBackground, &error));
+
+    // Then the teacher reads why, and the target is as it was
+    QVERIFY2(error.contains(QDir::toNativeSeparators(lesson)) && error.contains(QStringLiteral("is gone"))
+                 && error.contains(QStringLiteral("image")),
+             qPrintable(error));
+    QCOMPARE(fileBytes(target), previous);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target.klp")});
+}
+
+void TestPackageMedia::refusedMediaAreKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("harm"); // "damage": checksum fails; "bomb": a zip bomb in its place
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("PDF, damaged") << "pdf" << "pdf0.pdf" << "damage" << "checksum";
+    QTest::newRow("PDF, a zip bomb") << "pdf" << "pdf0.pdf" << "bomb" << "zip bomb";
+    QTest::newRow("video, damaged") << "video" << "video0.mp4" << "damage" << "checksum";
+    QTest::newRow("sound, a zip bomb") << "audio" << "audio0.ogg" << "bomb" << "zip bomb";
+    QTest::newRow("picture, damaged") << "image" << "image0.png" << "damage" << "checksum";
+}
+
+void TestPackageMedia::refusedMediaAreKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, entry);
+    QFETCH(QString, harm);
+    QFETCH(QString, reason);
+
+    // Given a lesson whose media entry is harmed after it was saved
+    QByteArray media(int(2 * kMiB), Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(media.data()), media.size() / 4);
+    ShapePtr shape;
+    if (kind == QLatin1String("pdf")) {
+        const QString file = m_dir.filePath(QStringLiteral("sheet.pdf"));
+        QVERIFY(writePdf(file, {a4()}));
+        shape = std::make_shared<PdfDocument>(file, nullptr);
+    } else if (kind == QLatin1String("image")) {
+        shape = std::make_shared<Image>(encodedPicture(QSize(400, 300), "PNG"), QStringLiteral("a.png"), nullptr);
+    } else {
+        const QString file = m_dir.filePath(kind == QLatin1String("video") ? QStringLiteral("clip.mp4")
+                                                                           : QStringLiteral("tone.ogg"));
+        QVERIFY(writeFile(file, media));
+        if (kind == QLatin1String("video"))
+            shape = std::make_shared<Video>(file);
+        else
+            shape = std::make_shared<Audio>(file);
+    }
+    const QString lesson = m_dir.filePath(QStringLiteral("harmed-%1.klp").arg(QTest::currentDataTag()));
+    {
+        Document document;
+        document.pageAt(0)->addShape(shape);
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    if (harm == QLatin1String("damage"))
+        QVERIFY(PackageSurgery::damageEntry(lesson, entry));
+    else
+        QVERIFY(PackageSurgery::replaceEntry(lesson, entry, QByteArray(int(40 * kMiB), '\0'), 9));
+    const PackageSurgery::RawEntry harmed = PackageSurgery::rawEntry(lesson, entry);
+    QVERIFY(harmed.found);
+
+    for (int round = 0; round < 2; ++round) {
+        // When it is opened
+        Document opened;
+        QString error;
+        QStringList unshown;
+        if (kind == QLatin1String("pdf"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be shown")));
+        QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
+
+        // Then the teacher learns what and why
+        QCOMPARE(unshown.size(), 1);
+        QVERIFY2(unshown.first().contains(reason) && unshown.first().contains(QStringLiteral("page 1")),
+                 qPrintable(unshown.first()));
+        if (auto pdf = shapeOf<PdfDocument>(opened, 0)) {
+            QVERIFY(!pdf->hasDocument());
+            QVERIFY(!pdf->errorText().isEmpty());
+        }
+
+        // When it is saved, and opened and saved again
+        const QString saved = m_dir.filePath(QStringLiteral("kept-%1-%2.klp").arg(QTest::currentDataTag()).arg(round));
+        QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+
+        // Then the entry is the lesson's own, unchanged
+        QCOMPARE(PackageSurgery::rawEntry(saved, entry), harmed);
+        QVERIFY(QFile::remove(lesson));
+        QVERIFY(QFile::rename(saved, lesson));
+    }
+}
+
+QTEST_MAIN(TestPackageMedia)
+#include "TestPackageMedia.moc"
