@@ -988,6 +988,7 @@ void TestCanvasActions::shareToAllAndToChosenClients()
 {
     PointerFixture f;
     auto shape = f.box(QRectF(100, 100, 50, 50));
+    setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
     MobileCollaboration::startService();
     MobileCollaboration *service = MobileCollaboration::instance();
     // Notifications go to closed ports on this machine only.

@@ -286,8 +286,10 @@ private slots:
             shape->setLink(QStringLiteral("https://example.invalid/"));
         if (kind.contains("sports"))
             CanvasMenus::setSportsQuery([] { return true; });
-        if (kind.contains("collaboration"))
+        if (kind.contains("collaboration")) {
+            setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
             MobileCollaboration::startService();
+        }
         ShapePtr other;
         if (kind.contains("selection")) {
             other = f.box(QRectF(20, 20, 100, 100));

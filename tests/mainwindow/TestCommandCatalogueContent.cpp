@@ -67,6 +67,7 @@ class TestCommandCatalogueContent : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void builtEditionHasNoOptionalCategories();
     void testEditionAddsSportHealthAndProject();
@@ -78,6 +79,12 @@ private slots:
     void lessonWithAStopwatchShowsItAndItsButtonActive();
     void collaborateButtonsFollowTheService();
 };
+
+void TestCommandCatalogueContent::initTestCase()
+{
+    // The phone server these tests start listens on loopback only.
+    setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
+}
 
 void TestCommandCatalogueContent::cleanup()
 {

@@ -6,6 +6,7 @@
 #include "app/DataPaths.h"
 #include "canvas/Canvas.h"
 #include "collaboration/MobileCollabConnectScreen.h"
+#include "app/Settings.h"
 #include "collaboration/MobileCollaboration.h"
 #include "document/Page.h"
 #include "instruments/GroupConfig.h"
@@ -74,6 +75,7 @@ class TestMainWindowWindows : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void randomizerWithAnEmptyGroupShowsNothing();
     void cancelledEquipmentDialogKeepsTheFileByteForByte();
@@ -84,6 +86,12 @@ private slots:
     void connectScreenStartsAStoppedService();
     void phoneFileReachesOnlyTheCurrentWindowOnce();
 };
+
+void TestMainWindowWindows::initTestCase()
+{
+    // The phone server these tests start listens on loopback only.
+    setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
+}
 
 void TestMainWindowWindows::cleanup()
 {
