@@ -62,6 +62,8 @@ quint64 FileDownloader::begin()
     if (!m_deadline) {
         m_deadline = new QTimer(this);
         m_deadline->setSingleShot(true);
+        // A coarse timer may end a 10 minute deadline half a minute late.
+        m_deadline->setTimerType(Qt::PreciseTimer);
         connect(m_deadline, &QTimer::timeout, this, &FileDownloader::deadlinePassed);
     }
     m_deadline->stop();

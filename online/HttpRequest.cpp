@@ -110,6 +110,7 @@ WaitEnd waitFor(QNetworkReply *reply, const QDeadlineTimer &deadline)
     };
     QTimer deadlineTimer;
     deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadlineTimer, &QTimer::timeout, &loop, [&] { stop(WaitEnd::DeadlinePassed); });
     if (!deadline.isForever())
         deadlineTimer.start(int(qBound<qint64>(0, deadline.remainingTime(), std::numeric_limits<int>::max())));
