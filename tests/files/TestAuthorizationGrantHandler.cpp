@@ -7,6 +7,7 @@
 // consent page, and a sign-in whose redirect never comes.
 
 #include "FakeCloud.h"
+#include "tests/PeakMemory.h"
 
 #include "app/CloudAccount.h"
 #include "app/CredentialStore.h"
@@ -131,24 +132,6 @@ QByteArray get(const QByteArray &target)
     return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: test\r\n\r\n";
 }
 
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 } // namespace
 
 class TestAuthorizationGrantHandler : public QObject
@@ -265,13 +248,13 @@ private slots:
         AuthorizationGrantHandler handler(0, nullptr);
         handler.setExpectedState(QString::fromLatin1(kState));
         const QByteArray line = "GET /" + QByteArray(1024 * 1024, 'a');
-        QVERIFY(resetPeak());
-        const qint64 before = peakKiB();
+        QVERIFY(PeakMemory::reset());
+        const qint64 before = PeakMemory::kib();
         std::vector<std::future<QByteArray>> clients;
         for (int i = 0; i < 8; ++i)
             clients.push_back(exchange(handler.port(), line));
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clients.begin(), clients.end(), ready), 60000);
-        const qint64 grown = peakKiB() - before;
+        const qint64 grown = PeakMemory::kib() - before;
         for (auto &client : clients)
             QCOMPARE(client.get(), QByteArray());
         QVERIFY2(grown < 4 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));

@@ -24,6 +24,7 @@
 #include "online/YouTubeSearchService.h"
 #include "ui/IconSet.h"
 #include "tests/HostileHttpServer.h"
+#include "tests/PeakMemory.h"
 #include "tests/PeerCheck.h"
 #include "tests/online/FakeJsonServer.h"
 
@@ -156,26 +157,6 @@ private:
     QHash<QSslSocket *, QByteArray> m_heads;
 };
 
-// Peak resident memory of this process, KiB, and its reset to the current
-// resident size.
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 QStringList g_log;
 QMutex g_logMutex;
 QtMessageHandler g_previousHandler = nullptr;
@@ -293,11 +274,11 @@ private slots:
         HttpRequest::setMaxBodyBytes(cap);
         g_previousHandler = qInstallMessageHandler(captureLog);
         g_log.clear();
-        QVERIFY(resetPeak());
-        const qint64 before = peakKiB();
+        QVERIFY(PeakMemory::reset());
+        const qint64 before = PeakMemory::kib();
         YouTubeSearchService service;
         const QByteArray body = service.fetch(server.url(QStringLiteral("/search?q=secret%20words")));
-        const qint64 grown = peakKiB() - before;
+        const qint64 grown = PeakMemory::kib() - before;
         qInstallMessageHandler(g_previousHandler);
         HttpRequest::setMaxBodyBytes(32 * 1024 * 1024);
         QVERIFY(body.isEmpty());
