@@ -26,6 +26,8 @@ constexpr int kTransferTimeoutMs = 30000;
 constexpr int kRetiredHandlerLifeMs = 1000;
 // How long a browser grant waits for the redirect.
 QAtomicInt s_grantTimeoutMs(10 * 60 * 1000);
+// How long one content download may take.
+QAtomicInt s_contentDeadlineMs(10 * 60 * 1000);
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
@@ -262,6 +264,31 @@ int CloudDrive::grantTimeoutMs()
 void CloudDrive::setGrantTimeoutMs(int milliseconds)
 {
     s_grantTimeoutMs.storeRelaxed(milliseconds);
+}
+
+int CloudDrive::contentDeadlineMs()
+{
+    return s_contentDeadlineMs.loadRelaxed();
+}
+
+void CloudDrive::setContentDeadlineMs(int milliseconds)
+{
+    s_contentDeadlineMs.storeRelaxed(milliseconds);
+}
+
+void CloudDrive::limitContentTransfer(QNetworkReply *reply)
+{
+    // The reply is the timer's context: a finished, deleted reply takes it along.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        if (!reply->isFinished()) {
+            qInfo("cloud download given up: no whole answer in time");
+            reply->abort();
+        }
+    });
+    deadline->start(contentDeadlineMs());
 }
 
 void CloudDrive::redirectReceived(QAbstractOAuthReplyHandler *handler, const QVariantMap &data)

@@ -140,6 +140,11 @@ public:
     /// when a grant starts.
     static int grantTimeoutMs();
     static void setGrantTimeoutMs(int milliseconds);
+    /// How long one content download may take in all before it is given up
+    /// (a failed download), ms; 10 min unless set. A service that sends a
+    /// byte now and then keeps the transfer from stalling, not from ending.
+    static int contentDeadlineMs();
+    static void setContentDeadlineMs(int milliseconds);
 
 signals:
     /// Progress of the running content download or upload, 0 to 100.
@@ -188,6 +193,8 @@ protected:
     static bool refused(QNetworkReply *reply);
     /// A request for url with the bearer token when bearerAllowed(url).
     QNetworkRequest makeRequest(const QUrl &url) const;
+    /// Aborts reply, a content download, once contentDeadlineMs() has passed.
+    static void limitContentTransfer(QNetworkReply *reply);
     /// base + path (path already percent-encoded, starting with "/") + query.
     static QUrl endpoint(const QUrl &base, const QString &encodedPath, const QList<QPair<QString, QString>> &query = {});
 

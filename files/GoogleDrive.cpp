@@ -218,6 +218,7 @@ void GoogleDrive::downloadWithProgress(const QString &fileId, qint64 size, Downl
     runAuthorized(
         [this, url, size, callback]() -> QNetworkReply * {
             QNetworkReply *reply = network()->get(makeRequest(url));
+            limitContentTransfer(reply);
             connect(reply, &QNetworkReply::downloadProgress, this, [this, size](qint64 received, qint64 total) {
                 emit progress(percentOf(received, total < 0 ? size : total));
             });
