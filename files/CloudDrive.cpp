@@ -246,7 +246,7 @@ void CloudDrive::startGrant()
     // A browser left on the consent page does not keep the port open for ever.
     const quint64 grant = m_grantNumber;
     QPointer<AuthorizationGrantHandler> listener(server);
-    QTimer::singleShot(grantTimeoutMs(), this, [this, grant, listener] {
+    QTimer::singleShot(grantTimeoutMs(), Qt::PreciseTimer, this, [this, grant, listener] {
         if (!m_grantRunning || m_grantNumber != grant || !listener || listener != m_replyHandler
             || !listener->isListening())
             return;
