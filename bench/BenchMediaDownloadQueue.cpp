@@ -215,6 +215,9 @@ int main(int argc, char **argv)
                 normalItems, static_cast<long long>(pictures.first().size() / 1024), dripIntervalMs / 1000);
     std::printf("download deadline: %s\n", lowered ? "20 s (lowered for the run)" : "none in this build");
 
+    // One run first that is not counted: the first transfers of a process
+    // load Qt's network back end.
+    run(fast, drip, false, 60000);
     // The time the nine take alone: the slowest of three runs, as the
     // machine's load varies from run to run.
     Run alone;
