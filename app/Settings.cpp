@@ -91,6 +91,7 @@ struct Values
     SearchProviders searchProviders;
     QStringList favoriteFolders;
     QList<QColor> pinnedColors;
+    QStringList hl7AllowedSenders;
     QList<std::shared_ptr<CloudAccount>> cloudAccounts;
 };
 
@@ -308,6 +309,8 @@ QJsonObject configObject()
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
     root.insert(QStringLiteral("favoriteFolders"), folders);
+    if (!v.hl7AllowedSenders.isEmpty())
+        root.insert(QStringLiteral("hl7AllowedSenders"), QJsonArray::fromStringList(v.hl7AllowedSenders));
     root.insert(QStringLiteral("pinnedColors"), colors);
     root.insert(QStringLiteral("commandBarEdge"), v.commandBarEdge);
     root.insert(QStringLiteral("systemKeyboard"), v.systemKeyboard);
@@ -558,6 +561,7 @@ void loadSettings()
     Values &v = s_values;
     v.favoriteFolders.clear();
     v.pinnedColors.clear();
+    v.hl7AllowedSenders.clear();
     v.cloudAccounts.clear();
     s_storedAccountSlots = 0;
     s_legacyPasswords.clear();
@@ -671,6 +675,10 @@ void loadSettings()
         v.favoriteFolders.append(folder.toString());
     for (const QJsonValue &color : value("pinnedColors").toArray())
         v.pinnedColors.append(colorFromJson(color));
+    QStringList senders;
+    for (const QJsonValue &sender : value("hl7AllowedSenders").toArray())
+        senders.append(sender.toString());
+    setHl7AllowedSenders(senders);
 
     const QJsonArray accounts = value("cloudAccounts").toArray();
     for (int i = 0; i < accounts.size(); ++i) {
@@ -907,6 +915,27 @@ void setSearchFilter(int level) { s_values.searchFilter = level; }
 SearchProviders *searchProviders() { return &s_values.searchProviders; }
 QStringList &favoriteFolders() { return s_values.favoriteFolders; }
 QList<QColor> &pinnedColors() { return s_values.pinnedColors; }
+
+QStringList hl7AllowedSenders() { return s_values.hl7AllowedSenders; }
+
+void setHl7AllowedSenders(const QStringList &addresses)
+{
+    QStringList kept;
+    for (const QString &entry : addresses) {
+        const QString text = entry.trimmed();
+        QHostAddress address;
+        // Dotted IPv4 only, as the listener compares its peers' addresses.
+        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol
+            || text.count(QLatin1Char('.')) != 3) {
+            qWarning().noquote() << "hl7AllowedSenders: ignored" << text << "(no dotted IPv4 address)";
+            continue;
+        }
+        const QString dotted = address.toString();
+        if (!kept.contains(dotted))
+            kept.append(dotted);
+    }
+    s_values.hl7AllowedSenders = kept;
+}
 QList<std::shared_ptr<CloudAccount>> &cloudAccounts()
 {
     // The tokens travel inside the accounts: read them before handing any out.

@@ -195,6 +195,12 @@ void setSearchFilter(int level);
 SearchProviders *searchProviders();
 QStringList &favoriteFolders();
 QList<QColor> &pinnedColors();
+/// The machines that may send HL7 messages to the ward schedule's listener:
+/// IPv4 addresses in dotted form (app.config "hl7AllowedSenders"; other
+/// entries are logged and dropped). Empty, the default: only this machine,
+/// and the listener binds the loopback address alone.
+QStringList hl7AllowedSenders();
+void setHl7AllowedSenders(const QStringList &addresses);
 QList<std::shared_ptr<CloudAccount>> &cloudAccounts();
 /// A new account with the default fields and no Qt parent.
 std::shared_ptr<CloudAccount> makeSharedCloudAccount();

@@ -2,15 +2,15 @@
 
 #include "app/CloudAccount.h"
 #include "files/AuthorizationCodeFlow.h"
+#include "files/AuthorizationGrantHandler.h"
 #include "files/AuthorizationReplyHandler.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QOAuthHttpServerReplyHandler>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +24,10 @@ constexpr int kTransferTimeoutMs = 30000;
 // A retired listener lives on this long, so the page it is still sending to
 // the browser gets there.
 constexpr int kRetiredHandlerLifeMs = 1000;
+// How long a browser grant waits for the redirect.
+QAtomicInt s_grantTimeoutMs(10 * 60 * 1000);
+// How long one content download may take.
+QAtomicInt s_contentDeadlineMs(10 * 60 * 1000);
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
@@ -187,7 +191,7 @@ void CloudDrive::startGrant()
         return;
     }
     QAbstractOAuthReplyHandler *handler = makeGrantHandler(m_settings.redirectPort);
-    auto *server = qobject_cast<QOAuthHttpServerReplyHandler *>(handler);
+    auto *server = qobject_cast<AuthorizationGrantHandler *>(handler);
     if (!server || !server->isListening()) {
         delete handler;
         endLogin(m_settings.redirectPort
@@ -208,6 +212,8 @@ void CloudDrive::startGrant()
     m_state = AuthorizationCodeFlow::makeState();
     m_codeVerifier = AuthorizationCodeFlow::makeCodeVerifier();
     m_flow->setState(m_state);
+    // The listener answers 404 to anything but this grant's own redirect.
+    server->setExpectedState(m_state);
     const QByteArray verifier = m_codeVerifier;
     const QByteArray challenge = AuthorizationCodeFlow::codeChallenge(verifier);
     // Qt replaces the query of the authorisation address, so the items
@@ -236,6 +242,53 @@ void CloudDrive::startGrant()
     // flow sees it.
     disconnect(handler, &QAbstractOAuthReplyHandler::callbackReceived, m_flow,
                &QOAuth2AuthorizationCodeFlow::authorizationCallbackReceived);
+
+    // A browser left on the consent page does not keep the port open for ever.
+    const quint64 grant = m_grantNumber;
+    QPointer<AuthorizationGrantHandler> listener(server);
+    QTimer::singleShot(grantTimeoutMs(), Qt::PreciseTimer, this, [this, grant, listener] {
+        if (!m_grantRunning || m_grantNumber != grant || !listener || listener != m_replyHandler
+            || !listener->isListening())
+            return;
+        endLogin(tr("Signing in to %1 did not complete: no answer came from the browser in time. Please try "
+                    "again.")
+                     .arg(name()));
+    });
+}
+
+int CloudDrive::grantTimeoutMs()
+{
+    return s_grantTimeoutMs.loadRelaxed();
+}
+
+void CloudDrive::setGrantTimeoutMs(int milliseconds)
+{
+    s_grantTimeoutMs.storeRelaxed(milliseconds);
+}
+
+int CloudDrive::contentDeadlineMs()
+{
+    return s_contentDeadlineMs.loadRelaxed();
+}
+
+void CloudDrive::setContentDeadlineMs(int milliseconds)
+{
+    s_contentDeadlineMs.storeRelaxed(milliseconds);
+}
+
+void CloudDrive::limitContentTransfer(QNetworkReply *reply)
+{
+    // The reply is the timer's context: a finished, deleted reply takes it along.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        if (!reply->isFinished()) {
+            qInfo("cloud download given up: no whole answer in time");
+            reply->abort();
+        }
+    });
+    deadline->start(contentDeadlineMs());
 }
 
 void CloudDrive::redirectReceived(QAbstractOAuthReplyHandler *handler, const QVariantMap &data)
@@ -246,7 +299,7 @@ void CloudDrive::redirectReceived(QAbstractOAuthReplyHandler *handler, const QVa
     // (the request names the listener's address).
     QPointer<QAbstractOAuthReplyHandler> guard(handler);
     QTimer::singleShot(0, this, [guard] {
-        if (auto *server = qobject_cast<QOAuthHttpServerReplyHandler *>(guard.data()))
+        if (auto *server = qobject_cast<AuthorizationGrantHandler *>(guard.data()))
             server->close();
     });
     const QString state = QUrl::fromPercentEncoding(data.value(QStringLiteral("state")).toByteArray());
@@ -474,7 +527,7 @@ void CloudDrive::retireReplyHandler()
     m_replyHandler = nullptr;
     if (m_flow->replyHandler() == handler)
         m_flow->setReplyHandler(nullptr);
-    if (auto *server = qobject_cast<QOAuthHttpServerReplyHandler *>(handler))
+    if (auto *server = qobject_cast<AuthorizationGrantHandler *>(handler))
         server->close();
     // Tokens that still reach it go nowhere.
     handler->disconnect(m_flow);

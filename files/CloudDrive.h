@@ -29,7 +29,9 @@ class QOAuth2AuthorizationCodeFlow;
 /// the status of its OAuth 2 flow: NotAuthenticated, a grant or refresh
 /// under way, Granted. login() runs a silent token refresh when the account
 /// holds a refresh token, else a browser grant (PKCE, state check, a
-/// listener on the loopback interface that closes once the redirect came).
+/// listener on the loopback interface that answers 404 to anything but the
+/// grant's own redirect and closes once that came; a grant without it ends
+/// after grantTimeoutMs()).
 ///
 /// Operations never block: each packs its arguments into a request function
 /// and reports through std::function callbacks, each of which runs at most
@@ -133,6 +135,17 @@ public:
     /// The provider values in use.
     const CloudProviderSettings &providerSettings() const { return m_settings; }
 
+    /// How long a browser grant waits for its redirect before the listener
+    /// closes and the login fails (loginFailed), ms; 10 min unless set. Read
+    /// when a grant starts.
+    static int grantTimeoutMs();
+    static void setGrantTimeoutMs(int milliseconds);
+    /// How long one content download may take in all before it is given up
+    /// (a failed download), ms; 10 min unless set. A service that sends a
+    /// byte now and then keeps the transfer from stalling, not from ending.
+    static int contentDeadlineMs();
+    static void setContentDeadlineMs(int milliseconds);
+
 signals:
     /// Progress of the running content download or upload, 0 to 100.
     void progress(int percentage);
@@ -155,7 +168,9 @@ protected:
     virtual void emitAccessGranted() = 0;
     virtual void emitAccessDenied() = 0;
     /// The listener of a browser grant on the loopback interface, on port
-    /// (0: any free one), with this drive as parent; it may not be listening.
+    /// (0: any free one), with this drive as parent: an
+    /// AuthorizationGrantHandler (anything else ends the login); it may not
+    /// be listening.
     virtual QAbstractOAuthReplyHandler *makeGrantHandler(quint16 port) = 0;
     /// Last settings before grant() (the scope, a content type).
     virtual void prepareGrant() {}
@@ -178,6 +193,8 @@ protected:
     static bool refused(QNetworkReply *reply);
     /// A request for url with the bearer token when bearerAllowed(url).
     QNetworkRequest makeRequest(const QUrl &url) const;
+    /// Aborts reply, a content download, once contentDeadlineMs() has passed.
+    static void limitContentTransfer(QNetworkReply *reply);
     /// base + path (path already percent-encoded, starting with "/") + query.
     static QUrl endpoint(const QUrl &base, const QString &encodedPath, const QList<QPair<QString, QString>> &query = {});
 

@@ -2,10 +2,10 @@
 
 #include "app/CloudAccount.h"
 #include "files/AuthorizationCodeFlow.h"
+#include "files/AuthorizationGrantHandler.h"
 
 #include <QBuffer>
 #include <QHash>
-#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QOAuthHttpServerReplyHandler>
 #include <QSet>
 
 namespace {
@@ -84,7 +83,8 @@ void GoogleDrive::emitAccessDenied()
 
 QAbstractOAuthReplyHandler *GoogleDrive::makeGrantHandler(quint16 port)
 {
-    return new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, port, this);
+    // The redirect registered for the desktop client names the numeric address.
+    return new AuthorizationGrantHandler(port, this, AuthorizationGrantHandler::CallbackHost::Address);
 }
 
 void GoogleDrive::prepareGrant()
@@ -218,6 +218,7 @@ void GoogleDrive::downloadWithProgress(const QString &fileId, qint64 size, Downl
     runAuthorized(
         [this, url, size, callback]() -> QNetworkReply * {
             QNetworkReply *reply = network()->get(makeRequest(url));
+            limitContentTransfer(reply);
             connect(reply, &QNetworkReply::downloadProgress, this, [this, size](qint64 received, qint64 total) {
                 emit progress(percentOf(received, total < 0 ? size : total));
             });

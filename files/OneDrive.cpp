@@ -302,6 +302,7 @@ void OneDrive::download(const QUrl &url, int redirects, qint64 size, DownloadCal
         // Authorization header to whatever host the answer names.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = network()->get(request);
+        limitContentTransfer(reply);
         // Qt reads no further ahead than this, so a slow consumer never holds
         // a second copy of the content in Qt's buffers.
         reply->setReadBufferSize(kDownloadBufferBytes);

@@ -32,11 +32,11 @@ QString socketErrorText(int errorCode)
     return QString::fromLocal8Bit(text);
 }
 
-HL7SocketServer::HL7SocketServer(int port) : m_port(port)
+HL7SocketServer::HL7SocketServer(int port, Interfaces interfaces) : m_port(port)
 {
     m_address.sin_family = AF_INET;
     m_address.sin_port = htons(static_cast<uint16_t>(port));
-    m_address.sin_addr.s_addr = htonl(INADDR_ANY);
+    m_address.sin_addr.s_addr = htonl(interfaces == Interfaces::All ? INADDR_ANY : INADDR_LOOPBACK);
 
     FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket) {
@@ -66,6 +66,20 @@ int HL7SocketServer::boundPort() const
     if (::getsockname(m_socket.get(), reinterpret_cast<sockaddr *>(&bound), &length) != 0)
         return -1;
     return ntohs(bound.sin_port);
+}
+
+QString HL7SocketServer::boundAddress() const
+{
+    if (!m_socket)
+        return {};
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(m_socket.get(), reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    if (!::inet_ntop(AF_INET, &bound.sin_addr, text, sizeof text))
+        return {};
+    return QString::fromLatin1(text);
 }
 
 bool HL7SocketServer::startListening()

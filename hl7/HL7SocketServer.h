@@ -1,8 +1,9 @@
 #pragma once
 
 // The listening side of the MLLP socket layer: one IPv4 TCP socket bound to a
-// port on every local address, from which the HL7 listener accepts one sending
-// system at a time. Plain POSIX sockets; Qt networking is not used.
+// port on the loopback address (or, when other machines may send, on every
+// local address), from which the HL7 listener accepts one sending system at a
+// time. Plain POSIX sockets; Qt networking is not used.
 //
 // Thread: the listener thread makes, uses and destroys the server. Another
 // thread may only call shutdownSocket() on its handle to wake a pending
@@ -37,10 +38,16 @@ QString socketErrorText(int errorCode);
 class HL7SocketServer
 {
 public:
+    /// The local addresses the socket is bound to.
+    enum class Interfaces {
+        Loopback, ///< 127.0.0.1: only this machine can connect
+        All,      ///< 0.0.0.0: every interface
+    };
+
     /// Creates an IPv4 stream socket with SO_REUSEADDR and binds it to `port`
-    /// on 0.0.0.0. Never throws: a failure leaves the handle invalid and keeps
-    /// its description in errorText().
-    explicit HL7SocketServer(int port);
+    /// on `interfaces`. Never throws: a failure leaves the handle invalid and
+    /// keeps its description in errorText().
+    explicit HL7SocketServer(int port, Interfaces interfaces = Interfaces::Loopback);
     ~HL7SocketServer();
     HL7SocketServer(const HL7SocketServer &) = delete;
     HL7SocketServer &operator=(const HL7SocketServer &) = delete;
@@ -55,6 +62,9 @@ public:
     QString errorText() const { return m_error; }
     /// The port actually bound (differs from the requested one for port 0).
     int boundPort() const;
+    /// The address actually bound, dotted ("127.0.0.1", "0.0.0.0"); empty
+    /// when the socket is invalid.
+    QString boundAddress() const;
 
     /// Puts the socket into listening state (backlog 5); true when it is.
     /// Called by run() when not done before.

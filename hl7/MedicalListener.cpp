@@ -90,8 +90,20 @@ void MedicalListener::setAllowedSenders(const QStringList &addresses)
     m_allowedSenders.clear();
     for (const QString &address : addresses) {
         const QString trimmed = address.trimmed();
-        if (!trimmed.isEmpty())
-            m_allowedSenders.append(trimmed);
+        if (trimmed.isEmpty())
+            continue;
+        // Kept in the form the peer's address is compared in; anything that
+        // is no dotted IPv4 address can match no peer and is dropped.
+        in_addr parsed{};
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_pton(AF_INET, trimmed.toLatin1().constData(), &parsed) != 1
+            || !::inet_ntop(AF_INET, &parsed, text, sizeof text)) {
+            qWarning().noquote() << "HL7 listener: allowed sender" << trimmed << "is no IPv4 address, ignored";
+            continue;
+        }
+        const QString canonical = QString::fromLatin1(text);
+        if (!m_allowedSenders.contains(canonical))
+            m_allowedSenders.append(canonical);
     }
 }
 
@@ -183,7 +195,10 @@ void MedicalListener::listen(int port)
     // One listening socket for the listener's whole life; a port that is held
     // by another program is retried at a steady pace until it comes free.
     while (!stopRequested()) {
-        auto candidate = std::make_unique<HL7SocketServer>(port);
+        // Other machines can reach the port only when some of them may send.
+        auto candidate = std::make_unique<HL7SocketServer>(
+            port, m_allowedSenders.isEmpty() ? HL7SocketServer::Interfaces::Loopback
+                                             : HL7SocketServer::Interfaces::All);
         if (candidate->isValid() && candidate->startListening()) {
             std::lock_guard<std::mutex> lock(m_socketMutex);
             server = std::move(candidate);
@@ -202,7 +217,8 @@ void MedicalListener::listen(int port)
             if (!announced) {
                 // Reported only once the socket is bound and listening.
                 m_listeningPort = server->boundPort();
-                qInfo() << "awaiting for HL7 client connection on port" << m_listeningPort.load();
+                qInfo().noquote() << "awaiting for HL7 client connection on port" << m_listeningPort.load() << "of"
+                                  << server->boundAddress();
                 announced = true;
             }
             setConnected(false);

@@ -14,8 +14,9 @@
 // makes and to the receiver; parses elsewhere in the process are untouched.
 //
 // Senders are checked: a peer whose IPv4 address is not in the allowed
-// senders is refused and logged; with no allowed senders only loopback peers
-// are accepted. A frame beyond the size limit or a client silent for longer
+// senders is refused and logged; with no allowed senders the port is bound to
+// the loopback address only and only loopback peers are accepted, with some
+// it is bound to every interface. A frame beyond the size limit or a client silent for longer
 // than the idle time-out is dropped, so one stalled sender cannot hold the
 // listener; a frame that has begun must end within the frame time-out, so a
 // sender that trickles bytes cannot hold it either. A port that cannot be
@@ -70,7 +71,9 @@ public:
     /// The receiver of accepted messages, shared with whoever installs it; it
     /// is called on the listener thread. Without one, messages are answered AE.
     void setReceiver(std::shared_ptr<HL7MessageReceiver> receiver);
-    /// Peer IPv4 addresses in dotted form that may send; empty: loopback only.
+    /// Peer IPv4 addresses in dotted form that may send (entries that are no
+    /// such address are logged and dropped); empty: loopback only, and the
+    /// port is bound to 127.0.0.1. With some, it is bound to every interface.
     void setAllowedSenders(const QStringList &addresses);
     /// Longest silence between two frames before a client is dropped.
     void setIdleTimeoutMs(int ms);

@@ -6,7 +6,6 @@
 #include "files/CloudFileData.h"
 #include "files/ZipDrive.h"
 #include "files/ZipDriveFileData.h"
-#include "importexport/FileShapeMaker.h"
 #include "importexport/MediaDownloadQueue.h"
 #include "online/AudioData.h"
 #include "online/DocumentData.h"
@@ -119,9 +118,13 @@ ShapePtr shapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandle
         return cloudFileShape(factory, file, handler, parent);
     if (auto *entry = dynamic_cast<ZipDriveFileData *>(item.get()))
         return archiveEntryShape(*entry, parent);
+    // The address of a search result comes from the service's answer: only
+    // web addresses are taken, never a local file (local files come through
+    // the file browser and drops, as files). Items without a content address
+    // (encyclopedia articles, videos) are reached otherwise.
     const QUrl url = item->contentUrl();
-    if (url.isLocalFile())
-        return makeShapeFromFile(url.toLocalFile(), parent);
+    if (!url.isEmpty() && !isWebAddress(url))
+        return nullptr;
     if (std::dynamic_pointer_cast<ImageData>(item)) {
         if (!isWebAddress(url))
             return nullptr;

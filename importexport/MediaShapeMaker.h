@@ -22,9 +22,10 @@ using MediaDataPtr = std::shared_ptr<MediaData>;
 ///   cloud file of any other type gives null.
 /// - A safety library entry gives the picture read from the archive (null
 ///   when its bytes are no picture).
-/// - A sound found online (a podcast episode) streams from its address; one
-///   already on disk, like any item whose address is a local file, becomes
-///   the shape of that file.
+/// - A sound found online (a podcast episode) streams from its address.
+/// - Any other item whose content address is set but is not an http(s)
+///   address with a host (a local file, data, another scheme) gives null:
+///   such an address came from a service's answer.
 ShapePtr makeShapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandler *handler, QObject *parent);
 
 /// The file type a downloaded cloud document of `mimeType` is stored under:

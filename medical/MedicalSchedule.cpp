@@ -1,5 +1,6 @@
 #include "medical/MedicalSchedule.h"
 
+#include "app/Settings.h"
 #include "instruments/GroupConfig.h"
 #include "medical/MedicalGroups.h"
 
@@ -240,6 +241,7 @@ void MedicalSchedule::startListening(int port)
     m_thread = new QThread;
     m_listener = new MedicalListener;
     m_listener->setReceiver(m_receiver);
+    m_listener->setAllowedSenders(hl7AllowedSenders());
     m_listener->moveToThread(m_thread);
     MedicalListener *listener = m_listener;
     connect(m_thread, &QThread::started, listener, [listener, port] { listener->listen(port); });

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kIconDeadlineMs = 60 * 1000;
+
 QString &overrideBase()
 {
     static QString base;
@@ -128,8 +130,12 @@ void FavIconCache::requestIcon(const QString &pageAddress)
 
 void FavIconCache::downloadNext()
 {
-    if (!m_downloader)
+    if (!m_downloader) {
         m_downloader = new FileDownloader(this);
+        // An icon is small: one that takes longer than this is not worth the
+        // wait of the icons behind it.
+        m_downloader->setDeadlineMs(qMin(FileDownloader::defaultDeadlineMs(), kIconDeadlineMs));
+    }
     if (m_downloading || m_pending.isEmpty())
         return;
     const QString pageAddress = m_pending.takeFirst();

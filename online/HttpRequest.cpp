@@ -1,14 +1,18 @@
 #include "online/HttpRequest.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -16,8 +20,15 @@ Q_LOGGING_CATEGORY(lcHttp, "kelpalumo.online.http")
 
 std::atomic<qint64> s_maxBodyBytes{32 * 1024 * 1024};
 QAtomicInt s_transferTimeoutMs(30000);
+QAtomicInt s_callDeadlineMs(2 * 60 * 1000);
 
 const char *const kReplyTooLarge = "klBodyTooLarge";
+const char *const kReplyTooLate = "klTooLate";
+// How often a blocking call looks whether its thread is asked to stop.
+const int kInterruptionCheckMs = 100;
+// What a reply may hold beyond the body limit, so that the read that passes
+// the limit is seen (and ends the transfer) rather than held back.
+const qint64 kReadAheadBytes = 256 * 1024;
 
 /// The address as it may appear in the log: no user name, password or query
 /// (search services carry their keys and the searched words there).
@@ -44,22 +55,74 @@ void setCommonHeaders(QNetworkRequest &request)
 void limitBody(QNetworkReply *reply)
 {
     const qint64 limit = HttpRequest::maxBodyBytes();
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, limit](qint64 received, qint64 total) {
-                         if (received > limit || total > limit) {
-                             reply->setProperty(kReplyTooLarge, true);
-                             reply->abort();
-                         }
-                     });
+    // Qt's network thread reads ahead of this one; a bounded buffer makes it
+    // wait, so no more than the limit (and one read ahead) is ever held.
+    reply->setReadBufferSize(limit + kReadAheadBytes);
+    const auto tooLarge = [reply] {
+        reply->setProperty(kReplyTooLarge, true);
+        reply->abort();
+    };
+    // The announced size ends it at once; what arrived is counted as it
+    // comes (Qt spaces its progress signals out, its readyRead it does not).
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [limit, tooLarge](qint64, qint64 total) {
+        if (total > limit)
+            tooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, limit, tooLarge] {
+        if (reply->bytesAvailable() > limit)
+            tooLarge();
+    });
 }
 
-QByteArray bodyOf(QNetworkReply *reply)
+/// The body of a finished reply; empty (and logged) when it outgrew the limit.
+QByteArray bodyOf(QNetworkReply *reply, bool *logged = nullptr)
 {
+    // What came of an answer cut off at the deadline is no body.
+    if (reply->property(kReplyTooLate).toBool())
+        return {};
     if (reply->property(kReplyTooLarge).toBool() || reply->bytesAvailable() > HttpRequest::maxBodyBytes()) {
         qCInfo(lcHttp) << "response too large, url:" << loggable(reply->url());
+        if (logged)
+            *logged = true;
         return {};
     }
     return reply->readAll();
+}
+
+enum class WaitEnd { Finished, DeadlinePassed, Interrupted };
+
+/// Runs a nested event loop until reply has finished. When the deadline
+/// passes first, or the thread is asked to stop, the reply is aborted (it
+/// then reads empty) and the reason returned.
+WaitEnd waitFor(QNetworkReply *reply, const QDeadlineTimer &deadline)
+{
+    if (reply->isFinished())
+        return WaitEnd::Finished;
+    WaitEnd end = WaitEnd::Finished;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const auto stop = [&](WaitEnd why) {
+        if (reply->isFinished())
+            return;
+        end = why;
+        reply->abort();
+        loop.quit();
+    };
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &loop, [&] { stop(WaitEnd::DeadlinePassed); });
+    if (!deadline.isForever())
+        deadlineTimer.start(int(qBound<qint64>(0, deadline.remainingTime(), std::numeric_limits<int>::max())));
+    QTimer interruption;
+    QObject::connect(&interruption, &QTimer::timeout, &loop, [&] {
+        if (QThread::currentThread()->isInterruptionRequested())
+            stop(WaitEnd::Interrupted);
+    });
+    interruption.start(kInterruptionCheckMs);
+    if (!reply->isFinished())
+        loop.exec();
+    return end;
 }
 
 const int kMaxRedirects = 3;
@@ -104,8 +167,20 @@ void HttpRequest::get(const QUrl &url)
     setCommonHeaders(request);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_manager.get(request);
-    if (reply)
-        limitBody(reply);
+    if (!reply)
+        return;
+    limitBody(reply);
+    // The reply is the timer's context: a reply that has gone takes it along.
+    const int deadline = callDeadlineMs();
+    if (deadline >= 0) {
+        QTimer::singleShot(deadline, reply, [reply] {
+            if (!reply->isFinished()) {
+                qCInfo(lcHttp) << "no whole answer in time, url:" << loggable(reply->url());
+                reply->setProperty(kReplyTooLate, true);
+                reply->abort();
+            }
+        });
+    }
 }
 
 void HttpRequest::replyReceived(QNetworkReply *reply)
@@ -144,8 +219,15 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
     // now and then ended with an empty body, and it hands the redirect
     // handler the new address as the reply's, which hides a downgrade.
     QNetworkAccessManager manager;
+    // One deadline for the whole call: a server that drips its answer, or
+    // sends redirect after redirect slowly, still ends within it.
+    const QDeadlineTimer deadline(callDeadlineMs());
     QUrl current = url;
     for (int hop = 0;; ++hop) {
+        if (deadline.hasExpired() || QThread::currentThread()->isInterruptionRequested()) {
+            qCInfo(lcHttp) << "gave up before the answer, url:" << loggable(url);
+            return {};
+        }
         QNetworkRequest request(current);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         setCommonHeaders(request);
@@ -161,10 +243,12 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
             return {};
         }
         limitBody(reply);
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
+        const WaitEnd end = waitFor(reply, deadline);
+        if (end != WaitEnd::Finished) {
+            qCInfo(lcHttp) << (end == WaitEnd::DeadlinePassed ? "no whole answer in time, url:" : "stopped, url:")
+                           << loggable(current);
+            delete reply;
+            return {};
         }
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -188,8 +272,9 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
             continue;
         }
 
-        const QByteArray body = bodyOf(reply);
-        if (body.isEmpty())
+        bool logged = false;
+        const QByteArray body = bodyOf(reply, &logged);
+        if (body.isEmpty() && !logged)
             qCInfo(lcHttp) << "empty response from network, url:" << loggable(current) << reply->error();
         if (httpStatus)
             *httpStatus = status;
@@ -224,4 +309,14 @@ int HttpRequest::transferTimeoutMs()
 void HttpRequest::setTransferTimeoutMs(int milliseconds)
 {
     s_transferTimeoutMs.storeRelaxed(milliseconds);
+}
+
+int HttpRequest::callDeadlineMs()
+{
+    return s_callDeadlineMs.loadRelaxed();
+}
+
+void HttpRequest::setCallDeadlineMs(int milliseconds)
+{
+    s_callDeadlineMs.storeRelaxed(milliseconds);
 }

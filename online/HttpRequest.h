@@ -19,9 +19,13 @@ class QNetworkRequest;
 /// "application/json", a browser User-Agent and Cache-Control "no-cache".
 ///
 /// Only http and https addresses are fetched; anything else ends at once with
-/// an empty body. Bodies above maxBodyBytes() and transfers that stall longer
-/// than transferTimeoutMs() end as failed, with an empty body. Failures are
-/// not reported as such: callers judge from the body (and the status).
+/// an empty body. Bodies above maxBodyBytes(), transfers that stall longer
+/// than transferTimeoutMs() and requests that last longer than
+/// callDeadlineMs() in all (a blocking call with its redirects; a server
+/// that sends a byte now and then keeps a transfer from stalling, not from
+/// ending) end as failed, with an empty body; so does a blocking call whose
+/// thread is asked to stop (QThread::requestInterruption). Failures are not reported as such:
+/// callers judge from the body (and the status).
 ///
 /// get() and responseReceived() belong to the object's thread; getSync()
 /// may run on any thread with an event loop. The caller owns the object.
@@ -60,6 +64,10 @@ public:
     /// How long a transfer may go without progress, in ms (30 s unless set).
     static int transferTimeoutMs();
     static void setTransferTimeoutMs(int milliseconds);
+    /// How long one request may take in all, in ms (2 min unless set; a
+    /// negative value: no limit). A blocking call counts its redirects in.
+    static int callDeadlineMs();
+    static void setCallDeadlineMs(int milliseconds);
 
 signals:
     void responseReceived();

@@ -3,13 +3,8 @@
 #include "online/HttpRequest.h"
 
 #include <QAtomicInt>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThread>
-#include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -36,7 +31,7 @@ QList<MediaDataPtr> SearchService::search(const QString &text)
 {
     const QString copy = text;
     try {
-        return doSearch(copy);
+        return withWebContentOnly(doSearch(copy));
     } catch (const std::exception &e) {
         qWarning("search service %s failed: %s", qPrintable(name()), e.what());
     } catch (...) {
@@ -47,30 +42,27 @@ QList<MediaDataPtr> SearchService::search(const QString &text)
 
 QByteArray SearchService::fetch(const QUrl &url)
 {
-    // Addresses also come from answers (detail and asset links): only web
-    // addresses are fetched, never local files or other schemes.
-    if (!HttpRequest::isFetchable(url))
-        return QByteArray();
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(fetchTimeoutMs());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer interruption;
-    QObject::connect(&interruption, &QTimer::timeout, &loop, [&loop, reply] {
-        if (QThread::currentThread()->isInterruptionRequested()) {
-            reply->abort();
-            loop.quit();
-        }
-    });
-    interruption.start(100);
-    if (!reply->isFinished())
-        loop.exec();
-    const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    delete reply;
-    return data;
+    // Addresses also come from answers (detail and asset links): the helper
+    // fetches only web addresses, follows at most three redirects (never from
+    // https down to http), caps the body and ends a call that drips or stalls.
+    return HttpRequest::getSync(url);
+}
+
+QList<MediaDataPtr> SearchService::withWebContentOnly(QList<MediaDataPtr> items)
+{
+    // An answer names the content's address; one that points anywhere but the
+    // web (a local file, data, another scheme) is no result. Items reached
+    // through their source (cloud files) have none.
+    const auto foreign = [](const MediaDataPtr &item) {
+        const QUrl url = item ? item->contentUrl() : QUrl();
+        return !item || (!url.isEmpty() && !HttpRequest::isFetchable(url));
+    };
+    const int before = items.size();
+    items.erase(std::remove_if(items.begin(), items.end(), foreign), items.end());
+    if (items.size() != before)
+        qInfo("search service %s: %d results without a web address dropped", qPrintable(name()),
+              before - items.size());
+    return items;
 }
 
 void SearchService::setResultCount(int count)

@@ -30,12 +30,15 @@ public:
     virtual bool hasImageFilter() const;
     /// The service's own search, blocking.
     virtual QList<MediaDataPtr> doSearch(const QString &text) = 0;
-    /// A blocking plain GET of url, the body or nothing on failure; gives up
-    /// after fetchTimeoutMs() without progress or when the thread's
-    /// interruption is requested.
+    /// A blocking GET of url through HttpRequest::getSync: the body, or
+    /// nothing for an address that is not http(s), a body beyond
+    /// HttpRequest::maxBodyBytes(), more than three redirects (or one from
+    /// https down to http), a stall, a call past HttpRequest::callDeadlineMs()
+    /// or an interruption of the thread.
     virtual QByteArray fetch(const QUrl &url);
 
-    /// doSearch() with a copy of text; any exception gives an empty list.
+    /// doSearch() with a copy of text, without the results whose content
+    /// address is set but not http(s); any exception gives an empty list.
     QList<MediaDataPtr> search(const QString &text);
 
     /// Counts of the service (the maximum and the wanted result count among them).
@@ -53,13 +56,15 @@ public:
     /// the user's words cannot change the request's parameters.
     static QString encodeQuery(const QString &query);
 
-    /// How long fetch() and the waits of the subclasses may take.
+    /// How long the waits of the subclasses (the cloud adapter's) may take.
     static int fetchTimeoutMs();
     static void setFetchTimeoutMs(int milliseconds);
     /// "host/path" of url, for logs: query and fragment may carry signatures.
     static QString loggable(const QUrl &url);
 
 private:
+    QList<MediaDataPtr> withWebContentOnly(QList<MediaDataPtr> items);
+
     int m_pageCount = 50;
     int m_maxResults = 50;
     int m_resultCount = 50;

@@ -103,6 +103,7 @@ QVariant current(const QString &key)
              return QVariant(names);
          }},
         {"disableLogFile", [] { return QVariant(disableLogFile()); }},
+        {"hl7AllowedSenders", [] { return QVariant(hl7AllowedSenders()); }},
     };
     return getters.value(key)();
 }
@@ -247,6 +248,12 @@ private slots:
             << QByteArray(R"({"cloudAccounts": [{"driveName": "School", "driveType": 2}]})") << "showInContentBrowser"
             << QVariant(false);
         QTest::newRow("disableLogFile read by hand") << QByteArray(R"({"disableLogFile": true})") << "disableLogFile" << QVariant(true);
+        QTest::newRow("no HL7 senders: this machine only")
+            << QByteArray("{}") << "hl7AllowedSenders" << QVariant(QStringList());
+        QTest::newRow("HL7 senders: dotted IPv4 only, once each")
+            << QByteArray(R"({"hl7AllowedSenders": [" 10.20.30.40", "ward-pc", "10.1", "::1", "300.1.1.1", 7,
+                                                    "10.20.30.40", "192.168.0.7"]})")
+            << "hl7AllowedSenders" << QVariant(QStringList{"10.20.30.40", "192.168.0.7"});
     }
 
     void readsExistingFile()
@@ -290,6 +297,7 @@ private slots:
         *searchProviders() = providers;
         favoriteFolders() << QStringLiteral("/media/stick") << QStringLiteral("/home/teacher/Maps");
         pinnedColors() << QColor(255, 255, 255, 0) << QColor("#0077A2");
+        setHl7AllowedSenders({QStringLiteral("10.0.0.5")});
         cloudAccounts().at(1)->setAutoLogOut(true);
         cloudAccounts().at(1)->setInactiveHoursLogOut(4);
         cloudAccounts().at(1)->setShowInContentBrowser(false);
@@ -327,6 +335,7 @@ private slots:
         QCOMPARE(*searchProviders(), providers);
         QCOMPARE(favoriteFolders(), QStringList({"/media/stick", "/home/teacher/Maps"}));
         QCOMPARE(pinnedColors(), QList<QColor>({QColor(255, 255, 255, 0), QColor("#0077A2")}));
+        QCOMPARE(hl7AllowedSenders(), QStringList{QStringLiteral("10.0.0.5")});
         QCOMPARE(accountNames(), QStringList({"Google Drive:1", "OneDrive:2"}));
         QCOMPARE(cloudAccounts().at(1)->autoLogOut(), true);
         QCOMPARE(cloudAccounts().at(1)->inactiveHoursLogOut(), 4);

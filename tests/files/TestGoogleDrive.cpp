@@ -302,13 +302,17 @@ private slots:
         QSignalSpy failed(m_drive, &CloudDrive::loginFailed);
         QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
         m_drive->login();
-        QVERIFY(failed.wait(10000));
-        QTRY_VERIFY(!m_browser.page.isEmpty() || !listening(m_browser.redirect.port()));
-        QTest::qWait(200);
+        // Not this sign-in's answer: the listener says 404 and keeps waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser.page.isEmpty(), 10000);
+        QVERIFY(m_browser.page.contains("Not found"));
         QCOMPARE(tokenRequests().size(), 0);
         QCOMPARE(granted.count(), 0);
-        QVERIFY(!m_drive->loginInProgress());
-        QVERIFY(!m_drive->isLoggedIn());
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(m_drive->loginInProgress());
+        QVERIFY(listening(m_browser.redirect.port()));
+        QVERIFY(!m_drive->isGranted());
+        m_drive->logout();
+        QVERIFY(!listening(m_browser.redirect.port()));
     }
 
     void aDeclinedConsentEmitsAccessDeniedOnce()

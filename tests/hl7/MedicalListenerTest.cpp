@@ -137,17 +137,23 @@ QByteArray readSample(const QString &name)
     return file.readAll();
 }
 
-/// A plain MLLP client on 127.0.0.1.
+/// A plain MLLP client on the loopback network: to 127.0.0.1 unless `to`
+/// names another address, from `from` when given.
 class Client
 {
 public:
-    explicit Client(int port)
+    explicit Client(int port, const char *from = nullptr, const char *to = "127.0.0.1")
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        if (from) {
+            ::inet_pton(AF_INET, from, &a.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+                return;
+        }
         a.sin_port = htons(quint16(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, to, &a.sin_addr);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
     }
     ~Client() { ::close(m_fd); }
@@ -286,6 +292,7 @@ private slots:
     void idleClientDropped();
     void tricklingSenderDropped();
     void refusedSender();
+    void allowedSendersDecideTheBoundInterfaces();
     void realPeerMllpSend();
 };
 
@@ -515,7 +522,7 @@ void MedicalListenerTest::portInUseRetriedWithBackOff()
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QCOMPARE(::bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     QCOMPARE(::listen(holder, 1), 0);
     socklen_t len = sizeof a;
@@ -633,6 +640,44 @@ void MedicalListenerTest::refusedSender()
     QCOMPARE(countLog(QStringLiteral("127.0.0.1 refused")), 1);
     QVERIFY(running.receiver->taken().isEmpty());
     QVERIFY(!running.listener->clientConnected);
+}
+
+// Without allowed senders the port is bound to 127.0.0.1 alone, so it cannot
+// even be reached on another address; with some it is bound to every
+// interface, and a peer is still judged by its own address.
+void MedicalListenerTest::allowedSendersDecideTheBoundInterfaces()
+{
+    {
+        RunningListener running;
+        running.start();
+        QVERIFY(running.waitListening());
+        QVERIFY(!Client(running.port(), nullptr, "127.0.0.2").connected());
+        Client local(running.port());
+        QVERIFY(local.connected());
+        local.send(frameOf(message("ADT_A01", "local")));
+        QCOMPARE(msaOf(local.nextFrame()).value(1), QStringLiteral("local"));
+        QTRY_COMPARE(countLog(QStringLiteral("of 127.0.0.1")), 1);
+    }
+
+    RunningListener running;
+    running.listener->setAllowedSenders({QStringLiteral(" 127.0.0.2 "), QStringLiteral("ward-pc")});
+    running.start();
+    QVERIFY(running.waitListening());
+    QTRY_COMPARE(countLog(QStringLiteral("of 0.0.0.0")), 1);
+    QCOMPARE(countLog(QStringLiteral("ward-pc")), 1);
+    {
+        Client listed(running.port(), "127.0.0.2");
+        QVERIFY(listed.connected());
+        listed.send(frameOf(message("ADT_A01", "listed")));
+        QCOMPARE(msaOf(listed.nextFrame()).value(1), QStringLiteral("listed"));
+    }
+    QTRY_VERIFY(!running.listener->clientConnected);
+    Client other(running.port(), "127.0.0.3");
+    QVERIFY(other.connected());
+    other.send(frameOf(message("ADT_A01", "other")));
+    QVERIFY(other.closedByPeer());
+    QCOMPARE(countLog(QStringLiteral("127.0.0.3 refused")), 1);
+    QCOMPARE(running.receiver->takenIds(), QStringList{QStringLiteral("listed")});
 }
 
 void MedicalListenerTest::realPeerMllpSend()

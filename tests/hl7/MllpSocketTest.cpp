@@ -69,7 +69,7 @@ int holdPort(int *port)
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
     ::listen(fd, 1);
@@ -98,6 +98,8 @@ private slots:
     void writeFramesWholeText();
     void writeToClosedPeer();
     void bindToHeldPort();
+    void boundInterfaces_data();
+    void boundInterfaces();
     void acceptEndsOnShutdownFromOtherThread();
 };
 
@@ -362,6 +364,40 @@ void MllpSocketTest::bindToHeldPort()
     HL7SocketServer free(port);
     QVERIFY(free.isValid());
     QCOMPARE(free.boundPort(), port);
+}
+
+void MllpSocketTest::boundInterfaces_data()
+{
+    QTest::addColumn<int>("interfaces");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("reachedOnOtherLoopback");
+    QTest::newRow("loopback") << int(HL7SocketServer::Interfaces::Loopback) << "127.0.0.1" << false;
+    QTest::newRow("all") << int(HL7SocketServer::Interfaces::All) << "0.0.0.0" << true;
+}
+
+// The address bound decides who can connect at all: bound to 127.0.0.1 the
+// port cannot be reached on another address, not even 127.0.0.2.
+void MllpSocketTest::boundInterfaces()
+{
+    QFETCH(int, interfaces);
+    QFETCH(QString, address);
+    QFETCH(bool, reachedOnOtherLoopback);
+    HL7SocketServer server(0, HL7SocketServer::Interfaces(interfaces));
+    QVERIFY(server.isValid());
+    QVERIFY(server.startListening());
+    QCOMPARE(server.boundAddress(), address);
+    const auto connects = [&server](const char *to) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(server.boundPort()));
+        ::inet_pton(AF_INET, to, &a.sin_addr);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    };
+    QVERIFY(connects("127.0.0.1"));
+    QCOMPARE(connects("127.0.0.2"), reachedOnOtherLoopback);
 }
 
 void MllpSocketTest::acceptEndsOnShutdownFromOtherThread()

@@ -1,7 +1,9 @@
 // Online items placed by the lesson window: placeholders that fill when the
 // item's file has arrived from a server on 127.0.0.1, one download at a
-// time; failed downloads take the placeholder away, and a window closed
-// while a download runs hears nothing more.
+// time; failed downloads take the placeholder away, a stalled one fails at
+// its deadline so the next goes on, a window closed while a download runs
+// hears nothing more, and an item whose address is not on the web (a local
+// file named by a search answer) gives no shape.
 
 #include "mainwindow/MainWindow.h"
 
@@ -20,6 +22,7 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "online/AudioData.h"
 #include "online/DocumentData.h"
+#include "online/FileDownloader.h"
 #include "online/ImageData.h"
 #include "online/SearchEndpoints.h"
 #include "online/WebPageData.h"
@@ -29,6 +32,7 @@
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
 #include "tests/DocxFixture.h"
+#include "tests/HostileHttpServer.h"
 #include "tests/PeerCheck.h"
 
 #include <QBuffer>
@@ -42,6 +46,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -138,6 +145,24 @@ private:
     QNetworkAccessManager m_network;
 };
 
+/// A drive whose file content comes from a hostile server (by the file's id
+/// as the path).
+class HostileDrive : public LoopbackDrive
+{
+public:
+    HostileDrive(CloudAccount *account, FileServer *unused, HostileHttpServer *server)
+        : LoopbackDrive(account, unused), m_hostile(server)
+    {
+    }
+    void downloadWithProgress(const QString &fileId, qint64, DownloadCallback callback) override
+    {
+        fetchAuthorized(m_hostile->url(QLatin1Char('/') + fileId), callback);
+    }
+
+private:
+    HostileHttpServer *m_hostile;
+};
+
 QByteArray pngBytes(QSize size)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -215,6 +240,10 @@ private slots:
     void closingTheWindowDropsARunningDownload();
     void webSearchPictureAndDocumentFillTheirPlaceholders();
     void webPageItemsBecomeCards();
+    void aStalledDownloadFailsAndTheNextOneFills_data();
+    void aStalledDownloadFailsAndTheNextOneFills();
+    void searchItemsWithAddressesOffTheWebGiveNoShape_data();
+    void searchItemsWithAddressesOffTheWebGiveNoShape();
 
 private:
     MediaDataPtr cloudItem(const QString &id, const QString &name, const QString &mimeType)
@@ -554,6 +583,111 @@ void TestMainWindowDownloads::webPageItemsBecomeCards()
     QVERIFY(article->summary().isEmpty());
     QTRY_COMPARE(article->summary(), QStringLiteral("The oldest wonder."));
     QCOMPARE(m_server.requested, QStringList{QStringLiteral("extract")});
+}
+
+void TestMainWindowDownloads::aStalledDownloadFailsAndTheNextOneFills_data()
+{
+    QTest::addColumn<bool>("cloud");
+    QTest::newRow("web picture") << false;
+    QTest::newRow("cloud picture") << true;
+}
+
+// A byte every 50 ms: the transfer never stalls long enough for its time-out,
+// so only the download's deadline (lowered here) ends it.
+void TestMainWindowDownloads::aStalledDownloadFailsAndTheNextOneFills()
+{
+    QFETCH(bool, cloud);
+    HostileHttpServer dripping([](const QByteArray &) {
+        HostileHttpServer::Answer answer;
+        answer.kind = HostileHttpServer::Answer::Kind::Drip;
+        answer.dripBytes = 100000;
+        answer.intervalMs = 50;
+        return answer;
+    });
+    QVERIFY(dripping.isListening());
+    HostileDrive drive(&m_account, &m_server, &dripping);
+    m_server.files.insert(QStringLiteral("next.png"), pngBytes(QSize(30, 20)));
+    FileDownloader::setDefaultDeadlineMs(800);
+    {
+        Window w;
+        CloudFile file;
+        file.id = QStringLiteral("stalled.png");
+        file.name = file.id;
+        file.mimeType = QStringLiteral("image/png");
+        const MediaDataPtr stalled =
+            cloud ? MediaDataPtr(std::make_shared<CloudFileData>(&drive, file, QUrl()))
+                  : MediaDataPtr(std::make_shared<ImageData>(dripping.url(QStringLiteral("/stalled.png")), QUrl(),
+                                                             QStringLiteral("Stalled"), QStringLiteral("png"), false));
+        w.window->addOnlineMediaToWorkspace(stalled);
+        w.window->addOnlineMediaToWorkspace(std::make_shared<ImageData>(
+            m_server.url(QStringLiteral("next.png")), QUrl(), QStringLiteral("Next"), QStringLiteral("png"), false));
+        // The window's downloader is made with the first download.
+        FileDownloader::setDefaultDeadlineMs(10 * 60 * 1000);
+        QCOMPARE(w.shapes().size(), 2);
+        const auto next = std::dynamic_pointer_cast<Image>(w.shapes().at(1));
+        QVERIFY(next);
+        // The stalled placeholder leaves the page; the next item is fetched and shown.
+        QTRY_COMPARE_WITH_TIMEOUT(w.shapes().size(), 1, 30000);
+        QCOMPARE(w.shapes().first(), ShapePtr(next));
+        QTRY_COMPARE_WITH_TIMEOUT(next->picture().size(), QSize(30, 20), 30000);
+        QCOMPARE(m_server.requested, QStringList{QStringLiteral("next.png")});
+        QVERIFY(w.messages.isEmpty());
+    }
+    // A web download is given up at the server too; a cloud file's transfer
+    // is the drive's, which this test's drive leaves running.
+    if (!cloud)
+        QTRY_COMPARE_WITH_TIMEOUT(dripping.abandoned(), 1, 30000);
+    QCOMPARE(dripping.completed(), 0);
+}
+
+void TestMainWindowDownloads::searchItemsWithAddressesOffTheWebGiveNoShape_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("local");
+    for (const char *kind : {"picture", "document", "web page", "episode"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, local file").arg(QLatin1String(kind)))) << kind << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, data").arg(QLatin1String(kind)))) << kind << false;
+    }
+}
+
+// A search answer names file:///.../secret.png as its content: no shape, and
+// the file is never opened (inotify would see it).
+void TestMainWindowDownloads::searchItemsWithAddressesOffTheWebGiveNoShape()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, local);
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret.png"));
+    QFile file(secret);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pngBytes(QSize(8, 8)));
+    file.close();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(secret).constData(), IN_OPEN | IN_ACCESS) >= 0);
+
+    const QUrl address = local ? QUrl::fromLocalFile(secret)
+                               : QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(QSize(8, 8)).toBase64()));
+    MediaDataPtr item;
+    if (kind == QLatin1String("picture"))
+        item = std::make_shared<ImageData>(address, QUrl(), QStringLiteral("Secret"), QStringLiteral("png"), false);
+    else if (kind == QLatin1String("document"))
+        item = std::make_shared<DocumentData>(address, QStringLiteral("Secret"));
+    else if (kind == QLatin1String("web page"))
+        item = std::make_shared<WebPageData>(3, QStringLiteral("Secret"), QStringLiteral("s"), QUrl(), address, QUrl(),
+                                             QString());
+    else
+        item = std::make_shared<AudioData>(address, QUrl(), QStringLiteral("Secret"));
+    Window w;
+    const QPointF start = w.window->canvas()->insertPosition();
+    w.window->addOnlineMediaToWorkspace(item);
+    QCoreApplication::processEvents();
+    QVERIFY(w.shapes().isEmpty());
+    QCOMPARE(w.window->canvas()->insertPosition(), start);
+    char events[4096];
+    QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+    ::close(watch);
+    QVERIFY(m_server.requested.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowDownloads)

@@ -1,8 +1,10 @@
 // HttpRequest against a small HTTP server on 127.0.0.1: the common headers
 // and the caller's, redirects followed only by the blocking GET, error pages
 // and statuses, and what it refuses: other schemes, oversized bodies,
-// stalled transfers and redirects away from http(s).
+// stalled transfers, dripped answers past the deadline and redirects away
+// from http(s).
 #include "online/HttpRequest.h"
+#include "tests/HostileHttpServer.h"
 #include "tests/PeerCheck.h"
 
 #include <QByteArray>
@@ -150,12 +152,15 @@ private slots:
     void refusesWhatItDoesNotFetch();
     void objectGetDoesNotFollowRedirects();
     void objectGetAnnouncesEveryTransfer();
+    void aDripEndsAtTheCallDeadline_data();
+    void aDripEndsAtTheCallDeadline();
 };
 
 void TestHttpRequest::init()
 {
     HttpRequest::setMaxBodyBytes(1000);
     HttpRequest::setTransferTimeoutMs(500);
+    HttpRequest::setCallDeadlineMs(120000);
 }
 
 void TestHttpRequest::headersCommonAndCallers()
@@ -315,6 +320,43 @@ void TestHttpRequest::objectGetAnnouncesEveryTransfer()
     QCOMPARE(received.count(), 2);
     QCOMPARE(request->response(), QByteArray("ok-body"));
     request->deleteLater();
+}
+
+void TestHttpRequest::aDripEndsAtTheCallDeadline_data()
+{
+    QTest::addColumn<bool>("blocking");
+    QTest::newRow("blocking GET") << true;
+    QTest::newRow("object GET") << false;
+}
+
+// One byte every 50 ms keeps the transfer from stalling (500 ms), so only the
+// deadline of the whole request ends it; the whole body would take 50 s.
+void TestHttpRequest::aDripEndsAtTheCallDeadline()
+{
+    QFETCH(bool, blocking);
+    HostileHttpServer server([](const QByteArray &) {
+        HostileHttpServer::Answer answer;
+        answer.kind = HostileHttpServer::Answer::Kind::Drip;
+        answer.dripBytes = 1000;
+        answer.intervalMs = 50;
+        return answer;
+    });
+    QVERIFY(server.isListening());
+    HttpRequest::setCallDeadlineMs(600);
+    if (blocking) {
+        int status = -1;
+        QCOMPARE(HttpRequest::getSync(server.url(QStringLiteral("/drip")), {}, &status), QByteArray());
+        QCOMPARE(status, 0);
+    } else {
+        HttpRequest request;
+        QSignalSpy received(&request, &HttpRequest::responseReceived);
+        request.get(server.url(QStringLiteral("/drip")));
+        QVERIFY(received.wait(30000));
+        QCOMPARE(request.response(), QByteArray());
+    }
+    // The request was given up, not read to its end.
+    QTRY_COMPARE_WITH_TIMEOUT(server.abandoned(), 1, 30000);
+    QCOMPARE(server.completed(), 0);
 }
 
 QTEST_MAIN(TestHttpRequest)

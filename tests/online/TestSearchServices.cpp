@@ -1,13 +1,16 @@
 // The online search services against a fake of each outside service on
 // 127.0.0.1: the request each sends (paths, query keys, headers, counts),
 // how answers become items (and which answers give none), the query
-// encoding, the result-count bounds, the default services of a run and the
-// media items' previews (download, redirects, cache, fallback icons).
+// encoding, the result-count bounds, the default services of a run, the
+// media items' previews (download, redirects, cache, fallback icons), and what
+// the base fetch does with hostile answers (an endless body, redirect chains,
+// a downgrade from https) and services with results outside the web.
 #include "app/DataPaths.h"
 #include "online/BingDocumentSearchService.h"
 #include "online/BingImageSearchService.h"
 #include "online/DocumentData.h"
 #include "online/EolSearchService.h"
+#include "online/HttpRequest.h"
 #include "online/ImageData.h"
 #include "online/MuseumSearchService.h"
 #include "online/NasaSearchService.h"
@@ -20,6 +23,9 @@
 #include "online/WikipediaSearchService.h"
 #include "online/YouTubeSearchService.h"
 #include "ui/IconSet.h"
+#include "tests/HostileHttpServer.h"
+#include "tests/PeakMemory.h"
+#include "tests/PeerCheck.h"
 #include "tests/online/FakeJsonServer.h"
 
 #include <QBuffer>
@@ -27,6 +33,12 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -99,6 +111,65 @@ public:
     QString name() const override { return QStringLiteral("Thrower"); }
     QList<MediaDataPtr> doSearch(const QString &) override { throw std::runtime_error("broken answer"); }
 };
+
+/// Answers every GET over TLS (127.0.0.1, a certificate made for the test)
+/// with a redirect to `location`, or with "secure" for "/ok".
+class TlsRedirectServer : public QTcpServer
+{
+public:
+    TlsRedirectServer(const QSslCertificate &certificate, const QSslKey &key, const QByteArray &location)
+        : m_certificate(certificate), m_key(key), m_location(location)
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
+            m_heads[socket] += socket->readAll();
+            if (!m_heads[socket].contains("\r\n\r\n"))
+                return;
+            const QByteArray target = m_heads.take(socket).split(' ').value(1);
+            if (target == "/ok")
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure");
+            else
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location
+                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        // Served here, never handed out as a pending connection.
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QByteArray m_location;
+    QHash<QSslSocket *, QByteArray> m_heads;
+};
+
+QStringList g_log;
+QMutex g_logMutex;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log << message;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 
 template<class Kind>
 std::shared_ptr<Kind> as(const MediaDataPtr &item)
@@ -187,6 +258,120 @@ private slots:
         YouTubeSearchService service;
         QVERIFY(service.fetch(QUrl::fromLocalFile(local)).isEmpty());
         QFile::remove(local);
+    }
+
+    // An answer that never ends: the fetch gives up at the body limit, keeps
+    // little of it, and says so once, without the searched words.
+    void fetchCapsAnEndlessBody()
+    {
+        HostileHttpServer server([](const QByteArray &) {
+            HostileHttpServer::Answer answer;
+            answer.kind = HostileHttpServer::Answer::Kind::Endless;
+            return answer;
+        });
+        QVERIFY(server.isListening());
+        const qint64 cap = 2 * 1024 * 1024;
+        HttpRequest::setMaxBodyBytes(cap);
+        g_previousHandler = qInstallMessageHandler(captureLog);
+        g_log.clear();
+        QVERIFY(PeakMemory::reset());
+        const qint64 before = PeakMemory::kib();
+        YouTubeSearchService service;
+        const QByteArray body = service.fetch(server.url(QStringLiteral("/search?q=secret%20words")));
+        const qint64 grown = PeakMemory::kib() - before;
+        qInstallMessageHandler(g_previousHandler);
+        HttpRequest::setMaxBodyBytes(32 * 1024 * 1024);
+        QVERIFY(body.isEmpty());
+        // The server sends up to 1 GiB; whatever kept it would show here.
+        QVERIFY2(grown < cap / 1024 + 24 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+        QTRY_COMPARE_WITH_TIMEOUT(server.abandoned(), 1, 30000);
+        QStringList told;
+        {
+            QMutexLocker lock(&g_logMutex);
+            told = g_log.filter(QStringLiteral("/search"));
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QLatin1String("too large")), qPrintable(told.first()));
+        QVERIFY(!told.first().contains(QLatin1String("secret")));
+    }
+
+    void fetchFollowsAtMostThreeRedirects_data()
+    {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("three redirects") << 3 << QByteArray("end");
+        QTest::newRow("four redirects") << 4 << QByteArray();
+    }
+
+    void fetchFollowsAtMostThreeRedirects()
+    {
+        QFETCH(int, hops);
+        QFETCH(QByteArray, body);
+        for (int hop = 0; hop < hops; ++hop)
+            m_fake.answer("/hop" + QByteArray::number(hop), "moved", "302 Found",
+                          "Location: /hop" + QByteArray::number(hop + 1) + "\r\n");
+        m_fake.answer("/hop" + QByteArray::number(hops), "end");
+        YouTubeSearchService service;
+        QCOMPARE(service.fetch(QUrl(m_fake.at("/hop0"))), body);
+        // Never a request past the third redirect.
+        QList<QByteArray> asked;
+        for (int hop = 0; hop <= qMin(hops, 3); ++hop)
+            asked << "/hop" + QByteArray::number(hop);
+        QCOMPARE(m_fake.targets(), asked);
+    }
+
+    // A redirect from https down to http is refused, while https itself works.
+    void fetchRefusesAnHttpsDowngrade()
+    {
+        KL_REQUIRE_PEER(PeerCheck::programExists(QStringLiteral("/usr/bin/openssl")), "openssl");
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("/usr/bin/openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                       dir.filePath("cert.pem")});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile certFile(dir.filePath("cert.pem"));
+        QFile keyFile(dir.filePath("key.pem"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(&certFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+        const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = previous;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+
+        m_fake.answer("/landed", "plain");
+        TlsRedirectServer server(certificate, key, m_fake.at("/landed").toLatin1());
+        QVERIFY(server.isListening());
+        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
+        YouTubeSearchService service;
+        const QByteArray secure = service.fetch(QUrl(base + QStringLiteral("/ok")));
+        const QByteArray downgraded = service.fetch(QUrl(base + QStringLiteral("/down")));
+        QSslConfiguration::setDefaultConfiguration(previous);
+        QCOMPARE(secure, QByteArray("secure"));
+        QCOMPARE(downgraded, QByteArray());
+        QVERIFY(m_fake.targets().isEmpty());
+    }
+
+    void resultsOutsideTheWebAreDropped()
+    {
+        m_fake.answerJson("/bing/v7.0/images/search",
+                          object({{"value", QJsonArray{object({{"name", "Owl"}, {"contentUrl", m_fake.at("/owl.jpg")}}),
+                                                        object({{"name", "Secret"}, {"contentUrl", "file:///etc/passwd"}}),
+                                                        object({{"name", "Inline"}, {"contentUrl", "data:image/png;base64,iVBO"}}),
+                                                        object({{"name", "Ftp"}, {"contentUrl", "ftp://127.0.0.1/a.png"}})}}}));
+        m_fake.answerJson("/bing/v5.0/search",
+                          object({{"webPages", object({{"value", QJsonArray{object({{"name", "Local"}, {"url", "file:///home/x.pdf"}}),
+                                                                            object({{"name", "Web"}, {"url", m_fake.at("/w.pdf")}})}}})}}));
+        const QList<MediaDataPtr> images = BingImageSearchService().search(QStringLiteral("owl"));
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first()->title(), QStringLiteral("Owl"));
+        const QList<MediaDataPtr> documents = BingDocumentSearchService().search(QStringLiteral("owl"));
+        QCOMPARE(documents.size(), 1);
+        QCOMPARE(documents.first()->contentUrl(), QUrl(m_fake.at("/w.pdf")));
     }
 
     void documentSearchSendsItsKeyAndCount()
