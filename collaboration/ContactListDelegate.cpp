@@ -65,7 +65,7 @@ QRect ContactListDelegate::secondButtonRect(const QRect &row)
 
 QRect ContactListDelegate::presenceDotRect(const QRect &row)
 {
-    return QRect(row.left() + 27, row.top() + 24, 10, 10);
+    return QRect(row.left() + 27, row.top() + (row.height() - avatarSide) / 2 + 23, 10, 10);
 }
 
 void ContactListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -133,5 +133,5 @@ void ContactListDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option->decorationSize = QSize(32, 32);
+    option->decorationSize = QSize(avatarSide, avatarSide);
 }

@@ -18,8 +18,10 @@ class ContactListDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    /// Rows are never lower than this, px.
-    static constexpr int minimumRowHeight = 30;
+    /// Rows are never lower than this, px: a finger's height.
+    static constexpr int minimumRowHeight = 48;
+    /// Side of the avatar drawn at the left of a row, px.
+    static constexpr int avatarSide = 32;
 
     ContactListDelegate(int mode, QObject *parent);
 
@@ -29,7 +31,8 @@ public:
     static QRect buttonRect(const QRect &row);
     /// The square of the button left of it (accept in mode 1).
     static QRect secondButtonRect(const QRect &row);
-    /// The presence dot of a row (mode 0).
+    /// The presence dot of a row (mode 0): 10 x 10 px at the lower right of
+    /// the avatar, which sits centred in the row's height.
     static QRect presenceDotRect(const QRect &row);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -27,8 +27,12 @@ ContactListDialog::ContactListDialog(AccountManager *manager, QWidget *parent)
     auto *requestsDelegate = new ContactListDelegate(1, ui->requestsView);
     ui->contactsView->setItemDelegate(contactsDelegate);
     ui->requestsView->setItemDelegate(requestsDelegate);
-    ui->contactsView->setIconSize(QSize(32, 32));
-    ui->requestsView->setIconSize(QSize(32, 32));
+    for (QListView *view : {ui->contactsView, ui->requestsView}) {
+        view->setIconSize(QSize(32, 32));
+        // Rows are tapped for their buttons and held for the delete question;
+        // nothing is selected.
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+    }
 
     connect(contactsDelegate, &ContactListDelegate::addClicked, this, &ContactListDialog::addToChat);
     connect(requestsDelegate, &ContactListDelegate::acceptClicked, this, &ContactListDialog::acceptRequest);

@@ -68,7 +68,10 @@ int RegisterDialog::keyboardPlacement(QWidget *widget)
 void RegisterDialog::widgetFocused(QWidget *old, QWidget *now)
 {
     Dialog::widgetFocused(old, now);
-    validate(old);
+    // Only leaving one of the boxes judges it: the focus coming from a button,
+    // another window or nowhere leaves the message as it is.
+    if (qobject_cast<QLineEdit *>(old) && isAncestorOf(old))
+        validate(old);
 }
 
 bool RegisterDialog::validate(QWidget *box)

@@ -43,7 +43,8 @@ public:
 
     /// 2 (above the box's parent) for the dialog's line edits.
     int keyboardPlacement(QWidget *widget) override;
-    /// The base's keyboard handling, then the check of the box left.
+    /// The base's keyboard handling, then the check of the box left (when
+    /// the focus leaves one of the dialog's boxes).
     void widgetFocused(QWidget *old, QWidget *now) override;
 
 public slots:

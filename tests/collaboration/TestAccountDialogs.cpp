@@ -280,6 +280,7 @@ private slots:
         RegisterDialog dialog;
         QVERIFY(showAndActivate(&dialog));
         QLabel *status = dialog.findChild<QLabel *>("statusLbl");
+        QTest::keyClicks(box(&dialog, "emailAddressBox"), QStringLiteral("fay@school.test"));
         QLineEdit *password = box(&dialog, "passwordBox");
         password->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), password);
@@ -287,6 +288,15 @@ private slots:
         QTest::keyClick(password, Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), box(&dialog, "confirmPassBox"));
         QCOMPARE(status->text(), QStringLiteral("Password must contain at least 8 symbols!"));
+        // Sign up keeps it; the focus moving on from the button or from
+        // nowhere judges no box and leaves it.
+        QTest::mouseClick(button(&dialog, "signupBtn"), Qt::LeftButton);
+        QCOMPARE(status->text(), QStringLiteral("Password must contain at least 8 symbols!"));
+        box(&dialog, "firstNameBox")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box(&dialog, "firstNameBox"));
+        dialog.widgetFocused(nullptr, box(&dialog, "firstNameBox"));
+        QCOMPARE(status->text(), QStringLiteral("Password must contain at least 8 symbols!"));
+        QVERIFY(dialog.isVisible());
 
         // Back, fixed, and on out of a matching confirmation: cleared.
         password->setFocus();

@@ -217,12 +217,18 @@ private slots:
         QCOMPARE(ContactListDelegate::secondButtonRect(row), square.translated(-fromRight, 0));
     }
 
-    void rowsAreAtLeast30High()
+    void rowsAreTouchSized()
     {
-        ListFixture list(0, {person(4, "Cleo", "Rivers")});
+        ListFixture list(0, {person(4, "Cleo", "Rivers"), person(5, "Dan", "Moss")});
         QStyleOptionViewItem option;
         option.font.setPixelSize(6);
-        QVERIFY(list.delegate->sizeHint(option, list.model.index(0, 0)).height() >= 30);
+        QCOMPARE(list.delegate->sizeHint(option, list.model.index(0, 0)).height(), 48);
+        option.font.setPixelSize(60);
+        QVERIFY(list.delegate->sizeHint(option, list.model.index(0, 0)).height() > 60);
+        QCOMPARE(list.view.visualRect(list.model.index(1, 0)).height(), 48);
+        // The dot keeps to the avatar's lower right.
+        QCOMPARE(ContactListDelegate::presenceDotRect(QRect(0, 100, 400, 34)), QRect(27, 124, 10, 10));
+        QCOMPARE(ContactListDelegate::presenceDotRect(QRect(0, 100, 400, 48)), QRect(27, 131, 10, 10));
     }
 
     void tapsOnTheButtons_data()
