@@ -59,11 +59,25 @@ QPushButton *button(QWidget *dialog, const char *name)
     return dialog->findChild<QPushButton *>(QLatin1String(name));
 }
 
+// For the tests that follow the real focus. Other tests on the same X server
+// may take the activation meanwhile: asked again a few times.
 bool showAndActivate(QWidget *dialog)
 {
     dialog->show();
-    dialog->activateWindow();
-    return QTest::qWaitForWindowActive(dialog);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        dialog->raise();
+        dialog->activateWindow();
+        if (QTest::qWaitForWindowActive(dialog, 3000))
+            return true;
+    }
+    return false;
+}
+
+// For the tests that send their keys and clicks to the widgets themselves.
+bool showAndExpose(QWidget *dialog)
+{
+    dialog->show();
+    return QTest::qWaitForWindowExposed(dialog);
 }
 
 } // namespace
@@ -181,7 +195,7 @@ private slots:
         QFETCH(bool, registerRequested);
 
         LoginDialog dialog;
-        QVERIFY(showAndActivate(&dialog));
+        QVERIFY(showAndExpose(&dialog));
         QSignalSpy finished(&dialog, &QDialog::finished);
         QTest::keyClicks(box(&dialog, "emailBox"), email);
         QTest::keyClicks(box(&dialog, "passwordBox"), password);
@@ -243,7 +257,7 @@ private slots:
         QFETCH(QString, message);
 
         RegisterDialog dialog;
-        QVERIFY(showAndActivate(&dialog));
+        QVERIFY(showAndExpose(&dialog));
         QSignalSpy finished(&dialog, &QDialog::finished);
         QTest::keyClicks(box(&dialog, "emailAddressBox"), email);
         QTest::keyClicks(box(&dialog, "passwordBox"), password);
