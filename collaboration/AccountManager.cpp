@@ -245,6 +245,12 @@ bool AccountManager::readJsonReply(QNetworkReply *reply, AccountRequestType type
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (oversized || error.error != QJsonParseError::NoError || !document.isObject()) {
+        // Why, for whoever reads the log (the address and body stay out of it).
+        const char *why = oversized ? "the answer is larger than allowed"
+                          : reply->error() != QNetworkReply::NoError
+                              ? QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error())
+                              : "the answer is no JSON object";
+        qInfo("account service: request %d failed with status %d: %s", int(type), status, why ? why : "?");
         emit requestFailed(type, networkError());
         return false;
     }
