@@ -394,6 +394,20 @@ private slots:
         QCOMPARE(m_manager->signalingState(), QAbstractSocket::UnconnectedState);
     }
 
+    void aFailedLogInKeepsTheRetry()
+    {
+        setSignalingPort(closedPort());
+        QVERIFY(logIn());
+        QTRY_COMPARE_WITH_TIMEOUT(m_timers.pending(), 1, 15000);
+        QSignalSpy failed(m_manager.get(), &AccountManager::requestFailed);
+        m_manager->login(benEmail, QStringLiteral("wrong"));
+        QVERIFY(failed.wait(15000));
+        // Anna is still logged in, and her line is still retried.
+        QCOMPARE(m_manager->currentAccount()->id, annaId);
+        QCOMPARE(m_timers.pending(), 1);
+        QVERIFY(m_manager->isReconnectPending());
+    }
+
     void anErrorThenADisconnectLeaveOneRetry()
     {
         QVERIFY(logIn());
