@@ -30,47 +30,6 @@ const RecordingResolutions recordingResolutions = {
     {QSize(320, 240), QStringLiteral("320 x 240 (4:3 aspect)")},
 };
 
-namespace {
-
-// ".invalid" names can never resolve (RFC 2606), so an unconfigured build
-// cannot send anything to a stranger's host.
-QString &accountServiceUrlValue()
-{
-    static QString value = QStringLiteral("https://account.kelpalumo.invalid/");
-    return value;
-}
-
-QString &collaborationHostValue()
-{
-    static QString value = QStringLiteral("collab.kelpalumo.invalid");
-    return value;
-}
-
-} // namespace
-
-QString accountServiceBaseUrl()
-{
-    return accountServiceUrlValue();
-}
-
-void setAccountServiceBaseUrl(const QString &url)
-{
-    QString value = url;
-    if (!value.isEmpty() && !value.endsWith(QLatin1Char('/')))
-        value += QLatin1Char('/');
-    accountServiceUrlValue() = value;
-}
-
-QString collaborationHost()
-{
-    return collaborationHostValue();
-}
-
-void setCollaborationHost(const QString &host)
-{
-    collaborationHostValue() = host;
-}
-
 const QByteArray htmlContentType = QByteArrayLiteral("text/html");
 const QByteArray jpegContentType = QByteArrayLiteral("image/jpeg");
 

@@ -8,11 +8,11 @@
 #include <map>
 
 /// Process-wide constants that several subsystems read: the screen-recording
-/// sizes, the account and collaboration service endpoints, the content types
-/// of the phone web server, the HL7 header segment name, the calculator's
-/// constants and the curve fitter's zero vector.
+/// sizes, the content types of the phone web server, the HL7 header segment
+/// name, the calculator's constants and the curve fitter's zero vector. (The
+/// account service and call relay addresses are settings: app/Settings.h.)
 ///
-/// All but the two service endpoints are read-only and made before main.
+/// All are read-only and made before main.
 
 /// Order of recordingResolutions, which is also the order the settings dialog
 /// lists them in: a size of height 0 (the screen's own size) first; then the
@@ -26,19 +26,6 @@ struct RecordingSizeOrder
 /// screen's own size.
 using RecordingResolutions = std::map<QSize, QString, RecordingSizeOrder>;
 extern const RecordingResolutions recordingResolutions;
-
-/// Base URL of the account service (ends in "/"); requests append relative
-/// paths such as "accounts/login/". The built-in value is a placeholder that
-/// never resolves: a deployment (or a test with a local fake server) sets
-/// the real one with setAccountServiceBaseUrl(). GUI thread only.
-QString accountServiceBaseUrl();
-void setAccountServiceBaseUrl(const QString &url);
-
-/// Host (no scheme, no port) of the collaboration socket, reached on
-/// collaborationPort after a login. Placeholder like accountServiceBaseUrl().
-QString collaborationHost();
-void setCollaborationHost(const QString &host);
-constexpr quint16 collaborationPort = 8001;
 
 /// Content types of the phone web server's answers.
 extern const QByteArray htmlContentType;

@@ -37,6 +37,7 @@ const QString kDefaultGoogleBookmarkUrl = QStringLiteral("http://www.google.com"
 const QString kDefaultBingBookmarkUrl = QStringLiteral("http://www.bing.com");
 
 constexpr qint64 kDefaultMaxUploadBytes = 512LL * 1024 * 1024;
+constexpr int kDefaultSignalingPort = 8001;
 
 // The lock screen PIN: its verifier (what app.config keeps), its text only
 // where it is known.
@@ -77,6 +78,10 @@ struct Values
     QString collaborationListenAddress;
     qint64 collaborationMaxUploadBytes = kDefaultMaxUploadBytes;
     QString videoHost;
+    // Empty: the account service and the call relay are not set up.
+    QString accountApiBaseUrl;
+    QString signalingHost;
+    int signalingPort = kDefaultSignalingPort;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -305,6 +310,12 @@ QJsonObject configObject()
         root.insert(QStringLiteral("collaborationMaxUploadBytes"), double(v.collaborationMaxUploadBytes));
     if (!v.videoHost.isEmpty())
         root.insert(QStringLiteral("videoHost"), v.videoHost);
+    if (!v.accountApiBaseUrl.isEmpty())
+        root.insert(QStringLiteral("accountApiBaseUrl"), v.accountApiBaseUrl);
+    if (!v.signalingHost.isEmpty())
+        root.insert(QStringLiteral("signalingHost"), v.signalingHost);
+    if (v.signalingPort != kDefaultSignalingPort)
+        root.insert(QStringLiteral("signalingPort"), v.signalingPort);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -607,6 +618,9 @@ void loadSettings()
     if (has("collaborationMaxUploadBytes") && value("collaborationMaxUploadBytes").toDouble() > 0)
         v.collaborationMaxUploadBytes = qint64(value("collaborationMaxUploadBytes").toDouble());
     v.videoHost = value("videoHost").toString().trimmed();
+    setAccountApiBaseUrl(value("accountApiBaseUrl").toString());
+    v.signalingHost = value("signalingHost").toString().trimmed();
+    setSignalingPort(value("signalingPort").toInt()); // absent: 0, the default
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -799,6 +813,21 @@ void setCollaborationMaxUploadBytes(qint64 bytes)
 }
 QString videoHost() { return s_values.videoHost; }
 void setVideoHost(const QString &host) { s_values.videoHost = host.trimmed(); }
+QString accountApiBaseUrl() { return s_values.accountApiBaseUrl; }
+void setAccountApiBaseUrl(const QString &url)
+{
+    QString value = url.trimmed();
+    if (!value.isEmpty() && !value.endsWith(QLatin1Char('/')))
+        value += QLatin1Char('/');
+    s_values.accountApiBaseUrl = value;
+}
+QString signalingHost() { return s_values.signalingHost; }
+void setSignalingHost(const QString &host) { s_values.signalingHost = host.trimmed(); }
+int signalingPort() { return s_values.signalingPort; }
+void setSignalingPort(int port)
+{
+    s_values.signalingPort = port >= 1 && port <= 65535 ? port : kDefaultSignalingPort;
+}
 int commandBarEdge() { return s_values.commandBarEdge; }
 void setCommandBarEdge(int edge) { s_values.commandBarEdge = edge; }
 bool systemKeyboard() { return s_values.systemKeyboard; }

@@ -129,6 +129,23 @@ void setCollaborationMaxUploadBytes(qint64 bytes);
 /// cannot be played.
 QString videoHost();
 void setVideoHost(const QString &host);
+/// Base address of the school's account service (app.config entry
+/// "accountApiBaseUrl"), ending in "/"; the account requests add relative
+/// paths such as "accounts/login/". Empty, the default: the account service
+/// is not set up and nothing is sent. Only an https address is used (http
+/// only for the loopback host, see cloudEndpointAllowed).
+QString accountApiBaseUrl();
+/// Stores `url` trimmed, with a "/" added when it lacks one (empty stays empty).
+void setAccountApiBaseUrl(const QString &url);
+/// Host of the call relay (a name or an address, no scheme or port; app.config
+/// entry "signalingHost"), reached after a log-in on signalingPort(). Empty,
+/// the default: no call connection is opened.
+QString signalingHost();
+void setSignalingHost(const QString &host);
+/// TCP port of the call relay (app.config entry "signalingPort"), 8001 unless
+/// set; a value outside 1..65535 gives 8001.
+int signalingPort();
+void setSignalingPort(int port);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);

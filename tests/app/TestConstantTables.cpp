@@ -81,21 +81,6 @@ private slots:
         QCOMPARE(QString::number(mathPi, 'g', 18), QStringLiteral("3.14159265358979312"));
         QCOMPARE(QString::number(mathE, 'g', 18), QStringLiteral("2.71828182845904509"));
     }
-
-    void serviceEndpointsCanBeReplaced()
-    {
-        const QString url = accountServiceBaseUrl();
-        const QString host = collaborationHost();
-        QVERIFY(url.startsWith("https://") && url.endsWith('/'));
-        QVERIFY(!host.contains('/') && !host.contains(':'));
-
-        setAccountServiceBaseUrl("http://127.0.0.1:8123/api");
-        setCollaborationHost("127.0.0.1");
-        QCOMPARE(accountServiceBaseUrl(), QStringLiteral("http://127.0.0.1:8123/api/"));
-        QCOMPARE(collaborationHost(), QStringLiteral("127.0.0.1"));
-        setAccountServiceBaseUrl(url);
-        setCollaborationHost(host);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestConstantTables)
