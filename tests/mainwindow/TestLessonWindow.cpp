@@ -7,6 +7,7 @@
 #include "document/AddPageCommand.h"
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/QuietWait.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -283,9 +284,7 @@ void TestLessonWindow::windowSystemCloseAsksFirst()
     if (closes) {
         QTRY_VERIFY(!window || window->isHidden());
     } else {
-        QTest::qWait(50);
-        QVERIFY(window);
-        QVERIFY(window->isVisible());
+        QVERIFY(expectQuietFor([&window] { return window && window->isVisible(); }));
         QVERIFY(window->canvas()->isModified());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -335,8 +334,7 @@ void TestLessonWindow::secondWindowIsNotCurrentUntilShown()
     second->showWindow(false);
     QCOMPARE(MainWindow::current, second);
     QCOMPARE(shown.count(), 1);
-    QTest::qWait(20);
-    QCOMPARE(faded.count(), 0);
+    QVERIFY(expectQuietFor(faded)); // shown without a fade
     delete second;
     delete first;
     QVERIFY(!MainWindow::current);
