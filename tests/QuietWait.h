@@ -41,9 +41,8 @@ inline bool holdsFor(int ms, const std::function<bool()> &holds)
     while (holds()) {
         if (deadline.hasExpired())
             return true;
-        // The watched time itself: the only fixed wait, and it ends as soon as
-        // something arrives.
-        QTest::qWait(int(qBound<qint64>(1, deadline.remainingTime(), 5)));
+        // The only fixed wait of the tests, and it ends as soon as something arrives.
+        QTest::qWait(int(qBound<qint64>(1, deadline.remainingTime(), 5))); // the watched time itself
     }
     return false;
 }

@@ -68,10 +68,9 @@ void pinch(Canvas *target, QTouchDevice *device, QPointF a0, QPointF b0, QPointF
 {
     QSignalSpy ended(target->gestureRecognizer(), &GestureRecognizer::allTouchesEnded);
     QTest::touchEvent(target, device).press(0, a0.toPoint(), target).press(1, b0.toPoint(), target);
-    // Input pacing, not a wait for a result: a touch screen reports a
-    // finger's moves a frame apart, and the recognizer's time rules see
-    // those intervals.
-    QTest::qWait(16);
+    // A touch screen reports a finger's moves a frame apart, and the
+    // recognizer's time rules see those intervals.
+    QTest::qWait(16); // input pacing, not a wait for a result
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
         QTest::touchEvent(target, device)

@@ -34,9 +34,8 @@ QString g_out;
 
 void shot(QWidget &window, const QString &name)
 {
-    // A picture for the eye, not a verdict: the scene's frame and the
-    // shapes' fades end before the screen is taken.
-    QTest::qWait(300);
+    // A picture for the eye, not a verdict.
+    QTest::qWait(300); // the scene's frame and the shapes' fades end before the screen is taken
     const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
     // The screen's pixels: the QML scene under the canvas included.
     QGuiApplication::primaryScreen()->grabWindow(window.winId()).save(path);
