@@ -3,10 +3,11 @@
 // (target >= 245 of 250) and the time from stop to a finished file (target
 // <= 1 s); then how soon the finish time-out ends a stop whose end-of-stream
 // never comes (target: the 1.5 s set, plus <= 0.5 s). Without a display it
-// runs itself under xvfb-run at 1920 x 1080.
+// runs itself on an X server of its own at 1920 x 1080.
 
 #include <gst/gst.h>
 
+#include "BenchSupport.h"
 #include "app/GStreamerSetup.h"
 #include "app/Settings.h"
 #include "mainwindow/ScreenRecorder.h"
@@ -74,14 +75,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("KL_BENCH_UNDER_XVFB")) {
-        setenv("KL_BENCH_UNDER_XVFB", "1", 1);
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", argv[0], static_cast<char *>(nullptr));
-        std::perror("xvfb-run");
-        return 2;
-    }
-    if (qEnvironmentVariableIsSet("KL_BENCH_UNDER_XVFB") || !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return BenchSupport::runUnderXvfb(argc, argv, QSize(1920, 1080));
+    qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     if (!initGStreamer())
         return 2;
