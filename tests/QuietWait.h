@@ -50,21 +50,29 @@ inline bool holdsFor(int ms, const std::function<bool()> &holds)
 } // namespace QuietWait
 
 /// A timer the test starts beside the program's own. Timers fire in the order
-/// their times run out, so whether a mark has passed when something happens
-/// tells which came first without reading the clock:
+/// their times run out, so a mark tells which came first without reading the
+/// clock. Look at what happened at the moment the mark passes (`atMark`), or
+/// at the mark at the moment the other thing happens: after a stalled event
+/// loop both may come in one pass, in their order, before the test looks.
 ///
 ///     TimeMark early(90);          // started before the program's 100 ms timer
+///     bool waited = false;
+///     connect(&dialog, &QDialog::accepted, [&] { waited = early.passed(); });
 ///     emit box->returnPressed();
 ///     QVERIFY(accepted.wait(30000));
-///     QVERIFY(early.passed());     // the dialog waited its time
+///     QVERIFY(waited);             // the dialog waited its time
 class TimeMark
 {
 public:
-    explicit TimeMark(int ms)
+    explicit TimeMark(int ms, std::function<void()> atMark = {})
     {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_passed = true; });
+        QObject::connect(&m_timer, &QTimer::timeout, [this, atMark = std::move(atMark)] {
+            m_passed = true;
+            if (atMark)
+                atMark();
+        });
         m_timer.start(ms);
     }
     bool passed() const { return m_passed; }

@@ -721,13 +721,14 @@ void TestFileBrowser::keyboardAndReturn()
             continue;
         QVERIFY(keyboard->isVisible());
         QSignalSpy accepted(&browser, &QDialog::accepted);
-        TimeMark early(50); // started before the save's own timer
+        int acceptedEarly = -1;
+        // Started before the save's own timer: not yet at 50 ms, the save comes 100 ms later.
+        TimeMark early(50, [&] { acceptedEarly = accepted.count(); });
         emit name->returnPressed();
         QVERIFY(early.wait());
-        QCOMPARE(accepted.count(), 0); // not yet: the save comes 100 ms later
+        QCOMPARE(acceptedEarly, 0);
         if (mode == 1) {
-            QVERIFY(accepted.wait(30000));
-            QCOMPARE(accepted.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 30000);
             QCOMPARE(browser.selectedPath(), dir.filePath("typed.klp"));
         } else {
             QVERIFY(waitPastTimersOf(100));

@@ -92,10 +92,12 @@ void TestMapDialogs::returnAcceptsShortlyAfter()
     box->setText(QStringLiteral("Stephansplatz 1, Wien"));
     // Started before the dialog's own delay, so it passes first.
     TimeMark early(MapSearchDialog::acceptDelayMs - 10);
+    bool waited = false;
+    connect(&dialog, &QDialog::accepted, this, [&] { waited = early.passed(); });
     emit box->returnPressed();
     QCOMPARE(accepted.count(), 0);
     QVERIFY(accepted.wait(30000));
-    QVERIFY(early.passed());
+    QVERIFY(waited);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.address(), QStringLiteral("Stephansplatz 1, Wien"));
 }
