@@ -119,6 +119,21 @@ private:
         });
     }
 
+    // Downloads the files "a" and "b"; the relogin the first refusal starts
+    // is answered only once the server has refused both, so that both wait
+    // for that one relogin.
+    void downloadBothRefusedBeforeTheRelogin(int *callsA, bool *okA, QByteArray *dataA, int *callsB, bool *okB,
+                                             QByteArray *dataB)
+    {
+        m_fake->control({{"hold_tokens", true}});
+        download(QStringLiteral("a"), 0, callsA, okA, dataA);
+        download(QStringLiteral("b"), 0, callsB, okB, dataB);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fake->requests(QStringLiteral("/drive/v3/files/a")).size() == 1
+                                     && m_fake->requests(QStringLiteral("/drive/v3/files/b")).size() == 1,
+                                 10000);
+        m_fake->control({{"hold_tokens", false}});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -738,8 +753,7 @@ private slots:
         int callsA = 0, callsB = 0;
         bool okA = false, okB = false;
         QByteArray dataA, dataB;
-        download(QStringLiteral("a"), 0, &callsA, &okA, &dataA);
-        download(QStringLiteral("b"), 0, &callsB, &okB, &dataB);
+        downloadBothRefusedBeforeTheRelogin(&callsA, &okA, &dataA, &callsB, &okB, &dataB);
         QTRY_VERIFY(callsA == 1 && callsB == 1);
         QVERIFY(expectQuietFor([&] { return callsA == 1 && callsB == 1; }, 100));
         QCOMPARE(dataA, QByteArray("first"));
@@ -757,8 +771,7 @@ private slots:
         int callsA = 0, callsB = 0;
         bool okA = true, okB = true;
         QByteArray dataA, dataB;
-        download(QStringLiteral("a"), 0, &callsA, &okA, &dataA);
-        download(QStringLiteral("b"), 0, &callsB, &okB, &dataB);
+        downloadBothRefusedBeforeTheRelogin(&callsA, &okA, &dataA, &callsB, &okB, &dataB);
         QTRY_VERIFY(callsA == 1 && callsB == 1);
         QVERIFY(expectQuietFor([&] { return callsA == 1 && callsB == 1; }, 100));
         QVERIFY(!okA);
