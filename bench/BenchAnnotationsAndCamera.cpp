@@ -5,6 +5,8 @@
 //     item (target <= 20 ms); the camera is a looping file made with ffmpeg;
 //  3. a tag list of 50 tags painted (target <= 2 ms).
 
+#include "BenchSupport.h"
+
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -59,15 +61,7 @@ protected:
 /// Median of `runs` timings of `work`, in milliseconds.
 double medianMs(int runs, const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return BenchSupport::median(BenchSupport::timesMs(runs, work));
 }
 
 void report(const char *what, double value, double target)

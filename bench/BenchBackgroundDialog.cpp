@@ -4,6 +4,8 @@
 // photos (what such a folder holds) are the measured case; ten PNG pictures
 // of the same size, which cannot be decoded at a smaller size, are timed
 // beside them.
+#include "BenchSupport.h"
+
 #include "canvas/BackgroundDialog.h"
 
 #include <QApplication>
@@ -93,10 +95,9 @@ double openMs(const QString &folder, int *cells)
     return ms;
 }
 
-double medianOf(std::vector<double> values)
+double medianOf(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return BenchSupport::median(QVector<double>(values.begin(), values.end()));
 }
 
 } // namespace

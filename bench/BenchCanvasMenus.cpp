@@ -4,7 +4,9 @@
 //   painted on screen, for a hold on a stroke and on empty canvas (target:
 //   <= 16 ms; building and placing a menu neither walks nor repaints the page);
 // - pasting a copied group of 1,000 strokes (target: <= 100 ms).
-// Without a display it runs itself again under xvfb-run.
+// Without a display it runs itself again on an X server of its own.
+#include "BenchSupport.h"
+
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/TouchState.h"
@@ -16,7 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
@@ -27,6 +28,8 @@
 #include <memory>
 
 namespace {
+
+using BenchSupport::median;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -46,12 +49,6 @@ ShapePtr makeStroke(QObject *canvas, QRandomGenerator &random, QRectF area)
     }
     stroke->setLineWidth(4);
     return stroke;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 void settle(int ms)
@@ -84,29 +81,12 @@ double holdToMenu(Canvas &canvas, const ShapePtr &shape, QPointF at)
     return ms;
 }
 
-int runUnderXvfb(int argc, char **argv)
-{
-    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                          QStringLiteral("-screen 0 %1x%2x24").arg(kWidth).arg(kHeight),
-                          QString::fromLocal8Bit(argv[0])};
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("xvfb-run"), arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
-        fprintf(stderr, "xvfb-run failed: %s\n", qPrintable(process.errorString()));
-        return 1;
-    }
-    return process.exitCode();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return runUnderXvfb(argc, argv);
+        return BenchSupport::runUnderXvfb(argc, argv, QSize(kWidth, kHeight));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("QT_QUICK_BACKEND");
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);

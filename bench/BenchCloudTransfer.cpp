@@ -10,12 +10,17 @@
 // (b) upload and download of a 200 MB lesson: throughput, and the peak RSS
 //     added over the process before the data existed <= file size + 64 MB
 //     (one copy of the data; chunks are not copied again).
+// (c) a drive that does not answer, searched through the cloud adapter on a
+//     worker thread: the search ends at its fetch time-out (300 ms set;
+//     target <= 400 ms), and <= 200 ms after its thread is asked to stop.
 //
 // Runs in a private home folder (no real settings, keyring or cache touched).
 #include "app/CloudAccount.h"
 #include "app/CredentialStore.h"
 #include "app/Settings.h"
 #include "files/CloudDrive.h"
+#include "files/CloudDriveService.h"
+#include "online/SearchService.h"
 
 #include <QOAuth2AuthorizationCodeFlow>
 #include "online/OnlineSearchWorker.h"
@@ -38,6 +43,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -228,6 +234,57 @@ Transfer transfer(CloudDrive *drive, const std::function<QString(const QString &
     return result;
 }
 
+struct Silent
+{
+    qint64 timeoutMs = -1;
+    qint64 interruptedMs = -1;
+};
+
+// Searches `drive` while the fake holds every answer for a minute.
+Silent silentDrive(Fake &fake, CloudDrive *drive)
+{
+    Silent result;
+    const int fetchTimeout = SearchService::fetchTimeoutMs();
+    fake.control({{"latency_ms", 60000}});
+    QThread thread;
+    auto *context = new QObject;
+    context->moveToThread(&thread);
+    thread.start();
+    std::atomic<qint64> ended{-1};
+    QElapsedTimer clock;
+    auto search = [&] {
+        QMetaObject::invokeMethod(context, [&] {
+            CloudDriveService service(drive, QStringLiteral("root"));
+            service.search(QStringLiteral("images"));
+            ended = clock.elapsed();
+        });
+    };
+
+    SearchService::setFetchTimeoutMs(300);
+    clock.start();
+    search();
+    waitUntil([&] { return ended >= 0; }, 30000);
+    result.timeoutMs = ended;
+
+    SearchService::setFetchTimeoutMs(60000);
+    ended = -1;
+    clock.start();
+    search();
+    // The request is on its way by then; the clock restarts at the stop.
+    waitUntil([] { return false; }, 200);
+    clock.restart();
+    thread.requestInterruption();
+    waitUntil([&] { return ended >= 0; }, 30000);
+    result.interruptedMs = ended;
+
+    context->deleteLater();
+    thread.quit();
+    thread.wait();
+    SearchService::setFetchTimeoutMs(fetchTimeout);
+    fake.control({{"latency_ms", 0}});
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -312,6 +369,14 @@ int main(int argc, char **argv)
             << (t.same ? "identical" : "DIFFERS") << "\n";
         out.flush();
         failed = failed || !t.same || t.uploadPeakMiB > limit || t.downloadPeakMiB > limit;
+
+        const Silent silent = silentDrive(fake, drive);
+        out << label << " (c) silent drive: the search ends " << silent.timeoutMs
+            << " ms after it started at a 300 ms time-out (target <= 400 ms), " << silent.interruptedMs
+            << " ms after its thread is asked to stop (target <= 200 ms)\n";
+        out.flush();
+        failed = failed || silent.timeoutMs < 300 || silent.timeoutMs > 400 || silent.interruptedMs < 0
+            || silent.interruptedMs > 200;
     }
     return failed ? 1 : 0;
 }

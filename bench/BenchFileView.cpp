@@ -7,6 +7,8 @@
 // lesson thumbnails within 3 s (8 cores); longest GUI-thread stall while they
 // stream <= 16 ms (a 4 ms timer measures the gaps); one scroll frame over the
 // filled view <= 16 ms; memory added by the thumbnail map <= 120 MB.
+#include "BenchSupport.h"
+
 #include "document/Document.h"
 #include "files/FileBrowser.h"
 #include "files/ThumbnailMap.h"
@@ -239,7 +241,6 @@ int main(int argc, char **argv)
         view.viewport()->repaint();
         frames << frame.nsecsElapsed() / 1e6;
     }
-    std::sort(frames.begin(), frames.end());
 
     out << QStringLiteral("first frame with names:   %1 ms (target <= 300)\n").arg(firstFrameMs, 0, 'f', 1);
     out << QStringLiteral("all lesson thumbnails:    %1 ms (target <= 3000)\n").arg(lessonsDoneMs, 0, 'f', 0);
@@ -252,8 +253,8 @@ int main(int argc, char **argv)
                .arg(idleGapMs, 0, 'f', 1)
                .arg(loadAverage());
     out << QStringLiteral("scroll frame (median/max): %1 / %2 ms (target <= 16)\n")
-               .arg(frames.at(frames.size() / 2), 0, 'f', 1)
-               .arg(frames.last(), 0, 'f', 1);
+               .arg(BenchSupport::median(frames), 0, 'f', 1)
+               .arg(BenchSupport::maximum(frames), 0, 'f', 1);
     out << QStringLiteral("memory added by the map:  %1 MB (target <= 120; %2 thumbnails)\n")
                .arg((rssAfter - rssBefore) / 1024.0, 0, 'f', 1)
                .arg(thumbnailMap.size());

@@ -4,6 +4,8 @@
 //    strip, each with the texture the grid paints again (only its visible
 //    rows): each step within 8 ms;
 // 2. sorting by one column (the name), within 50 ms.
+#include "BenchSupport.h"
+
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
 #include "canvas/ScrollController.h"
@@ -18,15 +20,7 @@
 
 #include <algorithm>
 
-namespace {
-
-double percentile(QVector<double> times, double p)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(qMin(times.size() - 1, int(times.size() * p)));
-}
-
-} // namespace
+using BenchSupport::percentile;
 
 int main(int argc, char **argv)
 {

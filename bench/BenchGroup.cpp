@@ -7,6 +7,8 @@
 // - the first repaint after one of the pictures changed (its thumbnail is
 //   rendered again), for reference beside it.
 
+#include "BenchSupport.h"
+
 #include "canvas/Canvas.h"
 #include "document/Page.h"
 #include "shapes/ink/Scribble.h"
@@ -23,6 +25,8 @@
 #include <cstdio>
 
 namespace {
+
+using BenchSupport::median;
 
 int failures = 0;
 
@@ -60,12 +64,6 @@ QPixmap bigPicture(int seed)
     painter.drawEllipse(image.rect().adjusted(400, 300, -400, -300));
     painter.end();
     return QPixmap::fromImage(image);
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 //   from the request to the start of the animation (grab and page change),
 //   and the frames the scene renders per second while the old page shrinks,
 //   fades and turns (target >= 30).
-// Without a display it runs itself under xvfb-run, once with the scene graph
+// Without a display it runs itself on an X server of its own, once with the scene graph
 // that Qt picks (GL through Mesa) and once with the software one.
+#include "BenchSupport.h"
+
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
 #include "document/Document.h"
@@ -21,7 +23,6 @@
 #include <QEventLoop>
 #include <QParallelAnimationGroup>
 #include <QPointer>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -34,6 +35,9 @@
 #include <functional>
 
 namespace {
+
+using BenchSupport::median;
+using BenchSupport::maximum;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -58,19 +62,6 @@ ShapePtr makeStroke(QObject *canvas, QRandomGenerator &random)
     stroke->setLineWidth(4);
     stroke->setLineColor(QColor::fromHsv(random.bounded(360), 200, 160));
     return stroke;
-}
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double maximum(const QVector<double> &values)
-{
-    return values.isEmpty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
 void settle(int ms)
@@ -273,25 +264,6 @@ int measure()
     return 0;
 }
 
-int runUnderXvfb(int argc, char **argv, const QString &backend)
-{
-    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                          QStringLiteral("-screen 0 %1x%2x24").arg(kWidth).arg(kHeight),
-                          QString::fromLocal8Bit(argv[0])};
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (!backend.isEmpty())
-        arguments << QStringLiteral("--backend=") + backend;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("xvfb-run"), arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
-        fprintf(stderr, "xvfb-run failed: %s\n", qPrintable(process.errorString()));
-        return 1;
-    }
-    return process.exitCode();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -305,10 +277,11 @@ int main(int argc, char **argv)
         }
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        const QSize screen(kWidth, kHeight);
         if (chosen)
-            return runUnderXvfb(argc, argv, QString());
-        const int gl = runUnderXvfb(argc, argv, QStringLiteral("default"));
-        const int soft = runUnderXvfb(argc, argv, QStringLiteral("software"));
+            return BenchSupport::runUnderXvfb(argc, argv, screen);
+        const int gl = BenchSupport::runUnderXvfb(argc, argv, screen, {QStringLiteral("--backend=default")});
+        const int soft = BenchSupport::runUnderXvfb(argc, argv, screen, {QStringLiteral("--backend=software")});
         return gl != 0 ? gl : soft;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");

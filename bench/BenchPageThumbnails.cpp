@@ -1,6 +1,8 @@
 // Times the page strip's work: repainting the visible thumbnails of a
 // 60-page lesson with 200 shapes a page after one change, and rendering one
 // thumbnail of a 1000-shape page. Target: the strip repaint under 16 ms.
+#include "BenchSupport.h"
+
 #include "document/Document.h"
 #include "document/Page.h"
 #include "shapes/media/Image.h"
@@ -26,15 +28,7 @@ void fill(Page &page, int count)
 
 double medianMs(const std::function<void()> &work, int runs)
 {
-    QVector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return BenchSupport::median(BenchSupport::timesMs(runs, work));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // 0 with the pen as the active command.
 //
 // Target: within 5 ms of the release (the largest of the measured taps).
+#include "BenchSupport.h"
+
 #include "canvas/Canvas.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
@@ -49,7 +51,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QPoint centre = pen->rect().center();
-    std::vector<double> samples;
+    QVector<double> samples;
     for (int i = 0; i < 200; ++i) {
         window->resetTool();
         lastTouchTimestamp = 0;
@@ -70,9 +72,8 @@ int main(int argc, char **argv)
         }
         QTest::qWait(30);
     }
-    std::sort(samples.begin(), samples.end());
-    const double median = samples[samples.size() / 2];
-    const double worst = samples.back();
+    const double median = BenchSupport::median(samples);
+    const double worst = BenchSupport::maximum(samples);
     out << "pen tap to canvas tool mode 0: median " << QString::number(median, 'f', 3) << " ms, worst "
         << QString::number(worst, 'f', 3) << " ms over " << samples.size() << " taps (target <= 5 ms)\n";
     delete window;

@@ -1,8 +1,13 @@
 // Ten seconds of recording a 1920 x 1080 X screen with ximagesrc, x264
 // (zerolatency) at 25 fps in the screen's size: CPU use, frames in the file
 // (target >= 245 of 250) and the time from stop to a finished file (target
-// <= 1 s). Without a display it runs itself under xvfb-run at 1920 x 1080.
+// <= 1 s); then how soon the finish time-out ends a stop whose end-of-stream
+// never comes (target: the 1.5 s set, plus <= 0.5 s). Without a display it
+// runs itself on an X server of its own at 1920 x 1080.
 
+#include <gst/gst.h>
+
+#include "BenchSupport.h"
 #include "app/GStreamerSetup.h"
 #include "app/Settings.h"
 #include "mainwindow/ScreenRecorder.h"
@@ -70,14 +75,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("KL_BENCH_UNDER_XVFB")) {
-        setenv("KL_BENCH_UNDER_XVFB", "1", 1);
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", argv[0], static_cast<char *>(nullptr));
-        std::perror("xvfb-run");
-        return 2;
-    }
-    if (qEnvironmentVariableIsSet("KL_BENCH_UNDER_XVFB") || !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return BenchSupport::runUnderXvfb(argc, argv, QSize(1920, 1080));
+    qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     if (!initGStreamer())
         return 2;
@@ -126,5 +126,40 @@ int main(int argc, char **argv)
     std::printf("  frames in the file: %d of %d (target >= %d)\n", frames, expected, expected - 5);
     std::printf("  (the CPU figure includes the test window that repaints the whole screen 50 times a second)\n");
     std::printf("  stop to finished file: %lld ms (target <= 1000 ms)\n", static_cast<long long>(finishMs));
-    return finished ? 0 : 1;
+
+    // A source that drops end-of-stream: the finish time-out ends the stop.
+    ScreenRecorder::Environment bounded = environment;
+    bounded.finishTimeoutMs = 1500;
+    bounded.videoSource = [](const QRect &) {
+        GstElement *source = gst_element_factory_make("videotestsrc", "source");
+        g_object_set(source, "is-live", TRUE, nullptr);
+        GstPad *pad = gst_element_get_static_pad(source, "src");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+            [](GstPad *, GstPadProbeInfo *info, gpointer) {
+                GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+                return event && GST_EVENT_TYPE(event) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+            },
+            nullptr, nullptr);
+        gst_object_unref(pad);
+        return source;
+    };
+    ScreenRecorder::setEnvironment(bounded);
+    qint64 boundedMs = -1;
+    {
+        ScreenRecorder stuck(0, nullptr);
+        if (stuck.start()) {
+            QEventLoop recording;
+            QTimer::singleShot(1000, &recording, &QEventLoop::quit);
+            recording.exec();
+            QElapsedTimer stopping;
+            stopping.start();
+            stuck.stop();
+            stuck.finishing().waitForFinished();
+            boundedMs = stopping.elapsed();
+        }
+    }
+    std::printf("  stop without end-of-stream (time-out 1500 ms): %lld ms (target <= 2000 ms) %s\n",
+                static_cast<long long>(boundedMs), boundedMs >= 0 && boundedMs <= 2000 ? "ok" : "MISSED");
+    return finished && boundedMs >= 0 ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 //   (target: median <= 16 ms);
 // - a card dropped into a column of 25 cards to the end of its frame
 //   (target: median <= 16 ms).
-// Without a display it runs itself again under xvfb-run.
+// Without a display it runs itself again on an X server of its own.
+#include "BenchSupport.h"
+
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
 #include "document/Page.h"
@@ -19,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTextStream>
@@ -31,6 +32,8 @@
 
 namespace {
 
+using BenchSupport::median;
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kCards = 100;
@@ -38,14 +41,6 @@ constexpr int kMoves = 120;
 constexpr double kTargetMs = 16;
 
 QTextStream out(stdout);
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 void settle(int ms)
 {
@@ -127,23 +122,6 @@ struct Scene {
     std::shared_ptr<TaskBoard> board;
 };
 
-int runUnderXvfb(int argc, char **argv)
-{
-    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                          QStringLiteral("-screen 0 %1x%2x24").arg(kWidth).arg(kHeight),
-                          QString::fromLocal8Bit(argv[0])};
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("xvfb-run"), arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
-        fprintf(stderr, "xvfb-run failed: %s\n", qPrintable(process.errorString()));
-        return 1;
-    }
-    return process.exitCode();
-}
-
 QString ms(double value)
 {
     return QString::number(value, 'f', 2);
@@ -154,7 +132,7 @@ QString ms(double value)
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return runUnderXvfb(argc, argv);
+        return BenchSupport::runUnderXvfb(argc, argv, QSize(kWidth, kHeight));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("QT_QUICK_BACKEND");
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);

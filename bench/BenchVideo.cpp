@@ -1,5 +1,5 @@
-// Video playback figures, run under Xvfb (the program restarts itself through
-// xvfb-run when no display is set):
+// Video playback figures, run under Xvfb (the program restarts itself on an X
+// server of its own when no display is set, unless KL_BENCH_NO_XVFB is):
 //  1. converting a 1920 x 1080 I420 frame to RGB, on the CPU and through the
 //     OpenGL pixel buffer (target <= 10 ms each);
 //  2. 10 s of a 1080p25 H.264 file in the QML video item: frames shown (target
@@ -7,6 +7,8 @@
 //  3. a page of 10 videos: time until every first frame is taken (target
 //     <= 1.5 s per video on average).
 // The media are made with ffmpeg in a temporary folder.
+
+#include "BenchSupport.h"
 
 #include "shapes/media/AsyncJobQueue.h"
 #include "shapes/media/VideoFrameBuffer.h"
@@ -169,15 +171,8 @@ void benchFirstFrames(const QString &file)
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsSet("KL_BENCH_NO_XVFB")) {
-        qputenv("KL_BENCH_NO_XVFB", "1");
         qunsetenv("QT_QPA_PLATFORM");
-        std::vector<char *> args{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
-                                 const_cast<char *>("-screen 0 1920x1080x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::printf("xvfb-run is missing; running without a display\n");
+        return BenchSupport::runUnderXvfb(argc, argv, QSize(1920, 1080));
     }
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qunsetenv("QT_QPA_PLATFORM");

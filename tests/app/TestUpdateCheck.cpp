@@ -5,6 +5,7 @@
 #include "app/Launcher.h"
 #include "app/Settings.h"
 #include "ui/UpdateDialog.h"
+#include "tests/QuietWait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -309,9 +310,8 @@ void TestUpdateCheck::yesKeepsEverythingWhenWindowStaysOpen()
     Launcher launcher;
     QCOMPARE(runCheck(launcher, [](UpdateDialog *dialog) { dialog->yes(); }), 1);
     QVERIFY(window.isVisible());
-    // Give a wrongly started updater the time to show up.
-    QTest::qWait(200);
-    QVERIFY(toolCalls().isEmpty());
+    // A wrongly started updater would write its call.
+    QVERIFY(expectQuietFor([this] { return toolCalls().isEmpty(); }, 200));
     QCOMPARE(skippedUpdateVersion(), QString());
 }
 
@@ -355,7 +355,7 @@ void TestUpdateCheck::missingOrBrokenToolDoesNothing()
     if (kind >= 2)
         QVERIFY(done.wait(5000));
     else
-        QTest::qWait(100);
+        QVERIFY(expectQuietFor(done)); // no check starts at all
     QVERIFY(!dialogShown);
     QVERIFY(toolCalls().isEmpty());
 }

@@ -3,6 +3,7 @@
 // asks for it first.
 #include "canvas/BackgroundPaint.h"
 #include "shapes/ink/Scribble.h"
+#include "tests/QuietWait.h"
 
 #include <QImage>
 #include <QPainter>
@@ -115,8 +116,7 @@ void TestBackgroundPaint::resultIsAppliedOnceByWhoeverAsksFirst()
     paint.finish();
     QVERIFY(!paint.isPending());
     QCOMPARE(applied, 1);
-    QTest::qWait(50);
-    QCOMPARE(applied, 1);
+    QVERIFY(expectQuietFor([&applied] { return applied == 1; }));
     QCOMPARE(spy.count(), 1);
 
     // Left alone: the event loop applies it.

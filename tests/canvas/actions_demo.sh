@@ -16,6 +16,7 @@ trap 'rm -rf "$folder"' EXIT
 
 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
   "$demo" write "$folder" 2>/dev/null | tee "$folder/log.txt"
+grep -qx 'fading 1' "$folder/log.txt" || { echo "the deleted shape did not fade"; exit 1; }
 grep -qx 'after page change: fading 0, shapes 1' "$folder/log.txt" || { echo "the fading shape stayed"; exit 1; }
 grep -qx 'exported kelpa_1.png' "$folder/log.txt" || { echo "no PNG export"; exit 1; }
 grep -qx 'exported kelpa_1.pdf' "$folder/log.txt" || { echo "no PDF export"; exit 1; }

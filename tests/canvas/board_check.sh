@@ -47,30 +47,75 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
        ASAN_OPTIONS=detect_leaks=0
 lesson=$out/lesson.klp
 
+# Waiting: the check waits on what it looks for, never on the clock: a
+# pixel of the command bar, the screen changing after an action and then
+# holding still (two grabs alike), the saved lesson on disk. Each wait gives
+# up after 60 s (a hang). The sleeps inside the xdotool commands pace the
+# input itself (the speed of a stroke, a shake, a turn), as a hand does.
+limit=60
+screen_sum() { import -window root -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1; }
+# Until two grabs of the screen in a row are alike.
+settle() {
+  local previous current deadline=$((SECONDS + limit))
+  previous=$(screen_sum)
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    current=$(screen_sum)
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+  done
+  echo "the screen never held still"; exit 1
+}
+# act WHAT COMMAND...: gives the input, then waits until the screen shows a
+# change and holds still again.
+act() {
+  local what=$1 before deadline=$((SECONDS + limit))
+  shift
+  before=$(screen_sum)
+  "$@"
+  while [ "$(screen_sum)" = "$before" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "nothing changed on the screen after: $what"; shot "stuck"; exit 1; }
+  done
+  settle
+}
 # Starts the program on the lesson and waits until its command bar shows
-# (the dark bar under the page), then a little more for it to settle.
+# (the dark bar under the page) and the screen holds still.
 start() {
   "$app" "$lesson" >>"$out/app.log" 2>&1 &
   app_pid=$!
-  local _
-  for _ in $(seq 240); do
+  local deadline=$((SECONDS + limit))
+  until [ "$(pixel 1000 1075)" = "#383838" ]; do
     kill -0 "$app_pid" 2>/dev/null || { echo "the program ended at start:"; tail -20 "$out/app.log"; exit 1; }
-    [ "$(import -window root -crop 1x1+1000+1075 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)" = "#383838" ] && break
-    sleep 0.5
+    [ "$SECONDS" -lt "$deadline" ] || { echo "the command bar never showed"; exit 1; }
   done
-  sleep "${WAIT:-3}"
+  settle
 }
 stop() { kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=; }
 shot() { import -window root "$out/$1.png"; }
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.8}"; }
+click() { act "click $1 $2" xdotool mousemove "$1" "$2" click 1; }
+# press X Y N: N presses of the button at X Y (a press that finds nothing
+# left to undo or redo does nothing). Two presses on one button closer than
+# the double-click time would be one double click, so each comes half a
+# second after the one before (input pacing); the screen settles between
+# them. The save that follows waits until the file is written, so every
+# press has been handled by then.
+press() {
+  local i last=0 wait_ns
+  for i in $(seq 1 "$3"); do
+    wait_ns=$((last + 500000000 - $(date +%s%N)))
+    [ "$wait_ns" -le 0 ] || sleep "$(printf '0.%09d' "$wait_ns")"
+    last=$(date +%s%N)
+    xdotool mousemove "$1" "$2" click 1
+    settle
+  done
+}
 # stroke X Y DX DY N: N moves of (DX, DY) with a saw-tooth of 30 px on top.
 stroke() {
   local steps=() i
   for i in $(seq 1 "$5"); do
     steps+=(mousemove $(($1 + $3 * i)) $(($2 + $4 * i + (i % 6) * 6)) sleep 0.02)
   done
-  xdotool mousemove "$1" "$2" mousedown 1 "${steps[@]}" mouseup 1
-  sleep 0.8
+  act "stroke $1 $2" xdotool mousemove "$1" "$2" mousedown 1 "${steps[@]}" mouseup 1
 }
 # drag X Y DX DY N: a straight drag in N steps.
 drag() {
@@ -78,18 +123,29 @@ drag() {
   for i in $(seq 1 "$5"); do
     steps+=(mousemove $(($1 + $3 * i / $5)) $(($2 + $4 * i / $5)) sleep 0.03)
   done
-  xdotool mousemove "$1" "$2" mousedown 1 sleep 0.05 "${steps[@]}" sleep 0.1 mouseup 1
-  sleep 0.8
+  act "drag $1 $2" xdotool mousemove "$1" "$2" mousedown 1 sleep 0.05 "${steps[@]}" sleep 0.1 mouseup 1
 }
-draw_popup() { click 525 1027 1.2; }   # the popup zone of "draw"
-save() { click 1888 1055 1.2; click 1685 973 2.5; click 1900 939 0.5; }   # home, save, close the popup
+draw_popup() { click 525 1027; }   # the popup zone of "draw"
+# home, save (then waits until the lesson on disk is a new, whole file), close the popup
+save() {
+  local before deadline
+  before=$(stat -c '%y %s %i' "$lesson")
+  click 1888 1055
+  xdotool mousemove 1685 973 click 1
+  deadline=$((SECONDS + limit))
+  until [ "$(stat -c '%y %s %i' "$lesson")" != "$before" ] && unzip -tq "$lesson" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "the lesson was not saved"; exit 1; }
+    sleep 0.1
+  done
+  settle
+  click 1900 939
+}
 drawing() { unzip -p "$lesson" drawing.json; }
 # ink_in X Y W H: pixels of the last shot in the rectangle that are not near white.
 ink_in() {
   convert "$out/$shot_name.png" -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold 92% \
     -negate -format '%[fx:mean*w*h]' info: | cut -d. -f1
 }
-
 python3 - "$lesson" <<'PY'
 import json, sys, zipfile
 doc = {"originalBoardWidth": 1920, "originalBoardHeight": 1080, "currentPage": 0,
@@ -136,7 +192,7 @@ click 661 975                 # the highlighter off: no tool
 click 758 938                 # close the popup
 
 # 3. Tap, drag, turn.
-click 270 204 1
+click 270 204
 shot 03-tapped
 drag 270 204 100 350 20
 shot 04-dragged
@@ -148,8 +204,7 @@ print(' '.join('mousemove %d %d sleep 0.03' % (cx + r * math.cos(a0 + math.radia
                                                cy + r * math.sin(a0 + math.radians(35) * i / 20))
                for i in range(1, 21)))")
 # shellcheck disable=SC2086
-xdotool mousemove 650 646 mousedown 1 sleep 0.05 $arc sleep 0.1 mouseup 1
-sleep 0.8
+act "turn" xdotool mousemove 650 646 mousedown 1 sleep 0.05 $arc sleep 0.1 mouseup 1
 shot 05-turned
 
 # 4. Rubber band over two strokes, shake them into a group, drag it down.
@@ -158,13 +213,12 @@ shot 06-lassoed
 steps=()
 for i in $(seq 1 10); do steps+=(mousemove $((857 + (i % 2) * 70)) 207 sleep 0.08); done
 for i in $(seq 1 15); do steps+=(mousemove 857 $((207 + 20 * i)) sleep 0.04); done
-xdotool mousemove 857 207 mousedown 1 sleep 0.05 "${steps[@]}" sleep 0.1 mouseup 1
-sleep 1.2
+act "shake" xdotool mousemove 857 207 mousedown 1 sleep 0.05 "${steps[@]}" sleep 0.1 mouseup 1
 shot_name=07-grouped
 shot $shot_name
 # The two strokes now lie 300 px lower, inside the group's frame.
 grouped_ink=$(ink_in 650 400 1000 200)
-click 1700 900 1
+click 1700 900
 shot_name=08-deselected
 shot $shot_name
 resting_ink=$(ink_in 650 400 1000 200)
@@ -172,9 +226,9 @@ resting_ink=$(ink_in 650 400 1000 200)
 # 5. Save, undo all, redo all, save.
 save
 drawing >"$out/before.json"
-for _ in $(seq 1 8); do click 1743 1055 0.6; done
+press 1743 1055 8
 shot 09-undone
-for _ in $(seq 1 8); do click 1803 1055 0.6; done
+press 1803 1055 8
 shot 10-redone
 save
 drawing >"$out/after.json"

@@ -303,17 +303,22 @@ private slots:
 
     void aSilentDriveEndsTheWaitAtTheTimeOut()
     {
+        // Not before its time-out, and not at the default one of 30 s
+        // (bench_cloud_transfer measures how close to it).
         SearchService::setFetchTimeoutMs(300);
         m_drive->silent = true;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(search().isEmpty());
         QVERIFY(clock.elapsed() >= 250);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY2(clock.elapsed() < 30000, "hung: the time-out set was not kept");
     }
 
     void interruptionEndsTheWaitQuickly()
     {
+        // The time-out lies far beyond the hung limit: only the interruption
+        // ends the wait in time (bench_cloud_transfer measures how soon).
+        SearchService::setFetchTimeoutMs(120000);
         m_drive->silent = true;
         QThread thread;
         QObject context;
@@ -329,8 +334,7 @@ private slots:
         QTRY_COMPARE(m_drive->listCalls.load(), 1);
         sinceRequest.start();
         thread.requestInterruption();
-        QTRY_VERIFY_WITH_TIMEOUT(waited.load() >= 0, 5000);
-        QVERIFY2(waited.load() < 200, qPrintable(QString::number(waited.load())));
+        QTRY_VERIFY_WITH_TIMEOUT(waited.load() >= 0, 30000);
         QMetaObject::invokeMethod(&context, [&] { context.moveToThread(QCoreApplication::instance()->thread()); },
                                   Qt::BlockingQueuedConnection);
         thread.quit();

@@ -20,6 +20,7 @@
 #include "ui/MenuItem.h"
 #include "ui/Notification.h"
 #include "ui/VirtualKeyboard.h"
+#include "tests/QuietWait.h"
 
 #include "ui_FileBrowser.h"
 
@@ -121,15 +122,14 @@ QModelIndex quickItem(FileBrowser &browser, const QString &text)
 // are looked up afresh each time, as a plain index does not survive that.
 bool waitForRows(QFileSystemModel *model, const QString &folder, int rows)
 {
-    for (int i = 0; i < 600; ++i) {
-        const QModelIndex root = model->index(folder);
-        if (model->canFetchMore(root))
-            model->fetchMore(root);
-        if (model->rowCount(root) == rows)
-            return true;
-        QTest::qWait(25);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            const QModelIndex root = model->index(folder);
+            if (model->canFetchMore(root))
+                model->fetchMore(root);
+            return model->rowCount(root) == rows;
+        },
+        15000);
 }
 
 class TestItem : public MediaData
@@ -315,9 +315,9 @@ void TestFileBrowser::addFilesMode()
     QSignalSpy added(browser, &FileBrowser::addFile);
     QListView *view = browser->form()->fileView;
     QVERIFY(waitForRows(browser->files(), dir.path(), 2));
-    QTest::qWait(300);
-    // The view still shows the folder, not the top of the file system.
-    QCOMPARE(browser->files()->filePath(view->rootIndex()), dir.path());
+    // The view still shows the folder, not the top of the file system, when
+    // the listings of the folders above it come in late.
+    QVERIFY(expectQuietFor([&] { return browser->files()->filePath(view->rootIndex()) == dir.path(); }, 300));
     const QModelIndex first = browser->files()->index(dir.filePath("a.png"));
     QVERIFY(QMetaObject::invokeMethod(browser, "fileClicked", Q_ARG(QModelIndex, first)));
     QCOMPARE(added.takeFirst().value(0).toString(), dir.filePath("a.png"));
@@ -789,13 +789,19 @@ void TestFileBrowser::keyboardAndReturn()
             continue;
         QVERIFY(keyboard->isVisible());
         QSignalSpy accepted(&browser, &QDialog::accepted);
+        int acceptedEarly = -1;
+        // Started before the save's own timer: not yet at 50 ms, the save comes 100 ms later.
+        TimeMark early(50, [&] { acceptedEarly = accepted.count(); });
         emit name->returnPressed();
-        QTest::qWait(50);
-        QCOMPARE(accepted.count(), 0); // not yet: the save comes 100 ms later
-        QTest::qWait(200);
-        QCOMPARE(accepted.count(), mode == 1 ? 1 : 0);
-        if (mode == 1)
+        QVERIFY(early.wait());
+        QCOMPARE(acceptedEarly, 0);
+        if (mode == 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 30000);
             QCOMPARE(browser.selectedPath(), dir.filePath("typed.klp"));
+        } else {
+            QVERIFY(waitPastTimersOf(100));
+            QCOMPARE(accepted.count(), 0);
+        }
     }
 }
 
@@ -814,6 +820,7 @@ void TestFileBrowser::searchBoxReturnStartsASearch()
         QPointer<VirtualKeyboard> keyboard = browser.findChild<VirtualKeyboard *>();
         QVERIFY(keyboard && keyboard->isVisible());
         QSignalSpy accepted(&browser, &QDialog::accepted);
+        TimeMark pastASave(110); // a save would come 100 ms after Return
 
         emit search->returnPressed();
 
@@ -826,7 +833,7 @@ void TestFileBrowser::searchBoxReturnStartsASearch()
         QTRY_COMPARE(results->model()->rowCount(), 2);
         QCOMPARE(results->model()->index(0, 0).data().toString().section('-', 1, 1), QStringLiteral("fish"));
         QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
-        QTest::qWait(150);
+        QVERIFY(pastASave.wait());
         QCOMPARE(accepted.count(), 0);
         QVERIFY(browser.isVisible());
     }

@@ -1,4 +1,5 @@
 #include "FakeCloud.h"
+#include "../QuietWait.h"
 
 #include "app/CloudAccount.h"
 #include "app/CredentialStore.h"
@@ -141,9 +142,18 @@ private slots:
         QCOMPARE(FileBrowser::itemDrive(lessons), m_account->drive());
 
         // The same count keeps the items; a tap during a refresh does nothing.
+        // The refresh ends in a search of the drive's top folder.
+        auto topSearches = [&] {
+            int count = 0;
+            for (const QJsonValue &request : m_fake->requests(QStringLiteral("/drive/v3/files")))
+                count += request.toObject().value("query").toObject().value("q").toString().startsWith(
+                    QLatin1String("'root' in parents"));
+            return count;
+        };
+        const int searchesBefore = topSearches();
         QStandardItem *kept = browser.quickAccess()->itemFromIndex(lessons);
         tap(browser, item);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(topSearches() > searchesBefore, 10000);
         QCOMPARE(browser.quickAccess()->itemFromIndex(browser.quickAccess()->index(0, 0, item)), kept);
 
         // A changed count rebuilds them.
@@ -250,21 +260,22 @@ private slots:
 
     void removedAccountMeanwhile()
     {
-        m_fake->control({{"grant_refresh", "1//known"}, {"latency_ms", 300}});
+        m_fake->control({{"grant_refresh", "1//known"}});
         m_fake->control({{"files", QJsonArray{folder("Lessons", "myroot")}}});
         m_account->setRefreshToken(QStringLiteral("1//known"));
         FileBrowser browser(nullptr);
         browser.setMode(2);
         const QModelIndex item = accountItem(browser);
         tap(browser, item);
-        // The settings dialog deletes the account before the answer arrives.
+        // The settings dialog deletes the account before the answer arrives
+        // (before the event loop even sends the refresh): the refresh goes
+        // with its drive, and nothing fills the item.
         cloudAccounts().clear();
         m_account.reset();
-        QTest::qWait(1200);
+        QVERIFY(expectQuietFor([&] { return browser.quickAccess()->rowCount(item) == 0; }, 200));
         QVERIFY(!FileBrowser::itemDrive(item));
-        QCOMPARE(browser.quickAccess()->rowCount(item), 0);
+        QCOMPARE(m_fake->requests(QStringLiteral("/o/oauth2/token")).size(), 0);
         tap(browser, item);
-        m_fake->control({{"latency_ms", 0}});
     }
 };
 

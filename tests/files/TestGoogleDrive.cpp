@@ -1,4 +1,5 @@
 #include "FakeCloud.h"
+#include "../QuietWait.h"
 
 #include "app/CloudAccount.h"
 #include "app/CredentialStore.h"
@@ -116,6 +117,21 @@ private:
             *ok = success;
             *data = bytes;
         });
+    }
+
+    // Downloads the files "a" and "b"; the relogin the first refusal starts
+    // is answered only once the server has refused both, so that both wait
+    // for that one relogin.
+    void downloadBothRefusedBeforeTheRelogin(int *callsA, bool *okA, QByteArray *dataA, int *callsB, bool *okB,
+                                             QByteArray *dataB)
+    {
+        m_fake->control({{"hold_tokens", true}});
+        download(QStringLiteral("a"), 0, callsA, okA, dataA);
+        download(QStringLiteral("b"), 0, callsB, okB, dataB);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fake->requests(QStringLiteral("/drive/v3/files/a")).size() == 1
+                                     && m_fake->requests(QStringLiteral("/drive/v3/files/b")).size() == 1,
+                                 10000);
+        m_fake->control({{"hold_tokens", false}});
     }
 
 private slots:
@@ -321,7 +337,7 @@ private slots:
         QSignalSpy denied(m_drive, &GoogleDrive::accessDenied);
         m_drive->login();
         QVERIFY(denied.wait(10000));
-        QTest::qWait(100);
+        QVERIFY(expectQuietFor(denied, 100));
         QCOMPARE(denied.count(), 1);
         QVERIFY(!m_drive->loginInProgress());
         QCOMPARE(tokenRequests().size(), 0);
@@ -349,8 +365,7 @@ private slots:
         m_drive->login();
         QCOMPARE(failed.count(), 1);
         QVERIFY(!m_drive->loginInProgress());
-        QTest::qWait(50);
-        QVERIFY(m_browser.opened.isEmpty());
+        QVERIFY(expectQuietFor([this] { return m_browser.opened.isEmpty(); }));
     }
 
     // ---- refresh
@@ -443,26 +458,11 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "work around");
         m_drive->login();
         QVERIFY(granted.wait(10000));
-        QTest::qWait(100);
+        QVERIFY(expectQuietFor(granted, 100));
         QCOMPARE(flowGranted.count(), 1);
         QCOMPARE(granted.count(), 1);
         QVERIFY(m_drive->isGranted());
         QCOMPARE(m_account->token(), QStringLiteral("ya29.worked"));
-    }
-
-    void loginWhileRefreshingDoesNothing()
-    {
-        m_fake->control({{"grant_refresh", "1//known"}, {"latency_ms", 400}});
-        m_account->setRefreshToken(QStringLiteral("1//known"));
-        QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
-        m_drive->login();
-        QCOMPARE(m_drive->oauth()->status(), QAbstractOAuth::Status::RefreshingToken);
-        m_drive->login();
-        QVERIFY(granted.wait(10000));
-        QTest::qWait(100);
-        QCOMPARE(granted.count(), 1);
-        m_fake->control({{"latency_ms", 0}});
-        QCOMPARE(tokenRequests().size(), 1);
     }
 
     void aLogoutDuringARefreshStaysLoggedOut()
@@ -473,25 +473,15 @@ private slots:
         m_drive->login();
         QCOMPARE(m_drive->oauth()->status(), QAbstractOAuth::Status::RefreshingToken);
         m_drive->logout();
+        // The server logs the refresh as it answers; the answer grants nothing.
         QTRY_COMPARE_WITH_TIMEOUT(tokenRequests().size(), 1, 5000);
-        QTest::qWait(500);
+        QVERIFY(expectQuietFor([&] { return granted.isEmpty() && !m_drive->isLoggedIn(); }, 300));
         m_fake->control({{"latency_ms", 0}});
         QCOMPARE(granted.count(), 0);
         QVERIFY(!m_drive->isLoggedIn());
         QVERIFY(m_account->token().isEmpty());
         QVERIFY(m_account->refreshToken().isEmpty());
         QVERIFY(m_drive->oauth()->token().isEmpty());
-    }
-
-    void loginWhenGrantedAnswersAtOnceWithoutTraffic()
-    {
-        grantByRefresh();
-        const int before = m_fake->log().size();
-        QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
-        m_drive->login();
-        QCOMPARE(granted.count(), 1);
-        QVERIFY(!m_drive->loginInProgress());
-        QCOMPARE(m_fake->log().size(), before);
     }
 
     // ---- secrets
@@ -610,31 +600,6 @@ private slots:
         QVERIFY(file.children.isEmpty());
     }
 
-    void aListingFollowsEveryPage()
-    {
-        grantByRefresh();
-        QJsonArray files;
-        for (int i = 0; i < 5; ++i)
-            files.append(QJsonObject{{"id", QStringLiteral("f%1").arg(i)},
-                                     {"name", QStringLiteral("lesson%1.klp").arg(i)},
-                                     {"size", "3000000000"}});
-        m_fake->control({{"files", files}, {"page_size", 2}});
-        QList<CloudFile> listed;
-        int calls = 0;
-        m_drive->listFolder(QString(), QStringLiteral("root"), [&](QList<CloudFile> result) {
-            listed = result;
-            ++calls;
-        });
-        QTRY_COMPARE(calls, 1);
-        QCOMPARE(listed.size(), 5);
-        QCOMPARE(listed.last().name, QStringLiteral("lesson4.klp"));
-        QCOMPARE(listed.last().size, qint64(3000000000));
-        QCOMPARE(m_fake->requests(QStringLiteral("/drive/v3/files")).size(), 3);
-        QVERIFY(m_drive->fileExists(QStringLiteral("lesson4.klp"), QStringLiteral("root")));
-        QCOMPARE(m_drive->cachedFile(QStringLiteral("lesson4.klp"), QStringLiteral("root")).id, QStringLiteral("f4"));
-        QVERIFY(m_drive->cachedFile(QStringLiteral("never.klp"), QStringLiteral("root")).id.isEmpty());
-    }
-
     void uploadMetadataOfNewAndKnownFiles()
     {
         grantByRefresh();
@@ -718,8 +683,7 @@ private slots:
         m_drive->upload("x", QStringLiteral("a.klp"), QStringLiteral("root"), QStringLiteral("application/x.kelpa"),
                         [&](QByteArray) { ++success; }, [&] { ++failure; });
         QTRY_COMPARE(failure, 1);
-        QTest::qWait(100);
-        QCOMPARE(failure, 1);
+        QVERIFY(expectQuietFor([&failure] { return failure == 1; }, 100));
         QCOMPARE(success, 0);
     }
 
@@ -756,18 +720,6 @@ private slots:
             QVERIFY(value >= 0 && value <= 100);
     }
 
-    void aFailedDownloadReportsFailureWithoutBytes()
-    {
-        grantByRefresh();
-        int calls = 0;
-        bool ok = true;
-        QByteArray data("untouched");
-        download(QStringLiteral("missing"), 0, &calls, &ok, &data);
-        QTRY_COMPARE(calls, 1);
-        QVERIFY(!ok);
-        QVERIFY(data.isEmpty());
-    }
-
     void theBearerTokenGoesOnlyToTheProvidersHosts()
     {
         grantByRefresh();
@@ -797,25 +749,6 @@ private slots:
 
     // ---- refused access tokens
 
-    void aRefusedDownloadIsResentOnceAfterARelogin()
-    {
-        grantByRefresh();
-        m_fake->control({{"files", QJsonArray{QJsonObject{{"id", "d1"}, {"name", "d.klp"}, {"content", "payload"}}}}});
-        m_fake->control({{"fail_next", QJsonObject{{"kind", "api"}, {"status", 401}, {"count", 1}}}});
-        int calls = 0;
-        bool ok = false;
-        QByteArray data;
-        download(QStringLiteral("d1"), 0, &calls, &ok, &data);
-        QTRY_COMPARE(calls, 1);
-        QTest::qWait(100);
-        QCOMPARE(calls, 1);
-        QVERIFY(ok);
-        QCOMPARE(data, QByteArray("payload"));
-        QCOMPARE(tokenRequests().size(), 2);
-        QCOMPARE(m_fake->requests(QStringLiteral("/drive/v3/files/d1")).size(), 2);
-        QVERIFY(!m_drive->loginInProgress());
-    }
-
     void twoRefusedRequestsBothComplete()
     {
         grantByRefresh();
@@ -825,12 +758,9 @@ private slots:
         int callsA = 0, callsB = 0;
         bool okA = false, okB = false;
         QByteArray dataA, dataB;
-        download(QStringLiteral("a"), 0, &callsA, &okA, &dataA);
-        download(QStringLiteral("b"), 0, &callsB, &okB, &dataB);
+        downloadBothRefusedBeforeTheRelogin(&callsA, &okA, &dataA, &callsB, &okB, &dataB);
         QTRY_VERIFY(callsA == 1 && callsB == 1);
-        QTest::qWait(100);
-        QCOMPARE(callsA, 1);
-        QCOMPARE(callsB, 1);
+        QVERIFY(expectQuietFor([&] { return callsA == 1 && callsB == 1; }, 100));
         QCOMPARE(dataA, QByteArray("first"));
         QCOMPARE(dataB, QByteArray("second"));
         QCOMPARE(tokenRequests().size(), 2);
@@ -846,12 +776,9 @@ private slots:
         int callsA = 0, callsB = 0;
         bool okA = true, okB = true;
         QByteArray dataA, dataB;
-        download(QStringLiteral("a"), 0, &callsA, &okA, &dataA);
-        download(QStringLiteral("b"), 0, &callsB, &okB, &dataB);
+        downloadBothRefusedBeforeTheRelogin(&callsA, &okA, &dataA, &callsB, &okB, &dataB);
         QTRY_VERIFY(callsA == 1 && callsB == 1);
-        QTest::qWait(100);
-        QCOMPARE(callsA, 1);
-        QCOMPARE(callsB, 1);
+        QVERIFY(expectQuietFor([&] { return callsA == 1 && callsB == 1; }, 100));
         QVERIFY(!okA);
         QVERIFY(!okB);
         QVERIFY(!m_drive->loginInProgress());

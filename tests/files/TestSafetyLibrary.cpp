@@ -102,11 +102,7 @@ WorkerRun runWorker(ZipDrive *drive, const QString &archive, const QList<std::sh
     QObject::connect(worker, &ZipThumbnailWorker::finished, thread, &QThread::quit);
     QObject::connect(thread, &QThread::started, worker, &ZipThumbnailWorker::getThumbnails);
     thread->start();
-    QElapsedTimer waited;
-    waited.start();
-    while (!thread->isFinished() && waited.elapsed() < 30000)
-        QTest::qWait(5);
-    if (!thread->isFinished())
+    if (!QTest::qWaitFor([thread] { return thread->isFinished(); }, 30000))
         qFatal("the archive worker did not finish");
     QCoreApplication::processEvents();
     run.decompressed = worker->decompressedCount();

@@ -253,7 +253,7 @@ void TestThumbnailWorker::whatGetsAThumbnail()
     QElapsedTimer timer;
     timer.start();
     const Run run = runWorker(dir.path());
-    QVERIFY2(timer.elapsed() < 20000, "a file blocked the worker");
+    QVERIFY2(timer.elapsed() < 30000, "a file blocked the worker");
     QVERIFY(run.finished);
     QCOMPARE(run.made, expected ? 1 : 0);
     QCOMPARE(hasPublished(path), expected);

@@ -34,6 +34,8 @@ Control (JSON in, JSON out, no authorisation):
                   {"files": [{"id", "name", "mimeType", "parents", "content", "size"}]}
                   {"revoke_refresh": true} {"expire_access": true}
                   {"token_answer": {...}}   (the next token answer, verbatim)
+                  {"hold_tokens": true|false} (token requests wait, unanswered and
+                  unlogged, until false or a reset; a test orders answers this way)
   GET  /_log      every request seen: method, path, decoded query, form, JSON body,
                   Authorization present, PKCE verdict
 
@@ -53,6 +55,10 @@ import time
 import urllib.parse
 
 LOCK = threading.Lock()
+# Open unless {"hold_tokens": true}: token requests wait here, outside the lock.
+TOKEN_GATE = threading.Event()
+TOKEN_GATE.set()
+TOKEN_PATHS = ("/o/oauth2/token", "/common/oauth2/v2.0/token")
 
 
 def fresh_state():
@@ -194,6 +200,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                  "authorization": bool(self.headers.get("Authorization"))}
         if STATE["latency_ms"] and not url.path.startswith("/_"):
             time.sleep(STATE["latency_ms"] / 1000.0)
+        if url.path in TOKEN_PATHS:
+            TOKEN_GATE.wait(60)
         with LOCK:
             if url.path == "/_control":
                 return self.control(json.loads(raw or b"{}"))
@@ -240,6 +248,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         global STATE
         if cmd.get("reset"):
             STATE = fresh_state()
+            TOKEN_GATE.set()
+        if "hold_tokens" in cmd:
+            (TOKEN_GATE.clear if cmd["hold_tokens"] else TOKEN_GATE.set)()
         for key in ("client_id", "client_secret", "deny", "page_size", "no_location", "latency_ms",
                     "token_answer", "fail_chunk", "thumb_status", "upload_url", "download_redirect"):
             if key in cmd:

@@ -239,11 +239,7 @@ public:
     }
     bool waitListening()
     {
-        QElapsedTimer t;
-        t.start();
-        while (listener->listeningPort() == 0 && t.elapsed() < 5000)
-            QTest::qWait(5);
-        return listener->listeningPort() != 0;
+        return QTest::qWaitFor([this] { return listener->listeningPort() != 0; }, 30000);
     }
     int port() const { return listener->listeningPort(); }
     bool stop()
@@ -460,8 +456,11 @@ void MedicalListenerTest::unreadableMessageLeavesConnectionOpen()
     running.start();
     QVERIFY(running.waitListening());
     Client client(running.port());
+    // The unreadable message is read and left unanswered: the first answer
+    // on the connection, still open, is the next message's.
+    const int unanswered = countLog(QStringLiteral("not answered"));
     client.send(frameOf("PID|1||secret^name"));
-    QVERIFY(client.nextFrame(300).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(countLog(QStringLiteral("not answered")), unanswered + 1, 30000);
     client.send(frameOf(message("ADT_A01", "after")));
     QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("after"));
     for (const QString &line : logLines())

@@ -4,6 +4,7 @@
 #include "instruments/AlarmPlayer.h"
 #include "shapes/media/VlcInstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -48,10 +49,24 @@ void TestAlarmPlayer::alarmIsAudible()
 
 void TestAlarmPlayer::withoutLibvlcNothingFails()
 {
+    // Nothing is heard and nothing is loaded: the sound is not even copied
+    // out of the resources into the temporary folder.
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray systemTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    QCOMPARE(QDir::tempPath(), temp.path());
     vlcInstance = nullptr;
-    AlarmPlayer player;
-    player.play();
-    player.play();
+    {
+        AlarmPlayer player;
+        player.play();
+        player.play();
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    if (systemTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", systemTemp);
 }
 
 QTEST_MAIN(TestAlarmPlayer)

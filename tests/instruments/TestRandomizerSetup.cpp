@@ -2,6 +2,7 @@
 #include "instruments/GroupMembersModel.h"
 #include "instruments/RandomizerSetup.h"
 #include "instruments/RandomizerViewDelegate.h"
+#include "tests/QuietWait.h"
 #include "tests/instruments/GroupsFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -202,8 +203,7 @@ void TestRandomizerSetup::dragEndingOffTheIconDoesNothing()
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, iconPoint(item));
     QTest::mouseMove(view.viewport(), item.center());
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(item.left() + 5, item.center().y()));
-    QTest::qWait(30);
-    QVERIFY(!asked);
+    QVERIFY(expectQuietFor([&asked] { return !asked; }));
     QCOMPARE(model.rowCount(), 3);
 }
 

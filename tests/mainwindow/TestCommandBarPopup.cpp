@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "ui/ColorSpectrum.h"
 #include "ui/TouchTimestamp.h"
+#include "tests/QuietWait.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -156,6 +157,8 @@ private slots:
         QFETCH(int, moveBy);
         QFETCH(bool, closes);
         CommandBarPopup *popup = buttonPopup();
+        // A close starts at the release, and it docks the panel again.
+        popup->setDetached(true);
         QSignalSpy closed(popup, &CommandBarPopup::closed);
         const QPoint at = popup->mapTo(m_host, popup->closeButtonRect().center() - QPoint(4, 0));
         QTest::touchEvent(m_host, m_device).press(0, at, m_host);
@@ -168,8 +171,8 @@ private slots:
             QVERIFY(!popup->isVisible());
             QCOMPARE(popup->pos(), QPoint(200, 200)); // back for the next showing
         } else {
-            QTest::qWait(600);
-            QCOMPARE(closed.count(), 0);
+            QVERIFY(popup->isDetached()); // no close started
+            QVERIFY(expectQuietFor(closed));
             QVERIFY(popup->isVisible());
         }
     }

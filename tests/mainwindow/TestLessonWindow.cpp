@@ -8,6 +8,7 @@
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
 #include "shapes/media/Image.h"
+#include "tests/QuietWait.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -307,9 +308,7 @@ void TestLessonWindow::windowSystemCloseAsksFirst()
     if (closes) {
         QTRY_VERIFY(!window || window->isHidden());
     } else {
-        QTest::qWait(50);
-        QVERIFY(window);
-        QVERIFY(window->isVisible());
+        QVERIFY(expectQuietFor([&window] { return window && window->isVisible(); }));
         QVERIFY(window->canvas()->isModified());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -359,8 +358,7 @@ void TestLessonWindow::secondWindowIsNotCurrentUntilShown()
     second->showWindow(false);
     QCOMPARE(MainWindow::current, second);
     QCOMPARE(shown.count(), 1);
-    QTest::qWait(20);
-    QCOMPARE(faded.count(), 0);
+    QVERIFY(expectQuietFor(faded)); // shown without a fade
     delete second;
     delete first;
     QVERIFY(!MainWindow::current);

@@ -86,12 +86,17 @@ private slots:
         auto *window = new MainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         Page &page = *window->canvas()->page();
-        placed<ScoreBoard>(page, window->canvas(), QRectF(10, 10, 60, 40));
-        placed<ScoreBoard>(page, window->canvas(), QRectF(20, 20, 60, 40));
+        const std::weak_ptr<Page> pageLeft = window->canvas()->page();
+        const std::weak_ptr<ScoreBoard> first = placed<ScoreBoard>(page, window->canvas(), QRectF(10, 10, 60, 40));
+        const std::weak_ptr<ScoreBoard> second = placed<ScoreBoard>(page, window->canvas(), QRectF(20, 20, 60, 40));
         window->arrangeGrid();
         delete window;
-        // The page's animation ends with no window to record it: no crash.
-        QTest::qWait(900);
+        // Nothing held for the running arrangement keeps the page or its
+        // shapes past the window: the animation goes with the page, and no
+        // step is left to record.
+        QTRY_VERIFY(pageLeft.expired());
+        QVERIFY(first.expired());
+        QVERIFY(second.expired());
     }
 
     void stackingPushesNothing()

@@ -34,6 +34,7 @@
 #include "tests/DocxFixture.h"
 #include "tests/HostileHttpServer.h"
 #include "tests/PeerCheck.h"
+#include "tests/QuietWait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -461,7 +462,7 @@ void TestMainWindowDownloads::downloadEndingOnAnotherPage()
     w.window->addPage();
     QTRY_VERIFY(w.window->canvas()->page() != first);
     QTRY_COMPARE(m_server.answered, 1);
-    QTest::qWait(50);
+    QTRY_VERIFY(!MediaDownloadQueue::of(w.window->canvas()->shapeFactory())->isBusy());
     if (found) {
         // The video stays with its page: nothing of it shows on the page in view.
         QVERIFY(first->findShape(video.get()));
@@ -503,8 +504,10 @@ void TestMainWindowDownloads::itemsWithoutADownload()
     } else {
         QCOMPARE(w.window->canvas()->insertPosition(), start);
     }
-    QTest::qWait(50);
-    QVERIFY(m_server.requested.isEmpty());
+    const MediaDownloadQueue *queue = MediaDownloadQueue::of(w.window->canvas()->shapeFactory());
+    QVERIFY(!queue->isBusy());
+    QCOMPARE(queue->waiting(), 0);
+    QVERIFY(expectQuietFor([this] { return m_server.requested.isEmpty(); }));
 }
 
 void TestMainWindowDownloads::closingTheWindowDropsARunningDownload()
@@ -522,7 +525,7 @@ void TestMainWindowDownloads::closingTheWindowDropsARunningDownload()
     }
     // The answer arrives after the window is gone; the queued item never starts.
     QTRY_COMPARE(m_server.answered, 1);
-    QTest::qWait(100);
+    QVERIFY(expectQuietFor([this] { return m_server.requested.size() == 1; }, 100));
     QCOMPARE(m_server.requested, QStringList{QStringLiteral("slow")});
 }
 

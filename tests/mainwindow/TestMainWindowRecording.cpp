@@ -10,6 +10,7 @@
 #include "LessonWindowFixture.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ScreenRecorder.h"
+#include "tests/mainwindow/EncodedFrames.h"
 #include "ui/Notification.h"
 
 #include <QApplication>
@@ -64,6 +65,12 @@ private:
     {
         QTRY_COMPARE_WITH_TIMEOUT(recordings().size(), count, 15000);
     }
+    // Records until frames come through: a recording without any leaves no file.
+    static bool waitForFrames(ScreenRecorder *recorder)
+    {
+        const EncodedFrames frames = countEncodedFrames(recorder->pipeline());
+        return frames && QTest::qWaitFor([&frames] { return *frames >= 3; }, 30000);
+    }
     QTemporaryDir m_folder;
 };
 
@@ -107,7 +114,7 @@ void TestMainWindowRecording::secondPressStops()
     QCOMPARE(notices(), QStringList{QStringLiteral("Recording Desktop/%1").arg(name)});
     QVERIFY(button->isRecording());
 
-    QTest::qWait(500);
+    QVERIFY(waitForFrames(window.screenRecorder()));
     dropNotices();
     window.screenToVideo();
     QVERIFY(!window.screenRecorder());
@@ -138,7 +145,7 @@ void TestMainWindowRecording::errorWhileRecordingClearsTheButton()
     window.screenToVideo();
     ScreenRecorder *recorder = window.screenRecorder();
     QVERIFY(recorder);
-    QTest::qWait(300);
+    QVERIFY(waitForFrames(recorder));
     dropNotices();
     GstElement *source = gst_bin_get_by_name(GST_BIN(recorder->pipeline()), "source");
     GError *error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "screen gone");
@@ -159,7 +166,7 @@ void TestMainWindowRecording::closingTheLessonStopsWithNotice()
     QPointer<MainWindow> window = new MainWindow;
     window->screenToVideo();
     QVERIFY(window->screenRecorder());
-    QTest::qWait(300);
+    QVERIFY(waitForFrames(window->screenRecorder()));
     dropNotices();
     QCOMPARE(window->closeLesson(false, false), 1);
     QVERIFY(!window || !window->screenRecorder());
@@ -174,7 +181,7 @@ void TestMainWindowRecording::destroyingTheWindowStopsSilently()
     auto *window = new MainWindow;
     window->screenToVideo();
     QVERIFY(window->screenRecorder());
-    QTest::qWait(300);
+    QVERIFY(waitForFrames(window->screenRecorder()));
     dropNotices();
     delete window;
     QVERIFY(notices().isEmpty());

@@ -21,6 +21,7 @@
 #include "online/PodcastBrowser.h"
 #include "online/PodcastsModel.h"
 #include "online/RssReader.h"
+#include "tests/QuietWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,8 +115,7 @@ void TestMainWindowWindows::randomizerWithAnEmptyGroupShowsNothing()
     QVERIFY(setup->members().isEmpty());
     ModalWatch watch;
     setup->accept();
-    QTest::qWait(30);
-    QCOMPARE(watch.boxes, 0);
+    QVERIFY(expectQuietFor([&watch] { return watch.boxes == 0; }));
     QVERIFY(!window.randomizerOverlay());
     QVERIFY(!window.openRandomizerSetup());
 }
@@ -262,8 +262,7 @@ void TestMainWindowWindows::phoneFileReachesOnlyTheCurrentWindowOnce()
 
     // then it lands once, in the current window only
     QTRY_COMPARE(second.canvas()->page()->shapes().size(), 1);
-    QTest::qWait(20);
-    QCOMPARE(second.canvas()->page()->shapes().size(), 1);
+    QVERIFY(expectQuietFor([&second] { return second.canvas()->page()->shapes().size() == 1; }));
     QCOMPARE(first.canvas()->page()->shapes().size(), 0);
 }
 

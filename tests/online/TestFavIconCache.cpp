@@ -1,5 +1,6 @@
 #include "app/DataPaths.h"
 #include "online/FavIconCache.h"
+#include "tests/QuietWait.h"
 #include "tests/online/FakeJsonServer.h"
 
 #include <QBuffer>
@@ -118,11 +119,10 @@ private slots:
         const QString path = folder() + "gone_example.ico";
         QTRY_VERIFY(QFile::exists(path));
         QCOMPARE(QFileInfo(path).size(), 0);
-        QTest::qWait(50);
-        QCOMPARE(stored.count(), emitted);
+        QTRY_COMPARE(stored.count(), emitted);
+        QVERIFY(expectQuietFor(stored));
         QVERIFY(cache.icon("https://gone.example/x").isNull());
-        QTest::qWait(50);
-        QCOMPARE(server->requests.count(), 1);
+        QVERIFY(expectQuietFor([this] { return server->requests.count() == 1; }));
     }
 
     void svgAnswerIsRenderedAt128AndGarbageGivesNothing()
@@ -153,9 +153,9 @@ private slots:
         cache.icon("https://second.example/");
         cache.stop();
         QTRY_COMPARE(server->requests.count(), 1);
-        QTest::qWait(100);
-        QCOMPARE(stored.count(), 0);
-        QVERIFY(!QFile::exists(folder() + "first_example.ico"));
+        // Its answer comes and is dropped.
+        QVERIFY(expectQuietFor([&] { return stored.isEmpty() && !QFile::exists(folder() + "first_example.ico"); },
+                               100));
         QCOMPARE(server->requests.count(), 1);
         QCOMPARE(cache.pending(), QStringList{"https://second.example/"});
         // The next lookup of an unknown host runs the queue from its oldest address.
@@ -171,8 +171,7 @@ private slots:
         FavIconCache cache;
         QVERIFY(cache.icon("https://quiet.example/").isNull());
         QVERIFY(cache.pending().isEmpty());
-        QTest::qWait(50);
-        QCOMPARE(server->requests.count(), 0);
+        QVERIFY(expectQuietFor([this] { return server->requests.count() == 0; }));
     }
 };
 

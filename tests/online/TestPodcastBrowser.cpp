@@ -5,6 +5,7 @@
 #include "online/PodcastCache.h"
 #include "online/PodcastsModel.h"
 #include "online/SearchResultsModel.h"
+#include "tests/QuietWait.h"
 #include "tests/online/FakeJsonServer.h"
 #include "ui/ExpandingListView.h"
 
@@ -182,8 +183,7 @@ private slots:
         delete browser;
         // The thread, asked to stop, ends on its own; nothing it emits may
         // reach the deleted browser (the sanitizers watch for that).
-        QTest::qWait(300);
-        QVERIFY(server->requests.count() <= 1);
+        QVERIFY(expectQuietFor([this] { return server->requests.count() <= 1; }, 300));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "ui/ColorSpectrum.h"
 #include "ui/MessageBox.h"
 #include "ui/VirtualKeyboard.h"
+#include "tests/QuietWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -763,16 +764,14 @@ private slots:
             box->accept();
         });
         QTest::mouseClick(child<QPushButton>(&dialog, "cloudLogOutBtn"), Qt::LeftButton);
-        QTest::qWait(50);
-        QVERIFY(!shown);
+        QVERIFY(expectQuietFor([&shown] { return !shown; }));
         QCOMPARE(stored->token(), QStringLiteral("tok"));
         // Without a current row nothing happens either.
         child<QListView>(&dialog, "accountsView")->setCurrentIndex(QModelIndex());
         QTest::mouseClick(child<QPushButton>(&dialog, "cloudLogOutBtn"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(&dialog, "editCloudAccountBtn"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(&dialog, "removeCloudAccountBtn"), Qt::LeftButton);
-        QTest::qWait(50);
-        QVERIFY(!shown);
+        QVERIFY(expectQuietFor([&shown] { return !shown; }));
         QCOMPARE(dialog.accountsModel()->rowCount(), 2);
     }
 
@@ -801,8 +800,7 @@ private slots:
         QCOMPARE(opened, 1);
         clock.advance(499);
         QMetaObject::invokeMethod(&dialog, "accountDoubleClicked", Q_ARG(QModelIndex, row));
-        QTest::qWait(30);
-        QCOMPARE(opened, 1);
+        QVERIFY(expectQuietFor([&opened] { return opened == 1; }));
         clock.advance(1);
         bool reopened = false;
         onNextModal<CloudAccountDialog>([&](CloudAccountDialog *d) {

@@ -3,6 +3,7 @@
 
 #include "app/DataPaths.h"
 #include "startscreen/ImportLessonsDialog.h"
+#include "tests/QuietWait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,9 +42,7 @@ void TestImportLessonsDialog::returnKeepsTheDialogOpen()
     box->setText(QStringLiteral("/tmp/typed"));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QVERIFY(dialog.eventFilter(box, &press));
-    QTest::qWait(20);
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.result(), 0);
+    QVERIFY(expectQuietFor([&dialog] { return dialog.isVisible() && dialog.result() == 0; }));
     QCOMPARE(dialog.folder(), QStringLiteral("/tmp/typed"));
     QKeyEvent other(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QVERIFY(!dialog.eventFilter(box, &other));

@@ -1,14 +1,24 @@
 // The water background drawn by OpenGL (Mesa under Xvfb): pictures through
-// flat water, the cross-fade and the textures it keeps.
+// flat water, the cross-fade and the textures it keeps. It runs on Mesa's
+// software renderer (llvmpipe), whatever graphics the machine has; under CI a
+// display without the OpenGL 3.0 compatibility functions fails the test.
 
 #include "startscreen/WaterSimulation.h"
 #include "startscreen/WaterSurface.h"
+#include "tests/PeerCheck.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_3_0>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +78,7 @@ private slots:
 
 private:
     QString picture(const QString &name, QColor colour);
+    QString glVersion() const;
 
     QTemporaryDir m_dir;
     QColor m_reflection;
@@ -90,17 +101,31 @@ void TestWaterSurface::init()
     m_surface->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_surface));
     m_surface->grabFramebuffer(); // makes the context and resolves the functions
-    if (!m_surface->isGlReady()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("no OpenGL 3.0 compatibility functions on this display");
-        QSKIP("no OpenGL 3.0 compatibility functions on this display");
-    }
+    KL_REQUIRE_PEER(m_surface->isGlReady(),
+                    QStringLiteral("OpenGL 3.0 compatibility functions on this display (Mesa's llvmpipe under "
+                                   "Xvfb); it offers %1")
+                        .arg(glVersion()));
 }
 
 void TestWaterSurface::cleanup()
 {
     delete m_surface;
     m_surface = nullptr;
+}
+
+QString TestWaterSurface::glVersion() const
+{
+    QOpenGLContext *context = m_surface->context();
+    if (!context || !m_surface->isValid())
+        return QStringLiteral("no OpenGL context");
+    m_surface->makeCurrent();
+    QOpenGLFunctions *gl = context->functions();
+    const auto text = [gl](GLenum name) {
+        return QString::fromLatin1(reinterpret_cast<const char *>(gl->glGetString(name)));
+    };
+    const QString version = text(GL_VERSION) + QStringLiteral(" on ") + text(GL_RENDERER);
+    m_surface->doneCurrent();
+    return version;
 }
 
 QString TestWaterSurface::picture(const QString &name, QColor colour)
@@ -269,5 +294,36 @@ void TestWaterSurface::ripplesMoveThePictureThenTicksStopWhenFlat()
     QVERIFY(m_surface->isRepainting());
 }
 
-QTEST_MAIN(TestWaterSurface)
+namespace {
+
+// Whether a context of the default format has the OpenGL 3.0 functions
+// outside a core profile, as the water needs.
+bool hasCompatibility30()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    return context.create() && context.makeCurrent(&surface)
+           && context.versionFunctions<QOpenGLFunctions_3_0>() != nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The same pixels on every machine: Mesa's software renderer.
+    if (qEnvironmentVariableIsEmpty("LIBGL_ALWAYS_SOFTWARE"))
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    QApplication app(argc, argv);
+    // llvmpipe implements the 3.0 compatibility profile; a Mesa that reports
+    // less is told its version, once.
+    if (!hasCompatibility30() && qEnvironmentVariableIsEmpty("MESA_GL_VERSION_OVERRIDE")) {
+        qputenv("MESA_GL_VERSION_OVERRIDE", "3.0COMPAT");
+        ::execv("/proc/self/exe", argv);
+    }
+    TestWaterSurface test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "TestWaterSurface.moc"

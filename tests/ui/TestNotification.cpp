@@ -1,6 +1,7 @@
 // The transient notification: where it appears, how long it lives.
 #include "app/Clock.h"
 #include "ui/Notification.h"
+#include "tests/QuietWait.h"
 
 #include <QImage>
 #include <QPointer>
@@ -176,9 +177,10 @@ void TestNotification::dyingParentTakesItAlong()
     n->showFor(50);
     delete parent;
     QVERIFY(n.isNull());
-    // The real timer of the deleted notification must not fire into it.
+    // The real timer of the deleted notification must not fire into it (the
+    // sanitizers watch).
     clock.advance(100);
-    QTest::qWait(80);
+    QVERIFY(waitPastTimersOf(50));
 }
 
 void TestNotification::letsTapsThrough()

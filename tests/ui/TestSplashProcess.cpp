@@ -3,7 +3,6 @@
 #include "ui/SplashProcess.h"
 #include "tests/TestFolders.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QtTest>
@@ -14,6 +13,16 @@ class TestSplashProcess : public QObject
 
 private:
     static QString whirlo() { return TestFolders::program(QStringLiteral("Whirlo")); }
+
+    // A splash that quits by itself after `ms`: the clock the others are
+    // measured against.
+    static QProcess *startMarker(int ms)
+    {
+        qputenv("WHIRLO_QUIT_AFTER_MS", QByteArray::number(ms));
+        QProcess *marker = startSplash();
+        qunsetenv("WHIRLO_QUIT_AFTER_MS");
+        return marker;
+    }
 
 private slots:
     void initTestCase() { qRegisterMetaType<QProcess::ExitStatus>(); }
@@ -42,10 +51,14 @@ private slots:
 
     void keepsRunningUntilItsTimeIsUp()
     {
-        // Left at its default of 20 s, the spinner is still up after a moment.
+        // Left at its default of 20 s, the spinner is still up when one told
+        // to quit after 1.5 s, started after it, has quit.
         QPointer<QProcess> process = startSplash();
         QVERIFY(process->waitForStarted(5000));
-        QTest::qWait(1500);
+        QPointer<QProcess> marker = startMarker(1500);
+        QVERIFY(marker->waitForStarted(5000));
+        QSignalSpy markerFinished(marker.data(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+        QVERIFY(markerFinished.wait(30000));
         QVERIFY(process);
         QCOMPARE(process->state(), QProcess::Running);
         process->kill();
@@ -54,17 +67,21 @@ private slots:
 
     void killedEndsAtOnce()
     {
+        // Killed, it ends while one told to quit after 2 s, started before the
+        // kill, still runs.
         QPointer<QProcess> process = startSplash();
         QVERIFY(process->waitForStarted(5000));
-        QTest::qWait(100);
-        QElapsedTimer clock;
-        clock.start();
+        QPointer<QProcess> marker = startMarker(2000);
+        QVERIFY(marker->waitForStarted(5000));
         QSignalSpy finished(process.data(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
         process->kill();
-        QVERIFY(finished.wait(5000));
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(marker);
+        QCOMPARE(marker->state(), QProcess::Running);
         QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
         QTRY_VERIFY(process.isNull());
+        marker->kill();
+        QTRY_VERIFY(marker.isNull());
     }
 
     void missingProgramIsNotFatal()

@@ -6,6 +6,7 @@
 #include "ui/Notification.h"
 #include "ui/SystemKeyboard.h"
 #include "ui/VirtualKeyboard.h"
+#include "tests/QuietWait.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -367,8 +368,9 @@ void TestVirtualKeyboard::pinchResizesWithinBounds()
         QCOMPARE(keyboard->size(), before);
     }
     QTest::touchEvent(keyboard, touchScreen).release(0, QPoint(40, 10), keyboard).release(1, QPoint(40 + spreadTo, 10), keyboard);
-    // After the pinch the window settles around the keys, never narrower than they are.
-    QTest::qWait(60);
+    // After the pinch the window settles around the keys (20 ms after the
+    // fingers leave), never narrower than they are.
+    QVERIFY(waitPastTimersOf(20));
     QVERIFY(keyboard->width() >= qCeil(root->width()));
 }
 

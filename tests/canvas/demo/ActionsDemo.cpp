@@ -23,15 +23,20 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextStream>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
-void wait(int ms)
+// Runs events until `done` holds (30 s at most: a hang).
+bool waitUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 bool writeTwoPagePdf(const QString &path)
@@ -77,7 +82,8 @@ int main(int argc, char **argv)
     MainWindow window;
     window.resize(1024, 768);
     window.show();
-    wait(300);
+    if (!waitUntil([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+        return 1;
     Canvas *canvas = window.canvas();
     Document *lesson = window.document();
     const PagePtr first = canvas->page();
@@ -114,10 +120,10 @@ int main(int argc, char **argv)
     canvas->printShape(image);
     ModalDialogs::setRunner({});
 
-    // Delete the picture and turn the page while it fades.
+    // Delete the picture and turn the page while it fades (its fade takes
+    // Canvas::deleteFadeMs; the page turns at once).
     canvas->deleteShape(image);
     out << "fading " << canvas->pendingDeleteCount() << "\n";
-    wait(300);
     window.changePage(1);
     window.changePage(0);
     out << "after page change: fading " << canvas->pendingDeleteCount() << ", shapes " << first->shapes().size()

@@ -58,12 +58,8 @@ struct Board
         canvas.addShape(s);
     }
 
-    void save(const QString &path)
-    {
-        canvas.syncRestingLayers();
-        QTest::qWait(100);
-        canvas.grabPixmap().save(path);
-    }
+    // The grab brings the resting layers up to date and renders the scene.
+    void save(const QString &path) { canvas.grabPixmap().save(path); }
 
     Document document;
     QuickWidget quick{QUrl(QStringLiteral("qrc:/Root.qml"))};
@@ -100,7 +96,6 @@ int pick()
     board.page->setBackgroundAligned(true);
     board.page->setBackgroundImage(QPixmap::fromImage(picture));
     board.canvas.createBackgroundItem();
-    QTest::qWait(100);
     board.canvas.grabColorPickImage();
     QSignalSpy picked(&board.canvas, &Canvas::colorPicked);
     auto picker = std::make_shared<ColorPicker>(&board.canvas);

@@ -12,6 +12,7 @@
 // "history <commands>".
 // Usage: pinch_demo <folder>
 #include "canvas/Canvas.h"
+#include "canvas/GestureRecognizer.h"
 #include "canvas/QuickWidget.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -19,8 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTouchDevice>
 #include <QVBoxLayout>
@@ -47,36 +48,39 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-// Prints "shot <name>" and waits (events running) for the screenshot.
+// Paints what the window shows now, prints "shot <name>" and waits (events
+// running) until the script has written the screenshot (it writes the file
+// under another name and renames it, so it is whole once it exists).
 bool shot(const QString &folder, const QString &name)
 {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->repaint();
+    }
     say(QStringLiteral("shot ") + name);
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(file)) {
-        if (waited.elapsed() > 20000)
-            return false;
-        QTest::qWait(50);
-    }
-    QTest::qWait(100);
-    return true;
+    return QTest::qWaitFor([&file] { return QFileInfo::exists(file); }, 30000);
 }
 
-// Two fingers from a0, b0 to a1, b1 in `steps` moves, 16 ms apart.
-void pinch(QWidget *target, QTouchDevice *device, QPointF a0, QPointF b0, QPointF a1, QPointF b1, int steps = 20)
+// Two fingers from a0, b0 to a1, b1 in `steps` moves, 16 ms apart; returns
+// once the canvas has seen every finger leave.
+void pinch(Canvas *target, QTouchDevice *device, QPointF a0, QPointF b0, QPointF a1, QPointF b1, int steps = 20)
 {
+    QSignalSpy ended(target->gestureRecognizer(), &GestureRecognizer::allTouchesEnded);
     QTest::touchEvent(target, device).press(0, a0.toPoint(), target).press(1, b0.toPoint(), target);
-    QTest::qWait(16);
+    // A touch screen reports a finger's moves a frame apart, and the
+    // recognizer's time rules see those intervals.
+    QTest::qWait(16); // input pacing, not a wait for a result
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
         QTest::touchEvent(target, device)
             .move(0, (a0 + (a1 - a0) * t).toPoint(), target)
             .move(1, (b0 + (b1 - b0) * t).toPoint(), target);
-        QTest::qWait(16);
+        QTest::qWait(16); // input pacing, as above
     }
     QTest::touchEvent(target, device).release(0, a1.toPoint(), target).release(1, b1.toPoint(), target);
-    QTest::qWait(300);
+    if (ended.isEmpty() && !ended.wait(30000))
+        say(QStringLiteral("the fingers never ended"));
 }
 
 } // namespace
@@ -113,7 +117,11 @@ int main(int argc, char **argv)
     window.resize(1920, 1080);
     window.move(0, 0);
     window.show();
-    QTest::qWait(800);
+    if (!QTest::qWaitForWindowExposed(&window)
+        || !QTest::qWaitFor([scene] { return scene->status() == QQuickWidget::Ready; }, 30000)) {
+        say(QStringLiteral("the window did not come up"));
+        return 1;
+    }
     scene->setGeometry(canvas->geometry());
 
     auto report = [&] {

@@ -56,7 +56,8 @@ int main(int argc, char **argv)
         std::printf("overlay strokes: %d\n", int(overlay->page()->shapes().size()));
         if (qEnvironmentVariableIsSet("SHOWCASE_FULL_REPAINT"))
             overlay->update();
-        QTest::qWait(1500);
+        // A picture for the eye, not a verdict.
+        QTest::qWait(1500); // the overlay's scene composed by OpenGL, the recording running on
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out + QStringLiteral("/import.png")});
         QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xwininfo -root -children | head -30 > ") + out + QStringLiteral("/windows.txt")});
         std::printf("overlay winid %llx\n", static_cast<unsigned long long>(overlay->winId()));

@@ -7,6 +7,7 @@
 #include "document/Page.h"
 #include "mainwindow/TextEditSession.h"
 #include "shapes/ink/LessonTextDocument.h"
+#include "tests/QuietWait.h"
 #include "tests/TestFolders.h"
 
 #include <quazip/quazip.h>
@@ -19,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -432,12 +435,19 @@ private slots:
         QTest::newRow("file URL") << QUrl::fromLocalFile(m_picturePath).toString();
         QTest::newRow("endless device") << QStringLiteral("/dev/zero");
         QTest::newRow("resource") << QStringLiteral(":/icons/svg/textshape.svg");
-        QTest::newRow("network") << QStringLiteral("http://127.0.0.1:9/picture.png");
+        // A server of the test's own takes the place of the port (see below).
+        QTest::newRow("network") << QStringLiteral("http://127.0.0.1:%1/picture.png");
     }
 
     void picturesComeOnlyFromTheLesson()
     {
         QFETCH(QString, source);
+        // A picture on the network: the server there must see no connection.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QSignalSpy connected(&server, &QTcpServer::newConnection);
+        if (source.contains(QLatin1String("%1")))
+            source = source.arg(server.serverPort());
         Text box;
         QElapsedTimer timer;
         timer.start();
@@ -451,7 +461,8 @@ private slots:
             qvariant_cast<QImage>(box.document()->resource(QTextDocument::ImageResource, QUrl(source)));
         QVERIFY(picture.isNull() || picture.size() == QSize(1, 1));
         QVERIFY(picture.isNull() || picture.pixelColor(0, 0).alpha() == 0);
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(expectQuietFor(connected));
+        QVERIFY2(timer.elapsed() < 30000, "hung on the picture's source");
     }
 
     void dataUrlPicturesShow()

@@ -7,6 +7,7 @@
 #include "importexport/FileShapeMaker.h"
 #include "shapes/media/Image.h"
 #include "tests/PeerCheck.h"
+#include "tests/QuietWait.h"
 #include "tests/shapes/media/MediaFixtures.h"
 #include "ui/Utilities.h"
 
@@ -481,8 +482,8 @@ void TestImage::drawnLargerDecodesAgain()
     const QSize enlarged = photo.picture().size();
     QVERIFY(enlarged.width() < 1600); // no more than it needs
     paintedTexture(photo);
-    QTest::qWait(50);
-    QCOMPARE(photo.picture().size(), enlarged); // enough now: nothing decodes again
+    // Enough now: nothing decodes again.
+    QVERIFY(expectQuietFor([&] { return photo.picture().size() == enlarged; }));
 
     // A painter that magnifies (a zoomed export) gets them too, up to the
     // full picture, also when turned.

@@ -1,5 +1,6 @@
 #include "shapes/media/Image.h"
 #include "ui/Utilities.h"
+#include "tests/QuietWait.h"
 
 #include <QtTest>
 
@@ -107,8 +108,7 @@ void TestImageDownload::answers()
         QCOMPARE(image.encodedData(), body);
         QCOMPARE(image.format(), format);
     } else {
-        QTest::qWait(100);
-        QCOMPARE(image.picture().size(), QSize(8, 8));
+        QVERIFY(expectQuietFor([&] { return image.picture().size() == QSize(8, 8); }, 100));
         QVERIFY(image.encodedData().isEmpty());
     }
 }
@@ -123,7 +123,12 @@ void TestImageDownload::replyAfterTheShapeIsGone()
         image->loadFromUrl(server.url(QStringLiteral("late.png")));
     }
     QTRY_COMPARE(server.answered, 1);
-    QTest::qWait(200); // the answer arrives and is dropped
+    // The answer arrives and is dropped (the sanitizers watch); a download
+    // asked for after it was sent comes after it.
+    server.delayMs = 0;
+    Image later(QPixmap(), static_cast<QObject *>(nullptr));
+    later.loadFromUrl(server.url(QStringLiteral("later.png")));
+    QTRY_COMPARE(later.picture().size(), QSize(30, 20));
 }
 
 QTEST_MAIN(TestImageDownload)

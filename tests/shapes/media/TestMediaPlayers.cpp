@@ -12,6 +12,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include "shapes/media/Video.h"
+#include "tests/QuietWait.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -95,8 +96,8 @@ private slots:
         auto video = std::make_shared<Video>(m_mp4);
         video->playPause(true);
         QVERIFY(waitForState(*video, Vlc::Ended, 15000));
-        QTest::qWait(200);
-        QCOMPARE(video->player()->state(), Vlc::Ended);
+        // No restart by itself.
+        QVERIFY(expectQuietFor([&] { return video->player()->state() == Vlc::Ended; }, 200));
         video->tap(centreOf(*video), video);
         QVERIFY(waitForState(*video, Vlc::Playing));
     }
@@ -120,8 +121,8 @@ private slots:
         video->removedFromPage();
         QVERIFY(waitForState(*video, Vlc::Paused));
         video->addedToPage(video);
-        QTest::qWait(300);
-        QCOMPARE(video->player()->state(), Vlc::Paused);
+        // Back on the page, it does not play again.
+        QVERIFY(expectQuietFor([&] { return video->player()->state() == Vlc::Paused; }, 200));
     }
 
     void cloneHasItsOwnIdlePlayerAndNoRepeat()
@@ -249,16 +250,19 @@ private slots:
         video->player()->pause();
         QVERIFY(waitForState(*video, Vlc::Paused));
         video->player()->setTime(10);
-        QTest::qWait(200);
+        QTRY_VERIFY(video->player()->time() < 33); // the seek has landed
         video->stepBack();
         QVERIFY(QTest::qWaitFor([&] { return video->player()->time() <= 1; }, 3000));
         const int length = video->player()->length();
         QVERIFY(length > 1500);
         video->player()->setTime(length - 10);
-        QTest::qWait(200);
+        QTRY_VERIFY(video->player()->time() > length - 33);
+        QSignalSpy reported(video->player(), &VlcMediaPlayer::timeChanged);
         video->stepFore();
-        QTest::qWait(300);
-        QVERIFY(video->player()->time() <= length);
+        // A step at the end goes no further than the end.
+        QVERIFY(expectQuietFor([&] { return video->player()->time() <= length; }, 300));
+        for (const QList<QVariant> &time : qAsConst(reported))
+            QVERIFY2(time.first().toInt() <= length, qPrintable(time.first().toString()));
     }
 
     void suffixesOfTemporaryFiles_data()

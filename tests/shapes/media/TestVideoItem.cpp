@@ -72,10 +72,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstOutput->framesShown() > 3 && secondOutput->framesShown() > 3, 10000);
 
         const QImage before = view.grabWindow();
-        QTest::qWait(1000);
-        const QImage after = view.grabWindow();
         QVERIFY(!before.isNull());
-        QVERIFY(before != after);
+        // The next frames change the picture.
+        QImage after;
+        QTRY_VERIFY_WITH_TIMEOUT((after = view.grabWindow()) != before, 10000);
         // Both halves show a picture (not the empty background), the same one.
         const QImage left = after.copy(0, 0, 320, 240);
         const QImage right = after.copy(330, 0, 320, 240);

@@ -9,6 +9,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
+#include "tests/QuietWait.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -146,7 +147,9 @@ private slots:
         source.reset();
         QVERIFY(!output.source());
         QCOMPARE(player.state() == Vlc::Playing, false);
-        QTest::qWait(100);
+        // What libvlc still had under way reaches no source (the sanitizers
+        // watch), and nothing starts it again.
+        QVERIFY(expectQuietFor([&] { return player.state() != Vlc::Playing; }, 100));
     }
 
     void missingFileReportsAnError()

@@ -7,6 +7,7 @@
 #include "shapes/structured/MapSearchDialog.h"
 #include "shapes/structured/MapTypeDialog.h"
 
+#include "tests/QuietWait.h"
 #include "tests/TestFolders.h"
 #include "tests/shapes/structured/MapScene.h"
 #include "tests/shapes/structured/StandInMapItem.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,12 +90,14 @@ void TestMapDialogs::returnAcceptsShortlyAfter()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("textBox"));
     box->setText(QStringLiteral("Stephansplatz 1, Wien"));
-    QElapsedTimer timer;
-    timer.start();
+    // Started before the dialog's own delay, so it passes first.
+    TimeMark early(MapSearchDialog::acceptDelayMs - 10);
+    bool waited = false;
+    connect(&dialog, &QDialog::accepted, this, [&] { waited = early.passed(); });
     emit box->returnPressed();
     QCOMPARE(accepted.count(), 0);
-    QVERIFY(accepted.wait(2000));
-    QVERIFY(timer.elapsed() >= 90);
+    QVERIFY(accepted.wait(30000));
+    QVERIFY(waited);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.address(), QStringLiteral("Stephansplatz 1, Wien"));
 }

@@ -6,6 +6,7 @@
 
 #include "../../PeerCheck.h"
 #include "../../TestFolders.h"
+#include "../../QuietWait.h"
 
 #include "app/Clock.h"
 #include "app/Settings.h"
@@ -104,6 +105,8 @@ public:
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
     bool sawAuth() const { return QFile::exists(m_out + "/auth.log"); }
+    /// True once the "silent" peer has accepted a connection.
+    bool sawConnection() const { return QFile::exists(m_out + "/connections.log"); }
 
 private:
     static int s_runs;
@@ -414,11 +417,9 @@ private slots:
         server.totalTimeoutMs = 20000;
         EmailWorker w = worker({"ada@school.example\r\nRCPT TO:<eve@evil.example>"}, {}, server);
         QSignalSpy failed(&w, &EmailWorker::emailError);
-        QElapsedTimer timer;
-        timer.start();
         w.sendEmails();
         QCOMPARE(failed.count(), 1);
-        QVERIFY2(timer.elapsed() < 5000, "the sender connected");
+        QVERIFY(expectQuietFor([&] { return !peer.sawConnection(); }));
     }
 
     void otherCaFails()
@@ -449,7 +450,9 @@ private slots:
         timer.start();
         QString error;
         QVERIFY(!sender.send({kSender, QString(), QStringLiteral("ada@school.example"), "s", "b", false}, &error));
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        // The deadline ended it (curl names the time-out), long before a hang.
+        QVERIFY2(error.contains(QLatin1String("timed out"), Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY2(timer.elapsed() < 30000, "hung past the deadline");
     }
 
     // --- results and the whole edit -------------------------------------------
@@ -538,8 +541,7 @@ private slots:
         QTRY_COMPARE(peer.messages().size(), 2);
         QVERIFY(peer.message(1).contains("Subject: Unassigned from task"));
         QCOMPARE(peer.envelope(1).value("to").toVariant().toStringList(), QStringList({"ada@school.example"}));
-        QTest::qWait(200);
-        QCOMPARE(peer.messages().size(), 2);
+        QVERIFY(expectQuietFor([&] { return peer.messages().size() == 2; }, 200));
     }
 
 private:

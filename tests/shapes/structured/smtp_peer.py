@@ -11,7 +11,8 @@ DIR/<n>.json beside it ({"from", "to", "login"}); every AUTH attempt adds a
 line "<mechanism> <login>" to DIR/auth.log. AUTH is offered only after TLS
 (unless --auth-on-plain), takes LOGIN only, and accepts only --user with
 --password. A recipient equal to --refuse is refused with 550. "silent"
-accepts connections and never answers. Runs until stdin closes or it is
+accepts connections and never answers (each adds a line to
+DIR/connections.log). Runs until stdin closes or it is
 killed.
 """
 
@@ -85,7 +86,7 @@ def make_authenticator(args):
     return authenticate
 
 
-def silent(port):
+def silent(port, out):
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))
@@ -96,6 +97,8 @@ def silent(port):
         while True:
             connection, _ = listener.accept()
             held.append(connection)
+            with open(os.path.join(out, "connections.log"), "a") as f:
+                f.write("connection\n")
 
     threading.Thread(target=accept, daemon=True).start()
 
@@ -105,7 +108,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     port = free_port()
     if args.mode == "silent":
-        silent(port)
+        silent(port, args.out)
     else:
         context = None
         if args.mode in ("smtps", "starttls"):

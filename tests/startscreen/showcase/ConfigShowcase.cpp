@@ -30,7 +30,8 @@ QString outFolder;
 
 void shoot(const QString &name)
 {
-    QTest::qWait(300);
+    // A picture for the eye, not a verdict.
+    QTest::qWait(300); // the tab's and the dialog's slides end before the screen is taken
     QGuiApplication::primaryScreen()->grabWindow(0).save(outFolder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

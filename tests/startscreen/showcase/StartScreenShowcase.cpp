@@ -22,8 +22,10 @@ int main(int argc, char **argv)
     // As a teacher would: a new lesson from the start screen, minimised again.
     auto *window = new MainWindow;
     window->showWindow(false);
+    // Pictures for the eye, not verdicts: each fixed wait below lets the
+    // window's slides and the strip's animations end before the picture.
     for (int i = 0; i < 3; ++i) {
-        QTest::qWait(300);
+        QTest::qWait(300); // the lesson window in place
         window->homeMinimize();
         auto *start = qobject_cast<StartScreen *>(currentWindow);
         emit start->transitionDone();
@@ -35,13 +37,13 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     auto *start = qobject_cast<StartScreen *>(currentWindow);
-    QTest::qWait(500);
+    QTest::qWait(500); // the strip's scroll ends
     start->grab().save(out + QStringLiteral("/strip.png"));
     QTest::keyClick(start, Qt::Key_A);
-    QTest::qWait(200);
+    QTest::qWait(200); // the selection's highlight fades in
     start->grab().save(out + QStringLiteral("/selected.png"));
     start->showMultiple();
-    QTest::qWait(800);
+    QTest::qWait(800); // the windows side by side, their GL surfaces drawn
     // The lessons' canvases are GL surfaces: take the screen, not the widget.
     QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/split.png"));
     return 0;

@@ -22,7 +22,6 @@
 #include <QQuickItem>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 
@@ -35,7 +34,8 @@ QString g_out;
 
 void shot(QWidget &window, const QString &name)
 {
-    QTest::qWait(300);
+    // A picture for the eye, not a verdict.
+    QTest::qWait(300); // the scene's frame and the shapes' fades end before the screen is taken
     const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
     // The screen's pixels: the QML scene under the canvas included.
     QGuiApplication::primaryScreen()->grabWindow(window.winId()).save(path);
@@ -66,11 +66,7 @@ std::shared_ptr<PdfDocument> firstPdf(Canvas *canvas)
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(50);
-    return done();
+    return QTest::qWaitFor(done, ms);
 }
 
 } // namespace
@@ -172,7 +168,7 @@ int main(int argc, char **argv)
         image->scaleToFit(QSize(600, 600));
         canvas->addShape(image);
         shot(window, QStringLiteral("gif-1"));
-        QTest::qWait(1000);
+        QTest::qWait(1000); // the animation's own time: a second on, another frame shows
         shot(window, QStringLiteral("gif-2"));
         std::printf("animated: %s\n", image->isAnimated() ? "yes" : "no");
         return 0;
