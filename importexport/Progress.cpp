@@ -4,6 +4,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -12,15 +14,28 @@ Progress::Progress(QWidget *parent)
     , ui(new Ui::Progress)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A dialog window (below) so that it can belong to the window it reports
+    // over.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // The form's background belongs to the panel itself, not only its children.
     setAttribute(Qt::WA_StyledBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 Progress::~Progress()
 {
     delete ui;
+}
+
+void Progress::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Without a parent the panel is a window of its own; window managers keep
+    // a focused full-screen board or start screen over such a window, however
+    // much it asks to stay on top, but never over a dialog that belongs to it.
+    QWindow *own = windowHandle();
+    QWindow *owner = QGuiApplication::focusWindow();
+    if (own && owner && owner != own && !own->transientParent())
+        own->setTransientParent(owner);
 }
 
 void Progress::setText(const QString &text)

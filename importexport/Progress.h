@@ -36,6 +36,9 @@ signals:
     /// After each pass over pending events of updateAndRepaint().
     void eventsProcessed();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     Ui::Progress *ui;
 };
