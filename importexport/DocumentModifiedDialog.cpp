@@ -1,40 +1,24 @@
 #include "importexport/DocumentModifiedDialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_DocumentModifiedDialog.h"
 
 DocumentModifiedDialog::DocumentModifiedDialog(QWidget *parent)
     : Dialog(parent)
+    , ui(new Ui::DocumentModifiedDialog)
 {
-    setObjectName(QStringLiteral("DocumentModifiedDialog"));
-    setWindowTitle(tr("Unsaved changes"));
-    auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(tr("The lesson has changed since it was last saved. Do you want to save it?"), this);
-    text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: white;"));
-    layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    const struct
-    {
-        QString name;
-        QString text;
-        int choice;
-    } rows[] = {{QStringLiteral("saveBtn"), tr("Save"), Save},
-                {QStringLiteral("discardBtn"), tr("Discard"), Discard},
-                {QStringLiteral("cancelBtn"), tr("Cancel"), Cancel}};
-    for (const auto &row : rows) {
-        auto *button = new QPushButton(row.text, this);
-        button->setObjectName(row.name);
-        const int choice = row.choice;
-        connect(button, &QPushButton::clicked, this, [this, choice] { choose(choice); });
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    resize(480, 200);
+    ui->setupUi(this);
+    connect(ui->saveBtn, &QPushButton::clicked, this, [this] { choose(Save); });
+    connect(ui->discardBtn, &QPushButton::clicked, this, [this] { choose(Discard); });
+    connect(ui->cancelBtn, &QPushButton::clicked, this, [this] { choose(Cancel); });
     reserveTitleBarSpace();
     setupDialog();
+    muteDefaultSound();
+}
+
+DocumentModifiedDialog::~DocumentModifiedDialog()
+{
+    restoreDefaultSound();
+    delete ui;
 }
 
 void DocumentModifiedDialog::choose(int choice)

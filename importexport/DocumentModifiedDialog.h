@@ -2,6 +2,10 @@
 
 #include "ui/Dialog.h"
 
+namespace Ui {
+class DocumentModifiedDialog;
+}
+
 /// Asks what becomes of a lesson with unsaved changes that is being closed:
 /// save it, discard the changes, or cancel the close. Run modally; choice()
 /// then says which. GUI thread only.
@@ -13,6 +17,7 @@ public:
     enum Choice { Save = 0, Discard = 1, Cancel = 2 };
 
     explicit DocumentModifiedDialog(QWidget *parent = nullptr);
+    ~DocumentModifiedDialog() override;
 
     /// Save, Discard, or Cancel (also when the dialog was closed otherwise).
     int choice() const { return m_choice; }
@@ -23,5 +28,6 @@ public:
 private:
     void choose(int choice);
 
+    Ui::DocumentModifiedDialog *ui;
     int m_choice = Cancel;
 };

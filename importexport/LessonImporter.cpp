@@ -42,6 +42,8 @@ struct LegacyImportContext {
     bool importingPackage = false;
     QuaZip *package = nullptr;
     QString lessonFolder;
+    /// A batch or package import is running (the context is taken).
+    bool running = false;
 };
 
 LegacyImportContext &context()
@@ -381,6 +383,40 @@ LessonImporter::LessonFolderScope::~LessonFolderScope()
     context().lessonFolder.clear();
 }
 
+bool LessonImporter::isImportRunning()
+{
+    return context().running;
+}
+
+namespace {
+
+/// Takes the legacy import context for one import; false when another
+/// import holds it (an import started from events that ran while the other
+/// one reported its progress).
+class RunningImport
+{
+public:
+    RunningImport()
+        : m_taken(!context().running)
+    {
+        if (m_taken)
+            context().running = true;
+    }
+    ~RunningImport()
+    {
+        if (m_taken)
+            context().running = false;
+    }
+    RunningImport(const RunningImport &) = delete;
+    RunningImport &operator=(const RunningImport &) = delete;
+    bool taken() const { return m_taken; }
+
+private:
+    bool m_taken;
+};
+
+} // namespace
+
 // --- Batch import of the legacy database -------------------------------------------
 
 bool LessonImporter::lessonsAvailable() const
@@ -457,6 +493,11 @@ QString LessonImporter::safeFileName(const QString &name)
 
 void LessonImporter::importLessons(const QString &targetFolder)
 {
+    const RunningImport running;
+    if (!running.taken()) {
+        qWarning().noquote() << "The legacy lessons are not imported: another lesson import is running.";
+        return;
+    }
     context().importingPackage = false;
     if (m_databasePath.isEmpty())
         return;
@@ -561,6 +602,9 @@ void LessonImporter::importLesson(QSqlDatabase database, int lessonId, const QSt
         qWarning().noquote() << "Legacy lesson" << lessonId << "not converted:" << m_error;
     } else if (!pages.isEmpty()) {
         document->replacePages(pages, 0);
+        // The shapes were placed for this board: the lesson records it, so
+        // that a smaller or larger board scales it when it is opened there.
+        document->setBoardSize(m_boardSize);
         QPixmap thumbnail(320, 240);
         thumbnail.fill(Qt::white);
         {
@@ -588,10 +632,13 @@ void LessonImporter::importLesson(QSqlDatabase database, int lessonId, const QSt
 
 bool LessonImporter::importLessonPackage(const QString &path)
 {
-    context().importingPackage = true;
     m_error.clear();
     m_tooLarge = false;
     m_filesRead = 0;
+    const RunningImport running;
+    if (!running.taken())
+        return fail(tr("Another lesson import is running. Open “%1” again when it has finished.").arg(path));
+    context().importingPackage = true;
     if (!QFileInfo(path).isFile())
         return fail(tr("The lesson “%1” does not exist.").arg(path));
     QuaZip package(path);

@@ -28,7 +28,7 @@ struct LegacyContentItem;
 ///
 /// The legacy import context is process-wide: the shapes' legacy readers ask
 /// it where embedded files come from and what kind of import runs. Only one
-/// import may run at a time.
+/// import runs at a time; a second one is refused while it does.
 class LessonImporter : public QObject
 {
     Q_OBJECT
@@ -93,6 +93,11 @@ public:
 
     /// A category or lesson name made into one safe file-name component.
     static QString safeFileName(const QString &name);
+
+    /// True while a batch or package import runs; another one started then
+    /// (from events handled while the first reports its progress) is refused:
+    /// importLessons() does nothing and importLessonPackage() answers false.
+    static bool isImportRunning();
 
     /// Set when a package import starts, cleared when a batch import starts,
     /// and not reset afterwards (the media shapes make their players and start

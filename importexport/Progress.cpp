@@ -1,61 +1,75 @@
 #include "importexport/Progress.h"
 
+#include "ui_Progress.h"
+
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QPainter>
-#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <algorithm>
 
-namespace {
-constexpr int kBarHeight = 6;
+Progress::Progress(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::Progress)
+{
+    ui->setupUi(this);
+    // A dialog window (below) so that it can belong to the window it reports
+    // over.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The form's background belongs to the panel itself, not only its children.
+    setAttribute(Qt::WA_StyledBackground);
 }
 
-Progress::Progress(QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
-    , m_label(new QLabel(this))
+Progress::~Progress()
 {
-    setObjectName(QStringLiteral("Progress"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setStyleSheet(QStringLiteral("#Progress { background: #383838; } QLabel { color: white; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12 + kBarHeight + 6);
-    m_label->setWordWrap(true);
-    layout->addWidget(m_label);
-    resize(360, 64);
+    delete ui;
+}
+
+void Progress::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Without a parent the panel is a window of its own; window managers keep
+    // a focused full-screen board or start screen over such a window, however
+    // much it asks to stay on top, but never over a dialog that belongs to it.
+    QWindow *own = windowHandle();
+    QWindow *owner = QGuiApplication::focusWindow();
+    if (own && owner && owner != own && !own->transientParent())
+        own->setTransientParent(owner);
 }
 
 void Progress::setText(const QString &text)
 {
-    m_label->setText(text);
+    ui->titleLbl->setText(text);
 }
 
 QString Progress::text() const
 {
-    return m_label->text();
+    return ui->titleLbl->text();
+}
+
+int Progress::value() const
+{
+    return ui->progressBar->value();
 }
 
 void Progress::update(int percentage)
 {
-    m_value = std::clamp(percentage, 0, 100);
-    QWidget::update();
+    // A report outside the range (a negative count, a rounding overshoot)
+    // never shows a finished bar for work that has not begun.
+    const int value = std::clamp(percentage, 0, 100);
+    ui->progressBar->setValue(value);
+    ui->percentageLbl->setText(QStringLiteral("%1%").arg(value));
 }
 
 void Progress::updateAndRepaint(int percentage)
 {
     update(percentage);
-    if (isVisible())
-        repaint();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The taps and keys held back wait for the dispatcher's next wake-up;
+    // without one they would come only with the next input after the work.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    repaint();
     emit eventsProcessed();
-}
-
-void Progress::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x38, 0x38, 0x38));
-    const QRect bar(16, height() - 12 - kBarHeight, width() - 32, kBarHeight);
-    painter.fillRect(bar, QColor(90, 90, 90));
-    painter.fillRect(QRect(bar.topLeft(), QSize(bar.width() * m_value / 100, bar.height())), QColor(0x00, 0x8a, 0xb8));
 }

@@ -2,31 +2,34 @@
 
 #include <QWidget>
 
-class QLabel;
+namespace Ui {
+class Progress;
+}
 
-/// The small frameless, stay-on-top box that shows what a long lesson
-/// operation does ("Saving lesson …") and how far it is, in percent.
-///
-/// updateAndRepaint() repaints at once and then lets the event loop run the
-/// events that are waiting, so the box stays alive while the GUI thread is
-/// busy reading or writing a lesson. Callers that use it must cope with
-/// input arriving in the middle of their work. GUI thread only.
+/// The small frameless, stay-on-top panel of a long lesson operation: what it
+/// does ("Saving lesson …"), a progress bar and the percentage ("57%").
+/// Users make it without a parent, place it, set the message and connect a
+/// progress signal to update() (work off the GUI thread) or
+/// updateAndRepaint() (work that blocks the GUI thread). GUI thread only.
 class Progress : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit Progress(QWidget *parent = nullptr);
+    ~Progress() override;
 
     void setText(const QString &text);
     QString text() const;
-    /// The percentage shown last.
-    int value() const { return m_value; }
+    /// The percentage shown.
+    int value() const;
 
 public slots:
-    /// Shows `percentage` (clamped to 0 to 100).
+    /// Shows `percentage`, clamped to 0 to 100.
     void update(int percentage);
-    /// update(), then an immediate repaint and one pass over pending events.
+    /// update(), then one pass over the pending events except user input, so
+    /// that timers and queued calls go on while taps and keys wait for the
+    /// blocking work to return; then an immediate repaint of the panel.
     void updateAndRepaint(int percentage);
 
 signals:
@@ -34,9 +37,8 @@ signals:
     void eventsProcessed();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *m_label;
-    int m_value = 0;
+    Ui::Progress *ui;
 };

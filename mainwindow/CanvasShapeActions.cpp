@@ -207,7 +207,9 @@ void CanvasShapeActions::synchronizePlayers(Canvas *canvas)
     auto command = std::make_shared<Command>();
     for (const PagePtr &page : qAsConst(chosen))
         SportsField::syncPlayersToPage(current, page, command, canvas);
-    canvas->pushCommand(command);
+    // Nothing ticked changes no page: no empty step to undo.
+    if (!chosen.isEmpty())
+        canvas->pushCommand(command);
     if (dialog.keepInSync())
         current->setSyncSource(true, pageIds(chosen));
     else

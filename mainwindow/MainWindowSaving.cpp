@@ -22,6 +22,7 @@
 #include "mainwindow/TextEditSession.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,16 @@ QString safeFileName(QString name)
     if (name.isEmpty() || name == QLatin1String("."))
         name = QStringLiteral("lesson");
     return name;
+}
+
+/// The save's report: the panel shows it, and, unlike other blocking work
+/// behind the panel, the teacher's taps and keys go on meanwhile, since the
+/// save writes a copy taken before it began.
+void showSaveProgress(Progress *progress, int percentage)
+{
+    if (progress)
+        progress->updateAndRepaint(percentage);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 } // namespace
@@ -202,15 +213,11 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
     try {
         ok = Document::writeSnapshot(
             snapshot, path, thumbnail,
-            [progress](int percentage) {
-                if (progress)
-                    progress->updateAndRepaint(percentage);
-            },
-            &report,
+            [progress](int percentage) { showSaveProgress(progress, percentage); }, &report,
             [progress] {
                 // Between pages too the box repaints and input goes on.
                 if (progress)
-                    progress->updateAndRepaint(progress->value());
+                    showSaveProgress(progress, progress->value());
             });
     } catch (const std::exception &e) {
         ok = false;

@@ -964,7 +964,9 @@ void TestCanvasActions::synchronizePlayers()
         auto *select = qobject_cast<SelectPagesDialog *>(dialog);
         if (!select)
             return int(QDialog::Rejected);
-        select->findChild<QCheckBox *>(QStringLiteral("keepInSyncCheck"))->setChecked(true);
+        // Nothing is ticked when the picker opens: the teacher ticks both pages.
+        select->selectAll();
+        select->findChild<QCheckBox *>(QStringLiteral("keepInSyncBox"))->setChecked(true);
         return int(QDialog::Accepted);
     });
     CanvasShapeActions::synchronizePlayers(&f.canvas);

@@ -3,11 +3,15 @@
 // document as it was, and the batch import of the whole legacy database.
 
 #include "LegacyFixture.h"
+#include "PostedInput.h"
 
 #include "document/Document.h"
 #include "document/LegacyContentItem.h"
 #include "document/Page.h"
 #include "importexport/LessonImporter.h"
+#include "importexport/Progress.h"
+#include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/MainWindow.h"
 #include "online/WebPageSummary.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/ink/Text.h"
@@ -15,6 +19,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -75,6 +80,33 @@ QString writePackage(const QString &path, const QStringList &statements, const Q
                                             {QStringLiteral("files/bg.png"), legacy::png(QSize(16, 9), Qt::blue)},
                                             {QStringLiteral("files/thumb.png"), legacy::png(QSize(8, 8), Qt::red)}});
     return ok ? QString() : QStringLiteral("zip not written");
+}
+
+/// A legacy lesson database of the category "Sea" with one lesson per name,
+/// written in the data folder that kelpa.conf under `root` names; the
+/// lesson's one sheet has the colour of its number and a figure at
+/// `position` (relative to the board).
+QString writeLessonDatabase(const QString &root, const QStringList &names,
+                            const QString &position = QStringLiteral("0.5,0.5"))
+{
+    const QString product = root + QStringLiteral("/Kelpa Vorn/Lumo/");
+    const QString data = root + QStringLiteral("/lessons/");
+    if (!QDir().mkpath(product) || !QDir().mkpath(data))
+        return QStringLiteral("folders not made");
+    QFile config(product + QStringLiteral("kelpa.conf"));
+    if (!config.open(QIODevice::WriteOnly))
+        return QStringLiteral("kelpa.conf not written");
+    config.write(QStringLiteral("kelpa.lessonDataDir=%1\n").arg(data).toUtf8());
+    config.close();
+    QStringList statements = legacy::schema();
+    statements << QStringLiteral("INSERT INTO Category VALUES (1, 0, 'Sea')");
+    for (int i = 1; i <= names.size(); ++i) {
+        statements << QStringLiteral("INSERT INTO Lesson VALUES (%1, 1, 'u%1', '%2', %1)").arg(i).arg(names.at(i - 1))
+                   << QStringLiteral("INSERT INTO Sheet VALUES (%1, %1, 'Color=RGBA(%1,0,0,255)', 1)").arg(i)
+                   << legacy::content(i, i, QStringLiteral("SHAPE"), QStringLiteral("Position=(%1)").arg(position),
+                                      QString(), QStringLiteral("Vertices=[(0,0),(100,0),(100,50)]"), QString(), 1);
+    }
+    return legacy::writeDatabase(data + QStringLiteral("lessons.s3db"), statements);
 }
 
 double firstCharacterPointSize(Text &text)
@@ -535,6 +567,127 @@ private slots:
         auto image = std::dynamic_pointer_cast<Image>(lesson.pageAt(0)->shapes().value(0));
         QVERIFY(image);
         QVERIFY(!image->encodedData().isEmpty());
+    }
+    void batchImportHoldsTapsBackAndRefusesASecondImport()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qputenv("XDG_DATA_HOME", root.path().toUtf8());
+        QCOMPARE(writeLessonDatabase(root.path(), {"One", "Two", "Three"}), QString());
+        const QString package = root.filePath(QStringLiteral("open.klx"));
+        QCOMPARE(writePackage(package, packageLesson()), QString());
+
+        // Beside the panel, a button that opens a legacy package, as a
+        // lesson in the start screen's list does.
+        QWidget screen;
+        screen.resize(300, 200);
+        auto *open = new QPushButton(QStringLiteral("open.klx"), &screen);
+        open->setGeometry(20, 20, 200, 60);
+        Document opened;
+        int opens = 0;
+        bool openedOk = false;
+        connect(open, &QPushButton::clicked, this, [&] {
+            ++opens;
+            LessonImporter importer(&opened, nullptr, kBoard);
+            openedOk = importer.importLessonPackage(package);
+        });
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        Progress progress;
+        progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+
+        QTemporaryDir target;
+        LessonImporter importer(kBoard);
+        QVERIFY(importer.lessonsAvailable());
+        // After the first lesson: a tap on the button, and an open of the
+        // package from a queued call (as events of other sources would).
+        bool posted = false;
+        bool queuedOk = true;
+        QString refusal;
+        Document other;
+        connect(&importer, &LessonImporter::importProgress, this, [&] {
+            if (posted)
+                return;
+            posted = true;
+            postClick(open, QPoint(100, 30));
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    LessonImporter second(&other, nullptr, kBoard);
+                    queuedOk = second.importLessonPackage(package);
+                    refusal = second.errorString();
+                },
+                Qt::QueuedConnection);
+        });
+        connect(&importer, &LessonImporter::importProgress, &progress, &Progress::updateAndRepaint);
+        importer.importLessons(target.path() + QLatin1Char('/'));
+        const int opensDuringImport = opens;
+
+        QVERIFY(posted);
+        QCOMPARE(opensDuringImport, 0);
+        QVERIFY(!queuedOk);
+        QVERIFY2(refusal.contains(QStringLiteral("Another lesson import is running")), qPrintable(refusal));
+        QCOMPARE(other.pageCount(), 1);
+        QVERIFY(!LessonImporter::importingLegacyPackage());
+        QVERIFY(!LessonImporter::isImportRunning());
+        // Every lesson of the batch is written whole.
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = QStringList{"One", "Two", "Three"}.at(i - 1);
+            Document lesson;
+            QString error;
+            QVERIFY2(lesson.load(target.path() + QStringLiteral("/Sea/%1.klp").arg(name), &error), qPrintable(error));
+            QCOMPARE(lesson.pageCount(), 1);
+            QCOMPARE(lesson.pageAt(0)->background(), QColor(i, 0, 0));
+            QCOMPARE(lesson.pageAt(0)->shapes().size(), 1);
+        }
+        // Once the import has returned the tap arrives and the package opens.
+        QTRY_COMPARE(opens, 1);
+        QVERIFY(openedOk);
+        QCOMPARE(opened.pageCount(), 2);
+    }
+
+    void batchImportedLessonsRecordTheirBoard()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qputenv("XDG_DATA_HOME", root.path().toUtf8());
+        // A figure near the bottom right corner of the importing board.
+        QCOMPARE(writeLessonDatabase(root.path(), {"Corner"}, QStringLiteral("0.9,0.9")), QString());
+        QTemporaryDir target;
+        LessonImporter importer(kBoard);
+        QVERIFY(importer.lessonsAvailable());
+        importer.importLessons(target.path() + QLatin1Char('/'));
+        const QString path = target.path() + QStringLiteral("/Sea/Corner.klp");
+        {
+            Document lesson;
+            QVERIFY(lesson.load(path));
+            QCOMPARE(lesson.originalBoardSize(), kBoard);
+        }
+
+        // Opened on a board half that size, the lesson is scaled to fit it.
+        const QSize half = kBoard / 2;
+        LessonWindowServices &services = LessonWindowServices::instance();
+        QStringList messages;
+        services.screenSize = [half](const QWidget *) { return half; };
+        services.useSplash = [] { return false; };
+        services.showMessage = [&](const QString &title, const QString &text, QWidget *) {
+            messages << title + QStringLiteral(": ") + text;
+        };
+        bool inside = true;
+        bool loaded = false;
+        {
+            MainWindow window;
+            loaded = window.loadLesson(path, nullptr, true);
+            for (const PagePtr &page : window.document()->pages()) {
+                for (const ShapePtr &shape : page->shapes())
+                    inside = inside && QRectF(QPointF(0, 0), QSizeF(half)).contains(shape->boundingRect());
+            }
+        }
+        services.reset();
+        QVERIFY(loaded);
+        QVERIFY(messages.isEmpty());
+        QVERIFY(inside);
     }
 };
 

@@ -9,10 +9,15 @@
 #include "importexport/Progress.h"
 #include "importexport/SaveWorker.h"
 
+#include "PostedInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,7 +35,13 @@ private slots:
     void failureIsReported();
     void modifiedDialogChoice_data();
     void modifiedDialogChoice();
+    void modifiedDialogWordsAndSize();
     void progressLetsWaitingEventsThrough();
+    void newProgressPanel();
+    void progressValues_data();
+    void progressValues();
+    void progressPaintsEveryReportOfBlockingWork();
+    void progressHoldsInputBackButRunsQueuedCalls();
 
 private:
     QTemporaryDir m_dir;
@@ -116,6 +127,7 @@ void TestSaveWorker::modifiedDialogChoice_data()
     QTest::newRow("discard") << "discardBtn" << 1;
     QTest::newRow("cancel") << "cancelBtn" << 2;
     QTest::newRow("closed otherwise") << QString() << 2;
+    QTest::newRow("the dialog's own close button") << "close button" << 2;
 }
 
 void TestSaveWorker::modifiedDialogChoice()
@@ -124,13 +136,34 @@ void TestSaveWorker::modifiedDialogChoice()
     QFETCH(int, choice);
     DocumentModifiedDialog dialog;
     QTimer::singleShot(0, &dialog, [&] {
-        if (button.isEmpty())
+        if (button.isEmpty()) {
             dialog.reject();
-        else
+        } else if (button == QLatin1String("close button")) {
+            const QPoint square = dialog.closeButtonRect().center();
+            QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, square);
+            QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, square);
+        } else {
             dialog.findChild<QPushButton *>(button)->click();
+        }
     });
-    dialog.exec();
+    // A question that is never answered fails the test instead of hanging it.
+    QTimer::singleShot(30000, &dialog, [&] { dialog.done(-1); });
+    const int result = dialog.exec();
+    QCOMPARE(result, choice == 2 ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(dialog.choice(), choice);
+}
+
+void TestSaveWorker::modifiedDialogWordsAndSize()
+{
+    DocumentModifiedDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Document Modified"));
+    QCOMPARE(dialog.size(), QSize(320, 126));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->text(),
+             QStringLiteral("Do you want to save your changes?"));
+    QStringList buttons;
+    for (const char *name : {"saveBtn", "discardBtn", "cancelBtn"})
+        buttons << dialog.findChild<QPushButton *>(QLatin1String(name))->text();
+    QCOMPARE(buttons, (QStringList{"Save", "Discard", "Cancel"}));
 }
 
 void TestSaveWorker::progressLetsWaitingEventsThrough()
@@ -146,6 +179,131 @@ void TestSaveWorker::progressLetsWaitingEventsThrough()
     QVERIFY(ran);
     QCOMPARE(progress.value(), 100);
     QCOMPARE(progress.text(), QStringLiteral("Saving lesson x"));
+}
+
+namespace {
+
+QString percentageText(const Progress &progress)
+{
+    return progress.findChild<QLabel *>(QStringLiteral("percentageLbl"))->text();
+}
+
+int barValue(const Progress &progress)
+{
+    return progress.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value();
+}
+
+/// The panel as the screen shows it now (its window's last painted content).
+QImage onScreen(Progress &progress)
+{
+    return progress.screen()->grabWindow(progress.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// Whether two pictures of one size show the same colours (within the
+/// rounding of blending the translucent panel onto the screen).
+bool sameColours(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2
+                || std::abs(qBlue(p) - qBlue(q)) > 2)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TestSaveWorker::newProgressPanel()
+{
+    Progress progress;
+    QCOMPARE(progress.text(), QStringLiteral("Saving lesson"));
+    QCOMPARE(percentageText(progress), QStringLiteral("0%"));
+    QCOMPARE(progress.value(), 0);
+    QCOMPARE(progress.size(), QSize(400, 98));
+    QVERIFY(progress.isWindow());
+    QVERIFY(progress.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(progress.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QLabel *title = progress.findChild<QLabel *>(QStringLiteral("titleLbl"));
+    QCOMPARE(title->font().family(), QStringLiteral("Lato Light"));
+    QCOMPARE(title->font().pointSize(), 16);
+    QVERIFY(!progress.findChild<QProgressBar *>(QStringLiteral("progressBar"))->isTextVisible());
+}
+
+void TestSaveWorker::progressValues_data()
+{
+    QTest::addColumn<int>("reported");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("below the range") << -1 << 0;
+    QTest::newRow("none yet") << 0 << 0;
+    QTest::newRow("part") << 57 << 57;
+    QTest::newRow("done") << 100 << 100;
+    QTest::newRow("above the range") << 250 << 100;
+}
+
+void TestSaveWorker::progressValues()
+{
+    QFETCH(int, reported);
+    QFETCH(int, shown);
+    Progress progress;
+    progress.update(reported);
+    QCOMPARE(progress.value(), shown);
+    QCOMPARE(barValue(progress), shown);
+    QCOMPARE(percentageText(progress), QStringLiteral("%1%").arg(shown));
+}
+
+void TestSaveWorker::progressPaintsEveryReportOfBlockingWork()
+{
+    Progress progress;
+    progress.setText(QStringLiteral("Loading lesson x"));
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    QCOMPARE(progress.size(), QSize(400, 98));
+    // The reports of work that never returns to the event loop: after each,
+    // what the screen shows is the panel with that value.
+    QImage previous;
+    for (int value = 0; value <= 100; value += 20) {
+        progress.updateAndRepaint(value);
+        QCOMPARE(percentageText(progress), QStringLiteral("%1%").arg(value));
+        const QImage shown = onScreen(progress);
+        QVERIFY(sameColours(shown, progress.grab().toImage().convertToFormat(QImage::Format_RGB32)));
+        QVERIFY(!sameColours(shown, previous));
+        previous = shown;
+    }
+}
+
+void TestSaveWorker::progressHoldsInputBackButRunsQueuedCalls()
+{
+    QWidget owner;
+    owner.resize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("Open"), &owner);
+    button->setGeometry(20, 20, 120, 40);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    Progress progress;
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+
+    // A tap and a queued call wait while blocking work reports its progress.
+    postClick(button, QPoint(60, 20));
+    int clicksDuringWork = -1;
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
+    for (int value = 0; value <= 100; value += 25)
+        progress.updateAndRepaint(value);
+    clicksDuringWork = clicks;
+
+    QVERIFY(queuedRan);
+    QCOMPARE(clicksDuringWork, 0);
+    // Once the work has returned the tap arrives.
+    QTRY_COMPARE(clicks, 1);
 }
 
 QTEST_MAIN(TestSaveWorker)

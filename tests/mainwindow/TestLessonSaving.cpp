@@ -14,12 +14,14 @@
 #include "shapes/ink/Text.h"
 #include "tests/PeerCheck.h"
 #include "tests/app/FileSizeLimit.h"
+#include "tests/importexport/PostedInput.h"
 
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +63,7 @@ private slots:
     void saveFailures();
     void directSaveAsksForAPathWhenItHasNone();
     void inputDuringTheSaveIsNotWritten();
+    void tapsGoOnDuringTheSave();
     void textBeingEditedIsSavedAndAskedAbout();
     void instrumentsTravelWithABackgroundSave();
     void uniqueLessonPath_data();
@@ -186,6 +189,30 @@ void TestLessonSaving::inputDuringTheSaveIsNotWritten()
     QVERIFY(page->shapes().isEmpty()); // the tap ran during the save
     QCOMPARE(savedShapeCount(path, 0), 1);
     QVERIFY(window.canvas()->isModified()); // what is on screen is not what was saved
+    QVERIFY(answers.messages.isEmpty());
+}
+
+void TestLessonSaving::tapsGoOnDuringTheSave()
+{
+    // Unlike a load, the save behind the panel writes a copy, so the
+    // teacher's taps are handled while it runs.
+    Answers answers;
+    MainWindow window;
+    addBox(window.document()->pageAt(0), window.canvas(), 10, 10);
+    QWidget other;
+    other.resize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("Tap"), &other);
+    button->setGeometry(20, 20, 120, 40);
+    int taps = 0;
+    connect(button, &QPushButton::clicked, this, [&] { ++taps; });
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    // The tap comes while the save is running: posted from its first report.
+    QMetaObject::invokeMethod(
+        this, [&] { postClick(button, QPoint(60, 20)); }, Qt::QueuedConnection);
+
+    QVERIFY(window.saveNow(m_dir.filePath(QStringLiteral("taps.klp")), QSize(), {}, {}));
+    QCOMPARE(taps, 1);
     QVERIFY(answers.messages.isEmpty());
 }
 
