@@ -11,6 +11,7 @@
 #include "sports/SportConfigDialog.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
+#include "ui/Notification.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,44 @@ private slots:
         QVERIFY(dialog.homeKeeperShirtImage().isNull());
         dialog.findChild<QPushButton *>(QStringLiteral("guestPlayerShirtBtn"))->click();
         QVERIFY(dialog.guestPlayerShirtImage().isNull());
+    }
+
+    void unreadableShirtFileKeepsThePicture_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no such file
+        QTest::newRow("not a picture") << QByteArray("GIF89a but not really a picture");
+        QTest::newRow("missing file") << QByteArray();
+    }
+
+    void unreadableShirtFileKeepsThePicture()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("shirt.png"));
+        QImage shirt(10, 12, QImage::Format_ARGB32);
+        shirt.fill(Qt::blue);
+        QVERIFY(shirt.save(good));
+        const QString bad = dir.filePath(QStringLiteral("striped.png"));
+        if (!content.isEmpty()) {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QStringList answers{good, bad};
+        SportConfigDialog::setImageBrowser([&](const QStringList &) { return answers.takeFirst(); });
+        QWidget board;
+        SportConfigDialog dialog(&board);
+        dialog.findChild<QPushButton *>(QStringLiteral("guestKeeperShirtBtn"))->click();
+        const qint64 chosen = dialog.guestKeeperShirtImage().cacheKey();
+        QCOMPARE(dialog.guestKeeperShirtImage().size(), QSize(10, 12));
+        QVERIFY(board.findChildren<Notification *>().isEmpty());
+
+        dialog.findChild<QPushButton *>(QStringLiteral("guestKeeperShirtBtn"))->click();
+        QCOMPARE(dialog.guestKeeperShirtImage().cacheKey(), chosen);
+        const QList<Notification *> notices = board.findChildren<Notification *>();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first()->isError());
+        QVERIFY2(notices.first()->text().contains(QStringLiteral("striped.png")), qPrintable(notices.first()->text()));
     }
 
     void saveAsDefaultKeepsTheTeamNames()
