@@ -405,6 +405,65 @@ private slots:
         QVERIFY(nobody->findChild<QLabel *>(QStringLiteral("photoLbl"))->pixmap());
     }
 
+    void shirtTintKeepsTheRim()
+    {
+        // A fixture disc: the rim's last dark grey, the lightest rim grey, white, and
+        // a half transparent white edge.
+        QImage disc(4, 1, QImage::Format_ARGB32);
+        disc.setPixel(0, 0, qRgba(115, 115, 115, 255));
+        disc.setPixel(1, 0, qRgba(116, 116, 116, 255));
+        disc.setPixel(2, 0, qRgba(255, 255, 255, 255));
+        disc.setPixel(3, 0, qRgba(255, 255, 255, 128));
+        const QColor shirt(200, 30, 60);
+        const QImage tinted =
+            SportPlayer::tintDisc(QPixmap::fromImage(disc), shirt).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(tinted.pixel(0, 0), qRgba(115, 115, 115, 255));
+        QCOMPARE(tinted.pixel(1, 0), qRgba(200, 30, 60, 255));
+        QCOMPARE(tinted.pixel(2, 0), qRgba(200, 30, 60, 255));
+        const QRgb edge = tinted.pixel(3, 0);
+        QCOMPARE(qAlpha(edge), 128);
+        QVERIFY2(qAbs(qRed(edge) - 200) <= 2 && qAbs(qGreen(edge) - 30) <= 2 && qAbs(qBlue(edge) - 60) <= 2,
+                 qPrintable(QColor::fromRgba(edge).name(QColor::HexArgb)));
+
+        // The shipped disc: its middle takes the colour, its corner stays clear,
+        // and every player of that colour shares one picture.
+        const QPixmap shirtDisc = SportPlayer::tintedShirt(shirt);
+        const QImage image = shirtDisc.toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgba(200, 30, 60, 255));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(SportPlayer::tintedShirt(shirt).cacheKey(), shirtDisc.cacheKey());
+    }
+
+    void numberColourFollowsTheShirt_data()
+    {
+        QTest::addColumn<QColor>("shirt");
+        QTest::addColumn<QColor>("number");
+        QTest::newRow("r+g+b 450") << QColor(150, 150, 150) << QColor(Qt::white);
+        QTest::newRow("r+g+b 451") << QColor(151, 150, 150) << QColor(Qt::black);
+        QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black);
+    }
+
+    void numberColourFollowsTheShirt()
+    {
+        QFETCH(QColor, shirt);
+        QFETCH(QColor, number);
+        PointerFixture f;
+        auto player = std::make_shared<SportPlayer>(&f.canvas);
+        player->setBoundingRect(QRectF(0, 0, 48, 48));
+        player->setShirtColor(shirt);
+        player->setMember(QUuid(), 8);
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        player->paintAdorner(&painter);
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                ink += qAlpha(image.pixel(x, y)) > 200 && (image.pixel(x, y) | 0xff000000) == number.rgb();
+        QVERIFY(ink > 20);
+    }
+
     void eraserAndFlipLeaveTheFieldAlone()
     {
         FieldScene scene(9);
