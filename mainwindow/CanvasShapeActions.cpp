@@ -206,7 +206,7 @@ void CanvasShapeActions::synchronizePlayers(Canvas *canvas)
     }
     auto command = std::make_shared<Command>();
     for (const PagePtr &page : qAsConst(chosen))
-        SportsField::syncPlayersToPage(current, page, command, canvas);
+        SportsField::syncPlayersToPage(current, page, command);
     canvas->pushCommand(command);
     if (dialog.keepInSync())
         current->setSyncSource(true, pageIds(chosen));

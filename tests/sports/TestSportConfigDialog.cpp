@@ -223,6 +223,56 @@ private slots:
         QCOMPARE(scene.field->teamShapes(), basketball);
     }
 
+    void replacedTeamsKeepTheirKeyFrames_data()
+    {
+        QTest::addColumn<bool>("newSport");
+        QTest::newRow("sport changed") << true;
+        QTest::newRow("team tied to a class group") << false;
+    }
+
+    void replacedTeamsKeepTheirKeyFrames()
+    {
+        QFETCH(bool, newSport);
+        groupList().addGroup(QStringLiteral("Lions"), {});
+        FieldScene scene; // tennis
+        const QList<ShapePtr> before = scene.field->teamShapes();
+        // A formation of three key frames: 0, 2 and 5.
+        const auto player = scene.field->players().at(1);
+        for (double t : {2.0, 5.0}) {
+            scene.field->setAnimationTime(t);
+            player->moveCenterTo(QPointF(100 * t, 50 * t));
+            scene.field->recordKeyPosition(player);
+        }
+        const AnimationFrames frames = scene.field->animationFrames();
+        QCOMPARE(frames.keys(), (QList<double>{0, 2, 5}));
+        SportsField::setSettingsRunner([newSport](SportConfigDialog &dialog) {
+            if (newSport)
+                dialog.setSport(2); // basketball
+            else
+                dialog.setHomeTeamName(QStringLiteral("Lions"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(scene.field->showSettings(false));
+        const QList<ShapePtr> after = scene.field->teamShapes();
+        QVERIFY(after != before);
+        QCOMPARE(scene.field->animationFrames().size(), 1);
+
+        scene.f.document.undo();
+        QCOMPARE(scene.field->teamShapes(), before);
+        QCOMPARE(scene.field->animationFrames().keys(), frames.keys());
+        for (double t : frames.keys())
+            QCOMPARE(scene.field->animationFrames().value(t).positions, frames.value(t).positions);
+        // The formation plays as before.
+        scene.field->showAnimationAt(3.5);
+        QCOMPARE(player->boundingRect().center(), QPointF(350, 175));
+
+        scene.f.document.redo();
+        QCOMPARE(scene.field->teamShapes(), after);
+        QCOMPARE(scene.field->animationFrames().size(), 1);
+        QCOMPARE(scene.field->animationFrames().first().positions.size(), after.size());
+        QVERIFY(scene.field->animationFrames().first().positions.contains(after.first()));
+    }
+
     void teamTiedToAGroupGetsNewPlayers()
     {
         GroupMember ann = GroupMember::fromName(QStringLiteral("Ann"));

@@ -5,6 +5,7 @@
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
 #include "mainwindow/CommandBarButton.h"
+#include "shapes/ink/Scribble.h"
 #include "sports/ColorListPicker.h"
 #include "sports/SportBall.h"
 #include "sports/SportConfigDialog.h"
@@ -241,6 +242,14 @@ private slots:
         QCOMPARE(copied->ball(), copy->shapes().at(5));
         QCOMPARE(copied->animationFrames().keys(), (QList<double>{0, 2}));
         QCOMPARE(copied->animationFrames().value(2).positions.keys(), (QList<ShapePtr>{copy->shapes().at(1)}));
+        // ... and who plays where, on which side.
+        const QUuid member = QUuid::createUuid();
+        back->players().at(2)->setMember(member, 9);
+        copied = std::dynamic_pointer_cast<SportsField>(reopened.pageAt(0)->clone()->shapes().at(0));
+        QCOMPARE(copied->players().at(2)->uuid(), member);
+        QCOMPARE(copied->players().at(2)->number(), 9);
+        QVERIFY(copied->players().at(0)->isGuest());
+        QVERIFY(!copied->players().at(2)->isGuest());
     }
 
     void referencesThatNameNoBallOrPlayer()
@@ -297,6 +306,79 @@ private slots:
         player->moveCenterTo(QPointF(200, 200));
         player->moved();
         QCOMPARE(scene.field->animationFrames().value(3).positions.value(player), QPointF(200, 200));
+    }
+
+    void framesHoldingTheShapeCount_data()
+    {
+        QTest::addColumn<bool>("ofBall");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<QList<double>>("frames");
+        // The player is held at 0, 2 and 6, the ball at 0 and 4.
+        QTest::newRow("player at a key frame") << false << 2.0 << QList<double>{2};
+        QTest::newRow("player between, past the ball's frame") << false << 3.0 << QList<double>{2, 6};
+        QTest::newRow("player after the last") << false << 7.0 << QList<double>{6};
+        QTest::newRow("player before the first") << false << -1.0 << QList<double>{0};
+        QTest::newRow("ball past the player's frame") << true << 2.0 << QList<double>{0, 4};
+        QTest::newRow("ball between") << true << 5.0 << QList<double>{4};
+        QTest::newRow("ball at its frame") << true << 4.0 << QList<double>{4};
+    }
+
+    void framesHoldingTheShapeCount()
+    {
+        QFETCH(bool, ofBall);
+        QFETCH(double, time);
+        QFETCH(QList<double>, frames);
+        FieldScene scene(9);
+        const auto player = scene.field->players().at(0);
+        const ShapePtr ball = scene.field->ball();
+        const auto recordAt = [&](double t, const ShapePtr &shape) {
+            scene.field->setAnimationTime(t);
+            shape->moveCenterTo(QPointF(10 * t, 20 * t));
+            scene.field->recordKeyPosition(shape);
+        };
+        recordAt(2, player);
+        recordAt(4, ball);
+        recordAt(6, player);
+        QList<double> found;
+        for (const AnimationFrame &frame : scene.field->framesAround(time, ofBall ? ball : player))
+            found << frame.time;
+        QCOMPARE(found, frames);
+        // A shape no frame holds is never moved.
+        auto stranger = std::make_shared<SportPlayer>(&scene.f.canvas);
+        QVERIFY(scene.field->framesAround(time, stranger).isEmpty());
+    }
+
+    void eraseButtonsAreOneUndoStep_data()
+    {
+        QTest::addColumn<bool>("contextBar");
+        QTest::newRow("strip") << false;
+        QTest::newRow("context bar") << true;
+    }
+
+    void eraseButtonsAreOneUndoStep()
+    {
+        QFETCH(bool, contextBar);
+        FieldScene scene(9);
+        for (int i = 0; i < 2; ++i) {
+            auto stroke = std::make_shared<Scribble>(&scene.f.canvas);
+            stroke->setPoints({QPointF(100 + 50 * i, 300), QPointF(300, 500)}, 4, false);
+            scene.field->addChild(stroke, false);
+        }
+        const QList<ShapePtr> strokes = scene.field->children();
+        QCOMPARE(strokes.size(), 2);
+        const int history = scene.f.document.historySize();
+        if (contextBar) {
+            const QList<CommandBarButton *> buttons = scene.field->contextButtons();
+            emit buttons.at(5)->clicked();
+            qDeleteAll(buttons);
+        } else {
+            const QRectF first = scene.field->controlButtonRect();
+            QVERIFY(scene.field->tap(first.center() + QPointF(5 * (first.width() + 3), 0), scene.field));
+        }
+        QVERIFY(scene.field->children().isEmpty());
+        QCOMPARE(scene.f.document.historySize(), history + 1);
+        scene.f.document.undo();
+        QCOMPARE(scene.field->children(), strokes);
     }
 
     void stripButtons()
