@@ -204,10 +204,12 @@ void CanvasShapeActions::synchronizePlayers(Canvas *canvas)
         if (row >= 0 && row < candidates.size())
             chosen << candidates.at(row);
     }
+    // One undo step for all chosen pages; none when no page changed.
     auto command = std::make_shared<Command>();
     for (const PagePtr &page : qAsConst(chosen))
         SportsField::syncPlayersToPage(current, page, command);
-    canvas->pushCommand(command);
+    if (!command->children().isEmpty())
+        canvas->pushCommand(command);
     if (dialog.keepInSync())
         current->setSyncSource(true, pageIds(chosen));
     else

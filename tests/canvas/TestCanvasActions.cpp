@@ -961,6 +961,17 @@ void TestCanvasActions::synchronizePlayers()
     const int numberBefore = targets.first()->homePlayers().at(2)->number();
     player->setMember(QUuid::createUuid(), 42);
     const QList<ShapePtr> secondShapes = second->shapes();
+    {
+        // Accepted with no page chosen: no empty undo step.
+        DialogAnswers none([](QDialog *dialog) {
+            if (auto *select = qobject_cast<SelectPagesDialog *>(dialog))
+                select->setSelectedPages({});
+            return int(QDialog::Accepted);
+        });
+        CanvasShapeActions::synchronizePlayers(&f.canvas);
+        QCOMPARE(none.asked, QStringList{"SelectPagesDialog"});
+        QCOMPARE(f.document.historySize(), 0);
+    }
     DialogAnswers answers([](QDialog *dialog) {
         auto *select = qobject_cast<SelectPagesDialog *>(dialog);
         if (!select)
