@@ -79,6 +79,8 @@ void SportPlayer::setShirtColor(const QColor &color)
 {
     m_shirtColor = color;
     updatePicture();
+    // The number's colour follows the shirt's.
+    updateAdorner();
 }
 
 void SportPlayer::setShirtImage(const QPixmap &picture)
@@ -91,6 +93,15 @@ void SportPlayer::setNumber(int number)
 {
     m_number = number;
     update(true);
+    updateAdorner();
+}
+
+void SportPlayer::attachedToScene()
+{
+    Image::attachedToScene();
+    // Made when the player first shows in a scene (never on a worker that
+    // reads or writes a lesson); the canvas attaches it with the player.
+    ensureAdorner(true);
 }
 
 bool SportPlayer::canFlip() const
@@ -182,6 +193,7 @@ void SportPlayer::setMember(const QUuid &id, int number)
     m_uuid = id;
     m_number = number;
     update(true);
+    updateAdorner();
 }
 
 std::shared_ptr<SportPlayer::SubstituteCommand> SportPlayer::substituteCommand(const PagePtr &page)

@@ -36,7 +36,10 @@ public:
     /// Tells positionChanged after a drag.
     void moved() override;
     void paintDecorations(QPainter *painter) override;
+    /// The number and the member's name, painted over the disc by the
+    /// player's adorner item, which joins the scene with the player's item.
     void paintAdorner(QPainter *painter) override;
+    void attachedToScene() override;
     /// The member's panel (photo, number, name), deleted when closed.
     QWidget *holdWidget() override;
     void save(QJsonObject &json) override;
