@@ -42,6 +42,8 @@ void SportConfigCommand::redo()
         m_field->setAnimationFrames(m_framesAfter);
     }
     m_field->applyGameSettings(m_settingsAfter);
+    if (m_playersReplaced)
+        SportsField::markRosters(m_page);
 }
 
 void SportConfigCommand::undo()
@@ -54,6 +56,8 @@ void SportConfigCommand::undo()
         m_field->setAnimationFrames(m_framesBefore);
     }
     m_field->applyGameSettings(m_settingsBefore);
+    if (m_playersReplaced)
+        SportsField::markRosters(m_page);
 }
 
 void SportConfigCommand::swapShapes(const QList<ShapePtr> &remove, const QList<ShapePtr> &add)

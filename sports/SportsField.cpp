@@ -285,6 +285,9 @@ bool SportsField::showSettings(bool isNew)
         command->captureAfter();
         canvas->pushCommand(command);
     }
+    // New players (another sport, another class group) change who sits on the bench.
+    if (canvas && !isNew)
+        markRosters(canvas->page());
     m_showTeamRosters = isNew && dialog.showRosters();
     return true;
 }
@@ -294,6 +297,8 @@ void SportsField::resetPlayers()
     const int positions = m_config ? m_config->guestPositions.size() + m_config->homePositions.size() : 0;
     if (m_players.size() != positions) {
         recreatePlayers();
+        if (Canvas *canvas = canvasParent())
+            markRosters(canvas->page());
         return;
     }
     auto command = std::static_pointer_cast<GestureCommand>(captureTeamGeometry());
@@ -489,6 +494,13 @@ void SportsField::resetAnimationFrames()
         frame.positions.insert(shape, centreOf(shape));
     m_frames.clear();
     m_frames.insert(0, frame);
+    showFramesChanged();
+}
+
+void SportsField::showFramesChanged()
+{
+    if (AnimationTool *tool = animationTool())
+        tool->timeline()->update();
 }
 
 void SportsField::recordKeyPosition(const ShapePtr &shape)
@@ -604,8 +616,7 @@ void SportsField::onAnimationTimeChanged()
 void SportsField::setAnimationFrames(const AnimationFrames &frames)
 {
     m_frames = frames;
-    if (AnimationTool *tool = animationTool())
-        tool->timeline()->update();
+    showFramesChanged();
 }
 
 void SportsField::onAnimationStarted()
@@ -1016,12 +1027,17 @@ void SportsField::SyncPlayersCommand::undo()
 
 void SportsField::SyncPlayersCommand::refreshRosters()
 {
-    if (!m_page)
+    markRosters(m_page);
+}
+
+void SportsField::markRosters(const PagePtr &page)
+{
+    if (!page)
         return;
-    const QList<ShapePtr> shapes = m_page->shapes();
+    const QList<ShapePtr> shapes = page->shapes();
     for (const ShapePtr &shape : shapes) {
         if (auto grid = std::dynamic_pointer_cast<Grid>(shape))
-            grid->markSubstitutes(m_page.get());
+            grid->markSubstitutes(page.get());
     }
 }
 

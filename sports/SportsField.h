@@ -112,6 +112,9 @@ public:
     /// start-position order); each change is a child of `command`.
     static void copyPlayerMembers(const QList<std::shared_ptr<SportPlayer>> &sources,
                                   const QList<std::shared_ptr<SportPlayer>> &targets, const CommandPtr &command);
+    /// Marks the bench of every roster table of `page` again (after its
+    /// players changed).
+    static void markRosters(const PagePtr &page);
     /// Points the field's players and ball at the shapes of `page`: those no
     /// longer on it are dropped (with their key frames), and a field left
     /// without players takes the page's players and ball in page order when
@@ -214,6 +217,8 @@ private:
     /// (`exact` when at it), `after` above it; null where there is none.
     void findFrames(double time, const ShapePtr &shape, const AnimationFrame **before,
                     const AnimationFrame **after) const;
+    /// The open animation tool's time line shows the frames again.
+    void showFramesChanged();
 
     int m_sport = 8;
     std::shared_ptr<SportConfig> m_config;

@@ -10,6 +10,8 @@
 #include "sports/SportConfig.h"
 #include "sports/SportConfigDialog.h"
 #include "sports/SportPlayer.h"
+#include "shapes/structured/Grid.h"
+#include "sports/SportTeamRoster.h"
 #include "sports/SportsField.h"
 #include "ui/Notification.h"
 
@@ -226,16 +228,33 @@ private slots:
     void replacedTeamsKeepTheirKeyFrames_data()
     {
         QTest::addColumn<bool>("newSport");
-        QTest::newRow("sport changed") << true;
-        QTest::newRow("team tied to a class group") << false;
+        // Of the home roster's 20 placeholder rows, how many sit on the bench
+        // after the change (tennis plays 2 of them).
+        QTest::addColumn<int>("benchAfter");
+        QTest::newRow("sport changed") << true << 15;
+        QTest::newRow("team tied to a class group") << false << 20;
     }
 
     void replacedTeamsKeepTheirKeyFrames()
     {
         QFETCH(bool, newSport);
+        QFETCH(int, benchAfter);
         groupList().addGroup(QStringLiteral("Lions"), {});
         FieldScene scene; // tennis
         const QList<ShapePtr> before = scene.field->teamShapes();
+        auto *roster = new SportTeamRoster(false);
+        auto grid = std::make_shared<Grid>(roster, &scene.f.canvas);
+        roster->setParent(grid.get());
+        grid->setTitle(scene.field->homeTeamName());
+        scene.f.page->addShape(grid);
+        const auto bench = [roster] {
+            int n = 0;
+            for (int row = 0; row < roster->rowCount(); ++row)
+                n += roster->isSubstitute(row);
+            return n;
+        };
+        grid->markSubstitutes(scene.f.page.get());
+        QCOMPARE(bench(), 18);
         // A formation of three key frames: 0, 2 and 5.
         const auto player = scene.field->players().at(1);
         for (double t : {2.0, 5.0}) {
@@ -256,9 +275,11 @@ private slots:
         const QList<ShapePtr> after = scene.field->teamShapes();
         QVERIFY(after != before);
         QCOMPARE(scene.field->animationFrames().size(), 1);
+        QCOMPARE(bench(), benchAfter);
 
         scene.f.document.undo();
         QCOMPARE(scene.field->teamShapes(), before);
+        QCOMPARE(bench(), 18);
         QCOMPARE(scene.field->animationFrames().keys(), frames.keys());
         for (double t : frames.keys())
             QCOMPARE(scene.field->animationFrames().value(t).positions, frames.value(t).positions);
@@ -268,6 +289,7 @@ private slots:
 
         scene.f.document.redo();
         QCOMPARE(scene.field->teamShapes(), after);
+        QCOMPARE(bench(), benchAfter);
         QCOMPARE(scene.field->animationFrames().size(), 1);
         QCOMPARE(scene.field->animationFrames().first().positions.size(), after.size());
         QVERIFY(scene.field->animationFrames().first().positions.contains(after.first()));

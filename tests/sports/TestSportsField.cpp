@@ -15,6 +15,8 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QJsonObject>
@@ -544,6 +546,37 @@ private slots:
             for (int x = 0; x < 48; ++x)
                 ink += qAlpha(image.pixel(x, y)) > 200 && (image.pixel(x, y) | 0xff000000) == number.rgb();
         QVERIFY(ink > 20);
+    }
+
+    void playersShowTheirNumbersInTheScene()
+    {
+        // A canvas showing its page in a QML scene of its own.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Scene.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick 2.0\nItem { objectName: \"sceneRoot\"; width: 1000; height: 800 }\n");
+        file.close();
+        QQuickWidget quick(QUrl::fromLocalFile(file.fileName()));
+        Canvas canvas;
+        canvas.resize(1000, 800);
+        canvas.setQuickWidget(&quick);
+        auto page = std::make_shared<Page>();
+        canvas.setPage(page);
+        auto field = std::make_shared<SportsField>(9, &canvas);
+        field->setCenter(QPointF(500, 400));
+        field->setSize(QSizeF(400, 700));
+        page->addShape(field);
+        field->createPlayers(true);
+        // The number and the name are painted by each player's adorner,
+        // which shows with the player's own item.
+        for (const auto &player : field->players()) {
+            QTRY_VERIFY(player->adornerItem());
+            QCOMPARE(player->adornerItem()->parentItem(), quick.rootObject());
+        }
+        // A player taken off the page takes its adorner with it.
+        const auto player = field->players().first();
+        canvas.detachShape(player);
+        QVERIFY(!player->adornerItem()->parentItem());
     }
 
     void eraserAndFlipLeaveTheFieldAlone()
