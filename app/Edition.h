@@ -12,8 +12,10 @@
 ///
 /// Abstract; the program builds exactly one concrete edition
 /// (EducationEdition). All texts are translated in the context "Edition",
-/// including those a subclass supplies. Stateless: every call gives the same
-/// answer. Read from any thread.
+/// including those a subclass supplies. An installation may switch on the
+/// health and sport feature sets of the built edition for the run
+/// (readInstalledFeatures, right after the application object is made);
+/// from then on every call gives the same answer. Read from any thread.
 class Edition : public QObject
 {
     Q_OBJECT
@@ -61,6 +63,24 @@ public:
 
     /// MemberField codes whose label and entry box the group editor hides.
     virtual QList<int> hiddenMemberFields() const;
+
+    /// Feature sets an installation can switch on (flags).
+    enum InstalledFeature {
+        HealthFeature = 0x1, ///< "health": patient records and the ward schedule
+        SportFeature = 0x2,  ///< "sport": sports fields and team rosters
+    };
+    /// The flags the entry "edition" of installation.ini in `folder` names:
+    /// "health", "sport" or both, separated by commas (case and spaces do
+    /// not matter); 0 without the file or the entry. Names of no feature set
+    /// are added to `unknown`.
+    static int featuresInstalledIn(const QString &folder, QStringList *unknown = nullptr);
+    /// Switches the feature sets that featuresInstalledIn `folder` (the
+    /// program's folder) names on for the rest of the run, e.g. with
+    /// `edition=sport` or `edition=health,sport`. Only the first call reads
+    /// (it returns true); later ones change nothing. Unknown names are logged.
+    static bool readInstalledFeatures(const QString &folder);
+    /// The InstalledFeature flags switched on for this run (0 until read).
+    static int installedFeatures();
 };
 
 /// The one process-wide edition (an EducationEdition). It is made before any

@@ -34,3 +34,13 @@ QString EducationEdition::oneDriveUploadText() const
 {
     return tr("Uploading lesson %1 to OneDrive");
 }
+
+bool EducationEdition::hasSport() const
+{
+    return installedFeatures() & SportFeature;
+}
+
+bool EducationEdition::hasHealth() const
+{
+    return installedFeatures() & HealthFeature;
+}

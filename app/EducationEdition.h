@@ -4,7 +4,8 @@
 
 /// The education edition, the one the program is built as: the product and
 /// progress texts of the classroom product with every optional feature set
-/// (sport, safety library, health, projects) switched off.
+/// (sport, safety library, health, projects) switched off, except the health
+/// and sport sets an installation switches on (Edition::readInstalledFeatures).
 ///
 /// Has no meta-object of its own, so its texts are translated in the
 /// context "Edition".
@@ -18,4 +19,6 @@ public:
     QString googleDriveUploadText() const override;
     QString oneDriveDownloadText() const override;
     QString oneDriveUploadText() const override;
+    bool hasSport() const override;
+    bool hasHealth() const override;
 };

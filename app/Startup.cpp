@@ -3,6 +3,7 @@
 #include "app/CrashHandler.h"
 #include "app/CurrentWindow.h"
 #include "app/DataPaths.h"
+#include "app/Edition.h"
 #include "app/GStreamerSetup.h"
 #include "app/Launcher.h"
 #include "app/Logger.h"
@@ -74,6 +75,17 @@ void installFonts()
     QApplication::setFont(QFont(uiFontFamily, 10));
 }
 
+// The feature sets the installation switched on, for the trace.
+QString editionSummary()
+{
+    QStringList sets;
+    if (edition->hasHealth())
+        sets << QStringLiteral("health");
+    if (edition->hasSport())
+        sets << QStringLiteral("sport");
+    return sets.isEmpty() ? QStringLiteral("education") : sets.join(QLatin1Char(','));
+}
+
 } // namespace
 
 void setKeyboardEnvironment()
@@ -121,6 +133,11 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         step("application", environmentSummary());
         // The built-in keyboard's input method passes dead keys on one by one.
         Platform::installKeyComposition(application.get());
+
+        // The feature sets this installation offers, fixed for the run before
+        // anything asks the edition.
+        Edition::readInstalledFeatures(QCoreApplication::applicationDirPath());
+        step("edition", editionSummary());
 
         loadSettings();
         step("settings");

@@ -204,11 +204,11 @@ void CanvasShapeActions::synchronizePlayers(Canvas *canvas)
         if (row >= 0 && row < candidates.size())
             chosen << candidates.at(row);
     }
+    // One undo step for all chosen pages; none when no page changed.
     auto command = std::make_shared<Command>();
     for (const PagePtr &page : qAsConst(chosen))
-        SportsField::syncPlayersToPage(current, page, command, canvas);
-    // Nothing ticked changes no page: no empty step to undo.
-    if (!chosen.isEmpty())
+        SportsField::syncPlayersToPage(current, page, command);
+    if (!command->children().isEmpty())
         canvas->pushCommand(command);
     if (dialog.keepInSync())
         current->setSyncSource(true, pageIds(chosen));

@@ -107,11 +107,31 @@ std::shared_ptr<SportConfig> SportConfig::forSport(int sport)
 QPixmap SportConfig::fieldPixmap(int sport)
 {
     const auto config = forSport(sport);
-    return config && !config->fieldImage.isEmpty() ? QPixmap(config->fieldImage) : QPixmap();
+    return config ? config->fieldPicture() : QPixmap();
 }
 
 QPixmap SportConfig::ballPixmap(int sport)
 {
     const auto config = forSport(sport);
-    return config && !config->ballImage.isEmpty() ? QPixmap(config->ballImage) : QPixmap();
+    return config ? config->ballPicture() : QPixmap();
+}
+
+QPixmap SportConfig::fieldPicture() const
+{
+    if (!m_fieldRead) {
+        m_fieldRead = true;
+        if (!fieldImage.isEmpty())
+            m_fieldPicture = QPixmap(fieldImage);
+    }
+    return m_fieldPicture;
+}
+
+QPixmap SportConfig::ballPicture() const
+{
+    if (!m_ballRead) {
+        m_ballRead = true;
+        if (!ballImage.isEmpty())
+            m_ballPicture = QPixmap(ballImage);
+    }
+    return m_ballPicture;
 }

@@ -35,14 +35,24 @@ public:
 
     /// The cached record of a sport, read on the first request.
     static std::shared_ptr<SportConfig> forSport(int sport);
-    /// The sport's field or ball picture, decoded anew on each call; null
-    /// when it cannot be loaded.
+    /// The sport's field or ball picture of the cached record (forSport);
+    /// null when it cannot be loaded.
     static QPixmap fieldPixmap(int sport);
     static QPixmap ballPixmap(int sport);
+    /// The record's field or ball picture, decoded on the first request and
+    /// then kept: every field and ball of the sport shares its pixels.
+    QPixmap fieldPicture() const;
+    QPixmap ballPicture() const;
 
     int sport = -1;
     QString fieldImage;
     QString ballImage;
     QList<QPointF> guestPositions;
     QList<QPointF> homePositions;
+
+private:
+    mutable QPixmap m_fieldPicture;
+    mutable QPixmap m_ballPicture;
+    mutable bool m_fieldRead = false;
+    mutable bool m_ballRead = false;
 };

@@ -12,6 +12,7 @@ SportConfigCommand::SportConfigCommand(SportsField *field, bool playersReplaced,
     if (field) {
         m_settingsBefore = field->gameSettings();
         m_shapesBefore = field->teamShapes();
+        m_framesBefore = field->animationFrames();
     }
 }
 
@@ -23,8 +24,11 @@ void SportConfigCommand::captureAfter()
     if (m_settingsAfter.sport != m_settingsBefore.sport || m_playersReplaced) {
         m_playersReplaced = true;
         m_shapesAfter = m_field->teamShapes();
+        m_framesAfter = m_field->animationFrames();
     } else {
+        // The same players keep their frames; nothing needs swapping.
         m_shapesBefore.clear();
+        m_framesBefore.clear();
     }
 }
 
@@ -35,8 +39,11 @@ void SportConfigCommand::redo()
     if (m_playersReplaced) {
         swapShapes(m_shapesBefore, m_shapesAfter);
         m_field->setTeamShapes(m_shapesAfter);
+        m_field->setAnimationFrames(m_framesAfter);
     }
     m_field->applyGameSettings(m_settingsAfter);
+    if (m_playersReplaced)
+        SportsField::markRosters(m_page);
 }
 
 void SportConfigCommand::undo()
@@ -46,8 +53,11 @@ void SportConfigCommand::undo()
     if (m_playersReplaced) {
         swapShapes(m_shapesAfter, m_shapesBefore);
         m_field->setTeamShapes(m_shapesBefore);
+        m_field->setAnimationFrames(m_framesBefore);
     }
     m_field->applyGameSettings(m_settingsBefore);
+    if (m_playersReplaced)
+        SportsField::markRosters(m_page);
 }
 
 void SportConfigCommand::swapShapes(const QList<ShapePtr> &remove, const QList<ShapePtr> &add)

@@ -3,6 +3,7 @@
 #include "document/Command.h"
 #include "document/ShapePtr.h"
 #include "sports/GameSettings.h"
+#include "sports/SportsField.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,13 +11,13 @@
 #include <memory>
 
 class Page;
-class SportsField;
 
 /// One accepted settings change of a sports field on a canvas: the field's
 /// game settings before and after and, when the players were re-created
 /// (new sport or a team tied to another class group), the players and ball
-/// before and after. Made before the change, completed by captureAfter()
-/// after it and pushed without running again. GUI thread.
+/// before and after with the formation key frames that go with them. Made
+/// before the change, completed by captureAfter() after it and pushed
+/// without running again. GUI thread.
 class SportConfigCommand : public Command
 {
 public:
@@ -40,4 +41,6 @@ private:
     GameSettings m_settingsAfter;
     QList<ShapePtr> m_shapesBefore;
     QList<ShapePtr> m_shapesAfter;
+    AnimationFrames m_framesBefore;
+    AnimationFrames m_framesAfter;
 };

@@ -1,6 +1,8 @@
 #include "sports/SportConfigDialog.h"
 
 #include "app/FileTypes.h"
+#include "app/RegularFile.h"
+#include "document/PictureDecoding.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
 #include "instruments/GroupListSetup.h"
@@ -14,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEasingCurve>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,6 +42,10 @@ SportConfigDialog::TeamsRunner &teamsRunner()
     static SportConfigDialog::TeamsRunner runner;
     return runner;
 }
+
+// Shirt pictures show on players 48 pixels wide: a larger file is read
+// scaled down to this side.
+constexpr int kShirtPictureSide = 512;
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
@@ -272,33 +280,47 @@ void SportConfigDialog::fillTeamNames(QComboBox *box)
     box->setEditText(text);
 }
 
-QPixmap SportConfigDialog::chooseShirtImage()
+void SportConfigDialog::chooseShirtImage(QPixmap &picture)
 {
     QStringList filters;
     for (const QString &suffix : imageSuffixes)
         filters << QStringLiteral("*.") + suffix;
     const QString path = imageBrowser() ? imageBrowser()(filters) : QString();
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
+    if (path.isEmpty()) {
+        picture = QPixmap();
+        return;
+    }
+    QImage image;
+    QFile file;
+    if (openRegularFile(file, path))
+        image = decodePictureToFit(&file, QSize(kShirtPictureSide, kShirtPictureSide));
+    if (image.isNull()) {
+        (new Notification(tr("The picture %1 could not be read.").arg(QFileInfo(path).fileName()),
+                          m_notificationParent ? m_notificationParent : this, true))
+            ->showFor(3000);
+        return;
+    }
+    picture = QPixmap::fromImage(image);
 }
 
 void SportConfigDialog::selectHomeKeeperShirtImage()
 {
-    m_homeKeeperShirt = chooseShirtImage();
+    chooseShirtImage(m_homeKeeperShirt);
 }
 
 void SportConfigDialog::selectHomePlayerShirtImage()
 {
-    m_homePlayerShirt = chooseShirtImage();
+    chooseShirtImage(m_homePlayerShirt);
 }
 
 void SportConfigDialog::selectGuestKeeperShirtImage()
 {
-    m_guestKeeperShirt = chooseShirtImage();
+    chooseShirtImage(m_guestKeeperShirt);
 }
 
 void SportConfigDialog::selectGuestPlayerShirtImage()
 {
-    m_guestPlayerShirt = chooseShirtImage();
+    chooseShirtImage(m_guestPlayerShirt);
 }
 
 void SportConfigDialog::saveDefault()

@@ -78,7 +78,10 @@ public slots:
 
 private:
     void fillTeamNames(QComboBox *box);
-    QPixmap chooseShirtImage();
+    /// Lets the user choose `picture`'s file: a cancelled choice leaves no
+    /// picture, a file that does not read as a picture keeps the one there
+    /// was and says so.
+    void chooseShirtImage(QPixmap &picture);
 
     QWidget *m_notificationParent = nullptr;
     QComboBox *m_sports = nullptr;

@@ -83,10 +83,9 @@ void SportGridSupport::updateSubstitutes(Grid &grid, bool syncPages, CommandPtr 
         return;
     PagePtr page = canvas->page();
     markSubstitutes(grid, page.get());
-    if (syncPages && page && canvas->document() && group) {
-        for (const PagePtr &target : canvas->document()->pagesByIds(page->syncTargets()))
-            SportsField::syncPlayersToPage(page, target, group, canvas);
-    }
+    // The synchronised pages follow within the substitution's undo step.
+    if (syncPages && group)
+        SportsField::syncPlayersToSyncTargets(page, canvas->document(), group);
 }
 
 int SportGridSupport::playerTeam(const ShapePtr &shape) const

@@ -1,13 +1,15 @@
 #include "sports/SportPlayer.h"
 
 #include "canvas/Canvas.h"
-#include "document/LambdaCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "shapes/structured/Grid.h"
 #include "sports/SportPlayerView.h"
+#include "sports/SportTeamRoster.h"
+#include "ui/Utilities.h"
 
 #include <QHash>
 #include <QImage>
@@ -44,28 +46,28 @@ QPixmap SportPlayer::tintedShirt(const QColor &color)
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return it.value();
-    QImage disc = QImage(QStringLiteral(":/sports/circle.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPixmap disc(QStringLiteral(":/sports/circle.png"));
     if (disc.isNull()) {
-        disc = QImage(100, 100, QImage::Format_ARGB32_Premultiplied);
-        disc.fill(Qt::transparent);
-        QPainter painter(&disc);
+        QImage drawn(100, 100, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::white);
         painter.setPen(QPen(Qt::darkGray, 3));
         painter.drawEllipse(QRectF(2, 2, 96, 96));
+        painter.end();
+        disc = QPixmap::fromImage(drawn);
     }
-    const QImage shape = disc;
-    {
-        // Multiplying keeps the dark rim; the disc's own alpha is put back.
-        QPainter painter(&disc);
-        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.fillRect(disc.rect(), color);
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.drawImage(0, 0, shape);
-    }
-    const QPixmap tinted = QPixmap::fromImage(disc);
+    const QPixmap tinted = tintDisc(disc, color);
     cache.insert(key, tinted);
     return tinted;
+}
+
+QPixmap SportPlayer::tintDisc(const QPixmap &disc, const QColor &color)
+{
+    // Pixels near white take the shirt colour outright; the dark rim and its
+    // anti-aliased edge stay, so light shirts keep their outline.
+    return replaceColor(disc, Qt::white, color, 140);
 }
 
 void SportPlayer::updatePicture()
@@ -77,6 +79,8 @@ void SportPlayer::setShirtColor(const QColor &color)
 {
     m_shirtColor = color;
     updatePicture();
+    // The number's colour follows the shirt's.
+    updateAdorner();
 }
 
 void SportPlayer::setShirtImage(const QPixmap &picture)
@@ -89,6 +93,15 @@ void SportPlayer::setNumber(int number)
 {
     m_number = number;
     update(true);
+    updateAdorner();
+}
+
+void SportPlayer::attachedToScene()
+{
+    Image::attachedToScene();
+    // Made when the player first shows in a scene (never on a worker that
+    // reads or writes a lesson); the canvas attaches it with the player.
+    ensureAdorner(true);
 }
 
 bool SportPlayer::canFlip() const
@@ -180,31 +193,79 @@ void SportPlayer::setMember(const QUuid &id, int number)
     m_uuid = id;
     m_number = number;
     update(true);
+    updateAdorner();
+}
+
+std::shared_ptr<SportPlayer::SubstituteCommand> SportPlayer::substituteCommand(const PagePtr &page)
+{
+    return std::make_shared<SubstituteCommand>(weak_from_this().lock(), page);
 }
 
 CommandPtr SportPlayer::substitute(const GroupMember &member)
 {
     Canvas *c = canvas();
-    if (!c)
-        return nullptr;
-    const QUuid oldId = m_uuid;
-    const int oldNumber = m_number;
-    const QUuid newId = member.id;
-    const int newNumber = member.number;
-    QPointer<SportPlayer> self(this);
-    auto command = std::make_shared<LambdaCommand>(
-        [self, newId, newNumber] {
-            if (self)
-                self->setMember(newId, newNumber);
-        },
-        [self, oldId, oldNumber] {
-            if (self)
-                self->setMember(oldId, oldNumber);
-        },
-        c, QString(), QString());
-    setMember(newId, newNumber);
-    c->pushCommand(command);
+    auto command = substituteCommand(c ? c->page() : nullptr);
+    setMember(member.id, member.number);
+    command->captureAfter();
+    if (c)
+        c->pushCommand(command);
     return command;
+}
+
+CommandPtr SportPlayer::substitute(const QUuid &id, int number, const PagePtr &page)
+{
+    auto command = substituteCommand(page);
+    setMember(id, number);
+    command->captureAfter();
+    return command;
+}
+
+SportPlayer::SubstituteCommand::SubstituteCommand(std::shared_ptr<SportPlayer> player, PagePtr page)
+    : m_player(std::move(player))
+    , m_page(std::move(page))
+{
+    if (m_player) {
+        m_beforeId = m_player->uuid();
+        m_beforeNumber = m_player->number();
+    }
+}
+
+void SportPlayer::SubstituteCommand::captureAfter()
+{
+    if (!m_player)
+        return;
+    m_afterId = m_player->uuid();
+    m_afterNumber = m_player->number();
+}
+
+void SportPlayer::SubstituteCommand::redo()
+{
+    Command::redo();
+    if (!m_player)
+        return;
+    m_player->setMember(m_afterId, m_afterNumber);
+    refreshRosters();
+}
+
+void SportPlayer::SubstituteCommand::undo()
+{
+    if (m_player) {
+        m_player->setMember(m_beforeId, m_beforeNumber);
+        refreshRosters();
+    }
+    Command::undo();
+}
+
+void SportPlayer::SubstituteCommand::refreshRosters()
+{
+    if (!m_page || !m_player)
+        return;
+    for (const ShapePtr &shape : m_page->shapes()) {
+        auto grid = std::dynamic_pointer_cast<Grid>(shape);
+        auto *roster = grid ? qobject_cast<SportTeamRoster *>(grid->tableModel()) : nullptr;
+        if (roster && roster->isVisitingTeam() == m_player->isGuest())
+            grid->markSubstitutes(m_page.get());
+    }
 }
 
 std::shared_ptr<SportPlayer> SportPlayer::findOnPage(Page *page, const GroupMember &member, bool guest)

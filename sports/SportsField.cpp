@@ -1,10 +1,11 @@
 #include "sports/SportsField.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/InteractionOverlay.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
 #include "document/Command.h"
-#include "document/EraseCommand.h"
+#include "document/Document.h"
 #include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
@@ -12,7 +13,9 @@
 #include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "shapes/structured/Grid.h"
 #include "sports/AnimationTimelineCommand.h"
+#include "sports/AnimationTimeline.h"
 #include "sports/AnimationTool.h"
 #include "sports/ColorListPicker.h"
 #include "sports/GameSettingsConfig.h"
@@ -50,14 +53,9 @@ std::shared_ptr<SportsField> fieldOf(const PagePtr &page)
     return nullptr;
 }
 
-bool isPlayer(const ShapePtr &shape)
-{
-    return std::dynamic_pointer_cast<SportPlayer>(shape) || std::dynamic_pointer_cast<SportBall>(shape);
-}
-
 QPixmap fieldPicture(const std::shared_ptr<SportConfig> &config)
 {
-    return config && !config->fieldImage.isEmpty() ? QPixmap(config->fieldImage) : QPixmap();
+    return config ? config->fieldPicture() : QPixmap();
 }
 
 // Colours are stored as their ARGB value read as a signed 32-bit number.
@@ -287,6 +285,9 @@ bool SportsField::showSettings(bool isNew)
         command->captureAfter();
         canvas->pushCommand(command);
     }
+    // New players (another sport, another class group) change who sits on the bench.
+    if (canvas && !isNew)
+        markRosters(canvas->page());
     m_showTeamRosters = isNew && dialog.showRosters();
     return true;
 }
@@ -296,6 +297,8 @@ void SportsField::resetPlayers()
     const int positions = m_config ? m_config->guestPositions.size() + m_config->homePositions.size() : 0;
     if (m_players.size() != positions) {
         recreatePlayers();
+        if (Canvas *canvas = canvasParent())
+            markRosters(canvas->page());
         return;
     }
     auto command = std::static_pointer_cast<GestureCommand>(captureTeamGeometry());
@@ -491,6 +494,13 @@ void SportsField::resetAnimationFrames()
         frame.positions.insert(shape, centreOf(shape));
     m_frames.clear();
     m_frames.insert(0, frame);
+    showFramesChanged();
+}
+
+void SportsField::showFramesChanged()
+{
+    if (AnimationTool *tool = animationTool())
+        tool->timeline()->update();
 }
 
 void SportsField::recordKeyPosition(const ShapePtr &shape)
@@ -507,41 +517,63 @@ void SportsField::recordKeyPosition(const ShapePtr &shape)
     it->positions.insert(shape, centreOf(shape));
 }
 
+void SportsField::findFrames(double time, const ShapePtr &shape, const AnimationFrame **before,
+                             const AnimationFrame **after) const
+{
+    *before = nullptr;
+    *after = nullptr;
+    // From the first frame at or after `time`: forwards to the first frame
+    // holding the shape, backwards to the last one below it. A shape held
+    // by every frame costs a search, not a walk over the whole animation.
+    const auto from = m_frames.lowerBound(time);
+    for (auto it = from; it != m_frames.constEnd(); ++it) {
+        if (!it->positions.contains(shape))
+            continue;
+        if (it.key() == time) {
+            *before = &it.value();
+            return;
+        }
+        *after = &it.value();
+        break;
+    }
+    for (auto it = from; it != m_frames.constBegin();) {
+        --it;
+        if (it->positions.contains(shape)) {
+            *before = &it.value();
+            return;
+        }
+    }
+}
+
 QList<AnimationFrame> SportsField::framesAround(double time, const ShapePtr &shape) const
 {
     const AnimationFrame *before = nullptr;
-    for (const AnimationFrame &frame : m_frames) {
-        if (!frame.positions.contains(shape))
-            continue;
-        if (frame.time == time)
-            return {frame};
-        if (frame.time < time) {
-            before = &frame;
-            continue;
-        }
-        QList<AnimationFrame> result;
-        if (before)
-            result.append(*before);
-        result.append(frame);
-        return result;
-    }
+    const AnimationFrame *after = nullptr;
+    findFrames(time, shape, &before, &after);
+    QList<AnimationFrame> result;
     if (before)
-        return {*before};
-    return {};
+        result.append(*before);
+    if (after)
+        result.append(*after);
+    return result;
 }
 
 void SportsField::applyAnimationTime(double time, const ShapePtr &shape)
 {
-    const QList<AnimationFrame> frames = framesAround(time, shape);
-    if (frames.isEmpty() || !shape)
+    if (!shape)
         return;
-    QPointF to = frames.first().positions.value(shape);
-    if (frames.size() == 2) {
-        const AnimationFrame &a = frames.at(0);
-        const AnimationFrame &b = frames.at(1);
-        const QPointF pa = a.positions.value(shape);
-        const QPointF pb = b.positions.value(shape);
-        to = pa + (pb - pa) * ((time - a.time) / (b.time - a.time));
+    const AnimationFrame *a = nullptr;
+    const AnimationFrame *b = nullptr;
+    findFrames(time, shape, &a, &b);
+    if (!a && !b)
+        return;
+    QPointF to;
+    if (a && b) {
+        const QPointF pa = a->positions.value(shape);
+        const QPointF pb = b->positions.value(shape);
+        to = pa + (pb - pa) * ((time - a->time) / (b->time - a->time));
+    } else {
+        to = (a ? a : b)->positions.value(shape);
     }
     shape->moveCenterTo(to);
     if (Canvas *canvas = canvasParent())
@@ -571,8 +603,20 @@ void SportsField::onAnimationTimeChanged()
 {
     if (AnimationTool *tool = animationTool())
         m_animationTime = tool->currentTime();
-    for (const ShapePtr &shape : teamShapes())
-        applyAnimationTime(m_animationTime, shape);
+    // The live layer over the scene is repainted once for the whole team,
+    // not once per player (each would repaint around the whole field).
+    Canvas *canvas = canvasParent();
+    const InteractionOverlay::RefreshBatch batch(canvas ? canvas->overlay() : nullptr);
+    for (const auto &player : qAsConst(m_players))
+        applyAnimationTime(m_animationTime, player);
+    if (m_ball)
+        applyAnimationTime(m_animationTime, m_ball);
+}
+
+void SportsField::setAnimationFrames(const AnimationFrames &frames)
+{
+    m_frames = frames;
+    showFramesChanged();
 }
 
 void SportsField::onAnimationStarted()
@@ -648,7 +692,7 @@ void SportsField::load(const QJsonObject &json)
     Image::load(json);
     m_sport = json.value(QStringLiteral("sport")).toInt();
     m_config = SportConfig::forSport(m_sport);
-    setPixmap(SportConfig::fieldPixmap(m_sport));
+    setPixmap(fieldPicture(m_config));
     m_settings.sport = m_sport;
     m_settings.homeTeamName = json.value(QStringLiteral("homeTeamName")).toString();
     m_settings.guestTeamName = json.value(QStringLiteral("guestTeamName")).toString();
@@ -717,8 +761,15 @@ void SportsField::fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr so
     disconnectTeam();
     m_players.clear();
     for (const auto &player : original->m_players) {
-        if (auto copy = std::dynamic_pointer_cast<SportPlayer>(cloneOf(player)))
-            m_players.append(copy);
+        auto copy = std::dynamic_pointer_cast<SportPlayer>(cloneOf(player));
+        if (!copy)
+            continue;
+        // A copy of the page (a duplicated page, or the copy a lesson is
+        // written from) keeps who plays where: the player's own copy stands
+        // for nobody.
+        copy->setGuest(player->isGuest());
+        copy->setUuid(player->uuid());
+        m_players.append(copy);
     }
     m_ball = std::dynamic_pointer_cast<SportBall>(cloneOf(original->m_ball));
     connectPositionSignals();
@@ -810,9 +861,7 @@ bool SportsField::tap(QPointF point, ShapePtr)
         toggleDashedAnnotation();
         break;
     case 5:
-        // The canvas's clearing slot records one undo step.
-        if (Canvas *canvas = canvasParent())
-            QMetaObject::invokeMethod(canvas, "clearAnnotation", Q_ARG(Container *, this));
+        clearAnnotationsAsStep();
         break;
     case 6:
         toggleColorPopup();
@@ -825,6 +874,15 @@ bool SportsField::tap(QPointF point, ShapePtr)
         break;
     }
     return true;
+}
+
+void SportsField::clearAnnotationsAsStep()
+{
+    // The canvas's clearing slot records one undo step.
+    if (Canvas *canvas = canvasParent())
+        QMetaObject::invokeMethod(canvas, "clearAnnotation", Q_ARG(Container *, this));
+    else
+        clearAnnotations();
 }
 
 bool SportsField::openSettings()
@@ -925,7 +983,7 @@ QList<CommandBarButton *> SportsField::contextButtons()
         [self] { if (self) self->resetPlayers(); },
         [self] { if (self) self->toggleSolidAnnotation(); },
         [self] { if (self) self->toggleDashedAnnotation(); },
-        [self] { if (self) self->clearAnnotations(); },
+        [self] { if (self) self->clearAnnotationsAsStep(); },
         [self] { if (self) self->toggleColorPopup(); },
         [self] { if (self) self->toggleAnimationTool(); },
     };
@@ -948,33 +1006,162 @@ QList<CommandBarButton *> SportsField::contextButtons()
     return buttons;
 }
 
-void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
-                                    ShapeHost *canvas)
+// --- Synchronisation between pages ---------------------------------------------
+
+SportsField::SyncPlayersCommand::SyncPlayersCommand(PagePtr page)
+    : m_page(std::move(page))
+{
+}
+
+void SportsField::SyncPlayersCommand::redo()
+{
+    Command::redo();
+    refreshRosters();
+}
+
+void SportsField::SyncPlayersCommand::undo()
+{
+    Command::undo();
+    refreshRosters();
+}
+
+void SportsField::SyncPlayersCommand::refreshRosters()
+{
+    markRosters(m_page);
+}
+
+void SportsField::markRosters(const PagePtr &page)
+{
+    if (!page)
+        return;
+    const QList<ShapePtr> shapes = page->shapes();
+    for (const ShapePtr &shape : shapes) {
+        if (auto grid = std::dynamic_pointer_cast<Grid>(shape))
+            grid->markSubstitutes(page.get());
+    }
+}
+
+CommandPtr SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &group)
 {
     const auto sourceField = fieldOf(source);
     const auto targetField = fieldOf(target);
-    if (!sourceField || !targetField || source == target || !command)
+    if (!sourceField || !targetField || source == target)
+        return nullptr;
+    sourceField->repointTeam(source);
+    targetField->repointTeam(target);
+    auto command = std::make_shared<SyncPlayersCommand>(target);
+    if (group)
+        group->append(command);
+    syncTeams(sourceField.get(), targetField, command);
+    command->refreshRosters();
+    return command;
+}
+
+void SportsField::syncPlayersToSyncTargets(const PagePtr &page, Document *document, const CommandPtr &group)
+{
+    if (!page || !document || !page->isSyncSource())
         return;
-    auto change = std::make_shared<EraseCommand>(target, canvas);
-    change->captureBefore();
-    const QList<ShapePtr> before = target->shapes();
-    for (const ShapePtr &shape : before) {
-        if (isPlayer(shape))
-            target->removeShape(shape);
+    for (const PagePtr &target : document->pagesByIds(page->syncTargets()))
+        syncPlayersToPage(page, target, group);
+}
+
+void SportsField::syncTeams(SportsField *source, const std::shared_ptr<SportsField> &target, const CommandPtr &command)
+{
+    if (!source || !target)
+        return;
+    const QString sourceHome = source->homeTeamName();
+    const QString sourceGuest = source->guestTeamName();
+    const QString targetHome = target->homeTeamName();
+    const QString targetGuest = target->guestTeamName();
+    // Fields whose sides carry the same names are paired side by side even
+    // when both sides share one name.
+    const bool straight = sourceHome == targetHome && sourceGuest == targetGuest;
+    const bool crossed = !straight && (sourceHome == targetGuest || sourceGuest == targetHome);
+    if (crossed) {
+        if (sourceHome == targetGuest)
+            copyPlayerMembers(source->homePlayers(), target->guestPlayers(), command);
+        if (sourceGuest == targetHome)
+            copyPlayerMembers(source->guestPlayers(), target->homePlayers(), command);
+    } else {
+        if (sourceHome == targetHome)
+            copyPlayerMembers(source->homePlayers(), target->homePlayers(), command);
+        if (sourceGuest == targetGuest)
+            copyPlayerMembers(source->guestPlayers(), target->guestPlayers(), command);
     }
-    // Players keep their place relative to the field's centre.
-    const QPointF shift = targetField->boundingRect().center() - sourceField->boundingRect().center();
-    const QList<ShapePtr> players = source->shapes();
-    for (const ShapePtr &shape : players) {
-        if (!isPlayer(shape))
+}
+
+void SportsField::copyPlayerMembers(const QList<std::shared_ptr<SportPlayer>> &sources,
+                                    const QList<std::shared_ptr<SportPlayer>> &targets, const CommandPtr &command)
+{
+    // The changes mark the rosters of the page they were made on.
+    const auto sync = std::dynamic_pointer_cast<SyncPlayersCommand>(command);
+    const PagePtr page = sync ? sync->page() : nullptr;
+    const int count = qMin(sources.size(), targets.size());
+    for (int i = 0; i < count; ++i) {
+        const auto &from = sources.at(i);
+        const auto &to = targets.at(i);
+        if (!from || !to)
             continue;
-        if (ShapePtr copy = shape->clone(true)) {
-            copy->moveBy(shift.x(), shift.y());
-            target->addShape(copy);
+        CommandPtr change = to->substitute(from->uuid(), from->number(), page);
+        if (command)
+            command->append(change);
+    }
+}
+
+bool SportsField::repointTeam(const PagePtr &page)
+{
+    if (!page)
+        return false;
+    const auto onPage = [&page](const ShapePtr &shape) { return shape && page->findShape(shape.get()); };
+    QList<std::shared_ptr<SportPlayer>> players;
+    for (const auto &player : qAsConst(m_players)) {
+        if (onPage(player))
+            players.append(player);
+    }
+    std::shared_ptr<SportBall> ball = onPage(m_ball) ? m_ball : nullptr;
+    const bool stale = players.size() != m_players.size() || ball != m_ball;
+    bool adopted = false;
+    if (players.isEmpty()) {
+        int fields = 0;
+        QList<std::shared_ptr<SportPlayer>> loose;
+        std::shared_ptr<SportBall> looseBall;
+        for (const ShapePtr &shape : page->shapes()) {
+            if (std::dynamic_pointer_cast<SportsField>(shape))
+                ++fields;
+            else if (auto player = std::dynamic_pointer_cast<SportPlayer>(shape))
+                loose.append(player);
+            else if (auto found = std::dynamic_pointer_cast<SportBall>(shape); found && !looseBall)
+                looseBall = found;
+        }
+        if (fields == 1 && !loose.isEmpty()) {
+            players = loose;
+            if (!ball)
+                ball = looseBall;
+            adopted = true;
         }
     }
-    change->captureAfter();
-    command->append(change);
+    if (!stale && !adopted)
+        return false;
+    disconnectTeam();
+    m_players = players;
+    m_ball = ball;
+    connectPositionSignals();
+    if (adopted) {
+        applyTeamLooks();
+        resetAnimationFrames();
+        return true;
+    }
+    // Key frames keep only the shapes that are still in the team.
+    const QList<ShapePtr> team = teamShapes();
+    for (AnimationFrame &frame : m_frames) {
+        for (auto it = frame.positions.begin(); it != frame.positions.end();) {
+            if (team.contains(it.key()))
+                ++it;
+            else
+                it = frame.positions.erase(it);
+        }
+    }
+    return true;
 }
 
 namespace {

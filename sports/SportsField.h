@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Command.h"
 #include "shapes/media/Image.h"
 #include "sports/GameSettings.h"
 
@@ -14,7 +15,7 @@
 class AnimationTimelineCommand;
 class AnimationTool;
 class Canvas;
-class ShapeHost;
+class Document;
 class SportBall;
 class SportConfig;
 class SportPlayer;
@@ -43,6 +44,8 @@ class SportsField : public Image
     Q_OBJECT
 
 public:
+    class SyncPlayersCommand;
+
     SportsField(int sport, QObject *parent = nullptr);
     SportsField(std::shared_ptr<SportConfig> config, QObject *parent = nullptr);
     /// A field of the settings' sport, with their team names and shirts.
@@ -88,12 +91,36 @@ public:
     int savedDashStyle() const { return m_savedDashStyle; }
     QWidget *colorPopup() const { return m_colorPopup; }
 
-    /// Copies the players and balls that stand on `source`'s sports field to
-    /// `target`, replacing those there, as a recorded child of `command`
-    /// (the change is made now). Nothing unless both pages hold a field.
-    /// `canvas` (may be null) is told when a replay changes a page.
-    static void syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &command,
-                                  ShapeHost *canvas);
+    /// Synchronisation between pages: the players of `target`'s first
+    /// sports field take the member ids and numbers of the players of
+    /// `source`'s first field, team by team (syncTeams), at once, as a new
+    /// SyncPlayersCommand appended to `group` (when not null) and returned;
+    /// the caller pushes the group without running it. The target's roster
+    /// tables are marked again. Null, and nothing done, unless both pages
+    /// hold a field and differ.
+    static CommandPtr syncPlayersToPage(const PagePtr &source, const PagePtr &target, const CommandPtr &group);
+    /// syncPlayersToPage from `page` to each of its sync targets that names
+    /// a page of `document` (in their order; ids of no page are skipped),
+    /// all under `group`. Nothing unless the page is a sync source.
+    static void syncPlayersToSyncTargets(const PagePtr &page, Document *document, const CommandPtr &group);
+    /// Pairs the teams by name (exactly): home with home and guest with
+    /// guest, or across when the target has the source's teams on swapped
+    /// sides; a team whose name the other field does not have is left alone.
+    static void syncTeams(SportsField *source, const std::shared_ptr<SportsField> &target, const CommandPtr &command);
+    /// Target player i takes the member id and number of source player i,
+    /// for as many players as both lists hold (keeper with keeper, then in
+    /// start-position order); each change is a child of `command`.
+    static void copyPlayerMembers(const QList<std::shared_ptr<SportPlayer>> &sources,
+                                  const QList<std::shared_ptr<SportPlayer>> &targets, const CommandPtr &command);
+    /// Marks the bench of every roster table of `page` again (after its
+    /// players changed).
+    static void markRosters(const PagePtr &page);
+    /// Points the field's players and ball at the shapes of `page`: those no
+    /// longer on it are dropped (with their key frames), and a field left
+    /// without players takes the page's players and ball in page order when
+    /// it is the page's only field (lessons whose field lost its references
+    /// to them). Returns whether anything changed.
+    bool repointTeam(const PagePtr &page);
 
     int sport() const { return m_sport; }
     std::shared_ptr<SportConfig> config() const { return m_config; }
@@ -149,13 +176,15 @@ public:
     CommandPtr captureTeamGeometry();
 
     const AnimationFrames &animationFrames() const { return m_frames; }
+    /// Replaces the key frames (an undo step puts a team's frames back).
+    void setAnimationFrames(const AnimationFrames &frames);
     double animationTime() const { return m_animationTime; }
     /// One frame at time 0 holding every player's and the ball's centre.
     void resetAnimationFrames();
     /// Keeps the shape's centre in the frame at the rounded animation time.
     void recordKeyPosition(const ShapePtr &shape);
     /// The frame at `time` holding the shape, or the ones just before and
-    /// after it.
+    /// after it (found from where `time` falls among the frames).
     QList<AnimationFrame> framesAround(double time, const ShapePtr &shape) const;
     /// Moves the shape to where the frames put it at `time`.
     void applyAnimationTime(double time, const ShapePtr &shape);
@@ -171,6 +200,8 @@ public:
     static void setSettingsRunner(SettingsRunner runner);
 
 private:
+    /// A tick of the animation tool: every player, then the ball, moved to
+    /// its place at the tool's time, repainted as one.
     void onAnimationTimeChanged();
     void onAnimationStarted();
     void onAnimationStopped();
@@ -179,6 +210,15 @@ private:
     std::shared_ptr<SportBall> createBall(Canvas *canvas, bool addToPage);
     void connectPositionSignals();
     void disconnectTeam();
+    /// Clears the annotations as one undo step of the canvas (at once
+    /// without a canvas).
+    void clearAnnotationsAsStep();
+    /// The frames holding `shape` around `time`: `before` at or below it
+    /// (`exact` when at it), `after` above it; null where there is none.
+    void findFrames(double time, const ShapePtr &shape, const AnimationFrame **before,
+                    const AnimationFrame **after) const;
+    /// The open animation tool's time line shows the frames again.
+    void showFramesChanged();
 
     int m_sport = 8;
     std::shared_ptr<SportConfig> m_config;
@@ -195,4 +235,24 @@ private:
     QPointer<QWidget> m_animationTool; // an AnimationTool, a child of the canvas
     CommandPtr m_pendingAnimationCommand;
     std::shared_ptr<AnimationTimelineCommand> m_pendingTimelineCommand;
+};
+
+/// One synchronisation of a page's players from another page: its children
+/// are the players' SubstituteCommands (member id and number before and
+/// after). Redo runs them first to last, undo last to first; both then mark
+/// the bench of every roster table of the page again. Made applied; keeps
+/// its page alive while it is in the history. GUI thread.
+class SportsField::SyncPlayersCommand : public Command
+{
+public:
+    explicit SyncPlayersCommand(PagePtr page);
+
+    void redo() override;
+    void undo() override;
+    /// Grid::markSubstitutes with the page, for every table of the page.
+    void refreshRosters();
+    PagePtr page() const { return m_page; }
+
+private:
+    PagePtr m_page;
 };

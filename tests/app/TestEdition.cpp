@@ -1,6 +1,8 @@
 #include "app/Edition.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -67,6 +69,67 @@ private slots:
         QVERIFY(edition->safetyLibraryPassword() != nullptr);
         QCOMPARE(edition->safetyLibraryPassword()[0], '\0');
         edition->beforeShowGroups();
+    }
+
+    void installedFeatureNames_data()
+    {
+        QTest::addColumn<QByteArray>("ini"); // null: no file
+        QTest::addColumn<int>("features");
+        QTest::addColumn<QStringList>("unknown");
+        const int health = Edition::HealthFeature;
+        const int sport = Edition::SportFeature;
+        QTest::newRow("no file") << QByteArray() << 0 << QStringList();
+        QTest::newRow("no entry") << QByteArray("legacyCipherKey=7\n") << 0 << QStringList();
+        QTest::newRow("sport") << QByteArray("edition=sport\n") << sport << QStringList();
+        QTest::newRow("health") << QByteArray("edition=health\n") << health << QStringList();
+        QTest::newRow("both") << QByteArray("edition=health,sport\n") << (health | sport) << QStringList();
+        QTest::newRow("both quoted") << QByteArray("edition=\"health,sport\"\n") << (health | sport) << QStringList();
+        QTest::newRow("case and spaces") << QByteArray("edition = Sport , HEALTH\n") << (health | sport) << QStringList();
+        QTest::newRow("unknown beside known") << QByteArray("edition=sport,projects,\n") << sport
+                                              << QStringList{"projects"};
+        QTest::newRow("in a group only") << QByteArray("[GoogleDrive]\nedition=sport\n") << 0 << QStringList();
+    }
+
+    void installedFeatureNames()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, features);
+        QFETCH(QStringList, unknown);
+        QTemporaryDir folder;
+        if (!ini.isNull()) {
+            QFile file(folder.filePath(QStringLiteral("installation.ini")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+        QStringList found;
+        QCOMPARE(Edition::featuresInstalledIn(folder.path(), &found), features);
+        QCOMPARE(found, unknown);
+        // Asking does not switch anything on.
+        QCOMPARE(Edition::installedFeatures(), 0);
+    }
+
+    // After the answers of the built edition: the switch holds for the rest
+    // of the process.
+    void installationSwitchesFeatureSetsOnForTheRun()
+    {
+        QTemporaryDir folder;
+        const auto write = [&folder](const QByteArray &text) {
+            QFile ini(folder.filePath(QStringLiteral("installation.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text);
+        };
+        write("edition=sport\n");
+        QCOMPARE(Edition::installedFeatures(), 0);
+        QVERIFY(Edition::readInstalledFeatures(folder.path()));
+        QVERIFY(edition->hasSport());
+        QVERIFY(!edition->hasHealth());
+        QVERIFY(!edition->hasSafetyLibrary());
+        QVERIFY(!edition->hasProjects());
+        // Read once: a changed file changes nothing for this run.
+        write("edition=\"health,sport\"\n");
+        QVERIFY(!Edition::readInstalledFeatures(folder.path()));
+        QVERIFY(edition->hasSport());
+        QVERIFY(!edition->hasHealth());
     }
 
     void textsAreTranslatedInEditionContext()

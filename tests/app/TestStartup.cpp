@@ -132,6 +132,11 @@ private slots:
         QCOMPARE(lineOf(run, QStringLiteral("resources")), QStringLiteral("resources fonts=readable"));
 
         verifyBefore(run, "application", "settings");
+        // The feature sets are fixed before anything reads them; the built
+        // edition offers none unless installation.ini names them.
+        verifyBefore(run, "application", "edition");
+        verifyBefore(run, "edition", "settings");
+        QCOMPARE(lineOf(run, QStringLiteral("edition")), QStringLiteral("edition education"));
         verifyBefore(run, "settings", "translation");
         verifyBefore(run, "settings", "groups");
         verifyBefore(run, "translation", "groups");

@@ -933,16 +933,16 @@ void TestCanvasActions::synchronizePlayers()
 {
     PointerFixture f;
     auto addField = [&f](const PagePtr &page) {
+        f.canvas.setPage(page);
         auto field = std::make_shared<SportsField>(0, &f.canvas);
         field->setCenter(QPointF(500, 400));
         field->setSize(QSizeF(600, 400));
         page->addShape(field);
+        field->createPlayers(true);
+        f.canvas.setPage(f.page);
+        return field;
     };
-    addField(f.page);
-    auto player = std::make_shared<SportPlayer>(&f.canvas);
-    player->setCenter(QPointF(420, 380));
-    player->setSize(QSizeF(40, 40));
-    f.page->addShape(player);
+    auto source = addField(f.page);
 
     {
         DialogAnswers answers([](QDialog *) { return int(QDialog::Accepted); });
@@ -956,10 +956,22 @@ void TestCanvasActions::synchronizePlayers()
     auto third = std::make_shared<Page>();
     f.document.insertPage(1, second);
     f.document.insertPage(2, third);
-    addField(second);
-    addField(third);
-    auto stale = std::make_shared<SportPlayer>(&f.canvas);
-    second->addShape(stale);
+    const QList<std::shared_ptr<SportsField>> targets{addField(second), addField(third)};
+    const auto player = source->homePlayers().at(2);
+    const int numberBefore = targets.first()->homePlayers().at(2)->number();
+    player->setMember(QUuid::createUuid(), 42);
+    const QList<ShapePtr> secondShapes = second->shapes();
+    {
+        // Accepted with no page chosen: no empty undo step.
+        DialogAnswers none([](QDialog *dialog) {
+            if (auto *select = qobject_cast<SelectPagesDialog *>(dialog))
+                select->setSelectedPages({});
+            return int(QDialog::Accepted);
+        });
+        CanvasShapeActions::synchronizePlayers(&f.canvas);
+        QCOMPARE(none.asked, QStringList{"SelectPagesDialog"});
+        QCOMPARE(f.document.historySize(), 0);
+    }
     DialogAnswers answers([](QDialog *dialog) {
         auto *select = qobject_cast<SelectPagesDialog *>(dialog);
         if (!select)
@@ -972,16 +984,18 @@ void TestCanvasActions::synchronizePlayers()
     CanvasShapeActions::synchronizePlayers(&f.canvas);
     QCOMPARE(answers.asked, QStringList{"SelectPagesDialog"});
     QCOMPARE(f.document.historySize(), 1);
-    for (const PagePtr &page : {second, third}) {
-        QCOMPARE(page->shapes().size(), 2);
-        QVERIFY(std::dynamic_pointer_cast<SportPlayer>(page->shapes().last()));
-        QCOMPARE(page->shapes().last()->boundingRect().center(), QPointF(420, 380));
+    // The pages keep their own players, which now stand for the source's members.
+    QCOMPARE(second->shapes(), secondShapes);
+    for (const auto &target : targets) {
+        QCOMPARE(target->homePlayers().at(2)->uuid(), player->uuid());
+        QCOMPARE(target->homePlayers().at(2)->number(), 42);
     }
-    QVERIFY(!second->findShape(stale.get()));
     QVERIFY(f.page->isSyncSource());
     f.document.undo();
-    QCOMPARE(second->shapes().last(), ShapePtr(stale));
-    QCOMPARE(third->shapes().size(), 1);
+    for (const auto &target : targets) {
+        QVERIFY(target->homePlayers().at(2)->uuid().isNull());
+        QCOMPARE(target->homePlayers().at(2)->number(), numberBefore);
+    }
 }
 
 // --- Share -------------------------------------------------------------------------

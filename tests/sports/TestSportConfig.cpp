@@ -1,5 +1,8 @@
+#include "sports/SportBall.h"
 #include "sports/SportConfig.h"
+#include "sports/SportsField.h"
 
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,6 +129,15 @@ private slots:
         const auto first = SportConfig::forSport(9);
         QCOMPARE(SportConfig::forSport(9).get(), first.get());
         QVERIFY(SportConfig::forSport(2).get() != first.get());
+        // The pictures are decoded once and shared by every field and ball,
+        // also once Qt's own picture cache has let them go.
+        const qint64 field = SportConfig::fieldPixmap(9).cacheKey();
+        const qint64 ball = SportConfig::ballPixmap(9).cacheKey();
+        QPixmapCache::clear();
+        QCOMPARE(SportConfig::fieldPixmap(9).cacheKey(), field);
+        QCOMPARE(SportConfig::ballPixmap(9).cacheKey(), ball);
+        QCOMPARE(SportsField(9).picture().cacheKey(), field);
+        QCOMPARE(SportBall(9).picture().cacheKey(), ball);
     }
 
     void outsideIndexFallsBackToSoccer()

@@ -10,7 +10,10 @@
 #include "sports/SportConfig.h"
 #include "sports/SportConfigDialog.h"
 #include "sports/SportPlayer.h"
+#include "shapes/structured/Grid.h"
+#include "sports/SportTeamRoster.h"
 #include "sports/SportsField.h"
+#include "ui/Notification.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,6 +109,44 @@ private slots:
         QVERIFY(dialog.guestPlayerShirtImage().isNull());
     }
 
+    void unreadableShirtFileKeepsThePicture_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no such file
+        QTest::newRow("not a picture") << QByteArray("GIF89a but not really a picture");
+        QTest::newRow("missing file") << QByteArray();
+    }
+
+    void unreadableShirtFileKeepsThePicture()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("shirt.png"));
+        QImage shirt(10, 12, QImage::Format_ARGB32);
+        shirt.fill(Qt::blue);
+        QVERIFY(shirt.save(good));
+        const QString bad = dir.filePath(QStringLiteral("striped.png"));
+        if (!content.isEmpty()) {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QStringList answers{good, bad};
+        SportConfigDialog::setImageBrowser([&](const QStringList &) { return answers.takeFirst(); });
+        QWidget board;
+        SportConfigDialog dialog(&board);
+        dialog.findChild<QPushButton *>(QStringLiteral("guestKeeperShirtBtn"))->click();
+        const qint64 chosen = dialog.guestKeeperShirtImage().cacheKey();
+        QCOMPARE(dialog.guestKeeperShirtImage().size(), QSize(10, 12));
+        QVERIFY(board.findChildren<Notification *>().isEmpty());
+
+        dialog.findChild<QPushButton *>(QStringLiteral("guestKeeperShirtBtn"))->click();
+        QCOMPARE(dialog.guestKeeperShirtImage().cacheKey(), chosen);
+        const QList<Notification *> notices = board.findChildren<Notification *>();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first()->isError());
+        QVERIFY2(notices.first()->text().contains(QStringLiteral("striped.png")), qPrintable(notices.first()->text()));
+    }
+
     void saveAsDefaultKeepsTheTeamNames()
     {
         GameSettings *defaults = defaultGameSettings();
@@ -182,6 +223,76 @@ private slots:
         scene.f.document.redo();
         QCOMPARE(teamOnPage(scene.f.page), basketball);
         QCOMPARE(scene.field->teamShapes(), basketball);
+    }
+
+    void replacedTeamsKeepTheirKeyFrames_data()
+    {
+        QTest::addColumn<bool>("newSport");
+        // Of the home roster's 20 placeholder rows, how many sit on the bench
+        // after the change (tennis plays 2 of them).
+        QTest::addColumn<int>("benchAfter");
+        QTest::newRow("sport changed") << true << 15;
+        QTest::newRow("team tied to a class group") << false << 20;
+    }
+
+    void replacedTeamsKeepTheirKeyFrames()
+    {
+        QFETCH(bool, newSport);
+        QFETCH(int, benchAfter);
+        groupList().addGroup(QStringLiteral("Lions"), {});
+        FieldScene scene; // tennis
+        const QList<ShapePtr> before = scene.field->teamShapes();
+        auto *roster = new SportTeamRoster(false);
+        auto grid = std::make_shared<Grid>(roster, &scene.f.canvas);
+        roster->setParent(grid.get());
+        grid->setTitle(scene.field->homeTeamName());
+        scene.f.page->addShape(grid);
+        const auto bench = [roster] {
+            int n = 0;
+            for (int row = 0; row < roster->rowCount(); ++row)
+                n += roster->isSubstitute(row);
+            return n;
+        };
+        grid->markSubstitutes(scene.f.page.get());
+        QCOMPARE(bench(), 18);
+        // A formation of three key frames: 0, 2 and 5.
+        const auto player = scene.field->players().at(1);
+        for (double t : {2.0, 5.0}) {
+            scene.field->setAnimationTime(t);
+            player->moveCenterTo(QPointF(100 * t, 50 * t));
+            scene.field->recordKeyPosition(player);
+        }
+        const AnimationFrames frames = scene.field->animationFrames();
+        QCOMPARE(frames.keys(), (QList<double>{0, 2, 5}));
+        SportsField::setSettingsRunner([newSport](SportConfigDialog &dialog) {
+            if (newSport)
+                dialog.setSport(2); // basketball
+            else
+                dialog.setHomeTeamName(QStringLiteral("Lions"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(scene.field->showSettings(false));
+        const QList<ShapePtr> after = scene.field->teamShapes();
+        QVERIFY(after != before);
+        QCOMPARE(scene.field->animationFrames().size(), 1);
+        QCOMPARE(bench(), benchAfter);
+
+        scene.f.document.undo();
+        QCOMPARE(scene.field->teamShapes(), before);
+        QCOMPARE(bench(), 18);
+        QCOMPARE(scene.field->animationFrames().keys(), frames.keys());
+        for (double t : frames.keys())
+            QCOMPARE(scene.field->animationFrames().value(t).positions, frames.value(t).positions);
+        // The formation plays as before.
+        scene.field->showAnimationAt(3.5);
+        QCOMPARE(player->boundingRect().center(), QPointF(350, 175));
+
+        scene.f.document.redo();
+        QCOMPARE(scene.field->teamShapes(), after);
+        QCOMPARE(bench(), benchAfter);
+        QCOMPARE(scene.field->animationFrames().size(), 1);
+        QCOMPARE(scene.field->animationFrames().first().positions.size(), after.size());
+        QVERIFY(scene.field->animationFrames().first().positions.contains(after.first()));
     }
 
     void teamTiedToAGroupGetsNewPlayers()

@@ -5,6 +5,7 @@
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
 #include "mainwindow/CommandBarButton.h"
+#include "shapes/ink/Scribble.h"
 #include "sports/ColorListPicker.h"
 #include "sports/SportBall.h"
 #include "sports/SportConfigDialog.h"
@@ -14,6 +15,8 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QJsonObject>
@@ -241,6 +244,14 @@ private slots:
         QCOMPARE(copied->ball(), copy->shapes().at(5));
         QCOMPARE(copied->animationFrames().keys(), (QList<double>{0, 2}));
         QCOMPARE(copied->animationFrames().value(2).positions.keys(), (QList<ShapePtr>{copy->shapes().at(1)}));
+        // ... and who plays where, on which side.
+        const QUuid member = QUuid::createUuid();
+        back->players().at(2)->setMember(member, 9);
+        copied = std::dynamic_pointer_cast<SportsField>(reopened.pageAt(0)->clone()->shapes().at(0));
+        QCOMPARE(copied->players().at(2)->uuid(), member);
+        QCOMPARE(copied->players().at(2)->number(), 9);
+        QVERIFY(copied->players().at(0)->isGuest());
+        QVERIFY(!copied->players().at(2)->isGuest());
     }
 
     void referencesThatNameNoBallOrPlayer()
@@ -297,6 +308,79 @@ private slots:
         player->moveCenterTo(QPointF(200, 200));
         player->moved();
         QCOMPARE(scene.field->animationFrames().value(3).positions.value(player), QPointF(200, 200));
+    }
+
+    void framesHoldingTheShapeCount_data()
+    {
+        QTest::addColumn<bool>("ofBall");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<QList<double>>("frames");
+        // The player is held at 0, 2 and 6, the ball at 0 and 4.
+        QTest::newRow("player at a key frame") << false << 2.0 << QList<double>{2};
+        QTest::newRow("player between, past the ball's frame") << false << 3.0 << QList<double>{2, 6};
+        QTest::newRow("player after the last") << false << 7.0 << QList<double>{6};
+        QTest::newRow("player before the first") << false << -1.0 << QList<double>{0};
+        QTest::newRow("ball past the player's frame") << true << 2.0 << QList<double>{0, 4};
+        QTest::newRow("ball between") << true << 5.0 << QList<double>{4};
+        QTest::newRow("ball at its frame") << true << 4.0 << QList<double>{4};
+    }
+
+    void framesHoldingTheShapeCount()
+    {
+        QFETCH(bool, ofBall);
+        QFETCH(double, time);
+        QFETCH(QList<double>, frames);
+        FieldScene scene(9);
+        const auto player = scene.field->players().at(0);
+        const ShapePtr ball = scene.field->ball();
+        const auto recordAt = [&](double t, const ShapePtr &shape) {
+            scene.field->setAnimationTime(t);
+            shape->moveCenterTo(QPointF(10 * t, 20 * t));
+            scene.field->recordKeyPosition(shape);
+        };
+        recordAt(2, player);
+        recordAt(4, ball);
+        recordAt(6, player);
+        QList<double> found;
+        for (const AnimationFrame &frame : scene.field->framesAround(time, ofBall ? ball : player))
+            found << frame.time;
+        QCOMPARE(found, frames);
+        // A shape no frame holds is never moved.
+        auto stranger = std::make_shared<SportPlayer>(&scene.f.canvas);
+        QVERIFY(scene.field->framesAround(time, stranger).isEmpty());
+    }
+
+    void eraseButtonsAreOneUndoStep_data()
+    {
+        QTest::addColumn<bool>("contextBar");
+        QTest::newRow("strip") << false;
+        QTest::newRow("context bar") << true;
+    }
+
+    void eraseButtonsAreOneUndoStep()
+    {
+        QFETCH(bool, contextBar);
+        FieldScene scene(9);
+        for (int i = 0; i < 2; ++i) {
+            auto stroke = std::make_shared<Scribble>(&scene.f.canvas);
+            stroke->setPoints({QPointF(100 + 50 * i, 300), QPointF(300, 500)}, 4, false);
+            scene.field->addChild(stroke, false);
+        }
+        const QList<ShapePtr> strokes = scene.field->children();
+        QCOMPARE(strokes.size(), 2);
+        const int history = scene.f.document.historySize();
+        if (contextBar) {
+            const QList<CommandBarButton *> buttons = scene.field->contextButtons();
+            emit buttons.at(5)->clicked();
+            qDeleteAll(buttons);
+        } else {
+            const QRectF first = scene.field->controlButtonRect();
+            QVERIFY(scene.field->tap(first.center() + QPointF(5 * (first.width() + 3), 0), scene.field));
+        }
+        QVERIFY(scene.field->children().isEmpty());
+        QCOMPARE(scene.f.document.historySize(), history + 1);
+        scene.f.document.undo();
+        QCOMPARE(scene.field->children(), strokes);
     }
 
     void stripButtons()
@@ -403,6 +487,96 @@ private slots:
         std::unique_ptr<QWidget> nobody(player->holdWidget());
         QCOMPARE(nobody->findChild<QLabel *>(QStringLiteral("nameLbl"))->text(), QStringLiteral("Name"));
         QVERIFY(nobody->findChild<QLabel *>(QStringLiteral("photoLbl"))->pixmap());
+    }
+
+    void shirtTintKeepsTheRim()
+    {
+        // A fixture disc: the rim's last dark grey, the lightest rim grey, white, and
+        // a half transparent white edge.
+        QImage disc(4, 1, QImage::Format_ARGB32);
+        disc.setPixel(0, 0, qRgba(115, 115, 115, 255));
+        disc.setPixel(1, 0, qRgba(116, 116, 116, 255));
+        disc.setPixel(2, 0, qRgba(255, 255, 255, 255));
+        disc.setPixel(3, 0, qRgba(255, 255, 255, 128));
+        const QColor shirt(200, 30, 60);
+        const QImage tinted =
+            SportPlayer::tintDisc(QPixmap::fromImage(disc), shirt).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(tinted.pixel(0, 0), qRgba(115, 115, 115, 255));
+        QCOMPARE(tinted.pixel(1, 0), qRgba(200, 30, 60, 255));
+        QCOMPARE(tinted.pixel(2, 0), qRgba(200, 30, 60, 255));
+        const QRgb edge = tinted.pixel(3, 0);
+        QCOMPARE(qAlpha(edge), 128);
+        QVERIFY2(qAbs(qRed(edge) - 200) <= 2 && qAbs(qGreen(edge) - 30) <= 2 && qAbs(qBlue(edge) - 60) <= 2,
+                 qPrintable(QColor::fromRgba(edge).name(QColor::HexArgb)));
+
+        // The shipped disc: its middle takes the colour, its corner stays clear,
+        // and every player of that colour shares one picture.
+        const QPixmap shirtDisc = SportPlayer::tintedShirt(shirt);
+        const QImage image = shirtDisc.toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgba(200, 30, 60, 255));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(SportPlayer::tintedShirt(shirt).cacheKey(), shirtDisc.cacheKey());
+    }
+
+    void numberColourFollowsTheShirt_data()
+    {
+        QTest::addColumn<QColor>("shirt");
+        QTest::addColumn<QColor>("number");
+        QTest::newRow("r+g+b 450") << QColor(150, 150, 150) << QColor(Qt::white);
+        QTest::newRow("r+g+b 451") << QColor(151, 150, 150) << QColor(Qt::black);
+        QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black);
+    }
+
+    void numberColourFollowsTheShirt()
+    {
+        QFETCH(QColor, shirt);
+        QFETCH(QColor, number);
+        PointerFixture f;
+        auto player = std::make_shared<SportPlayer>(&f.canvas);
+        player->setBoundingRect(QRectF(0, 0, 48, 48));
+        player->setShirtColor(shirt);
+        player->setMember(QUuid(), 8);
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        player->paintAdorner(&painter);
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                ink += qAlpha(image.pixel(x, y)) > 200 && (image.pixel(x, y) | 0xff000000) == number.rgb();
+        QVERIFY(ink > 20);
+    }
+
+    void playersShowTheirNumbersInTheScene()
+    {
+        // A canvas showing its page in a QML scene of its own.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Scene.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick 2.0\nItem { objectName: \"sceneRoot\"; width: 1000; height: 800 }\n");
+        file.close();
+        QQuickWidget quick(QUrl::fromLocalFile(file.fileName()));
+        Canvas canvas;
+        canvas.resize(1000, 800);
+        canvas.setQuickWidget(&quick);
+        auto page = std::make_shared<Page>();
+        canvas.setPage(page);
+        auto field = std::make_shared<SportsField>(9, &canvas);
+        field->setCenter(QPointF(500, 400));
+        field->setSize(QSizeF(400, 700));
+        page->addShape(field);
+        field->createPlayers(true);
+        // The number and the name are painted by each player's adorner,
+        // which shows with the player's own item.
+        for (const auto &player : field->players()) {
+            QTRY_VERIFY(player->adornerItem());
+            QCOMPARE(player->adornerItem()->parentItem(), quick.rootObject());
+        }
+        // A player taken off the page takes its adorner with it.
+        const auto player = field->players().first();
+        canvas.detachShape(player);
+        QVERIFY(!player->adornerItem()->parentItem());
     }
 
     void eraserAndFlipLeaveTheFieldAlone()
