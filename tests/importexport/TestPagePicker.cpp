@@ -110,20 +110,27 @@ QImage itemPicture(SelectPagesDialog &dialog, int row)
     return items(dialog)->item(row)->data(Qt::DecorationRole).value<QPixmap>().toImage();
 }
 
-void addSportsField(const PagePtr &page, Canvas *canvas)
+// A field with both teams on the page; the canvas shows `shown` again afterwards.
+std::shared_ptr<SportsField> addSportsField(const PagePtr &page, Canvas *canvas, const PagePtr &shown)
 {
+    canvas->setPage(page);
     auto field = std::make_shared<SportsField>(0, canvas);
     field->setCenter(QPointF(500, 400));
     field->setSize(QSizeF(600, 400));
     page->addShape(field);
+    field->createPlayers(true);
+    canvas->setPage(shown);
+    return field;
 }
 
-int playersOn(const PagePtr &page)
+// The member the first home player of the page's field stands for.
+QUuid firstHomeMember(const PagePtr &page)
 {
-    int players = 0;
-    for (const ShapePtr &shape : page->shapes())
-        players += std::dynamic_pointer_cast<SportPlayer>(shape) ? 1 : 0;
-    return players;
+    for (const ShapePtr &shape : page->shapes()) {
+        if (auto field = std::dynamic_pointer_cast<SportsField>(shape))
+            return field->homePlayers().isEmpty() ? QUuid() : field->homePlayers().first()->uuid();
+    }
+    return {};
 }
 
 } // namespace
@@ -209,12 +216,15 @@ private slots:
         QFETCH(int, undoSteps);
         Lesson lesson(9, 0);
         // Fields on the current page (position 1) and on positions 3, 5 and 8.
-        for (int position : {1, 3, 5, 8})
-            addSportsField(lesson.document.pageAt(position - 1), &lesson.canvas);
-        auto player = std::make_shared<SportPlayer>(&lesson.canvas);
-        player->setCenter(QPointF(420, 380));
-        player->setSize(QSizeF(40, 40));
-        lesson.document.pageAt(0)->addShape(player);
+        const PagePtr current = lesson.document.pageAt(0);
+        std::shared_ptr<SportsField> source;
+        for (int position : {1, 3, 5, 8}) {
+            auto field = addSportsField(lesson.document.pageAt(position - 1), &lesson.canvas, current);
+            if (position == 1)
+                source = field;
+        }
+        const QUuid member = QUuid::createUuid();
+        source->homePlayers().first()->setMember(member, 42);
 
         QStringList offered;
         QList<int> tickedAtFirst{-1};
@@ -246,13 +256,15 @@ private slots:
         QCOMPARE(tickedAtFirst, QList<int>());
         QCOMPARE(button, QStringLiteral("Synchronize"));
         QVERIFY(keepShown);
+        // Only the ticked pages' players take the source's members.
         for (int position = 2; position <= 9; ++position)
-            QCOMPARE(playersOn(lesson.document.pageAt(position - 1)), receiving.contains(position) ? 1 : 0);
+            QCOMPARE(firstHomeMember(lesson.document.pageAt(position - 1)),
+                     receiving.contains(position) ? member : QUuid());
         QCOMPARE(lesson.document.historySize(), undoSteps);
         if (undoSteps > 0) {
             lesson.document.undo();
             for (int position = 2; position <= 9; ++position)
-                QCOMPARE(playersOn(lesson.document.pageAt(position - 1)), 0);
+                QCOMPARE(firstHomeMember(lesson.document.pageAt(position - 1)), QUuid());
         }
         QCOMPARE(lesson.document.pageAt(0)->isSyncSource(), keep);
     }
