@@ -196,15 +196,22 @@ click 270 204
 shot 03-tapped
 drag 270 204 100 350 20
 shot 04-dragged
+# The selection frame as drawn: the bounding box of its green handles. Where
+# the stroke's own points fell under load decides its frame, so the corner
+# handle is found on the screen, not assumed.
+read -r fw fh fx fy < <(convert "$out/04-dragged.png" -fuzz 12% -fill black +opaque '#96FF96' \
+  -fill white -opaque '#96FF96' -format '%@\n' info: | tr 'x+' '  ')
+[ -n "$fy" ] || { echo "no selection frame after the drag"; exit 1; }
 arc=$(python3 -c "
 import math
-cx, cy, hx, hy = 425, 538, 650, 646
+cx, cy = $fx + $fw / 2, $fy + $fh / 2
+hx, hy = $fx + $fw - 5, $fy + $fh - 5
 r, a0 = math.hypot(hx - cx, hy - cy), math.atan2(hy - cy, hx - cx)
 print(' '.join('mousemove %d %d sleep 0.03' % (cx + r * math.cos(a0 + math.radians(35) * i / 20),
                                                cy + r * math.sin(a0 + math.radians(35) * i / 20))
                for i in range(1, 21)))")
 # shellcheck disable=SC2086
-act "turn" xdotool mousemove 650 646 mousedown 1 sleep 0.05 $arc sleep 0.1 mouseup 1
+act "turn" xdotool mousemove $((fx + fw - 5)) $((fy + fh - 5)) mousedown 1 sleep 0.05 $arc sleep 0.1 mouseup 1
 shot 05-turned
 
 # 4. Rubber band over two strokes, shake them into a group, drag it down.
