@@ -6,6 +6,7 @@
 #include "ui/EventTarget.h"
 #include "ui/MixedInputWidgetBase.h"
 
+#include "canvas/LiveLayerImage.h"
 #include "canvas/TouchState.h"
 #include "ui/PointerEvent.h"
 
@@ -458,7 +459,10 @@ public:
     /// The canvas as shown, over the page's (or document's) background colour
     /// when there is no background picture.
     QPixmap grabPixmap();
+    /// Gives a multisampled scene its samples back after disableMultisampling.
     void enableMultisampling();
+    /// Draws a multisampled scene without multisampling until
+    /// enableMultisampling (for a grab); nothing for any other scene.
     void disableMultisampling();
 
     /// The background picture item of the QML scene (null when none).
@@ -511,7 +515,9 @@ public:
     /// Whether a finished stroke is still being painted on a worker, or
     /// waits for the scene's frame that shows it, while its live ink shows.
     bool releaseInkPending() const { return m_releaseTailPending; }
-    const QImage &interactionImage() const { return m_interactionImage; }
+    /// The widget's live layer (what the contacts draw, painted in the event
+    /// handler).
+    const QImage &interactionImage() const { return m_liveLayer.image(); }
     int renderedFrames() const { return m_renderedFrames; }
     int clearAfterFrame() const { return m_clearAfterFrame; }
 
@@ -837,6 +843,19 @@ private:
         void operator()(QQuickItem *item) const;
     };
     void resizeBuffer(QImage &image, QSize size);
+    /// Adds a contact's point to its tool and paints the tool into the
+    /// widget's live layer: its newest part, or (a tool painted whole at
+    /// every point) the whole tool where its last picture is cleared first.
+    /// Adds the widget area that changed to `drawn`.
+    void drawLive(int id, Tool *tool, QPointF pos, double width, QRegion *drawn);
+    /// Where a tool painted whole has paint in the live layer (widget
+    /// pixels): cells of 16 px along its lines and fills, or its rectangle.
+    QRegion paintedCells(Tool *tool) const;
+    /// Shows an area of the widget's live layer now.
+    void repaintLive(const QRegion &area);
+    /// Clears an area of the live layer and paints the contacts' tools there
+    /// again (after other tools left it).
+    void repaintLiveTools(const QRegion &area);
     /// Clears what finished tools left in the live layer (their bands,
     /// `changed`; `inWidget`: they drew in the widget's layer) and shows
     /// the area.
@@ -849,8 +868,11 @@ private:
     QRect visiblePageRect() const;
 
     QImage m_shapeBuffer;
-    QImage m_interactionImage;
+    LiveLayerImage m_liveLayer;
     bool m_interactionImageValid = false;
+    // Whether the widget's live layer may hold paint (since it was last
+    // emptied): every paint of the widget then shows it.
+    bool m_liveInk = false;
     // Where a release has just emptied interactionImage: a paint inside it
     // leaves the live layer out (it is transparent there). Empty otherwise.
     QRegion m_liveLayerClearIn;
@@ -867,6 +889,8 @@ private:
     int m_releaseTailAfterFrame = 0;
     bool m_painting = false;
     bool m_paintingLayer = false;
+    // The scene's samples while a grab draws it without (0: none taken).
+    int m_grabbedSamples = 0;
     QQuickItem *m_holdProgressItem = nullptr;
     std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
     std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;
