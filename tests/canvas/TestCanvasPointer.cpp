@@ -202,11 +202,14 @@ namespace {
 // Collects the region of every paint event of the widget it filters.
 struct PaintSpy : QObject {
     QRegion *region;
+    int paints = 0;
     explicit PaintSpy(QRegion *r) : region(r) {}
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
+            ++paints;
             *region += static_cast<QPaintEvent *>(e)->region();
+        }
         return false;
     }
 };
@@ -311,28 +314,14 @@ void TestCanvasPointer::fingersFarApartRepaintOnlyWhereTheyDraw()
 
     // when both move in one event
     QRegion repainted;
-    int paints = 0;
-    struct Counter : QObject {
-        int *paints;
-        QRegion *region;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint) {
-                ++*paints;
-                *region += static_cast<QPaintEvent *>(e)->region();
-            }
-            return false;
-        }
-    } counter;
-    counter.paints = &paints;
-    counter.region = &repainted;
-    f.canvas.installEventFilter(&counter);
+    PaintSpy spy(&repainted);
+    f.canvas.installEventFilter(&spy);
     f.clock.advance(16);
     f.touch(QEvent::TouchUpdate, {{1, Qt::TouchPointMoved, {140, 120}}, {2, Qt::TouchPointMoved, {890, 630}}});
-    f.canvas.removeEventFilter(&counter);
+    f.canvas.removeEventFilter(&spy);
 
     // then the widget is painted once, around each finger and not between
-    QCOMPARE(paints, 1);
+    QCOMPARE(spy.paints, 1);
     QVERIFY(repainted.contains(QPoint(130, 115)));
     QVERIFY(repainted.contains(QPoint(880, 635)));
     QVERIFY(!repainted.contains(QPoint(500, 375)));
