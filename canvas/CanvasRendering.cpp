@@ -533,7 +533,7 @@ void Canvas::renderInteraction(bool incremental, bool redraw)
         return;
     if (!incremental) {
         if (toOverlay)
-            m_overlay->pixmap().fill(Qt::transparent);
+            target = &m_overlay->emptiedPixmap();
         else
             m_liveLayer.clear();
     }

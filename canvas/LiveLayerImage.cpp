@@ -22,30 +22,42 @@ void releaseReservation(void *info)
     delete reservation;
 }
 
+std::size_t reservationBytes(QSize size)
+{
+    const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
+    return (bytes + kReserveUnit - 1) / kReserveUnit * kReserveUnit;
+}
+
 } // namespace
 
-void LiveLayerImage::resize(QSize size)
+QImage LiveLayerImage::zeroed(QSize size, QImage::Format format, bool *reserved)
 {
-    m_image = QImage();
-    m_memory = nullptr;
-    m_bytes = 0;
+    if (reserved)
+        *reserved = false;
     if (size.isEmpty())
-        return;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const std::size_t bytes =
-        (std::size_t(bytesPerLine) * std::size_t(size.height()) + kReserveUnit - 1) / kReserveUnit * kReserveUnit;
+        return QImage();
+    const std::size_t bytes = reservationBytes(size);
     void *memory = Platform::reserveZeroedMemory(bytes);
     if (!memory) {
         // Memory of the allocator, written once.
-        m_image = QImage(size, QImage::Format_ARGB32);
-        m_image.fill(Qt::transparent);
-        return;
+        QImage image(size, format);
+        image.fill(Qt::transparent);
+        return image;
     }
+    if (reserved)
+        *reserved = true;
     // The image frees the reservation when its last copy goes.
-    m_image = QImage(static_cast<uchar *>(memory), size.width(), size.height(), int(bytesPerLine),
-                     QImage::Format_ARGB32, releaseReservation, new Reservation{memory, bytes});
-    m_memory = memory;
-    m_bytes = bytes;
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), size.width() * 4, format,
+                  releaseReservation, new Reservation{memory, bytes});
+}
+
+void LiveLayerImage::resize(QSize size)
+{
+    bool reserved = false;
+    m_image = zeroed(size, QImage::Format_ARGB32, &reserved);
+    // (none for memory of the allocator: never discarded)
+    m_memory = reserved ? const_cast<uchar *>(m_image.constBits()) : nullptr;
+    m_bytes = reserved ? reservationBytes(size) : 0;
 }
 
 bool LiveLayerImage::ownsMemory() const

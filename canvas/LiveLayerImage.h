@@ -21,6 +21,10 @@ public:
 
     /// A new transparent image of that size (nothing of it resident).
     void resize(QSize size);
+    /// A transparent 32-bit image of that size over memory reserved this way
+    /// (`reserved` says whether it is; else it was allocated and filled),
+    /// for other pictures that stay mostly empty.
+    static QImage zeroed(QSize size, QImage::Format format, bool *reserved = nullptr);
     QImage &image() { return m_image; }
     const QImage &image() const { return m_image; }
     bool isNull() const { return m_image.isNull(); }

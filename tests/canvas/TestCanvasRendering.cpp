@@ -63,7 +63,7 @@ private slots:
     void strokeLeavesTheTilesItMissesAlone();
     void releasedStrokeKeepsItsInkUntilItsTilesShowIt();
     void pressBeforeTheFrameKeepsItsOwnInk();
-    void liveLayerTakesMemoryOnlyAlongTheInk();
+    void liveLayersTakeMemoryOnlyWhereTheyPaint();
     void layersFollowEveryChangeOfThePage_data();
     void layersFollowEveryChangeOfThePage();
     void tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt();
@@ -934,26 +934,33 @@ int residentPages(const QImage &image)
 
 } // namespace
 
-void TestCanvasRendering::liveLayerTakesMemoryOnlyAlongTheInk()
+void TestCanvasRendering::liveLayersTakeMemoryOnlyWhereTheyPaint()
 {
-    // given a scene whose live layer has never been drawn into
+    // given a scene whose live layers have never been drawn into: the
+    // widget's and the scene's overlay
     InkScene scene;
     const int pages = int((scene.canvas.interactionImage().sizeInBytes() + 4095) / 4096);
     QCOMPARE(residentPages(scene.canvas.interactionImage()), 0);
+    const auto overlayPages = [&scene] { return residentPages(scene.canvas.overlay()->pixmap().toImage()); };
+    // (a page or two where a painter touched it at most)
+    QVERIFY(overlayPages() >= 0 && overlayPages() <= 2);
 
     // when a stroke is drawn across a fifth of the width
     sendMouse(scene.canvas, QEvent::MouseButtonPress, QPointF(100, 300));
     for (int i = 1; i <= 20; ++i)
         sendMouse(scene.canvas, QEvent::MouseMove, QPointF(100 + 10 * i, 300 + (i % 2) * 4));
 
-    // then the layer holds the pages of its band only
+    // then the widget's layer holds the pages of its band only
     const int band = residentPages(scene.canvas.interactionImage());
     QVERIFY2(band > 0 && band * 10 < pages, qPrintable(QStringLiteral("%1 of %2 pages").arg(band).arg(pages)));
 
-    // and once the scene shows the lifted stroke, none
+    // and once the scene shows the lifted stroke, none, nor the overlay
+    // once cleared
     sendMouse(scene.canvas, QEvent::MouseButtonRelease, QPointF(300, 300));
     QTRY_VERIFY(!scene.canvas.releaseInkPending());
     QCOMPARE(residentPages(scene.canvas.interactionImage()), 0);
+    scene.canvas.clearBuffer();
+    QVERIFY(overlayPages() >= 0 && overlayPages() <= 2);
 }
 
 void TestCanvasRendering::layersFollowEveryChangeOfThePage_data()
