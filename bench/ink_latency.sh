@@ -120,20 +120,6 @@ raise() {
   read -r -t 10 -u "$probe_out" line
 }
 
-scenes=(software opengl)
-tools=(solid highlighter marker pencil line rectangle)
-declare -A window left top
-for scene in "${scenes[@]}"; do
-  start_host "$scene"
-  for _ in $(seq 240); do
-    answer=$(ask "$scene" where)
-    [ "${answer%% *}" = canvas ] && break
-    sleep 0.5
-  done
-  [ "${answer%% *}" = canvas ] || { echo "ink_latency: $scene: no lesson window"; cat "$work/$scene.log"; exit 1; }
-  read -r _ "window[$scene]" "left[$scene]" "top[$scene]" _ _ <<<"$answer"
-done
-
 if [ "$peer" = 1 ]; then
   home="$work/home-xournalpp"
   mkdir -p "$home/run" && chmod 700 "$home/run"
@@ -152,8 +138,8 @@ if [ "$peer" = 1 ]; then
     sleep 3
     raise "$xournal_window"
     sleep 0.5
-    # The blank page: the widest run of white rows in the window's picture.
-    import -window root "$work/xournalpp.ppm"
+    # The blank page in the window's picture.
+    import -window root -depth 8 "$work/xournalpp.ppm"
     read -r page_x page_y page_w page_h < <(python3 - "$work/xournalpp.ppm" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -170,29 +156,34 @@ while len(fields) < 4:
 pos += 1
 w, h = int(fields[1]), int(fields[2])
 pixels = data[pos:]
-best = None
-rows = []
+# The longest run of white pixels in a row is on the page (wider than any
+# white panel beside it); the page goes down from there while the run's
+# middle stays white or ruled.
+best = (0, 0, 0)  # length, start, row
 for y in range(h):
     row = pixels[y * w * 3:(y + 1) * w * 3]
-    run = start = longest = lstart = 0
-    for x in range(0, w):
+    run = start = 0
+    for x in range(w):
         if row[3 * x:3 * x + 3] == b"\xff\xff\xff":
             if run == 0:
                 start = x
             run += 1
-            if run > longest:
-                longest, lstart = run, start
+            if run > best[0]:
+                best = (run, start, y)
         else:
             run = 0
-    if longest >= 300:
-        rows.append((y, lstart, longest))
-if not rows:
+length, x0, y0 = best
+if length < 300:
     print("0 0 0 0")
 else:
-    y0, y1 = rows[0][0], rows[-1][0]
-    x0 = min(r[1] for r in rows)
-    x1 = max(r[1] + r[2] for r in rows)
-    print(x0, y0, x1 - x0, y1 - y0)
+    middle = x0 + length // 2
+    y1 = y0
+    while y1 + 1 < h:
+        r, g, b = pixels[(y1 + 1) * w * 3 + 3 * middle:(y1 + 1) * w * 3 + 3 * middle + 3]
+        if min(r, g, b) < 120 and not (b > 150 and r < 200):
+            break
+        y1 += 1
+    print(x0, y0, length, y1 - y0)
 PY
 )
     if [ "${page_w:-0}" -lt 300 ]; then
@@ -201,6 +192,38 @@ PY
     fi
   fi
 fi
+
+# KelpaLumo after Xournal++, whose page is found while it is alone on the screen.
+scenes=(software opengl)
+tools=(solid highlighter marker pencil line rectangle)
+declare -A window left top
+for scene in "${scenes[@]}"; do
+  start_host "$scene"
+  for _ in $(seq 240); do
+    answer=$(ask "$scene" where)
+    [ "${answer%% *}" = canvas ] && break
+    sleep 0.5
+  done
+  [ "${answer%% *}" = canvas ] || { echo "ink_latency: $scene: no lesson window"; cat "$work/$scene.log"; exit 1; }
+  read -r _ "window[$scene]" "left[$scene]" "top[$scene]" _ _ <<<"$answer"
+done
+
+# The first stroke after a start meets one-time work (the start-up's last
+# steps, first paints of each layer): each program draws one untimed first.
+sleep 5
+for scene in "${scenes[@]}"; do
+  raise "${window[$scene]}"
+  ask "$scene" "tool solid" >/dev/null
+  stroke "warm-up" $(( ${left[$scene]} + 200 )) $(( ${top[$scene]} + 150 ))
+  ask "$scene" undo >/dev/null
+  ask "$scene" "tool select" >/dev/null
+done
+if [ "$peer" = 1 ]; then
+  raise "$xournal_window"
+  stroke "warm-up" $(( page_x + 60 )) $(( page_y + 80 ))
+  xdotool key --window "$xournal_window" ctrl+z
+fi
+rm -f "$work/warm-up.us"
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq 1 "$rounds"); do
