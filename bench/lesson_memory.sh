@@ -136,11 +136,12 @@ for scene in software software-nogl opengl; do
   run "$name" "$scene" "$work/strokes.klp"
   wait_for "$name" canvas
   sleep 3
+  loaded=$(mib "$(ask "$name" rss)")
   ask "$name" "page 1" >/dev/null
   sleep 4
   inked=$(mib "$(ask "$name" rss)")
   ask "$name" quit >/dev/null
-  results+=("$scene: a 10,000-stroke page shown adds $((inked - plain)) MB ($plain MB without it, $inked MB with it)")
+  results+=("$scene: a 10,000-stroke page adds $((inked - plain)) MB once shown ($plain MB without it; $loaded MB with it loaded while the empty page shows, $inked MB while it shows)")
 
   name="full-$scene"
   run "$name" "$scene" "$work/full.klp"

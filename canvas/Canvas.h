@@ -411,7 +411,9 @@ public:
     // from two raster buffers: shapeBuffer with the resting shapes and
     // interactionImage with the live layer. With one, the resting shapes
     // show as the page's RestingLayers, shapes with items of their own as
-    // those items, and the live layer as the InteractionOverlay on top.)
+    // those items, and the live layer as the InteractionOverlay on top, but
+    // for what the contacts draw: the widget paints that into interactionImage
+    // in the event handler, over the scene.)
 
     /// Repaints an area of the canvas (widget pixels): the overlay with a QML
     /// host while the widget does not paint itself, else the widget later.
@@ -448,8 +450,11 @@ public:
     /// that is not known.
     QRect overlayBaseArea() const;
     void paintCropRect(QPainter *painter);
-    /// Whether the widget paints the live layer itself (colour picker, solid
-    /// and calligraphic ink) instead of waiting for a QML frame.
+    /// Whether the widget paints the live layer itself instead of waiting for
+    /// a QML frame: while the colour picker is on, while any contact draws
+    /// outside select mode (every ink, the outlines of lines and auto-shapes,
+    /// the eraser's trail; not the crop rectangle), and while a lifted
+    /// stroke's ink waits there for the scene.
     bool needsWidgetPaint() const;
     /// No contact has a tool and every held shape waits in pendingRepaint.
     bool interactionSettled() const;
