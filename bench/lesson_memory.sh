@@ -140,8 +140,9 @@ for scene in software software-nogl opengl; do
   ask "$name" "page 1" >/dev/null
   sleep 4
   inked=$(mib "$(ask "$name" rss)")
+  read -r _ tiles _ <<<"$(ask "$name" layers)"
   ask "$name" quit >/dev/null
-  results+=("$scene: a 10,000-stroke page adds $((inked - plain)) MB once shown ($plain MB without it; $loaded MB with it loaded while the empty page shows, $inked MB while it shows)")
+  results+=("$scene: a 10,000-stroke page adds $((inked - plain)) MB once shown ($plain MB without it; $loaded MB with it loaded while the empty page shows, $inked MB while it shows; its tiles $((tiles / 1024)) MB)")
 
   name="full-$scene"
   run "$name" "$scene" "$work/full.klp"

@@ -15,6 +15,7 @@
 //     tool <name>      solid, calligraphic, highlighter, marker, pencil, polyline,
 //                      line, arrow, rectangle, eraser, select
 //     page <n>         shows page n (from 0)
+//     layers           "layers <KiB shown> <KiB hidden>", the resting layers' pictures
 //     shapes           "shapes <n>", the shapes of the page shown
 //     undo             undoes the last step once no contact draws (the stroke just
 //                      drawn, whose release may still be queued)
@@ -26,6 +27,7 @@
 #include "app/Platform.h"
 #include "app/Startup.h"
 #include "canvas/Canvas.h"
+#include "canvas/RestingLayers.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "mainwindow/MainWindow.h"
@@ -149,6 +151,13 @@ void run(const QString &command)
     } else if (verb == QLatin1String("shapes")) {
         const PagePtr page = window && window->canvas() ? window->canvas()->page() : nullptr;
         answer(QStringLiteral("shapes %1").arg(page ? page->shapes().size() : -1));
+    } else if (verb == QLatin1String("layers")) {
+        // The resting layers' pictures: of the page shown, and of pages kept hidden.
+        Canvas *canvas = window ? window->canvas() : nullptr;
+        RestingLayers *layers = canvas ? canvas->restingLayers() : nullptr;
+        answer(QStringLiteral("layers %1 %2")
+                   .arg(layers ? layers->memoryBytes() / 1024 : 0)
+                   .arg(canvas ? canvas->hiddenLayerBytes() / 1024 : 0));
     } else if (verb == QLatin1String("undo")) {
         if (!window) {
             answer(QStringLiteral("error no window"));
