@@ -231,6 +231,8 @@ for round in $(seq 1 "$rounds"); do
     raise "${window[$scene]}"
     for page in 0 1; do
       ask "$scene" "page $page" >/dev/null
+      # (the page switch's own frames first)
+      sleep 1
       row=0
       for tool in "${tools[@]}"; do
         ask "$scene" "tool $tool" >/dev/null
