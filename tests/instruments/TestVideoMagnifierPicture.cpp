@@ -21,6 +21,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,13 +125,16 @@ int drawLanded(int argc, char **argv)
     // Image.Ready is 1.
     if (!image || !QTest::qWaitFor([image] { return image->property("status").toInt() == 1; }, 10000))
         return 4;
-    // Two frames: the layer is drawn in the first that has the picture.
-    QImage frame;
-    for (int i = 0; i < 2; ++i) {
-        QTest::qWait(50);
-        frame = quick.grabFramebuffer();
+    // Two frames after the picture is there: the layer is drawn in the first
+    // that has it.
+    QSignalSpy frames(quick.quickWindow(), &QQuickWindow::afterRendering);
+    item->update();
+    while (frames.count() < 2) {
+        if (!frames.wait(10000))
+            return 5;
+        item->update();
     }
-    return frame.copy(place.area()).save(out) ? 0 : 5;
+    return quick.grabFramebuffer().copy(place.area()).save(out) ? 0 : 6;
 }
 
 } // namespace
