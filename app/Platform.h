@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 class QCoreApplication;
 class QFont;
 class QWindow;
@@ -99,5 +101,19 @@ void lowerCurrentThreadPriority();
 // The libvlc location of the default sound input, for a capture source that
 // also records sound ("alsa://default" on Linux).
 QString defaultAudioInput();
+
+// Memory for large pictures that stay mostly empty (the canvas's live layer): zeros
+// that take no memory of the system until they are written, in whole pages (these
+// three run on any thread). Null when the system has none to give.
+void *reserveZeroedMemory(std::size_t bytes);
+void releaseZeroedMemory(void *memory, std::size_t bytes);
+// Gives reserved memory that starts and ends on page bounds back to the system; it
+// reads as zeros again. Returns false where it cannot (another range, a system
+// without it): the caller then writes the zeros itself.
+bool discardZeroedMemory(void *memory, std::size_t bytes);
+
+// Gives the memory the program has freed (a closed window's pictures) back to the
+// system where the allocator keeps it for reuse.
+void returnFreedMemory();
 
 } // namespace Platform

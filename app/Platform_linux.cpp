@@ -15,8 +15,11 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <cstdint>
 #include <memory>
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -250,6 +253,39 @@ QString defaultAudioInput()
     // ALSA's default device, which PulseAudio and PipeWire route to the
     // desktop's chosen input.
     return QStringLiteral("alsa://default");
+}
+
+void *reserveZeroedMemory(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    // Anonymous pages are mapped to the shared zero page until written.
+    void *memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void releaseZeroedMemory(void *memory, size_t bytes)
+{
+    if (memory)
+        ::munmap(memory, bytes);
+}
+
+bool discardZeroedMemory(void *memory, size_t bytes)
+{
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // Only whole pages go back: a range that starts or ends inside a page
+    // would not read as zeros all through.
+    if (!memory || reinterpret_cast<uintptr_t>(memory) % page != 0 || bytes % page != 0)
+        return false;
+    return bytes == 0 || ::madvise(memory, bytes, MADV_DONTNEED) == 0;
+}
+
+void returnFreedMemory()
+{
+    // glibc keeps freed blocks of its heaps (and, after a large block was
+    // freed once, even large ones) for reuse; trimming hands the free pages
+    // back, also those in the middle of a heap.
+    ::malloc_trim(0);
 }
 
 } // namespace Platform

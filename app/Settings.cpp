@@ -35,6 +35,8 @@ const QString kDefaultPrivacyPolicyUrl = QStringLiteral("https://www.kelpalumo.i
 // The home pages of the two default bookmarks (added to an empty list).
 const QString kDefaultGoogleBookmarkUrl = QStringLiteral("http://www.google.com");
 const QString kDefaultBingBookmarkUrl = QStringLiteral("http://www.bing.com");
+// Most samples per pixel the OpenGL scene may ask for.
+constexpr int kMaxSceneSamples = 16;
 
 constexpr qint64 kDefaultMaxUploadBytes = 512LL * 1024 * 1024;
 constexpr int kDefaultSignalingPort = 8001;
@@ -85,6 +87,8 @@ struct Values
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
+    bool openGLScene = false;
+    int sceneSamples = 0;
     QSize videoRecordingSize{640, 480};
     QString videoHttpProxy;
     bool emailWhenAssigned = true;
@@ -300,6 +304,8 @@ QJsonObject configObject()
     root.insert(QStringLiteral("osxAdjustScrollbar"), v.osxAdjustScrollbar);
     root.insert(QStringLiteral("suppressClickSynthesis"), v.suppressClickSynthesis);
     root.insert(QStringLiteral("startScreenWater"), v.startScreenWater);
+    root.insert(QStringLiteral("sceneRenderer"), v.openGLScene ? QStringLiteral("opengl") : QStringLiteral("software"));
+    root.insert(QStringLiteral("sceneSamples"), v.sceneSamples);
     root.insert(QStringLiteral("lessonsImported"), v.lessonsImported);
     root.insert(QStringLiteral("saveLocation"), v.saveLocation);
     root.insert(QStringLiteral("exportLocation"), v.exportLocation);
@@ -609,6 +615,8 @@ void loadSettings()
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
     v.suppressClickSynthesis = value("suppressClickSynthesis").toBool();
     v.startScreenWater = value("startScreenWater").toBool();
+    v.openGLScene = value("sceneRenderer").toString() == QLatin1String("opengl");
+    v.sceneSamples = qBound(0, value("sceneSamples").toInt(), kMaxSceneSamples);
     v.disableLogFile = value("disableLogFile").toBool();
     v.lessonsImported = value("lessonsImported").toBool();
     v.saveLocation = value("saveLocation").toString();
@@ -793,6 +801,10 @@ bool fullScreen() { return s_values.fullScreen; }
 bool osxAdjustScrollbar() { return s_values.osxAdjustScrollbar; }
 bool suppressClickSynthesis() { return s_values.suppressClickSynthesis; }
 void setSuppressClickSynthesis(bool suppress) { s_values.suppressClickSynthesis = suppress; }
+bool openGLScene() { return s_values.openGLScene; }
+void setOpenGLScene(bool openGL) { s_values.openGLScene = openGL; }
+int sceneSamples() { return s_values.sceneSamples; }
+void setSceneSamples(int samples) { s_values.sceneSamples = qBound(0, samples, kMaxSceneSamples); }
 bool startScreenWater() { return s_values.startScreenWater; }
 void setStartScreenWater(bool water) { s_values.startScreenWater = water; }
 bool disableLogFile() { return s_values.disableLogFile; }

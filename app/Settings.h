@@ -100,6 +100,17 @@ bool fullScreen();
 bool osxAdjustScrollbar();
 bool suppressClickSynthesis();
 void setSuppressClickSynthesis(bool suppress);
+/// How the lesson window's QML scene is drawn: with Qt Quick's software
+/// renderer (false, the default) or with OpenGL (app.config "sceneRenderer":
+/// "opengl"; any other text is the software renderer). The start-up reads it
+/// once, before the first scene exists; a change counts from the next start.
+bool openGLScene();
+void setOpenGLScene(bool openGL);
+/// Samples per pixel of the OpenGL scene's multisampling (app.config
+/// "sceneSamples"; 0, the default, is none; at most 16). The software
+/// renderer smooths its edges without it.
+int sceneSamples();
+void setSceneSamples(int samples);
 bool startScreenWater();
 void setStartScreenWater(bool water);
 /// Read from app.config only; never written back.

@@ -27,6 +27,7 @@
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QPixmap>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
@@ -86,6 +87,25 @@ QString editionSummary()
     return sets.isEmpty() ? QStringLiteral("education") : sets.join(QLatin1Char(','));
 }
 
+// Every Qt Quick scene of the program (the lesson window's above all) draws
+// with the renderer the settings name; it is fixed before the first scene
+// exists. The software renderer paints the scene into the window's own
+// buffer, so a widget that paints a few pixels (ink under the pen) shows
+// them at once, while a window with an OpenGL scene widget composes and
+// swaps the whole window with every such paint. An explicit QT_QUICK_BACKEND
+// of the environment is left to Qt.
+QString chooseSceneRenderer()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        return QStringLiteral("environment ") + QString::fromLocal8Bit(qgetenv("QT_QUICK_BACKEND"));
+    if (openGLScene()) {
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::OpenGL);
+        return QStringLiteral("opengl");
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    return QStringLiteral("software");
+}
+
 } // namespace
 
 void setKeyboardEnvironment()
@@ -141,6 +161,7 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 
         loadSettings();
         step("settings");
+        step("scene", chooseSceneRenderer());
         loadTranslation();
         step("translation");
         RunHooks::runStep(RunHooks::Step::LoadGroups);
@@ -205,6 +226,8 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         launcher->start(argc, argv);
         step("launcher", currentWindow ? QString::fromLatin1(currentWindow->metaObject()->className())
                                        : QStringLiteral("none"));
+        if (hooks.afterLaunch)
+            hooks.afterLaunch();
 
         RunHooks::runStep(RunHooks::Step::StartCollaboration);
         step("collaboration");

@@ -7,6 +7,9 @@
 struct StartupHooks {
     // Prepares the web engine; runs before the application object is made.
     std::function<void()> initWebEngine;
+    // Runs once the launcher has opened the first window, before the event loop
+    // (programs that drive the real windows, such as benchmarks, start here).
+    std::function<void()> afterLaunch;
 };
 
 // The whole run of KelpaLumo: the start-up steps, the event loop and the shut-down

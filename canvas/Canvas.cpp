@@ -1,5 +1,6 @@
 #include "canvas/Canvas.h"
 
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "canvas/ActivityShapes.h"
 #include "canvas/BackgroundPaint.h"
@@ -30,6 +31,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QTimer>
 
 namespace {
 
@@ -97,6 +99,11 @@ Canvas::~Canvas()
             child->setParent(nullptr);
     }
     delete m_textureRendererComponent;
+    // A lesson window's canvas takes its buffers, the scene's pictures and
+    // the pages' tiles with it: once the window is gone, the memory goes back
+    // to the system rather than waiting in the allocator.
+    if (m_quickWidget && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { Platform::returnFreedMemory(); });
 }
 
 bool Canvas::deliverEvent(QEvent *event)

@@ -6,6 +6,7 @@
 #include "ui/EventTarget.h"
 #include "ui/MixedInputWidgetBase.h"
 
+#include "canvas/LiveLayerImage.h"
 #include "canvas/TouchState.h"
 #include "ui/PointerEvent.h"
 
@@ -410,7 +411,9 @@ public:
     // from two raster buffers: shapeBuffer with the resting shapes and
     // interactionImage with the live layer. With one, the resting shapes
     // show as the page's RestingLayers, shapes with items of their own as
-    // those items, and the live layer as the InteractionOverlay on top.)
+    // those items, and the live layer as the InteractionOverlay on top, but
+    // for what the contacts draw: the widget paints that into interactionImage
+    // in the event handler, over the scene.)
 
     /// Repaints an area of the canvas (widget pixels): the overlay with a QML
     /// host while the widget does not paint itself, else the widget later.
@@ -447,8 +450,11 @@ public:
     /// that is not known.
     QRect overlayBaseArea() const;
     void paintCropRect(QPainter *painter);
-    /// Whether the widget paints the live layer itself (colour picker, solid
-    /// and calligraphic ink) instead of waiting for a QML frame.
+    /// Whether the widget paints the live layer itself instead of waiting for
+    /// a QML frame: while the colour picker is on, while any contact draws
+    /// outside select mode (every ink, the outlines of lines and auto-shapes,
+    /// the eraser's trail; not the crop rectangle), and while a lifted
+    /// stroke's ink waits there for the scene.
     bool needsWidgetPaint() const;
     /// No contact has a tool and every held shape waits in pendingRepaint.
     bool interactionSettled() const;
@@ -458,7 +464,10 @@ public:
     /// The canvas as shown, over the page's (or document's) background colour
     /// when there is no background picture.
     QPixmap grabPixmap();
+    /// Gives a multisampled scene its samples back after disableMultisampling.
     void enableMultisampling();
+    /// Draws a multisampled scene without multisampling until
+    /// enableMultisampling (for a grab); nothing for any other scene.
     void disableMultisampling();
 
     /// The background picture item of the QML scene (null when none).
@@ -511,7 +520,9 @@ public:
     /// Whether a finished stroke is still being painted on a worker, or
     /// waits for the scene's frame that shows it, while its live ink shows.
     bool releaseInkPending() const { return m_releaseTailPending; }
-    const QImage &interactionImage() const { return m_interactionImage; }
+    /// The widget's live layer (what the contacts draw, painted in the event
+    /// handler).
+    const QImage &interactionImage() const { return m_liveLayer.image(); }
     int renderedFrames() const { return m_renderedFrames; }
     int clearAfterFrame() const { return m_clearAfterFrame; }
 
@@ -837,6 +848,19 @@ private:
         void operator()(QQuickItem *item) const;
     };
     void resizeBuffer(QImage &image, QSize size);
+    /// Adds a contact's point to its tool and paints the tool into the
+    /// widget's live layer: its newest part, or (a tool painted whole at
+    /// every point) the whole tool where its last picture is cleared first.
+    /// Adds the widget area that changed to `drawn`.
+    void drawLive(int id, Tool *tool, QPointF pos, double width, QRegion *drawn);
+    /// Where a tool painted whole has paint in the live layer (widget
+    /// pixels): cells of 16 px along its lines and fills, or its rectangle.
+    QRegion paintedCells(Tool *tool) const;
+    /// Shows an area of the widget's live layer now.
+    void repaintLive(const QRegion &area);
+    /// Clears an area of the live layer and paints the contacts' tools there
+    /// again (after other tools left it).
+    void repaintLiveTools(const QRegion &area);
     /// Clears what finished tools left in the live layer (their bands,
     /// `changed`; `inWidget`: they drew in the widget's layer) and shows
     /// the area.
@@ -849,8 +873,11 @@ private:
     QRect visiblePageRect() const;
 
     QImage m_shapeBuffer;
-    QImage m_interactionImage;
+    LiveLayerImage m_liveLayer;
     bool m_interactionImageValid = false;
+    // Whether the widget's live layer may hold paint (since it was last
+    // emptied): every paint of the widget then shows it.
+    bool m_liveInk = false;
     // Where a release has just emptied interactionImage: a paint inside it
     // leaves the live layer out (it is transparent there). Empty otherwise.
     QRegion m_liveLayerClearIn;
@@ -867,6 +894,8 @@ private:
     int m_releaseTailAfterFrame = 0;
     bool m_painting = false;
     bool m_paintingLayer = false;
+    // The scene's samples while a grab draws it without (0: none taken).
+    int m_grabbedSamples = 0;
     QQuickItem *m_holdProgressItem = nullptr;
     std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
     std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;

@@ -190,6 +190,11 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     const qint64 now = Clock::nowMs();
     bool drew = false;
     bool repaintNow = false;
+    // What the contacts drew in the widget's live layer in this event: one
+    // repaint of their areas together (a region, not one rectangle around
+    // fingers far apart).
+    QRegion drawnInWidget;
+    bool widgetDrew = false;
     // Where the tools finished in this event drew in the live layer.
     QVector<QRect> finishedLiveRects;
     bool incremental = false;
@@ -229,16 +234,22 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
 
         const std::shared_ptr<Tool> t = m_toolsByContact.value(id);
+        bool drewInWidget = false;
         if (t) {
             incremental = t->paintsIncrementally();
-            if (!incremental)
-                updateRect(t->outerRect().toAlignedRect());
-            t->addPoint(pos, width);
-            drew = true;
             if (!m_overlay || needsWidgetPaint()) {
+                // Painted into the widget's live layer here, in the event
+                // handler, and shown by the repaint at the end of it: no
+                // frame of the scene in between.
+                drawLive(id, t.get(), pos, width, &drawnInWidget);
+                drewInWidget = widgetDrew = true;
                 repaintNow = true;
-                addLiveRect(&m_liveRects[id], toolArea(t.get()));
+            } else {
+                if (!incremental)
+                    updateRect(t->outerRect().toAlignedRect());
+                t->addPoint(pos, width);
             }
+            drew = true;
         }
         ShapePtr shape = std::dynamic_pointer_cast<Shape>(t);
 
@@ -292,7 +303,8 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             m_dropCandidates.remove(id);
         if (drew) {
             m_liveLayerClean = false;
-            if (!(released && liveLayerEmptiedByRelease(incremental)))
+            // (what the widget's layer shows is painted by drawLive)
+            if (!drewInWidget && !(released && liveLayerEmptiedByRelease(incremental)))
                 renderInteraction(incremental, false);
         }
     }
@@ -304,20 +316,32 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         renderShapes(&area, false);
         repaintNow = true;
     }
-    QRect r = activeArea();
+    QRect r = widgetDrew ? QRect() : activeArea();
     if (!restingArea.isEmpty())
         r = r.united(restingArea.toAlignedRect().adjusted(-2, -2, 2, 2));
-    if (isViewTransformed())
+    if (isViewTransformed() && !widgetDrew)
         r = mapRectToView(r);
+    QRegion repaintArea = drawnInWidget;
+    if (!r.isNull())
+        repaintArea += r;
     if (!releaseEvent) {
-        if (repaintNow && !r.isNull())
-            repaintRect(r);
+        if (repaintNow && !repaintArea.isEmpty()) {
+            if (widgetDrew)
+                repaintLive(repaintArea);
+            else
+                repaintRect(r);
+        }
         return;
     }
+    // The last point of a lifted contact shows at once too, over a scene.
+    // (Without one a paint now would wait for the worker that paints the
+    // stroke into the buffer; the stroke shows from there.)
+    if (widgetDrew && !drawnInWidget.isEmpty() && m_overlay)
+        repaintLive(drawnInWidget);
     // What the finished tools painted leaves the live layer, only where they
     // drew (a stroke's band, not its whole rectangle); the rest of the layer
     // is already clear.
-    QRegion changed(r);
+    QRegion changed = repaintArea;
     for (const QRect &live : qAsConst(finishedLiveRects))
         changed += live;
     // On the QML path a stroke that joins no group reaches the tiles with
@@ -340,38 +364,33 @@ void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
 {
     if (m_overlay)
         clearBufferDelayed();
-    // With a QML host, solid and calligraphic ink is drawn in the widget's
-    // layer too: left there, it would show again under the next such stroke.
-    if (!m_interactionImage.isNull() && (!m_overlay || inWidget)) {
+    // With a QML host, ink is drawn in the widget's layer too: left there,
+    // it would show again under the next stroke.
+    if (!m_liveLayer.isNull() && (!m_overlay || inWidget)) {
         if (!m_toolsByContact.isEmpty() || !m_heldShapes.isEmpty()) {
-            // Other fingers still draw, maybe over the same pixels: the
-            // layer is drawn again without the finished tools.
-            renderInteraction(false, false);
+            // Other fingers still draw, maybe over the same pixels: only the
+            // finished tools' areas leave, and what the others drew there is
+            // painted again.
+            if (m_heldShapes.isEmpty() && !changed.isEmpty())
+                repaintLiveTools(changed);
+            else
+                renderInteraction(false, false);
         } else {
-            // Transparent is all zero bytes in the layer's 32-bit format:
-            // the rows are zeroed directly, without a painter.
-            if (changed.isEmpty())
-                m_interactionImage.fill(Qt::transparent);
-            Q_ASSERT(m_interactionImage.depth() == 32);
-            const QRect bounds = m_interactionImage.rect();
-            for (const QRect &rect : changed) {
-                const QRect area = rect.intersected(bounds);
-                if (area.isEmpty())
-                    continue;
-                const size_t bytes = size_t(area.width()) * 4;
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    memset(m_interactionImage.scanLine(y) + area.left() * 4, 0, bytes);
-            }
-            m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_interactionImage.rect()) : changed;
+            // Nothing else is in the layer: it is emptied whole, and its
+            // memory goes back to the system.
+            m_liveLayer.clear();
+            m_liveInk = false;
+            m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_liveLayer.image().rect()) : changed;
         }
         m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
     }
     if (changed.isEmpty())
         return;
-    if (m_overlay && !needsWidgetPaint()) {
+    if (m_overlay && !needsWidgetPaint() && !inWidget) {
         repaintRect(changed.boundingRect());
-    } else if (m_painting) {
-        // Asked for from a paint of the widget: shown by the next one.
+    } else if (m_painting || (m_overlay && !needsWidgetPaint())) {
+        // Asked for from a paint of the widget, or the scene shows the
+        // stroke now: shown by the next paint, with the scene's own.
         m_modified = true;
         update(changed);
         return;
@@ -432,9 +451,10 @@ void Canvas::clearLiveLayer()
         return;
     }
     // After a release that cleared what it drew there is nothing to clear.
-    if (m_liveLayerClean || m_interactionImage.isNull())
+    if (m_liveLayerClean || m_liveLayer.isNull())
         return;
-    m_interactionImage.fill(Qt::transparent);
+    m_liveLayer.clear();
+    m_liveInk = false;
     m_liveLayerClean = true;
     redraw();
 }

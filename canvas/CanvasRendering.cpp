@@ -32,7 +32,6 @@ constexpr int kBufferMargin = 128;
 constexpr int kOverlayZ = 9999;
 constexpr int kBackgroundZ = -1001;
 constexpr int kFrameCounterZ = 10000;
-constexpr int kMultisamples = 16;
 
 constexpr QPainter::RenderHints kRenderHints = QPainter::Antialiasing | QPainter::TextAntialiasing
     | QPainter::SmoothPixmapTransform;
@@ -247,16 +246,176 @@ bool Canvas::needsWidgetPaint() const
     // scene shows the stroke.
     if (m_releaseTailPending && m_releaseTailInWidget)
         return true;
-    if (m_toolMode != 0 || m_toolsByContact.isEmpty())
+    // Everything a contact draws (ink of every line style, the outline of a
+    // line or an auto-shape being drawn, the eraser's trail) is painted by
+    // the widget itself in the event handler, without waiting for a frame of
+    // the scene. The crop rectangle of crop mode stays with the scene's live
+    // layer, with the rest of the crop's feedback.
+    if (m_toolsByContact.isEmpty())
         return false;
-    // Solid and calligraphic ink (line styles 0 and 1) is shown by the widget
-    // itself, without waiting for a frame of the scene. The stroke class
-    // lives above the canvas, so it is known by name.
-    const Tool *tool = m_toolsByContact.first().get();
-    if (!tool || qstrcmp(tool->metaObject()->className(), "Scribble") != 0)
-        return false;
-    const int style = tool->property("lineStyle").toInt();
-    return style == 0 || style == 1;
+    if (m_toolMode == 0 || m_toolMode == 2)
+        return true;
+    return m_toolMode == 4 ? !m_cropTarget : m_toolMode != 1;
+}
+
+namespace {
+
+// Side of the cells in which the widget's live layer tracks where a tool
+// that is painted whole at every point (a line, an auto-shape's outline)
+// has paint.
+constexpr int kLiveCell = 16;
+
+int cellOf(int pixel)
+{
+    return pixel >= 0 ? pixel / kLiveCell : -((-pixel + kLiveCell - 1) / kLiveCell);
+}
+
+// Tools whose paint is lines and fills of their own geometry, which a
+// picture 16 times smaller shows cell for cell (text would not).
+bool paintsGeometryOnly(const Tool *tool)
+{
+    const char *name = tool->metaObject()->className();
+    return qstrcmp(name, "Scribble") == 0 || qstrcmp(name, "Line") == 0 || qstrcmp(name, "AutoShape") == 0;
+}
+
+} // namespace
+
+void Canvas::drawLive(int id, Tool *tool, QPointF pos, double width, QRegion *drawn)
+{
+    m_liveLayerClearIn = QRegion();
+    QVector<QRect> &rects = m_liveRects[id];
+    if (m_liveLayer.isNull()) {
+        tool->addPoint(pos, width);
+        return;
+    }
+    if (tool->paintsIncrementally()) {
+        // Its newest part only, over what it painted before.
+        tool->addPoint(pos, width);
+        {
+            QPainter painter(&m_liveLayer.image());
+            applyViewTransform(&painter);
+            preparePainter(&painter);
+            tool->paintIncremental(&painter);
+        }
+        const QRect area = toolArea(tool);
+        addLiveRect(&rects, area);
+        *drawn += area;
+    } else {
+        // Painted whole at every point: its last picture leaves the layer
+        // where it was (its band, not its rectangle), and what the other
+        // contacts drew there is painted again.
+        QRegion before;
+        for (const QRect &rect : qAsConst(rects))
+            before += rect;
+        m_liveLayer.clear(before);
+        tool->addPoint(pos, width);
+        {
+            QPainter painter(&m_liveLayer.image());
+            applyViewTransform(&painter);
+            preparePainter(&painter);
+            tool->paint(&painter);
+        }
+        const QRegion after = paintedCells(tool);
+        rects = QVector<QRect>(after.begin(), after.end());
+        *drawn += before;
+        *drawn += after;
+        if (!before.isEmpty() && m_toolsByContact.size() > 1) {
+            QPainter painter(&m_liveLayer.image());
+            painter.setClipRegion(before);
+            applyViewTransform(&painter);
+            preparePainter(&painter);
+            for (const std::shared_ptr<Tool> &other : qAsConst(m_toolsByContact)) {
+                if (other.get() != tool)
+                    other->paint(&painter);
+            }
+        }
+    }
+    m_liveInk = true;
+    m_interactionImageValid = true;
+}
+
+QRegion Canvas::paintedCells(Tool *tool) const
+{
+    const QRectF outer = tool->outerRect();
+    if (outer.isEmpty())
+        return QRegion();
+    // (antialiased edges reach a pixel beyond)
+    const QRect area = (isViewTransformed() ? mapRectToView(outer) : outer.toAlignedRect())
+                           .adjusted(-2, -2, 2, 2)
+                           .intersected(m_liveLayer.image().rect());
+    if (area.isEmpty())
+        return QRegion();
+    const int left = cellOf(area.left());
+    const int top = cellOf(area.top());
+    const int columns = cellOf(area.right()) - left + 1;
+    const int rows = cellOf(area.bottom()) - top + 1;
+    if (columns <= 3 || rows <= 3 || !paintsGeometryOnly(tool))
+        return QRegion(area);
+    // The tool painted into a picture of one pixel per cell: the cells with
+    // paint, and their neighbours (lines that only graze a cell).
+    QImage mask(columns, rows, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.scale(1.0 / kLiveCell, 1.0 / kLiveCell);
+        painter.translate(-left * kLiveCell, -top * kLiveCell);
+        applyViewTransform(&painter);
+        preparePainter(&painter);
+        tool->paint(&painter);
+    }
+    QVector<bool> near(columns);
+    QRegion cells;
+    for (int y = 0; y < rows; ++y) {
+        near.fill(false);
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (y + dy < 0 || y + dy >= rows)
+                continue;
+            const uchar *line = mask.constScanLine(y + dy);
+            for (int x = 0; x < columns; ++x) {
+                if (line[x] == 0)
+                    continue;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (x + dx >= 0 && x + dx < columns)
+                        near[x + dx] = true;
+                }
+            }
+        }
+        for (int x = 0; x < columns;) {
+            if (!near[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < columns && near[x])
+                ++x;
+            cells += QRect((left + start) * kLiveCell, (top + y) * kLiveCell, (x - start) * kLiveCell, kLiveCell);
+        }
+    }
+    // Nothing the small picture shows (a tool painting below its scale): its
+    // whole area.
+    return cells.isEmpty() ? QRegion(area) : cells;
+}
+
+void Canvas::repaintLive(const QRegion &area)
+{
+    m_modified = true;
+    if (m_painting)
+        update(area);
+    else
+        repaint(area);
+}
+
+void Canvas::repaintLiveTools(const QRegion &area)
+{
+    m_liveLayer.clear(area);
+    QPainter painter(&m_liveLayer.image());
+    painter.setClipRegion(area);
+    applyViewTransform(&painter);
+    preparePainter(&painter);
+    for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact))
+        tool->paint(&painter);
+    m_liveInk = !m_toolsByContact.isEmpty();
+    m_interactionImageValid = true;
 }
 
 bool Canvas::interactionSettled() const
@@ -368,15 +527,19 @@ void Canvas::renderInteraction(bool incremental, bool redraw)
     QPaintDevice *target = nullptr;
     if (toOverlay)
         target = m_overlay->pixmap().isNull() ? nullptr : &m_overlay->pixmap();
-    else if (!m_interactionImage.isNull())
-        target = &m_interactionImage;
+    else if (!m_liveLayer.isNull())
+        target = &m_liveLayer.image();
     if (!target)
         return;
     if (!incremental) {
         if (toOverlay)
-            m_overlay->pixmap().fill(Qt::transparent);
+            target = &m_overlay->emptiedPixmap();
         else
-            m_interactionImage.fill(Qt::transparent);
+            m_liveLayer.clear();
+    }
+    if (!toOverlay) {
+        m_liveInk = true;
+        m_liveLayerClearIn = QRegion();
     }
     QRectF touched;
     {
@@ -405,7 +568,7 @@ void Canvas::renderInteraction(bool incremental, bool redraw)
         if (m_panTool)
             m_panTool->paintFeedback(&painter);
     }
-    m_interactionImageValid = target == &m_interactionImage;
+    m_interactionImageValid = !toOverlay;
     if (redraw && !m_overlay && !touched.isEmpty())
         repaint(isViewTransformed() ? mapRectToView(touched) : touched.toAlignedRect().adjusted(-2, -2, 2, 2));
     m_modified = true;
@@ -490,9 +653,12 @@ void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area, const Q
         && ((parts.isEmpty() ? QRegion(area) : parts) - m_liveLayerClearIn).isEmpty();
     if (!sceneRoot() && !m_shapeBuffer.isNull())
         copyImage(m_shapeBuffer);
-    if (m_interactionImageValid) {
+    // The live layer shows in every paint while it holds ink: a paint of the
+    // scene under the widget (a video frame, new tiles) repaints the widget
+    // over it too.
+    if (m_interactionImageValid || m_liveInk) {
         if (!settled && !liveLayerClearHere)
-            copyImage(m_interactionImage);
+            copyImage(m_liveLayer.image());
         m_interactionImageValid = false;
     }
     for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact))
@@ -575,8 +741,8 @@ void Canvas::clearBuffer()
         m_overlay->clear();
         return;
     }
-    if (!m_interactionImage.isNull())
-        m_interactionImage.fill(Qt::transparent);
+    m_liveLayer.clear();
+    m_liveInk = false;
     redraw();
 }
 
@@ -670,15 +836,19 @@ void Canvas::resizeEvent(QResizeEvent *event)
     if (RestingLayers *layers = restingLayers())
         layers->setViewport(visiblePageRect());
     finishBackgroundPaint();
-    if (m_interactionImage.width() >= width() && m_interactionImage.height() >= height()) {
+    const QSize layer = m_liveLayer.size();
+    if (layer.width() >= width() && layer.height() >= height()) {
         QWidget::resizeEvent(event);
         layoutBackgroundItem();
         return;
     }
-    const QSize bufferSize(std::max(m_interactionImage.width(), width() + kBufferMargin),
-                           std::max(m_interactionImage.height(), height() + kBufferMargin));
-    resizeBuffer(m_interactionImage, bufferSize);
-    resizeBuffer(m_shapeBuffer, bufferSize);
+    const QSize bufferSize(std::max(layer.width(), width() + kBufferMargin),
+                           std::max(layer.height(), height() + kBufferMargin));
+    m_liveLayer.resize(bufferSize);
+    m_liveInk = false;
+    // The resting shapes are the scene's where there is one: no buffer then.
+    if (!sceneRoot())
+        resizeBuffer(m_shapeBuffer, bufferSize);
     renderShapes(nullptr, true);
     redraw();
     QWidget::resizeEvent(event);
@@ -750,16 +920,23 @@ void recreateSurface(QQuickWidget *widget, const QSurfaceFormat &format)
 
 void Canvas::disableMultisampling()
 {
-    if (m_quickWidget)
-        recreateSurface(m_quickWidget, QSurfaceFormat());
+    // Only a multisampled scene (the OpenGL scene when the settings ask for
+    // it) is drawn again without for a grab; the software scene and a plain
+    // OpenGL one are grabbed as they are.
+    if (!m_quickWidget || m_quickWidget->format().samples() <= 0)
+        return;
+    QSurfaceFormat format = m_quickWidget->format();
+    m_grabbedSamples = format.samples();
+    format.setSamples(0);
+    recreateSurface(m_quickWidget, format);
 }
 
 void Canvas::enableMultisampling()
 {
-    if (!m_quickWidget)
+    if (!m_quickWidget || m_grabbedSamples <= 0)
         return;
-    QSurfaceFormat format;
-    format.setSamples(kMultisamples);
+    QSurfaceFormat format = m_quickWidget->format();
+    format.setSamples(std::exchange(m_grabbedSamples, 0));
     recreateSurface(m_quickWidget, format);
 }
 
@@ -844,6 +1021,9 @@ void Canvas::setQuickWidget(QQuickWidget *quickWidget)
     connect(this, &Canvas::requestClearBuffer, this, &Canvas::clearBuffer, Qt::UniqueConnection);
     if (!root)
         return;
+    // The scene shows the resting shapes: their buffer is never read again.
+    finishBackgroundPaint();
+    m_shapeBuffer = QImage();
     m_overlay.reset(new InteractionOverlay(this));
     m_overlay->resize(width(), height());
     if (QQuickItem *item = m_overlay->item()) {

@@ -1,6 +1,7 @@
 #include "canvas/InteractionOverlay.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/LiveLayerImage.h"
 #include "ui/ImageProvider.h"
 
 #include <QPainter>
@@ -142,6 +143,10 @@ const QPixmap &InteractionOverlay::texture()
     if (!partial)
         ++m_wholeRepaints;
     m_scanAll = false;
+    // A whole repaint with paint anywhere starts from a new transparent
+    // pixmap: the old one's memory goes back rather than being filled.
+    if (!partial && !m_clearOutsideShown)
+        m_pixmap = transparentPixmap(m_pixmap.size());
     {
         QPainter painter(&m_pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -155,8 +160,6 @@ const QPixmap &InteractionOverlay::texture()
             // The rest of the pixmap holds no paint since the last look at it.
             if (!m_shownArea.isEmpty())
                 painter.fillRect(m_shownArea, Qt::transparent);
-        } else {
-            painter.fillRect(m_pixmap.rect(), Qt::transparent);
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_canvas->paintInteractionLayer(&painter, area);
@@ -192,29 +195,33 @@ void InteractionOverlay::invalidate(const QRect &area)
 void InteractionOverlay::clear()
 {
     if (!m_pixmap.isNull()) {
-        if (m_clearOutsideShown && !m_scanAll) {
-            // Only the shown area holds paint: clear that (not the whole
-            // pixmap, which a press would otherwise fill and scan), and
-            // look for the base where the canvas says it goes.
-            QPainter painter(&m_pixmap);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(m_shownArea, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
-            m_scanArea = m_shownArea.united(m_canvas->overlayBaseArea()).intersected(m_pixmap.rect());
-            m_scanLimited = true;
-        } else {
-            m_pixmap.fill(Qt::transparent);
-            QPainter painter(&m_pixmap);
-            m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
-            m_scanAll = true;
-        }
+        // A new transparent pixmap, whose memory the system gives only where
+        // paint goes (the old one's goes back), with the base painted; only
+        // where the canvas says the base goes is looked at.
+        m_pixmap = transparentPixmap(m_pixmap.size());
+        QPainter painter(&m_pixmap);
+        m_canvas->paintOverlayBase(&painter, m_pixmap.rect());
+        m_scanArea = m_canvas->overlayBaseArea().intersected(m_pixmap.rect());
+        m_scanLimited = true;
+        m_scanAll = false;
         m_clearOutsideShown = false;
     }
     m_upToDate = true;
     m_wholeStale = false;
     m_staleArea = QRect();
     refreshImageId();
+}
+
+QPixmap &InteractionOverlay::emptiedPixmap()
+{
+    m_pixmap = transparentPixmap(m_pixmap.size());
+    return pixmap();
+}
+
+QPixmap InteractionOverlay::transparentPixmap(QSize size)
+{
+    // (in place: the pixmap keeps the image's memory)
+    return QPixmap::fromImage(LiveLayerImage::zeroed(size, QImage::Format_ARGB32_Premultiplied));
 }
 
 const QPixmap &InteractionOverlay::sceneTexture()
@@ -274,8 +281,7 @@ void InteractionOverlay::resize(int width, int height)
         m_item->setSize(QSizeF(width, height));
     }
     if (m_pixmap.size() != QSize(width, height)) {
-        m_pixmap = QPixmap(width, height);
-        m_pixmap.fill(Qt::transparent);
+        m_pixmap = transparentPixmap(QSize(width, height));
         m_clearOutsideShown = true;
         m_shownArea = QRect();
         m_wholeStale = true;

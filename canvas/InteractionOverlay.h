@@ -23,8 +23,10 @@ class QQuickItem;
 /// the area of the moving frame, not the window). Whatever paints into the
 /// pixmap directly (pixmap(), clear(), resize(), or the canvas re-rendering
 /// its held shapes) may paint anywhere, and the next repaint or scan covers
-/// the whole pixmap. Clearing, too, clears and scans only the shown area and
-/// where the overlay base goes while nothing lies outside the shown area.
+/// the whole pixmap. A clear starts from a new transparent pixmap and scans
+/// only where the overlay base goes. The pixmap's memory is taken where
+/// paint goes: a clear, and a whole repaint with paint anywhere, give the
+/// old pixmap's back instead of filling it.
 ///
 /// The scene is given only the part of the pixmap that holds paint (the shown
 /// area): the item is placed over that part and shows a copy of it, and it is
@@ -75,6 +77,9 @@ public:
         m_scanAll = true;
         return m_pixmap;
     }
+    /// The pixmap emptied (a new transparent one), for the canvas's own
+    /// painting into it.
+    QPixmap &emptiedPixmap();
     /// Holds back refreshImageId while it lives (nested): the scene loads
     /// the texture synchronously, so a handler that invalidates several
     /// areas for one change (a drag step updates the area it leaves, the
@@ -116,6 +121,9 @@ private:
     };
 
     const QPixmap &sceneTexture();
+    /// A transparent pixmap whose memory the system gives only where paint
+    /// goes (LiveLayerImage::zeroed).
+    static QPixmap transparentPixmap(QSize size);
     /// Places the item over the shown area, or hides it while that is empty.
     void placeItem();
 

@@ -1,5 +1,7 @@
 #include "instruments/VideoMagnifier.h"
 
+#include "instruments/MagnifierPicture.h"
+
 #include "document/ToolOwner.h"
 #include "canvas/Canvas.h"
 #include "document/ArchiveContext.h"
@@ -77,6 +79,7 @@ QQuickItem *VideoMagnifier::createQuickItem()
     if (!context)
         return nullptr;
     VlcQmlVideoOutput::registerQmlType();
+    MagnifierPicture::registerQmlType();
     QQmlComponent component(context->engine(), QUrl(QStringLiteral("qrc:/VideoMagnifier.qml")));
     QObject *object = component.create();
     auto *item = qobject_cast<QQuickItem *>(object);

@@ -12,7 +12,9 @@ class QQuickItem;
 /// A round magnifying glass over a playing video: a circle (160 px across
 /// when made) with a blue rim that shows the part of its video under it,
 /// enlarged. Its picture is entirely a QML item (qrc:/VideoMagnifier.qml, in
-/// the canvas's engine) holding a video output fed by the video's source.
+/// the canvas's engine) holding a video output fed by the video's source,
+/// placed as the magnified video, whose picture a MagnifierPicture draws
+/// round.
 ///
 /// The video (shapes/media/Video, below this folder) makes it by its type
 /// name and drives it through the slots below, by their names: inside the video (child shape: not on the page, its item a

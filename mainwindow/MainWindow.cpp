@@ -98,9 +98,14 @@ MainWindow::MainWindow(QWidget *parent)
     // takes the input and paints what is being drawn.
     m_quickScene = new QuickWidget(central);
     m_quickScene->setObjectName(QStringLiteral("quickScene"));
-    QSurfaceFormat format = m_quickScene->format();
-    format.setSamples(16);
-    m_quickScene->setFormat(format);
+    // Multisampling only where the settings ask for it with the OpenGL scene
+    // (a 16-sample framebuffer of a full-screen window costs some 66 MB); the
+    // software renderer antialiases without it.
+    if (openGLScene() && sceneSamples() > 0) {
+        QSurfaceFormat format = m_quickScene->format();
+        format.setSamples(sceneSamples());
+        m_quickScene->setFormat(format);
+    }
     m_quickScene->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_quickScene->setSource(QUrl(QStringLiteral("qrc:/Root.qml")));
     m_quickScene->stackUnder(m_ownCanvas);

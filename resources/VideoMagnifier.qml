@@ -1,12 +1,15 @@
 import QtQuick 2.0
-import QtGraphicalEffects 1.0
 import VlcVideoOutput 1.1
+import KelpaLumo.Instruments 1.0
 
 // The item of a video magnifier: a round window onto its video, scaled by
 // videoScale about the window's centre. Inside the video (isChildShape) the
 // item is a child of the video's item and the video's centre is the middle of
 // that item; free on the page the video's centre and rotation come from
-// videoCenterX/Y and videoRotation, in page coordinates.
+// videoCenterX/Y and videoRotation, in page coordinates. The output only
+// gives the place of the video: the round picture draws what it shows
+// inside the circle (every scene renderer draws it; a mask of the scene
+// would need OpenGL).
 Rectangle {
     id: magnifier
     color: "transparent"
@@ -26,26 +29,15 @@ Rectangle {
 
     property alias output: videoOutput
 
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        color: "green"
-        radius: width / 2
-        visible: false
-    }
-
     Item {
         id: clipItem
         objectName: "clip"
         anchors.fill: parent
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: mask
-        }
 
         VlcVideoOutput {
             id: videoOutput
             objectName: "output"
+            visible: false
             width: magnifier.videoScale * magnifier.videoWidth
             height: magnifier.videoScale * magnifier.videoHeight
             rotation: magnifier.isChildShape ? 0 : magnifier.videoRotation
@@ -62,6 +54,12 @@ Rectangle {
                                + (centre - magnifier.scaleCenterY) / (h / 2) * (s * h - h) / 2 : 0
             }
         }
+    }
+
+    MagnifierPicture {
+        objectName: "picture"
+        anchors.fill: parent
+        output: videoOutput
     }
 
     Rectangle {

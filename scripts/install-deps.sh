@@ -52,6 +52,8 @@ PACKAGES=(
   fonts-crosextra-carlito
   # test tools and real peers
   xvfb xauth xdotool x11-utils imagemagick
+  # the ink latency benchmark's pointer (XTest) and picture probe
+  libxtst-dev
   # setxkbmap: keyboard layouts with dead keys in the key composition test
   x11-xkb-utils
   # the desktop-mode check: a window manager, a compositor and a terminal to write over

@@ -104,6 +104,8 @@ QVariant current(const QString &key)
          }},
         {"disableLogFile", [] { return QVariant(disableLogFile()); }},
         {"hl7AllowedSenders", [] { return QVariant(hl7AllowedSenders()); }},
+        {"sceneRenderer", [] { return QVariant(openGLScene() ? "opengl" : "software"); }},
+        {"sceneSamples", [] { return QVariant(sceneSamples()); }},
     };
     return getters.value(key)();
 }
@@ -189,6 +191,8 @@ private slots:
         QCOMPARE(emailEncryption(), 1);
         QCOMPARE(defaultLineWidth(), 10.0);
         QCOMPARE(defaultLineColor(), QColor(Qt::black));
+        QCOMPARE(openGLScene(), false);
+        QCOMPARE(sceneSamples(), 0);
         QCOMPARE(videoRecordingSize(), QSize(640, 480));
         QCOMPARE(searchFilter(), 2);
         QCOMPARE(*searchProviders(), SearchProviders());
@@ -254,6 +258,17 @@ private slots:
             << QByteArray(R"({"hl7AllowedSenders": [" 10.20.30.40", "ward-pc", "10.1", "::1", "300.1.1.1", 7,
                                                     "10.20.30.40", "192.168.0.7"]})")
             << "hl7AllowedSenders" << QVariant(QStringList{"10.20.30.40", "192.168.0.7"});
+        QTest::newRow("missing sceneRenderer is the software scene")
+            << QByteArray("{}") << "sceneRenderer" << QVariant("software");
+        QTest::newRow("sceneRenderer opengl") << QByteArray(R"({"sceneRenderer": "opengl"})") << "sceneRenderer"
+                                              << QVariant("opengl");
+        QTest::newRow("unknown sceneRenderer is the software scene")
+            << QByteArray(R"({"sceneRenderer": "vulkan"})") << "sceneRenderer" << QVariant("software");
+        QTest::newRow("missing sceneSamples is none") << QByteArray("{}") << "sceneSamples" << QVariant(0);
+        QTest::newRow("sceneSamples kept within 16")
+            << QByteArray(R"({"sceneSamples": 64})") << "sceneSamples" << QVariant(16);
+        QTest::newRow("negative sceneSamples is none")
+            << QByteArray(R"({"sceneSamples": -4})") << "sceneSamples" << QVariant(0);
     }
 
     void readsExistingFile()
@@ -279,6 +294,8 @@ private slots:
         setCommandBarEdge(0);
         setSystemKeyboard(true);
         setDirectSound(true);
+        setOpenGLScene(true);
+        setSceneSamples(4);
         setDefaultRecordingSize(QSize(1920, 0));
         setVideoHttpProxy(QStringLiteral("http://proxy:3128"));
         setEmailServer(QStringLiteral("mail.school.example"));
@@ -321,6 +338,8 @@ private slots:
         QCOMPARE(commandBarEdge(), 0);
         QCOMPARE(systemKeyboard(), true);
         QCOMPARE(directSound(), true);
+        QCOMPARE(openGLScene(), true);
+        QCOMPARE(sceneSamples(), 4);
         QCOMPARE(videoRecordingSize(), QSize(1920, 0));
         QCOMPARE(videoHttpProxy(), QStringLiteral("http://proxy:3128"));
         QCOMPARE(emailServer(), QStringLiteral("mail.school.example"));

@@ -207,6 +207,42 @@ private slots:
         QCOMPARE(lineOf(run, QStringLiteral("launcher")), QStringLiteral("launcher ") + firstWindow);
     }
 
+    // The scene renderer is chosen from the settings before the first window,
+    // unless the environment names one.
+    void sceneRendererComesFromTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("traced");
+        QTest::newRow("default") << QByteArray() << QString() << "scene software";
+        QTest::newRow("setting") << QByteArray(R"({"sceneRenderer": "opengl"})") << QString() << "scene opengl";
+        QTest::newRow("environment wins") << QByteArray(R"({"sceneRenderer": "opengl"})") << "software"
+                                          << "scene environment software";
+    }
+
+    void sceneRendererComesFromTheSettings()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, environment);
+        QFETCH(QString, traced);
+        QTemporaryDir home;
+        if (!config.isEmpty()) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".local/share/KelpaLumo")));
+            QFile file(home.filePath(QStringLiteral(".local/share/KelpaLumo/app.config")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(config);
+        }
+        QProcessEnvironment env = environmentFor(home, 300);
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (!environment.isEmpty())
+            env.insert(QStringLiteral("QT_QUICK_BACKEND"), environment);
+        const Run run = runProgram(home, {}, env);
+        QVERIFY(run.finished);
+        QCOMPARE(lineOf(run, QStringLiteral("scene")), traced);
+        verifyBefore(run, "settings", "scene");
+        verifyBefore(run, "scene", "launcher");
+    }
+
     // Regression: without a private lock folder the program ended with 0 and
     // showed nothing, so any user could keep another from starting.
     void startsWithoutAPrivateRuntimeFolder_data()

@@ -55,6 +55,8 @@ private slots:
     void liftingOneFingerKeepsTheOtherFingersInk();
     void releaseClearsOnlyTheStrokesBand();
     void releasedStrokeShowsWhatAWholeRepaintShows();
+    void fingersFarApartRepaintOnlyWhereTheyDraw();
+    void lineRepaintsItsBandNotItsRectangle();
     void stationaryContactIsNeitherDrawnNorFinished();
     void noToolWhileTextIsEditedOrOnTheFocusedButton();
     void noToolWithoutFactoryAndCropWithoutTargetDraws();
@@ -200,11 +202,14 @@ namespace {
 // Collects the region of every paint event of the widget it filters.
 struct PaintSpy : QObject {
     QRegion *region;
+    int paints = 0;
     explicit PaintSpy(QRegion *r) : region(r) {}
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
+            ++paints;
             *region += static_cast<QPaintEvent *>(e)->region();
+        }
         return false;
     }
 };
@@ -294,6 +299,73 @@ void TestCanvasPointer::releasedStrokeShowsWhatAWholeRepaintShows()
     QCOMPARE(shown, whole);
     QVERIFY(inked(shown, 446, 124)); // the arc at a = 0.5
     QVERIFY(inked(shown, 150, 300));
+}
+
+void TestCanvasPointer::fingersFarApartRepaintOnlyWhereTheyDraw()
+{
+    // given two fingers drawing in opposite corners (no QML layer)
+    PointerFixture f;
+    inkWithScribbles(f);
+    f.canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+    f.touch(QEvent::TouchBegin, {{1, Qt::TouchPointPressed, {100, 100}}, {2, Qt::TouchPointPressed, {850, 650}}});
+    f.clock.advance(16);
+    f.touch(QEvent::TouchUpdate, {{1, Qt::TouchPointMoved, {120, 110}}, {2, Qt::TouchPointMoved, {870, 640}}});
+
+    // when both move in one event
+    QRegion repainted;
+    PaintSpy spy(&repainted);
+    f.canvas.installEventFilter(&spy);
+    f.clock.advance(16);
+    f.touch(QEvent::TouchUpdate, {{1, Qt::TouchPointMoved, {140, 120}}, {2, Qt::TouchPointMoved, {890, 630}}});
+    f.canvas.removeEventFilter(&spy);
+
+    // then the widget is painted once, around each finger and not between
+    QCOMPARE(spy.paints, 1);
+    QVERIFY(repainted.contains(QPoint(130, 115)));
+    QVERIFY(repainted.contains(QPoint(880, 635)));
+    QVERIFY(!repainted.contains(QPoint(500, 375)));
+    QVERIFY(inked(f.canvas.grab().toImage(), 130, 115));
+    f.touch(QEvent::TouchEnd, {{1, Qt::TouchPointReleased, {140, 120}}, {2, Qt::TouchPointReleased, {890, 630}}});
+}
+
+void TestCanvasPointer::lineRepaintsItsBandNotItsRectangle()
+{
+    // given a line drawn across the canvas (painted whole at every point)
+    PointerFixture f;
+    Canvas *canvas = &f.canvas;
+    f.canvas.setToolMode(0);
+    f.canvas.setLineWidth(4);
+    f.canvas.setLineColor(Qt::black);
+    f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Line>(false, canvas); });
+    f.canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+    f.press(1, QPointF(100, 100));
+    f.clock.advance(16);
+    f.move(1, QPointF(800, 600));
+    QVERIFY(qAlpha(f.canvas.interactionImage().pixel(450, 350)) > 0);
+
+    // when its end moves on
+    QRegion repainted;
+    PaintSpy spy(&repainted);
+    f.canvas.installEventFilter(&spy);
+    f.clock.advance(16);
+    f.move(1, QPointF(800, 100));
+    f.canvas.removeEventFilter(&spy);
+
+    // then the old line left the live layer and the new one is in it, and
+    // only their bands were painted, not the rectangle around them
+    const QImage live = f.canvas.interactionImage();
+    QCOMPARE(qAlpha(live.pixel(450, 350)), 0);
+    QVERIFY(qAlpha(live.pixel(450, 100)) > 0);
+    QVERIFY(repainted.contains(QPoint(450, 350)));
+    QVERIFY(repainted.contains(QPoint(450, 100)));
+    QVERIFY(!repainted.contains(QPoint(150, 550)));
+    QVERIFY(!repainted.contains(QPoint(700, 250)));
+    const QImage shown = f.canvas.grab().toImage();
+    QVERIFY(inked(shown, 450, 100));
+    QVERIFY(!inked(shown, 450, 350));
+    f.release(1, QPointF(800, 100));
 }
 
 void TestCanvasPointer::stationaryContactIsNeitherDrawnNorFinished()

@@ -8,6 +8,10 @@
 #include "document/Document.h"
 #include "document/Container.h"
 #include "document/Page.h"
+#include "canvas/CropTool.h"
+#include "canvas/Eraser.h"
+#include "shapes/ink/AutoShape.h"
+#include "shapes/ink/Line.h"
 #include "shapes/ink/Scribble.h"
 #include "tests/canvas/ProbeShape.h"
 
@@ -17,7 +21,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 #include <memory>
 
 class TestCanvasRendering : public QObject
@@ -54,6 +63,7 @@ private slots:
     void strokeLeavesTheTilesItMissesAlone();
     void releasedStrokeKeepsItsInkUntilItsTilesShowIt();
     void pressBeforeTheFrameKeepsItsOwnInk();
+    void liveLayersTakeMemoryOnlyWhereTheyPaint();
     void layersFollowEveryChangeOfThePage_data();
     void layersFollowEveryChangeOfThePage();
     void tileChangedWhileAStrokeIsPaintedOnAWorkerRepaintsIt();
@@ -245,28 +255,49 @@ void TestCanvasRendering::selectionFrameIsPaintedOverHeldShape()
 void TestCanvasRendering::widgetPaintsInkAndColourPicker_data()
 {
     QTest::addColumn<int>("toolMode");
-    QTest::addColumn<int>("lineStyle");
+    QTest::addColumn<QString>("tool");
     QTest::addColumn<bool>("widgetPaints");
-    QTest::newRow("solid ink") << 0 << 0 << true;
-    QTest::newRow("calligraphic ink") << 0 << 1 << true;
-    QTest::newRow("marker: through the scene") << 0 << 2 << false;
-    QTest::newRow("pencil: through the scene") << 0 << 3 << false;
-    QTest::newRow("colour picker") << 3 << -1 << true;
-    QTest::newRow("selecting") << 1 << -1 << false;
+    // Everything a contact draws is painted by the widget in the event
+    // handler; only the crop rectangle waits for the scene.
+    QTest::newRow("solid ink") << 0 << "stroke 0" << true;
+    QTest::newRow("calligraphic ink") << 0 << "stroke 1" << true;
+    QTest::newRow("marker") << 0 << "stroke 2" << true;
+    QTest::newRow("pencil") << 0 << "stroke 3" << true;
+    QTest::newRow("polyline") << 0 << "stroke 4" << true;
+    QTest::newRow("line") << 0 << "line" << true;
+    QTest::newRow("auto-shape") << 0 << "auto-shape" << true;
+    QTest::newRow("eraser") << 2 << "eraser" << true;
+    QTest::newRow("crop rectangle: through the scene") << 4 << "crop" << false;
+    QTest::newRow("colour picker") << 3 << "" << true;
+    QTest::newRow("selecting") << 1 << "" << false;
+    QTest::newRow("draw mode, no contact") << 0 << "" << false;
 }
 
 void TestCanvasRendering::widgetPaintsInkAndColourPicker()
 {
     QFETCH(int, toolMode);
-    QFETCH(int, lineStyle);
+    QFETCH(QString, tool);
     QFETCH(bool, widgetPaints);
     Scene scene;
     scene.canvas.setToolMode(toolMode);
-    if (lineStyle >= 0) {
+    std::shared_ptr<Tool> made;
+    if (tool.startsWith(QLatin1String("stroke"))) {
         auto stroke = std::make_shared<Scribble>(&scene.canvas);
-        stroke->setLineStyle(lineStyle);
-        scene.canvas.toolsByContact().insert(3, stroke);
+        stroke->setLineStyle(tool.section(QLatin1Char(' '), 1).toInt());
+        made = stroke;
+    } else if (tool == QLatin1String("line")) {
+        made = std::make_shared<Line>(false, &scene.canvas);
+    } else if (tool == QLatin1String("auto-shape")) {
+        made = std::make_shared<AutoShape>(0, &scene.canvas);
+    } else if (tool == QLatin1String("eraser")) {
+        made = std::make_shared<Eraser>(&scene.canvas);
+    } else if (tool == QLatin1String("crop")) {
+        auto target = scene.add(Qt::red, QRectF(100, 100, 200, 200));
+        scene.canvas.setCropTarget(target);
+        made = std::make_shared<CropTool>(target, &scene.canvas);
     }
+    if (made)
+        scene.canvas.toolsByContact().insert(3, made);
     QCOMPARE(scene.canvas.needsWidgetPaint(), widgetPaints);
     scene.canvas.toolsByContact().clear();
 }
@@ -864,26 +895,72 @@ void TestCanvasRendering::releasedStrokeKeepsItsInkUntilItsTilesShowIt()
 
 void TestCanvasRendering::pressBeforeTheFrameKeepsItsOwnInk()
 {
-    // given a pencil stroke (drawn in the scene's overlay) just lifted, the
-    // overlay's clear waiting for the scene's next frame
+    // given a pencil stroke just lifted, its live ink waiting in the widget's
+    // layer for the scene's frame that shows its tiles
     InkScene scene;
     scene.canvas.setLineStyle(3);
     drawStroke(scene.canvas, QPointF(440, 450));
-    scene.canvas.finishBackgroundPaint();
-    QVERIFY(scene.canvas.clearAfterFrame() != 0);
+    QVERIFY(scene.canvas.releaseInkPending());
 
     // when the next stroke begins before that frame, and the frame comes
     sendMouse(scene.canvas, QEvent::MouseButtonPress, QPointF(200, 200));
     for (int i = 1; i <= 10; ++i)
         sendMouse(scene.canvas, QEvent::MouseMove, QPointF(200 + 10 * i, 200));
-    scene.frame();
-    scene.frame();
+    const QImage frame = scene.frame();
 
-    // then the overlay still shows the new stroke's ink, and no longer the
-    // lifted one's
-    const QImage overlay = scene.canvas.overlay()->pixmap().toImage();
-    QVERIFY(qAlpha(overlay.pixel(250, 200)) > 0);
-    QCOMPARE(qAlpha(overlay.pixel(450, 452)), 0);
+    // then the live layer shows the new stroke's ink and no longer the
+    // lifted one's, which the scene shows
+    const QImage live = scene.canvas.interactionImage();
+    QVERIFY(qAlpha(live.pixel(250, 200)) > 0);
+    QCOMPARE(qAlpha(live.pixel(450, 452)), 0);
+    QVERIFY(qAlpha(frame.pixel(450, 452)) > 0);
+}
+
+namespace {
+
+// Pages of the live layer's pixels the system holds in memory now.
+int residentPages(const QImage &image)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto start = reinterpret_cast<uintptr_t>(image.constBits());
+    const size_t bytes = size_t(image.sizeInBytes());
+    if (start % page != 0)
+        return -1;
+    std::vector<unsigned char> pages((bytes + page - 1) / page);
+    if (mincore(const_cast<uchar *>(image.constBits()), bytes, pages.data()) != 0)
+        return -1;
+    return int(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+}
+
+} // namespace
+
+void TestCanvasRendering::liveLayersTakeMemoryOnlyWhereTheyPaint()
+{
+    // given a scene whose live layers have never been drawn into: the
+    // widget's and the scene's overlay
+    InkScene scene;
+    const int pages = int((scene.canvas.interactionImage().sizeInBytes() + 4095) / 4096);
+    QCOMPARE(residentPages(scene.canvas.interactionImage()), 0);
+    const auto overlayPages = [&scene] { return residentPages(scene.canvas.overlay()->pixmap().toImage()); };
+    // (a page or two where a painter touched it at most)
+    QVERIFY(overlayPages() >= 0 && overlayPages() <= 2);
+
+    // when a stroke is drawn across a fifth of the width
+    sendMouse(scene.canvas, QEvent::MouseButtonPress, QPointF(100, 300));
+    for (int i = 1; i <= 20; ++i)
+        sendMouse(scene.canvas, QEvent::MouseMove, QPointF(100 + 10 * i, 300 + (i % 2) * 4));
+
+    // then the widget's layer holds the pages of its band only
+    const int band = residentPages(scene.canvas.interactionImage());
+    QVERIFY2(band > 0 && band * 10 < pages, qPrintable(QStringLiteral("%1 of %2 pages").arg(band).arg(pages)));
+
+    // and once the scene shows the lifted stroke, none, nor the overlay
+    // once cleared
+    sendMouse(scene.canvas, QEvent::MouseButtonRelease, QPointF(300, 300));
+    QTRY_VERIFY(!scene.canvas.releaseInkPending());
+    QCOMPARE(residentPages(scene.canvas.interactionImage()), 0);
+    scene.canvas.clearBuffer();
+    QVERIFY(overlayPages() >= 0 && overlayPages() <= 2);
 }
 
 void TestCanvasRendering::layersFollowEveryChangeOfThePage_data()

@@ -1,0 +1,180 @@
+// Ink on screen at once: a lesson-window set-up (the QML scene under the
+// canvas, in one top-level window on a real X server) drawn on with every
+// live tool. Right after each motion event has been handled, before any
+// other event runs, the window's pixels in the X server must show what the
+// tool paints for that motion: nothing a finger draws waits for a frame of
+// the scene. Runs with the software scene and (test_live_ink_on_screen_gl)
+// with the OpenGL one.
+#include "canvas/Canvas.h"
+#include "canvas/Eraser.h"
+#include "canvas/QuickWidget.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "shapes/ink/AutoShape.h"
+#include "shapes/ink/Line.h"
+#include "shapes/ink/Scribble.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+class TestLiveInkOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void motionShowsBeforeAnyOtherEvent_data();
+    void motionShowsBeforeAnyOtherEvent();
+};
+
+namespace {
+
+const QColor kPage(210, 214, 220);
+
+// The lesson window's layers: the scene fills the window, the canvas lies
+// over it and takes the input.
+struct LessonWindow
+{
+    QWidget window;
+    QuickWidget *quick = new QuickWidget(&window);
+    Canvas *canvas = new Canvas(&window);
+    Document document;
+    PagePtr page = std::make_shared<Page>();
+
+    LessonWindow()
+    {
+        window.resize(900, 700);
+        quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
+        quick->setSource(QUrl(QStringLiteral("qrc:/Root.qml")));
+        quick->setGeometry(window.rect());
+        quick->stackUnder(canvas);
+        canvas->setGeometry(window.rect());
+        page->setBackground(kPage);
+        document.insertPage(0, page);
+        canvas->setDocument(&document);
+        canvas->setQuickWidget(quick);
+        canvas->setPage(page);
+    }
+
+    void mouse(QEvent::Type type, QPointF pos)
+    {
+        QMouseEvent e(type, pos, pos, canvas->mapToGlobal(pos.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        canvas->deliverEvent(&e);
+    }
+
+    // The window's pixels as the X server has them now.
+    QImage onScreen() const
+    {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+ShapePtr makeTool(const QString &kind, Canvas *canvas)
+{
+    if (kind.startsWith(QLatin1String("stroke"))) {
+        auto stroke = std::make_shared<Scribble>(canvas);
+        stroke->setLineStyle(kind.section(QLatin1Char(' '), 1).toInt());
+        return stroke;
+    }
+    if (kind == QLatin1String("highlighter")) {
+        auto stroke = std::make_shared<Scribble>(canvas);
+        stroke->setLineColor(Qt::yellow);
+        stroke->setLineAlpha(100);
+        stroke->setHighlighter(true);
+        return stroke;
+    }
+    if (kind == QLatin1String("line") || kind == QLatin1String("arrow"))
+        return std::make_shared<Line>(kind == QLatin1String("arrow"), canvas);
+    return std::make_shared<AutoShape>(0, canvas);
+}
+
+} // namespace
+
+void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent_data()
+{
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("solid") << 0 << "stroke 0";
+    QTest::newRow("calligraphic") << 0 << "stroke 1";
+    QTest::newRow("marker") << 0 << "stroke 2";
+    QTest::newRow("pencil") << 0 << "stroke 3";
+    QTest::newRow("polyline") << 0 << "stroke 4";
+    QTest::newRow("highlighter") << 0 << "highlighter";
+    QTest::newRow("line") << 0 << "line";
+    QTest::newRow("arrow") << 0 << "arrow";
+    QTest::newRow("rectangle outline") << 0 << "rectangle";
+    QTest::newRow("eraser trail") << 2 << "";
+}
+
+void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
+{
+    QFETCH(int, toolMode);
+    QFETCH(QString, tool);
+    LessonWindow lesson;
+    Canvas *canvas = lesson.canvas;
+    canvas->setLineWidth(8);
+    canvas->setLineColor(QColor(20, 40, 160));
+    canvas->setFillAlpha(0);
+    canvas->setToolMode(toolMode);
+    canvas->setToolFactory([tool, canvas]() { return makeTool(tool, canvas); });
+    lesson.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lesson.window));
+    // The page shows in its colour first.
+    QTRY_VERIFY(qAbs(lesson.onScreen().pixelColor(450, 350).red() - kPage.red()) <= 2);
+
+    // given a contact drawing across the page, on the test clock of the
+    // events (a zigzag, so that every motion reaches new pixels)
+    QPointF p(150, 300);
+    lesson.mouse(QEvent::MouseButtonPress, p);
+    for (int i = 1; i <= 14; ++i) {
+        p += QPointF(24, i % 2 ? 30 : -30);
+
+        // when a motion has been handled
+        lesson.mouse(QEvent::MouseMove, p);
+        const QImage screen = lesson.onScreen();
+
+        // then every pixel the tool paints for it (its picture, where its
+        // newest part goes) is on screen already
+        const std::shared_ptr<Tool> live = canvas->toolsByContact().isEmpty()
+            ? nullptr
+            : canvas->toolsByContact().first();
+        QVERIFY(live);
+        const QRect newest = (live->paintsIncrementally() ? live->incrementalRect() : live->outerRect())
+                                 .toAlignedRect()
+                                 .intersected(canvas->rect());
+        QImage picture(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            live->paint(&painter);
+        }
+        int painted = 0;
+        int missing = 0;
+        for (int y = newest.top(); y <= newest.bottom(); ++y) {
+            for (int x = newest.left(); x <= newest.right(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) < 96)
+                    continue;
+                ++painted;
+                const QColor shown = screen.pixelColor(x, y);
+                if (qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
+                         qAbs(shown.blue() - kPage.blue()))
+                    < 16)
+                    ++missing;
+            }
+        }
+        if (i < 3)
+            continue; // (a calligraphic nib needs some motion before it inks)
+        QVERIFY2(painted > 0, qPrintable(QStringLiteral("motion %1 paints nothing").arg(i)));
+        QVERIFY2(missing * 50 <= painted,
+                 qPrintable(QStringLiteral("motion %1: %2 of %3 painted pixels not on screen").arg(i).arg(missing).arg(painted)));
+    }
+    lesson.mouse(QEvent::MouseButtonRelease, p);
+}
+
+QTEST_MAIN(TestLiveInkOnScreen)
+#include "TestLiveInkOnScreen.moc"
