@@ -372,9 +372,9 @@ QUrl RssNewsModel::feedUrl(const QString &feed)
     if (text.isEmpty())
         return QUrl();
     // Subscriptions keep their address without "http://"; one that names
-    // https keeps it.
-    const bool hasScheme = text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    // https keeps it, one that names another scheme is no feed.
+    static const QRegularExpression named(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const bool hasScheme = named.match(text).hasMatch();
     const QUrl url(hasScheme ? text : QStringLiteral("http://") + text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()

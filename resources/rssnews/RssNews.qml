@@ -35,9 +35,14 @@ Item {
     Component.onCompleted: {
         if (currentFeed === "" && rssFeeds.length > 0)
             currentFeed = rssFeeds[0].feed
-        newsModel.feed = rssFeeds.length > 0 ? currentFeed : ""
     }
-    onCurrentFeedChanged: newsModel.feed = rssFeeds.length > 0 ? currentFeed : ""
+
+    // The news list follows the current feed, and empties with the column.
+    Binding {
+        target: newsModel
+        property: "feed"
+        value: rssFeeds.length > 0 ? root.currentFeed : ""
+    }
 
     Connections {
         target: newsModel
