@@ -137,8 +137,10 @@ void RssNewsModel::fetch()
                 [this] { fetched(false, QByteArray(), m_downloadGeneration); });
     }
     setLoading(true);
-    m_downloadGeneration = m_generation;
+    // Counted after the call: the download it replaces may still report its
+    // end from within it.
     m_downloader->download(url);
+    m_downloadGeneration = m_generation;
 }
 
 void RssNewsModel::fetched(bool ok, const QByteArray &data, quint64 generation)
