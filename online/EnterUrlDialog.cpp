@@ -6,6 +6,7 @@
 #include "ui/VirtualKeyboard.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -171,8 +172,11 @@ void EnterUrlDialog::showBookmarks()
     QList<BookmarkPtr> addresses;
     if (BookmarksModel *bookmarks = bookmarksModel())
         collectAddresses(bookmarks->topLevelBookmarks(), &addresses);
-    std::stable_sort(addresses.begin(), addresses.end(), [](const BookmarkPtr &a, const BookmarkPtr &b) {
-        return QString::localeAwareCompare(a->name, b->name) < 0;
+    QCollator byName;
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    byName.setNumericMode(true);
+    std::stable_sort(addresses.begin(), addresses.end(), [&byName](const BookmarkPtr &a, const BookmarkPtr &b) {
+        return byName.compare(a->name, b->name) < 0;
     });
     for (const BookmarkPtr &bookmark : qAsConst(addresses)) {
         auto *item = new QStandardItem(bookmark->name.isEmpty() ? bookmark->url : bookmark->name);
