@@ -1,6 +1,5 @@
 #include "online/RssNewsModel.h"
 
-#include "app/BoundedXml.h"
 #include "app/WallClock.h"
 #include "online/FileDownloader.h"
 
@@ -260,12 +259,18 @@ void RssNewsModel::pictureChanged(const QString &url)
     }
 }
 
-QList<RssNewsModel::Entry> RssNewsModel::readFeed(const QByteArray &data, QString *error)
+BoundedXml::Limits RssNewsModel::feedLimits()
 {
     BoundedXml::Limits limits;
     limits.maxBytes = maxFeedBytes;
     limits.maxDepth = 64;
-    BoundedXml::Reader reader(data, limits);
+    limits.maxNodes = 200000;
+    return limits;
+}
+
+QList<RssNewsModel::Entry> RssNewsModel::readFeed(const QByteArray &data, QString *error)
+{
+    BoundedXml::Reader reader(data, feedLimits());
     const QXmlStreamReader &stream = reader.stream();
     QList<Entry> entries;
     if (!reader.readNextStartElement() || stream.name() != QLatin1String("rss")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BoundedXml.h"
 #include "online/NewsPictures.h"
 
 #include <QAbstractListModel>
@@ -59,6 +60,10 @@ public:
 
     static constexpr qint64 maxFeedBytes = 4LL * 1024 * 1024;
     static constexpr int maxItems = 1000;
+    /// The bounds a feed document is read within (also by the reader's
+    /// feed check): maxFeedBytes, 64 levels, 200,000 nodes (a feed of a
+    /// thousand entries holds about 10,000).
+    static BoundedXml::Limits feedLimits();
     /// The image provider name the picture role's addresses use.
     static QString pictureProviderName() { return QStringLiteral("rssnews"); }
 

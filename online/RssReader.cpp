@@ -58,14 +58,6 @@ public:
     }
 };
 
-BoundedXml::Limits feedLimits()
-{
-    BoundedXml::Limits limits;
-    limits.maxBytes = RssNewsModel::maxFeedBytes;
-    limits.maxDepth = 64;
-    return limits;
-}
-
 } // namespace
 
 RssReader::RssReader(QWidget *parent)
@@ -228,7 +220,7 @@ QString RssReader::storedAddress(const QString &typed)
 
 QString RssReader::feedName(const QByteArray &data)
 {
-    BoundedXml::Reader reader(data, feedLimits());
+    BoundedXml::Reader reader(data, RssNewsModel::feedLimits());
     const QXmlStreamReader &stream = reader.stream();
     bool inChannel = false;
     int channelDepth = 0;
