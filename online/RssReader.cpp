@@ -178,7 +178,7 @@ void RssReader::itemClicked(const QString &title, const QString &description, co
 {
     QTextDocument document;
     document.setHtml(description);
-    const QString summary = document.toPlainText();
+    const QString summary = document.toPlainText().trimmed();
     auto item = std::make_shared<NewsEntryData>(title, summary, QUrl(imageUrl, QUrl::TolerantMode),
                                                 QUrl(url, QUrl::TolerantMode), m_news->pictures());
     // Its picture comes from the page's loader, never from the board.
