@@ -66,6 +66,7 @@ struct Values
     QJsonObject mapPluginParameters;
     QString googleBookmarkUrl;
     QString bingBookmarkUrl;
+    QJsonArray defaultFeeds;
     QString uiLanguage;
     bool fullScreen = true;
     bool osxAdjustScrollbar = false;
@@ -298,6 +299,8 @@ QJsonObject configObject()
         root.insert(QStringLiteral("googleBookmarkUrl"), v.googleBookmarkUrl);
     if (!v.bingBookmarkUrl.isEmpty())
         root.insert(QStringLiteral("bingBookmarkUrl"), v.bingBookmarkUrl);
+    if (!v.defaultFeeds.isEmpty())
+        root.insert(QStringLiteral("defaultFeeds"), v.defaultFeeds);
     if (!v.uiLanguage.isEmpty())
         root.insert(QStringLiteral("uiLanguage"), v.uiLanguage);
     root.insert(QStringLiteral("fullScreen"), v.fullScreen);
@@ -610,6 +613,7 @@ void loadSettings()
     v.mapPluginParameters = value("mapPluginParameters").toObject();
     v.googleBookmarkUrl = value("googleBookmarkUrl").toString();
     v.bingBookmarkUrl = value("bingBookmarkUrl").toString();
+    v.defaultFeeds = value("defaultFeeds").toArray();
     v.uiLanguage = value("uiLanguage").toString();
     v.fullScreen = value("fullScreen").toBool();
     v.osxAdjustScrollbar = value("osxAdjustScrollbar").toBool();
@@ -794,6 +798,27 @@ QString googleBookmarkUrl()
 QString bingBookmarkUrl()
 {
     return s_values.bingBookmarkUrl.isEmpty() ? kDefaultBingBookmarkUrl : s_values.bingBookmarkUrl;
+}
+
+QList<DefaultFeed> defaultFeeds()
+{
+    QList<DefaultFeed> feeds;
+    for (const QJsonValue &value : qAsConst(s_values.defaultFeeds)) {
+        const QJsonObject object = value.toObject();
+        DefaultFeed feed{object.value(QStringLiteral("name")).toString(),
+                         object.value(QStringLiteral("feed")).toString().trimmed()};
+        if (!feed.feed.isEmpty())
+            feeds.append(feed);
+    }
+    return feeds;
+}
+
+void setDefaultFeeds(const QList<DefaultFeed> &feeds)
+{
+    QJsonArray array;
+    for (const DefaultFeed &feed : feeds)
+        array.append(QJsonObject{{QStringLiteral("name"), feed.name}, {QStringLiteral("feed"), feed.feed}});
+    s_values.defaultFeeds = array;
 }
 QString uiLanguage() { return s_values.uiLanguage; }
 void setUiLanguage(const QString &language) { s_values.uiLanguage = language; }

@@ -92,6 +92,17 @@ void setMapPluginParameters(const QVariantMap &parameters);
 /// "bingBookmarkUrl" when set, else the engines' home pages over http.
 QString googleBookmarkUrl();
 QString bingBookmarkUrl();
+/// The news feeds the RSS reader shows while no feed is subscribed: the
+/// app.config entry "defaultFeeds", an array of {"name": ..., "feed": ...}
+/// objects (the feed's address, normally without "http://"), in order;
+/// entries without an address are skipped. None unless set.
+struct DefaultFeed
+{
+    QString name;
+    QString feed;
+};
+QList<DefaultFeed> defaultFeeds();
+void setDefaultFeeds(const QList<DefaultFeed> &feeds);
 /// Locale name such as "de-DE"; empty means the system language.
 QString uiLanguage();
 void setUiLanguage(const QString &language);

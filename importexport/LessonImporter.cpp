@@ -64,8 +64,6 @@ const QString kConnectionName = QStringLiteral("kelpa_legacy_lessons");
 constexpr qint64 kMaxDatabaseSize = 512LL * 1024 * 1024;
 // Background pictures with a larger side are not decoded.
 constexpr int kMaxPictureSide = 16384;
-// Web page cards show their picture at most this large.
-constexpr int kThumbnailSide = 640;
 
 // Steps of SQLite's virtual machine one statement may take; the progress
 // handler looks every kStepsPerCheck steps.
@@ -784,17 +782,6 @@ PagePtr LessonImporter::importSheet(QSqlDatabase database, int sheetId)
         item.singlePackage = package != nullptr;
 
         shape->loadLegacy(item);
-        if (auto *summary = dynamic_cast<WebPageSummary *>(shape.get())) {
-            for (const QString &entry : entries(item.extraParams)) {
-                if (entry.startsWith(QLatin1String("Title=")))
-                    summary->setTitle(entry.mid(6));
-                else if (entry.startsWith(QLatin1String("Description=")))
-                    summary->setSummary(entry.mid(12));
-            }
-            const QImage picture = readPicture(item.fileData, QSize(kThumbnailSide, kThumbnailSide));
-            if (!picture.isNull())
-                summary->setThumbnail(QPixmap::fromImage(picture));
-        }
         placeShape(*shape, item);
         page->addShape(shape);
     }

@@ -10,6 +10,7 @@
 #include "online/AudioData.h"
 #include "online/DocumentData.h"
 #include "online/ImageData.h"
+#include "online/NewsEntryData.h"
 #include "online/SearchEndpoints.h"
 #include "online/VideoData.h"
 #include "online/WebPageData.h"
@@ -144,6 +145,10 @@ ShapePtr shapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandle
         auto card = std::make_shared<WebPageSummary>(parent);
         card->setContentType(page->contentType());
         card->setThumbnail(iconPicture(*item));
+        // A news entry's picture may still be on its way: the card shows the
+        // placeholder until it comes.
+        if (auto entry = std::dynamic_pointer_cast<NewsEntryData>(item))
+            entry->deliverPictureTo(card);
         card->setTitle(page->title());
         card->setHiresImageUrl(page->hiresImageUrl());
         if (page->extractUrl().isEmpty() || page->contentType() == 3) {

@@ -1,5 +1,6 @@
 #include "importexport/SvgImporter.h"
 
+#include "app/BoundedXml.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
@@ -50,10 +51,23 @@ constexpr int kMaxEntryNameLength = 65535;
 // Groups nested deeper than this are dropped with their content rather than
 // walked (each level is one frame of the walk's recursion).
 constexpr int kMaxNesting = 200;
+// Package XML is read within these bounds; deeper or larger documents are
+// no whiteboard content (elements deeper than kMaxNesting are dropped anyway).
+constexpr int kMaxXmlDepth = 1024;
+constexpr qint64 kMaxXmlNodes = 2000000;
 
 bool usableSize(double w, double h)
 {
     return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
+}
+
+BoundedXml::Limits packageXmlLimits()
+{
+    BoundedXml::Limits limits;
+    limits.maxBytes = kMaxXmlEntryBytes;
+    limits.maxDepth = kMaxXmlDepth;
+    limits.maxNodes = kMaxXmlNodes;
+    return limits;
 }
 
 QString attribute(const QDomElement &element, const QString &name)
@@ -166,6 +180,22 @@ bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit)
     return true;
 }
 
+bool SvgImporter::readXml(const QString &name, const QByteArray &bytes, QDomDocument *dom,
+                          const QString &entityMessage)
+{
+    QString error;
+    BoundedXml::Refusal refusal = BoundedXml::Refusal::None;
+    if (BoundedXml::readDocument(bytes, packageXmlLimits(), dom, &error, &refusal))
+        return true;
+    qWarning().noquote() << "Package entry" << name << "not read:" << error;
+    // No whiteboard program writes entities; a package whose XML declares
+    // them is taken for a broken (or hostile) one as a whole.
+    if (refusal == BoundedXml::Refusal::DeclaresEntities)
+        fail(entityMessage.isEmpty() ? tr("The package is damaged: “%1” declares entities.").arg(name)
+                                     : entityMessage);
+    return false;
+}
+
 bool SvgImporter::importIwb(const QString &path)
 {
     QuaZip zip(path);
@@ -181,7 +211,8 @@ bool SvgImporter::importIwb(const QString &path)
     }
     QByteArray content;
     QDomDocument dom;
-    if (!readEntry(QStringLiteral("content.xml"), &content, kMaxXmlEntryBytes) || !dom.setContent(content, false)
+    if (!readEntry(QStringLiteral("content.xml"), &content, kMaxXmlEntryBytes)
+        || !readXml(QStringLiteral("content.xml"), content, &dom, tr("The file is not an IWB file."))
         || !tagMatches(dom.documentElement(), QStringLiteral("iwb")))
         fail(tr("The file is not an IWB file."));
     importIwbContent(dom.documentElement());
@@ -238,7 +269,8 @@ bool SvgImporter::importNotebook(const QString &path)
     }
     QByteArray content;
     QDomDocument manifest;
-    if (!readEntry(QStringLiteral("imsmanifest.xml"), &content, kMaxXmlEntryBytes) || !manifest.setContent(content, false))
+    if (!readEntry(QStringLiteral("imsmanifest.xml"), &content, kMaxXmlEntryBytes)
+        || !readXml(QStringLiteral("imsmanifest.xml"), content, &manifest, tr("The file is not a Notebook file.")))
         fail(tr("The file is not a Notebook file."));
 
     QStringList pageNames;
@@ -256,7 +288,7 @@ bool SvgImporter::importNotebook(const QString &path)
             continue;
         }
         QDomDocument dom;
-        if (!dom.setContent(page, false) || !tagMatches(dom.documentElement(), QStringLiteral("svg")))
+        if (!readXml(name, page, &dom, tr("The file is not a Notebook file.")) || !tagMatches(dom.documentElement(), QStringLiteral("svg")))
             fail(tr("The file is not a Notebook file."));
         importPage(dom.documentElement());
     }
@@ -557,8 +589,8 @@ ShapePtr SvgImporter::convertWidget(const QDomElement &element)
     const QString wid = attribute(element, QStringLiteral("xml:id"));
     QByteArray bytes;
     QDomDocument metadata;
-    if (!readEntry(QStringLiteral("annotationmetadata/%1.xml").arg(wid), &bytes, kMaxXmlEntryBytes)
-        || !metadata.setContent(bytes, false))
+    const QString name = QStringLiteral("annotationmetadata/%1.xml").arg(wid);
+    if (!readEntry(name, &bytes, kMaxXmlEntryBytes) || !readXml(name, bytes, &metadata))
         return nullptr;
     static const QRegularExpression embed(QRegularExpression::escape(videoHost())
                                           + QStringLiteral("/embed/(.+?)\\\\"));

@@ -15,6 +15,7 @@
 
 class Document;
 class Page;
+class QDomDocument;
 class QDomElement;
 class QDomNode;
 class QTextDocument;
@@ -137,6 +138,11 @@ private:
     /// damaged-package message when it would unpack to more than 100 times
     /// its packed size (before anything is inflated).
     bool readEntry(const QString &name, QByteArray *data, qint64 limit);
+    /// Parses a package entry within the bounds of package XML (see
+    /// BoundedXml); false when it does not read. An entry that declares
+    /// entities fails the whole import (with `entityMessage`, or a message
+    /// naming the entry when that is empty).
+    bool readXml(const QString &name, const QByteArray &bytes, QDomDocument *dom, const QString &entityMessage = {});
     /// Sets the message and throws it.
     [[noreturn]] void fail(const QString &message);
     /// Opens the package and sets up the board mapping; false when the file

@@ -1,9 +1,12 @@
 #include "online/EnterUrlDialog.h"
 
+#include "online/BookmarksModel.h"
+#include "online/OnlineConfig.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/VirtualKeyboard.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -13,10 +16,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 EnterUrlDialog::EnterUrlDialog(QWidget *parent)
     : Dialog(parent)
@@ -137,6 +142,21 @@ void EnterUrlDialog::setFeedMode()
     setWindowTitle(tr("RSS feed URL"));
 }
 
+namespace {
+
+/// The web addresses of a bookmark subtree, folders walked, not listed.
+void collectAddresses(const QList<BookmarkPtr> &bookmarks, QList<BookmarkPtr> *addresses)
+{
+    for (const BookmarkPtr &bookmark : bookmarks) {
+        if (bookmark->folder)
+            collectAddresses(bookmark->children, addresses);
+        else if (!bookmark->url.isEmpty())
+            addresses->append(bookmark);
+    }
+}
+
+} // namespace
+
 void EnterUrlDialog::showBookmarks()
 {
     if (m_bookmarksView->isVisible())
@@ -146,7 +166,25 @@ void EnterUrlDialog::showBookmarks()
     QItemSelectionModel *old = m_bookmarksView->selectionModel();
     QAbstractItemModel *oldModel = m_bookmarksView->model();
     // The view does not own its model: this dialog does.
-    auto *model = new QStringListModel(this);
+    auto *model = new QStandardItemModel(this);
+    if (!bookmarksModel())
+        loadBookmarks();
+    QList<BookmarkPtr> addresses;
+    if (BookmarksModel *bookmarks = bookmarksModel())
+        collectAddresses(bookmarks->topLevelBookmarks(), &addresses);
+    QCollator byName;
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    byName.setNumericMode(true);
+    std::stable_sort(addresses.begin(), addresses.end(), [&byName](const BookmarkPtr &a, const BookmarkPtr &b) {
+        return byName.compare(a->name, b->name) < 0;
+    });
+    for (const BookmarkPtr &bookmark : qAsConst(addresses)) {
+        auto *item = new QStandardItem(bookmark->name.isEmpty() ? bookmark->url : bookmark->name);
+        item->setData(bookmark->url, Qt::UserRole);
+        item->setToolTip(bookmark->url);
+        item->setEditable(false);
+        model->appendRow(item);
+    }
     m_bookmarksView->setModel(model);
     delete old;
     if (oldModel && oldModel->parent() == this)
@@ -155,19 +193,22 @@ void EnterUrlDialog::showBookmarks()
             &EnterUrlDialog::bookmarkSelected);
 }
 
-void EnterUrlDialog::bookmarkSelected(const QModelIndex &, const QModelIndex &)
+void EnterUrlDialog::bookmarkSelected(const QModelIndex &current, const QModelIndex &)
 {
+    if (current.isValid())
+        m_urlBox->setText(current.data(Qt::UserRole).toString());
 }
 
 void EnterUrlDialog::showEvent(QShowEvent *event)
 {
     Dialog::showEvent(event);
-    QPointer<QLineEdit> titleBox = m_titleBox;
-    QTimer::singleShot(acceptDelayMs, this, [titleBox] {
-        if (!titleBox)
+    // The first box the mode shows gets the focus, and with it the keyboard.
+    QPointer<QLineEdit> box = m_titleBox->isHidden() ? m_urlBox : m_titleBox;
+    QTimer::singleShot(acceptDelayMs, this, [box] {
+        if (!box || !box->isVisible())
             return;
-        VirtualKeyboard::sendClick(titleBox);
-        titleBox->setFocus();
+        VirtualKeyboard::sendClick(box);
+        box->setFocus();
     });
 }
 

@@ -18,7 +18,9 @@ class QToolButton;
 /// Made without a parent on the caller's stack, given its mode, run with
 /// exec() and read before it goes. Load (or Return in the address box)
 /// accepts 100 ms later. Nothing typed is validated: the caller gets the text
-/// as it stands, the "http://" the address box starts with included. GUI thread.
+/// as it stands, the "http://" the address box starts with included. When
+/// shown, the first box of the mode gets the focus (and the on-screen
+/// keyboard below it). GUI thread.
 class EnterUrlDialog : public Dialog
 {
     Q_OBJECT
@@ -43,8 +45,11 @@ public:
     bool hasTitleBar() override;
 
 public slots:
-    /// Opens the (still empty) bookmark list below the boxes, once.
+    /// Opens the list of the bookmark tree's web addresses (bookmarksModel(),
+    /// loaded when it was not; shown by name, in name order) below the
+    /// boxes, once.
     void showBookmarks();
+    /// Choosing an address of the list puts it into the address box.
     void bookmarkSelected(const QModelIndex &current, const QModelIndex &previous);
 
 protected:

@@ -10,16 +10,20 @@
 class RssFeed : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString name READ name WRITE setName)
-    Q_PROPERTY(QString feed READ feed WRITE setFeed)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString feed READ feed WRITE setFeed NOTIFY feedChanged)
 
 public:
     RssFeed(const QString &name, const QString &feed);
 
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name);
     QString feed() const { return m_feed; }
-    void setFeed(const QString &feed) { m_feed = feed; }
+    void setFeed(const QString &feed);
+
+signals:
+    void nameChanged();
+    void feedChanged();
 
 private:
     QString m_name;

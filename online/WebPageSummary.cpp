@@ -1,5 +1,10 @@
 #include "online/WebPageSummary.h"
 
+#include "document/ArchiveContext.h"
+#include "document/ArchiveImages.h"
+#include "document/LegacyContentItem.h"
+#include "document/LinkOpener.h"
+#include "document/PictureDecoding.h"
 #include "document/PixmapBase64.h"
 #include "document/ShapeFactory.h"
 
@@ -7,15 +12,29 @@
 #include "online/HttpRequest.h"
 #include "ui/SvgPainting.h"
 
+#include <QBuffer>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+
+// Legacy pictures are decoded no larger than this.
+constexpr int kLegacyPictureSide = 640;
+
+} // namespace
+
 WebPageSummary::WebPageSummary(QObject *parent)
     : FramedShape(parent)
 {
+    setFrameSize(QSizeF(300, 100));
+    setCenter(QPointF(400, 300));
 }
 
 WebPageSummary::WebPageSummary(const WebPageSummary &other)
@@ -32,25 +51,113 @@ WebPageSummary::WebPageSummary(const WebPageSummary &other)
 void WebPageSummary::save(QJsonObject &json)
 {
     FramedShape::save(json);
+    // The picture is an entry of the package; only outside a package save
+    // (which has no entries) does it go inline.
+    QString thumbnail = writeArchiveImage(m_thumbnail);
+    if (!ArchiveContext::current() && !m_thumbnail.isNull())
+        thumbnail = encodePixmapBase64(m_thumbnail);
+    json.insert(QStringLiteral("thumbnail"), thumbnail);
+    json.insert(QStringLiteral("contentType"), m_contentType);
     json.insert(QStringLiteral("title"), m_title);
     json.insert(QStringLiteral("summary"), m_summary);
-    if (!m_thumbnail.isNull())
-        json.insert(QStringLiteral("thumbnail"), encodePixmapBase64(m_thumbnail));
-    if (!m_hiresImageUrl.isEmpty())
-        json.insert(QStringLiteral("hiresImageUrl"), m_hiresImageUrl.toString());
-    json.insert(QStringLiteral("contentType"), m_contentType);
+    json.insert(QStringLiteral("hiresImageUrl"), m_hiresImageUrl.toString());
     json.insert(QStringLiteral("imageMode"), m_imageMode);
 }
 
 void WebPageSummary::load(const QJsonObject &json)
 {
     FramedShape::load(json);
+    const QJsonValue thumbnail = json.value(QStringLiteral("thumbnail"));
+    // An entry name ("image3.png") has a dot, Base64 text never has.
+    if (thumbnail.toString().contains(QLatin1Char('.')))
+        readArchiveImage(m_thumbnail, thumbnail);
+    else
+        m_thumbnail = decodePixmapBase64(thumbnail.toString());
+    m_contentType = json.value(QStringLiteral("contentType")).toInt(0);
     m_title = json.value(QStringLiteral("title")).toString();
     m_summary = json.value(QStringLiteral("summary")).toString();
-    m_thumbnail = decodePixmapBase64(json.value(QStringLiteral("thumbnail")).toString());
-    m_hiresImageUrl = QUrl(json.value(QStringLiteral("hiresImageUrl")).toString());
-    m_contentType = json.value(QStringLiteral("contentType")).toInt(0);
+    m_hiresImageUrl = QUrl(json.value(QStringLiteral("hiresImageUrl")).toString(), QUrl::TolerantMode);
     m_imageMode = json.value(QStringLiteral("imageMode")).toBool(false);
+}
+
+void WebPageSummary::loadLegacy(LegacyContentItem &item)
+{
+    FramedShape::loadLegacy(item);
+    m_thumbnail = QPixmap();
+    if (!item.fileData.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(item.fileData);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage picture = decodePictureToFit(&buffer, QSize(kLegacyPictureSide, kLegacyPictureSide));
+        if (!picture.isNull())
+            m_thumbnail = QPixmap::fromImage(picture);
+    }
+    for (QString part : item.extraParams.split(QLatin1Char(';'))) {
+        part = part.trimmed();
+        if (part.startsWith(QLatin1String("Title"))) {
+            part.remove(QStringLiteral("Title="));
+            m_title = QTextDocumentFragment::fromHtml(part).toPlainText();
+        } else if (part.startsWith(QLatin1String("Description"))) {
+            part.remove(QStringLiteral("Description="));
+            m_summary = QTextDocumentFragment::fromHtml(part).toPlainText();
+        } else if (part.startsWith(QLatin1String("Link"))) {
+            part.remove(QStringLiteral("Link="));
+            // As for every legacy shape, a link to a page of the lesson
+            // becomes the page link it stands for.
+            part.replace(QStringLiteral("kelpa://whiteboard/page/"), QStringLiteral("page://"));
+            setLink(part);
+        }
+    }
+    if (!m_summary.isEmpty()) {
+        // The import multiplies the frame by the record's size factors.
+        QSizeF size = measureText(m_summary, 10);
+        if (item.width > 0)
+            size.setWidth(size.width() / item.width);
+        if (item.height > 0)
+            size.setHeight(size.height() / item.height);
+        if (!m_thumbnail.isNull())
+            size.setWidth(size.width() + pictureRect(QRectF(QPointF(0, 0), size)).width());
+        setFrameSize(size);
+    } else if (!m_thumbnail.isNull()) {
+        setFrameSize(QSizeF(m_thumbnail.size()));
+    }
+}
+
+QSizeF WebPageSummary::measureText(const QString &text, int pointSize)
+{
+    QFont font(uiFontFamily);
+    font.setPointSize(pointSize);
+    QTextDocument document;
+    document.setDefaultFont(font);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFontFamily(uiFontFamily);
+    format.setFontPointSize(pointSize);
+    cursor.setBlockCharFormat(format);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(text);
+    document.setTextWidth(80 * QFontMetrics(font).horizontalAdvance(QLatin1Char('m')));
+    return document.size();
+}
+
+bool WebPageSummary::tap(QPointF point, ShapePtr)
+{
+    const int count = controlButtonCount();
+    const int button = controlButtonAt(point, count);
+    if (button < 0)
+        return false;
+    if (!link().isEmpty() && button == count - 2) {
+        // A web page goes straight to the browser (the board stays as it
+        // is); page links and local files keep the checks of every link.
+        if (LinkOpener::classify(link()) == LinkOpener::Kind::Web)
+            LinkOpener::open(QUrl(link(), QUrl::TolerantMode));
+        else
+            activateLink();
+        return true;
+    }
+    activateControlButton(button);
+    return false;
 }
 
 QRectF WebPageSummary::pictureRect(const QRectF &frame) const
@@ -83,7 +190,8 @@ void WebPageSummary::paintCard(QPainter *painter)
     painter->setFont(titleFont);
     const QRectF titleRect(picture.right() + 10, card.top(), card.right() - picture.right() - 10, 1000);
     const int titleFlags = Qt::TextWordWrap | Qt::AlignTop | Qt::AlignHCenter;
-    drawTextInRect(painter, m_title, titleRect, titleFlags, angle());
+    // The title may be laid out taller than the card; only the card shows.
+    drawTextInRect(painter, m_title, titleRect, titleFlags, angle(), card.height());
     const qreal titleHeight = QFontMetricsF(titleFont).boundingRect(titleRect, titleFlags, m_title).height();
     if (card.bottom() > card.top() + titleHeight) {
         QFont summaryFont(uiFontFamily);
@@ -107,14 +215,18 @@ void WebPageSummary::paint(QPainter *painter)
                             | QPainter::HighQualityAntialiasing);
     if (angle() != 0)
         rotatePainter(painter, angle(), card.center().x(), card.center().y());
+    painter->setClipRect(card, Qt::IntersectClip);
     paintCard(painter);
     painter->restore();
 }
 
 void WebPageSummary::paintContent(QPainter *painter)
 {
+    painter->save();
     painter->setRenderHints(QPainter::Antialiasing | QPainter::HighQualityAntialiasing);
+    painter->setClipRect(boundingRect(), Qt::IntersectClip);
     paintCard(painter);
+    painter->restore();
 }
 
 void WebPageSummary::fetchSummary(const QUrl &url)
@@ -161,6 +273,11 @@ bool WebPageSummary::forceTextureAfterScale() const
 bool WebPageSummary::fullScreenCovers() const
 {
     return false;
+}
+
+double WebPageSummary::insertSize() const
+{
+    return 360;
 }
 
 namespace {

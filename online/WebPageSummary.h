@@ -6,8 +6,16 @@
 #include <QString>
 #include <QUrl>
 
-/// A summary card of a web page.
-/// Made empty by the shape factory and filled by load().
+/// A summary card of a web page: its picture at the left, the title (14 pt,
+/// centred) and the summary (10 pt) beside it; a tap on its link button
+/// opens the page.
+///
+/// Made by the shape maker from a web page item, by the legacy import
+/// (loadLegacy()) and empty by the shape factory, filled by load(). A new
+/// card is 300 x 100 around (400, 300). Painting stays inside the card's
+/// frame. The picture is stored as a PNG entry of the lesson package (JSON
+/// "thumbnail" names it); lessons that hold it inline as Base64 still read.
+/// GUI thread.
 class WebPageSummary : public FramedShape
 {
     Q_OBJECT
@@ -20,10 +28,21 @@ public:
     QString typeName() const override;
     bool forceTextureAfterScale() const override;
     bool fullScreenCovers() const override;
+    double insertSize() const override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
+    /// A legacy content record: the base entries, the record's file as the
+    /// picture, the "Title", "Description" (HTML, kept as plain text) and
+    /// "Link" entries, and a frame that fits the summary (divided by the
+    /// record's size factors, which the import applies afterwards) beside the
+    /// picture, or the picture alone.
+    void loadLegacy(LegacyContentItem &item) override;
+    /// The link button opens the card's web page (a lesson page link or a
+    /// local file goes the way of every shape link) and takes the tap; the
+    /// full-screen and lock buttons act and leave the tap to the canvas.
+    bool tap(QPointF point, ShapePtr self) override;
 
     /// The page's title and summary text (HTML), its small picture (may be
     /// null) and the address of a larger picture (JSON "hiresImageUrl"; may
@@ -54,6 +73,10 @@ public:
     /// centred vertically, when the frame is taller; else scaled to the
     /// frame's height. Left-aligned either way.
     QRectF pictureRect(const QRectF &frame) const;
+
+    /// The size of `text` laid out in the card's family at `pointSize`, 80
+    /// widths of "m" wide.
+    static QSizeF measureText(const QString &text, int pointSize);
 
 private:
     /// The picture at the left, the title (14 pt, centred) and the summary

@@ -47,16 +47,24 @@ void drawPixmapInRect(QPainter *painter, const QPixmap &pixmap, const QRectF &re
 }
 
 void drawTextInRect(QPainter *painter, const QString &text, const QRectF &rect, int flags,
-                    qreal angle)
+                    qreal angle, qreal visibleHeight)
 {
+    const bool cut = visibleHeight >= 0 && visibleHeight < rect.height();
     if (angle == 0) {
+        if (cut) {
+            painter->save();
+            painter->setClipRect(QRectF(rect.topLeft(), QSizeF(rect.width(), visibleHeight)), Qt::IntersectClip);
+        }
         painter->drawText(rect, flags, text);
+        if (cut)
+            painter->restore();
         return;
     }
     const QRect whole = rect.toRect();
-    if (whole.isEmpty())
+    const int shownHeight = cut ? int(std::ceil(visibleHeight)) : whole.height();
+    if (whole.isEmpty() || shownHeight <= 0)
         return;
-    QPixmap pixmap(whole.width(), whole.height());
+    QPixmap pixmap(whole.width(), std::min(shownHeight, whole.height()));
     pixmap.fill(Qt::white);
     {
         QPainter p(&pixmap);

@@ -35,9 +35,11 @@ void drawPixmapInRect(QPainter *painter, const QPixmap &pixmap, const QRectF &re
 /// Draws `text` into `rect` with `flags` (Qt::Alignment and Qt::TextFlag).
 /// When `angle` (the rotation of the shape the text belongs to, in degrees)
 /// is not 0, the text goes through an opaque white pixmap of the rectangle's
-/// size, which keeps rotated text clean.
+/// size, which keeps rotated text clean. A `visibleHeight` of 0 or more
+/// draws only the rectangle's top part of that height (the text is laid out
+/// in the whole rectangle): the white pixmap is no taller.
 void drawTextInRect(QPainter *painter, const QString &text, const QRectF &rect, int flags,
-                    qreal angle);
+                    qreal angle, qreal visibleHeight = -1);
 
 /// Draws word-wrapped `text` in `font` from the top-left of `rect`; the last
 /// line that fits is elided on the right. Returns true when text was cut.

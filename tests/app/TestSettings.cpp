@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
 #include <QtTest>
@@ -360,6 +361,24 @@ private slots:
         QCOMPARE(cloudAccounts().at(1)->inactiveHoursLogOut(), 4);
         QCOMPARE(cloudAccounts().at(1)->showInContentBrowser(), false);
         QCOMPARE(cloudAccounts().at(0)->showInContentBrowser(), true);
+    }
+
+    void defaultFeedsAreReadAndKept()
+    {
+        writeConfig("{\"defaultFeeds\": [{\"name\": \"World\", \"feed\": \" news.example/world.xml \"}, "
+                    "{\"name\": \"No address\"}, {\"name\": \"Science\", \"feed\": \"https://sci.example/rss\"}]}");
+        loadSettings();
+        const QList<DefaultFeed> feeds = defaultFeeds();
+        QCOMPARE(feeds.size(), 2);
+        QCOMPARE(feeds.at(0).name, QStringLiteral("World"));
+        QCOMPARE(feeds.at(0).feed, QStringLiteral("news.example/world.xml"));
+        QCOMPARE(feeds.at(1).feed, QStringLiteral("https://sci.example/rss"));
+        saveSettings();
+        QCOMPARE(savedObject().value("defaultFeeds").toArray().size(), 3);
+        restoreDefaultSettings();
+        QVERIFY(defaultFeeds().isEmpty());
+        saveSettings();
+        QVERIFY(!savedObject().contains("defaultFeeds"));
     }
 
     void saveWritesOnlyKnownKeys()

@@ -632,6 +632,78 @@ private slots:
             << true << "cannot be read";
     }
 
+    void packageXmlThatDeclaresEntities_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<QString>("error"); // empty: the package opens
+        const QByteArray manifest = "<m><resource identifier=\"pages\"><file href=\"p1.svg\"/></resource></m>";
+        QTest::newRow("content.xml declares an entity")
+            << "a.iwb" << Entries{{"content.xml", "<!DOCTYPE iwb [<!ENTITY e \"x\">]><iwb><svg><g><rect/></g></svg></iwb>"}}
+            << "not an IWB file";
+        QByteArray repeated = "<!DOCTYPE iwb [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><iwb><svg><g><text><tspan>";
+        // Varied text between the references keeps the entry from packing
+        // like a zip bomb.
+        for (int i = 0; i < 8000; ++i)
+            repeated += "&e;" + QByteArray::number(quint64(i) * 2654435761u % 1000003, 36);
+        repeated += "</tspan></text></g></svg></iwb>";
+        QTest::newRow("content.xml repeats an entity 8,000 times")
+            << "a.iwb" << Entries{{"content.xml", repeated}} << "not an IWB file";
+        QTest::newRow("a parameter entity in the manifest")
+            << "a.notebook"
+            << Entries{{"imsmanifest.xml", "<!DOCTYPE m [<!ENTITY % p \"\">]>" + manifest}, {"p1.svg", "<svg/>"}}
+            << "not a Notebook file";
+        QTest::newRow("a Notebook page declares a local file")
+            << "a.notebook"
+            << Entries{{"imsmanifest.xml", manifest},
+                       {"p1.svg", "<!DOCTYPE svg [<!ENTITY f SYSTEM \"file:///etc/hostname\">]><svg><text>&f;</text></svg>"}}
+            << "not a Notebook file";
+        QTest::newRow("widget metadata declares an entity")
+            << "a.iwb"
+            << Entries{{"content.xml", "<iwb xmlns:xlink=\"x\"><svg><g><g xlink:href=\"html/a\" xml:id=\"w1\"/></g></svg></iwb>"},
+                       {"annotationmetadata/w1.xml", "<!DOCTYPE m [<!ENTITY e \"x\">]><m>&e;</m>"}}
+            << "declares entities";
+        QTest::newRow("a document type naming only an external subset opens")
+            << "a.iwb"
+            << Entries{{"content.xml", "<!DOCTYPE iwb SYSTEM \"iwb.dtd\"><iwb><svg><g><rect/></g></svg></iwb>"}}
+            << QString();
+    }
+
+    void packageXmlThatDeclaresEntities()
+    {
+        QFETCH(QString, name);
+        QFETCH(Entries, entries);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(writeZip(path, entries));
+        Document document;
+        document.appendNewPage();
+        const QList<QUuid> before = pageIds(document);
+        SvgImporter importer(&document, &m_board, m_boardSize);
+        QVERIFY(peakmemory::reset());
+        const qint64 start = peakmemory::peak();
+        QString thrown;
+        bool imported = false;
+        try {
+            imported = name.endsWith(QLatin1String(".iwb")) ? importer.importIwb(path) : importer.importNotebook(path);
+        } catch (const QString &message) {
+            thrown = message;
+        }
+        const qint64 growth = peakmemory::peak() - start;
+        if (error.isEmpty()) {
+            QVERIFY2(imported, qPrintable(thrown));
+            QCOMPARE(document.pageCount(), 1);
+            QCOMPARE(document.pages().at(0)->shapes().size(), 1);
+            return;
+        }
+        // Refused as a broken package (the caller's "File Corrupt"), the open
+        // lesson as it was, nothing expanded.
+        QVERIFY2(thrown.contains(error), qPrintable(thrown));
+        QCOMPARE(pageIds(document), before);
+        QVERIFY2(growth < 16 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+    }
+
     void contentThatInflatesIsRefusedUnread()
     {
         // 64 MB of spaces pack into about 64 KB.

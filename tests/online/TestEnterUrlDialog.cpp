@@ -1,6 +1,14 @@
 // The web address dialog: its four modes, acceptance 100 ms after Load or
-// Return, the texts handed back unchanged and the bookmark list opened once.
+// Return, the texts handed back unchanged, the bookmark list (opened once,
+// holding the bookmark tree's addresses) and the box that gets the focus.
 #include "online/EnterUrlDialog.h"
+
+#include "online/BookmarksModel.h"
+#include "online/OnlineConfig.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +29,9 @@ private slots:
     void acceptsShortlyAfterLoadOrReturn();
     void textsComeBackAsTyped();
     void bookmarkListOpensOnce();
+    void bookmarkListHoldsTheTreesAddresses();
+    void theFirstVisibleBoxGetsTheFocus_data();
+    void theFirstVisibleBoxGetsTheFocus();
 };
 
 void TestEnterUrlDialog::modes_data()
@@ -116,9 +127,70 @@ void TestEnterUrlDialog::bookmarkListOpensOnce()
     QVERIFY(dialog.height() >= height + 160);
     const int opened = dialog.height();
     QVERIFY(view->model());
-    QCOMPARE(view->model()->rowCount(), 0);
     dialog.showBookmarks();
     QCOMPARE(dialog.height(), opened);
+}
+
+void TestEnterUrlDialog::bookmarkListHoldsTheTreesAddresses()
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("bookmarks.config")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"bookmarks": [
+        {"name": "Zoo", "url": "https://zoo.example/", "folder": false},
+        {"name": "School", "url": "", "folder": true, "children": [
+            {"name": "atlas", "url": "http://atlas.example/", "folder": false},
+            {"name": "Maths", "url": "", "folder": true, "children": [
+                {"name": "Algebra", "url": "https://algebra.example/", "folder": false}]}]}]})");
+    file.close();
+    loadBookmarks(folder.path());
+
+    EnterUrlDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.showBookmarks();
+    auto *view = dialog.findChild<QListView *>(QStringLiteral("bookmarksView"));
+    QAbstractItemModel *model = view->model();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    // Web addresses only, folders walked, by name.
+    QCOMPARE(names, QStringList({"Algebra", "atlas", "Zoo"}));
+    view->setCurrentIndex(model->index(1, 0));
+    QCOMPARE(dialog.url(), QStringLiteral("http://atlas.example/"));
+    view->setCurrentIndex(model->index(2, 0));
+    QCOMPARE(dialog.url(), QStringLiteral("https://zoo.example/"));
+    deleteBookmarksModel();
+}
+
+void TestEnterUrlDialog::theFirstVisibleBoxGetsTheFocus_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("plain") << 0 << "urlBox";
+    QTest::newRow("bookmark") << 1 << "titleBox";
+    QTest::newRow("folder") << 2 << "titleBox";
+    QTest::newRow("feed") << 3 << "urlBox";
+}
+
+void TestEnterUrlDialog::theFirstVisibleBoxGetsTheFocus()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, box);
+    EnterUrlDialog dialog(nullptr);
+    if (mode == 1)
+        dialog.setBookmarkMode();
+    else if (mode == 2)
+        dialog.setFolderMode();
+    else if (mode == 3)
+        dialog.setFeedMode();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *expected = dialog.findChild<QLineEdit *>(box);
+    // The box the dialog gives the focus to (the window need not be active).
+    QTRY_COMPARE(dialog.focusWidget(), static_cast<QWidget *>(expected));
+    // The keyboard goes below the box that has the focus.
+    QCOMPARE(dialog.keyboardPlacement(expected), 0);
 }
 
 QTEST_MAIN(TestEnterUrlDialog)

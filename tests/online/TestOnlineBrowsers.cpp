@@ -1,15 +1,14 @@
 // The frames of the news reader, podcast browser and bookmark browser: the
 // models they are handed stay their owners', their change flags start clear,
-// their item signals carry the item, and the readers delete themselves on close.
+// and the readers delete themselves on close. The news reader's own behaviour
+// is tested in TestRssReader.
 #include "online/BookmarkBrowser.h"
 #include "online/BookmarksModel.h"
 #include "online/PodcastBrowser.h"
-#include "online/AudioData.h"
 #include "online/PodcastsModel.h"
 #include "online/RssReader.h"
 
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 
 class TestOnlineBrowsers : public QObject
@@ -18,7 +17,6 @@ class TestOnlineBrowsers : public QObject
 
 private slots:
     void modelsAreBorrowed();
-    void itemSignalsCarryTheItem();
     void readersDeleteThemselvesOnClose_data();
     void readersDeleteThemselvesOnClose();
 };
@@ -41,23 +39,6 @@ void TestOnlineBrowsers::modelsAreBorrowed()
     QCOMPARE(podcasts.favoritesModel(), static_cast<PodcastsModel *>(nullptr));
     QCOMPARE(bookmarks->model(), static_cast<BookmarksModel *>(nullptr));
     delete bookmarks;
-}
-
-void TestOnlineBrowsers::itemSignalsCarryTheItem()
-{
-    auto *rss = new RssReader(nullptr);
-    PodcastBrowser podcasts(nullptr);
-    MediaDataPtr got;
-    connect(rss, &RssReader::pageSelected, this, [&](MediaDataPtr item) { got = item; });
-    QSignalSpy episodes(&podcasts, &PodcastBrowser::episodeSelected);
-    const MediaDataPtr item = std::make_shared<AudioData>(QUrl(QStringLiteral("http://127.0.0.1/e.mp3")), QUrl(), QStringLiteral("Episode"));
-    emit rss->pageSelected(item);
-    QCOMPARE(got, item);
-    emit podcasts.episodeSelected(item);
-    QCOMPARE(episodes.count(), 1);
-    QCOMPARE(episodes.first().first().value<MediaDataPtr>(), item);
-    QVERIFY(!rss->isModified());
-    delete rss;
 }
 
 void TestOnlineBrowsers::readersDeleteThemselvesOnClose_data()

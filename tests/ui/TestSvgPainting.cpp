@@ -233,6 +233,21 @@ void TestSvgPainting::rotatedTextGoesThroughWhitePixmap()
     // the truncated corner (10, 20).
     QCOMPARE(opaqueBounds(image), QRect(10, 20, 40, 30));
     QCOMPARE(image.pixelColor(11, 21), QColor(Qt::white));
+
+    // Laid out in a tall rectangle, drawn only as high as is visible.
+    for (qreal angle : {0.0, 15.0}) {
+        QImage cut = transparentImage(100, 100);
+        {
+            QPainter painter(&cut);
+            painter.setPen(Qt::black);
+            drawTextInRect(&painter, QStringLiteral("A\nB\nC\nD"), QRectF(10, 20, 40, 1000),
+                           Qt::AlignTop | Qt::AlignLeft, angle, 12.5);
+        }
+        const QRect painted = opaqueBounds(cut);
+        QVERIFY2(painted.top() >= 20 && painted.bottom() < 20 + 13,
+                 qPrintable(QStringLiteral("angle %1: %2,%3 %4x%5").arg(angle).arg(painted.x()).arg(painted.y())
+                                .arg(painted.width()).arg(painted.height())));
+    }
 }
 
 void TestSvgPainting::svgCacheRendersOncePerPixelSize()
