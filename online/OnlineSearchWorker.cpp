@@ -185,6 +185,8 @@ void OnlineSearchWorker::run(SearchService *service, bool announce)
             item->setPendingImage(cached);
         else
             item->loadIcon();
+        // Looked for here: the views do not ask for it again.
+        item->setPictureTried();
         if (main && item->thread() != main)
             item->moveToThread(main);
         emit resultReady(name, item);

@@ -743,9 +743,13 @@ private slots:
         QCOMPARE(events, (QStringList{"YouTube", "Rijksmuseum", "YouTube: Volcano", "Rijksmuseum: Vesuvius", "finished"}));
         // The video's preview was fetched and kept; the museum's is missing,
         // so its row shows the museum icon.
-        QCOMPARE(items.at(0)->listIcon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::blue));
+        QCOMPARE(items.at(0)->icon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::blue));
         QVERIFY(ThumbnailCache().contains(m_fake.at("/thumb.png")));
-        QCOMPARE(items.at(1)->listIcon().cacheKey(), defaultMuseumIcon->cacheKey());
+        const int asked = m_fake.targets().size();
+        QCOMPARE(items.at(1)->icon().cacheKey(), defaultMuseumIcon->cacheKey());
+        // The worker looked for it: the view does not ask again.
+        QVERIFY(items.at(1)->pictureTried());
+        QCOMPARE(m_fake.targets().size(), asked);
         worker->deleteLater();
         thread.quit();
         thread.wait();
@@ -798,6 +802,7 @@ private slots:
 
         const QString four = m_fake.at("/r4");
         WebPageData tooFar(3, "t", "s", QUrl(four), QUrl(), QUrl(), QString());
+        tooFar.loadIcon();
         QCOMPARE(tooFar.icon().cacheKey(), defaultMuseumIcon->cacheKey());
         QVERIFY(!ThumbnailCache().contains(four));
 
@@ -805,13 +810,14 @@ private slots:
         VideoData broken(QStringLiteral("v"), QStringLiteral("t"), QUrl(error));
         m_fake.reset();
         m_fake.answer("/error", "<html>gone</html>", "404 Not Found", "Content-Type: text/html\r\n");
+        broken.loadIcon();
         QCOMPARE(broken.icon().cacheKey(), defaultOnedriveThumbnailIcon->cacheKey());
         QVERIFY(!ThumbnailCache().contains(error));
-        // A failing preview is asked again by icon(), but a list view does
-        // not repeat the download while it paints.
-        broken.icon();
+        // A failing preview is tried again by every load (the worker's), but
+        // a view's icon() never downloads.
+        broken.loadIcon();
         QCOMPARE(m_fake.targets().size(), 2);
-        broken.listIcon();
+        broken.icon();
         QCOMPARE(m_fake.targets().size(), 2);
     }
 };
