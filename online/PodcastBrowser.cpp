@@ -129,6 +129,9 @@ void PodcastBrowser::buildForm()
 
     auto *left = new QVBoxLayout;
     columns->addLayout(left);
+    auto *searchLbl = new QLabel(tr("Find podcasts:"), this);
+    searchLbl->setObjectName(QStringLiteral("searchLbl"));
+    left->addWidget(searchLbl);
     auto *searchRow = new QHBoxLayout;
     left->addLayout(searchRow);
     m_searchBox = new QLineEdit(this);
@@ -368,6 +371,12 @@ int PodcastBrowser::keyboardPlacement(QWidget *widget)
 int PodcastBrowser::secondaryPaneOffset()
 {
     return m_episodesView->mapTo(this, QPoint(0, 0)).x();
+}
+
+bool PodcastBrowser::secondaryPaneOnRight()
+{
+    // The episodes stand on a solid strip from their left edge to the right.
+    return true;
 }
 
 QColor PodcastBrowser::secondaryPaneColor()

@@ -71,6 +71,7 @@ public slots:
 protected:
     int keyboardPlacement(QWidget *widget) override;
     int secondaryPaneOffset() override;
+    bool secondaryPaneOnRight() override;
     QColor secondaryPaneColor() override;
     void resizeEvent(QResizeEvent *event) override;
 
