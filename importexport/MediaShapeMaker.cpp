@@ -42,11 +42,11 @@ const QStringList &cloudDocumentMimeTypes()
     return types;
 }
 
-/// The item's icon as the placeholder's picture; a plain grey card when the
-/// item has no icon yet.
+/// The item's own preview as the placeholder's picture; a plain grey card
+/// when the item has none yet (nothing is fetched here).
 QPixmap iconPicture(MediaData &item)
 {
-    QPixmap picture = item.icon().pixmap(kIconPictureSize, QIcon::Normal, QIcon::Off);
+    QPixmap picture = item.ownIcon().pixmap(kIconPictureSize, QIcon::Normal, QIcon::Off);
     if (picture.isNull()) {
         picture = QPixmap(kIconPictureSize);
         picture.fill(QColor(0xd0, 0xd0, 0xd0));

@@ -3,6 +3,7 @@
 #include "online/AudioData.h"
 #include "online/HttpRequest.h"
 #include "online/PodcastCache.h"
+#include "online/SearchEndpoints.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -52,17 +53,37 @@ PodcastServiceSettings ListenNotesSearchService::settings()
         if (!overrideSettings.baseUrl.isEmpty())
             return overrideSettings;
     }
-    // Unconfigured, the placeholder address never resolves: nothing is sent anywhere.
-    QSettings installation(QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini"),
-                           QSettings::IniFormat);
+    return settingsFrom(SearchEndpoints::current(),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini"));
+}
+
+PodcastServiceSettings ListenNotesSearchService::settingsFrom(const SearchEndpoints &endpoints,
+                                                              const QString &installationFile)
+{
     PodcastServiceSettings result;
-    result.baseUrl = installation.value(QStringLiteral("ListenNotes/baseUrl"),
-                                        QStringLiteral("https://listen-api.invalid/api/v2/"))
-                         .toString();
-    result.apiKey = installation.value(QStringLiteral("ListenNotes/apiKey")).toString();
+    if (SearchEndpoints::isConfigured(endpoints.podcastsUrl)) {
+        result.baseUrl = endpoints.podcastsUrl;
+        result.apiKey = endpoints.podcastsKey;
+    } else {
+        // Installations configured before the search services had one file.
+        QSettings installation(installationFile, QSettings::IniFormat);
+        const QString address = installation.value(QStringLiteral("ListenNotes/baseUrl")).toString().trimmed();
+        if (HttpRequest::isFetchable(QUrl(address, QUrl::StrictMode))) {
+            result.baseUrl = address;
+            result.apiKey = installation.value(QStringLiteral("ListenNotes/apiKey")).toString().trimmed();
+        }
+    }
+    // Unconfigured, the placeholder address never resolves: nothing is sent anywhere.
+    if (result.baseUrl.isEmpty())
+        result.baseUrl = QStringLiteral("https://listen-api.invalid/api/v2/");
     if (!result.baseUrl.endsWith(QLatin1Char('/')))
         result.baseUrl += QLatin1Char('/');
     return result;
+}
+
+bool ListenNotesSearchService::isConfigured()
+{
+    return SearchEndpoints::isConfigured(settings().baseUrl);
 }
 
 void ListenNotesSearchService::setSettings(const PodcastServiceSettings &settings)
@@ -81,7 +102,14 @@ QString ListenNotesSearchService::name() const
 QByteArray ListenNotesSearchService::fetch(const QUrl &url)
 {
     QMap<QString, QString> headers;
-    headers.insert(QStringLiteral("X-ListenAPI-Key"), m_settings.apiKey);
+    // The key is a secret: it never travels in clear text.
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        if (!m_settings.apiKey.isEmpty())
+            headers.insert(QStringLiteral("X-ListenAPI-Key"), m_settings.apiKey);
+    } else if (!m_settings.apiKey.isEmpty() && !m_keyWithheldLogged) {
+        m_keyWithheldLogged = true;
+        qCInfo(lcPodcasts) << "podcast search: the service is not reached over https, its key is not sent";
+    }
     return HttpRequest::getSync(url, headers, &m_lastHttpStatus);
 }
 

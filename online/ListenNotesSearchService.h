@@ -7,13 +7,15 @@
 #include <QString>
 
 class QThread;
+struct SearchEndpoints;
 
 /// Where the podcast-search service is and how to sign in to it.
 struct PodcastServiceSettings
 {
     /// Base address, ending in "api/v2/" with its final slash.
     QString baseUrl;
-    /// Sent with every request as "X-ListenAPI-Key"; never logged.
+    /// Sent with every request to an https address as "X-ListenAPI-Key"
+    /// (never over plain http); never logged.
     QString apiKey;
 };
 
@@ -42,7 +44,8 @@ public:
 
     QString name() const override;
     QList<MediaDataPtr> doSearch(const QString &text) override;
-    /// A GET with the API key header; keeps the HTTP status in lastHttpStatus().
+    /// A GET, with the API key header when url is https; keeps the HTTP
+    /// status in lastHttpStatus().
     QByteArray fetch(const QUrl &url) override;
 
     /// The safe-search level (0 off, 1 moderate, 2 active); any non-zero level
@@ -52,11 +55,18 @@ public:
     /// The HTTP status of the last request, 0 when it got no reply.
     int lastHttpStatus() const { return m_lastHttpStatus; }
 
-    /// The service's address and key as this installation has them: the
-    /// entries "baseUrl" and "apiKey" of the group [ListenNotes] of
-    /// installation.ini beside the program, unless set for this run. Without
-    /// them the address is a placeholder under ".invalid" and the key empty.
+    /// The service's address and key as this installation has them, unless
+    /// set for this run: settingsFrom() the deployment's search endpoints and
+    /// installation.ini beside the program.
     static PodcastServiceSettings settings();
+    /// "podcastsUrl" and "podcastsKey" of the endpoints when they name the
+    /// service, else the entries "baseUrl" and "apiKey" of the group
+    /// [ListenNotes] of installationFile; an address and its key always come
+    /// from the same place. Without either, the address is a placeholder
+    /// under ".invalid" and the key empty.
+    static PodcastServiceSettings settingsFrom(const SearchEndpoints &endpoints, const QString &installationFile);
+    /// Whether settings() names a service (not the placeholder).
+    static bool isConfigured();
     /// Replaces the settings for this run (tests point it at a local server);
     /// an empty base address goes back to the installation's.
     static void setSettings(const PodcastServiceSettings &settings);
@@ -95,5 +105,6 @@ private:
     bool m_byPodcastId;
     int m_searchFilter = 0;
     int m_lastHttpStatus = 0;
+    bool m_keyWithheldLogged = false;
     QThread *m_targetThread = nullptr;
 };

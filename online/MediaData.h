@@ -16,7 +16,12 @@
 /// icon. Held only through MediaDataPtr, never with a Qt parent; a QObject so
 /// that a worker thread can hand it to the GUI thread with moveToThread. Used
 /// by one thread at a time.
-class MediaData : public QObject
+///
+/// Views never wait for the network: icon() answers at once. The search
+/// worker loads each preview on its own thread before it hands the item on
+/// (loadIcon()); an item that reaches a view without one is filled in later
+/// by ThumbnailFetcher.
+class MediaData : public QObject, public std::enable_shared_from_this<MediaData>
 {
     Q_OBJECT
 
@@ -29,22 +34,38 @@ public:
     virtual QUrl contentUrl() const = 0;
     /// Where the preview picture can be downloaded; may be empty.
     virtual QUrl thumbnailUrl() const { return m_thumbnailUrl; }
-    /// The preview; when none is set yet, loadIcon() is asked first, and
-    /// when there is still none, fallbackIcon() stands in (the icon stays null).
+    /// The preview as views show it: the item's own (a pending picture
+    /// becomes it on the GUI thread), else fallbackIcon(). Never downloads.
+    /// On the GUI thread, an item held by a MediaDataPtr whose preview was
+    /// never looked for asks ThumbnailFetcher once; the picture comes later
+    /// as a pending picture, and the fetcher's pictureReady() tells the views.
     virtual QIcon icon();
+    /// The item's own preview, null while it has none; never fetches.
+    QIcon ownIcon();
     virtual void setIcon(const QIcon &icon) { m_icon = icon; }
     /// Fills the icon from the thumbnail address: a blocking download in the
-    /// calling thread (up to three redirects, fetchTimeoutMs() without
-    /// progress), whose bytes go unchanged into the thumbnail cache under the
-    /// address when they decode. Off the GUI thread the picture waits as a
-    /// pending image. Nothing happens when an icon is there already.
+    /// calling thread, for worker threads (fetchThumbnail()). Off the GUI
+    /// thread the picture waits as a pending image. Nothing happens when an
+    /// icon or a pending picture is there already.
     virtual void loadIcon();
     /// What icon() gives while the item has no preview of its own.
     virtual QIcon fallbackIcon() const;
-    /// The preview for list views: icon(), except that once a download of the
-    /// preview has been tried (by the search worker) it is not tried again
-    /// while the view paints: the fallback stands in.
-    virtual QIcon listIcon();
+
+    /// Whether the preview has been looked for (by loadIcon() or the search
+    /// worker's thumbnail step, or asked of the fetcher): views do not ask again.
+    bool pictureTried() const { return m_pictureTried; }
+    void setPictureTried() { m_pictureTried = true; }
+
+    /// Blocking, on the calling thread (not the GUI thread's business): the
+    /// picture at url, of http(s) only, following up to three redirects
+    /// (never from https down to http). A transfer that goes without
+    /// progress for thumbnailTimeoutMs(), runs past HttpRequest::callDeadlineMs()
+    /// or whose thread is asked to stop gives nothing, as do an error status,
+    /// more than maxThumbnailBytes and bytes that are no picture. A picture's
+    /// bytes go unchanged into the thumbnail cache under the address.
+    static QImage fetchThumbnail(const QUrl &url);
+    /// The largest preview taken, in bytes.
+    static constexpr qint64 maxThumbnailBytes = 16 * 1024 * 1024;
 
     /// How long a thumbnail download may go without progress, in ms.
     static int thumbnailTimeoutMs();
@@ -64,7 +85,7 @@ private:
     QUrl m_thumbnailUrl;
     QIcon m_icon;
     QImage m_pendingImage;
-    bool m_downloadTried = false;
+    bool m_pictureTried = false;
 };
 
 using MediaDataPtr = std::shared_ptr<MediaData>;

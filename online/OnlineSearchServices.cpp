@@ -3,6 +3,7 @@
 #include "online/BingDocumentSearchService.h"
 #include "online/BingImageSearchService.h"
 #include "online/EolSearchService.h"
+#include "online/ListenNotesSearchService.h"
 #include "online/MuseumSearchService.h"
 #include "online/NasaSearchService.h"
 #include "online/OnlineSearchWorker.h"
@@ -38,6 +39,12 @@ QList<SearchService *> makeOnlineSearchServices(const OnlineSearchWorker &worker
         services.append(new EolSearchService);
     if (on.nasa && configured(endpoints.nasaUrl))
         services.append(new NasaSearchService);
+    if (on.podcasts && ListenNotesSearchService::isConfigured()) {
+        // An episode search: the text comes with the worker's search call.
+        auto *podcasts = new ListenNotesSearchService(QString(), false);
+        podcasts->setSearchFilter(worker.safeSearch());
+        services.append(podcasts);
+    }
     return services;
 }
 

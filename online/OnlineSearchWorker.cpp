@@ -160,7 +160,9 @@ void OnlineSearchWorker::runPendingFilters()
                 continue;
             service->setImageFilter(filter);
             m_running = true;
-            run(service);
+            // Not announced again: the file browser emptied the section when
+            // the filter was chosen, and it stays in its tab.
+            run(service, false);
             m_running = false;
         }
     }
@@ -185,6 +187,12 @@ void OnlineSearchWorker::run(SearchService *service, bool announce)
             item->setPendingImage(cached);
         else
             item->loadIcon();
+        // Looked for here: the views do not ask for it again.
+        item->setPictureTried();
+        // A filter chosen during the download emptied the section; this item
+        // belongs to the old filter.
+        if (interrupted() || m_pendingFilters.contains(name))
+            break;
         if (main && item->thread() != main)
             item->moveToThread(main);
         emit resultReady(name, item);

@@ -62,7 +62,10 @@ public slots:
     /// items without announcing a provider (a podcast's episode listing).
     void searchSelectedService();
     /// Repeats provider's search with the image filter; while a run is under
-    /// way the filter waits and that provider's delivery stops.
+    /// way the filter waits and that provider's delivery stops (also the item
+    /// whose picture was loading). The re-run announces no provider: its
+    /// section stays where it is. Of two filters for one provider that wait
+    /// together, the later one runs.
     void applyFilter(const QString &provider, const QString &filter);
 
 signals:

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "online/FileSearchResults.h"
 #include "online/ListenNotesSearchService.h"
+#include "online/OnlineSearchWorker.h"
 #include "online/PodcastDelegate.h"
 #include "online/PodcastsModel.h"
 #include "online/SearchResultsModel.h"
@@ -10,7 +11,9 @@
 #include "ui/MessageBox.h"
 #include "ui/RoundedScrollbar.h"
 #include "ui/StyleSheets.h"
+#include "ui/VirtualKeyboard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,12 +52,13 @@ QLabel *headingLabel(const QString &text, QWidget *parent)
 }
 
 /// Asks a job's thread to stop without waiting; the thread ends on its own.
-void abandon(QThread *&thread, QObject *&job)
+/// The job's number moves on, so whatever it still delivers is dropped.
+void abandon(QThread *&thread, quint64 &job)
 {
     if (thread)
         thread->requestInterruption();
     thread = nullptr;
-    job = nullptr;
+    ++job;
 }
 
 } // namespace
@@ -88,6 +92,11 @@ PodcastBrowser::PodcastBrowser(QWidget *parent)
 
     Dialog::initFileView(m_episodesView->searchView());
     connect(m_episodesView->searchView(), &QAbstractItemView::clicked, this, &PodcastBrowser::episodeClicked);
+    // The on-screen keyboard opens below the search field.
+    connect(qApp, &QApplication::focusChanged, this, &PodcastBrowser::widgetFocused);
+    keyboard = new VirtualKeyboard(this);
+    // Opening the browser does not open the keyboard: a tap on the field does.
+    m_favoritesView->setFocus();
     connect(m_clearSearchBtn, &QToolButton::clicked, this, &PodcastBrowser::clearSearchResults);
 
     m_spinner = new QMovie(QStringLiteral(":/icons/icons/spinner.gif"), QByteArray(), this);
@@ -101,6 +110,13 @@ PodcastBrowser::PodcastBrowser(QWidget *parent)
 
 PodcastBrowser::~PodcastBrowser()
 {
+    // Closing moves the focus; this is no Dialog any more by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (keyboard) {
+        keyboard->setParent(nullptr);
+        keyboard->deleteLater();
+        keyboard = nullptr;
+    }
     abandon(m_searchThread, m_searchJob);
     abandon(m_episodesThread, m_episodesJob);
 }
@@ -113,6 +129,9 @@ void PodcastBrowser::buildForm()
 
     auto *left = new QVBoxLayout;
     columns->addLayout(left);
+    auto *searchLbl = new QLabel(tr("Find podcasts:"), this);
+    searchLbl->setObjectName(QStringLiteral("searchLbl"));
+    left->addWidget(searchLbl);
     auto *searchRow = new QHBoxLayout;
     left->addLayout(searchRow);
     m_searchBox = new QLineEdit(this);
@@ -205,11 +224,11 @@ void PodcastBrowser::search()
     service->setSearchFilter(searchFilter());
     service->moveToThread(thread);
     m_searchThread = thread;
-    m_searchJob = service;
+    const quint64 job = m_searchJob;
     searchStarted();
 
-    connect(service, &ListenNotesSearchService::podcastFound, this, [this, service](PodcastPtr podcast) {
-        if (m_searchJob == service)
+    connect(service, &ListenNotesSearchService::podcastFound, this, [this, job](PodcastPtr podcast) {
+        if (m_searchJob == job)
             podcastFound(podcast);
     });
     connect(thread, &QThread::started, service, &ListenNotesSearchService::searchPodcasts);
@@ -218,10 +237,8 @@ void PodcastBrowser::search()
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, &PodcastBrowser::searchFinished);
     connect(thread, &QThread::finished, this, [this, thread] {
-        if (m_searchThread == thread) {
+        if (m_searchThread == thread)
             m_searchThread = nullptr;
-            m_searchJob = nullptr;
-        }
     });
     thread->start(QThread::InheritPriority);
 }
@@ -234,26 +251,28 @@ void PodcastBrowser::showEpisodes(const PodcastPtr &podcast)
     auto *thread = new QThread;
     auto *service = new ListenNotesSearchService(podcast->id, true);
     service->setSearchFilter(searchFilter());
-    service->setTargetThread(this->thread());
-    service->moveToThread(thread);
+    // The worker gives every episode its picture on its own thread before
+    // the episode crosses to this one, so the list never waits for one.
+    auto *worker = new OnlineSearchWorker(service);
+    worker->moveToThread(thread);
     m_episodesThread = thread;
-    m_episodesJob = service;
+    const quint64 job = m_episodesJob;
     searchStarted();
 
-    connect(service, &ListenNotesSearchService::episodeFound, this, [this, service](MediaDataPtr episode) {
-        if (m_episodesJob == service)
-            episodeFound(episode);
-    });
-    connect(thread, &QThread::started, service, &ListenNotesSearchService::listEpisodes);
-    connect(service, &ListenNotesSearchService::finished, thread, &QThread::quit);
-    connect(thread, &QThread::finished, service, &QObject::deleteLater);
+    connect(worker, &OnlineSearchWorker::resultReady, this,
+            [this, job](const QString &providerId, MediaDataPtr episode) {
+                // A superseded listing may still deliver what it had.
+                if (m_episodesJob == job)
+                    episodeFound(providerId, episode);
+            });
+    connect(thread, &QThread::started, worker, &OnlineSearchWorker::searchSelectedService);
+    connect(worker, &OnlineSearchWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, &PodcastBrowser::searchFinished);
     connect(thread, &QThread::finished, this, [this, thread] {
-        if (m_episodesThread == thread) {
+        if (m_episodesThread == thread)
             m_episodesThread = nullptr;
-            m_episodesJob = nullptr;
-        }
     });
     thread->start(QThread::InheritPriority);
 }
@@ -264,9 +283,9 @@ void PodcastBrowser::podcastFound(PodcastPtr podcast)
     m_searchView->updateGeometry();
 }
 
-void PodcastBrowser::episodeFound(MediaDataPtr episode)
+void PodcastBrowser::episodeFound(const QString &, MediaDataPtr episode)
 {
-    m_episodesView->addItem(episode);
+    m_episodesView->addItem(std::move(episode));
 }
 
 void PodcastBrowser::searchStarted()
@@ -352,6 +371,12 @@ int PodcastBrowser::keyboardPlacement(QWidget *widget)
 int PodcastBrowser::secondaryPaneOffset()
 {
     return m_episodesView->mapTo(this, QPoint(0, 0)).x();
+}
+
+bool PodcastBrowser::secondaryPaneOnRight()
+{
+    // The episodes stand on a solid strip from their left edge to the right.
+    return true;
 }
 
 QColor PodcastBrowser::secondaryPaneColor()

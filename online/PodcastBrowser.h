@@ -22,10 +22,12 @@ class PodcastsModel;
 /// episode to place on the page (episodeSelected()).
 ///
 /// Left: a search field, the podcasts found and the favourites; right: the
-/// episodes of the podcast last clicked. Every podcast search and episode
-/// listing runs on a thread of its own (ListenNotesSearchService); a newer
-/// job asks the older one to stop without waiting, and its late results are
-/// dropped. A spinner shows while any job runs.
+/// episodes of the podcast last clicked. Every podcast search runs on a
+/// thread of its own (ListenNotesSearchService), every episode listing in an
+/// OnlineSearchWorker, which fetches each episode's picture before handing it
+/// over; a newer job asks the older one to stop without waiting, and its late
+/// results are dropped. A spinner shows while any job runs; the on-screen
+/// keyboard opens below the search field.
 ///
 /// The favourites model is the process-wide one shared with podcasts.config,
 /// not owned; favoritesChanged() tells the lesson window, once the browser is
@@ -69,11 +71,12 @@ public slots:
 protected:
     int keyboardPlacement(QWidget *widget) override;
     int secondaryPaneOffset() override;
+    bool secondaryPaneOnRight() override;
     QColor secondaryPaneColor() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private slots:
-    void episodeFound(MediaDataPtr episode);
+    void episodeFound(const QString &providerId, MediaDataPtr episode);
     void podcastFound(PodcastPtr podcast);
     void searchResultClicked(const QModelIndex &index);
     void favoriteClicked(const QModelIndex &index);
@@ -105,9 +108,9 @@ private:
     QPointer<PodcastsModel> m_favoritesModel;
     QThread *m_searchThread = nullptr;
     QThread *m_episodesThread = nullptr;
-    /// The services of the current jobs: results of superseded ones are dropped.
-    QObject *m_searchJob = nullptr;
-    QObject *m_episodesJob = nullptr;
+    /// Numbers of the current jobs: results of superseded ones are dropped.
+    quint64 m_searchJob = 0;
+    quint64 m_episodesJob = 0;
     int m_busyCount = 0;
     bool m_favoritesChanged = false;
     bool m_stylesApplied = false;

@@ -138,7 +138,13 @@ QDateTime PodcastCache::now() const
 
 bool PodcastCache::servable(const QDateTime &timestamp) const
 {
-    return hoursSince(timestamp, now()) < validHours;
+    // An entry whose time is unreadable, or lies ahead (the clock was set
+    // back), has no age that can be trusted: it is not served, and the next
+    // search asks the service again.
+    const QDateTime current = now();
+    if (!timestamp.isValid() || timestamp > current)
+        return false;
+    return hoursSince(timestamp, current) < validHours;
 }
 
 QList<PodcastPtr> PodcastCache::podcastSearch(const QString &query) const

@@ -32,6 +32,8 @@ qint64 hoursSince(const QDateTime &time, const QDateTime &now = QDateTime::curre
 
 /// Remembers podcast searches, episode searches and the episodes of podcasts
 /// for 12 hours, also across runs (podcast_cache.config, see the functions below).
+/// An entry without a readable timestamp, or with one in the future, counts
+/// as expired.
 ///
 /// Threads: the search threads look up and store concurrently; all six
 /// operations and read/write hold one class-wide mutex. The one process-wide

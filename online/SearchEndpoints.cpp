@@ -45,7 +45,8 @@ SearchEndpoints::SearchEndpoints()
       nasaUrl(placeholder("space-media")),
       wikipediaUrl(placeholder("encyclopedia")),
       wikimediaUrl(placeholder("encyclopedia-media")),
-      youtubeUrl(placeholder("video-search"))
+      youtubeUrl(placeholder("video-search")),
+      podcastsUrl(placeholder("podcast-search"))
 {
 }
 
@@ -75,6 +76,11 @@ SearchEndpoints SearchEndpoints::fromJson(const QJsonObject &json)
     address("wikimediaUrl", endpoints.wikimediaUrl);
     address("youtubeUrl", endpoints.youtubeUrl);
     key("youtubeKey", endpoints.youtubeKey);
+    address("podcastsUrl", endpoints.podcastsUrl);
+    key("podcastsKey", endpoints.podcastsKey);
+    // The podcast service's requests are paths below its API base.
+    if (isConfigured(endpoints.podcastsUrl) && QUrl(endpoints.podcastsUrl).path().isEmpty())
+        endpoints.podcastsUrl += QStringLiteral("/api/v2");
     return endpoints;
 }
 

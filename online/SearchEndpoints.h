@@ -28,6 +28,10 @@ struct SearchEndpoints
     QString wikimediaUrl;     ///< "wikimediaUrl": the encyclopedia's media server
     QString youtubeUrl;       ///< "youtubeUrl": the video data service
     QString youtubeKey;       ///< "youtubeKey"
+    /// "podcastsUrl": the podcast-search service's API base, such as
+    /// "https://host/api/v2"; a bare host gets the path "/api/v2".
+    QString podcastsUrl;
+    QString podcastsKey;      ///< "podcastsKey": its API key, sent only over https
 
     /// The placeholders.
     SearchEndpoints();

@@ -1,8 +1,22 @@
 #include "online/SearchResultsModel.h"
 
+#include "online/ThumbnailFetcher.h"
+
 SearchResultsModel::SearchResultsModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    connect(ThumbnailFetcher::instance(), &ThumbnailFetcher::pictureReady, this,
+            &SearchResultsModel::repaintItem);
+}
+
+void SearchResultsModel::repaintItem(const MediaData *item)
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row).get() == item) {
+            const QModelIndex changed = index(row, 0);
+            emit dataChanged(changed, changed, {Qt::DecorationRole});
+        }
+    }
 }
 
 int SearchResultsModel::rowCount(const QModelIndex &) const
@@ -17,8 +31,10 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::DisplayRole)
         return entry->title();
+    // Never a download here: an item without its picture shows the
+    // fallback until the fetcher has it (repaintItem()).
     if (role == Qt::DecorationRole)
-        return entry->listIcon();
+        return entry->icon();
     return QVariant();
 }
 

@@ -6,7 +6,9 @@
 #include <QList>
 
 /// The items of one result section, in the order they arrived; one column.
-/// GUI thread only.
+/// GUI thread only. Rows never wait for a preview: an item without one shows
+/// its fallback icon while ThumbnailFetcher gets it, and its row repaints
+/// when the picture comes.
 class SearchResultsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,5 +26,7 @@ public:
     void clear();
 
 private:
+    void repaintItem(const MediaData *item);
+
     QList<MediaDataPtr> m_items;
 };

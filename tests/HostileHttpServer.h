@@ -3,10 +3,10 @@
 // A hostile HTTP server on a loopback address for the tests and benches of
 // downloads: it reads one request head per connection and then plays one of
 // a few ill-behaved answers (an endless chunked body, a body dripped one byte
-// at a time) or a plain answer. Every connection is served on a thread of its
-// own with blocking POSIX sockets, so the server keeps its pace while the
-// client under test blocks its own thread, and its memory stays flat however
-// much it sends. Addresses within 127.0.0.0/8 only.
+// at a time) or a plain answer, at once or after a delay. Every connection is
+// served on a thread of its own with blocking POSIX sockets, so the server
+// keeps its pace while the client under test blocks its own thread, and its
+// memory stays flat however much it sends. Addresses within 127.0.0.0/8 only.
 
 #include <QByteArray>
 #include <QList>
@@ -44,6 +44,8 @@ public:
         QByteArray body;
         int dripBytes = 1000;
         int intervalMs = 5000;
+        /// Plain: how long the server waits before it answers, ms.
+        int delayMs = 0;
     };
 
     using Handler = std::function<Answer(const QByteArray &target)>;
@@ -155,6 +157,8 @@ private:
         bool whole = false;
         switch (answer.kind) {
         case Answer::Kind::Plain:
+            if (answer.delayMs > 0 && !pause(answer.delayMs))
+                break;
             whole = sendAll(fd, "HTTP/1.1 " + answer.status + "\r\nContent-Length: "
                                     + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n"
                                     + answer.headers + "\r\n" + answer.body);

@@ -175,6 +175,43 @@ private:
     QString m_filter;
 };
 
+// Items whose previews "load" until `gate` opens, handling their thread's
+// events meanwhile, as a download's nested event loop does: a filter chosen
+// then reaches the worker while its provider delivers.
+class GatedItem : public TestItem
+{
+public:
+    using TestItem::TestItem;
+    void loadIcon() override
+    {
+        for (;;) {
+            const bool open = !gate.load() || QThread::currentThread()->isInterruptionRequested();
+            QCoreApplication::processEvents();
+            if (open)
+                return;
+            QThread::msleep(2);
+        }
+    }
+};
+
+class GatedPreviewService : public SearchService
+{
+public:
+    GatedPreviewService(const QString &name, const QString &imageType) : m_name(name), m_filter(imageType) {}
+    QString name() const override { return m_name; }
+    void setImageFilter(const QString &filter) override { m_filter = filter; }
+    bool hasImageFilter() const override { return true; }
+    QList<MediaDataPtr> doSearch(const QString &text) override
+    {
+        return {std::make_shared<GatedItem>(m_name + "-" + text + "-" + m_filter + "-1"),
+                std::make_shared<GatedItem>(m_name + "-" + text + "-" + m_filter + "-2")};
+    }
+
+private:
+    QString m_name;
+    QString m_filter;
+};
+
 } // namespace
 
 class TestFileBrowser : public QObject
@@ -210,6 +247,7 @@ private slots:
     void searchSections();
     void resultTapsByMode();
     void filterDuringAndAfterARun();
+    void aFilterKeepsItsTab();
     void archiveFolder();
     void searchOptionsWriteBack();
 
@@ -1055,6 +1093,47 @@ void TestFileBrowser::filterDuringAndAfterARun()
     QCOMPARE(browser.section("Alpha"), results);
     QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Alpha-fish-Clipart-1"));
     QTRY_VERIFY(!FileBrowserShared::instance().searchThread);
+    OnlineSearchWorker::setServicesMaker({});
+}
+
+// Tapping a filter while the search runs: the image section stays the
+// current tab, at its place, with the filter checked, and fills again.
+void TestFileBrowser::aFilterKeepsItsTab()
+{
+    OnlineSearchWorker::setServicesMaker([](const OnlineSearchWorker &worker) {
+        return QList<SearchService *>{new GatedPreviewService("Bing Images", worker.imageType()),
+                                      new GatedPreviewService("Beta", worker.imageType())};
+    });
+    FileBrowser browser(m_docs, nullptr);
+    browser.show();
+    QTabWidget *tabs = browser.form()->tabWidget;
+    browser.form()->searchBox->setText(QStringLiteral("fish"));
+    gate = true;
+    call(&browser, "startSearch");
+    QTRY_COMPARE(tabs->count(), 3);
+    auto *images = qobject_cast<FileSearchResults *>(browser.section("Bing Images"));
+    QVERIFY(images);
+    QCOMPARE(tabs->indexOf(images), 1);
+    QCOMPARE(tabs->currentWidget(), images);
+
+    auto *clipart = images->findChild<QToolButton *>(QStringLiteral("filter_clipart"));
+    QVERIFY(clipart);
+    QTest::mouseClick(clipart, Qt::LeftButton);
+    QCOMPARE(images->model()->rowCount(), 0);
+    gate = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!FileBrowserShared::instance().searchThread, 20000);
+
+    QCOMPARE(browser.section("Bing Images"), images);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->indexOf(images), 1);
+    QCOMPARE(tabs->currentWidget(), images);
+    QVERIFY(clipart->isChecked());
+    QCOMPARE(images->model()->rowCount(), 2);
+    QCOMPARE(images->model()->index(0, 0).data().toString(), QStringLiteral("Bing Images-fish-Clipart-1"));
+    QCOMPARE(images->model()->index(1, 0).data().toString(), QStringLiteral("Bing Images-fish-Clipart-2"));
+    auto *beta = qobject_cast<FileSearchResults *>(browser.section("Beta"));
+    QCOMPARE(beta->model()->rowCount(), 2);
+    searchProviders()->bingImageType = QStringLiteral("Photo");
     OnlineSearchWorker::setServicesMaker({});
 }
 

@@ -534,7 +534,10 @@ void TestMainWindowDownloads::webSearchPictureAndDocumentFillTheirPlaceholders()
     m_server.files.insert(QStringLiteral("owl.png"), pngBytes(QSize(60, 30)));
     m_server.files.insert(QStringLiteral("owls.pdf"), pdfBytes(2));
     Window w;
-    w.window->addOnlineMediaToWorkspace(std::make_shared<ImageData>(m_server.url(QStringLiteral("owl.png")), QUrl(),
+    // An item without its preview yet: the placeholder is the grey card, and
+    // the preview is not fetched for it.
+    w.window->addOnlineMediaToWorkspace(std::make_shared<ImageData>(m_server.url(QStringLiteral("owl.png")),
+                                                                    m_server.url(QStringLiteral("owl-thumb.png")),
                                                                     QStringLiteral("Owl"), QStringLiteral("png"), false));
     w.window->addOnlineMediaToWorkspace(
         std::make_shared<DocumentData>(m_server.url(QStringLiteral("owls.pdf")), QStringLiteral("Owls")));
@@ -544,6 +547,7 @@ void TestMainWindowDownloads::webSearchPictureAndDocumentFillTheirPlaceholders()
     QVERIFY(image);
     QVERIFY(pdf);
     QCOMPARE(image->picture().size(), QSize(120, 80));
+    QCOMPARE(image->picture().toImage().pixelColor(60, 40), QColor(0xd0, 0xd0, 0xd0));
     QTRY_COMPARE(image->picture().size(), QSize(60, 30));
     QTRY_VERIFY(!pdf->source().isEmpty());
     QVERIFY(pdf->source().startsWith(downloadsPath()));

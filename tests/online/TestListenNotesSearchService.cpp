@@ -1,12 +1,17 @@
 #include "app/MetaTypeRegistry.h"
 #include "online/ListenNotesSearchService.h"
 #include "online/PodcastCache.h"
+#include "online/SearchEndpoints.h"
+#include "tests/PeerCheck.h"
 #include "tests/online/FakeJsonServer.h"
+#include "tests/online/LoopbackTls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -97,7 +102,8 @@ private slots:
         service.searchPodcasts();
         // A first page whose total is reached sends exactly one request.
         QCOMPARE(server->targets(), QList<QByteArray>{target});
-        QVERIFY(server->requests.at(0).contains("X-ListenAPI-Key: 0123456789abcdef0123456789abcdef\r\n"));
+        // Over plain http the key stays at home.
+        QVERIFY(!server->requests.at(0).contains("X-ListenAPI-Key"));
         QCOMPARE(ids(found), (QStringList{"p0", "p1"}));
         QCOMPARE(found.at(1).at(0).value<PodcastPtr>()->title, QString("Podcast 1"));
         QCOMPARE(finished.count(), 1);
@@ -167,6 +173,94 @@ private slots:
             again.searchPodcasts();
             QCOMPARE(server->requests.count(), requests + 1);
         }
+    }
+
+    // Where the address and key come from: search_services.config's entries,
+    // else installation.ini's [ListenNotes] group, each address with its own key.
+    void settingsFromEndpointsOrInstallation_data()
+    {
+        QTest::addColumn<QJsonObject>("endpoints");
+        QTest::addColumn<QString>("iniUrl");
+        QTest::addColumn<QString>("expectedUrl");
+        QTest::addColumn<QString>("expectedKey");
+        QTest::addColumn<bool>("configured");
+        const QString ini = "https://ini.example.org/api/v2/";
+        QTest::newRow("the file's entries win")
+            << QJsonObject{{"podcastsUrl", "https://podcasts.example.org/api/v2"}, {"podcastsKey", "filekey"}} << ini
+            << "https://podcasts.example.org/api/v2/" << "filekey" << true;
+        QTest::newRow("a bare host gets the API path")
+            << QJsonObject{{"podcastsUrl", "https://podcasts.example.org"}, {"podcastsKey", "filekey"}} << ini
+            << "https://podcasts.example.org/api/v2/" << "filekey" << true;
+        QTest::newRow("installation.ini without them")
+            << QJsonObject{{"youtubeUrl", "https://video.example.org"}} << ini << ini << "inikey" << true;
+        QTest::newRow("a key alone does not move the address")
+            << QJsonObject{{"podcastsKey", "filekey"}} << ini << ini << "inikey" << true;
+        QTest::newRow("no web address in the file")
+            << QJsonObject{{"podcastsUrl", "file:///etc/passwd"}, {"podcastsKey", "filekey"}} << ini << ini
+            << "inikey" << true;
+        QTest::newRow("nowhere") << QJsonObject{} << QString() << "https://listen-api.invalid/api/v2/" << QString()
+                                 << false;
+        QTest::newRow("no web address in the ini") << QJsonObject{} << "ftp://ini.example.org/api/v2/"
+                                                   << "https://listen-api.invalid/api/v2/" << QString() << false;
+    }
+
+    void settingsFromEndpointsOrInstallation()
+    {
+        QFETCH(QJsonObject, endpoints);
+        QFETCH(QString, iniUrl);
+        QFETCH(QString, expectedUrl);
+        QFETCH(QString, expectedKey);
+        QFETCH(bool, configured);
+        QTemporaryDir dir;
+        const QString iniPath = dir.filePath("installation.ini");
+        if (!iniUrl.isEmpty()) {
+            QSettings ini(iniPath, QSettings::IniFormat);
+            ini.setValue("ListenNotes/baseUrl", iniUrl);
+            ini.setValue("ListenNotes/apiKey", "inikey");
+        }
+        const PodcastServiceSettings settings =
+            ListenNotesSearchService::settingsFrom(SearchEndpoints::fromJson(endpoints), iniPath);
+        QCOMPARE(settings.baseUrl, expectedUrl);
+        QCOMPARE(settings.apiKey, expectedKey);
+        QCOMPARE(SearchEndpoints::isConfigured(settings.baseUrl), configured);
+    }
+
+    // The key goes with requests to an https base, never with an http one.
+    void keyTravelsOnlyOverHttps()
+    {
+        KL_REQUIRE_PEER(PeerCheck::programExists(QStringLiteral("/usr/bin/openssl")), "openssl");
+        QTemporaryDir dir;
+        const LoopbackCertificate certificate = LoopbackCertificate::make(dir.path());
+        QVERIFY(!certificate.isNull());
+        TlsHttpServer secure(certificate);
+        QVERIFY(secure.isListening());
+        const QByteArray page = podcastPage(0, 1, 1, 0);
+        secure.answer = [page](const QByteArray &) -> QByteArray {
+            return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                   + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+        };
+        server->handler = [page](const QByteArray &) { return FakeJsonServer::Answer{"200 OK", page}; };
+        const QString key = "0123456789abcdef0123456789abcdef";
+        {
+            TrustedCertificate trusted(certificate.certificate);
+            ListenNotesSearchService::setSettings({secure.base() + "/api/v2/", key});
+            ListenNotesSearchService overTls("tls", false);
+            QSignalSpy found(&overTls, &ListenNotesSearchService::podcastFound);
+            overTls.searchPodcasts();
+            QCOMPARE(found.count(), 1);
+        }
+        QCOMPARE(secure.heads.size(), 1);
+        QVERIFY(secure.heads.first().contains("X-ListenAPI-Key: " + key.toLatin1() + "\r\n"));
+
+        ListenNotesSearchService::setSettings({server->base() + "/api/v2/", key});
+        ListenNotesSearchService plain("plain", false);
+        QSignalSpy found(&plain, &ListenNotesSearchService::podcastFound);
+        QTest::ignoreMessage(QtInfoMsg, "podcast search: the service is not reached over https, its key is not sent");
+        plain.searchPodcasts();
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(server->requests.size(), 1);
+        QVERIFY(!server->requests.first().contains("X-ListenAPI-Key"));
+        QVERIFY(!server->requests.first().contains(key.toLatin1()));
     }
 
     void statusMessages_data()

@@ -4,6 +4,7 @@
 #include "online/PodcastCache.h"
 #include "tests/app/JsonTool.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -96,22 +97,26 @@ private slots:
 
     void entriesExpireAfterTwelveHours_data()
     {
-        QTest::addColumn<qint64>("ageSeconds");
+        QTest::addColumn<QDateTime>("stored");
         QTest::addColumn<bool>("served");
-        QTest::newRow("fresh") << qint64(0) << true;
-        QTest::newRow("11:59:59") << qint64(12 * 3600 - 1) << true;
-        QTest::newRow("exactly 12 hours") << qint64(12 * 3600) << false;
-        QTest::newRow("in the future") << qint64(-5 * 3600) << true;
+        QTest::newRow("fresh") << now << true;
+        QTest::newRow("11:59:59") << now.addSecs(-(12 * 3600 - 1)) << true;
+        QTest::newRow("exactly 12 hours") << now.addSecs(-12 * 3600) << false;
+        // A time that cannot be judged (the clock was set back, the file was
+        // edited) does not keep an entry alive.
+        QTest::newRow("in the future") << now.addSecs(5 * 3600) << false;
+        QTest::newRow("a second ahead") << now.addSecs(1) << false;
+        QTest::newRow("invalid") << QDateTime() << false;
     }
 
     void entriesExpireAfterTwelveHours()
     {
-        QFETCH(qint64, ageSeconds);
+        QFETCH(QDateTime, stored);
         QFETCH(bool, served);
         PodcastCache cache;
         cache.setNowForTesting(now);
-        cache.setPodcastSearch("q", podcastEntry(now.addSecs(-ageSeconds), {"a"}));
-        cache.setEpisodeSearch("q", episodeEntry(now.addSecs(-ageSeconds)));
+        cache.setPodcastSearch("q", podcastEntry(stored, {"a"}));
+        cache.setEpisodeSearch("q", episodeEntry(stored));
         QCOMPARE(cache.podcastSearch("q").size(), served ? 1 : 0);
         QCOMPARE(cache.episodeSearch("q").size(), served ? 2 : 0);
         QJsonObject json;
@@ -173,11 +178,41 @@ private slots:
         QCOMPARE(episodes.size(), 2);
         QCOMPARE(episodes.at(0)->contentUrl(), QUrl("https://cdn.example.org/a b.mp3"));
         QCOMPARE(episodes.at(0)->title(), QString("Episode one"));
-        // Without a timestamp the entry never expires.
-        reloaded->setNowForTesting(now.addYears(3));
-        QCOMPARE(reloaded->podcastEpisodes("p3").size(), 2);
+        // Stored without a timestamp, the entry was not written.
+        QVERIFY(reloaded->podcastEpisodes("p3").isEmpty());
         QFile::remove(dataPath() + "podcast_cache.config");
         PodcastCache::destroyInstance();
+    }
+
+    // Entries of the file whose timestamp is missing, unreadable or ahead of
+    // the clock are read but never served.
+    void fileEntriesWithoutAnAgeAreExpired()
+    {
+        const QJsonArray episodes{QJsonObject{{"title", "E"}, {"audioUrl", "https://cdn.example.org/e.mp3"},
+                                              {"thumbnailUrl", ""}}};
+        const QJsonObject json{
+            {"podcastSearch",
+             QJsonArray{QJsonObject{{"query", "missing"}, {"podcasts", QJsonArray{QJsonObject{{"id", "m"}, {"title", "M"}}}}},
+                        QJsonObject{{"query", "fresh"},
+                                    {"timestamp", now.addSecs(-60).toString(Qt::ISODate)},
+                                    {"podcasts", QJsonArray{QJsonObject{{"id", "f"}, {"title", "F"}}}}}}},
+            {"episodeSearch",
+             QJsonArray{QJsonObject{{"query", "garbled"}, {"timestamp", "yesterday-ish"}, {"episodes", episodes}}}},
+            {"podcastEpisodes",
+             QJsonArray{QJsonObject{{"podcastId", "future"}, {"timestamp", now.addDays(2).toString(Qt::ISODate)},
+                                    {"episodes", episodes}}}}};
+        PodcastCache cache;
+        cache.setNowForTesting(now);
+        cache.read(json);
+        QCOMPARE(cache.podcastSearch("fresh").size(), 1);
+        QVERIFY(cache.podcastSearch("missing").isEmpty());
+        QVERIFY(cache.episodeSearch("garbled").isEmpty());
+        QVERIFY(cache.podcastEpisodes("future").isEmpty());
+        QJsonObject written;
+        cache.write(written);
+        QCOMPARE(written.value("podcastSearch").toArray().size(), 1);
+        QVERIFY(written.value("episodeSearch").toArray().isEmpty());
+        QVERIFY(written.value("podcastEpisodes").toArray().isEmpty());
     }
 
     void hoursSinceTruncatesTowardZero()

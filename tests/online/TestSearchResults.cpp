@@ -3,13 +3,16 @@
 // switches dialog.
 #include "app/SearchProviders.h"
 #include "app/Settings.h"
+#include "online/AudioData.h"
 #include "online/FileSearchResults.h"
 #include "online/ImageData.h"
 #include "online/SearchOptions.h"
 #include "online/SearchResultsModel.h"
 #include "online/WebPageData.h"
+#include "tests/online/FakeJsonServer.h"
 #include "ui/IconSet.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QListView>
@@ -96,6 +99,36 @@ private slots:
         QCOMPARE(model.data(row, Qt::DisplayRole).toString(), QStringLiteral("Wolf"));
         QCOMPARE(model.data(row, Qt::DecorationRole).value<QIcon>().cacheKey(), defaultEolIcon->cacheKey());
         QVERIFY(!model.data(row, Qt::ToolTipRole).isValid());
+    }
+
+    // A row never downloads: data() gives the fallback at once, and the
+    // picture comes from the shared fetcher (one request for both rows of
+    // one address), after which the rows repaint with it.
+    void rowsShowTheFallbackUntilTheFetcherHasThePicture()
+    {
+        QImage yellow(4, 4, QImage::Format_ARGB32);
+        yellow.fill(Qt::yellow);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        yellow.save(&buffer, "PNG");
+        FakeJsonServer server;
+        server.handler = [png](const QByteArray &) { return FakeJsonServer::Answer{"200 OK", png, "image/png", {}, 200}; };
+        const QUrl thumbnail(server.base() + QStringLiteral("/thumb/row.png"));
+        SearchResultsModel model(nullptr);
+        model.append(std::make_shared<AudioData>(QUrl("https://cdn.example.org/1.mp3"), thumbnail, "First"));
+        model.append(std::make_shared<AudioData>(QUrl("https://cdn.example.org/2.mp3"), thumbnail, "Second"));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto decoration = [&model](int row) { return model.data(model.index(row, 0), Qt::DecorationRole).value<QIcon>(); };
+
+        QCOMPARE(decoration(0).cacheKey(), defaultOnedriveThumbnailIcon->cacheKey());
+        QCOMPARE(decoration(1).cacheKey(), defaultOnedriveThumbnailIcon->cacheKey());
+        QVERIFY(server.requests.isEmpty());
+        QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>{Qt::DecorationRole});
+        QCOMPARE(decoration(0).pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::yellow));
+        QCOMPARE(decoration(1).pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::yellow));
+        QCOMPARE(server.requests.size(), 1);
     }
 
     void optionsDialogWritesBackOnlyOnOk()

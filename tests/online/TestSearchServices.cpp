@@ -27,6 +27,7 @@
 #include "tests/PeakMemory.h"
 #include "tests/PeerCheck.h"
 #include "tests/online/FakeJsonServer.h"
+#include "tests/online/LoopbackTls.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -110,51 +111,6 @@ class ThrowingService : public SearchService
 public:
     QString name() const override { return QStringLiteral("Thrower"); }
     QList<MediaDataPtr> doSearch(const QString &) override { throw std::runtime_error("broken answer"); }
-};
-
-/// Answers every GET over TLS (127.0.0.1, a certificate made for the test)
-/// with a redirect to `location`, or with "secure" for "/ok".
-class TlsRedirectServer : public QTcpServer
-{
-public:
-    TlsRedirectServer(const QSslCertificate &certificate, const QSslKey &key, const QByteArray &location)
-        : m_certificate(certificate), m_key(key), m_location(location)
-    {
-        listen(QHostAddress::LocalHost);
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto *socket = new QSslSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        socket->setLocalCertificate(m_certificate);
-        socket->setPrivateKey(m_key);
-        connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
-            m_heads[socket] += socket->readAll();
-            if (!m_heads[socket].contains("\r\n\r\n"))
-                return;
-            const QByteArray target = m_heads.take(socket).split(' ').value(1);
-            if (target == "/ok")
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure");
-            else
-                socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location
-                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-        });
-        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        // Served here, never handed out as a pending connection.
-        socket->startServerEncryption();
-    }
-
-private:
-    QSslCertificate m_certificate;
-    QSslKey m_key;
-    QByteArray m_location;
-    QHash<QSslSocket *, QByteArray> m_heads;
 };
 
 QStringList g_log;
@@ -325,32 +281,26 @@ private slots:
     {
         KL_REQUIRE_PEER(PeerCheck::programExists(QStringLiteral("/usr/bin/openssl")), "openssl");
         QTemporaryDir dir;
-        QProcess openssl;
-        openssl.start(QStringLiteral("/usr/bin/openssl"),
-                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
-                       dir.filePath("cert.pem")});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
-        QFile certFile(dir.filePath("cert.pem"));
-        QFile keyFile(dir.filePath("key.pem"));
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        const QSslCertificate certificate(&certFile, QSsl::Pem);
-        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
-        QVERIFY(!certificate.isNull() && !key.isNull());
-        const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = previous;
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        const LoopbackCertificate certificate = LoopbackCertificate::make(dir.path());
+        QVERIFY(!certificate.isNull());
 
         m_fake.answer("/landed", "plain");
-        TlsRedirectServer server(certificate, key, m_fake.at("/landed").toLatin1());
+        TlsHttpServer server(certificate);
         QVERIFY(server.isListening());
-        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
+        const QByteArray location = m_fake.at("/landed").toLatin1();
+        server.answer = [location](const QByteArray &head) -> QByteArray {
+            if (head.split(' ').value(1) == "/ok")
+                return "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure";
+            return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        };
         YouTubeSearchService service;
-        const QByteArray secure = service.fetch(QUrl(base + QStringLiteral("/ok")));
-        const QByteArray downgraded = service.fetch(QUrl(base + QStringLiteral("/down")));
-        QSslConfiguration::setDefaultConfiguration(previous);
+        QByteArray secure;
+        QByteArray downgraded;
+        {
+            TrustedCertificate trusted(certificate.certificate);
+            secure = service.fetch(QUrl(server.base() + QStringLiteral("/ok")));
+            downgraded = service.fetch(QUrl(server.base() + QStringLiteral("/down")));
+        }
         QCOMPARE(secure, QByteArray("secure"));
         QCOMPARE(downgraded, QByteArray());
         QVERIFY(m_fake.targets().isEmpty());
@@ -743,9 +693,13 @@ private slots:
         QCOMPARE(events, (QStringList{"YouTube", "Rijksmuseum", "YouTube: Volcano", "Rijksmuseum: Vesuvius", "finished"}));
         // The video's preview was fetched and kept; the museum's is missing,
         // so its row shows the museum icon.
-        QCOMPARE(items.at(0)->listIcon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::blue));
+        QCOMPARE(items.at(0)->icon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::blue));
         QVERIFY(ThumbnailCache().contains(m_fake.at("/thumb.png")));
-        QCOMPARE(items.at(1)->listIcon().cacheKey(), defaultMuseumIcon->cacheKey());
+        const int asked = m_fake.targets().size();
+        QCOMPARE(items.at(1)->icon().cacheKey(), defaultMuseumIcon->cacheKey());
+        // The worker looked for it: the view does not ask again.
+        QVERIFY(items.at(1)->pictureTried());
+        QCOMPARE(m_fake.targets().size(), asked);
         worker->deleteLater();
         thread.quit();
         thread.wait();
@@ -798,6 +752,7 @@ private slots:
 
         const QString four = m_fake.at("/r4");
         WebPageData tooFar(3, "t", "s", QUrl(four), QUrl(), QUrl(), QString());
+        tooFar.loadIcon();
         QCOMPARE(tooFar.icon().cacheKey(), defaultMuseumIcon->cacheKey());
         QVERIFY(!ThumbnailCache().contains(four));
 
@@ -805,13 +760,14 @@ private slots:
         VideoData broken(QStringLiteral("v"), QStringLiteral("t"), QUrl(error));
         m_fake.reset();
         m_fake.answer("/error", "<html>gone</html>", "404 Not Found", "Content-Type: text/html\r\n");
+        broken.loadIcon();
         QCOMPARE(broken.icon().cacheKey(), defaultOnedriveThumbnailIcon->cacheKey());
         QVERIFY(!ThumbnailCache().contains(error));
-        // A failing preview is asked again by icon(), but a list view does
-        // not repeat the download while it paints.
-        broken.icon();
+        // A failing preview is tried again by every load (the worker's), but
+        // a view's icon() never downloads.
+        broken.loadIcon();
         QCOMPARE(m_fake.targets().size(), 2);
-        broken.listIcon();
+        broken.icon();
         QCOMPARE(m_fake.targets().size(), 2);
     }
 };
