@@ -13,6 +13,13 @@ NewsEntryData::NewsEntryData(const QString &title, const QString &summary, const
 {
 }
 
+QIcon NewsEntryData::icon()
+{
+    loadIcon();
+    const QIcon own = ownIcon();
+    return own.isNull() ? fallbackIcon() : own;
+}
+
 void NewsEntryData::loadIcon()
 {
     if (!m_pictures || hasIcon() || hasPendingImage())

@@ -21,6 +21,9 @@ public:
     NewsEntryData(const QString &title, const QString &summary, const QUrl &thumbnailUrl, const QUrl &contentUrl,
                   const NewsPicturesPtr &pictures);
 
+    /// The picture the news page loaded, else the fallback; never asks the
+    /// shared thumbnail fetcher, since the page's own loader brings it.
+    QIcon icon() override;
     /// Takes the picture when it is loaded; starts no download.
     void loadIcon() override;
     /// None while the picture is loading, else the feed icon.
