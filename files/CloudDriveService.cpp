@@ -12,7 +12,7 @@
 namespace {
 
 // The search worker lists cloud folders through this adapter.
-const bool s_registered = [] {
+const bool s_serviceRegistered = [] {
     OnlineSearchWorker::setCloudServiceMaker(
         [](CloudDrive *drive, const QString &folderId) -> SearchService * {
             return new CloudDriveService(drive, folderId);
@@ -25,7 +25,7 @@ const bool s_registered = [] {
 CloudDriveService::CloudDriveService(CloudDrive *drive, const QString &folderId)
     : m_drive(drive), m_folder(folderId)
 {
-    Q_UNUSED(s_registered)
+    Q_UNUSED(s_serviceRegistered)
     if (drive && drive->account())
         m_name = drive->account()->driveName();
 }

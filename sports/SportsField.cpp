@@ -978,7 +978,7 @@ void SportsField::syncPlayersToPage(const PagePtr &source, const PagePtr &target
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration sportsFieldRegistration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
     return std::make_shared<SportsField>(SportConfig::kDefaultSport, p);
 });
 } // namespace

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString text(const char *source)
+QString boardText(const char *source)
 {
     return QCoreApplication::translate("FramedShape", source);
 }
@@ -104,7 +104,7 @@ void TaskBoard::doubleTapped(QPointF point)
         return;
     const int column = columnAt(point);
     QString name = m_columns[column].title;
-    if (!askName(text("Enter column name"), name))
+    if (!askName(boardText("Enter column name"), name))
         return;
     // The user may also clear the title.
     m_columns[column].title = name;
@@ -129,7 +129,7 @@ void TaskBoard::addColumn()
 {
     const double oldWidth = boundingRect().width() / m_columns.size();
     QString name;
-    if (!askName(text("Enter column name"), name))
+    if (!askName(boardText("Enter column name"), name))
         return;
     m_columns.append(makeColumn(name));
     resizeForColumns(oldWidth, 1);
@@ -157,7 +157,7 @@ void TaskBoard::addHoldMenuItems(QPointF point, QList<MenuItem *> &items)
         return;
     QPointer<TaskBoard> board(this);
     items.prepend(new MenuItem(
-        text("Delete column"),
+        boardText("Delete column"),
         [board, point] {
             if (board)
                 board->deleteColumn(board->columnAt(point));
@@ -171,8 +171,8 @@ void TaskBoard::deleteColumn(int column)
     if (column < 0 || column >= m_columns.size() || m_columns.size() < 2)
         return;
     const double oldWidth = boundingRect().width() / m_columns.size();
-    if (!ModalDialogs::question(text("Delete column"),
-                                text("Are you sure you want to delete column %1?").arg(m_columns[column].title),
+    if (!ModalDialogs::question(boardText("Delete column"),
+                                boardText("Are you sure you want to delete column %1?").arg(m_columns[column].title),
                                 canvas()))
         return;
     const QVector<ShapePtr> cards = m_columns[column].tasks;
