@@ -28,7 +28,7 @@ target_precompile_headers(kl_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 target_precompile_headers(KelpaLumoCore REUSE_FROM kl_pch)
 set_property(GLOBAL PROPERTY KL_CORE_PARTS kl_pch)
 
-# Unity batches: with KL_UNITY on, the sources of each object library are compiled
+# Unity batches: with KL_UNITY on (the default), the sources of each object library are compiled
 # KL_UNITY_BATCH at a time, as one file that includes them (the folder's headers and
 # the precompiled ones are read once per batch instead of once per source). The
 # batch files include the sources by their path in the tree ("canvas/Canvas.cpp",
@@ -38,7 +38,9 @@ set_property(GLOBAL PROPERTY KL_CORE_PARTS kl_pch)
 # set_source_files_properties(<source> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON);
 # kl_sources_glib() sources always are. Names with internal linkage (anonymous
 # namespaces, static functions and constants) must differ within a folder.
-option(KL_UNITY "Compile the core library's sources in unity batches" OFF)
+# A changed source recompiles its batch: 8 sources keep that within seconds
+# (16 saved another 13 % of the cold compile but doubled the rebuild).
+option(KL_UNITY "Compile the core library's sources in unity batches" ON)
 set(KL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 # The object library of the calling folder, made on first use; its name goes to <out>.
