@@ -38,10 +38,10 @@ set_property(GLOBAL PROPERTY KL_CORE_PARTS kl_pch)
 # set_source_files_properties(<source> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON);
 # kl_sources_glib() sources always are. Names with internal linkage (anonymous
 # namespaces, static functions and constants) must differ within a folder.
-# A changed source recompiles its batch: 8 sources keep that within seconds
-# (16 saved another 13 % of the cold compile but doubled the rebuild).
+# A changed source recompiles its batch: with 16 sources a batch takes about twice
+# as long as with 8 (still seconds), and the cold compile 13 % less.
 option(KL_UNITY "Compile the core library's sources in unity batches" ON)
-set(KL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(KL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
 # The object library of the calling folder, made on first use; its name goes to <out>.
 function(kl_folder_library out)
