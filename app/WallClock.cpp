@@ -4,7 +4,7 @@
 
 namespace {
 
-std::function<QDateTime()> &source()
+std::function<QDateTime()> &wallClockSource()
 {
     static std::function<QDateTime()> s;
     return s;
@@ -14,7 +14,7 @@ std::function<QDateTime()> &source()
 
 QDateTime WallClock::now()
 {
-    const auto &s = source();
+    const auto &s = wallClockSource();
     if (s)
         return s();
     static qint64 offsetMinute = std::numeric_limits<qint64>::min();
@@ -42,7 +42,7 @@ QString WallClock::toStored(const QDateTime &time)
 
 void WallClock::setSource(std::function<QDateTime()> s)
 {
-    source() = std::move(s);
+    wallClockSource() = std::move(s);
 }
 
 ManualWallClock::ManualWallClock(const QDateTime &start)

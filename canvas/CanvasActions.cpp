@@ -45,7 +45,7 @@ namespace {
 
 constexpr int kFadeTickMs = 16;
 constexpr int kPasteStep = 20;
-constexpr int kNoticeMs = 2000;
+constexpr int kActionNoticeMs = 2000;
 constexpr int kScreenshotSide = 480;
 
 Canvas::CropPopupMaker &cropPopupMaker()
@@ -590,7 +590,7 @@ void Canvas::reportExport(bool ok, const QString &path)
                       : new Notification(tr("Could not write to the folder %1").arg(
                                              QDir::toNativeSeparators(file.absolutePath())),
                                          this, true);
-    notice->showFor(kNoticeMs);
+    notice->showFor(kActionNoticeMs);
 }
 
 void Canvas::exportShape(ShapePtr shape)

@@ -7,6 +7,12 @@ if(KL_SANITIZE)
   target_compile_options(kl_build_settings INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(kl_build_settings INTERFACE -fsanitize=address,undefined)
+  # Debug information as far as a sanitizer's stack trace needs it: functions,
+  # files and line numbers (-g1, which comes after CMake's -g), no local
+  # variables or types. A build for the debugger: -DKL_SANITIZE_DEBUG_INFO=-g.
+  set(KL_SANITIZE_DEBUG_INFO -g1 CACHE STRING "Debug information level of the sanitizer build")
+  target_compile_options(kl_build_settings INTERFACE
+    $<$<CONFIG:Debug,RelWithDebInfo>:${KL_SANITIZE_DEBUG_INFO}>)
 endif()
 
 find_program(KL_MOLD mold)

@@ -13,6 +13,8 @@ set(KL_QT_CORE_LIBS
 # would compile into every test (QT_TESTCASE_BUILDDIR); tests get their folders at
 # run time instead (tests/TestFolders.h).
 get_target_property(KL_RCC_EXECUTABLE Qt5::rcc IMPORTED_LOCATION)
+# moc as the test programs run it themselves (cmake/KlTesting.cmake).
+get_target_property(KL_MOC Qt5::moc IMPORTED_LOCATION)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kl-rcc.sh.in ${CMAKE_BINARY_DIR}/kl-rcc @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)

@@ -8,11 +8,28 @@
 # touches the real user's data folder. The environment names the test's source
 # folder and the folder of the programs (read with tests/TestFolders.h). DISPLAY tests run on the X server that
 # scripts/test.sh starts (xvfb-run) instead of offscreen.
+#
+# The test programs have no AUTOMOC, AUTOUIC or AUTORCC step of their own (nor its
+# mocs_compilation.cpp, an empty file compiled under the precompiled headers when
+# the sources include their .moc): kl_test_folder_moc() gives every program of the
+# folder one moc step per source instead.
+#
+# The test programs share precompiled headers of their own (cmake/pch_tests.h: the
+# core library's and Qt Test's), built once in kl_test_pch.
+
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_test_pch.cpp
+     CONTENT "// The target of the tests' precompiled headers compiles nothing else.\n")
+add_library(kl_test_pch OBJECT ${CMAKE_BINARY_DIR}/kl_test_pch.cpp)
+set_target_properties(kl_test_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+target_link_libraries(kl_test_pch PRIVATE KelpaLumoCore Qt5::Test)
+target_precompile_headers(kl_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
+
 function(kl_add_test name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;WRAPPER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  kl_test_folder_moc()
   target_link_libraries(${name} PRIVATE KelpaLumoCore Qt5::Test ${T_LIBS})
-  target_precompile_headers(${name} REUSE_FROM KelpaLumoCore)
+  target_precompile_headers(${name} REUSE_FROM kl_test_pch)
   # WRAPPER: a command that runs the test binary (given as its last argument),
   # such as a script that starts an X server of the test's own.
   if(T_WRAPPER)
@@ -45,4 +62,76 @@ function(kl_add_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}")
   file(MAKE_DIRECTORY ${home}/run)
+endfunction()
+
+# Moc for the programs of a test folder (test programs, demos and showcases made
+# with add_executable beside them), once the folder's CMakeLists.txt is read:
+# - each .cpp source runs through moc into <program>_moc/<name>.moc, which the
+#   source includes (a source without Q_OBJECT gets an empty file);
+# - a header listed among the sources that declares Q_OBJECT, Q_GADGET or Q_NAMESPACE runs
+#   through moc into moc_<name>.cpp, compiled into the program;
+# - AUTOUIC stays on only for programs whose sources include a ui_*.h.
+# moc reads the program's include folders and definitions, as AUTOMOC does, and
+# its dependency file tells Ninja which headers a .moc depends on.
+function(kl_test_folder_moc)
+  get_property(registered DIRECTORY PROPERTY KL_TEST_FOLDER_MOC)
+  if(NOT registered)
+    set_property(DIRECTORY PROPERTY KL_TEST_FOLDER_MOC ON)
+    cmake_language(DEFER CALL _kl_test_folder_moc)
+  endif()
+endfunction()
+
+function(_kl_test_folder_moc)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      _kl_test_moc(${target})
+    endif()
+  endforeach()
+endfunction()
+
+function(_kl_test_moc target)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(params ${dir}/moc.params)
+  set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+  set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  file(GENERATE OUTPUT ${params} CONTENT
+    "$<$<BOOL:${includes}>:-I$<JOIN:${includes},\n-I>\n>$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},\n-D>\n>")
+  get_target_property(sources ${target} SOURCES)
+  set(outputs)
+  set(uic OFF)
+  foreach(source ${sources})
+    if(source MATCHES "\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(base ${source} NAME_WE)
+    get_filename_component(ext ${source} LAST_EXT)
+    if(ext MATCHES "^\\.(cpp|cc|cxx)$")
+      set(output ${dir}/${base}.moc)
+      file(STRINGS ${path} ui_includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]ui_")
+      if(ui_includes)
+        set(uic ON)
+      endif()
+    elseif(ext MATCHES "^\\.(h|hpp)$")
+      file(STRINGS ${path} declares REGEX "^[ \t]*Q_(OBJECT|GADGET|NAMESPACE)")
+      if(NOT declares)
+        continue()
+      endif()
+      set(output ${dir}/moc_${base}.cpp)
+    else()
+      continue()
+    endif()
+    file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${KL_MOC} -nn @${params} -o ${output} --output-dep-file ${path}
+      DEPENDS ${path} ${params} ${KL_MOC}
+      DEPFILE ${output}.d
+      COMMENT "moc ${shown}" VERBATIM)
+    list(APPEND outputs ${output})
+  endforeach()
+  target_sources(${target} PRIVATE ${outputs})
+  target_include_directories(${target} PRIVATE ${dir})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC ${uic})
 endfunction()

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 kChunkSize = 4096;
+constexpr qint64 kCopyChunkSize = 4096;
 
 } // namespace
 
@@ -17,9 +17,9 @@ bool copyDevice(QIODevice *source, QIODevice *target)
 {
     if (!source || !target)
         return false;
-    const std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+    const std::unique_ptr<char[]> buffer(new char[kCopyChunkSize]);
     while (!source->atEnd()) {
-        const qint64 got = source->read(buffer.get(), kChunkSize);
+        const qint64 got = source->read(buffer.get(), kCopyChunkSize);
         // Nothing read before the end is a short read too: the source broke off.
         if (got <= 0)
             return false;

@@ -14,6 +14,6 @@ void registerDocumentTypes()
     qRegisterMetaType<CommandPtr>("CommandPtr");
 }
 
-const MetaTypeRegistration registration(registerDocumentTypes);
+const MetaTypeRegistration metaTypeRegistration(registerDocumentTypes);
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 // The search worker lists cloud folders through this adapter.
-const bool s_registered = [] {
+const bool s_serviceRegistered = [] {
     OnlineSearchWorker::setCloudServiceMaker(
         [](const QPointer<CloudDrive> &drive, const QString &folderId) -> SearchService * {
             return new CloudDriveService(drive, folderId);
@@ -32,7 +32,7 @@ QString driveNameOf(CloudDrive *drive)
 CloudDriveService::CloudDriveService(const QPointer<CloudDrive> &drive, const QString &folderId)
     : m_drive(drive), m_folder(folderId)
 {
-    Q_UNUSED(s_registered)
+    Q_UNUSED(s_serviceRegistered)
     // The account's name, read where the account lives.
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         if (CloudDrive *d = m_drive.data())

@@ -20,14 +20,14 @@
 
 namespace {
 
-const QString kScope = QStringLiteral("offline_access Files.ReadWrite.All");
+const QString kOneDriveScope = QStringLiteral("offline_access Files.ReadWrite.All");
 const QString kDrive = QStringLiteral("/v1.0/me/drive");
 const QString kListSelect = QStringLiteral("id,name,lastModifiedDateTime,size,file,folder,thumbnails");
 constexpr int kMaxRedirects = 5;
-constexpr int kTransferTimeoutMs = 30000;
+constexpr int kOneDriveTimeoutMs = 30000;
 constexpr qint64 kDownloadBufferBytes = 8 * 1024 * 1024;
 
-const bool s_registered = [] {
+const bool s_oneDriveRegistered = [] {
     CloudAccount::registerDriveMaker(CloudAccount::OneDriveType,
                                      {[](CloudAccount *account) -> CloudDrive * {
                                           return new OneDrive(account, nullptr);
@@ -36,7 +36,7 @@ const bool s_registered = [] {
     return true;
 }();
 
-QString cacheKey(const QString &folderId, const QString &name)
+QString oneDriveCacheKey(const QString &folderId, const QString &name)
 {
     return folderId + QStringLiteral("::") + name;
 }
@@ -49,7 +49,7 @@ QString segment(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArray(), dotsOnly ? "." : ""));
 }
 
-int percentOf(qint64 done, qint64 total)
+int oneDrivePercentOf(qint64 done, qint64 total)
 {
     if (total <= 0)
         return 100;
@@ -61,7 +61,7 @@ int statusOf(QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
+bool oneDriveSameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port();
@@ -85,11 +85,11 @@ struct OneDrive::Upload
 OneDrive::OneDrive(CloudAccount *account, QObject *parent)
     : CloudDrive(account, CloudProvider::Microsoft, parent)
 {
-    Q_UNUSED(s_registered)
-    flow()->setScope(kScope);
+    Q_UNUSED(s_oneDriveRegistered)
+    flow()->setScope(kOneDriveScope);
     // Chunks go to the session's own address without the bearer token.
     m_chunkNetwork = new QNetworkAccessManager(this);
-    m_chunkNetwork->setTransferTimeout(kTransferTimeoutMs);
+    m_chunkNetwork->setTransferTimeout(kOneDriveTimeoutMs);
 }
 
 OneDrive::~OneDrive()
@@ -132,19 +132,19 @@ QAbstractOAuthReplyHandler *OneDrive::makeGrantHandler(quint16 port)
 
 void OneDrive::prepareGrant()
 {
-    flow()->setScope(kScope);
+    flow()->setScope(kOneDriveScope);
     flow()->setContentType(QAbstractOAuth::ContentType::WwwFormUrlEncoded);
 }
 
 void OneDrive::refreshParameters(QVariantMap *parameters) const
 {
     CloudDrive::refreshParameters(parameters);
-    parameters->insert(QStringLiteral("scope"), kScope);
+    parameters->insert(QStringLiteral("scope"), kOneDriveScope);
 }
 
 void OneDrive::accessTokenParameters(QVariantMap *parameters) const
 {
-    parameters->insert(QStringLiteral("scope"), kScope);
+    parameters->insert(QStringLiteral("scope"), kOneDriveScope);
 }
 
 QUrl OneDrive::graphUrl(const QString &encodedPath, const QList<QPair<QString, QString>> &query) const
@@ -157,7 +157,7 @@ QUrl OneDrive::nextLink(const QJsonObject &body) const
     const QUrl next(body.value(QLatin1String("@odata.nextLink")).toString(), QUrl::StrictMode);
     if (!next.isValid() || next.isEmpty())
         return QUrl();
-    return sameOrigin(next, providerSettings().apiUrl) ? next : QUrl();
+    return oneDriveSameOrigin(next, providerSettings().apiUrl) ? next : QUrl();
 }
 
 QString OneDrive::itemPath(const QString &name, const QString &folderId)
@@ -242,7 +242,7 @@ void OneDrive::listPage(const QUrl &url, const QString &folderId, const QString 
                 for (const QJsonValue &value : body.value(QLatin1String("value")).toArray()) {
                     const QJsonObject object = value.toObject();
                     const CloudFile file = parseItem(object);
-                    m_fileCache.insert(cacheKey(folderId, file.name), file);
+                    m_fileCache.insert(oneDriveCacheKey(folderId, file.name), file);
                     if (matchesKind(file, object.contains(QLatin1String("folder")), query))
                         entries->append(file);
                 }
@@ -324,7 +324,7 @@ void OneDrive::download(const QUrl &url, int redirects, qint64 size, DownloadCal
             const int status = statusOf(reply);
             if (status >= 300 && status < 400)
                 return;
-            emit progress(percentOf(received, total < 0 ? size : total));
+            emit progress(oneDrivePercentOf(received, total < 0 ? size : total));
         });
         connect(reply, &QNetworkReply::finished, this, [=] {
             if (watched && refused(reply))
@@ -378,7 +378,7 @@ void OneDrive::upload(QByteArray data, const QString &name, const QString &folde
     m_uploads.append(upload);
 
     // Only a name the drive has listed (the user was asked about it) is replaced.
-    const bool known = m_fileCache.contains(cacheKey(folderId, name));
+    const bool known = m_fileCache.contains(oneDriveCacheKey(folderId, name));
     const QJsonObject item{{QStringLiteral("@microsoft.graph.conflictBehavior"),
                             known ? QStringLiteral("replace") : QStringLiteral("fail")}};
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("item"), item}}).toJson(QJsonDocument::Compact);
@@ -427,7 +427,7 @@ void OneDrive::sendChunk(std::shared_ptr<Upload> upload)
     const qint64 end = qMin<qint64>(pos + kChunkSize, size) - 1;
     const bool last = end == size - 1;
     QNetworkRequest request(upload->uploadUrl);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(kOneDriveTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, upload->mimeType);
     request.setRawHeader("Content-Range", QStringLiteral("bytes %1-%2/%3").arg(pos).arg(end).arg(size).toLatin1());
     // The chunk refers to the upload's bytes; nothing is copied.
@@ -436,7 +436,7 @@ void OneDrive::sendChunk(std::shared_ptr<Upload> upload)
     connect(reply, &QNetworkReply::uploadProgress, this, [this, upload, pos, size](qint64 sent, qint64 total) {
         // Qt ends a transfer with (0, 0), which says nothing of the upload.
         if (!upload->done && total > 0)
-            emit progress(percentOf(pos + sent, size));
+            emit progress(oneDrivePercentOf(pos + sent, size));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, upload, end, last] {
         reply->deleteLater();
@@ -469,7 +469,7 @@ void OneDrive::finishUpload(std::shared_ptr<Upload> upload, const QByteArray &an
     if (entry.size == 0)
         entry.size = upload->data.size();
     // Remembered, so the next save of the name replaces the file.
-    m_fileCache.insert(cacheKey(upload->folderId, upload->name), entry);
+    m_fileCache.insert(oneDriveCacheKey(upload->folderId, upload->name), entry);
     const auto thumbnail = m_thumbnails.constFind(upload->name);
     if (thumbnail != m_thumbnails.constEnd() && !entry.id.isEmpty()) {
         const QUrl url = graphUrl(kDrive + QStringLiteral("/items/") + segment(entry.id)
@@ -496,22 +496,22 @@ void OneDrive::failUpload(std::shared_ptr<Upload> upload, const QString &reason)
 
 CloudFile OneDrive::cachedFile(const QString &name, const QString &folderId) const
 {
-    return m_fileCache.value(cacheKey(folderId, name));
+    return m_fileCache.value(oneDriveCacheKey(folderId, name));
 }
 
 bool OneDrive::fileExists(const QString &name, const QString &folderId) const
 {
-    return m_fileCache.contains(cacheKey(folderId, name));
+    return m_fileCache.contains(oneDriveCacheKey(folderId, name));
 }
 
 QString OneDrive::fileId(const QString &name, const QString &folderId) const
 {
-    return m_fileCache.value(cacheKey(folderId, name)).id;
+    return m_fileCache.value(oneDriveCacheKey(folderId, name)).id;
 }
 
 qint64 OneDrive::fileSize(const QString &name, const QString &folderId) const
 {
-    return m_fileCache.value(cacheKey(folderId, name)).size;
+    return m_fileCache.value(oneDriveCacheKey(folderId, name)).size;
 }
 
 void OneDrive::setThumbnail(const QString &name, const QPixmap &pixmap)

@@ -182,7 +182,7 @@ ShapePtr shapeFromMedia(ShapeFactory *factory, MediaDataPtr item, DownloadHandle
     return nullptr;
 }
 
-[[maybe_unused]] const bool installed = [] {
+[[maybe_unused]] const bool mediaMakerInstalled = [] {
     ShapeFactory::setMediaShapeMaker(&makeShapeFromMedia);
     return true;
 }();

@@ -9,7 +9,7 @@
 
 namespace {
 
-const double kPi = std::atan(1.0) * 4;
+const double kClockPi = std::atan(1.0) * 4;
 constexpr int kRepaintMs = 200;
 
 } // namespace
@@ -77,7 +77,7 @@ void AnalogClock::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(Qt::white);
     for (int i = 1; i <= 12; ++i) {
-        const double a = kPi * (i * 360 / 12 + 270) / 180;
+        const double a = kClockPi * (i * 360 / 12 + 270) / 180;
         const double x = c.x() + std::cos(a) * g.numberRadius;
         const double y = c.y() + std::sin(a) * g.numberRadius;
         painter.drawText(QRect(int(x - 100), int(y - 50), 200, 100), Qt::AlignCenter, QString::number(i));

@@ -10,13 +10,13 @@
 
 namespace {
 
-const double kPi = std::atan(1.0) * 4;
+const double kStopwatchPi = std::atan(1.0) * 4;
 
 /// The point on a circle of `radius` around `centre` at `sixteenths` of a
 /// degree counter-clockwise from twelve o'clock (Qt's arc convention from 90°).
 QPointF arcPoint(const QPointF &centre, qreal radius, int sixteenths)
 {
-    const double a = (90.0 + sixteenths / 16.0) * kPi / 180.0;
+    const double a = (90.0 + sixteenths / 16.0) * kStopwatchPi / 180.0;
     return centre + QPointF(std::cos(a) * radius, -std::sin(a) * radius);
 }
 
@@ -146,7 +146,7 @@ QPolygonF AnalogStopwatch::ringOutline(const QRectF &arcSquare, int ring, int sp
     const double direction = span < 0 ? -1.0 : 1.0;
     auto at = [&c](double degrees, qreal r, qreal along) {
         // `along` moves on the tangent, counter-clockwise when positive
-        const double a = degrees * kPi / 180.0;
+        const double a = degrees * kStopwatchPi / 180.0;
         return c + QPointF(std::cos(a) * r - std::sin(a) * along, -std::sin(a) * r - std::cos(a) * along);
     };
     QVector<double> angles{from};

@@ -35,7 +35,7 @@ std::function<int(GroupListSetup *)> &editorRunner()
 }
 
 const char *const comboStyle = "background: #383838;\ncolor: white;";
-const char *const listStyle = "\nQListView { background: #383838; color: white; }";
+const char *const randomizerListStyle = "\nQListView { background: #383838; color: white; }";
 
 } // namespace
 
@@ -268,5 +268,5 @@ void RandomizerSetup::showClasses()
 void RandomizerSetup::resizeEvent(QResizeEvent *event)
 {
     Dialog::resizeEvent(event);
-    listView->setStyleSheet(scrollbarsStyleSheet() + QLatin1String(listStyle));
+    listView->setStyleSheet(scrollbarsStyleSheet() + QLatin1String(randomizerListStyle));
 }

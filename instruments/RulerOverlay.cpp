@@ -16,12 +16,12 @@ namespace {
 
 /// Positions beyond this many pixels are far off any board; stored values
 /// are held inside it so that painting stays in the int range.
-constexpr double kMaxStoredCoordinate = 1.0e6;
+constexpr double kMaxRulerCoordinate = 1.0e6;
 
 double readNumber(const QJsonObject &json, const char *key)
 {
     const double value = json.value(QLatin1String(key)).toDouble();
-    return std::isfinite(value) ? qBound(-kMaxStoredCoordinate, value, kMaxStoredCoordinate) : 0.0;
+    return std::isfinite(value) ? qBound(-kMaxRulerCoordinate, value, kMaxRulerCoordinate) : 0.0;
 }
 
 } // namespace

@@ -31,7 +31,7 @@
 
 namespace {
 
-QString text(const char *source)
+QString actionText(const char *source)
 {
     return QCoreApplication::translate("Canvas", source);
 }
@@ -155,7 +155,7 @@ bool CanvasShapeActions::openStreetView(Canvas *canvas, double latitude, double 
     // query or user part of the address.
     address.setHost(host, QUrl::StrictMode);
     if (host.isEmpty() || !address.isValid() || address.host().isEmpty()) {
-        canvas->showNotice(text("No map service is set up for street view."));
+        canvas->showNotice(actionText("No map service is set up for street view."));
         return false;
     }
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90
@@ -189,7 +189,7 @@ void CanvasShapeActions::synchronizePlayers(Canvas *canvas)
         return;
     QList<PagePtr> candidates = document->pagesWithSportsField();
     if (candidates.size() < 2) {
-        ModalDialogs::inform(text("Synchronize players"), text("No eligible pages found."), text("Yes"), canvas);
+        ModalDialogs::inform(actionText("Synchronize players"), actionText("No eligible pages found."), actionText("Yes"), canvas);
         return;
     }
     candidates.removeAll(current);
@@ -255,8 +255,8 @@ void CanvasShapeActions::extractPdfPages(Canvas *canvas, const std::shared_ptr<P
         return;
     const int pages = document->pageCount();
     if (pages > pagesWithoutQuestion
-        && !ModalDialogs::question(text("Extract Pages"),
-                                   text("Do you really want to extract all %1 pages?").arg(pages),
+        && !ModalDialogs::question(actionText("Extract Pages"),
+                                   actionText("Do you really want to extract all %1 pages?").arg(pages),
                                    canvas->mainWindow() ? canvas->mainWindow() : canvas))
         return;
     QList<ShapePtr> shapes;

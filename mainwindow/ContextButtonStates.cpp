@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool installed = [] {
+[[maybe_unused]] const bool buttonStatesInstalled = [] {
     ShapeHooks::setContextButtonStateSetter([](CommandBarButton *button, const QString &activeName,
                                                const QString &color, std::function<bool()> active) {
         const QString path = QStringLiteral(":/icons/svg/%1.svg").arg(activeName);

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr double closeDiameter = 18.2;
-constexpr double closeOffsetX = 7.5;
-constexpr double closeOffsetY = 4.9;
+constexpr double toolbarCloseOffsetX = 7.5;
+constexpr double toolbarCloseOffsetY = 4.9;
 
 QTextCharFormat weightFormat(bool bold)
 {
@@ -450,7 +450,7 @@ void FormatToolbar::paintEvent(QPaintEvent *)
     if (!m_closeButtonVisible)
         return;
     const double r = closeDiameter / 2;
-    QRect circle(int(panel.right() + closeOffsetX - r), int(panel.top() - closeOffsetY - r), 18, 18);
+    QRect circle(int(panel.right() + toolbarCloseOffsetX - r), int(panel.top() - toolbarCloseOffsetY - r), 18, 18);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::gray, 2));
     painter.drawEllipse(circle);

@@ -38,8 +38,8 @@
 
 namespace {
 
-const QString kGooglePrefix = QStringLiteral("::cloud::google::drive::");
-const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
+const QString kSavingGooglePrefix = QStringLiteral("::cloud::google::drive::");
+const QString kSavingOnePrefix = QStringLiteral("::cloud::one::drive::");
 const QString kLessonMime = QStringLiteral("application/x.kelpa");
 const QSize kLocalThumbnail(120, 80);
 const QSize kCloudThumbnail(320, 200);
@@ -91,7 +91,7 @@ bool readWhole(const QString &path, QByteArray *bytes, QString *error)
 }
 
 /// A file name that stays inside its folder: no separators, no "..".
-QString safeFileName(QString name)
+QString folderSafeName(QString name)
 {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
@@ -147,10 +147,10 @@ bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
     // edit ends: end it, so that the lesson is saved with it.
     if (!path.isEmpty())
         TextEditSession::finishAll(m_canvas);
-    if (drive && path.startsWith(kGooglePrefix))
-        return uploadLesson(drive, path, kGooglePrefix, edition->googleDriveUploadText(), closeAfter);
-    if (drive && path.startsWith(kOnePrefix))
-        return uploadLesson(drive, path, kOnePrefix, edition->oneDriveUploadText(), closeAfter);
+    if (drive && path.startsWith(kSavingGooglePrefix))
+        return uploadLesson(drive, path, kSavingGooglePrefix, edition->googleDriveUploadText(), closeAfter);
+    if (drive && path.startsWith(kSavingOnePrefix))
+        return uploadLesson(drive, path, kSavingOnePrefix, edition->oneDriveUploadText(), closeAfter);
     if (path.isEmpty())
         return false;
     return closeAfter ? saveInBackground(path, QSize(), {}, {}) : saveNow(path, QSize(), {}, {});
@@ -431,7 +431,7 @@ void MainWindow::saveUploadLocally(const QString &name, const QByteArray &bytes)
 QString MainWindow::uniqueLessonPath(const QString &name)
 {
     const QString folder = productFolder();
-    const QString safe = safeFileName(name);
+    const QString safe = folderSafeName(name);
     const QString candidate = folder + safe;
     if (!QFileInfo::exists(candidate))
         return candidate;
@@ -509,12 +509,12 @@ void MainWindow::saveImage(QPixmap image)
     if (suffix.isEmpty() || !imageSuffixes.contains(suffix))
         path += QStringLiteral(".png");
     CloudDrive *drive = chosen.second;
-    if (drive && path.startsWith(kGooglePrefix)) {
-        uploadImage(image, drive, path, kGooglePrefix, tr("Uploading image %1 to Google Drive"));
+    if (drive && path.startsWith(kSavingGooglePrefix)) {
+        uploadImage(image, drive, path, kSavingGooglePrefix, tr("Uploading image %1 to Google Drive"));
         return;
     }
-    if (drive && path.startsWith(kOnePrefix)) {
-        uploadImage(image, drive, path, kOnePrefix, tr("Uploading image %1 to OneDrive"));
+    if (drive && path.startsWith(kSavingOnePrefix)) {
+        uploadImage(image, drive, path, kSavingOnePrefix, tr("Uploading image %1 to OneDrive"));
         return;
     }
     QByteArray bytes;

@@ -5,7 +5,7 @@
 #include "shapes/structured/QuizToolbar.h"
 
 namespace {
-[[maybe_unused]] const bool installed = [] {
+[[maybe_unused]] const bool quizServicesInstalled = [] {
     QuizToolbar::setImageBrowser([](const QStringList &nameFilters) {
         FileBrowser browser(nullptr);
         browser.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 
 namespace {
-[[maybe_unused]] const bool installed = [] {
+[[maybe_unused]] const bool sportServicesInstalled = [] {
     SportConfigDialog::setImageBrowser([](const QStringList &nameFilters) {
         const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
         FileBrowser browser(documents.value(0), nullptr);

@@ -7,7 +7,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool installed = [] {
+[[maybe_unused]] const bool videoColorInstalled = [] {
     Video::setColorPopupMaker([](QWidget *canvas, std::function<void(QColor)> picked) -> QWidget * {
         auto *picker = new ColorListPicker(canvas);
         auto *popup = new CommandBarPopup(picker, canvas);

@@ -5,7 +5,7 @@
 #include "shapes/structured/QuizCard.h"
 
 namespace {
-[[maybe_unused]] const bool installed = [] {
+[[maybe_unused]] const bool quizPicturesInstalled = [] {
     QuizCard::setPictureFetcher([](QuizCard *card, const QUrl &url, std::function<void(QByteArray, bool)> done) {
         auto *downloader = new FileDownloader(card);
         QObject::connect(downloader, &FileDownloader::downloaded, downloader, [downloader, done] {

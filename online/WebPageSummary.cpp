@@ -281,7 +281,7 @@ double WebPageSummary::insertSize() const
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("webPageSummary"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration webPageSummaryRegistration(QStringLiteral("webPageSummary"), [](QObject *p) -> ShapePtr {
     return std::make_shared<WebPageSummary>(p);
 });
 } // namespace

@@ -18,6 +18,8 @@ done
 PACKAGES=(
   # toolchain
   cmake ninja-build ccache mold g++ pkg-config git
+  # /usr/bin/time for scripts/build_cost.sh
+  time
   # Qt 5.15
   qtbase5-dev qtbase5-private-dev qtdeclarative5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
   qtmultimedia5-dev libqt5networkauth5-dev qtwebengine5-dev libqt5webchannel5-dev

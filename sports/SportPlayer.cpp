@@ -307,7 +307,7 @@ bool SportPlayer::hasNoHoldMenu() const
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportPlayer"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration sportPlayerRegistration(QStringLiteral("sportPlayer"), [](QObject *p) -> ShapePtr {
     return std::make_shared<SportPlayer>(p);
 });
 } // namespace

@@ -1165,7 +1165,7 @@ bool SportsField::repointTeam(const PagePtr &page)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration sportsFieldRegistration(QStringLiteral("sportsField"), [](QObject *p) -> ShapePtr {
     return std::make_shared<SportsField>(SportConfig::kDefaultSport, p);
 });
 } // namespace

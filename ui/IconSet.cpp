@@ -346,7 +346,7 @@ void drawSharedPixmap(QPainter *painter, const QPixmap *pixmap, const QRectF &re
 namespace {
 
 // The run fills the icon set at its start-up step.
-[[maybe_unused]] const bool runStepRegistered = [] {
+[[maybe_unused]] const bool iconRunStepRegistered = [] {
     RunHooks::setStep(RunHooks::Step::Icons, [] {
         initIcons();
         return QString();

@@ -329,7 +329,7 @@ void Line::restoreState(std::shared_ptr<ShapeState> state)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("line"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration lineRegistration(QStringLiteral("line"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Line>(false, p);
 });
 } // namespace

@@ -145,7 +145,7 @@ void Path::load(const QJsonObject &json)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("path"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration pathRegistration(QStringLiteral("path"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Path>(p);
 });
 } // namespace

@@ -578,7 +578,7 @@ bool Scribble::canCrop() const { return false; }
 bool Scribble::groupsWithRecentStrokes() const { return true; }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("scribble"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration scribbleRegistration(QStringLiteral("scribble"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Scribble>(p);
 });
 } // namespace

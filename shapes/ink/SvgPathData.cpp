@@ -8,7 +8,7 @@
 
 namespace {
 
-const double pi = 4 * std::atan(1.0);
+const double kArcPi = 4 * std::atan(1.0);
 
 // Number of arguments each command takes per repetition, 0 for a letter that
 // is not a command.
@@ -220,7 +220,7 @@ void appendSvgArc(QPainterPath &path, double rx, double ry, double xAxisRotation
         return;
     }
 
-    const double phi = xAxisRotation * pi / 180;
+    const double phi = xAxisRotation * kArcPi / 180;
     const double s = std::sin(phi);
     const double k = std::cos(phi);
 
@@ -265,15 +265,15 @@ void appendSvgArc(QPainterPath &path, double rx, double ry, double xAxisRotation
     const double t1 = std::atan2(uy1 - yc, ux1 - xc);
     double sweep = t1 - t0;
     if (sweep < 0 && sweepFlag != 0)
-        sweep += 2 * pi;
+        sweep += 2 * kArcPi;
     else if (sweep > 0 && sweepFlag == 0)
-        sweep -= 2 * pi;
+        sweep -= 2 * kArcPi;
     if (!allFinite({xc, yc, sweep})) {
         path.lineTo(x, y);
         return;
     }
 
-    const int segments = int(std::ceil(std::fabs(sweep / (pi / 2 + 0.001))));
+    const int segments = int(std::ceil(std::fabs(sweep / (kArcPi / 2 + 0.001))));
     for (int i = 0; i < segments; ++i) {
         appendSvgArcSegment(path, xc, yc, t0 + i * sweep / segments, t0 + (i + 1) * sweep / segments, rx,
                             ry, xAxisRotation);
@@ -283,7 +283,7 @@ void appendSvgArc(QPainterPath &path, double rx, double ry, double xAxisRotation
 void appendSvgArcSegment(QPainterPath &path, double centerX, double centerY, double startAngle,
                          double endAngle, double rx, double ry, double xAxisRotation)
 {
-    const double phi = xAxisRotation * pi / 180;
+    const double phi = xAxisRotation * kArcPi / 180;
     const double s = std::sin(phi);
     const double k = std::cos(phi);
     const double a00 = k * rx;

@@ -619,7 +619,7 @@ void Text::loadLegacy(LegacyContentItem &item)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("text"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration textRegistration(QStringLiteral("text"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Text>(p);
 });
 } // namespace

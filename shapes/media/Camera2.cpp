@@ -464,7 +464,7 @@ void Camera2::load(const QJsonObject &json)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("camera"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration cameraRegistration(QStringLiteral("camera"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Camera2>(p);
 });
 } // namespace

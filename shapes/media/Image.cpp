@@ -777,7 +777,7 @@ std::optional<QList<ShapePtr>> Image::erase(QVector<QPointF> path, double width)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("image"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration imageRegistration(QStringLiteral("image"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Image>(QPixmap(), p);
 });
 // Pictures taken out of a capture stack are images.

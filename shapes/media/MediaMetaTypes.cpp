@@ -11,6 +11,6 @@ void registerMediaTypes()
     qRegisterMetaType<Image *>("Image*");
 }
 
-const MetaTypeRegistration registration(registerMediaTypes);
+const MetaTypeRegistration metaTypeRegistration(registerMediaTypes);
 
 } // namespace

@@ -945,7 +945,7 @@ bool PdfDocument::exportPdf(const QString &path, QString *error)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("pdf"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration pdfRegistration(QStringLiteral("pdf"), [](QObject *p) -> ShapePtr {
     return std::make_shared<PdfDocument>(QString(), p);
 });
 } // namespace

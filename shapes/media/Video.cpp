@@ -974,7 +974,7 @@ double Video::distanceTo(QPointF point) const
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("video"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration videoRegistration(QStringLiteral("video"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Video>(QString(), p);
 });
 } // namespace

@@ -1,7 +1,7 @@
 #include "shapes/structured/GridRosterSupport.h"
 
 namespace {
-GridRosterSupport *&installed()
+GridRosterSupport *&installedRoster()
 {
     static GridRosterSupport *support = nullptr;
     return support;
@@ -10,10 +10,10 @@ GridRosterSupport *&installed()
 
 GridRosterSupport *GridRosterSupport::instance()
 {
-    return installed();
+    return installedRoster();
 }
 
 void GridRosterSupport::install(GridRosterSupport *support)
 {
-    installed() = support;
+    installedRoster() = support;
 }

@@ -516,7 +516,7 @@ namespace {
     });
     return true;
 }();
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("group"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration groupRegistration(QStringLiteral("group"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Group>(p);
 });
 } // namespace

@@ -647,7 +647,7 @@ bool Map::pointerEvent(PointerEvent *event)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("map"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration mapRegistration(QStringLiteral("map"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Map>(p);
 });
 } // namespace

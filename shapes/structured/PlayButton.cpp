@@ -113,7 +113,7 @@ bool PlayButton::canArrange() const
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("playButton"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration playButtonRegistration(QStringLiteral("playButton"), [](QObject *p) -> ShapePtr {
     return std::make_shared<PlayButton>(p);
 });
 } // namespace

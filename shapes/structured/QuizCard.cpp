@@ -443,14 +443,14 @@ void QuizCard::load(const QJsonObject &json)
 
 namespace {
 // The activity is open while a card with a right answer is not answered.
-[[maybe_unused]] const bool answerCheckInstalled = [] {
+[[maybe_unused]] const bool quizAnswerCheckInstalled = [] {
     ActivityShapes::setAnswerCheck(QStringLiteral("quizCard"), [](const Shape &shape) {
         const auto &card = static_cast<const QuizCard &>(shape);
         return card.isCorrectAnswer() && !card.isAnswered();
     });
     return true;
 }();
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("quizCard"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration quizCardRegistration(QStringLiteral("quizCard"), [](QObject *p) -> ShapePtr {
     return std::make_shared<QuizCard>(p);
 });
 } // namespace

@@ -114,7 +114,7 @@ namespace {
     });
     return true;
 }();
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("scoreBoard"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration scoreBoardRegistration(QStringLiteral("scoreBoard"), [](QObject *p) -> ShapePtr {
     return std::make_shared<ScoreBoard>(p);
 });
 } // namespace

@@ -214,13 +214,13 @@ void Tag::startEditing(bool fresh)
 
 namespace {
 // The activity is open while a tag is not matched correctly.
-[[maybe_unused]] const bool answerCheckInstalled = [] {
+[[maybe_unused]] const bool tagAnswerCheckInstalled = [] {
     ActivityShapes::setAnswerCheck(QStringLiteral("tag"), [](const Shape &shape) {
         return static_cast<const Tag &>(shape).matchState() != Tag::MatchedCorrectly;
     });
     return true;
 }();
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("tag"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration tagRegistration(QStringLiteral("tag"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Tag>(p);
 });
 } // namespace

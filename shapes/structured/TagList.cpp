@@ -244,7 +244,7 @@ namespace {
     ActivityShapes::setTagListFitter([](Shape &shape) { static_cast<TagList &>(shape).updateSize(); });
     return true;
 }();
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("tagList"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration tagListRegistration(QStringLiteral("tagList"), [](QObject *p) -> ShapePtr {
     return std::make_shared<TagList>(p);
 });
 } // namespace

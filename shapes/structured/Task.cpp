@@ -589,7 +589,7 @@ bool Task::forceTextureAfterScale() const
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("task"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration taskRegistration(QStringLiteral("task"), [](QObject *p) -> ShapePtr {
     return std::make_shared<Task>(p);
 });
 } // namespace

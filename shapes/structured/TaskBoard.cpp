@@ -599,7 +599,7 @@ void TaskBoard::paintFeedback(QPainter *painter)
 }
 
 namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("taskBoard"), [](QObject *p) -> ShapePtr {
+[[maybe_unused]] const ShapeFactory::Registration taskBoardRegistration(QStringLiteral("taskBoard"), [](QObject *p) -> ShapePtr {
     return std::make_shared<TaskBoard>(p);
 });
 } // namespace

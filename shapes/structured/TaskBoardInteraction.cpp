@@ -24,7 +24,7 @@
 
 namespace {
 
-QString text(const char *source)
+QString boardText(const char *source)
 {
     return QCoreApplication::translate("FramedShape", source);
 }
@@ -105,7 +105,7 @@ void TaskBoard::doubleTapped(QPointF point)
     const int column = columnAt(point);
     QString name = m_columns[column].title;
     QPointer<TaskBoard> board(this);
-    if (!askName(text("Enter column name"), name) || !board || column >= m_columns.size())
+    if (!askName(boardText("Enter column name"), name) || !board || column >= m_columns.size())
         return;
     // The user may also clear the title.
     m_columns[column].title = name;
@@ -130,7 +130,7 @@ void TaskBoard::addColumn()
 {
     QString name;
     QPointer<TaskBoard> board(this);
-    if (!askName(text("Enter column name"), name) || !board)
+    if (!askName(boardText("Enter column name"), name) || !board)
         return;
     const double oldWidth = boundingRect().width() / m_columns.size();
     m_columns.append(makeColumn(name));
@@ -159,7 +159,7 @@ void TaskBoard::addHoldMenuItems(QPointF point, QList<MenuItem *> &items)
         return;
     QPointer<TaskBoard> board(this);
     items.prepend(new MenuItem(
-        text("Delete column"),
+        boardText("Delete column"),
         [board, point] {
             if (board)
                 board->deleteColumn(board->columnAt(point));
@@ -177,7 +177,7 @@ void TaskBoard::deleteColumn(int column)
     // columns changed, before the answer comes.
     QPointer<TaskBoard> board(this);
     const bool yes = ModalDialogs::question(
-        text("Delete column"), text("Are you sure you want to delete column %1?").arg(title), canvas());
+        boardText("Delete column"), boardText("Are you sure you want to delete column %1?").arg(title), canvas());
     if (!yes || !board)
         return;
     if (column >= m_columns.size() || m_columns.size() < 2 || m_columns[column].title != title)
