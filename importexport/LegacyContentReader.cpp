@@ -1,5 +1,6 @@
 #include "importexport/LegacyContentReader.h"
 
+#include "document/ArchiveContext.h"
 #include "document/LegacyContentItem.h"
 
 #include <quazip/quazip.h>
@@ -13,9 +14,6 @@
 
 namespace {
 
-// Entries that inflate more than this many times their compressed size are
-// taken for zip bombs.
-constexpr qint64 kMaxInflationRatio = 100;
 // Names longer than this never reach the bundled minizip.
 constexpr int kMaxNameLength = 4096;
 
@@ -56,7 +54,7 @@ bool LegacyContentReader::readCurrentEntry(QuaZip *package, qint64 maxSize, QByt
     const qint64 declared = qint64(info.uncompressedSize);
     if (declared < 0 || declared > maxSize)
         return false;
-    if (declared > 0 && declared > qMax<qint64>(qint64(info.compressedSize), 1) * kMaxInflationRatio)
+    if (declared > 0 && declared > qMax<qint64>(qint64(info.compressedSize), 1) * ArchiveContext::kMaxInflationRatio)
         return false;
     QuaZipFile file(package);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,6 +1,7 @@
 #include "importexport/SvgImporter.h"
 
 #include "app/BoundedXml.h"
+#include "document/ArchiveContext.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
@@ -43,9 +44,6 @@ constexpr qint64 kMaxXmlEntryBytes = 64LL * 1024 * 1024;
 constexpr qint64 kMaxPictureEntryBytes = 256LL * 1024 * 1024;
 // All entries one import reads together.
 constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
-// An entry that unpacks to more than this many times its packed size is
-// taken for a zip bomb, as in the lesson packages.
-constexpr qint64 kMaxInflationRatio = 100;
 // The bundled minizip cannot take longer entry names.
 constexpr int kMaxEntryNameLength = 65535;
 // Groups nested deeper than this are dropped with their content rather than
@@ -159,10 +157,12 @@ bool SvgImporter::readEntry(const QString &name, QByteArray *data, qint64 limit)
     QuaZipFileInfo64 info;
     if (!m_zip->getCurrentFileInfo(&info))
         return false;
-    if (info.uncompressedSize > qMax<quint64>(info.compressedSize, 1) * kMaxInflationRatio)
+    // An entry that unpacks to more than this many times its packed size is
+    // taken for a zip bomb, as in the lesson packages.
+    if (info.uncompressedSize > qMax<quint64>(info.compressedSize, 1) * ArchiveContext::kMaxInflationRatio)
         fail(tr("The package is damaged: “%1” would unpack to more than %2 times its packed size.")
                  .arg(name)
-                 .arg(kMaxInflationRatio));
+                 .arg(ArchiveContext::kMaxInflationRatio));
     if (info.uncompressedSize > quint64(limit) || info.uncompressedSize > quint64(kMaxPackageBytes - m_bytesRead))
         return false;
     QuaZipFile file(m_zip);

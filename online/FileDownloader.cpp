@@ -16,12 +16,6 @@ Q_LOGGING_CATEGORY(lcDownload, "kelpalumo.online.download")
 
 QAtomicInt s_defaultDeadlineMs(10 * 60 * 1000);
 
-/// The address as it may appear in the log: no user name, password or query.
-QString loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
 } // namespace
 
 FileDownloader::FileDownloader(QObject *parent)
@@ -118,7 +112,7 @@ void FileDownloader::download(const QUrl &url)
     // Addresses come from search answers and feeds: only the web is read,
     // never a local file, data or another scheme.
     if (!HttpRequest::isFetchable(url)) {
-        qCInfo(lcDownload) << "refused to download, url:" << loggable(url);
+        qCInfo(lcDownload) << "refused to download, url:" << HttpRequest::loggableUrl(url);
         QTimer::singleShot(0, this, [this, number] { fail(number); });
         return;
     }
@@ -134,7 +128,7 @@ void FileDownloader::download(const QUrl &url)
     m_reply = reply;
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
         if (!HttpRequest::isFetchable(reply->url().resolved(target))) {
-            qCInfo(lcDownload) << "refused a redirect to" << loggable(target);
+            qCInfo(lcDownload) << "refused a redirect to" << HttpRequest::loggableUrl(target);
             reply->abort();
         }
     });
@@ -156,7 +150,7 @@ void FileDownloader::webFinished(QNetworkReply *reply, quint64 number)
     if (number != m_number || !m_busy)
         return;
     if (reply->error() != QNetworkReply::NoError) {
-        qCInfo(lcDownload) << "download failed, url:" << loggable(reply->url()) << reply->error();
+        qCInfo(lcDownload) << "download failed, url:" << HttpRequest::loggableUrl(reply->url()) << reply->error();
         fail(number);
         return;
     }

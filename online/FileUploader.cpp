@@ -13,12 +13,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcUpload, "kelpalumo.online.upload")
 
-/// The address as it may appear in the log: no user name, password or query.
-QString loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
 /// A name fit to stand between the double quotes of a header parameter.
 QByteArray quotable(const QString &name)
 {
@@ -47,7 +41,7 @@ QByteArray FileUploader::contentDisposition(const QString &name, const QString &
 void FileUploader::upload(const QUrl &url, const QString &name, const QString &fileName, const QByteArray &data)
 {
     if (!HttpRequest::isFetchable(url)) {
-        qCInfo(lcUpload) << "refused to upload, url:" << loggable(url);
+        qCInfo(lcUpload) << "refused to upload, url:" << HttpRequest::loggableUrl(url);
         QTimer::singleShot(0, this, &FileUploader::uploadError);
         return;
     }
@@ -68,7 +62,7 @@ void FileUploader::upload(const QUrl &url, const QString &name, const QString &f
     if (deadline >= 0) {
         QTimer::singleShot(deadline, reply, [reply] {
             if (!reply->isFinished()) {
-                qCInfo(lcUpload) << "upload given up: no answer in time, url:" << loggable(reply->url());
+                qCInfo(lcUpload) << "upload given up: no answer in time, url:" << HttpRequest::loggableUrl(reply->url());
                 reply->abort();
             }
         });
@@ -80,7 +74,7 @@ void FileUploader::fileUploaded(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
     if (!ok)
-        qCInfo(lcUpload) << "upload failed, url:" << loggable(reply->url()) << reply->error() << status;
+        qCInfo(lcUpload) << "upload failed, url:" << HttpRequest::loggableUrl(reply->url()) << reply->error() << status;
     reply->deleteLater();
     if (ok)
         emit uploaded();

@@ -30,13 +30,6 @@ const int kInterruptionCheckMs = 100;
 // the limit is seen (and ends the transfer) rather than held back.
 const qint64 kReadAheadBytes = 256 * 1024;
 
-/// The address as it may appear in the log: no user name, password or query
-/// (search services carry their keys and the searched words there).
-QString loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
 bool isHeaderSafe(const QByteArray &bytes)
 {
     return !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0');
@@ -81,7 +74,7 @@ QByteArray bodyOf(QNetworkReply *reply, bool *logged = nullptr)
     if (reply->property(kReplyTooLate).toBool())
         return {};
     if (reply->property(kReplyTooLarge).toBool() || reply->bytesAvailable() > HttpRequest::maxBodyBytes()) {
-        qCInfo(lcHttp) << "response too large, url:" << loggable(reply->url());
+        qCInfo(lcHttp) << "response too large, url:" << HttpRequest::loggableUrl(reply->url());
         if (logged)
             *logged = true;
         return {};
@@ -152,7 +145,7 @@ HttpRequest::~HttpRequest() = default;
 void HttpRequest::get(const QUrl &url)
 {
     if (!isFetchable(url)) {
-        qCInfo(lcHttp) << "refused to fetch, url:" << loggable(url);
+        qCInfo(lcHttp) << "refused to fetch, url:" << HttpRequest::loggableUrl(url);
         // Announced later, as for any other failed transfer.
         QPointer<HttpRequest> self(this);
         QMetaObject::invokeMethod(this, [self] {
@@ -175,7 +168,7 @@ void HttpRequest::get(const QUrl &url)
     if (deadline >= 0) {
         QTimer::singleShot(deadline, reply, [reply] {
             if (!reply->isFinished()) {
-                qCInfo(lcHttp) << "no whole answer in time, url:" << loggable(reply->url());
+                qCInfo(lcHttp) << "no whole answer in time, url:" << HttpRequest::loggableUrl(reply->url());
                 reply->setProperty(kReplyTooLate, true);
                 reply->abort();
             }
@@ -200,7 +193,7 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
     if (httpStatus)
         *httpStatus = 0;
     if (!isFetchable(url)) {
-        qCInfo(lcHttp) << "refused to fetch, url:" << loggable(url);
+        qCInfo(lcHttp) << "refused to fetch, url:" << HttpRequest::loggableUrl(url);
         return {};
     }
     QMap<QByteArray, QByteArray> callerHeaders;
@@ -208,7 +201,7 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
         const QByteArray name = it.key().toLatin1();
         const QByteArray value = it.value().toLatin1();
         if (name.isEmpty() || !isHeaderSafe(name) || !isHeaderSafe(value)) {
-            qCWarning(lcHttp) << "dropped a malformed request header, url:" << loggable(url);
+            qCWarning(lcHttp) << "dropped a malformed request header, url:" << HttpRequest::loggableUrl(url);
             continue;
         }
         callerHeaders.insert(name, value);
@@ -225,7 +218,7 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
     QUrl current = url;
     for (int hop = 0;; ++hop) {
         if (deadline.hasExpired() || QThread::currentThread()->isInterruptionRequested()) {
-            qCInfo(lcHttp) << "gave up before the answer, url:" << loggable(url);
+            qCInfo(lcHttp) << "gave up before the answer, url:" << HttpRequest::loggableUrl(url);
             return {};
         }
         QNetworkRequest request(current);
@@ -239,14 +232,14 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
 
         QNetworkReply *reply = manager.get(request);
         if (!reply) {
-            qCInfo(lcHttp) << "null response from network, url:" << loggable(current);
+            qCInfo(lcHttp) << "null response from network, url:" << HttpRequest::loggableUrl(current);
             return {};
         }
         limitBody(reply);
         const WaitEnd end = waitFor(reply, deadline);
         if (end != WaitEnd::Finished) {
             qCInfo(lcHttp) << (end == WaitEnd::DeadlinePassed ? "no whole answer in time, url:" : "stopped, url:")
-                           << loggable(current);
+                           << HttpRequest::loggableUrl(current);
             delete reply;
             return {};
         }
@@ -259,13 +252,13 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
             const QUrl target = current.resolved(location);
             delete reply;
             if (hop >= kMaxRedirects) {
-                qCInfo(lcHttp) << "too many redirects, url:" << loggable(url);
+                qCInfo(lcHttp) << "too many redirects, url:" << HttpRequest::loggableUrl(url);
                 return {};
             }
             const bool downgrade = current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
                                    && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
             if (!isFetchable(target) || downgrade) {
-                qCInfo(lcHttp) << "refused a redirect to" << loggable(target);
+                qCInfo(lcHttp) << "refused a redirect to" << HttpRequest::loggableUrl(target);
                 return {};
             }
             current = target;
@@ -275,12 +268,17 @@ QByteArray HttpRequest::getSync(const QUrl &url, const QMap<QString, QString> &h
         bool logged = false;
         const QByteArray body = bodyOf(reply, &logged);
         if (body.isEmpty() && !logged)
-            qCInfo(lcHttp) << "empty response from network, url:" << loggable(current) << reply->error();
+            qCInfo(lcHttp) << "empty response from network, url:" << HttpRequest::loggableUrl(current) << reply->error();
         if (httpStatus)
             *httpStatus = status;
         delete reply;
         return body;
     }
+}
+
+QString HttpRequest::loggableUrl(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 bool HttpRequest::isFetchable(const QUrl &url)

@@ -57,6 +57,10 @@ public:
 
     /// Whether url is one this class fetches (http or https with a host).
     static bool isFetchable(const QUrl &url);
+    /// The address as it may appear in the log: no user name, password,
+    /// query or fragment (services carry their keys and the searched words
+    /// there).
+    static QString loggableUrl(const QUrl &url);
 
     /// The largest body taken, in bytes (32 MiB unless set).
     static qint64 maxBodyBytes();
