@@ -132,6 +132,9 @@ function(_kl_test_moc target)
     list(APPEND outputs ${output})
   endforeach()
   target_sources(${target} PRIVATE ${outputs})
-  target_include_directories(${target} PRIVATE ${dir})
+  # The compiler finds the .moc files there; moc itself must not (its include
+  # folders come from INCLUDE_DIRECTORIES), or its dependency file would name
+  # the .moc it writes and make a cycle on the next run.
+  target_compile_options(${target} PRIVATE -I${dir})
   set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC ${uic})
 endfunction()
