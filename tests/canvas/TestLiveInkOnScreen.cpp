@@ -14,6 +14,7 @@
 #include "shapes/ink/Line.h"
 #include "shapes/ink/Scribble.h"
 
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -113,6 +114,8 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
     QFETCH(int, toolMode);
     QFETCH(QString, tool);
     LessonWindow lesson;
+    // test_live_ink_on_screen_gl runs the same program without a software backend.
+    const bool openGLScene = qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND");
     Canvas *canvas = lesson.canvas;
     canvas->setLineWidth(8);
     canvas->setLineColor(QColor(20, 40, 160));
@@ -133,7 +136,7 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
 
         // when a motion has been handled
         lesson.mouse(QEvent::MouseMove, p);
-        const QImage screen = lesson.onScreen();
+        QImage screen = lesson.onScreen();
 
         // then every pixel the tool paints for it (its picture, where its
         // newest part goes) is on screen already
@@ -155,16 +158,31 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
         }
         int painted = 0;
         int missing = 0;
-        for (int y = newest.top(); y <= newest.bottom(); ++y) {
-            for (int x = newest.left(); x <= newest.right(); ++x) {
-                if (qAlpha(picture.pixel(x, y)) < 96)
-                    continue;
-                ++painted;
-                const QColor shown = screen.pixelColor(x, y);
-                if (qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
-                         qAbs(shown.blue() - kPage.blue()))
-                    < 16)
-                    ++missing;
+        const auto count = [&] {
+            painted = 0;
+            missing = 0;
+            for (int y = newest.top(); y <= newest.bottom(); ++y) {
+                for (int x = newest.left(); x <= newest.right(); ++x) {
+                    if (qAlpha(picture.pixel(x, y)) < 96)
+                        continue;
+                    ++painted;
+                    const QColor shown = screen.pixelColor(x, y);
+                    if (qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
+                             qAbs(shown.blue() - kPage.blue()))
+                        < 16)
+                        ++missing;
+                }
+            }
+        };
+        count();
+        if (openGLScene && i >= 3) {
+            // The OpenGL window's flush has been issued, but Mesa presents the
+            // swapped picture on its own: grab again, with no event handled in
+            // between (so no scene frame can bring the ink), until it is there.
+            QDeadlineTimer hung(10000);
+            while (missing * 50 > painted && !hung.hasExpired()) {
+                screen = lesson.onScreen();
+                count();
             }
         }
         if (i < 3)
