@@ -2,6 +2,7 @@
 // hand back, and that nothing reaches a record or the schedule before the
 // caller applies an accepted result.
 
+#include "app/Settings.h"
 #include "document/ShapeFactory.h"
 #include "instruments/GroupMembersModel.h"
 #include "medical/EquipmentConfig.h"
@@ -18,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -26,6 +28,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+
+#include <QLabel>
 
 #include "shapes/ink/TextEditEx.h"
 #include "shapes/structured/AttachmentsModel.h"
@@ -89,6 +93,18 @@ private slots:
         QCOMPARE(execClicking(dialog, button.toLatin1().constData()), result);
         QCOMPARE(dialog.stopRequested(), stop);
         QCOMPARE(dialog.port(), port);
+    }
+
+    // The line under the port box names the senders the listener accepts.
+    void connectDialogNamesTheSenders()
+    {
+        setHl7AllowedSenders({});
+        QCOMPARE(MedicalConnectDialog().sendersLabel()->text(),
+                 QStringLiteral("Accepts messages from this computer only."));
+        setHl7AllowedSenders({QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6")});
+        QCOMPARE(MedicalConnectDialog().sendersLabel()->text(),
+                 QStringLiteral("Accepts messages from 10.0.0.5, 10.0.0.6."));
+        setHl7AllowedSenders({});
     }
 
     void connectDialogClosedOtherwiseRejects()
