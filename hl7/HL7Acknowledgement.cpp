@@ -29,6 +29,18 @@ QString componentText(const HL7Object *segment, int field, int component)
     return part->getData();
 }
 
+QString loggableField(const QString &text)
+{
+    QString shown = text.left(kLoggedFieldLength);
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char('?');
+    }
+    if (text.size() > kLoggedFieldLength)
+        shown += QLatin1String("...");
+    return shown;
+}
+
 namespace {
 
 void setComponent(HL7Object *segment, int field, int component, const QString &text)

@@ -23,6 +23,14 @@ struct HL7Object;
 /// nothing in the tree.
 QString componentText(const HL7Object *segment, int field, int component = 0);
 
+/// Longest part of a received field (control ID, message structure) that
+/// goes into a log line.
+constexpr int kLoggedFieldLength = 64;
+/// A received field as log lines show it: at most
+/// kLoggedFieldLength characters (a cut one ends in "..."), control
+/// characters replaced by '?', so a sender cannot write long or forged lines.
+QString loggableField(const QString &text);
+
 /// What the acknowledgement echoes of the received message.
 struct AckRequest
 {

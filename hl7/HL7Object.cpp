@@ -328,4 +328,39 @@ HL7Object *findSegment(HL7Object *object, const QString &typeName)
     return nullptr;
 }
 
+namespace {
+
+// The child at (repetition, position) or null; never throws.
+const HL7Object *childOf(const HL7Object *object, std::uint64_t repetition, int position)
+{
+    if (position < 0 || repetition >= object->storageCount())
+        return nullptr;
+    const auto &items = object->storages[int(repetition)]->items;
+    return static_cast<std::size_t>(position) < items.size() ? items[std::size_t(position)] : nullptr;
+}
+
+} // namespace
+
+QString fieldText(const HL7Object *segment, std::uint64_t repetition, int field, int component, int sub)
+{
+    if (!segment)
+        return {};
+    const HL7Object *object = childOf(segment, repetition, field);
+    for (int index : {component, sub}) {
+        if (!object || object->isEmpty())
+            return {};
+        if (object->kind == DataElement) {
+            // A primitive has no parts: only its first part is its text.
+            if (index != 0)
+                return {};
+            continue;
+        }
+        object = childOf(object, 0, index);
+    }
+    if (!object || object->isEmpty() || object->kind != DataElement)
+        return {};
+    const QString text = object->getData();
+    return text == QLatin1String("\"\"") ? QString() : text;
+}
+
 } // namespace HL7

@@ -277,6 +277,14 @@ private:
 /// again, so a miss leaves the tree as it was; a hit keeps the path to it.
 HL7Object *findSegment(HL7Object *object, const QString &typeName);
 
+/// The text at field `field`, component `component`, sub-component `sub` (all
+/// 0-based) of repetition `repetition` of `segment`, read from the first
+/// repetition of the field and of each component; empty when absent. A
+/// primitive field or component is its whole text, read only where the path
+/// asks for its first part. The HL7 null value (two double quotes) reads as
+/// empty. Makes nothing in the tree, so it is safe on any parsed message.
+QString fieldText(const HL7Object *segment, std::uint64_t repetition, int field, int component = 0, int sub = 0);
+
 } // namespace HL7
 
 /// Base of the primitive data elements (kind DataElement, one empty storage).

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <iterator>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -65,6 +66,7 @@ MedicalListener::MedicalListener(QObject *parent)
     : QObject(parent), m_maxFrameBytes(MllpFramer::kDefaultMaxFrameBytes)
 {
     m_wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    m_steadyClock.start();
 }
 
 MedicalListener::~MedicalListener()
@@ -158,6 +160,29 @@ bool MedicalListener::senderAllowed(const QString &address) const
     return m_allowedSenders.contains(address);
 }
 
+qint64 MedicalListener::nowMs() const
+{
+    return m_clockMs ? m_clockMs() : m_steadyClock.elapsed();
+}
+
+void MedicalListener::logRefusal(const QString &peer)
+{
+    // A host that keeps knocking gets one line a minute, not one per attempt.
+    const qint64 now = nowMs();
+    const auto last = m_lastRefusalLogMs.constFind(peer);
+    if (last != m_lastRefusalLogMs.constEnd() && now - last.value() < kRefusalLogIntervalMs)
+        return;
+    // Bounded: only refused addresses that were logged within the minute stay.
+    if (m_lastRefusalLogMs.size() >= kMaxRefusalLogEntries) {
+        for (auto it = m_lastRefusalLogMs.begin(); it != m_lastRefusalLogMs.end();)
+            it = now - it.value() >= kRefusalLogIntervalMs ? m_lastRefusalLogMs.erase(it) : std::next(it);
+        if (m_lastRefusalLogMs.size() >= kMaxRefusalLogEntries)
+            return;
+    }
+    m_lastRefusalLogMs.insert(peer, now);
+    qWarning().noquote() << "HL7 connection from" << peer << "refused: not an allowed sender";
+}
+
 void MedicalListener::setConnected(bool connected)
 {
     if (clientConnected.exchange(connected) != connected)
@@ -236,8 +261,7 @@ void MedicalListener::listen(int port)
 
         const QString peer = peerAddress(accepted->handle());
         if (!senderAllowed(peer)) {
-            qWarning().noquote() << "HL7 connection from" << (peer.isEmpty() ? QStringLiteral("?") : peer)
-                                 << "refused: not an allowed sender";
+            logRefusal(peer.isEmpty() ? QStringLiteral("?") : peer);
             continue;
         }
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
@@ -343,10 +367,13 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
     }
 
     const QString ack = HL7::acknowledgementText(request, code, error, HL7::timestampFromSystemTime());
+    // The ACK echoes the whole control ID; the log gets a bounded part.
+    const QString loggedId = HL7::loggableField(request.controlId);
+    const QString loggedStructure = HL7::loggableField(structure);
     if (code == QLatin1String("AA"))
-        qDebug().noquote() << "HL7 message" << request.controlId << structure << "accepted";
+        qDebug().noquote() << "HL7 message" << loggedId << loggedStructure << "accepted";
     else
-        qInfo().noquote() << "HL7 message" << request.controlId << structure << "answered" << code
+        qInfo().noquote() << "HL7 message" << loggedId << loggedStructure << "answered" << code
                           << "-" << error;
     writeMllpMessage(*client, HL7::encodeMessageText(ack));
 }

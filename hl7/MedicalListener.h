@@ -14,20 +14,22 @@
 // makes and to the receiver; parses elsewhere in the process are untouched.
 //
 // Senders are checked: a peer whose IPv4 address is not in the allowed
-// senders is refused and logged; with no allowed senders the port is bound to
+// senders is refused and logged (once a minute per address); with no allowed senders the port is bound to
 // the loopback address only and only loopback peers are accepted, with some
 // it is bound to every interface. A frame beyond the size limit or a client silent for longer
 // than the idle time-out is dropped, so one stalled sender cannot hold the
 // listener; a frame that has begun must end within the frame time-out, so a
 // sender that trickles bytes cannot hold it either. A port that cannot be
-// bound is reported and retried about once a second. The log gets control IDs,
-// structures and errors, never message text.
+// bound is reported and retried about once a second. The log gets control IDs and
+// structures (each cut to 64 characters) and errors, never message text.
 //
 // Thread: listen() is the body of the listener's own QThread, on which the
 // object lives; its signals reach the GUI thread by queued connection.
 // closeSockets() may be called from any thread to stop it. The setters are
 // called before listen() starts.
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -55,6 +57,10 @@ public:
     /// Default time a frame may take from its first byte to its end, in
     /// milliseconds.
     static constexpr int kDefaultFrameTimeoutMs = 30 * 1000;
+    /// A refused sender is logged at most once in this time, per address.
+    static constexpr int kRefusalLogIntervalMs = 60 * 1000;
+    /// Addresses whose refusal is remembered for that interval at most.
+    static constexpr int kMaxRefusalLogEntries = 1024;
 
     explicit MedicalListener(QObject *parent = nullptr);
     ~MedicalListener() override;
@@ -79,7 +85,8 @@ public:
     void setIdleTimeoutMs(int ms);
     /// Longest time one frame may take from its first byte to its end.
     void setFrameTimeoutMs(int ms);
-    /// Replaces the monotonic millisecond clock of the frame deadline (tests);
+    /// Replaces the monotonic millisecond clock of the frame deadline and of the
+    /// refusal log (tests);
     /// called on the listener thread.
     void setClock(std::function<qint64()> clockMs);
     void setMaxFrameBytes(int bytes);
@@ -101,6 +108,8 @@ private:
     bool stopRequested() const;
     bool waitBeforeRetry();
     bool senderAllowed(const QString &address) const;
+    qint64 nowMs() const;
+    void logRefusal(const QString &peer);
     void setConnected(bool connected);
     void serveClient();
     void handleMessage(const QByteArray &bytes);
@@ -119,6 +128,9 @@ private:
     int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     int m_frameTimeoutMs = kDefaultFrameTimeoutMs;
     std::function<qint64()> m_clockMs;
+    QElapsedTimer m_steadyClock;
+    /// When each refused address was last logged (listener thread only).
+    QHash<QString, qint64> m_lastRefusalLogMs;
     std::shared_ptr<HL7MessageReceiver> m_receiver;
     int m_maxFrameBytes;
     std::function<bool(int)> m_retryWait;

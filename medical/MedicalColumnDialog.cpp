@@ -92,16 +92,9 @@ QString MedicalColumnDialog::columnTypeName(int type)
     }
 }
 
-QString MedicalColumnDialog::categoryOfType(int type)
-{
-    return type <= 0 || type >= categoryCount ? QString() : QString::number(type);
-}
-
 QString MedicalColumnDialog::itemText(const MedicalSchedule::CustomColumn &column) const
 {
-    bool ok = false;
-    const int type = column.category.toInt(&ok);
-    return column.name + QStringLiteral(" (") + columnTypeName(ok ? type : 0) + QStringLiteral(")");
+    return column.name + QStringLiteral(" (") + columnTypeName(column.type) + QStringLiteral(")");
 }
 
 void MedicalColumnDialog::setColumns(const QVector<MedicalSchedule::CustomColumn> &columns)
@@ -130,7 +123,8 @@ void MedicalColumnDialog::addColumn()
         return;
     if (!m_fieldsModel)
         setColumns(m_columns);
-    m_columns.append({name, categoryOfType(m_typeCombo->currentIndex())});
+    // The combo box lists the types in order: its index is the type.
+    m_columns.append({name, qMax(0, m_typeCombo->currentIndex())});
     m_fieldsModel->appendRow(new QStandardItem(name));
     m_modified = true;
     m_nameBox->clear();

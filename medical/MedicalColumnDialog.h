@@ -8,8 +8,8 @@ class QLineEdit;
 class QListView;
 class QStandardItemModel;
 
-/// Edits a copy of the ward schedule's custom columns: a name and a category
-/// each. The caller reads columns(), isModified() and columnRemoved() after
+/// Edits a copy of the ward schedule's custom columns: a name and a type
+/// (category 0..17) each. The caller reads columns(), isModified() and columnRemoved() after
 /// an accepted run and applies them; any other close leaves its list alone.
 /// GUI thread.
 class MedicalColumnDialog : public Dialog
@@ -28,8 +28,6 @@ public:
 
     /// Readable name of an HL7 field category 0..17; empty for others.
     static QString columnTypeName(int type);
-    /// The category text a column of `type` stores (empty for "Custom").
-    static QString categoryOfType(int type);
 
     QLineEdit *nameBox() const { return m_nameBox; }
     QComboBox *typeCombo() const { return m_typeCombo; }

@@ -1,5 +1,7 @@
 #include "medical/MedicalConnectDialog.h"
 
+#include "app/Settings.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,11 @@ MedicalConnectDialog::MedicalConnectDialog(QWidget *parent)
     row->addWidget(label);
     row->addWidget(m_portBox);
     layout->addLayout(row);
+    // Who may send: the listener takes its senders from the settings.
+    m_sendersLabel = new QLabel(sendersText(hl7AllowedSenders()), this);
+    m_sendersLabel->setObjectName(QStringLiteral("sendersLbl"));
+    m_sendersLabel->setWordWrap(true);
+    layout->addWidget(m_sendersLabel);
     auto *buttons = new QHBoxLayout;
     auto *startBtn = new QPushButton(tr("Start"), this);
     startBtn->setObjectName(QStringLiteral("startBtn"));
@@ -41,6 +48,13 @@ MedicalConnectDialog::MedicalConnectDialog(QWidget *parent)
 MedicalConnectDialog::~MedicalConnectDialog()
 {
     restoreDefaultSound();
+}
+
+QString MedicalConnectDialog::sendersText(const QStringList &senders)
+{
+    if (senders.isEmpty())
+        return tr("Accepts messages from this computer only.");
+    return tr("Accepts messages from %1.").arg(senders.join(QStringLiteral(", ")));
 }
 
 int MedicalConnectDialog::port() const

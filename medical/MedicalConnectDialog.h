@@ -2,11 +2,14 @@
 
 #include "ui/Dialog.h"
 
+class QLabel;
 class QLineEdit;
 
 /// Asks for the TCP port of the schedule's HL7 listener and whether to start
 /// or stop it. Starts nothing itself: the caller reads which button closed
-/// it (Start and Stop both accept) and the typed port. GUI thread.
+/// it (Start and Stop both accept) and the typed port. A line under the port
+/// box says which senders the listener accepts (hl7AllowedSenders()). GUI
+/// thread.
 class MedicalConnectDialog : public Dialog
 {
     Q_OBJECT
@@ -21,6 +24,9 @@ public:
     bool stopRequested() const { return m_stop; }
 
     QLineEdit *portBox() const { return m_portBox; }
+    QLabel *sendersLabel() const { return m_sendersLabel; }
+    /// The line that names the accepted senders.
+    static QString sendersText(const QStringList &senders);
 
 public slots:
     void start();
@@ -28,5 +34,6 @@ public slots:
 
 private:
     QLineEdit *m_portBox = nullptr;
+    QLabel *m_sendersLabel = nullptr;
     bool m_stop = false;
 };

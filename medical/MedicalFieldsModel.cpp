@@ -10,6 +10,12 @@ MedicalFieldsModel::MedicalFieldsModel(QVector<MedicalSchedule::CustomColumn> *c
 {
 }
 
+QString MedicalFieldsModel::importedKey(const MedicalSchedule::CustomColumn &column)
+{
+    // Imported texts are keyed by their category number; "Custom" has none.
+    return column.type > 0 ? QString::number(column.type) : QString();
+}
+
 int MedicalFieldsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_columns->size();
@@ -27,8 +33,9 @@ QVariant MedicalFieldsModel::data(const QModelIndex &index, int role) const
     const auto &column = m_columns->at(index.row());
     if (m_customValues->contains(column.name))
         return m_customValues->value(column.name);
-    if (!column.category.isEmpty() && m_importedValues->contains(column.category))
-        return m_importedValues->value(column.category);
+    const QString imported = importedKey(column);
+    if (!imported.isEmpty() && m_importedValues->contains(imported))
+        return m_importedValues->value(imported);
     return QVariant();
 }
 
@@ -40,7 +47,8 @@ bool MedicalFieldsModel::setData(const QModelIndex &index, const QVariant &value
         return false;
     const QString text = value.toString();
     const auto &column = m_columns->at(index.row());
-    QString current = column.category.isEmpty() ? QString() : m_importedValues->value(column.category);
+    const QString imported = importedKey(column);
+    QString current = imported.isEmpty() ? QString() : m_importedValues->value(imported);
     if (m_customValues->contains(column.name))
         current = m_customValues->value(column.name);
     if (text != current) {

@@ -7,7 +7,7 @@
 
 /// One record's values of the custom columns as a one-column table: a row
 /// per column, showing the typed value under the column's name, else the
-/// imported text of the column's category. Edits land in the typed values
+/// imported text of the column's type. Edits land in the typed values
 /// only. Reads and writes the containers it is given (not owned), so they
 /// always hold what the table shows. GUI thread.
 class MedicalFieldsModel : public QAbstractTableModel
@@ -31,6 +31,9 @@ public:
     void setColumns(const QVector<MedicalSchedule::CustomColumn> &columns);
 
 private:
+    /// The key of the column's type in the imported texts; empty for type 0.
+    static QString importedKey(const MedicalSchedule::CustomColumn &column);
+
     QVector<MedicalSchedule::CustomColumn> *m_columns;
     QMap<QString, QString> *m_customValues;
     QMap<QString, QString> *m_importedValues;

@@ -14,6 +14,7 @@
 #include "hl7/MessageFactory.h"
 #include "hl7/PipeCodec.h"
 #include "medical/MedicalGroups.h"
+#include "medical/SegmentTexts.h"
 
 MedicalRecord::MedicalRecord() : admissionDate(QDate::currentDate()) {}
 
@@ -53,30 +54,11 @@ void readTextObject(QMap<QString, QString> &map, const QJsonValue &value)
         map.insert(it.key(), it.value().toString());
 }
 
-// The text of component `component`, subcomponent `sub` (all 0-based) of
-// field `field` of the segment's first repetition, first repetition of the
-// field; empty when absent. The HL7 null value "" reads as empty. Makes
-// nothing in the tree.
+// The text at (field, component, sub-component) of the segment's first
+// repetition; makes nothing in the tree.
 QString fieldText(const HL7::HL7Object *segment, int field, int component = 0, int sub = 0)
 {
-    if (!segment || segment->isEmpty() || field < 0)
-        return {};
-    if (static_cast<std::size_t>(field) >= segment->definitions.size())
-        return {};
-    const HL7::HL7Object *object = segment->getObject(0, static_cast<std::uint64_t>(field));
-    for (int index : {component, sub}) {
-        if (!object || object->isEmpty())
-            return {};
-        if (object->kind == HL7::DataElement)
-            break;
-        if (index < 0 || static_cast<std::size_t>(index) >= object->definitions.size())
-            return {};
-        object = object->getObject(0, static_cast<std::uint64_t>(index));
-    }
-    if (!object || object->isEmpty() || object->kind != HL7::DataElement)
-        return {};
-    const QString text = object->getData();
-    return text == QLatin1String("\"\"") ? QString() : text;
+    return HL7::fieldText(segment, 0, field, component, sub);
 }
 
 bool onGuiThread()
@@ -192,7 +174,9 @@ void MedicalRecord::mergeFrom(const MedicalRecord &newer)
 
 void MedicalRecord::updatePatientFrom(const MedicalRecord &newer)
 {
-    if (!newer.patientName.isEmpty())
+    // A message without PID-5 still makes the name " ": that names nobody
+    // and must not blank a known name.
+    if (!newer.patientName.trimmed().isEmpty())
         patientName = newer.patientName;
     if (newer.patientSex != 2)
         patientSex = newer.patientSex;
@@ -211,6 +195,10 @@ void MedicalRecord::removeAttachment(const ShapePtr &shape)
 void MedicalRecord::setPersonnel(const QVector<GroupMember> &members)
 {
     for (const GroupMember &member : members) {
+        // A null id is "no member" (a picker closed without choice, a
+        // deleted member): filed, it would show as an empty assistant.
+        if (member.id.isNull())
+            continue;
         QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? doctors : assistants;
         if (!list.contains(member.id))
             list.append(member.id);
@@ -283,16 +271,26 @@ MedicalRecordPtr MedicalRecord::fromHL7Message(const QString &text, const HL7::P
             if (onGuiThread())
                 record->resolveAttendingDoctor();
         }
+        // Readable texts: the first segment of each category's name; a slot
+        // the message left empty gives an empty text, a structure without
+        // the slot gives no entry.
+        for (int category = 1; category <= SegmentTexts::lastCategory; ++category) {
+            const HL7::HL7Object *segment =
+                HL7::findSegment(message.get(), SegmentTexts::segmentName(category));
+            QString text;
+            if (SegmentTexts::describe(category, segment, text))
+                record->importedFieldValues.insert(QString::number(category), text);
+        }
         return record;
     } catch (const std::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());
-        qInfo().noquote() << "could not parse hl7 message: control ID" << controlId << "-"
-                          << QString::fromUtf8(e.what());
+        qInfo().noquote() << "could not parse hl7 message: control ID" << HL7::loggableField(controlId)
+                          << "-" << QString::fromUtf8(e.what());
     } catch (...) {
         if (error)
             *error = QStringLiteral("unknown error");
-        qInfo().noquote() << "could not parse hl7 message: control ID" << controlId;
+        qInfo().noquote() << "could not parse hl7 message: control ID" << HL7::loggableField(controlId);
     }
     return nullptr;
 }

@@ -42,7 +42,9 @@ public:
     /// ADT_A01), or when it cannot be parsed. Every parse uses `options` (the
     /// HL7 listener passes its own). For a text that fails to parse, `error`
     /// (optional) receives the parser's reason; the log gets the reason and
-    /// the control ID, never the message text (it holds patient data). Runs on
+    /// the control ID (cut to loggableField()), never the message text (it
+    /// holds patient data). The readable texts of the 17 segment categories
+    /// (SegmentTexts.h) go to importedFieldValues. Runs on
     /// the caller's thread.
     static MedicalRecordPtr fromHL7Message(const QString &text,
                                            const HL7::ParseOptions &options = HL7::ParseOptions(),
@@ -66,13 +68,15 @@ public:
     /// and sex (updatePatientFrom). Id, admission flag, notes, assistants,
     /// equipment and custom values stay.
     void mergeFrom(const MedicalRecord &newer);
-    /// Takes the newer name when not empty and the newer sex when known.
+    /// Takes the newer name when it is not blank (a message without PID-5
+    /// makes " ", which names nobody) and the newer sex when known.
     void updatePatientFrom(const MedicalRecord &newer);
     /// Removes the first attachment holding this very shape; called when the
     /// download of an online attachment failed.
     void removeAttachment(const ShapePtr &shape);
     /// Files members into `doctors` (members of the "Doctors" group) or
-    /// `assistants` (everyone else), keeping the ids already there.
+    /// `assistants` (everyone else), keeping the ids already there. Members
+    /// with a null id stand for nobody and are skipped.
     void setPersonnel(const QVector<GroupMember> &members);
 
     /// The attending doctor (PV1-7) of the message the record was made from

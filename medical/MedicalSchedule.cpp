@@ -2,11 +2,14 @@
 
 #include "app/Settings.h"
 #include "instruments/GroupConfig.h"
+#include "medical/EquipmentConfig.h"
 #include "medical/MedicalGroups.h"
 
+#include "hl7/HL7Acknowledgement.h"
 #include "hl7/MedicalListener.h"
 #include "medical/MedicalRecordReceiver.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QThread>
 
@@ -38,19 +41,76 @@ QVariant MedicalSchedule::data(const QModelIndex &index, int role) const
         return QVariant();
     const MedicalRecord &record = *m_records.at(index.row());
     switch (index.column()) {
-    case 0:
-        return record.patientId;
-    case 1:
+    case RoomBedColumn:
+        return QStringLiteral("%1 / %2").arg(record.roomNumber, record.bedNumber);
+    case NameColumn:
         return record.patientName;
-    case 2:
-        return record.patientSex == 0 || record.patientSex == 1 ? QVariant(record.patientSex) : QVariant(QString());
+    case SexColumn:
+        return record.patientSex;
+    case PersonnelColumn:
+        return joinNonEmpty(personnelNames(record), QStringLiteral(" / "));
+    case AdmissionDateColumn:
+        return record.admissionDate;
+    case NotesColumn:
+        return record.notesPlain;
+    case EquipmentColumn:
+        return joinNonEmpty(equipmentNames(record), QStringLiteral(", "));
     default:
         break;
     }
     const int custom = index.column() - fixedColumnCount;
     if (custom < 0 || custom >= m_customColumns.size())
         return QVariant();
-    return record.customFieldValues.value(m_customColumns.at(custom).name);
+    const CustomColumn &column = m_customColumns.at(custom);
+    const auto typed = record.customFieldValues.constFind(column.name);
+    if (typed != record.customFieldValues.constEnd())
+        return typed.value();
+    // Type 0 ("Custom") has no imported text.
+    const auto imported = column.type > 0 ? record.importedFieldValues.constFind(QString::number(column.type))
+                                          : record.importedFieldValues.constEnd();
+    if (imported != record.importedFieldValues.constEnd())
+        return imported.value();
+    return QVariant();
+}
+
+QStringList MedicalSchedule::personnelNames(const MedicalRecord &record)
+{
+    QStringList names;
+    if (!record.doctors.isEmpty()) {
+        const GroupMember doctor = MedicalGroups::doctor(record.doctors.first());
+        if (doctor.hasId())
+            names << doctor.name;
+    }
+    if (!record.assistants.isEmpty()) {
+        const GroupMember assistant = MedicalGroups::assistant(record.assistants.first());
+        if (assistant.hasId())
+            names << assistant.name;
+    }
+    return names;
+}
+
+QStringList MedicalSchedule::equipmentNames(const MedicalRecord &record)
+{
+    QStringList names;
+    for (const QUuid &id : record.equipment) {
+        const EquipmentItem item = findEquipmentItem(id);
+        if (item.hasId())
+            names << item.name;
+    }
+    return names;
+}
+
+QString MedicalSchedule::joinNonEmpty(const QStringList &list, const QString &separator)
+{
+    QString joined;
+    for (const QString &entry : list) {
+        if (entry.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += separator;
+        joined += entry;
+    }
+    return joined;
 }
 
 QVariant MedicalSchedule::headerData(int section, Qt::Orientation orientation, int role) const
@@ -58,18 +118,26 @@ QVariant MedicalSchedule::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case 0:
-        return tr("Patient ID");
-    case 1:
-        return tr("Name");
-    case 2:
+    case RoomBedColumn:
+        return tr("Room / bed");
+    case NameColumn:
+        return tr("Patient name");
+    case SexColumn:
         return tr("Sex");
+    case PersonnelColumn:
+        return tr("Doctor / assistant");
+    case AdmissionDateColumn:
+        return tr("Admission date");
+    case NotesColumn:
+        return tr("Notes / files / treatment limitations");
+    case EquipmentColumn:
+        return tr("Equipment");
     default:
         break;
     }
     const int custom = section - fixedColumnCount;
     if (custom < 0 || custom >= m_customColumns.size())
-        return QVariant();
+        return QString();
     return m_customColumns.at(custom).name;
 }
 
@@ -96,10 +164,31 @@ void MedicalSchedule::save(QJsonObject &json) const
     json.insert(QStringLiteral("patients"), patients);
     QJsonArray columns;
     for (const CustomColumn &column : m_customColumns)
-        columns.append(QJsonObject{{QStringLiteral("name"), column.name}, {QStringLiteral("category"), column.category}});
+        columns.append(QJsonObject{{QStringLiteral("name"), column.name}, {QStringLiteral("type"), column.type}});
     json.insert(QStringLiteral("records"), records);
     json.insert(QStringLiteral("customColumns"), columns);
 }
+
+namespace {
+
+// "type" as a whole number 0..17; lessons of earlier builds kept the type as
+// the text "category" ("7", or "" for none). Anything else is 0, "Custom".
+int columnTypeOf(const QJsonObject &entry)
+{
+    const QJsonValue type = entry.value(QStringLiteral("type"));
+    double number = -1;
+    if (type.isDouble()) {
+        number = type.toDouble();
+    } else if (type.isUndefined()) {
+        bool ok = false;
+        const int old = entry.value(QStringLiteral("category")).toString().toInt(&ok);
+        number = ok ? old : 0;
+    }
+    const bool known = number >= 0 && number <= MedicalSchedule::lastColumnType && number == double(int(number));
+    return known ? int(number) : 0;
+}
+
+} // namespace
 
 bool MedicalSchedule::load(const QJsonObject &json)
 {
@@ -116,7 +205,7 @@ bool MedicalSchedule::load(const QJsonObject &json)
             const QString name = entry.value(QStringLiteral("name")).toString();
             if (name.isEmpty())
                 continue;
-            m_customColumns.append({name, entry.value(QStringLiteral("category")).toString()});
+            m_customColumns.append({name, columnTypeOf(entry)});
         }
         for (const QJsonValue &value : json.value(QStringLiteral("patients")).toArray()) {
             const QJsonObject entry = value.toObject();
@@ -159,8 +248,13 @@ void MedicalSchedule::addRecord(MedicalRecordPtr record)
 
 int MedicalSchedule::rowOfBed(const QString &room, const QString &bed) const
 {
+    // A message without room or bed names no bed: matching it would pick any
+    // hand-entered patient without a place.
+    if (room.isEmpty() || bed.isEmpty())
+        return -1;
     for (int row = 0; row < m_records.size(); ++row) {
-        if (m_records.at(row)->roomNumber == room && m_records.at(row)->bedNumber == bed)
+        const MedicalRecord &record = *m_records.at(row);
+        if (record.patientId.isEmpty() && record.roomNumber == room && record.bedNumber == bed)
             return row;
     }
     return -1;
@@ -234,7 +328,8 @@ void MedicalSchedule::setCustomColumns(const QVector<CustomColumn> &columns, boo
 
 void MedicalSchedule::startListening(int port)
 {
-    stopListening();
+    if (m_thread)
+        return;
     m_receiver = std::make_shared<MedicalRecordReceiver>();
     connect(m_receiver.get(), &MedicalRecordReceiver::messageReceived, this, &MedicalSchedule::receive,
             Qt::QueuedConnection);
@@ -359,30 +454,35 @@ void MedicalSchedule::receivePatientEvent(const MedicalRecordPtr &record)
 
 void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
 {
+    // A message without patient id acts on its bed's row alone: never on an
+    // identified patient, never on some other row without id.
     const QString &event = record->triggerEvent;
     const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
-    const int anonymousRow = rowOfPatient(QString());
     if (isAdmission(event)) {
         record->patientIsAdmitted = true;
         if (bedRow >= 0)
             replaceRecordAt(bedRow, record);
         else
             addRecord(record);
-    } else if (isTransfer(event)) {
+        return;
+    }
+    const bool known = isTransfer(event) || isDischarge(event) || event == QLatin1String("A08");
+    if (!known)
+        return;
+    if (bedRow < 0) {
+        qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
+                          << "without patient ID names no bed on the schedule: ignored";
+        return;
+    }
+    if (isTransfer(event)) {
         record->patientIsAdmitted = true;
-        if (anonymousRow >= 0)
-            replaceRecordAt(anonymousRow, record);
-        else
-            addRecord(record);
+        replaceRecordAt(bedRow, record);
     } else if (isDischarge(event)) {
         record->patientIsAdmitted = false;
-        if (bedRow >= 0)
-            removeRecordAt(bedRow);
-        else if (anonymousRow >= 0)
-            removeRecordAt(anonymousRow);
-    } else if (event == QLatin1String("A08") && anonymousRow >= 0) {
-        const MedicalRecordPtr kept = m_records.at(anonymousRow);
+        removeRecordAt(bedRow);
+    } else {
+        const MedicalRecordPtr kept = m_records.at(bedRow);
         kept->updatePatientFrom(*record);
-        replaceRecordAt(anonymousRow, kept);
+        replaceRecordAt(bedRow, kept);
     }
 }

@@ -15,10 +15,12 @@ class MedicalListener;
 class MedicalRecordReceiver;
 class QThread;
 
-/// The ward schedule: one row per patient record. Columns 0 to 2 are the
-/// patient id, the name and the sex (an integer cell: 0 female, 1 male), the
-/// custom columns follow in their order, each showing the record's value of
-/// that name. Besides the rows it keeps every patient it has heard of by
+/// The ward schedule: one row per patient record. Seven fixed columns: room
+/// / bed, patient name, sex (an integer cell: 0 female, 1 male, 2 unknown),
+/// first doctor / first assistant, admission date (a QDate cell), notes and
+/// equipment; the custom columns follow in their order, each showing the
+/// record's value of that name or, without one, its imported text of the
+/// column's type. Besides the rows it keeps every patient it has heard of by
 /// patient id (the map only grows: a discharged patient loses the row, not
 /// the entry). Received HL7 messages are applied by their trigger event:
 /// admissions and transfers add or refresh the patient's row, discharges
@@ -31,18 +33,28 @@ class MedicalSchedule : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    /// A custom column: its heading and the category of imported values it
-    /// is meant for (may be empty).
+    /// A custom column: its heading and its type, the category 0..17 of
+    /// imported texts it shows when the record has no value of that name (0
+    /// "Custom": typed values only).
     struct CustomColumn {
         QString name;
-        QString category;
-        bool operator==(const CustomColumn &other) const
-        {
-            return name == other.name && category == other.category;
-        }
+        int type = 0;
+        bool operator==(const CustomColumn &other) const { return name == other.name && type == other.type; }
     };
 
-    static constexpr int fixedColumnCount = 3;
+    /// The fixed columns, in column order.
+    enum FixedColumn {
+        RoomBedColumn,
+        NameColumn,
+        SexColumn,
+        PersonnelColumn,
+        AdmissionDateColumn,
+        NotesColumn,
+        EquipmentColumn,
+    };
+    static constexpr int fixedColumnCount = EquipmentColumn + 1;
+    /// Highest custom column type (the segment categories run 1..17).
+    static constexpr int lastColumnType = 17;
 
     explicit MedicalSchedule(QObject *parent = nullptr);
     ~MedicalSchedule() override;
@@ -52,7 +64,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    /// Writes "records" and "customColumns".
+    /// Writes "patients", "records" and "customColumns" ({"name", "type"}).
     void save(QJsonObject &json) const;
     /// Replaces records and custom columns with those of `json` (inside a
     /// model reset). False, leaving the schedule empty, when "records" or
@@ -68,7 +80,9 @@ public:
     /// The known patient with this id, null when none.
     MedicalRecordPtr patient(const QString &patientId) const { return m_patients.value(patientId); }
     int patientCount() const { return m_patients.size(); }
-    /// The first row whose record has exactly this room and bed, else -1.
+    /// The first row of a bed: room and bed non-empty and equal, and its
+    /// record without patient id (an identified patient is never a bed's
+    /// row); else -1, also for an empty room or bed.
     int rowOfBed(const QString &room, const QString &bed) const;
     /// The first row whose record has this patient id, else -1.
     int rowOfPatient(const QString &patientId) const;
@@ -85,7 +99,8 @@ public:
     void setCustomColumns(const QVector<CustomColumn> &columns, bool reset);
 
     /// Starts the HL7 listener on `port` (0: any free port) on its own
-    /// thread; a running one is stopped first.
+    /// thread, accepting the senders of hl7AllowedSenders(); ignored while
+    /// one runs (a connected sender is never dropped by a second Start).
     void startListening(int port);
     void stopListening();
     bool isListening() const;
@@ -94,8 +109,19 @@ public:
     int listeningPort() const;
 
     /// Applies one received record (GUI thread): files its attending doctor,
-    /// merges it into the row of the same patient id or adds a row.
+    /// then by its trigger event merges it into the known patient of its id
+    /// and adds, refreshes or removes that row; a record without id acts on
+    /// its bed's row only (see rowOfBed), and a transfer, discharge or update
+    /// without such a row changes nothing.
     void receive(MedicalRecordPtr record);
+
+    /// The names of the first doctor and the first assistant found in the
+    /// personnel groups, in that order.
+    static QStringList personnelNames(const MedicalRecord &record);
+    /// The names of the record's equipment items still in the catalogue.
+    static QStringList equipmentNames(const MedicalRecord &record);
+    /// The non-empty entries joined by `separator`.
+    static QString joinNonEmpty(const QStringList &list, const QString &separator);
 
 signals:
     /// A sending system connected or went away (from the listener, queued).

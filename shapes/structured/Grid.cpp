@@ -18,6 +18,7 @@
 #include <QAbstractTableModel>
 #include <QFontMetricsF>
 #include <QJsonArray>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -612,7 +613,10 @@ void Grid::paintGrid(QPainter *painter)
                     drawIcon(painter, substituteGrayIcon(), square);
                 }
             } else {
-                const QString text = v.toString();
+                // A date (the schedule's admission date) is drawn as the
+                // locale writes it; an invalid one leaves the cell empty.
+                const QString text =
+                    type == QMetaType::QDate ? QLocale().toString(v.toDate(), QLocale::ShortFormat) : v.toString();
                 const double needed = elidedTextHeight(text, cell, cellFont);
                 if (cell.height() > needed) {
                     const double inset = (cell.height() - needed) / 2;

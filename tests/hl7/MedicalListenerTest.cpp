@@ -288,6 +288,8 @@ private slots:
     void idleClientDropped();
     void tricklingSenderDropped();
     void refusedSender();
+    void refusedSenderLoggedOnceAMinute();
+    void longControlIdLoggedCut();
     void allowedSendersDecideTheBoundInterfaces();
     void realPeerMllpSend();
 };
@@ -639,6 +641,51 @@ void MedicalListenerTest::refusedSender()
     QCOMPARE(countLog(QStringLiteral("127.0.0.1 refused")), 1);
     QVERIFY(running.receiver->taken().isEmpty());
     QVERIFY(!running.listener->clientConnected);
+}
+
+// A host that keeps knocking is logged once a minute, not once a try.
+void MedicalListenerTest::refusedSenderLoggedOnceAMinute()
+{
+    auto now = std::make_shared<std::atomic<qint64>>(1000);
+    RunningListener running;
+    running.listener->setAllowedSenders({QStringLiteral("10.20.30.40")});
+    running.listener->setClock([now] { return now->load(); });
+    running.start();
+    QVERIFY(running.waitListening());
+    const auto knock = [&running] {
+        Client client(running.port());
+        return client.connected() && client.closedByPeer();
+    };
+    QVERIFY(knock());
+    QVERIFY(knock());
+    *now += MedicalListener::kRefusalLogIntervalMs - 1;
+    QVERIFY(knock());
+    QCOMPARE(countLog(QStringLiteral("127.0.0.1 refused")), 1);
+    *now += 1;
+    QVERIFY(knock());
+    QCOMPARE(countLog(QStringLiteral("127.0.0.1 refused")), 2);
+}
+
+// The acknowledgement echoes a control ID whole; the log gets a bounded,
+// single-line part of it and of the structure.
+void MedicalListenerTest::longControlIdLoggedCut()
+{
+    const QByteArray id = QByteArray("ID") + QByteArray(100 * 1000, 'x');
+    const QByteArray structure = QByteArray("ORU_") + QByteArray(5000, 'y');
+    RunningListener running;
+    running.start();
+    QVERIFY(running.waitListening());
+    Client client(running.port());
+    client.send(frameOf(message(structure, id)));
+    const QStringList msa = msaOf(client.nextFrame());
+    QCOMPARE(msa.value(0), QStringLiteral("AR"));
+    QCOMPARE(msa.value(1).toLatin1(), id);
+    const QString shown = QString::fromLatin1(id.left(HL7::kLoggedFieldLength)) + QStringLiteral("...");
+    QTRY_COMPARE(countLog(shown), 1);
+    for (const QString &line : logLines())
+        QVERIFY2(line.size() < 400, qPrintable(line.left(100)));
+    QCOMPARE(HL7::loggableField(QStringLiteral("A\nB\r\x7f")), QStringLiteral("A?B??"));
+    QCOMPARE(HL7::loggableField(QStringLiteral("MSG0007")), QStringLiteral("MSG0007"));
 }
 
 // Without allowed senders the port is bound to 127.0.0.1 alone, so it cannot

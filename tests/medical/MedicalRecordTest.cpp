@@ -407,9 +407,13 @@ void MedicalRecordTest::mergeFromNewerRecord()
     QCOMPARE(known.doctors, (QList<QUuid>{a, c, b}));
     QCOMPARE(known.importedFieldValues.value("1"), QStringLiteral("old PID"));
     QCOMPARE(known.importedFieldValues.value("3"), QStringLiteral("new PV1"));
-    QCOMPARE(known.patientName, QStringLiteral(" "));
+    // A message without name (" ") keeps the known one.
+    QCOMPARE(known.patientName, QStringLiteral("Ann Lee"));
     QCOMPARE(known.patientSex, 0);
     QCOMPARE(known.notesPlain, QStringLiteral("kept"));
+    newer.patientName = QStringLiteral("Ann Smith");
+    known.updatePatientFrom(newer);
+    QCOMPARE(known.patientName, QStringLiteral("Ann Smith"));
 }
 
 void MedicalRecordTest::findOrAddDoctorKeys()
@@ -443,9 +447,11 @@ void MedicalRecordTest::personnelAndSetPersonnel()
     GroupMember stranger; // in no group: filed as an assistant
 
     MedicalRecord record;
-    const QVector<GroupMember> picked{MedicalGroups::doctor(doctorId), assistant, stranger};
+    // A null member (a deleted one, nobody picked) stands for nobody.
+    const QVector<GroupMember> picked{MedicalGroups::doctor(doctorId), assistant, GroupMember::nullMember(), stranger};
     record.setPersonnel(picked);
     record.setPersonnel(picked);
+    record.setPersonnel({GroupMember::nullMember()});
     QCOMPARE(record.doctors, QList<QUuid>{doctorId});
     QCOMPARE(record.assistants, (QList<QUuid>{assistant.id, stranger.id}));
 

@@ -2,6 +2,7 @@
 // hand back, and that nothing reaches a record or the schedule before the
 // caller applies an accepted result.
 
+#include "app/Settings.h"
 #include "document/ShapeFactory.h"
 #include "instruments/GroupMembersModel.h"
 #include "medical/EquipmentConfig.h"
@@ -18,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -26,6 +28,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+
+#include <QLabel>
 
 #include "shapes/ink/TextEditEx.h"
 #include "shapes/structured/AttachmentsModel.h"
@@ -91,6 +95,18 @@ private slots:
         QCOMPARE(dialog.port(), port);
     }
 
+    // The line under the port box names the senders the listener accepts.
+    void connectDialogNamesTheSenders()
+    {
+        setHl7AllowedSenders({});
+        QCOMPARE(MedicalConnectDialog().sendersLabel()->text(),
+                 QStringLiteral("Accepts messages from this computer only."));
+        setHl7AllowedSenders({QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6")});
+        QCOMPARE(MedicalConnectDialog().sendersLabel()->text(),
+                 QStringLiteral("Accepts messages from 10.0.0.5, 10.0.0.6."));
+        setHl7AllowedSenders({});
+    }
+
     void connectDialogClosedOtherwiseRejects()
     {
         MedicalConnectDialog dialog;
@@ -109,7 +125,7 @@ private slots:
         QCOMPARE(dialog.typeCombo()->currentIndex(), 0);
         QCOMPARE(dialog.typeCombo()->currentText(), QStringLiteral("Custom"));
         QCOMPARE(MedicalColumnDialog::columnTypeName(18), QString());
-        dialog.setColumns({{QStringLiteral("Weight"), QStringLiteral("7")}});
+        dialog.setColumns({{QStringLiteral("Weight"), 7}});
         QCOMPARE(itemTexts(dialog.fieldsView()), QStringList{QStringLiteral("Weight (Observation/Result)")});
 
         dialog.nameBox()->setText(QStringLiteral("Weight"));
@@ -128,9 +144,9 @@ private slots:
                  (QStringList{QStringLiteral("Weight (Observation/Result)"), QStringLiteral("Height"),
                               QStringLiteral("weight")}));
         QCOMPARE(dialog.columns(),
-                 (QVector<Column>{{QStringLiteral("Weight"), QStringLiteral("7")},
-                                  {QStringLiteral("Height"), QStringLiteral("7")},
-                                  {QStringLiteral("weight"), QString()}}));
+                 (QVector<Column>{{QStringLiteral("Weight"), 7},
+                                  {QStringLiteral("Height"), 7},
+                                  {QStringLiteral("weight"), 0}}));
         QVERIFY(dialog.isModified());
         QVERIFY(!dialog.columnRemoved());
 
@@ -161,7 +177,7 @@ private slots:
     void fieldsModelPrefersTypedValues()
     {
         MedicalSchedule schedule;
-        schedule.setCustomColumns({{QStringLiteral("Ward"), QString()}, {QStringLiteral("Result"), QStringLiteral("7")}},
+        schedule.setCustomColumns({{QStringLiteral("Ward"), 0}, {QStringLiteral("Result"), 7}},
                                   true);
         MedicalFieldsDialog dialog(&schedule);
         dialog.setCustomFieldValues({{QStringLiteral("Ward"), QStringLiteral("A")}});
@@ -191,13 +207,13 @@ private slots:
     void fieldsDialogNewField()
     {
         MedicalSchedule schedule;
-        schedule.setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
+        schedule.setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
         MedicalFieldsDialog dialog(&schedule);
         bool answer = false;
         dialog.setColumnEditor([&](QVector<Column> &columns, bool &removed) {
             if (!answer)
                 return false;
-            columns = {{QStringLiteral("Bed"), QString()}};
+            columns = {{QStringLiteral("Bed"), 0}};
             removed = true;
             return true;
         });
@@ -210,7 +226,7 @@ private slots:
         dialog.newField();
         QVERIFY(dialog.columnsChanged());
         QVERIFY(dialog.columnRemoved());
-        QCOMPARE(dialog.columns(), (QVector<Column>{{QStringLiteral("Bed"), QString()}}));
+        QCOMPARE(dialog.columns(), (QVector<Column>{{QStringLiteral("Bed"), 0}}));
         QCOMPARE(dialog.model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("Bed"));
         QCOMPARE(schedule.customColumns().first().name, QStringLiteral("Ward"));
     }
@@ -221,7 +237,7 @@ private slots:
     void recordDialogLoadsAndSaves()
     {
         MedicalSchedule schedule;
-        schedule.setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
+        schedule.setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
         MedicalRecord record;
         record.patientName = QStringLiteral("Ann Lee");
         record.patientSex = 0;
@@ -238,7 +254,7 @@ private slots:
         dialog.setFieldsEditor([](QVector<Column> &columns, QMap<QString, QString> &values,
                                   const QMap<QString, QString> &, bool &changed, bool &removed) {
             values.insert(QStringLiteral("Bed"), QStringLiteral("4"));
-            columns = {{QStringLiteral("Bed"), QString()}};
+            columns = {{QStringLiteral("Bed"), 0}};
             changed = true;
             removed = true;
             return true;
@@ -253,7 +269,7 @@ private slots:
         QCOMPARE(record.patientName, QStringLiteral("Ann Smith"));
         QCOMPARE(record.patientSex, 1);
         QCOMPARE(record.customFieldValues.value(QStringLiteral("Bed")), QStringLiteral("4"));
-        QCOMPARE(schedule.customColumns(), (QVector<Column>{{QStringLiteral("Bed"), QString()}}));
+        QCOMPARE(schedule.customColumns(), (QVector<Column>{{QStringLiteral("Bed"), 0}}));
     }
 
     void recordDialogNewRecordKeepsUnknownSex()

@@ -284,33 +284,35 @@ private slots:
     {
         QTest::addColumn<QJsonArray>("order");
         QTest::addColumn<QVector<int>>("expected");
-        QTest::newRow("permutation") << QJsonArray{2, 0, 1, 3} << QVector<int>{2, 0, 1, 3};
-        QTest::newRow("shorter permutation, extended") << QJsonArray{1, 0} << QVector<int>{1, 0, 2, 3};
-        QTest::newRow("empty") << QJsonArray{} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("duplicate") << QJsonArray{0, 0, 1, 2} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("out of range") << QJsonArray{0, 1, 2, 7} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("gap") << QJsonArray{0, 2} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("negative") << QJsonArray{-1, 0, 1, 2} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("too long") << QJsonArray{0, 1, 2, 3, 4} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("no numbers") << QJsonArray{"0", "1"} << QVector<int>{0, 1, 2, 3};
-        QTest::newRow("fraction") << QJsonArray{0.5, 1} << QVector<int>{0, 1, 2, 3};
+        const QVector<int> all{0, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("permutation") << QJsonArray{2, 0, 1, 3, 4, 5, 6, 7} << QVector<int>{2, 0, 1, 3, 4, 5, 6, 7};
+        QTest::newRow("shorter permutation, extended") << QJsonArray{1, 0} << QVector<int>{1, 0, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("empty") << QJsonArray{} << all;
+        QTest::newRow("duplicate") << QJsonArray{0, 0, 1, 2} << all;
+        QTest::newRow("out of range") << QJsonArray{0, 1, 2, 9} << all;
+        QTest::newRow("gap") << QJsonArray{0, 2} << all;
+        QTest::newRow("negative") << QJsonArray{-1, 0, 1, 2} << all;
+        QTest::newRow("too long") << QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8} << all;
+        QTest::newRow("no numbers") << QJsonArray{"0", "1"} << all;
+        QTest::newRow("fraction") << QJsonArray{0.5, 1} << all;
     }
     void loadedColumnOrder()
     {
         QFETCH(QJsonArray, order);
         QFETCH(QVector<int>, expected);
-        // A schedule with one custom column has four columns.
+        // A schedule with one custom column (stored as older lessons did) has
+        // eight columns.
         QJsonObject scheduleJson{{"records", QJsonArray{}},
                                  {"customColumns", QJsonArray{QJsonObject{{"name", "Room"}, {"category", ""}}}}};
         QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 600}, {"height", 300},
                          {"medicalSchedule", scheduleJson}, {"columnOrder", order}};
         auto grid = loaded(json);
         QVERIFY(grid && grid->tableModel());
-        QCOMPARE(grid->tableModel()->columnCount(), 4);
+        QCOMPARE(grid->tableModel()->columnCount(), 8);
         QCOMPARE(grid->columnOrder(), expected);
         // Every column shows once, whatever the lesson said.
         QSet<int> shown(grid->columnOrder().begin(), grid->columnOrder().end());
-        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.size(), 8);
     }
 
     void sorting()
@@ -342,17 +344,17 @@ private slots:
     {
         QJsonObject base{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 600}, {"height", 300},
                          {"medicalSchedule", QJsonObject{{"records", QJsonArray{
-                                                              QJsonObject{{"patientId", "b"}, {"name", "x"}},
-                                                              QJsonObject{{"patientId", "a"}, {"name", "y"}}}}}}};
+                                                              QJsonObject{{"roomNumber", "2"}, {"bedNumber", "1"}, {"name", "x"}},
+                                                              QJsonObject{{"roomNumber", "1"}, {"bedNumber", "1"}, {"name", "y"}}}}}}};
         // Missing: sorted by the first column, ascending.
         auto grid = loaded(base);
         QCOMPARE(grid->sortedColumn(), 0);
-        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("a"));
+        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("1 / 1"));
         // -1 leaves the rows in model order.
         base.insert("sortedColumn", -1);
         grid = loaded(base);
         QCOMPARE(grid->sortedColumn(), -1);
-        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("b"));
+        QCOMPARE(grid->proxy()->index(0, 0).data().toString(), QStringLiteral("2 / 1"));
         // Descending by the name.
         base.insert("sortedColumn", 1);
         base.insert("sortOrder", 1);
@@ -437,7 +439,7 @@ private slots:
     {
         PointerFixture f;
         MedicalSchedule *s = schedule(3);
-        s->setCustomColumns({{QStringLiteral("Room"), QStringLiteral("PV1")}}, false);
+        s->setCustomColumns({{QStringLiteral("Room"), 3}}, false);
         s->recordAt(1)->customFieldValues.insert(QStringLiteral("Room"), QStringLiteral("101"));
         auto grid = gridOn(f, s);
         grid->sortBy(1);
@@ -650,7 +652,7 @@ private slots:
     void sortMarkDirection()
     {
         PointerFixture f;
-        auto grid = gridOn(f, schedule(2), QRectF(0, 0, 600, 300));
+        auto grid = gridOn(f, new StubTable(2, 3), QRectF(0, 0, 600, 300));
         grid->sortBy(0);
         // Column 0 is 200 wide: the handle's left is 200 - 5 - 16 = 179, the
         // mark's apex x 179 - 13 = 166, centre y 27.5, half size 8.
@@ -719,8 +721,8 @@ private slots:
         e.sport = false;
         Grid::setEdition(&e);
         PointerFixture f;
-        auto grid = gridOn(f, schedule(3), QRectF(100, 100, 600, 300));
-        grid->moveColumn(1, 0); // visual order: name, id, sex
+        auto grid = gridOn(f, new StubTable(3, 3), QRectF(100, 100, 600, 300));
+        grid->moveColumn(1, 0); // visual order: 1, 0, 2
         QVERIFY(grid->tap(QPointF(150, 120), grid));
         QCOMPARE(grid->sortedColumn(), 1);
         QCOMPARE(grid->sortOrder(), 0);
@@ -739,7 +741,7 @@ private slots:
         e.sport = false;
         Grid::setEdition(&e);
         PointerFixture f;
-        auto grid = gridOn(f, schedule(2), QRectF(100, 100, 600, 300));
+        auto grid = gridOn(f, new StubTable(2, 3), QRectF(100, 100, 600, 300));
         // Columns 200 wide: the handle of position 0 sits near x = 287.
         auto tool = grid->interactionTool(grid->columnHandleRect(0).center(), grid);
         auto mover = std::dynamic_pointer_cast<MoveController>(tool);
@@ -851,10 +853,10 @@ private slots:
         Grid::setEdition(&e);
         PointerFixture f;
         MedicalSchedule *s = schedule(2);
-        s->setCustomColumns({{QStringLiteral("Room"), QString()}, {QStringLiteral("Diet"), QString()}}, false);
+        s->setCustomColumns({{QStringLiteral("Room"), 0}, {QStringLiteral("Diet"), 0}}, false);
         auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
-        grid->moveColumn(4, 0);
-        QCOMPARE(grid->columnOrder(), (QVector<int>{4, 0, 1, 2, 3}));
+        grid->moveColumn(8, 0);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{8, 0, 1, 2, 3, 4, 5, 6, 7}));
         QVector<MedicalSchedule::CustomColumn> next;
         bool removed = false;
         MedicalGridSupport::Prompts prompts;
@@ -867,15 +869,15 @@ private slots:
         const double step = grid->controlButtonStep();
         const QPointF button = grid->controlButtonRect().center() + QPointF(2 * step, 0);
         // Adding keeps the user's order.
-        next = {{QStringLiteral("Room"), QString()}, {QStringLiteral("Diet"), QString()}, {QStringLiteral("Bed"), QString()}};
+        next = {{QStringLiteral("Room"), 0}, {QStringLiteral("Diet"), 0}, {QStringLiteral("Bed"), 0}};
         QVERIFY(grid->tap(button, grid));
-        QCOMPARE(grid->columnOrder(), (QVector<int>{4, 0, 1, 2, 3, 5}));
+        QCOMPARE(grid->columnOrder(), (QVector<int>{8, 0, 1, 2, 3, 4, 5, 6, 7, 9}));
         // Removing resets the model and with it the order.
-        next = {{QStringLiteral("Bed"), QString()}};
+        next = {{QStringLiteral("Bed"), 0}};
         removed = true;
         QVERIFY(grid->tap(button, grid));
         QCOMPARE(s->customColumnNames(), QStringList{"Bed"});
-        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2, 3}));
+        QCOMPARE(grid->columnOrder(), (QVector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     }
 
     void holdMenuOverRows()

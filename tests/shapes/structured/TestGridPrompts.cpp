@@ -128,7 +128,7 @@ private slots:
         HealthEdition e;
         Grid::setEdition(&e);
         auto *schedule = new MedicalSchedule;
-        schedule->setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
+        schedule->setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
         auto record = std::make_shared<MedicalRecord>();
         record->customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
         schedule->addRecord(record);
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(schedule->rowCount(), 1);
         QCOMPARE(schedule->index(0, 1).data().toString(), QStringLiteral("Ann Lee"));
         QCOMPARE(schedule->index(0, 2).data().toInt(), 0);
-        const QString id = schedule->index(0, 0).data().toString();
+        const QString id = schedule->recordAt(0)->patientId;
         QVERIFY(!QUuid::fromString(id).isNull());
         QVERIFY(!id.startsWith(QLatin1Char('{')));
 
@@ -185,7 +185,7 @@ private slots:
     void columnDialogAddAndRemoveResets()
     {
         auto *schedule = new MedicalSchedule;
-        schedule->setCustomColumns({{QStringLiteral("Ward"), QString()}}, true);
+        schedule->setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
         Grid grid(schedule);
         QSignalSpy resets(schedule, &QAbstractItemModel::modelReset);
         whenShown("MedicalColumnDialog", [](QDialog *dialog) {

@@ -1,0 +1,161 @@
+// The ward schedule's two heavy paths. First, 1,000 ADT_A01 messages holding
+// all 17 described segments, each made into a record with its readable
+// texts (MedicalRecord::fromHL7Message), on a thread of its own as the HL7
+// listener runs it: median and p95 per message (target: median < 2 ms), and
+// the resident memory after each further 1,000 messages (target: flat).
+// Second, a schedule with 5,000 known patients and 100 rows saved to lesson
+// JSON text and loaded back (target: < 200 ms for both), with records of a
+// PID/PV1 feed and with records carrying all 17 texts. Exits 1 when a target
+// is missed.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <thread>
+
+#include "BenchSupport.h"
+#include "medical/MedicalRecord.h"
+#include "medical/MedicalSchedule.h"
+
+namespace {
+
+QString admission(int n, const QString &event = QStringLiteral("A01"))
+{
+    const QString id = QString::number(100000 + n);
+    return QStringLiteral(
+               "MSH|^~\\&|REG|WARD|kelpa|SCHOOL|20240105083000||ADT^%2^ADT_A01|C%1|P|2.4\r"
+               "EVN|%2|20240105082900\r"
+               "PID|1||%1^^^HOSP^MR||Nowak^Zofia^Anna||19700312|F||2106-3\r"
+               "PD1|S|F|St Mary Clinic|P7^Grey^Meredith|N||Y|R||||||||A|||||RET\r"
+               "NK1|1|Nowak^Jan|SPO|||^^^^^^5550101\r"
+               "NK1|2|Nowak^Ewa|CHD|||^^^^^^5550102\r"
+               "PV1|1|I|W3^%3^%4^^^^^2|E|||1234^House^Gregory|||CAR||||7|A1\r"
+               "PV2|||^Chest pain||Watch|||||4|||||||||||||||2|20231201||20230101||||20240110||||Y||H|T|AC|I|S|Y|N|DNR^Do not resuscitate\r"
+               "DB1|1||||2024|202412\r"
+               "OBX|1|NM|BP^Blood pressure||120^80|mmHg\r"
+               "OBX|2|ST|NOTE||Resting well\r"
+               "AL1|1|DA|^Penicillin|SV\r"
+               "AL1|2|FA|^Peanuts|MO\r"
+               "DG1|1||I10^Hypertension\r"
+               "DG1|2||E11^Type 2 diabetes\r"
+               "DRG|127^Heart failure\r"
+               "PR1|1|C4|47.0^Appendectomy|||20240106\r"
+               "GT1|1||Nowak^Jan||||^^^^^^5550101\r"
+               "IN1|1|P1|X1|Ward Mutual|||^^^^^^5550199\r"
+               "ACC|20231224|||||||Fell off a ladder\r"
+               "UB1|||2|1||3||9\r"
+               "UB2||3||9\r"
+               "PDA|^None|^%3^%4|||D1^Quincy^Ann")
+        .arg(id, event, QString::number(n % 40 + 1), QString::number(n % 2 + 1));
+}
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The schedule saves the doctors it adds: keep them out of the user's data.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    bool ok = true;
+
+    // 1. The fill with readable texts, on a thread that is not the GUI thread.
+    QVector<double> times;
+    QVector<double> resident;
+    int filled = 0;
+    std::thread listener([&] {
+        const HL7::ParseOptions options;
+        for (int round = 0; round < 6; ++round) {
+            for (int n = 0; n < 1000; ++n) {
+                const QString text = admission(round * 1000 + n);
+                MedicalRecordPtr record;
+                const double ms = BenchSupport::timeMs([&] { record = MedicalRecord::fromHL7Message(text, options); });
+                if (round == 0)
+                    times << ms;
+                filled += record && record->importedFieldValues.size() == 17 ? 1 : 0;
+            }
+            resident << residentMb();
+        }
+    });
+    listener.join();
+    const double median = BenchSupport::median(times);
+    std::printf("fromHL7Message with 17 segment texts: median %.3f ms, p95 %.3f ms per message (target: median < 2 ms)\n",
+                median, BenchSupport::percentile(times, 0.95));
+    std::printf("  records with all 17 texts: %d of 6000\n", filled);
+    std::printf("  resident memory after each 1,000 messages (MB):");
+    for (double mb : resident)
+        std::printf(" %.1f", mb);
+    const double growth = resident.last() - resident.at(1);
+    std::printf("\n  growth from the second to the sixth thousand: %.1f MB (target: flat, < 2 MB)\n", growth);
+    ok = ok && median < 2.0 && filled == 6000 && growth < 2.0;
+
+    // 2. A ward schedule: 5,000 known patients, 100 of them admitted; once
+    // with records of feeds that send MSH, EVN, PID and PV1 only, once with
+    // every record carrying the texts of all 17 segments.
+    for (const bool full : {false, true}) {
+        MedicalSchedule schedule;
+        schedule.setCustomColumns({{QStringLiteral("Diagnosis"), 9}, {QStringLiteral("Diet"), 0}}, false);
+        for (int n = 0; n < 5000; ++n) {
+            QString text = admission(n, n < 100 ? "A01" : "A04");
+            if (!full) {
+                QStringList lines = text.split(QLatin1Char('\r'));
+                text = QStringList{lines.at(0), lines.at(1), lines.at(2), lines.at(6)}.join(QLatin1Char('\r'));
+            }
+            MedicalRecordPtr record = MedicalRecord::fromHL7Message(text);
+            record->customFieldValues.insert(QStringLiteral("Diet"), QStringLiteral("Low salt"));
+            record->notesPlain = QStringLiteral("Notes of patient %1").arg(n);
+            schedule.receive(record);
+        }
+        std::printf("schedule of %s records: %d patients, %d rows\n", full ? "17-segment" : "PID/PV1",
+                    schedule.patientCount(), schedule.rowCount());
+        QByteArray stored;
+        QVector<double> saves, loads;
+        for (int run = 0; run < 5; ++run) {
+            saves << BenchSupport::timeMs([&] {
+                QJsonObject json;
+                schedule.save(json);
+                stored = QJsonDocument(json).toJson(QJsonDocument::Compact);
+            });
+            int rows = 0;
+            loads << BenchSupport::timeMs([&] {
+                MedicalSchedule loaded;
+                loaded.load(QJsonDocument::fromJson(stored).object());
+                rows = loaded.rowCount();
+            });
+            ok = ok && rows == 100;
+        }
+        // Where the time goes: the model's JSON objects and the text conversion.
+        QJsonObject json;
+        const double toObject = BenchSupport::timeMs([&] { schedule.save(json); });
+        const double toText = BenchSupport::timeMs([&] { stored = QJsonDocument(json).toJson(QJsonDocument::Compact); });
+        QJsonObject parsed;
+        const double fromText = BenchSupport::timeMs([&] { parsed = QJsonDocument::fromJson(stored).object(); });
+        const double fromObject = BenchSupport::timeMs([&] { MedicalSchedule().load(parsed); });
+        const double saveMs = BenchSupport::median(saves), loadMs = BenchSupport::median(loads);
+        std::printf("  save to JSON text: median %.1f ms; load from it: median %.1f ms; together %.1f ms, %.1f MB of "
+                    "JSON (target: < 200 ms)\n",
+                    saveMs, loadMs, saveMs + loadMs, stored.size() / 1e6);
+        std::printf("  of which: save() %.1f ms, toJson %.1f ms, fromJson %.1f ms, load() %.1f ms\n", toObject, toText,
+                    fromText, fromObject);
+        ok = ok && saveMs + loadMs < 200;
+    }
+    std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+    return ok ? 0 : 1;
+}
