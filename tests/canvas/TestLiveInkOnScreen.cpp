@@ -15,6 +15,7 @@
 #include "shapes/ink/Scribble.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -176,11 +177,13 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
         };
         count();
         if (openGLScene && i >= 3) {
-            // The OpenGL window's flush has been issued, but Mesa presents the
-            // swapped picture on its own: grab again, with no event handled in
-            // between (so no scene frame can bring the ink), until it is there.
+            // The OpenGL window's swap has been issued, but its request may still
+            // wait in the client's output buffer (the event loop flushes it before
+            // it sleeps): flush and grab again, with no event handled in between
+            // (so no scene frame can bring the ink), until the picture is there.
             QDeadlineTimer hung(10000);
             while (missing * 50 > painted && !hung.hasExpired()) {
+                QGuiApplication::sync();
                 screen = lesson.onScreen();
                 count();
             }
