@@ -1,6 +1,7 @@
 #include "medical/MedicalGridSupport.h"
 
 #include "canvas/Canvas.h"
+#include "document/Shape.h"
 #include "document/ToolOwner.h"
 #include "instruments/GroupListSetup.h"
 #include "medical/EquipmentConfig.h"
@@ -152,7 +153,31 @@ QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json) const
 
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
 {
-    return load(save(schedule));
+    const QJsonObject json = save(schedule);
+    auto *copy = static_cast<MedicalSchedule *>(load(json));
+    const auto *source = qobject_cast<const MedicalSchedule *>(schedule);
+    if (!source)
+        return copy;
+    // The JSON holds an attachment's pictures and media only while a lesson is
+    // being written (they are entries of the lesson file): outside one, as for
+    // the copy a background save writes, they would come out empty. The copy
+    // gets copies of the attached shapes instead.
+    const auto copyAttachments = [](const MedicalRecordPtr &from, const MedicalRecordPtr &to) {
+        if (!from || !to)
+            return;
+        to->attachments = from->attachments;
+        for (Attachment &attachment : to->attachments) {
+            if (attachment.image)
+                attachment.image = attachment.image->clone(true);
+        }
+    };
+    for (int row = 0; row < source->rowCount() && row < copy->rowCount(); ++row)
+        copyAttachments(source->recordAt(row), copy->recordAt(row));
+    for (const QJsonValue &patient : json.value(QStringLiteral("patients")).toArray()) {
+        const QString id = patient.toObject().value(QStringLiteral("patientId")).toString();
+        copyAttachments(source->patient(id), copy->patient(id));
+    }
+    return copy;
 }
 
 GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTableModel *model) const

@@ -21,9 +21,12 @@
 #include "medical/MedicalSchedule.h"
 #include "online/AudioData.h"
 #include "online/ImageData.h"
+#include "shapes/media/Image.h"
+#include "shapes/structured/Grid.h"
 #include "ui/ModalDialogs.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,6 +40,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -640,6 +644,84 @@ private slots:
             QVERIFY(handler);
         }
         QVERIFY(handler.isNull());
+    }
+
+    void recordAttachmentsSurviveASavedLesson_data()
+    {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("saved here") << false;
+        QTest::newRow("saved in the background") << true;
+    }
+
+    // Given a ward table whose record has an attached picture, when the
+    // lesson is saved (the window's background save writes a copy of the
+    // page) and opened again, then the attachment keeps its picture and its
+    // thumbnail (the copy used to write both as empty entries).
+    void recordAttachmentsSurviveASavedLesson()
+    {
+        QFETCH(bool, inBackground);
+        QTemporaryDir dir;
+        QPixmap picture(64, 48);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        QPixmap thumbnail(40, 30);
+        thumbnail.fill(Qt::red);
+
+        auto *schedule = new MedicalSchedule;
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientId = QStringLiteral("P-1");
+        record->patientName = QStringLiteral("Ann Lee");
+        Attachment attachment;
+        attachment.image = std::make_shared<Image>(picture, nullptr, png, QStringLiteral("scan.png"));
+        attachment.name = QStringLiteral("scan.png");
+        attachment.thumbnail = thumbnail;
+        record->attachments = {attachment};
+        schedule->addRecord(record);
+        Document document;
+        auto page = std::make_shared<Page>();
+        document.insertPage(0, page);
+        page->addShape(std::make_shared<Grid>(schedule));
+
+        const QString path = dir.filePath(QStringLiteral("ward.klp"));
+        QString error;
+        bool saved = false;
+        if (inBackground) {
+            const DocumentSnapshot snapshot = document.snapshot();
+            SaveReport report;
+            QThread *thread = QThread::create(
+                [&] { saved = Document::writeSnapshot(snapshot, path, QPixmap(), {}, &report); });
+            thread->start();
+            QVERIFY(thread->wait(120000));
+            delete thread;
+            error = report.error;
+        } else {
+            saved = document.save(path, QPixmap(), &error);
+        }
+        QVERIFY2(saved, qPrintable(error));
+
+        Document opened;
+        QVERIFY2(opened.load(path, &error), qPrintable(error));
+        std::shared_ptr<Grid> grid;
+        for (const ShapePtr &shape : opened.pageAt(0)->shapes()) {
+            if (auto found = std::dynamic_pointer_cast<Grid>(shape))
+                grid = found;
+        }
+        QVERIFY(grid);
+        auto *reopened = qobject_cast<MedicalSchedule *>(grid->tableModel());
+        QVERIFY(reopened);
+        QCOMPARE(reopened->recordAt(0)->patientName, QStringLiteral("Ann Lee"));
+        const QVector<Attachment> attachments = reopened->recordAt(0)->attachments;
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().name, QStringLiteral("scan.png"));
+        QCOMPARE(attachments.first().thumbnail.size(), QSize(40, 30));
+        QCOMPARE(attachments.first().thumbnail.toImage().pixelColor(5, 5), QColor(Qt::red));
+        auto image = std::dynamic_pointer_cast<Image>(attachments.first().image);
+        QVERIFY(image);
+        const QPixmap shown = image->toPixmap();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkCyan));
     }
 };
 
