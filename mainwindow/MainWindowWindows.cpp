@@ -18,6 +18,7 @@
 #include "online/PodcastBrowser.h"
 #include "online/PodcastsModel.h"
 #include "online/RssReader.h"
+#include "ui/Notification.h"
 
 namespace {
 
@@ -127,8 +128,11 @@ void MainWindow::showEquipment()
         refreshPopups();
     });
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        // The edits stay in the catalogue even when the file cannot be
+        // written (the old file stays as it was); the user is told.
         equipmentGroups() = dialog->groups();
-        saveEquipment();
+        if (!saveEquipment())
+            (new Notification(tr("The equipment list could not be saved."), this, true))->showFor(4000);
         dialog->deleteLater();
         if (m_equipmentDialog == dialog)
             m_equipmentDialog = nullptr;

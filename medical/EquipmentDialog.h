@@ -3,46 +3,111 @@
 #include "medical/EquipmentGroup.h"
 #include "ui/Dialog.h"
 
-#include <QUuid>
+#include <QModelIndex>
+#include <QPixmap>
 
-class QListWidget;
+#include <functional>
+#include <memory>
+
+class EquipmentGroupsModel;
+class EquipmentModel;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
 class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 
-/// The editor of the medical equipment catalogue: a copy of the groups goes
-/// in with setGroups, the caller reads groups() after OK and saves them; a
-/// cancelled dialog changes nothing anywhere. Shown without blocking by the
-/// lesson window. GUI thread.
+/// The ward's equipment catalogue on the board, in two modes.
+///
+/// Manage mode (the default): three columns, the groups (with a name box and
+/// an add button), the items of the current group, and the details of an
+/// item (name, photo, "Add new", "Save current"). Names are edited in place
+/// by a double tap and rows are deleted through the remove icon after a
+/// confirmation. Everything happens on a working copy handed in with
+/// setGroups(); the caller takes groups() after "Save" and stores it.
+///
+/// Assign mode (setAssignMode()): only the two lists, narrowed to 4/7 of the
+/// width, the first group current; "Assign" accepts and the caller reads
+/// selectedEquipment().
+///
+/// Return in a name box adds a group or an item and never closes the
+/// dialog. The photo is chosen in the program's file browser, which the
+/// lesson window installs (setPhotoBrowser). GUI thread only.
 class EquipmentDialog : public Dialog
 {
     Q_OBJECT
 
 public:
     explicit EquipmentDialog(QWidget *parent = nullptr);
+    ~EquipmentDialog() override;
 
-    void setGroups(const EquipmentGroups &groups);
-    /// The groups as edited.
-    const EquipmentGroups &groups() const { return m_groups; }
+    /// Gives the dialog its working copy; called once, before it is shown.
+    void setGroups(EquipmentGroups groups);
+    /// The working copy with all edits (a copy of its own).
+    EquipmentGroups groups() const;
 
-    /// Turns the editor into a picker of one item: the list shows every item
-    /// as "group: item", "Add group" is hidden and OK reads "Assign".
+    /// Switches to assign mode for good; after setGroups().
     void setAssignMode();
     bool isAssignMode() const { return m_assignMode; }
-    /// The id of the item selected in assign mode; null when none.
-    QUuid selectedEquipmentId() const;
+    /// The item on the current row of the item list (a copy), or
+    /// EquipmentItem::nullItem() when no row is current.
+    EquipmentItem selectedEquipment() const;
 
-    /// Adds an empty group named `name` (the "Add group" button's action).
-    void addGroup(const QString &name);
-    QListWidget *groupList() const { return m_list; }
-    QPushButton *okButton() const { return m_ok; }
-    QPushButton *cancelButton() const { return m_cancel; }
+    /// The photo "Add new" and "Save current" store; null when none.
+    QPixmap currentPhoto() const { return m_photo; }
+    /// Shows `photo` in the details (scaled to 96 x 96) and keeps it unscaled.
+    void setPhoto(const QPixmap &photo);
+    void clearPhoto();
+
+    EquipmentGroupsModel *groupsModel() const { return m_groupsModel.get(); }
+    EquipmentModel *equipmentModel() const { return m_equipmentModel.get(); }
+
+    /// Runs the program's file browser for one picture among files matching
+    /// `nameFilters` and returns its path, empty when cancelled. Installed by
+    /// the lesson window; without one "Select photo" does nothing.
+    using PhotoBrowser = std::function<QString(const QStringList &nameFilters)>;
+    static void setPhotoBrowser(PhotoBrowser browser);
+
+    // --- The form ("EquipmentDialog") ---------------------------------------
+    QVBoxLayout *verticalLayout;
+    QHBoxLayout *mainLayout, *groupDetails, *horizontalLayout;
+    QGridLayout *memberDetails;
+    QLabel *groupsLbl, *equipmentLbl, *equipmentDetailsLbl, *photoLbl;
+    QListView *groupNamesView, *equipmentView;
+    QLineEdit *groupNameBox, *equipmentNameBox;
+    QToolButton *addGroupBtn;
+    QGroupBox *groupBox;
+    QPushButton *selectPhotoBtn, *addEquipmentBtn, *saveCurrentBtn, *acceptBtn, *assignBtn, *saveBtn, *cancelBtn;
+
+public slots:
+    void groupChanged(const QModelIndex &current, const QModelIndex &previous);
+    void equipmentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void addGroup();
+    void addEquipment();
+    void saveEquipment();
+    void enterPressed();
+    void selectPhoto();
+    void widgetFocused(QWidget *old, QWidget *current) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void refreshList();
+    void buildForm();
+    void showItems(QVector<EquipmentItem> *items);
+    void groupsAboutToBeRemoved(int first, int last);
 
+    QPixmap m_photo;
+    QPixmap m_placeholder;
     EquipmentGroups m_groups;
-    QListWidget *m_list = nullptr;
-    QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_add = nullptr;
+    std::shared_ptr<EquipmentGroupsModel> m_groupsModel;
+    std::shared_ptr<EquipmentModel> m_equipmentModel;
+    int m_currentGroupRow = -1;
     bool m_assignMode = false;
+    bool m_styled = false;
+    QMetaObject::Connection m_focusConnection;
 };

@@ -1,6 +1,6 @@
 #include "medical/EquipmentModel.h"
 
-#include <QIcon>
+#include "medical/EquipmentGroupsModel.h"
 
 EquipmentModel::EquipmentModel(QVector<EquipmentItem> *items, QObject *parent)
     : QAbstractListModel(parent)
@@ -20,17 +20,42 @@ QVariant EquipmentModel::data(const QModelIndex &index, int role) const
     const EquipmentItem &item = m_items->at(index.row());
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return item.name;
-    if (role == Qt::DecorationRole)
-        return item.photo();
-    return QVariant();
+    if (role != Qt::DecorationRole)
+        return QVariant();
+    const QPixmap photo = item.photo();
+    if (!m_decorationSize.isValid() || photo.isNull())
+        return photo;
+    auto found = m_scaled.constFind(photo.cacheKey());
+    if (found != m_scaled.constEnd())
+        return *found;
+    // Photos replaced or removed leave their entries behind; a cache that
+    // grew well past the list starts again.
+    if (m_scaled.size() > 2 * m_items->size() + 8)
+        m_scaled.clear();
+    const QPixmap scaled = photo.scaled(m_decorationSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ++m_scaledCount;
+    m_scaled.insert(photo.cacheKey(), scaled);
+    return scaled;
 }
 
 bool EquipmentModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_items->size())
+    if (!index.isValid() || index.row() >= m_items->size() || (role != Qt::EditRole && role != Qt::DisplayRole))
         return false;
     (*m_items)[index.row()].name = value.toString();
-    emit dataChanged(index, index);
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+bool EquipmentModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    int first = 0;
+    int last = 0;
+    if (parent.isValid() || !clampRowRange(row, count, m_items->size(), first, last))
+        return false;
+    beginRemoveRows(QModelIndex(), first, last);
+    m_items->remove(first, last - first + 1);
+    endRemoveRows();
     return true;
 }
 
@@ -64,4 +89,14 @@ QList<QUuid> EquipmentModel::ids() const
     for (const EquipmentItem &item : *m_items)
         ids.append(item.id);
     return ids;
+}
+
+void EquipmentModel::setDecorationSize(const QSize &size)
+{
+    if (size == m_decorationSize)
+        return;
+    m_decorationSize = size;
+    m_scaled.clear();
+    if (!m_items->isEmpty())
+        emit dataChanged(index(0), index(m_items->size() - 1), {Qt::DecorationRole});
 }

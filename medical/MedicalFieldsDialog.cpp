@@ -2,6 +2,7 @@
 
 #include "medical/MedicalColumnDialog.h"
 #include "medical/MedicalFieldsModel.h"
+#include "ui/RoundedScrollbar.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,6 +49,8 @@ MedicalFieldsDialog::MedicalFieldsDialog(MedicalSchedule *schedule, QWidget *par
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(newFieldBtn, &QPushButton::clicked, this, &MedicalFieldsDialog::newField);
     m_tableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_tableView->setHorizontalScrollBar(new RoundedScrollbar(Qt::Horizontal, m_tableView));
+    m_tableView->setVerticalScrollBar(new RoundedScrollbar(Qt::Vertical, m_tableView));
     muteDefaultSound();
 
     m_columnEditor = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &removed) {

@@ -1,6 +1,7 @@
 #include "medical/MedicalGridSupport.h"
 
 #include "canvas/Canvas.h"
+#include "document/Shape.h"
 #include "document/ToolOwner.h"
 #include "instruments/GroupListSetup.h"
 #include "medical/EquipmentConfig.h"
@@ -38,25 +39,25 @@ Canvas *canvasOf(Grid &grid)
 MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
 {
     Prompts p;
-    p.newRecord = [](MedicalSchedule &schedule, MedicalRecord &record, Canvas *canvas) {
+    p.newRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas) {
         MedicalRecordDialog dialog(&schedule);
-        dialog.setRecord(&record);
+        dialog.setRecord(record);
         dialog.setCustomColumnNames(schedule.customColumnNames());
         dialog.setCanvas(canvas);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        dialog.saveRecord(&record);
+        dialog.saveRecord(record);
         return true;
     };
-    p.editRecord = [](MedicalSchedule &schedule, MedicalRecord &record, Canvas *canvas) {
+    p.editRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas) {
         MedicalRecordDialog dialog(&schedule);
         dialog.setEditMode();
         dialog.setCanvas(canvas);
-        dialog.loadRecord(&record);
+        dialog.loadRecord(record);
         dialog.focusNotes();
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        dialog.saveRecord(&record);
+        dialog.saveRecord(record);
         return true;
     };
     p.connection = [](MedicalSchedule *, int &port, bool &stop) {
@@ -96,7 +97,7 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.setAssignMode();
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        id = dialog.selectedEquipmentId();
+        id = dialog.selectedEquipment().id;
         return true;
     };
     p.fields = [](MedicalSchedule &schedule, MedicalRecord &record, QVector<MedicalSchedule::CustomColumn> &columns,
@@ -152,7 +153,31 @@ QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json) const
 
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
 {
-    return load(save(schedule));
+    const QJsonObject json = save(schedule);
+    auto *copy = static_cast<MedicalSchedule *>(load(json));
+    const auto *source = qobject_cast<const MedicalSchedule *>(schedule);
+    if (!source)
+        return copy;
+    // The JSON holds an attachment's pictures and media only while a lesson is
+    // being written (they are entries of the lesson file): outside one, as for
+    // the copy a background save writes, they would come out empty. The copy
+    // gets copies of the attached shapes instead.
+    const auto copyAttachments = [](const MedicalRecordPtr &from, const MedicalRecordPtr &to) {
+        if (!from || !to)
+            return;
+        to->attachments = from->attachments;
+        for (Attachment &attachment : to->attachments) {
+            if (attachment.image)
+                attachment.image = attachment.image->clone(true);
+        }
+    };
+    for (int row = 0; row < source->rowCount() && row < copy->rowCount(); ++row)
+        copyAttachments(source->recordAt(row), copy->recordAt(row));
+    for (const QJsonValue &patient : json.value(QStringLiteral("patients")).toArray()) {
+        const QString id = patient.toObject().value(QStringLiteral("patientId")).toString();
+        copyAttachments(source->patient(id), copy->patient(id));
+    }
+    return copy;
 }
 
 GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTableModel *model) const
@@ -171,7 +196,7 @@ void MedicalGridSupport::newRecord(Grid &grid)
     if (!schedule)
         return;
     auto record = std::make_shared<MedicalRecord>();
-    if (!prompts().newRecord(*schedule, *record, canvasOf(grid)))
+    if (!prompts().newRecord(*schedule, record, canvasOf(grid)))
         return;
     record->patientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     schedule->addRecord(record);
@@ -245,36 +270,10 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     MedicalRecordPtr record = schedule ? schedule->recordAt(row) : nullptr;
     if (!record)
         return;
-    // The form works on a copy: a rejected dialog leaves the record as it was.
-    MedicalRecord edited;
-    edited.patientId = record->patientId;
-    edited.patientName = record->patientName;
-    edited.patientSex = record->patientSex;
-    edited.roomNumber = record->roomNumber;
-    edited.bedNumber = record->bedNumber;
-    edited.admissionDate = record->admissionDate;
-    edited.notesPlain = record->notesPlain;
-    edited.notesFormatted = record->notesFormatted;
-    edited.doctors = record->doctors;
-    edited.assistants = record->assistants;
-    edited.equipment = record->equipment;
-    edited.attachments = record->attachments;
-    edited.customFieldValues = record->customFieldValues;
-    edited.importedFieldValues = record->importedFieldValues;
-    if (!prompts().editRecord(*schedule, edited, canvasOf(grid)))
+    // The form edits copies of its own: a rejected dialog leaves the record
+    // as it was.
+    if (!prompts().editRecord(*schedule, record, canvasOf(grid)))
         return;
-    record->patientName = edited.patientName;
-    record->patientSex = edited.patientSex;
-    record->roomNumber = edited.roomNumber;
-    record->bedNumber = edited.bedNumber;
-    record->admissionDate = edited.admissionDate;
-    record->notesPlain = edited.notesPlain;
-    record->notesFormatted = edited.notesFormatted;
-    record->doctors = edited.doctors;
-    record->assistants = edited.assistants;
-    record->equipment = edited.equipment;
-    record->attachments = edited.attachments;
-    record->customFieldValues = edited.customFieldValues;
     schedule->recordChanged(record);
     grid.refresh();
 }

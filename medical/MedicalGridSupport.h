@@ -18,7 +18,7 @@ class MedicalGridSupport : public GridScheduleSupport
 public:
     struct Prompts {
         /// Fills a new record; the custom column names are the schedule's.
-        std::function<bool(MedicalSchedule &, MedicalRecord &, Canvas *)> newRecord;
+        std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *)> newRecord;
         /// Asks for the port and whether to stop (`stop` true) or start.
         std::function<bool(MedicalSchedule *, int &port, bool &stop)> connection;
         /// Edits the custom columns; `removed` reports a removed column.
@@ -27,8 +27,10 @@ public:
         std::function<bool(GroupMember &)> personnel;
         /// Picks one item of the equipment groups.
         std::function<bool(QUuid &)> equipment;
-        /// Edits an existing record.
-        std::function<bool(MedicalSchedule &, MedicalRecord &, Canvas *)> editRecord;
+        /// Edits an existing record: the schedule's own, which nothing changes
+        /// before the prompt is accepted (online attachments that fail later
+        /// leave it by themselves).
+        std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *)> editRecord;
         /// Edits the record's custom field values; may change the columns.
         std::function<bool(MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &,
                            bool &removed)>

@@ -10,6 +10,7 @@
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
 #include "medical/EquipmentModel.h"
+#include "medical/MedicalDownloadHandler.h"
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalGroups.h"
 #include "shapes/ink/TextEditEx.h"
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 MedicalRecordDialog::AttachmentBrowser &installedBrowser()
@@ -48,6 +51,12 @@ MedicalRecordDialog::FormatBarMaker &formatBarMaker()
 {
     static MedicalRecordDialog::FormatBarMaker maker;
     return maker;
+}
+
+MedicalRecordDialog::MediaDescriber &mediaDescriber()
+{
+    static MedicalRecordDialog::MediaDescriber describer;
+    return describer;
 }
 
 const char *const kNotesStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
@@ -90,9 +99,19 @@ void MedicalRecordDialog::setAttachmentBrowser(AttachmentBrowser browser)
     installedBrowser() = std::move(browser);
 }
 
+bool MedicalRecordDialog::hasAttachmentBrowser()
+{
+    return bool(installedBrowser());
+}
+
 void MedicalRecordDialog::setFormatBarMaker(FormatBarMaker maker)
 {
     formatBarMaker() = std::move(maker);
+}
+
+void MedicalRecordDialog::setMediaDescriber(MediaDescriber describer)
+{
+    mediaDescriber() = std::move(describer);
 }
 
 MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *parent)
@@ -143,6 +162,8 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
     m_dateBox->setCalendarPopup(false);
     m_dateBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_dateBox->setStyleSheet(QLatin1String(kDateStyle));
+    // The lowest date stands for a date nobody knows.
+    m_dateBox->setSpecialValueText(tr("Unknown"));
     grid->addWidget(m_dateBox, row++, 1);
 
     m_notesBox = new TextEditEx(this);
@@ -204,7 +225,9 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
     TextEditEx::installContextMenu(m_notesBox);
     m_personnelModel = new GroupMembersModel(this);
     m_personnelView->setModel(m_personnelModel);
-    m_personnelModel->setPlaceholderPhoto(QIcon(QStringLiteral(":/icons/svg/medical_doctors.svg")).pixmap(64, 64));
+    m_personnelModel->setPlaceholderPhoto(
+        recoloredSvgIcon(QStringLiteral(":/icons/svg/medical_doctors.svg"), QStringLiteral("white"))
+            .pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off));
     m_dateBox->setDate(QDate::currentDate());
 
     m_personnelPicker = [](GroupMember &member) {
@@ -221,7 +244,7 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
         dialog.setAssignMode();
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        item = findEquipmentItem(dialog.selectedEquipmentId());
+        item = dialog.selectedEquipment();
         return true;
     };
     m_calendarRunner = [](CalendarDialog *calendar) { return calendar->exec(); };
@@ -260,10 +283,13 @@ MedicalRecordDialog::~MedicalRecordDialog()
     disconnect(m_focusConnection);
     delete keyboard;
     keyboard = nullptr;
+    // Handlers the shape factory will never call end with the form; one whose
+    // download runs keeps the record and waits for its call.
+    OnlineAttachmentHandler::releaseUncalled(m_handlers, m_canvas ? m_canvas->shapeFactory() : nullptr);
     restoreDefaultSound();
 }
 
-void MedicalRecordDialog::setRecord(MedicalRecord *record)
+void MedicalRecordDialog::setRecord(MedicalRecordPtr record)
 {
     m_record = record;
     delete m_attachmentsModel;
@@ -282,7 +308,7 @@ void MedicalRecordDialog::setRecord(MedicalRecord *record)
     m_equipmentView->setModel(m_equipmentModel);
 }
 
-void MedicalRecordDialog::loadRecord(MedicalRecord *record)
+void MedicalRecordDialog::loadRecord(MedicalRecordPtr record)
 {
     setRecord(record);
     if (!record)
@@ -292,11 +318,16 @@ void MedicalRecordDialog::loadRecord(MedicalRecord *record)
     m_roomBox->setText(record->roomNumber);
     m_bedBox->setText(record->bedNumber);
     m_nameBox->setText(record->patientName);
-    // An invalid date leaves today's date in the box.
-    if (record->admissionDate.isValid())
-        m_dateBox->setDate(record->admissionDate);
+    // An unknown date stays unknown: it shows as such and only a date picked
+    // in the calendar replaces it.
+    m_dateBox->setDate(record->admissionDate.isValid() ? record->admissionDate : m_dateBox->minimumDate());
     m_notesBox->setHtml(record->notesFormatted);
-    m_personnelModel->setMembers(MedicalGroups::personnel(*record));
+    // People deleted from the groups are found as members without an id.
+    QVector<GroupMember> personnel = MedicalGroups::personnel(*record);
+    personnel.erase(std::remove_if(personnel.begin(), personnel.end(),
+                                   [](const GroupMember &member) { return !member.hasId(); }),
+                    personnel.end());
+    m_personnelModel->setMembers(personnel);
     if (record->patientSex == 0)
         m_female->setChecked(true);
     else if (record->patientSex == 1)
@@ -305,7 +336,7 @@ void MedicalRecordDialog::loadRecord(MedicalRecord *record)
     m_importedValues = record->importedFieldValues;
 }
 
-void MedicalRecordDialog::saveRecord(MedicalRecord *record)
+void MedicalRecordDialog::saveRecord(MedicalRecordPtr record)
 {
     if (!record)
         return;
@@ -313,7 +344,7 @@ void MedicalRecordDialog::saveRecord(MedicalRecord *record)
     record->bedNumber = m_bedBox->text();
     record->patientName = m_nameBox->text();
     record->patientSex = m_female->isChecked() ? 0 : m_male->isChecked() ? 1 : 2;
-    record->admissionDate = m_dateBox->date();
+    record->admissionDate = m_dateBox->date() == m_dateBox->minimumDate() ? QDate() : m_dateBox->date();
     record->notesFormatted = m_notesBox->toHtml();
     record->notesPlain = m_notesBox->toPlainText();
     record->setPersonnel(m_personnelModel->members());
@@ -454,6 +485,32 @@ void MedicalRecordDialog::attachLocalFile(const QString &filePath)
     attachment.image = shape;
     attachment.name = QFileInfo(filePath).fileName();
     attachment.thumbnail = shape->toPixmap();
+    if (attachment.thumbnail.isNull())
+        attachment.thumbnail = defaultThumbnail();
+    m_attachmentsModel->addAttachment(attachment);
+}
+
+void MedicalRecordDialog::attachOnlineFile(MediaDataPtr mediaData)
+{
+    if (!m_attachmentsModel || !m_canvas || !mediaData)
+        return;
+    ShapeFactory *factory = m_canvas->shapeFactory();
+    if (!factory)
+        return;
+    auto *handler = new MedicalDownloadHandler(m_record, nullptr);
+    m_handlers.append(handler);
+    const ShapePtr shape = factory->createShapeFromMedia(mediaData, handler);
+    handler->setShape(shape);
+    if (!shape)
+        return;
+    handler->setEditorModel(m_attachmentsModel);
+    const MediaDescription description = mediaDescriber() ? mediaDescriber()(mediaData) : MediaDescription();
+    // An icon without sizes is drawn at the size of a local file's picture.
+    const QList<QSize> sizes = description.icon.availableSizes();
+    Attachment attachment;
+    attachment.image = shape;
+    attachment.name = description.title;
+    attachment.thumbnail = description.icon.pixmap(sizes.isEmpty() ? QSize(120, 120) : sizes.first());
     if (attachment.thumbnail.isNull())
         attachment.thumbnail = defaultThumbnail();
     m_attachmentsModel->addAttachment(attachment);

@@ -7,18 +7,24 @@
 #include "instruments/GroupMember.h"
 #include "medical/EquipmentItem.h"
 
+#include <QIcon>
+#include <QList>
 #include <QMap>
 #include <QMetaObject>
 #include <QModelIndex>
+#include <QPointer>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class AttachmentsModel;
 class CalendarDialog;
 class Canvas;
 class EquipmentModel;
 class GroupMembersModel;
+class MediaData;
+class OnlineAttachmentHandler;
 class QDateEdit;
 class QLineEdit;
 class QListView;
@@ -26,6 +32,7 @@ class QPushButton;
 class QRadioButton;
 class QTextEdit;
 class TextEditEx;
+using MediaDataPtr = std::shared_ptr<MediaData>;
 
 /// The form of one patient record of the ward schedule: room, bed, name,
 /// sex, doctors and assistants, admission date, notes, equipment,
@@ -44,12 +51,15 @@ public:
     ~MedicalRecordDialog() override;
 
     /// A new record: keeps it; the form stays empty.
-    void setRecord(MedicalRecord *record);
-    /// An existing record: keeps it and fills the form from it.
-    void loadRecord(MedicalRecord *record);
+    void setRecord(MedicalRecordPtr record);
+    /// An existing record: keeps it and fills the form from it. An unknown
+    /// admission date shows as "Unknown" and stays unknown unless a date is
+    /// picked; people no longer in the groups are not listed.
+    void loadRecord(MedicalRecordPtr record);
     /// Writes the form into `record`; applies column changes made under
     /// "Custom fields" to the schedule.
-    void saveRecord(MedicalRecord *record);
+    void saveRecord(MedicalRecordPtr record);
+    MedicalRecordPtr record() const { return m_record; }
     /// Relabels the buttons "Edit" and "Close".
     void setEditMode();
     /// The canvas attachments are placed on; resets its insertion point so
@@ -78,6 +88,9 @@ public:
     GroupMembersModel *personnelModel() const { return m_personnelModel; }
     EquipmentModel *equipmentModel() const { return m_equipmentModel; }
     AttachmentsModel *attachmentsModel() const { return m_attachmentsModel; }
+    /// The handlers of the online attachments made in this form that still
+    /// wait for their download (entries of released ones are null).
+    QList<QPointer<OnlineAttachmentHandler>> downloadHandlers() const { return m_handlers; }
     /// The admission-date calendar while it is open.
     CalendarDialog *openCalendar() const { return m_calendar; }
 
@@ -93,14 +106,23 @@ public:
     void setCalendarRunner(CalendarRunner runner) { m_calendarRunner = std::move(runner); }
 
     /// Shows the program's file browser for attaching: it reports every
-    /// chosen local file to attachLocalFile. Installed by the main window;
-    /// without one "Add" under "Attachments" does nothing.
+    /// chosen local file to attachLocalFile and every online item to
+    /// attachOnlineFile, one call each, in order. Installed by the lesson
+    /// window; without one "Add" under "Attachments" does nothing.
     using AttachmentBrowser = std::function<void(MedicalRecordDialog *dialog)>;
     static void setAttachmentBrowser(AttachmentBrowser browser);
+    static bool hasAttachmentBrowser();
     /// Makes the rich-text format bar bound to the notes editor; installed
-    /// by the main window (the dialog has none without it).
+    /// by the lesson window (an empty bar without it).
     using FormatBarMaker = std::function<QWidget *(QTextEdit *edit, QWidget *parent)>;
     static void setFormatBarMaker(FormatBarMaker maker);
+    /// The title and icon of an online item; installed by the lesson window.
+    struct MediaDescription {
+        QString title;
+        QIcon icon;
+    };
+    using MediaDescriber = std::function<MediaDescription(const MediaDataPtr &item)>;
+    static void setMediaDescriber(MediaDescriber describer);
 
     /// The custom fields editor "Custom fields" runs (a MedicalFieldsDialog
     /// by default); replaceable so tests can answer it. Gets the columns and
@@ -121,6 +143,7 @@ public slots:
     void dueDatePopup();
     void addAttachment();
     void attachLocalFile(const QString &filePath);
+    void attachOnlineFile(MediaDataPtr mediaData);
     void attachmentClicked(const QModelIndex &index);
     void editCustomFields();
 
@@ -129,7 +152,8 @@ protected:
 
 private:
     MedicalSchedule *m_schedule;
-    MedicalRecord *m_record = nullptr;
+    MedicalRecordPtr m_record;
+    QList<QPointer<OnlineAttachmentHandler>> m_handlers;
     Canvas *m_canvas = nullptr;
     QStringList m_customColumnNames;
     QVector<MedicalSchedule::CustomColumn> m_columns;

@@ -165,15 +165,7 @@ TaskDialog::~TaskDialog()
     keyboard = nullptr;
     // Handlers the shape factory will never call (no shape, or no download
     // needed) end with the editor; one whose download runs waits for it.
-    ShapeFactory *factory = m_canvas ? m_canvas->shapeFactory() : nullptr;
-    for (const QPointer<AttachmentDownloadHandler> &handler : qAsConst(m_handlers)) {
-        if (!handler || handler->wasCalled())
-            continue;
-        if (factory && factory->isDownloadPending(handler.data()))
-            handler->setEditorModel(nullptr);
-        else
-            delete handler.data();
-    }
+    OnlineAttachmentHandler::releaseUncalled(m_handlers, m_canvas ? m_canvas->shapeFactory() : nullptr);
     m_task.reset();
 }
 

@@ -127,7 +127,7 @@ private:
     ImageViewDelegate *m_imageDelegate = nullptr;
     RandomizerViewDelegate *m_assigneeDelegate = nullptr;
     QPointer<CalendarDialog> m_calendar;
-    QList<QPointer<AttachmentDownloadHandler>> m_handlers;
+    QList<QPointer<OnlineAttachmentHandler>> m_handlers;
     bool m_styled = false;
     QMetaObject::Connection m_focusConnection;
 };

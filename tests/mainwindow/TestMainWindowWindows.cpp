@@ -14,6 +14,7 @@
 #include "instruments/RandomizerSetup.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
+#include "ui/Notification.h"
 #include "online/Bookmark.h"
 #include "online/BookmarkBrowser.h"
 #include "online/BookmarksModel.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,6 +82,7 @@ private slots:
     void cleanup();
     void randomizerWithAnEmptyGroupShowsNothing();
     void cancelledEquipmentDialogKeepsTheFileByteForByte();
+    void acceptedEquipmentDialogSavesTheGroups_data();
     void acceptedEquipmentDialogSavesTheGroups();
     void emptyBookmarksGetGoogleThenBingAndNothingIsWritten();
     void toolWindowsToggle();
@@ -135,8 +138,10 @@ void TestMainWindowWindows::cancelledEquipmentDialogKeepsTheFileByteForByte()
     EquipmentDialog *dialog = window.openEquipmentDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->groups().size(), 1);
-    dialog->addGroup(QStringLiteral("Ward B"));
-    dialog->cancelButton()->click();
+    dialog->groupNameBox->setText(QStringLiteral("Ward B"));
+    dialog->addGroup();
+    QCOMPARE(dialog->groups().size(), 2);
+    dialog->cancelBtn->click();
 
     // then the file and the catalogue are as they were
     QVERIFY(!window.openEquipmentDialog());
@@ -145,19 +150,43 @@ void TestMainWindowWindows::cancelledEquipmentDialogKeepsTheFileByteForByte()
     QCOMPARE(equipmentGroups().first().groupName, QStringLiteral("Ward A"));
 }
 
+void TestMainWindowWindows::acceptedEquipmentDialogSavesTheGroups_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("written") << true;
+    QTest::newRow("write fails") << false;
+}
+
 void TestMainWindowWindows::acceptedEquipmentDialogSavesTheGroups()
 {
+    QFETCH(bool, writable);
     const QString path = QDir(dataPath()).filePath(QStringLiteral("equipment.config"));
     writeFile(path, "{\"groups\": []}");
     loadEquipment();
+    if (!writable) {
+        // A folder in the file's place: nothing can be renamed over it.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/kept")));
+    }
     MainWindow window;
     window.showEquipment();
-    window.openEquipmentDialog()->addGroup(QStringLiteral("Theatre"));
-    window.openEquipmentDialog()->okButton()->click();
+    window.openEquipmentDialog()->groupNameBox->setText(QStringLiteral("Theatre"));
+    window.openEquipmentDialog()->addGroup();
+    window.openEquipmentDialog()->saveBtn->click();
     QVERIFY(!window.openEquipmentDialog());
+    // The catalogue keeps the edits either way.
     QCOMPARE(equipmentGroups().size(), 1);
-    QCOMPARE(equipmentFromJson(QJsonDocument::fromJson(readFile(path)).object()).first().groupName,
-             QStringLiteral("Theatre"));
+    const QList<Notification *> errors = window.findChildren<Notification *>();
+    if (writable) {
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(equipmentFromJson(QJsonDocument::fromJson(readFile(path)).object()).first().groupName,
+                 QStringLiteral("Theatre"));
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first()->isError());
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).removeRecursively());
+    }
 }
 
 void TestMainWindowWindows::emptyBookmarksGetGoogleThenBingAndNothingIsWritten()

@@ -3,19 +3,31 @@
 // caller applies an accepted result.
 
 #include "app/Settings.h"
+#include "canvas/Canvas.h"
+#include "document/Document.h"
+#include "document/Page.h"
 #include "document/ShapeFactory.h"
+#include "files/FileBrowser.h"
+#include "mainwindow/FormatToolbar.h"
 #include "instruments/GroupMembersModel.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentModel.h"
 #include "medical/MedicalColumnDialog.h"
+#include "medical/MedicalDownloadHandler.h"
 #include "medical/MedicalConnectDialog.h"
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalFieldsModel.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
 #include "medical/MedicalSchedule.h"
+#include "online/AudioData.h"
+#include "online/ImageData.h"
+#include "shapes/media/Image.h"
+#include "shapes/structured/Grid.h"
+#include "ui/ModalDialogs.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,8 +36,13 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -57,6 +74,65 @@ int execClicking(QDialog &dialog, const char *button)
     });
     return dialog.exec();
 }
+
+/// A canvas showing one page with the program's own shape factory (the
+/// file and online makers of the library).
+struct Board
+{
+    Board()
+    {
+        canvas.resize(1000, 800);
+        document.insertPage(0, page);
+        canvas.setDocument(&document);
+        canvas.setPage(page);
+        canvas.setShapeFactory(&factory);
+    }
+    QString png(const QString &name)
+    {
+        QImage image(64, 48, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = dir.filePath(name);
+        image.save(path, "PNG");
+        return path;
+    }
+    QTemporaryDir dir;
+    Document document;
+    PagePtr page = std::make_shared<Page>();
+    Canvas canvas;
+    ShapeFactory factory{&canvas};
+};
+
+/// An HTTP server on 127.0.0.1 that answers every request with 404.
+class NotFoundServer : public QObject
+{
+public:
+    NotFoundServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request[socket] += socket->readAll();
+                    if (!m_request[socket].contains("\r\n\r\n"))
+                        return;
+                    m_request.remove(socket);
+                    ++requests;
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_request;
+};
 
 } // namespace
 
@@ -238,16 +314,16 @@ private slots:
     {
         MedicalSchedule schedule;
         schedule.setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
-        MedicalRecord record;
-        record.patientName = QStringLiteral("Ann Lee");
-        record.patientSex = 0;
-        record.customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientName = QStringLiteral("Ann Lee");
+        record->patientSex = 0;
+        record->customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
         MedicalRecordDialog dialog(&schedule);
         QCOMPARE(dialog.okButton()->text(), QStringLiteral("Add"));
         dialog.setEditMode();
         QCOMPARE(dialog.okButton()->text(), QStringLiteral("Edit"));
         QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Close"));
-        dialog.loadRecord(&record);
+        dialog.loadRecord(record);
         QCOMPARE(dialog.nameBox()->text(), QStringLiteral("Ann Lee"));
         QVERIFY(dialog.femaleButton()->isChecked());
 
@@ -262,32 +338,34 @@ private slots:
         dialog.editCustomFields();
         dialog.nameBox()->setText(QStringLiteral("Ann Smith"));
         dialog.maleButton()->setChecked(true);
-        QCOMPARE(record.patientName, QStringLiteral("Ann Lee"));
+        QCOMPARE(record->patientName, QStringLiteral("Ann Lee"));
         QCOMPARE(schedule.customColumns().first().name, QStringLiteral("Ward"));
 
-        dialog.saveRecord(&record);
-        QCOMPARE(record.patientName, QStringLiteral("Ann Smith"));
-        QCOMPARE(record.patientSex, 1);
-        QCOMPARE(record.customFieldValues.value(QStringLiteral("Bed")), QStringLiteral("4"));
+        dialog.saveRecord(record);
+        QCOMPARE(record->patientName, QStringLiteral("Ann Smith"));
+        QCOMPARE(record->patientSex, 1);
+        QCOMPARE(record->customFieldValues.value(QStringLiteral("Bed")), QStringLiteral("4"));
         QCOMPARE(schedule.customColumns(), (QVector<Column>{{QStringLiteral("Bed"), 0}}));
     }
 
     void recordDialogNewRecordKeepsUnknownSex()
     {
         MedicalRecordDialog dialog(nullptr);
-        MedicalRecord record;
-        dialog.setRecord(&record);
+        auto record = std::make_shared<MedicalRecord>();
+        dialog.setRecord(record);
         QVERIFY(!dialog.femaleButton()->isChecked() && !dialog.maleButton()->isChecked());
         dialog.nameBox()->setText(QStringLiteral("New Patient"));
         QCOMPARE(execClicking(dialog, "okBtn"), int(QDialog::Accepted));
-        dialog.saveRecord(&record);
-        QCOMPARE(record.patientName, QStringLiteral("New Patient"));
-        QCOMPARE(record.patientSex, 2);
+        dialog.saveRecord(record);
+        QCOMPARE(record->patientName, QStringLiteral("New Patient"));
+        QCOMPARE(record->patientSex, 2);
     }
 
     // Given a record with a stay, when it is loaded, edited and saved, then
     // room, bed, date, notes, personnel and equipment travel both ways;
-    // unknown equipment is dropped and picking twice adds once.
+    // unknown equipment is dropped, people deleted from the groups are
+    // neither listed (as an empty row) nor saved as a null id, and picking
+    // twice adds once.
     void recordDialogVisitFields()
     {
         EquipmentItem monitor;
@@ -300,18 +378,21 @@ private slots:
         assistant.name = QStringLiteral("Sam");
         MedicalGroups::assistants().append(assistant);
 
-        MedicalRecord record;
-        record.patientSex = 2;
-        record.roomNumber = QStringLiteral("12");
-        record.bedNumber = QStringLiteral("3");
-        record.admissionDate = QDate(2024, 3, 1);
-        record.notesFormatted = QStringLiteral("<p>Diet <b>low salt</b></p>");
-        record.notesPlain = QStringLiteral("stale");
-        record.doctors = {doctor};
-        record.equipment = {QUuid::createUuid(), monitor.id};
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientSex = 2;
+        record->roomNumber = QStringLiteral("12");
+        record->bedNumber = QStringLiteral("3");
+        record->admissionDate = QDate(2024, 3, 1);
+        record->notesFormatted = QStringLiteral("<p>Diet <b>low salt</b></p>");
+        record->notesPlain = QStringLiteral("stale");
+        const QUuid leftDoctor = QUuid::createUuid();
+        const QUuid leftAssistant = QUuid::createUuid();
+        record->doctors = {leftDoctor, doctor};
+        record->assistants = {leftAssistant};
+        record->equipment = {QUuid::createUuid(), monitor.id};
 
         MedicalRecordDialog dialog(nullptr);
-        dialog.loadRecord(&record);
+        dialog.loadRecord(record);
         QCOMPARE(dialog.roomBox()->text(), QStringLiteral("12"));
         QCOMPARE(dialog.bedBox()->text(), QStringLiteral("3"));
         QCOMPARE(dialog.admissionDateBox()->date(), QDate(2024, 3, 1));
@@ -335,29 +416,75 @@ private slots:
         dialog.bedBox()->setText(QString());
         dialog.admissionDateBox()->setDate(QDate(2024, 3, 2));
         dialog.notesBox()->setPlainText(QStringLiteral("Visit at noon"));
-        QCOMPARE(record.roomNumber, QStringLiteral("12"));
+        QCOMPARE(record->roomNumber, QStringLiteral("12"));
 
-        dialog.saveRecord(&record);
-        QCOMPARE(record.roomNumber, QStringLiteral("14"));
-        QCOMPARE(record.bedNumber, QString());
-        QCOMPARE(record.admissionDate, QDate(2024, 3, 2));
-        QCOMPARE(record.notesPlain, QStringLiteral("Visit at noon"));
-        QVERIFY(record.notesFormatted.contains(QStringLiteral("Visit at noon")));
-        QCOMPARE(record.patientSex, 2);
-        QCOMPARE(record.doctors, QList<QUuid>{doctor});
-        QCOMPARE(record.assistants, QList<QUuid>{assistant.id});
-        QCOMPARE(record.equipment, (QList<QUuid>{monitor.id, pump.id}));
+        dialog.saveRecord(record);
+        QCOMPARE(record->roomNumber, QStringLiteral("14"));
+        QCOMPARE(record->bedNumber, QString());
+        QCOMPARE(record->admissionDate, QDate(2024, 3, 2));
+        QCOMPARE(record->notesPlain, QStringLiteral("Visit at noon"));
+        QVERIFY(record->notesFormatted.contains(QStringLiteral("Visit at noon")));
+        QCOMPARE(record->patientSex, 2);
+        // The ids of people who left stay as they were; none is added as null.
+        QCOMPARE(record->doctors, (QList<QUuid>{leftDoctor, doctor}));
+        QCOMPARE(record->assistants, (QList<QUuid>{leftAssistant, assistant.id}));
+        QCOMPARE(record->equipment, (QList<QUuid>{monitor.id, pump.id}));
     }
 
-    void recordDialogInvalidDateKeepsToday()
+    void recordDialogMapsSexAndDate_data()
     {
-        MedicalRecord record;
-        record.admissionDate = QDate();
+        QTest::addColumn<int>("sex");
+        QTest::addColumn<int>("savedSex");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("picked");
+        QTest::addColumn<QDate>("savedDate");
+        const QDate known(2024, 3, 1);
+        const QDate picked(2023, 12, 24);
+        QTest::newRow("female, known date") << 0 << 0 << known << QDate() << known;
+        QTest::newRow("male, date picked") << 1 << 1 << known << picked << picked;
+        QTest::newRow("sex unknown") << 2 << 2 << known << QDate() << known;
+        QTest::newRow("sex out of range") << 7 << 2 << known << QDate() << known;
+        QTest::newRow("date unknown stays unknown") << 2 << 2 << QDate() << QDate() << QDate();
+        QTest::newRow("date unknown, then picked") << 2 << 2 << QDate() << picked << picked;
+    }
+
+    // Given a record, when it is loaded and saved (with a date picked in the
+    // calendar or not), then the sex the buttons cannot show is kept as
+    // "unknown", an unknown admission date shows as unknown and is never
+    // replaced by today's, and the plain notes are rebuilt from the HTML.
+    void recordDialogMapsSexAndDate()
+    {
+        QFETCH(int, sex);
+        QFETCH(int, savedSex);
+        QFETCH(QDate, date);
+        QFETCH(QDate, picked);
+        QFETCH(QDate, savedDate);
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientSex = sex;
+        record->admissionDate = date;
+        record->notesFormatted = QStringLiteral("<p>Rest <i>in bed</i></p>");
+        record->notesPlain = QStringLiteral("stale");
         MedicalRecordDialog dialog(nullptr);
-        dialog.loadRecord(&record);
-        QCOMPARE(dialog.admissionDateBox()->date(), QDate::currentDate());
-        dialog.saveRecord(&record);
-        QCOMPARE(record.admissionDate, QDate::currentDate());
+        dialog.loadRecord(record);
+        QCOMPARE(dialog.femaleButton()->isChecked(), sex == 0);
+        QCOMPARE(dialog.maleButton()->isChecked(), sex == 1);
+        if (!date.isValid())
+            QCOMPARE(dialog.admissionDateBox()->text(), QStringLiteral("Unknown"));
+        if (picked.isValid()) {
+            dialog.setCalendarRunner([&](CalendarDialog *calendar) {
+                auto *days = calendar->findChild<QCalendarWidget *>();
+                if (!days)
+                    return int(QDialog::Rejected);
+                days->setSelectedDate(picked);
+                calendar->dateSelected(picked);
+                return int(QDialog::Accepted);
+            });
+            dialog.dueDatePopup();
+        }
+        dialog.saveRecord(record);
+        QCOMPARE(record->patientSex, savedSex);
+        QCOMPARE(record->admissionDate, savedDate);
+        QCOMPARE(record->notesPlain, QStringLiteral("Rest in bed"));
     }
 
     // The format bar shows only while the notes have the focus; focusing the
@@ -365,9 +492,9 @@ private slots:
     // keeps the date.
     void recordDialogFocusRules()
     {
-        MedicalRecord record;
+        auto record = std::make_shared<MedicalRecord>();
         MedicalRecordDialog dialog(nullptr);
-        dialog.setRecord(&record);
+        dialog.setRecord(record);
         int calendars = 0;
         QDate answer;
         dialog.setCalendarRunner([&](CalendarDialog *calendar) {
@@ -383,6 +510,10 @@ private slots:
         });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The lesson window's format bar, bound to the notes.
+        auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar());
+        QVERIFY(bar);
+        QCOMPARE(bar->textEdit(), dialog.notesBox());
         QVERIFY(!dialog.formatToolbar()->isVisible());
         // Focus changes as the application reports them (no window manager
         // activates windows here).
@@ -400,8 +531,8 @@ private slots:
         dialog.widgetFocused(nullptr, dialog.admissionDateBox());
         QTRY_COMPARE(calendars, 2);
         QCOMPARE(dialog.admissionDateBox()->date(), answer);
-        dialog.saveRecord(&record);
-        QCOMPARE(record.admissionDate, answer);
+        dialog.saveRecord(record);
+        QCOMPARE(record->admissionDate, answer);
     }
 
     // A failed online attachment leaves the record: only the entry holding
@@ -430,17 +561,183 @@ private slots:
     // Without a canvas or an existing file, attaching adds nothing.
     void recordDialogAttachNeedsCanvasAndFile()
     {
-        MedicalRecord record;
+        auto record = std::make_shared<MedicalRecord>();
         MedicalRecordDialog dialog(nullptr);
-        dialog.setRecord(&record);
+        dialog.setRecord(record);
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/attachXXXXXX.png"));
         QVERIFY(file.open());
         dialog.attachLocalFile(file.fileName());
         dialog.attachLocalFile(QStringLiteral("/nonexistent/file.png"));
         dialog.attachmentClicked(QModelIndex());
         QCOMPARE(dialog.attachmentsModel()->rowCount(), 0);
-        dialog.saveRecord(&record);
-        QVERIFY(record.attachments.isEmpty());
+        dialog.saveRecord(record);
+        QVERIFY(record->attachments.isEmpty());
+    }
+
+    // Given a canvas, when the installed browser reports a local picture,
+    // then it becomes one attachment named after the file, with a
+    // thumbnail, and the browser's button reads "Attach".
+    void recordDialogAttachesThroughTheBrowser()
+    {
+        Board board;
+        const QString png = board.png(QStringLiteral("scan.png"));
+        auto record = std::make_shared<MedicalRecord>();
+        MedicalRecordDialog dialog(nullptr);
+        dialog.setRecord(record);
+        dialog.setCanvas(&board.canvas);
+        QVERIFY(MedicalRecordDialog::hasAttachmentBrowser());
+        QString buttonText;
+        ModalDialogs::setRunner([&](QDialog *shown) {
+            auto *browser = qobject_cast<FileBrowser *>(shown);
+            if (!browser)
+                return int(QDialog::Rejected);
+            if (auto *button = browser->findChild<QPushButton *>(QStringLiteral("addFilesBtn")))
+                buttonText = button->text();
+            emit browser->addFile(png);
+            return int(QDialog::Rejected);
+        });
+        dialog.addAttachment();
+        ModalDialogs::setRunner(nullptr);
+        QCOMPARE(buttonText, QStringLiteral("Attach"));
+        QCOMPARE(dialog.attachmentsModel()->rowCount(), 1);
+        const Attachment row = dialog.attachmentsModel()->attachments().first();
+        QCOMPARE(row.name, QStringLiteral("scan.png"));
+        QVERIFY(row.image);
+        QVERIFY(!row.thumbnail.isNull());
+        QVERIFY(record->attachments.isEmpty());
+        dialog.saveRecord(record);
+        QCOMPARE(record->attachments.size(), 1);
+    }
+
+    // Given an online picture whose server answers 404, when its download
+    // fails, then the attachment leaves the record and the open form (so
+    // OK cannot write it back) and its handler is gone.
+    void recordDialogDropsAFailedDownload()
+    {
+        NotFoundServer server;
+        Board board;
+        auto record = std::make_shared<MedicalRecord>();
+        MedicalRecordDialog dialog(nullptr);
+        dialog.setRecord(record);
+        dialog.setCanvas(&board.canvas);
+        dialog.attachOnlineFile(std::make_shared<ImageData>(server.url(QStringLiteral("/owl.png")), QUrl(),
+                                                            QStringLiteral("Owl"), QStringLiteral("png"), false));
+        QCOMPARE(dialog.attachmentsModel()->rowCount(), 1);
+        QCOMPARE(dialog.attachmentsModel()->attachments().first().name, QStringLiteral("Owl"));
+        QVERIFY(!dialog.attachmentsModel()->attachments().first().thumbnail.isNull());
+        QCOMPARE(dialog.downloadHandlers().size(), 1);
+        const QPointer<OnlineAttachmentHandler> handler = dialog.downloadHandlers().first();
+        QVERIFY(handler);
+        // Saved while the download runs: the record holds it too.
+        dialog.saveRecord(record);
+        QCOMPARE(record->attachments.size(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(handler.isNull(), 30000);
+        QVERIFY(server.requests > 0);
+        QCOMPARE(dialog.attachmentsModel()->rowCount(), 0);
+        QVERIFY(record->attachments.isEmpty());
+        dialog.saveRecord(record);
+        QVERIFY(record->attachments.isEmpty());
+    }
+
+    // A handler the factory never calls (a shape without a download) ends
+    // with the form.
+    void recordDialogReleasesAnUncalledHandler()
+    {
+        NotFoundServer server;
+        Board board;
+        QPointer<OnlineAttachmentHandler> handler;
+        {
+            auto record = std::make_shared<MedicalRecord>();
+            MedicalRecordDialog dialog(nullptr);
+            dialog.setRecord(record);
+            dialog.setCanvas(&board.canvas);
+            // An episode streams: nothing is downloaded, nobody calls the handler.
+            dialog.attachOnlineFile(std::make_shared<AudioData>(server.url(QStringLiteral("/ep.mp3")), QUrl(),
+                                                                QStringLiteral("Episode")));
+            QCOMPARE(dialog.attachmentsModel()->rowCount(), 1);
+            handler = dialog.downloadHandlers().value(0);
+            QVERIFY(handler);
+        }
+        QVERIFY(handler.isNull());
+    }
+
+    void recordAttachmentsSurviveASavedLesson_data()
+    {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("saved here") << false;
+        QTest::newRow("saved in the background") << true;
+    }
+
+    // Given a ward table whose record has an attached picture, when the
+    // lesson is saved (the window's background save writes a copy of the
+    // page) and opened again, then the attachment keeps its picture and its
+    // thumbnail (the copy used to write both as empty entries).
+    void recordAttachmentsSurviveASavedLesson()
+    {
+        QFETCH(bool, inBackground);
+        QTemporaryDir dir;
+        QPixmap picture(64, 48);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        QPixmap thumbnail(40, 30);
+        thumbnail.fill(Qt::red);
+
+        auto *schedule = new MedicalSchedule;
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientId = QStringLiteral("P-1");
+        record->patientName = QStringLiteral("Ann Lee");
+        Attachment attachment;
+        attachment.image = std::make_shared<Image>(picture, nullptr, png, QStringLiteral("scan.png"));
+        attachment.name = QStringLiteral("scan.png");
+        attachment.thumbnail = thumbnail;
+        record->attachments = {attachment};
+        schedule->addRecord(record);
+        Document document;
+        auto page = std::make_shared<Page>();
+        document.insertPage(0, page);
+        page->addShape(std::make_shared<Grid>(schedule));
+
+        const QString path = dir.filePath(QStringLiteral("ward.klp"));
+        QString error;
+        bool saved = false;
+        if (inBackground) {
+            const DocumentSnapshot snapshot = document.snapshot();
+            SaveReport report;
+            QThread *thread = QThread::create(
+                [&] { saved = Document::writeSnapshot(snapshot, path, QPixmap(), {}, &report); });
+            thread->start();
+            QVERIFY(thread->wait(120000));
+            delete thread;
+            error = report.error;
+        } else {
+            saved = document.save(path, QPixmap(), &error);
+        }
+        QVERIFY2(saved, qPrintable(error));
+
+        Document opened;
+        QVERIFY2(opened.load(path, &error), qPrintable(error));
+        std::shared_ptr<Grid> grid;
+        for (const ShapePtr &shape : opened.pageAt(0)->shapes()) {
+            if (auto found = std::dynamic_pointer_cast<Grid>(shape))
+                grid = found;
+        }
+        QVERIFY(grid);
+        auto *reopened = qobject_cast<MedicalSchedule *>(grid->tableModel());
+        QVERIFY(reopened);
+        QCOMPARE(reopened->recordAt(0)->patientName, QStringLiteral("Ann Lee"));
+        const QVector<Attachment> attachments = reopened->recordAt(0)->attachments;
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().name, QStringLiteral("scan.png"));
+        QCOMPARE(attachments.first().thumbnail.size(), QSize(40, 30));
+        QCOMPARE(attachments.first().thumbnail.toImage().pixelColor(5, 5), QColor(Qt::red));
+        auto image = std::dynamic_pointer_cast<Image>(attachments.first().image);
+        QVERIFY(image);
+        const QPixmap shown = image->toPixmap();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkCyan));
     }
 };
 

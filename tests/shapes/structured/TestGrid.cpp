@@ -33,6 +33,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QListView>
 #include <QListWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -775,8 +776,8 @@ private slots:
         auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
         MedicalGridSupport::Prompts prompts;
         bool accept = false;
-        prompts.newRecord = [&](MedicalSchedule &, MedicalRecord &record, Canvas *canvas) {
-            record.patientName = QStringLiteral("New Patient");
+        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *canvas) {
+            record->patientName = QStringLiteral("New Patient");
             return canvas == &f.canvas && accept;
         };
         MedicalGridSupport::setPrompts(prompts);
@@ -943,7 +944,7 @@ private slots:
         PointerFixture f;
         MedicalSchedule *s = schedule(1);
         auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
-        // The picker in assign mode lists the items with their ids.
+        // The picker in assign mode shows the first group's items.
         EquipmentGroup group;
         group.groupName = QStringLiteral("Monitors");
         EquipmentItem a;
@@ -956,10 +957,10 @@ private slots:
         EquipmentDialog dialog;
         dialog.setGroups({group});
         dialog.setAssignMode();
-        QCOMPARE(dialog.groupList()->count(), 2);
-        QVERIFY(dialog.selectedEquipmentId().isNull());
-        dialog.groupList()->setCurrentRow(1);
-        QCOMPARE(dialog.selectedEquipmentId(), b.id);
+        QCOMPARE(dialog.equipmentView->model()->rowCount(), 2);
+        QVERIFY(!dialog.selectedEquipment().hasId());
+        dialog.equipmentView->setCurrentIndex(dialog.equipmentView->model()->index(1, 0));
+        QCOMPARE(dialog.selectedEquipment().id, b.id);
 
         QUuid picked = b.id;
         MedicalGridSupport::Prompts prompts;
