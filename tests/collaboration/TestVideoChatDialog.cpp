@@ -25,7 +25,7 @@ private slots:
     void pageWords_data();
     void pageWords();
     void hangingUpLogsOutAndDeletesLater();
-    void logoutBeforeLoadDoesNothing();
+    void logoutBeforeLoadIsLeftToTheOwner();
 };
 
 namespace {
@@ -147,10 +147,15 @@ void TestVideoChatDialog::hangingUpLogsOutAndDeletesLater()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, VideoChatDialog::deleteDelayMs + 2000);
 }
 
-void TestVideoChatDialog::logoutBeforeLoadDoesNothing()
+void TestVideoChatDialog::logoutBeforeLoadIsLeftToTheOwner()
 {
+    // The owner deletes a window whose page never loaded itself (it never
+    // reports "loggedOut"); the camera goes either way.
     VideoChatDialog dialog;
+    dialog.setMediaAllowed(true);
+    QVERIFY(dialog.isMediaAllowed());
     QVERIFY(!dialog.chatLogout());
+    QVERIFY(!dialog.isMediaAllowed());
     QVERIFY(calls(dialog.rootItem()).isEmpty());
     // Loading later does not run it either.
     load(dialog.rootItem());
