@@ -205,6 +205,9 @@ void AccountUserInterface::loginSuccess(AccountPtr account)
     AccountManager *manager = AccountManager::instance();
     if (manager->currentAccount())
         manager->requestProfileImage(manager->currentAccount());
+    // The relay's words name contacts by id: without the list, a board whose
+    // contact list was never opened would drop every call it gets.
+    manager->listContacts();
     const int action = m_pendingAction;
     m_pendingAction = NoAction;
     switch (action) {
@@ -255,9 +258,12 @@ void AccountUserInterface::contactRequestSuccess()
     notify(tr("Contact request sent"), false);
 }
 
-void AccountUserInterface::accountRequestFailed(AccountRequestType, QString message)
+void AccountUserInterface::accountRequestFailed(AccountRequestType requestType, QString message)
 {
     qInfo("account: %s", qPrintable(message));
+    // A user without an avatar keeps the default one: nothing to tell.
+    if (requestType == AccountRequestType::ProfileImageRequest)
+        return;
     notify(message, true);
 }
 

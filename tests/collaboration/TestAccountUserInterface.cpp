@@ -129,7 +129,7 @@ private:
     AccountPtr contact(qint64 id) { return manager()->currentAccount()->contactById(id); }
 
     // Logged in through the log-in dialog of the menu, with the contacts known
-    // and the relay line started.
+    // (the log-in asks for them) and the relay line started.
     bool logIn(const QString &email = annaEmail, const QString &password = annaPassword)
     {
         QSignalSpy listed(manager(), &AccountManager::listContactsSuccess);
@@ -138,7 +138,6 @@ private:
         ui()->showLoginDialog();
         if (!success.wait(15000))
             return false;
-        manager()->listContacts();
         return (listed.count() > 0 || listed.wait(15000))
                && QTest::qWaitFor([&] { return manager()->isSignalingStarted(); }, 15000);
     }
@@ -475,7 +474,7 @@ private slots:
     void notices_data()
     {
         QTest::addColumn<bool>("refused");
-        QTest::newRow("logged in: plain, 2000 ms") << false;
+        QTest::newRow("logged in: plain, 2000 ms; a missing avatar untold") << false;
         QTest::newRow("refused: the service's text, error look, 4000 ms") << true;
     }
 
@@ -491,7 +490,12 @@ private slots:
             text = failed.first().at(1).toString();
             QVERIFY(!text.isEmpty());
         } else {
+            // Anna has no avatar: its download fails, and only the log-in is told.
+            QSignalSpy failed(manager(), &AccountManager::requestFailed);
             QVERIFY(logIn());
+            QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 15000);
+            QCOMPARE(failed.first().at(0).value<AccountRequestType>(), AccountRequestType::ProfileImageRequest);
+            QCOMPARE(shownNotices().size(), 1);
         }
         QTRY_VERIFY(!shownNotices().isEmpty());
         Notification *notice = shownNotices().first();
