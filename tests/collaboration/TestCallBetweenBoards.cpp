@@ -369,6 +369,15 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1 && args.at(1) == QLatin1String("--board"))
         return runBoard(args.mid(1));
+    // For the check with the program itself: the chat page's channel script.
+    if (args.size() > 2 && args.at(1) == QLatin1String("--write-channel-script")) {
+        { VideoChatDialog loadsTheChannel; }
+        QFile script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        QFile copy(args.at(2) + QStringLiteral("/qwebchannel.js"));
+        return script.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly) && copy.write(script.readAll()) > 0
+                   ? 0
+                   : 1;
+    }
     TestCallBetweenBoards test;
     return QTest::qExec(&test, argc, argv);
 }
