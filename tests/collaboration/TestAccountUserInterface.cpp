@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -372,8 +373,9 @@ private slots:
             return;
 
         // A later log-in opens the list only when the action still waits.
+        const bool waits = ui()->pendingAction() == 3;
         QVERIFY(logIn());
-        QCOMPARE(ui()->contactListDialog() != nullptr, ui()->pendingAction() == 0 && !failed.isEmpty());
+        QCOMPARE(ui()->contactListDialog() != nullptr, waits);
         QCOMPARE(ui()->pendingAction(), 0);
     }
 
@@ -413,17 +415,16 @@ private slots:
             return browser->result();
         };
         QSignalSpy uploaded(manager(), &AccountManager::uploadProfileImageSuccess);
-        const int requests = m_fake->log().size();
         ui()->uploadAvatar();
         QCOMPARE(m_asked, (QStringList{"LoginDialog", "FileBrowser"}));
         QVERIFY(filters.contains(QStringLiteral("*.png")));
         QVERIFY(filters.contains(QStringLiteral("*.jpg")));
         QFETCH(bool, sent);
         if (!sent) {
-            QTest::qWait(0);
-            const QJsonArray log = m_fake->log();
-            for (int i = requests; i < log.size(); ++i)
-                QVERIFY(log.at(i).toObject().value("path").toString() != QLatin1String("/accounts/profile/"));
+            // A request would be a reply of the manager's network access by now.
+            for (QNetworkReply *reply : manager()->networkManager()->findChildren<QNetworkReply *>())
+                QVERIFY(!reply->url().path().endsWith(QLatin1String("/accounts/profile/")));
+            QVERIFY(uploaded.isEmpty());
             return;
         }
         QVERIFY(uploaded.wait(15000));
@@ -450,10 +451,8 @@ private slots:
             enter->nameBox()->setText(QStringLiteral(" Dan@School.test "));
             return int(QDialog::Accepted);
         };
-        QSignalSpy failed(manager(), &AccountManager::requestFailed);
         ui()->sendContactRequest();
         QCOMPARE(m_asked, (QStringList{"LoginDialog", "EnterNameDialog"}));
-        QVERIFY(failed.wait(15000) || true);
         QJsonArray form;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
