@@ -484,6 +484,8 @@ private slots:
         if (refused) {
             QSignalSpy failed(manager(), &AccountManager::requestFailed);
             m_answers << logInAs(annaEmail, QStringLiteral("wrong"));
+            // The failure is also written to the log.
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^account: .+")));
             ui()->showLoginDialog();
             QVERIFY(failed.wait(15000));
             text = failed.first().at(1).toString();
