@@ -85,6 +85,8 @@ struct Values
     QString accountApiBaseUrl;
     QString signalingHost;
     int signalingPort = kDefaultSignalingPort;
+    // Empty: video chat is not set up.
+    QString videoChatPageUrl;
     int commandBarEdge = 3;
     bool systemKeyboard = false;
     bool directSound = false;
@@ -325,6 +327,8 @@ QJsonObject configObject()
         root.insert(QStringLiteral("signalingHost"), v.signalingHost);
     if (v.signalingPort != kDefaultSignalingPort)
         root.insert(QStringLiteral("signalingPort"), v.signalingPort);
+    if (!v.videoChatPageUrl.isEmpty())
+        root.insert(QStringLiteral("videoChatPageUrl"), v.videoChatPageUrl);
     root.insert(QStringLiteral("lineWidth"), v.lineWidth);
     root.insert(QStringLiteral("lineColor"), colorToJson(v.lineColor));
     root.insert(QStringLiteral("search"), searchProvidersToJson(v.searchProviders));
@@ -633,6 +637,7 @@ void loadSettings()
     setAccountApiBaseUrl(value("accountApiBaseUrl").toString());
     v.signalingHost = value("signalingHost").toString().trimmed();
     setSignalingPort(value("signalingPort").toInt()); // absent: 0, the default
+    v.videoChatPageUrl = value("videoChatPageUrl").toString().trimmed();
     if (has("commandBarEdge"))
         v.commandBarEdge = value("commandBarEdge").toInt();
     v.systemKeyboard = value("systemKeyboard").toBool();
@@ -858,6 +863,8 @@ void setAccountApiBaseUrl(const QString &url)
         value += QLatin1Char('/');
     s_values.accountApiBaseUrl = value;
 }
+QString videoChatPageUrl() { return s_values.videoChatPageUrl; }
+void setVideoChatPageUrl(const QString &url) { s_values.videoChatPageUrl = url.trimmed(); }
 QString signalingHost() { return s_values.signalingHost; }
 void setSignalingHost(const QString &host) { s_values.signalingHost = host.trimmed(); }
 int signalingPort() { return s_values.signalingPort; }

@@ -168,6 +168,13 @@ void setSignalingHost(const QString &host);
 /// set; a value outside 1..65535 gives 8001.
 int signalingPort();
 void setSignalingPort(int port);
+/// Address of the video chat web page shown by the chat window and the chat
+/// shape (app.config entry "videoChatPageUrl"). Empty, the default: video
+/// chat is not set up and no page is loaded. Only an https address is used
+/// (http only for the loopback host, see cloudEndpointAllowed).
+QString videoChatPageUrl();
+/// Stores `url` trimmed.
+void setVideoChatPageUrl(const QString &url);
 /// Edge of the command bar, in the command bar's own numbering.
 int commandBarEdge();
 void setCommandBarEdge(int edge);

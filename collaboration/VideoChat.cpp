@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "collaboration/VideoChatPage.h"
+#include "document/ShapeFactory.h"
 #include "document/Tool.h"
 #include "ui/PointerEvent.h"
 
@@ -166,3 +167,12 @@ void VideoChat::notifiedByHtml(const QString &message)
     if (c && message == QLatin1String("connect"))
         emit c->requestContactList();
 }
+
+namespace {
+// A lesson keeps its chat shapes: only the frame is stored, and the page
+// loads when the shape is first shown.
+[[maybe_unused]] const ShapeFactory::Registration videoChatRegistration(QStringLiteral("videoChat"),
+                                                                        [](QObject *p) -> ShapePtr {
+                                                                            return std::make_shared<VideoChat>(p);
+                                                                        });
+} // namespace

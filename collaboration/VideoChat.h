@@ -11,13 +11,14 @@ class QMouseEvent;
 
 /// The video chat page (VideoChatPage's QML item) put on a board page as a
 /// framed shape: moved, scaled and rotated like others, type name
-/// "videoChat", saved and loaded with the framed shape's keys only. Made only
-/// by the lesson window (Ctrl+W); the lesson reader's shape factory has no
-/// entry for it, so a lesson holding one loads without it.
+/// "videoChat", saved and loaded with the framed shape's keys only. Made by
+/// the lesson window (Ctrl+W) and by the shape factory when a lesson is read;
+/// the page loads when the shape is first shown.
 ///
 /// Fingers on the page reach it as mouse input (the first finger only);
 /// mouse input is not forwarded. The page's "connect" becomes the canvas's
-/// requestContactList. The shape never logs the page in. Without a canvas
+/// requestContactList. The shape never logs the page in and its page never
+/// gets camera or microphone (no call runs on it). Without a canvas
 /// parent it has no item, forwards nothing and ignores the page. GUI thread.
 class VideoChat : public FramedShape, public PointerEventTarget
 {

@@ -1,5 +1,6 @@
 #include "collaboration/VideoChatDialog.h"
 
+#include "collaboration/CallTimers.h"
 #include "collaboration/VideoChatPage.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ bool VideoChatDialog::isPageLoaded() const
     return root && root->property("pageLoaded").toBool();
 }
 
-void VideoChatDialog::whenLoaded(const char *method, int id)
+void VideoChatDialog::whenLoaded(const char *method, qint64 id)
 {
     if (isPageLoaded()) {
         QMetaObject::invokeMethod(root, method, Q_ARG(QVariant, QVariant(QString::number(id))));
@@ -67,7 +68,7 @@ void VideoChatDialog::whenLoaded(const char *method, int id)
     connect(this, &VideoChatDialog::loadSucceeded, context, [this, context, method, id] {
         VideoChatDialog *dialog = this;
         const char *name = method;
-        const int account = id;
+        const qint64 account = id;
         QObject *done = context;
         dialog->whenLoaded(name, account);
         delete done;
@@ -76,22 +77,34 @@ void VideoChatDialog::whenLoaded(const char *method, int id)
     connect(this, &QObject::destroyed, context, [context] { delete context; });
 }
 
-void VideoChatDialog::chatLogin(int id)
+void VideoChatDialog::chatLogin(qint64 id)
 {
     whenLoaded("login", id);
 }
 
-void VideoChatDialog::addToChat(int id)
+void VideoChatDialog::addToChat(qint64 id)
 {
     whenLoaded("addToChat", id);
 }
 
 bool VideoChatDialog::chatLogout()
 {
+    setMediaAllowed(false);
     if (!isPageLoaded())
         return false;
     QMetaObject::invokeMethod(root, "logout");
     return true;
+}
+
+void VideoChatDialog::setMediaAllowed(bool allowed)
+{
+    if (root)
+        root->setProperty("mediaAllowed", allowed);
+}
+
+bool VideoChatDialog::isMediaAllowed() const
+{
+    return root && root->property("mediaAllowed").toBool();
 }
 
 bool VideoChatDialog::isPeerConnected() const
@@ -114,6 +127,6 @@ void VideoChatDialog::notifiedByHtml(const QString &message)
     } else if (message == QLatin1String("connect")) {
         emit requestContactList();
     } else if (message == QLatin1String("loggedOut")) {
-        QTimer::singleShot(deleteDelayMs, this, &QObject::deleteLater);
+        CallTimers::start(deleteDelayMs, this, [this] { deleteLater(); });
     }
 }

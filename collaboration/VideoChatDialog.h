@@ -29,14 +29,19 @@ public:
     bool isPageLoaded() const;
     /// Logs the page in as the account `id`; before the page has loaded, once
     /// at the first loadSucceeded.
-    void chatLogin(int id);
+    void chatLogin(qint64 id);
     /// Calls the account `id` into the chat; before the page has loaded, once
     /// at the first loadSucceeded.
-    void addToChat(int id);
-    /// Logs the page out (it then reports "loggedOut"); false, doing nothing,
-    /// before the page has loaded.
+    void addToChat(qint64 id);
+    /// Takes camera and microphone from the page and logs it out (it then
+    /// reports "loggedOut"); false, with no log-out, before the page has
+    /// loaded (the owner then deletes the window itself).
     bool chatLogout();
     bool isPeerConnected() const;
+    /// Whether the page may have camera and microphone: only while a call the
+    /// user started or accepted is set up or running (off at first).
+    void setMediaAllowed(bool allowed);
+    bool isMediaAllowed() const;
 
     QQuickWidget *chatWidget() const;
     QObject *rootItem() const { return root; }
@@ -62,7 +67,7 @@ private:
 
     /// Invokes the item's `method` with `id` as text now when the page has loaded, else once at the first
     /// loadSucceeded.
-    void whenLoaded(const char *method, int id);
+    void whenLoaded(const char *method, qint64 id);
 
     std::unique_ptr<Ui> ui;
     QObject *root = nullptr;

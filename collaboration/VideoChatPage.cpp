@@ -1,5 +1,6 @@
 #include "collaboration/VideoChatPage.h"
 
+#include "app/Settings.h"
 #include "document/LinkOpener.h"
 
 #include <QDebug>
@@ -46,12 +47,24 @@ private:
 
 QUrl VideoChatPage::defaultPageUrl()
 {
-    return QUrl(QStringLiteral("https://www.kelpalumo.com/webrtc/KelpaVideoChat/ChatDisplay.html"));
+    // No page of its own: a school names the page it uses in the settings.
+    return QUrl();
 }
 
 QUrl VideoChatPage::pageUrl()
 {
-    return pageOverride().isEmpty() ? defaultPageUrl() : pageOverride();
+    if (!pageOverride().isEmpty())
+        return pageOverride();
+    const QString text = videoChatPageUrl();
+    if (text.isEmpty())
+        return defaultPageUrl();
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !cloudEndpointAllowed(url)) {
+        qWarning("VideoChatPage: the video chat page is not an https address (http only for the loopback host); "
+                 "nothing is loaded");
+        return QUrl();
+    }
+    return url;
 }
 
 void VideoChatPage::setPageUrl(const QUrl &url)

@@ -10,8 +10,10 @@ class QWidget;
 
 /// Where the video chat comes from: the QML item that hosts the chat web page
 /// ("qrc:/VideoChat.qml", shared by the chat window and the chat shape) and
-/// the page it shows. The page lives on our web host; both addresses can be
-/// replaced for tests (local files only). GUI thread.
+/// the page it shows. The page's address is the setting videoChatPageUrl
+/// (https, or http to the loopback host); while it is empty or not allowed
+/// the item shows that video chat is not set up and loads nothing. Both
+/// addresses can be replaced for tests. GUI thread.
 ///
 /// The page's contract: it offers the script functions chatLogin(id),
 /// chatLogout() and addToChat(id) (ids as decimal text in single quotes) and
@@ -22,13 +24,20 @@ class QWidget;
 /// The view never leaves the page's origin (scheme, host and port): the item
 /// refuses such navigation and hands a followed link to linkOutside(string),
 /// which routeOutsideLinks() sends to LinkOpener.
+///
+/// Camera and microphone: the item's mediaAllowed property (false unless the
+/// owner sets it) decides; only the page's own origin may have them, and
+/// only while it is true. Every other request is refused.
 class VideoChatPage
 {
 public:
-    /// The built-in address of the chat page.
+    /// The built-in address of the chat page: none.
     static QUrl defaultPageUrl();
+    /// The test's address when one is set, else the setting's when it is
+    /// allowed, else an empty URL (no page).
     static QUrl pageUrl();
-    /// Replaces the page's address (an empty URL restores the built-in one).
+    /// Replaces the page's address for tests (an empty URL restores the
+    /// setting's).
     static void setPageUrl(const QUrl &url);
 
     static QUrl itemUrl();

@@ -30,7 +30,8 @@ QMainWindow *AccountWidget::hostWindow() const
 
 void AccountWidget::showMenu(QPoint)
 {
-    emit requestMenu(AccountUserInterface::instance()->createMenu(parentWidget()));
+    // Made over this button: the canvas opens it at the button's top-right corner.
+    emit requestMenu(AccountUserInterface::instance()->createMenu(this));
 }
 
 void AccountWidget::profileImageSuccess(QPixmap, AccountPtr account)

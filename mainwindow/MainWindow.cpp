@@ -118,7 +118,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_accountWidget->setObjectName(QStringLiteral("accountWidget"));
     m_accountWidget->setGeometry(20, 20, 80, 80);
     m_accountWidget->setHostWindow(this);
-    m_accountWidget->hide();
+    // The avatar button leads to the account menu once app.config names the
+    // school's account service.
+    m_accountWidget->setVisible(!accountApiBaseUrl().isEmpty());
 
     m_ownDocument = PageOperations::document();
     m_ownCanvas->setDocument(m_ownDocument);

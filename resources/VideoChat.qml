@@ -7,13 +7,18 @@ import QtWebChannel 1.0
 // leaves through notifyQt. The view stays on the chat page's origin: a link
 // elsewhere is not followed (the page's channel never reaches another site)
 // but handed to the program through linkOutside, which opens it outside by
-// the rules for links.
+// the rules for links. Without a page address it shows that video chat is
+// not set up and loads nothing.
 Item {
     id: root
 
     property bool pageLoaded: false
-    // Set by the program when the item is made (the page's address is built in).
+    // Set by the program when the item is made (empty: no page is set up).
     property url pageUrl
+    readonly property bool hasPage: pageUrl.toString() !== ""
+    // Set by the program only while a call the user started or accepted is
+    // set up or running: camera and microphone are refused otherwise.
+    property bool mediaAllowed: false
     // Set by logout: the view is blanked and the channel already gone.
     property bool leaving: false
 
@@ -64,14 +69,14 @@ Item {
         return origin !== "" && origin === originOf(root.pageUrl)
     }
 
-    // Camera and microphone are granted to the chat page itself, never to
-    // anything else the view may show.
+    // Camera and microphone are granted to the chat page itself during a
+    // call, never to anything else the view may show.
     function grantsFeature(securityOrigin, feature) {
         if (feature !== WebEngineView.MediaAudioCapture
                 && feature !== WebEngineView.MediaVideoCapture
                 && feature !== WebEngineView.MediaAudioVideoCapture)
             return false
-        return onPageOrigin(securityOrigin)
+        return root.mediaAllowed && onPageOrigin(securityOrigin)
     }
 
     QtObject {
@@ -90,12 +95,26 @@ Item {
         registeredObjects: [qtKelpa]
     }
 
+    Text {
+        objectName: "notSetUp"
+        anchors.fill: parent
+        visible: !root.hasPage
+        text: qsTr("Video chat is not set up on this computer.")
+        color: "white"
+        font.pixelSize: 24
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
     WebEngineView {
         id: webView
         objectName: "webView"
         anchors.fill: parent
+        visible: root.hasPage
         webChannel: channel
-        url: root.pageUrl
+        // An empty address loads nothing.
+        url: root.hasPage ? root.pageUrl : ""
 
         onLoadingChanged: {
             if (loadRequest.status === WebEngineView.LoadSucceededStatus) {
@@ -121,9 +140,9 @@ Item {
         }
 
         onFeaturePermissionRequested: {
-            console.log("requested feature: " + feature)
-            if (root.grantsFeature(securityOrigin, feature))
-                grantFeaturePermission(securityOrigin, feature, true)
+            var granted = root.grantsFeature(securityOrigin, feature)
+            console.log("requested feature: " + feature + (granted ? " (granted)" : " (refused)"))
+            grantFeaturePermission(securityOrigin, feature, granted)
         }
     }
 }

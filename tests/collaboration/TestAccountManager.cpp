@@ -670,6 +670,7 @@ private slots:
         QCOMPARE(accountApiBaseUrl(), QString());
         QCOMPARE(signalingHost(), QString());
         QCOMPARE(signalingPort(), 8001);
+        QCOMPARE(videoChatPageUrl(), QString());
 
         setAccountApiBaseUrl(QStringLiteral(" https://accounts.school.example/api "));
         QCOMPARE(accountApiBaseUrl(), QStringLiteral("https://accounts.school.example/api/"));
@@ -677,6 +678,7 @@ private slots:
         setSignalingPort(70000);
         QCOMPARE(signalingPort(), 8001);
         setSignalingPort(9100);
+        setVideoChatPageUrl(QStringLiteral(" https://chat.school.example/room.html "));
         saveSettings();
         QFile file(dataPath() + QStringLiteral("app.config"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -684,12 +686,14 @@ private slots:
         QCOMPARE(saved.value("accountApiBaseUrl").toString(), QStringLiteral("https://accounts.school.example/api/"));
         QCOMPARE(saved.value("signalingHost").toString(), QStringLiteral("relay.school.example"));
         QCOMPARE(saved.value("signalingPort").toInt(), 9100);
+        QCOMPARE(saved.value("videoChatPageUrl").toString(), QStringLiteral("https://chat.school.example/room.html"));
 
         restoreDefaultSettings();
         loadSettings();
         QCOMPARE(accountApiBaseUrl(), QStringLiteral("https://accounts.school.example/api/"));
         QCOMPARE(signalingHost(), QStringLiteral("relay.school.example"));
         QCOMPARE(signalingPort(), 9100);
+        QCOMPARE(videoChatPageUrl(), QStringLiteral("https://chat.school.example/room.html"));
 
         // Unset endpoints are not written at all.
         restoreDefaultSettings();
@@ -697,7 +701,7 @@ private slots:
         file.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject empty = QJsonDocument::fromJson(file.readAll()).object();
-        for (const char *key : {"accountApiBaseUrl", "signalingHost", "signalingPort"})
+        for (const char *key : {"accountApiBaseUrl", "signalingHost", "signalingPort", "videoChatPageUrl"})
             QVERIFY2(!empty.contains(QLatin1String(key)), key);
         QFile::remove(file.fileName());
     }

@@ -1,6 +1,6 @@
 // The video chat shape on a canvas: touch reaches the page as mouse input,
 // the page's "connect" reaches the canvas, control buttons stay with the
-// shape, and the shape is not read back from a lesson.
+// shape, and a lesson reads the shape back.
 
 #include "collaboration/VideoChat.h"
 #include "collaboration/VideoChatPage.h"
@@ -40,7 +40,7 @@ private slots:
     void connectAsksTheCanvasForContacts();
     void controlButtonsStayWithTheShape();
     void narrowFrameDrawsNoButtons();
-    void savedButNotReadBack();
+    void savedAndReadBack();
 };
 
 namespace {
@@ -278,17 +278,36 @@ void TestVideoChat::narrowFrameDrawsNoButtons()
     QVERIFY(paintedPixels(QSizeF(800, 600)) > 0);
 }
 
-void TestVideoChat::savedButNotReadBack()
+void TestVideoChat::savedAndReadBack()
 {
     Scene s;
+    s.chat->setOpacity(0.5);
     QJsonObject json;
     s.chat->save(json);
-    QCOMPARE(s.chat->typeName(), QStringLiteral("videoChat"));
+    QCOMPARE(json.value(QStringLiteral("type")).toString(), QStringLiteral("videoChat"));
     QCOMPARE(json.value(QStringLiteral("x")).toDouble(), 400.0);
     QCOMPARE(json.value(QStringLiteral("y")).toDouble(), 300.0);
     QCOMPARE(json.value(QStringLiteral("width")).toDouble(), 400.0);
     QCOMPARE(json.value(QStringLiteral("height")).toDouble(), 300.0);
-    QVERIFY(!createShapeOfType(QStringLiteral("videoChat")));
+
+    // A lesson reads it back as the same record, the page not yet made.
+    ShapeFactory::setCanvas(&s.canvas);
+    ShapePtr read = createShapeOfType(QStringLiteral("videoChat"));
+    QVERIFY(read);
+    QCOMPARE(read->typeName(), QStringLiteral("videoChat"));
+    read->load(json);
+    QJsonObject again;
+    read->save(again);
+    QCOMPARE(again, json);
+
+    // Shown on the page, it makes the chat item with the page's address.
+    s.page->addShape(read);
+    QQuickItem *item = read->quickItem();
+    QVERIFY(item);
+    QCOMPARE(item->property("pageUrl").toUrl(), VideoChatPage::pageUrl());
+    QCOMPARE(read->boundingRect(), s.chat->boundingRect());
+    ShapeFactory::setCanvas(nullptr);
+
     // A copy is a video chat shape of the same frame.
     ShapePtr copy = s.chat->clone(false);
     QCOMPARE(copy->typeName(), QStringLiteral("videoChat"));

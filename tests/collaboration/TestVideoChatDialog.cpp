@@ -1,6 +1,7 @@
 // The video chat window against a stand-in of the chat item: deferred calls,
 // the page's words, hanging up and the delayed deletion.
 
+#include "app/Settings.h"
 #include "collaboration/VideoChatDialog.h"
 #include "collaboration/VideoChatPage.h"
 #include "tests/TestFolders.h"
@@ -20,12 +21,14 @@ class TestVideoChatDialog : public QObject
 private slots:
     void initTestCase();
     void formAndPageAddress();
+    void pageAddressFromTheSettings_data();
+    void pageAddressFromTheSettings();
     void callsBeforeLoadRunOnceInOrder();
     void callsAfterLoadRunAtOnce();
     void pageWords_data();
     void pageWords();
     void hangingUpLogsOutAndDeletesLater();
-    void logoutBeforeLoadDoesNothing();
+    void logoutBeforeLoadIsLeftToTheOwner();
 };
 
 namespace {
@@ -69,6 +72,36 @@ void TestVideoChatDialog::formAndPageAddress()
     QCOMPARE(dialog.rootItem()->property("pageUrl").toUrl(), QUrl(QStringLiteral("http://127.0.0.1:9/ChatDisplay.html")));
     QVERIFY(!dialog.isPageLoaded());
     QVERIFY(!dialog.isPeerConnected());
+}
+
+void TestVideoChatDialog::pageAddressFromTheSettings_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QUrl>("page");
+    QTest::newRow("unset: no page") << "" << QUrl();
+    QTest::newRow("https") << " https://chat.school.test/room.html " << QUrl("https://chat.school.test/room.html");
+    QTest::newRow("http to the loopback host") << "http://127.0.0.1:8123/c.html" << QUrl("http://127.0.0.1:8123/c.html");
+    QTest::newRow("plain http elsewhere") << "http://chat.school.test/room.html" << QUrl();
+    QTest::newRow("a local file") << "file:///tmp/chat.html" << QUrl();
+    QTest::newRow("no host") << "https:///room.html" << QUrl();
+}
+
+void TestVideoChatDialog::pageAddressFromTheSettings()
+{
+    QFETCH(QString, setting);
+    QCOMPARE(videoChatPageUrl(), QString());
+    VideoChatPage::setPageUrl(QUrl());
+    setVideoChatPageUrl(setting);
+    if (!setting.trimmed().isEmpty() && QTest::currentDataTag() != QLatin1String("https")
+        && QTest::currentDataTag() != QLatin1String("http to the loopback host"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not an https address")));
+    QTEST(VideoChatPage::pageUrl(), "page");
+    {
+        VideoChatDialog dialog;
+        QTEST(dialog.rootItem()->property("pageUrl").toUrl(), "page");
+    }
+    setVideoChatPageUrl(QString());
+    VideoChatPage::setPageUrl(QUrl(QStringLiteral("http://127.0.0.1:9/ChatDisplay.html")));
 }
 
 void TestVideoChatDialog::callsBeforeLoadRunOnceInOrder()
@@ -147,10 +180,15 @@ void TestVideoChatDialog::hangingUpLogsOutAndDeletesLater()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, VideoChatDialog::deleteDelayMs + 2000);
 }
 
-void TestVideoChatDialog::logoutBeforeLoadDoesNothing()
+void TestVideoChatDialog::logoutBeforeLoadIsLeftToTheOwner()
 {
+    // The owner deletes a window whose page never loaded itself (it never
+    // reports "loggedOut"); the camera goes either way.
     VideoChatDialog dialog;
+    dialog.setMediaAllowed(true);
+    QVERIFY(dialog.isMediaAllowed());
     QVERIFY(!dialog.chatLogout());
+    QVERIFY(!dialog.isMediaAllowed());
     QVERIFY(calls(dialog.rootItem()).isEmpty());
     // Loading later does not run it either.
     load(dialog.rootItem());

@@ -1,6 +1,7 @@
 // The real chat item in Qt's web engine with a local chat page: the page's
 // script functions are called with the ids as text, its words come back over
-// the web channel, camera and microphone go to the page's origin only, and
+// the web channel, camera and microphone go to the page's origin only and
+// only during a call, and
 // the view never leaves that origin.
 
 #include "collaboration/VideoChatDialog.h"
@@ -114,30 +115,35 @@ void TestVideoChatPage::mediaGoesToThePageOriginOnly_data()
 {
     QTest::addColumn<QString>("origin");
     QTest::addColumn<QString>("feature");
+    QTest::addColumn<bool>("inCall");
     QTest::addColumn<bool>("granted");
 
     const QString page = QStringLiteral("http://127.0.0.1:1");
-    QTest::newRow("camera") << page << "MediaVideoCapture" << true;
-    QTest::newRow("microphone") << page << "MediaAudioCapture" << true;
-    QTest::newRow("both") << page + "/" << "MediaAudioVideoCapture" << true;
-    QTest::newRow("location") << page << "Geolocation" << false;
-    QTest::newRow("screen") << page << "DesktopVideoCapture" << false;
-    QTest::newRow("other port") << "http://127.0.0.1:2" << "MediaVideoCapture" << false;
-    QTest::newRow("other scheme") << "https://127.0.0.1:1" << "MediaVideoCapture" << false;
-    QTest::newRow("other host") << "http://127.0.0.2:1" << "MediaAudioCapture" << false;
-    QTest::newRow("host as prefix") << "http://127.0.0.1:10" << "MediaAudioCapture" << false;
-    QTest::newRow("empty") << "" << "MediaAudioCapture" << false;
+    QTest::newRow("camera") << page << "MediaVideoCapture" << true << true;
+    QTest::newRow("camera, no call") << page << "MediaVideoCapture" << false << false;
+    QTest::newRow("microphone") << page << "MediaAudioCapture" << true << true;
+    QTest::newRow("microphone, no call") << page << "MediaAudioCapture" << false << false;
+    QTest::newRow("both") << page + "/" << "MediaAudioVideoCapture" << true << true;
+    QTest::newRow("location") << page << "Geolocation" << true << false;
+    QTest::newRow("screen") << page << "DesktopVideoCapture" << true << false;
+    QTest::newRow("other port") << "http://127.0.0.1:2" << "MediaVideoCapture" << true << false;
+    QTest::newRow("other scheme") << "https://127.0.0.1:1" << "MediaVideoCapture" << true << false;
+    QTest::newRow("other host") << "http://127.0.0.2:1" << "MediaAudioCapture" << true << false;
+    QTest::newRow("host as prefix") << "http://127.0.0.1:10" << "MediaAudioCapture" << true << false;
+    QTest::newRow("empty") << "" << "MediaAudioCapture" << true << false;
 }
 
 void TestVideoChatPage::mediaGoesToThePageOriginOnly()
 {
     QFETCH(QString, origin);
     QFETCH(QString, feature);
+    QFETCH(bool, inCall);
     // A page address on a local port where nothing listens.
     VideoChatPage::setPageUrl(QUrl(QStringLiteral("http://127.0.0.1:1/webrtc/KelpaVideoChat/ChatDisplay.html")));
     VideoChatDialog dialog;
     QObject *root = dialog.rootItem();
     QVERIFY(root);
+    dialog.setMediaAllowed(inCall);
     auto *view = root->findChild<QObject *>(QStringLiteral("webView"));
     QVERIFY(view);
     const QMetaObject *meta = view->metaObject();

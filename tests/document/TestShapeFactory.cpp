@@ -11,7 +11,7 @@ namespace {
 const char *const kTypeNames[] = {"audio", "autoShape", "camera", "container", "grid", "group", "image", "line",
                                   "map", "path", "pdf", "playButton", "quizCard", "scoreBoard", "scribble",
                                   "sportBall", "sportPlayer", "sportsField", "tag", "tagList", "task",
-                                  "taskBoard", "text", "video", "videoMagnifier", "webPageSummary"};
+                                  "taskBoard", "text", "video", "videoChat", "videoMagnifier", "webPageSummary"};
 
 } // namespace
 
