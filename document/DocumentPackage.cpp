@@ -121,7 +121,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     object.insert(QStringLiteral("currentPage"), snapshot.currentPage);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(snapshot.background));
     if (!snapshot.backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(snapshot.backgroundImage));
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(ArchiveContext::current(), snapshot.backgroundImage));
 
     {
         QJsonArray pages;
@@ -156,7 +156,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     }
     if (!context->failed()) {
         context->writeEntry(kThumbnailEntry, pngBytes(thumbnail), kStored);
-        writeEmbeddedFonts();
+        writeEmbeddedFonts(ArchiveContext::current());
     }
 
     zip.close();
@@ -204,7 +204,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     context->packagePath = info.absoluteFilePath();
     // Fonts the lesson embeds are installed even when the rest turns out to
     // be unreadable; they stay for the life of the process either way.
-    openArchiveForReading(&zip);
+    openArchiveForReading(ArchiveContext::current(), &zip);
 
     QJsonObject object;
     {
@@ -241,7 +241,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     QPixmap backgroundImage;
     if (object.contains(QStringLiteral("backgroundImage")))
-        readArchiveImage(backgroundImage, object.value(QStringLiteral("backgroundImage")));
+        readArchiveImage(ArchiveContext::current(), backgroundImage, object.value(QStringLiteral("backgroundImage")));
 
     QVector<PagePtr> pages;
     QList<Instrument *> instruments;
@@ -261,7 +261,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
         return report(error, tr("The lesson “%1” is too large to open.").arg(shownName(path)));
     }
 
-    closeArchiveForReading();
+    closeArchiveForReading(ArchiveContext::current());
     zip.close();
 
     m_originalBoardSize = originalBoardSize;

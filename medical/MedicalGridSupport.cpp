@@ -134,25 +134,25 @@ bool MedicalGridSupport::isSchedule(const QAbstractTableModel *model) const
     return qobject_cast<const MedicalSchedule *>(model) != nullptr;
 }
 
-QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule) const
+QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule, ArchiveContext *archive) const
 {
     QJsonObject json;
     if (auto *s = qobject_cast<const MedicalSchedule *>(schedule))
-        s->save(json);
+        s->save(json, archive);
     return json;
 }
 
-QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json) const
+QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json, ArchiveContext *archive) const
 {
     auto *schedule = new MedicalSchedule;
-    if (!schedule->load(json))
+    if (!schedule->load(json, archive))
         qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
     return schedule;
 }
 
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
 {
-    return load(save(schedule));
+    return load(save(schedule, nullptr), nullptr);
 }
 
 GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTableModel *model) const

@@ -40,8 +40,8 @@ public:
     static Prompts defaultPrompts();
 
     bool isSchedule(const QAbstractTableModel *model) const override;
-    QJsonObject save(const QAbstractTableModel *schedule) const override;
-    QAbstractTableModel *load(const QJsonObject &json) const override;
+    QJsonObject save(const QAbstractTableModel *schedule, ArchiveContext *archive) const override;
+    QAbstractTableModel *load(const QJsonObject &json, ArchiveContext *archive) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
     Connection connection(const QAbstractTableModel *schedule) const override;
 

@@ -376,9 +376,9 @@ QString Grid::typeName() const
     return QStringLiteral("grid");
 }
 
-void Grid::save(QJsonObject &json)
+void Grid::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("title"), m_title);
     GridRosterSupport *rosters = GridRosterSupport::instance();
     GridScheduleSupport *schedules = GridScheduleSupport::instance();
@@ -389,7 +389,7 @@ void Grid::save(QJsonObject &json)
     else if (!schedule && m_visitingTeam)
         json.insert(QStringLiteral("visitingTeam"), *m_visitingTeam);
     if (schedule)
-        json.insert(QStringLiteral("medicalSchedule"), schedules->save(m_model));
+        json.insert(QStringLiteral("medicalSchedule"), schedules->save(m_model, archive));
     else if (m_scheduleJson)
         json.insert(QStringLiteral("medicalSchedule"), *m_scheduleJson);
     QJsonArray order;
@@ -420,9 +420,9 @@ QVector<int> Grid::validOrder(const QJsonValue &value, int columns)
     return order;
 }
 
-void Grid::load(const QJsonObject &json)
+void Grid::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_title = json.value(QStringLiteral("title")).toString();
     const QJsonValue team = json.value(QStringLiteral("visitingTeam"));
     m_visitingTeam = team.isBool() ? std::optional<bool>(team.toBool()) : std::nullopt;
@@ -431,7 +431,7 @@ void Grid::load(const QJsonObject &json)
     const QJsonValue schedule = json.value(QStringLiteral("medicalSchedule"));
     if (!schedule.isUndefined()) {
         if (GridScheduleSupport *schedules = GridScheduleSupport::instance())
-            setModel(schedules->load(schedule.toObject()));
+            setModel(schedules->load(schedule.toObject(), archive));
         else if (schedule.isObject())
             m_scheduleJson = schedule.toObject();
     }
@@ -454,9 +454,9 @@ void Grid::load(const QJsonObject &json)
     updateContentHeight();
 }
 
-void Grid::resolveReferences(ShapePtr self, Page *page)
+void Grid::resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive)
 {
-    FramedShape::resolveReferences(self, page);
+    FramedShape::resolveReferences(self, page, archive);
     if (hasSport())
         markSubstitutes(page);
 }

@@ -119,9 +119,9 @@ public:
     // --- Shape ----------------------------------------------------------
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
-    void resolveReferences(ShapePtr self, Page *page) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
+    void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 
+class ArchiveContext;
 class Grid;
 class QAbstractTableModel;
 
@@ -21,10 +22,10 @@ public:
     /// Whether `model` is a ward schedule.
     virtual bool isSchedule(const QAbstractTableModel *model) const = 0;
     /// The schedule's own JSON object.
-    virtual QJsonObject save(const QAbstractTableModel *schedule) const = 0;
+    virtual QJsonObject save(const QAbstractTableModel *schedule, ArchiveContext *archive) const = 0;
     /// A new schedule read from `json`; an object the schedule refuses gives
     /// an empty schedule. Never null.
-    virtual QAbstractTableModel *load(const QJsonObject &json) const = 0;
+    virtual QAbstractTableModel *load(const QJsonObject &json, ArchiveContext *archive) const = 0;
     /// A copy of the schedule's records and custom columns, without its
     /// listener. Never null.
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;

@@ -282,7 +282,7 @@ void TestVideoChat::savedButNotReadBack()
 {
     Scene s;
     QJsonObject json;
-    s.chat->save(json);
+    s.chat->save(json, nullptr);
     QCOMPARE(s.chat->typeName(), QStringLiteral("videoChat"));
     QCOMPARE(json.value(QStringLiteral("x")).toDouble(), 400.0);
     QCOMPARE(json.value(QStringLiteral("y")).toDouble(), 300.0);

@@ -27,8 +27,8 @@ bool openLesson(const QString &path)
     ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &zip);
     if (!load.isActive())
         return false;
-    openArchiveForReading(&zip);
-    closeArchiveForReading();
+    openArchiveForReading(load.context(), &zip);
+    closeArchiveForReading(load.context());
     zip.close();
     return true;
 }
@@ -45,9 +45,9 @@ bool saveLesson(const QString &path, const QString &family)
         QFont regular(family);
         QFont bold(family);
         bold.setBold(true);
-        registerDocumentFont(regular);
-        registerDocumentFont(bold);
-        writeEmbeddedFonts();
+        registerDocumentFont(save.context(), regular);
+        registerDocumentFont(save.context(), bold);
+        writeEmbeddedFonts(save.context());
         if (save.context()->failed())
             return false;
     }

@@ -43,12 +43,12 @@ public:
     ShapePtr clone(bool) override { return std::make_shared<MediaShape>(*this); }
     QString typeName() const override { return QStringLiteral("testMedia"); }
 
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::save(json);
+        Image::save(json, archive);
         if (duringSave)
             duringSave();
-        ArchiveContext *context = ArchiveContext::current();
+        ArchiveContext *context = archive;
         const QString entry = QStringLiteral("video%1.%2").arg(context->videoEntryCount++).arg(QFileInfo(source).suffix());
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly))
@@ -57,10 +57,10 @@ public:
             context->writeEntry(entry, &file, 0);
         json.insert(QStringLiteral("entry"), entry);
     }
-    void load(const QJsonObject &json) override
+    void load(const QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::load(json);
-        ArchiveContext::current()->readEntry(json.value(QStringLiteral("entry")).toString(), &bytes, 64 << 20);
+        Image::load(json, archive);
+        archive->readEntry(json.value(QStringLiteral("entry")).toString(), &bytes, 64 << 20);
     }
 
     QString source;
@@ -97,23 +97,23 @@ public:
     ShapePtr clone(bool) override { return std::make_shared<PatternUser>(*this); }
     QString typeName() const override { return QStringLiteral("testPatternUser"); }
 
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::save(json);
-        ArchiveContext *context = ArchiveContext::current();
+        Image::save(json, archive);
+        ArchiveContext *context = archive;
         json.insert(QStringLiteral("fillPattern"), pattern->id());
         context->definitionShapes.insert(pattern->id(), pattern);
         json.insert(QStringLiteral("partner"), context->savedShapeIndex(partner));
     }
-    void load(const QJsonObject &json) override
+    void load(const QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::load(json);
-        pattern = ArchiveContext::current()->definitionShapes.value(json.value(QStringLiteral("fillPattern")).toString());
+        Image::load(json, archive);
+        pattern = archive->definitionShapes.value(json.value(QStringLiteral("fillPattern")).toString());
         m_partnerIndex = json.value(QStringLiteral("partner")).toInt(-1);
     }
-    void resolveReferences(ShapePtr, Page *) override
+    void resolveReferences(ShapePtr, Page *, ArchiveContext *archive) override
     {
-        partner = ArchiveContext::current()->loadedShapeAt(m_partnerIndex);
+        partner = archive->loadedShapeAt(m_partnerIndex);
     }
     // Saves write a copy of the page: the partner is the copy's shape.
     void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr) override

@@ -378,7 +378,7 @@ private slots:
             QVERIFY(reading.open(QuaZip::mdUnzip));
             ArchiveContext::Operation operation(ArchiveContext::Mode::Reading, &reading);
             QVERIFY(operation.isActive());
-            loaded->load(json);
+            loaded->load(json, operation.context());
         }
         const QString temporary = loaded->temporaryFilePath();
         QVERIFY(!temporary.isEmpty());

@@ -152,7 +152,7 @@ std::shared_ptr<Grid> gridOn(PointerFixture &f, QAbstractTableModel *model, QRec
 QJsonObject saved(Grid &grid)
 {
     QJsonObject json;
-    grid.save(json);
+    grid.save(json, nullptr);
     return json;
 }
 
@@ -161,7 +161,7 @@ std::shared_ptr<Grid> loaded(const QJsonObject &json, QObject *parent = nullptr)
     auto grid = std::dynamic_pointer_cast<Grid>(createShapeOfType(QStringLiteral("grid")));
     if (grid) {
         grid->setParent(parent);
-        grid->load(json);
+        grid->load(json, nullptr);
     }
     return grid;
 }
