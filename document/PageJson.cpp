@@ -28,11 +28,10 @@ ShapePtr loadShape(const QJsonValue &element, ArchiveContext *archive)
 
 } // namespace
 
-void Page::save(QJsonObject &object)
+void Page::save(QJsonObject &object, ArchiveContext *context)
 {
-    // Shapes reach the maps through the running operation; a page saved with
-    // none (a copy to the clipboard) still writes its JSON.
-    ArchiveContext *context = ArchiveContext::current();
+    // Shapes reach the maps through the operation; a page saved with none (a
+    // copy to the clipboard) still writes its JSON.
     if (context) {
         context->savedShapeIndices.clear();
         for (int i = 0; i < m_shapes.size(); ++i)
@@ -99,9 +98,8 @@ void Page::save(QJsonObject &object)
         context->savedShapeIndices.clear();
 }
 
-void Page::load(const QJsonObject &object)
+void Page::load(const QJsonObject &object, ArchiveContext *context)
 {
-    ArchiveContext *context = ArchiveContext::current();
     m_shapes.clear();
     m_fullScreenShape = nullptr;
 

@@ -25,8 +25,6 @@ bool openLesson(const QString &path)
     if (!zip.open(QuaZip::mdUnzip))
         return false;
     ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &zip);
-    if (!load.isActive())
-        return false;
     openArchiveForReading(load.context(), &zip);
     closeArchiveForReading(load.context());
     zip.close();
@@ -40,8 +38,6 @@ bool saveLesson(const QString &path, const QString &family)
         return false;
     {
         ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
-        if (!save.isActive())
-            return false;
         QFont regular(family);
         QFont bold(family);
         bold.setBold(true);

@@ -51,8 +51,6 @@ bool saveFonts(const QString &path, const QList<QFont> &fonts)
         return false;
     {
         ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
-        if (!save.isActive())
-            return false;
         for (const QFont &font : fonts)
             registerDocumentFont(save.context(), font);
         writeEmbeddedFonts(save.context());
@@ -388,7 +386,6 @@ void TestEmbeddedFonts::richTextRegistersTheFontsOfItsRuns()
 
 void TestEmbeddedFonts::nothingHappensWithoutARunningOperation()
 {
-    QVERIFY(!ArchiveContext::current());
     registerDocumentFont(nullptr, fixtureFont(false));
     writeEmbeddedFonts(nullptr);
     openArchiveForReading(nullptr, nullptr);

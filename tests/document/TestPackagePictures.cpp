@@ -150,7 +150,6 @@ void TestPackagePictures::unreadablePictureEntriesGiveNoPicture()
 
 void TestPackagePictures::nothingIsWrittenOrReadWithoutAnOperation()
 {
-    QVERIFY(!ArchiveContext::current());
     QCOMPARE(writeArchiveImage(nullptr, testPicture(4, 4)), QString());
     QPixmap read = testPicture(2, 2);
     readArchiveImage(nullptr, read, QJsonValue(QStringLiteral("image0.png")));
