@@ -76,7 +76,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(edition->productName());
+    setWindowTitle(edition->productName() + QStringLiteral("[*]"));
     resize(874, 648);
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
@@ -583,10 +583,7 @@ void MainWindow::showOwnCurrentPage()
 
 void MainWindow::documentChanged()
 {
-    ++m_changeCount;
     noteUndoRedoChange();
-    if (m_canvas)
-        m_canvas->setModified(true);
     if (Document *lesson = document())
         m_bullets->setBullets(lesson->indexOf(m_canvas->page()), lesson->pageCount());
 }
@@ -608,6 +605,9 @@ void MainWindow::setCanvas(Canvas *canvas)
     if (Document *lesson = canvas->document())
     {
         connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
+        // The title marks a lesson that differs from what was saved.
+        connect(lesson, &Document::modifiedChanged, this, &QWidget::setWindowModified);
+        setWindowModified(lesson->isModified());
         connect(lesson, &Document::pagesReordered, this, &MainWindow::pagesReordered);
     }
     connect(canvas, &Canvas::selectionBoundsChanged, this, &MainWindow::updateOffScreenBar);

@@ -492,7 +492,6 @@ private:
     QPixmap m_thumbnail;
     // Changes of the document so far; a save marks the lesson saved only
     // when this did not move while it ran.
-    quint64 m_changeCount = 0;
     bool m_backgroundSaveRunning = false;
     bool m_lastBackgroundSaveOk = false;
     QString m_lastBackgroundSaveError;

@@ -203,7 +203,7 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
     // The copy is taken before the progress box lets any input through, so
     // a tap during the save cannot change what is being written.
     const DocumentSnapshot snapshot = lesson->snapshot();
-    const quint64 changesBefore = m_changeCount;
+    const Document::SavePoint savedPoint = lesson->savePoint();
 
     showProgress(edition->savingLessonText().arg(QDir::toNativeSeparators(path)));
     QPointer<MainWindow> self(this);
@@ -234,8 +234,9 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
         emit saveFinished(false, report.error);
         return false;
     }
-    if (m_canvas && m_changeCount == changesBefore)
-        m_canvas->setModified(false);
+    // Changes made while the save ran (input goes on) keep the lesson modified.
+    if (Document *saved = document(); saved == lesson)
+        saved->markSaved(savedPoint);
     if (onDone)
         onDone();
     updateThumbnailMap(path, thumbnail);
@@ -260,6 +261,8 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
 
     auto *thread = new QThread;
     auto *worker = new SaveWorker(path, lesson, thumbnail); // takes the snapshot here, on the GUI thread
+    const Document::SavePoint savedPoint = lesson->savePoint();
+    QPointer<Document> savedLesson(lesson);
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &SaveWorker::save);
     connect(worker, &SaveWorker::finished, thread, &QThread::quit);
@@ -267,7 +270,7 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
     QPointer<MainWindow> self(this);
     // Runs on the GUI thread once the thread is done; the worker (and the
     // snapshot's copies, made here) go on this thread too.
-    connect(thread, &QThread::finished, this, [self, thread, worker, path, thumbnail, onDone] {
+    connect(thread, &QThread::finished, this, [self, thread, worker, path, thumbnail, onDone, savedPoint, savedLesson] {
         const bool ok = worker->succeeded();
         const SaveReport report = worker->report();
         delete worker;
@@ -278,8 +281,8 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
         self->m_lastBackgroundSaveOk = ok;
         self->m_lastBackgroundSaveError = report.error;
         if (ok) {
-            if (self->m_canvas)
-                self->m_canvas->setModified(false);
+            if (savedLesson)
+                savedLesson->markSaved(savedPoint);
             if (onDone)
                 onDone();
             self->updateThumbnailMap(path, thumbnail);
