@@ -14,9 +14,8 @@
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
-#include "importexport/LessonImporter.h"
+#include "importexport/LessonReaders.h"
 #include "importexport/Progress.h"
-#include "importexport/SvgImporter.h"
 #include "mainwindow/AccountWidget.h"
 #include "ui/Menu.h"
 #include "mainwindow/BulletsWidget.h"
@@ -229,18 +228,24 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
         return false;
 
     bool ok = false;
-    QString tooLarge;
+    bool tooLarge = false;
+    QString error;
     QStringList unshown;
-    readLessonFile(path, &ok, &tooLarge, &unshown);
+    readLessonFile(path, &ok, &error, &tooLarge, &unshown);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
     } else {
         resetToEmptyLesson();
-        if (!tooLarge.isEmpty())
-            showError(tr("Lesson Too Large"), tooLarge);
-        else
-            showError(tr("File Corrupt"), tr("Unfortunately the selected file could not be loaded."));
+        if (tooLarge && !error.isEmpty()) {
+            showError(tr("Lesson Too Large"), error);
+        } else {
+            // The reader's own reason on the second line: which part is damaged.
+            QString text = tr("Unfortunately the selected file could not be loaded.");
+            if (!error.isEmpty())
+                text += QLatin1Char('\n') + error;
+            showError(tr("File Corrupt"), text);
+        }
     }
     m_currentPageIndex = lesson->currentPage();
     changePage(m_currentPageIndex);
@@ -254,7 +259,7 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge, QStringList *unshown)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -263,38 +268,20 @@ void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge
     progress->show();
     progress->raise();
     connect(lesson, &Document::loadProgress, progress, &Progress::updateAndRepaint);
-    QString error;
-    try {
-        if (path.endsWith(QLatin1String(".klp"))) {
-            *ok = lesson->load(path, &error, unshown);
-        } else if (path.endsWith(QLatin1String(".klx"))) {
-            LessonImporter importer(lesson, m_canvas, currentScreenSize());
-            *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;
-            error = importer.errorString();
-            if (importer.isTooLarge())
-                *tooLarge = error;
-        } else if (path.endsWith(QLatin1String(".iwb")) || path.endsWith(QLatin1String(".notebook"))) {
-            // The content is fitted into the board the pages are shown on.
-            const QSize board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : currentScreenSize();
-            SvgImporter importer(lesson, m_canvas, board);
-            *ok = path.endsWith(QLatin1String(".iwb")) ? importer.importIwb(path) : importer.importNotebook(path);
-            error = importer.errorString();
-        } else {
-            error = tr("Files of this kind are not lessons.");
-        }
-    } catch (const std::exception &e) {
-        *ok = false;
-        error = QString::fromLocal8Bit(e.what());
-    } catch (const QString &message) {
-        // The package importers throw their message when a package is broken.
-        *ok = false;
-        error = message;
-    } catch (...) {
-        *ok = false;
-    }
+    LessonReadTarget target;
+    target.lesson = lesson;
+    target.canvas = m_canvas;
+    target.screen = currentScreenSize();
+    // The content is fitted into the board the pages are shown on.
+    target.board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : target.screen;
+    LessonReadResult result = ::readLessonFile(path, target);
     delete progress;
+    *ok = result.ok;
+    *error = result.error;
+    *tooLarge = result.tooLarge;
+    *unshown = result.unshown;
     if (!*ok)
-        qWarning().noquote() << "Cannot open the lesson" << path << ":" << error;
+        qWarning().noquote() << "Cannot open the lesson" << path << ":" << result.error;
 }
 
 void MainWindow::resetToEmptyLesson()
