@@ -15,6 +15,7 @@
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
 #include "importexport/LessonReaders.h"
+#include "lesson/LessonSession.h"
 #include "importexport/Progress.h"
 #include "mainwindow/AccountWidget.h"
 #include "ui/Menu.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , PageOperations(new Document(this))
 {
+    m_session = new LessonSession(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(edition->productName() + QStringLiteral("[*]"));
@@ -208,10 +210,8 @@ void MainWindow::showWindow(bool fadeIn)
 bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remember)
 {
     // The cloud path is what the window saves to, although a local copy is read.
-    if (remember) {
-        m_filePath = path;
-        m_cloudDrive = drive;
-    }
+    if (remember)
+        m_session->setOrigin(path, drive);
     if (drive && path.startsWith(kGooglePrefix)) {
         downloadFromCloud(path, drive, kGooglePrefix, QStringLiteral("google_drive_download"),
                           edition->googleDriveDownloadText());
@@ -274,7 +274,8 @@ void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, b
     target.screen = currentScreenSize();
     // The content is fitted into the board the pages are shown on.
     target.board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : target.screen;
-    LessonReadResult result = ::readLessonFile(path, target);
+    m_session->setLesson(lesson);
+    LessonReadResult result = m_session->open(path, target);
     delete progress;
     *ok = result.ok;
     *error = result.error;
@@ -382,20 +383,17 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
     // The text of an open edit becomes the box's (and the lesson modified)
     // before the question whether to save.
     TextEditSession::finishAll(m_canvas);
-    if (m_canvas && m_canvas->isModified()) {
-        result = LessonWindowServices::instance().askToSave();
-        if (result == 2)
-            return 2;
-        if (result == 0) {
-            saving = saveLesson(true, true);
-            // No save started (the browser was cancelled, or the save could
-            // not begin): the lesson is not safe, so the window stays.
-            if (!saving)
-                return 2;
-        } else {
-            result = 1;
-        }
-    }
+    if (m_canvas)
+        m_session->setLesson(m_canvas->document());
+    result = m_session->closeWithPrompt([] { return LessonWindowServices::instance().askToSave(); },
+                                        [this, &saving] {
+                                            // No save started (the browser was cancelled, or the
+                                            // save could not begin): the window stays.
+                                            saving = saveLesson(true, true);
+                                            return saving;
+                                        });
+    if (result == 2)
+        return 2;
     stopRecording(true);
     emit removeFromSplitScreen(this);
     if (parentWidget())
@@ -426,7 +424,7 @@ void MainWindow::finishClose(bool hideOnly)
 {
     if (hideOnly) {
         // A save that already failed brought the window back: it stays.
-        if (m_backgroundSaveRunning)
+        if (m_session->backgroundSaveRunning())
             hide();
         return;
     }
@@ -591,6 +589,7 @@ void MainWindow::setCanvas(Canvas *canvas)
     connect(canvas, &Canvas::requestActivation, this, &MainWindow::canvasActivated);
     if (Document *lesson = canvas->document())
     {
+        m_session->setLesson(lesson);
         connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
         // The title marks a lesson that differs from what was saved.
         connect(lesson, &Document::modifiedChanged, this, &QWidget::setWindowModified);
