@@ -83,10 +83,10 @@ public:
     BenchVideo(const BenchVideo &other) = default;
     ShapePtr clone(bool) override { return std::make_shared<BenchVideo>(*this); }
     QString typeName() const override { return QStringLiteral("benchVideo"); }
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Scribble::save(json);
-        ArchiveContext *context = ArchiveContext::current();
+        Scribble::save(json, archive);
+        ArchiveContext *context = archive;
         const QString entry = QStringLiteral("video%1.webm").arg(context->videoEntryCount++);
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly))
@@ -99,9 +99,9 @@ public:
         }
         json.insert(QStringLiteral("entry"), entry);
     }
-    void load(const QJsonObject &json) override
+    void load(const QJsonObject &json, ArchiveContext *archive) override
     {
-        Scribble::load(json);
+        Scribble::load(json, archive);
         source = json.value(QStringLiteral("entry")).toString();
     }
     QString source;

@@ -59,10 +59,10 @@ public:
     BenchMedia(const BenchMedia &other) = default;
     ShapePtr clone(bool) override { return std::make_shared<BenchMedia>(*this); }
     QString typeName() const override { return QStringLiteral("benchMedia"); }
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Scribble::save(json);
-        ArchiveContext *context = ArchiveContext::current();
+        Scribble::save(json, archive);
+        ArchiveContext *context = archive;
         const int number = entryPrefix == QLatin1String("video") ? context->videoEntryCount++ : context->imageEntryCount++;
         const QString entry = entryPrefix + QString::number(number) + entrySuffix;
         QFile file(source);

@@ -639,3 +639,20 @@ std::shared_ptr<Tool> Canvas::activityDragTool(ShapePtr shape)
 {
     return std::make_shared<ThumbnailDragDrop>(std::move(shape), this);
 }
+
+bool Canvas::isModified() const
+{
+    return m_document ? m_document->isModified() : m_modified;
+}
+
+void Canvas::setModified(bool modified)
+{
+    if (!m_document) {
+        m_modified = modified;
+        return;
+    }
+    if (modified)
+        m_document->noteChangeOutsideHistory();
+    else
+        m_document->markSaved();
+}

@@ -150,8 +150,14 @@ public:
     void setSelectionLasso(std::shared_ptr<Tool> lasso) { m_selectionLasso = std::move(lasso); }
 
     // Commands and adding shapes
-    bool isModified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
+    /// Whether the lesson differs from what was last saved or opened: its
+    /// document's saved mark. A canvas without a document keeps a flag of
+    /// its own, which every repaint request sets.
+    bool isModified() const;
+    /// true: a change the document's history does not record (the lesson
+    /// stays modified until the next save); false: the lesson as it stands
+    /// now was saved.
+    void setModified(bool modified);
     /// Document::execute with a Document, otherwise only the command's redo.
     void executeCommand(CommandPtr command) override;
     /// Document::push with a Document (for commands already applied),

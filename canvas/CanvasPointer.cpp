@@ -461,7 +461,8 @@ void Canvas::clearLiveLayer()
 
 std::shared_ptr<Tool> Canvas::createTool()
 {
-    setModified(true);
+    // A press changes nothing by itself: what it adds or changes reaches the
+    // history, and with it the lesson's modified state.
     if (m_toolMode == 3)
         return std::make_shared<ColorPicker>(this);
     if (m_toolMode == 2) {

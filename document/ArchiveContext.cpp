@@ -24,8 +24,6 @@
 
 namespace {
 
-std::atomic<ArchiveContext *> g_current{nullptr};
-
 constexpr qint64 kChunkSize = 64 * 1024;
 // minizip stores names in a 16-bit field.
 constexpr int kMaxEntryNameBytes = 65535;
@@ -46,30 +44,13 @@ ArchiveContext::ArchiveContext(Mode mode, QuaZip *archive)
 ArchiveContext::~ArchiveContext() = default;
 
 ArchiveContext::Operation::Operation(Mode mode, QuaZip *archive)
+    : m_context(new ArchiveContext(mode, archive))
 {
-    // Constructed before it is published, so that a shape never sees a half
-    // made context; refused when another operation already holds the slot.
-    auto *context = new ArchiveContext(mode, archive);
-    ArchiveContext *expected = nullptr;
-    if (!g_current.compare_exchange_strong(expected, context)) {
-        delete context;
-        m_error = tr("Another lesson is being saved or opened. Please try again when it has finished.");
-        return;
-    }
-    m_context = context;
 }
 
 ArchiveContext::Operation::~Operation()
 {
-    if (!m_context)
-        return;
-    g_current.store(nullptr);
     delete m_context;
-}
-
-ArchiveContext *ArchiveContext::current()
-{
-    return g_current.load();
 }
 
 QFontDatabase &ArchiveContext::fontDatabase()

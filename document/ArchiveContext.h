@@ -70,17 +70,19 @@ private:
 };
 using KeptEntryPtr = std::shared_ptr<KeptEntry>;
 
-/// The state of the one lesson save or load that is running: the open zip
-/// archive, the entry counters, the fonts to embed and the per-page maps that
-/// let shapes refer to each other by index or id.
+/// The state of one lesson save or load: the open zip archive, the entry
+/// counters, the fonts to embed and the per-page maps that let shapes refer
+/// to each other by index or id.
 ///
 /// Design: there is one ArchiveContext per save or load, created by an
 /// ArchiveContext::Operation at its start and destroyed at its end, so no state
-/// leaks from one operation into the next. While it runs, every shape's save()
-/// and load() reaches it through ArchiveContext::current() (from the thread of
-/// that operation: a background save runs on the save worker's thread). Only one
-/// operation may run in the whole process; beginning a second one while the
-/// first runs is refused (Operation::isActive() is false, error() says why).
+/// leaks from one operation into the next. It is handed down to what it
+/// concerns: Page::save and load, every shape's save(), load() and
+/// resolveReferences(), and the picture and font helpers take it as a
+/// parameter (null outside a package). Nothing reaches it through the
+/// process, so operations are independent: a background save on the save
+/// worker's thread, a lesson opened beside it and an import may all run at
+/// the same time, each with its own context on its own thread.
 ///
 /// Writers that fail to write an entry call fail() with a reason: the save
 /// then reports failure and the old lesson file is kept. Readers use
@@ -139,9 +141,9 @@ public:
     /// The reason in words for the teacher, one sentence.
     static QString describe(ReadFailure failure);
 
-    /// Begins a save or load for as long as it lives (RAII). When another
-    /// operation is running, this one is refused: isActive() is false, error()
-    /// says why and context() is null. Not copyable or movable.
+    /// Begins a save or load for as long as it lives (RAII): its context is
+    /// made at the start and destroyed at the end. Any number may run at once.
+    /// Not copyable or movable.
     class Operation
     {
     public:
@@ -150,18 +152,12 @@ public:
         Operation(const Operation &) = delete;
         Operation &operator=(const Operation &) = delete;
 
-        bool isActive() const { return m_context != nullptr; }
-        QString error() const { return m_error; }
-        /// The context of this operation, null when it was refused.
+        /// The context of this operation, to hand to what it saves or loads.
         ArchiveContext *context() const { return m_context; }
 
     private:
-        ArchiveContext *m_context = nullptr;
-        QString m_error;
+        ArchiveContext *const m_context;
     };
-
-    /// The running save or load, null while none runs.
-    static ArchiveContext *current();
 
     /// The font database kept for the life of the process, created on first
     /// use (needs a QGuiApplication).

@@ -7,9 +7,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
-QString writeArchiveImage(const QPixmap &picture)
+QString writeArchiveImage(ArchiveContext *context, const QPixmap &picture)
 {
-    ArchiveContext *context = ArchiveContext::current();
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return {};
     const QString name = QStringLiteral("image%1.png").arg(context->imageEntryCount);
@@ -29,10 +28,9 @@ QString writeArchiveImage(const QPixmap &picture)
     return name;
 }
 
-void readArchiveImage(QPixmap &picture, const QJsonValue &name)
+void readArchiveImage(const ArchiveContext *context, QPixmap &picture, const QJsonValue &name)
 {
     picture = QPixmap();
-    const ArchiveContext *context = ArchiveContext::current();
     if (!context || context->mode() != ArchiveContext::Mode::Reading)
         return;
     QByteArray png;

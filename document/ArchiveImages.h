@@ -4,19 +4,21 @@
 #include <QPixmap>
 #include <QString>
 
-/// Picture entries of the lesson package being saved or opened, reached
-/// through ArchiveContext::current(). They run on the thread of that save or
-/// load (a background save runs on the save worker's thread).
+class ArchiveContext;
+
+/// Picture entries of the lesson package being saved or opened, through the
+/// ArchiveContext of that save or load. They run on its thread (a background
+/// save runs on the save worker's thread).
 
 /// Writes `picture` as the PNG entry "image<N>.png" of the lesson being saved,
 /// N being the context's imageEntryCount, which then counts on; returns the
 /// entry name for the shape's or page's JSON. A null picture still gets its
 /// (empty) entry. When the entry cannot be written the save is marked failed
-/// (ArchiveContext::fail); with no save running nothing is written and the
-/// result is empty.
-QString writeArchiveImage(const QPixmap &picture);
+/// (ArchiveContext::fail); with no save (`archive` null or reading) nothing is
+/// written and the result is empty.
+QString writeArchiveImage(ArchiveContext *archive, const QPixmap &picture);
 
 /// Reads the PNG entry named by the string `name` from the lesson being opened
-/// into `picture`. `picture` becomes null when no load is running, the entry
+/// into `picture`. `picture` becomes null when `archive` is no load, the entry
 /// is missing, too large, damaged or does not decode as a PNG picture.
-void readArchiveImage(QPixmap &picture, const QJsonValue &name);
+void readArchiveImage(const ArchiveContext *archive, QPixmap &picture, const QJsonValue &name);

@@ -7,17 +7,17 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-void Attachment::write(QJsonObject &json) const
+void Attachment::write(QJsonObject &json, ArchiveContext *archive) const
 {
     json.insert(QStringLiteral("name"), name);
     QJsonObject shapeJson;
     if (image)
-        image->save(shapeJson);
+        image->save(shapeJson, archive);
     json.insert(QStringLiteral("shape"), shapeJson);
-    json.insert(QStringLiteral("thumbnail"), writeArchiveImage(thumbnail));
+    json.insert(QStringLiteral("thumbnail"), writeArchiveImage(archive, thumbnail));
 }
 
-bool Attachment::read(const QJsonObject &json)
+bool Attachment::read(const QJsonObject &json, ArchiveContext *archive)
 {
     const QJsonObject shapeJson = json.value(QStringLiteral("shape")).toObject();
     const QString type = shapeJson.value(QStringLiteral("type")).toString();
@@ -30,11 +30,11 @@ bool Attachment::read(const QJsonObject &json)
         qWarning("Attachment of type \"%s\" skipped: the type is not known", qPrintable(type));
         return false;
     }
-    shape->load(shapeJson);
+    shape->load(shapeJson, archive);
     image = shape;
     name = json.value(QStringLiteral("name")).toString();
     thumbnail = QPixmap();
-    readArchiveImage(thumbnail, json.value(QStringLiteral("thumbnail")));
+    readArchiveImage(archive, thumbnail, json.value(QStringLiteral("thumbnail")));
     return true;
 }
 

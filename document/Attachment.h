@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+class ArchiveContext;
 class QJsonObject;
 
 /// A shape held aside with a display name and a thumbnail: the item of every
@@ -34,14 +35,14 @@ struct Attachment
     /// Writes "name", "shape" (the shape's own object) and "thumbnail" (the
     /// PNG entry written into the lesson being saved). Overlay and page are
     /// not written.
-    void write(QJsonObject &json) const;
+    void write(QJsonObject &json, ArchiveContext *archive) const;
 
     /// Reads an object written by write(). Only the media types that drops and
     /// the editors attach are made (readableTypes); any other "shape" type, or
     /// one the shape factory does not know, is refused with a log line: false,
     /// and the record is left unchanged. A thumbnail entry missing from the
     /// lesson leaves the picture null.
-    bool read(const QJsonObject &json);
+    bool read(const QJsonObject &json, ArchiveContext *archive);
 
     /// The shape type names read() accepts: pictures, PDF documents, text
     /// boxes, web page summaries, videos and sounds. A lesson cannot nest

@@ -388,23 +388,23 @@ void Container::restoreState(std::shared_ptr<ShapeState> state)
 
 // --- Saving ---------------------------------------------------------------------
 
-void Container::save(QJsonObject &json)
+void Container::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     QJsonArray children;
     for (const ShapePtr &child : m_children) {
         if (!child)
             continue;
         QJsonObject object;
-        child->save(object);
+        child->save(object, archive);
         children.append(object);
     }
     json.insert(QStringLiteral("children"), children);
 }
 
-void Container::load(const QJsonObject &json)
+void Container::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_children.clear();
     const QJsonArray children = json.value(QStringLiteral("children")).toArray();
     for (const QJsonValue &value : children) {
@@ -418,7 +418,7 @@ void Container::load(const QJsonObject &json)
         // Children belong to the view their container is shown on.
         if (parent() && child->parent() != parent())
             child->setParent(parent());
-        child->load(object);
+        child->load(object, archive);
         m_children.append(child);
     }
 }

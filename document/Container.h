@@ -38,9 +38,9 @@ public:
     // Shape: geometry, state, scene and painting are handed on to the
     // children, so that a group or an annotated picture acts as one object.
     /// Writes "children": every child's own object, in list order.
-    void save(QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
     /// Rebuilds the children from "children" (unknown types are skipped).
-    void load(const QJsonObject &json) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     std::shared_ptr<ShapeState> captureState() override;
     void restoreState(std::shared_ptr<ShapeState> state) override;
     std::shared_ptr<StyleState> captureStyle() override;

@@ -217,7 +217,9 @@ void Document::push(CommandPtr command)
         const int excess = m_history.size() - kMaxHistory;
         m_history.remove(0, excess);
         m_historyPosition = std::max(0, m_historyPosition - excess);
+        m_trimmedCommands += quint64(excess);
     }
+    updateModified();
     emit changed();
 }
 
@@ -230,6 +232,7 @@ void Document::undo()
     const CommandPtr command = m_history.at(i);
     command->undo();
     --m_historyPosition;
+    updateModified();
     emit changed();
 }
 
@@ -240,6 +243,7 @@ void Document::redo()
     const CommandPtr command = m_history.at(m_historyPosition);
     command->redo();
     ++m_historyPosition;
+    updateModified();
     emit changed();
 }
 
@@ -251,8 +255,60 @@ bool Document::canUndo() const
 
 void Document::clearHistory()
 {
+    // What was applied stays applied: a lesson modified before stays so
+    // (its saved step can no longer be reached), an unmodified one stays
+    // unmodified at the new start.
+    const bool modified = isModified();
     m_history.clear();
     m_historyPosition = 0;
+    if (modified)
+        m_saved = SavePoint{{}, false, m_trimmedCommands, m_outsideChanges};
+    else
+        m_saved = savePoint();
+    updateModified();
+}
+
+Document::SavePoint Document::savePoint() const
+{
+    SavePoint point;
+    point.atStart = m_historyPosition == 0;
+    if (!point.atStart)
+        point.lastApplied = m_history.at(m_historyPosition - 1);
+    point.trimmed = m_trimmedCommands;
+    point.outsideChanges = m_outsideChanges;
+    return point;
+}
+
+void Document::markSaved(const SavePoint &point)
+{
+    m_saved = point;
+    updateModified();
+}
+
+void Document::noteChangeOutsideHistory()
+{
+    ++m_outsideChanges;
+    updateModified();
+}
+
+bool Document::isModified() const
+{
+    if (m_outsideChanges != m_saved.outsideChanges)
+        return true;
+    if (m_saved.atStart)
+        return m_historyPosition != 0 || m_trimmedCommands != m_saved.trimmed;
+    const CommandPtr saved = m_saved.lastApplied.lock();
+    // A saved step dropped from the history can never be reached again.
+    return !saved || m_historyPosition == 0 || m_history.at(m_historyPosition - 1) != saved;
+}
+
+void Document::updateModified()
+{
+    const bool modified = isModified();
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
 }
 
 CommandPtr Document::lastCommand() const
@@ -269,6 +325,7 @@ void Document::removeAddShapeCommands(ShapePtr shape)
         m_history.removeAt(i);
         if (i < m_historyPosition)
             --m_historyPosition;
+        updateModified();
         return;
     }
 }

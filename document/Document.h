@@ -56,6 +56,12 @@ struct SaveReport
 /// command (and the pictures or shapes only it still holds), so a long lesson
 /// keeps its memory bounded while every recent step stays undoable.
 ///
+/// Saved mark: the history remembers the step the lesson was last saved
+/// (or opened) at. The lesson is modified when the step it stands at now is
+/// another one, or when a change outside the history (an instrument opened,
+/// the board rescaled) came after that save; undoing back to the saved step
+/// makes it unmodified again. A new document is unmodified.
+///
 /// Pages and commands are shared pointers; the Document owns its instruments.
 /// GUI thread only; a background save works on snapshot().
 class Document : public QAbstractListModel
@@ -128,6 +134,31 @@ public:
     /// Most commands the history keeps.
     static int maxHistory() { return kMaxHistory; }
 
+    // --- Saved mark ------------------------------------------------------------------
+    /// Where the lesson stands: the last step it applied (by identity, so a
+    /// step undone and replaced by another is never taken for it) and the
+    /// count of changes outside the history. Taken when a save copies the
+    /// lesson, given back to markSaved() when that save has succeeded.
+    struct SavePoint
+    {
+        std::weak_ptr<Command> lastApplied;
+        bool atStart = true;     ///< no step applied
+        quint64 trimmed = 0;     ///< steps the history had dropped then
+        quint64 outsideChanges = 0;
+    };
+    SavePoint savePoint() const;
+    /// The lesson as it stands now was saved (or opened).
+    void markSaved() { markSaved(savePoint()); }
+    /// The lesson as it stood at `point` was saved; changes since then keep
+    /// it modified.
+    void markSaved(const SavePoint &point);
+    /// A change that no step of the history records (an instrument opened or
+    /// closed, a rescale to another board): the lesson is modified until the
+    /// next save.
+    void noteChangeOutsideHistory();
+    /// Whether the lesson differs from what was last saved or opened.
+    bool isModified() const;
+
     // --- Lesson package --------------------------------------------------------------
     /// Writes the lesson as a zip package at `path` with `thumbnail` as its
     /// preview picture. The file is replaced only when every entry was written
@@ -187,6 +218,8 @@ signals:
     /// A save is about to copy the lesson (snapshot): work still changing
     /// pages ends first.
     void aboutToSave();
+    /// isModified() turned to `modified`.
+    void modifiedChanged(bool modified);
 
 public slots:
     void closeInstruments();
@@ -194,10 +227,17 @@ public slots:
 private:
     static constexpr int kMaxHistory = 1000;
 
+    /// Emits modifiedChanged when isModified() differs from the last emitted.
+    void updateModified();
+
     QVector<PagePtr> m_pages;
     int m_currentPage = 0;
     QVector<CommandPtr> m_history;
     int m_historyPosition = 0;
+    quint64 m_trimmedCommands = 0;
+    quint64 m_outsideChanges = 0;
+    SavePoint m_saved;
+    bool m_modified = false;
     QList<Instrument *> m_instruments;
     QPixmap m_backgroundImage;
     QColor m_background = Qt::white;

@@ -90,11 +90,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
                              const std::function<void()> &keepAlive)
 {
     QString *error = saveReport ? &saveReport->error : nullptr;
-    // Claim the archive context before touching the file, so that a refused
-    // save leaves no trace.
     ArchiveContext::Operation operation(ArchiveContext::Mode::Writing, nullptr);
-    if (!operation.isActive())
-        return report(error, operation.error());
     ArchiveContext *context = operation.context();
 
     AtomicFile file(path);
@@ -121,7 +117,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     object.insert(QStringLiteral("currentPage"), snapshot.currentPage);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(snapshot.background));
     if (!snapshot.backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(snapshot.backgroundImage));
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(context, snapshot.backgroundImage));
 
     {
         QJsonArray pages;
@@ -130,7 +126,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
             if (progress)
                 progress(k * 100 / count);
             QJsonObject pageObject;
-            snapshot.pages.at(k - 1)->save(pageObject);
+            snapshot.pages.at(k - 1)->save(pageObject, context);
             pages.append(pageObject);
         }
         object.insert(QStringLiteral("pages"), pages);
@@ -156,7 +152,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     }
     if (!context->failed()) {
         context->writeEntry(kThumbnailEntry, pngBytes(thumbnail), kStored);
-        writeEmbeddedFonts();
+        writeEmbeddedFonts(context);
     }
 
     zip.close();
@@ -188,8 +184,6 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
         return report(error, tr("The lesson “%1” cannot be read.").arg(shownName(path)));
 
     ArchiveContext::Operation operation(ArchiveContext::Mode::Reading, nullptr);
-    if (!operation.isActive())
-        return report(error, operation.error());
     ArchiveContext *context = operation.context();
 
     // Unbuffered: entries are read in large pieces straight to where they
@@ -204,7 +198,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     context->packagePath = info.absoluteFilePath();
     // Fonts the lesson embeds are installed even when the rest turns out to
     // be unreadable; they stay for the life of the process either way.
-    openArchiveForReading(&zip);
+    openArchiveForReading(context, &zip);
 
     QJsonObject object;
     {
@@ -241,7 +235,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     QPixmap backgroundImage;
     if (object.contains(QStringLiteral("backgroundImage")))
-        readArchiveImage(backgroundImage, object.value(QStringLiteral("backgroundImage")));
+        readArchiveImage(context, backgroundImage, object.value(QStringLiteral("backgroundImage")));
 
     QVector<PagePtr> pages;
     QList<Instrument *> instruments;
@@ -252,7 +246,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
             emit loadProgress((i + 1) * 100 / count);
             context->pageNumber = i + 1;
             auto page = std::make_shared<Page>(this);
-            page->load(pageArray.at(i).toObject());
+            page->load(pageArray.at(i).toObject(), context);
             pages.append(page);
         }
         context->pageNumber = 0;
@@ -261,7 +255,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
         return report(error, tr("The lesson “%1” is too large to open.").arg(shownName(path)));
     }
 
-    closeArchiveForReading();
+    closeArchiveForReading(context);
     zip.close();
 
     m_originalBoardSize = originalBoardSize;

@@ -50,9 +50,8 @@ void rememberLessonFont(const QString &family, const InstalledLessonFont &font)
     registry.families[family].append(font);
 }
 
-ArchiveContext *runningOperation(ArchiveContext::Mode mode)
+ArchiveContext *runningOperation(ArchiveContext *context, ArchiveContext::Mode mode)
 {
-    ArchiveContext *context = ArchiveContext::current();
     return context && context->mode() == mode ? context : nullptr;
 }
 
@@ -112,15 +111,15 @@ bool mayInstallFonts()
 
 } // namespace
 
-void registerDocumentFont(const QFont &font)
+void registerDocumentFont(ArchiveContext *archive, const QFont &font)
 {
-    if (ArchiveContext *context = runningOperation(ArchiveContext::Mode::Writing))
+    if (ArchiveContext *context = runningOperation(archive, ArchiveContext::Mode::Writing))
         context->fontsToEmbed.insert(font);
 }
 
-void registerTextDocumentFonts(const QTextDocument &document)
+void registerTextDocumentFonts(ArchiveContext *archive, const QTextDocument &document)
 {
-    ArchiveContext *context = runningOperation(ArchiveContext::Mode::Writing);
+    ArchiveContext *context = runningOperation(archive, ArchiveContext::Mode::Writing);
     if (!context)
         return;
     const QFont base = document.defaultFont();
@@ -134,9 +133,9 @@ void registerTextDocumentFonts(const QTextDocument &document)
     }
 }
 
-void writeEmbeddedFonts()
+void writeEmbeddedFonts(ArchiveContext *archive)
 {
-    ArchiveContext *context = runningOperation(ArchiveContext::Mode::Writing);
+    ArchiveContext *context = runningOperation(archive, ArchiveContext::Mode::Writing);
     if (!context)
         return;
 
@@ -188,13 +187,13 @@ void writeEmbeddedFonts()
     context->fontsToEmbed.clear();
 }
 
-void openArchiveForReading(QuaZip *archive)
+void openArchiveForReading(ArchiveContext *archive, QuaZip *zip)
 {
-    ArchiveContext *context = runningOperation(ArchiveContext::Mode::Reading);
+    ArchiveContext *context = runningOperation(archive, ArchiveContext::Mode::Reading);
     if (!context)
         return;
-    if (archive)
-        context->currentArchive = archive;
+    if (zip)
+        context->currentArchive = zip;
     // Qt's font database belongs to the GUI thread.
     if (!mayInstallFonts())
         return;
@@ -228,9 +227,9 @@ void openArchiveForReading(QuaZip *archive)
     }
 }
 
-void closeArchiveForReading()
+void closeArchiveForReading(ArchiveContext *archive)
 {
-    if (ArchiveContext *context = runningOperation(ArchiveContext::Mode::Reading))
+    if (ArchiveContext *context = runningOperation(archive, ArchiveContext::Mode::Reading))
         context->currentArchive = nullptr;
 }
 

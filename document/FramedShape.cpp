@@ -175,9 +175,9 @@ void FramedShape::finish(std::shared_ptr<Tool> self)
 
 // --- JSON ----------------------------------------------------------------------
 
-void FramedShape::save(QJsonObject &json)
+void FramedShape::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Shape::save(json);
+    Shape::save(json, archive);
     json.insert(QStringLiteral("x"), m_center.x());
     json.insert(QStringLiteral("y"), m_center.y());
     json.insert(QStringLiteral("width"), m_size.width());
@@ -185,9 +185,9 @@ void FramedShape::save(QJsonObject &json)
     json.insert(QStringLiteral("opacity"), alpha());
 }
 
-void FramedShape::load(const QJsonObject &json)
+void FramedShape::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Shape::load(json);
+    Shape::load(json, archive);
     m_center = QPointF(json.value(QStringLiteral("x")).toDouble(), json.value(QStringLiteral("y")).toDouble());
     m_size = QSizeF(json.value(QStringLiteral("width")).toDouble(), json.value(QStringLiteral("height")).toDouble());
     if (json.contains(QStringLiteral("opacity")))

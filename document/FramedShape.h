@@ -35,8 +35,8 @@ public:
     QRectF frameRect() const override;
 
     // Shape
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     std::shared_ptr<ShapeState> captureState() override;
     void restoreState(std::shared_ptr<ShapeState> state) override;
     std::shared_ptr<StyleState> captureStyle() override;

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class ArchiveContext;
 class Document;
 class Instrument;
 class QJsonObject;
@@ -101,13 +102,15 @@ public:
     // --- Lesson package ---------------------------------------------------------
     /// Writes the page object of a lesson ("id", "shapes", "definitions",
     /// "instruments", background, sync targets). Shapes write their entries
-    /// through ArchiveContext::current() while this runs.
-    void save(QJsonObject &object);
+    /// into `archive`, the save that runs (null for a page copied without a
+    /// package, such as to the clipboard: no entries are written then).
+    void save(QJsonObject &object, ArchiveContext *archive);
     /// Reads a page object into this page (meant for a new page: the shapes
     /// are replaced and the instruments appended). Emits no signal. Keys that
     /// are absent or of the wrong type read as their defaults; unknown shape
-    /// and instrument types are skipped.
-    void load(const QJsonObject &object);
+    /// and instrument types are skipped. Shapes read their entries from
+    /// `archive`, the load that runs (null for a page without a package).
+    void load(const QJsonObject &object, ArchiveContext *archive);
 
     // --- Z order (no signal: the caller emits or repaints) -----------------------
     /// Each listed shape in turn goes to index 0 (the last listed ends lowest).

@@ -15,24 +15,23 @@ namespace {
 
 /// A shape made from its object by the shape factory and loaded; null for an
 /// element that is not an object or names an unknown type.
-ShapePtr loadShape(const QJsonValue &element)
+ShapePtr loadShape(const QJsonValue &element, ArchiveContext *archive)
 {
     if (!element.isObject())
         return nullptr;
     const QJsonObject object = element.toObject();
     ShapePtr shape = createShapeOfType(object.value(QStringLiteral("type")).toString());
     if (shape)
-        shape->load(object);
+        shape->load(object, archive);
     return shape;
 }
 
 } // namespace
 
-void Page::save(QJsonObject &object)
+void Page::save(QJsonObject &object, ArchiveContext *context)
 {
-    // Shapes reach the maps through the running operation; a page saved with
-    // none (a copy to the clipboard) still writes its JSON.
-    ArchiveContext *context = ArchiveContext::current();
+    // Shapes reach the maps through the operation; a page saved with none (a
+    // copy to the clipboard) still writes its JSON.
     if (context) {
         context->savedShapeIndices.clear();
         for (int i = 0; i < m_shapes.size(); ++i)
@@ -46,7 +45,7 @@ void Page::save(QJsonObject &object)
     for (const ShapePtr &shape : qAsConst(m_shapes)) {
         QJsonObject shapeObject;
         if (shape)
-            shape->save(shapeObject);
+            shape->save(shapeObject, context);
         shapes.append(shapeObject);
     }
     object.insert(QStringLiteral("shapes"), shapes);
@@ -67,7 +66,7 @@ void Page::save(QJsonObject &object)
                     continue;
                 written.insert(it.key());
                 QJsonObject definitionObject;
-                it.value()->save(definitionObject);
+                it.value()->save(definitionObject, context);
                 pass.append(definitionObject);
             }
             if (pass.isEmpty())
@@ -85,7 +84,7 @@ void Page::save(QJsonObject &object)
     object.insert(QStringLiteral("instruments"),
                   m_hasSavedInstruments ? m_savedInstruments : LessonJson::saveInstruments(m_instruments));
     if (!m_backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(m_backgroundImage));
+        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(context, m_backgroundImage));
     object.insert(QStringLiteral("backgroundAligned"), m_backgroundAligned);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
     if (!m_syncTargets.isEmpty()) {
@@ -99,9 +98,8 @@ void Page::save(QJsonObject &object)
         context->savedShapeIndices.clear();
 }
 
-void Page::load(const QJsonObject &object)
+void Page::load(const QJsonObject &object, ArchiveContext *context)
 {
-    ArchiveContext *context = ArchiveContext::current();
     m_shapes.clear();
     m_fullScreenShape = nullptr;
 
@@ -113,14 +111,14 @@ void Page::load(const QJsonObject &object)
         context->definitionShapes.clear();
     const QJsonArray definitions = object.value(QStringLiteral("definitions")).toArray();
     for (const QJsonValue &element : definitions) {
-        ShapePtr definition = loadShape(element);
+        ShapePtr definition = loadShape(element, context);
         if (definition && context)
             context->definitionShapes.insert(definition->id(), definition);
     }
 
     const QJsonArray shapes = object.value(QStringLiteral("shapes")).toArray();
     for (const QJsonValue &element : shapes) {
-        ShapePtr shape = loadShape(element);
+        ShapePtr shape = loadShape(element, context);
         if (!shape)
             continue;
         m_shapes.append(shape);
@@ -134,7 +132,7 @@ void Page::load(const QJsonObject &object)
     LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), m_instruments);
     m_backgroundImage = QPixmap();
     if (object.contains(QStringLiteral("backgroundImage")))
-        readArchiveImage(m_backgroundImage, object.value(QStringLiteral("backgroundImage")));
+        readArchiveImage(context, m_backgroundImage, object.value(QStringLiteral("backgroundImage")));
     m_backgroundAligned = object.value(QStringLiteral("backgroundAligned")).toBool();
     m_background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     m_syncTargets.clear();
@@ -146,7 +144,7 @@ void Page::load(const QJsonObject &object)
     if (context)
         context->loadedPageShapes = loaded;
     for (const ShapePtr &shape : loaded)
-        shape->resolveReferences(shape, this);
+        shape->resolveReferences(shape, this, context);
     if (context)
         context->loadedPageShapes.clear();
 }

@@ -74,7 +74,7 @@ Canvas *Shape::canvas() const
 // --- Defaults of the virtual operations -------------------------------------
 
 void Shape::fixCloneReferences(PagePtr, Page *, ShapePtr) {}
-void Shape::resolveReferences(ShapePtr, Page *) {}
+void Shape::resolveReferences(ShapePtr, Page *, ArchiveContext *) {}
 void Shape::addedToPage(ShapePtr) {}
 void Shape::removedFromPage() {}
 void Shape::paintContent(QPainter *) {}
@@ -196,7 +196,7 @@ void Shape::setDashStyle(int style)
 
 // --- JSON --------------------------------------------------------------------
 
-void Shape::save(QJsonObject &json)
+void Shape::save(QJsonObject &json, ArchiveContext *archive)
 {
     json.insert(QStringLiteral("type"), typeName());
     if (!m_id.isEmpty())
@@ -226,7 +226,7 @@ void Shape::save(QJsonObject &json)
     }
 }
 
-void Shape::load(const QJsonObject &json)
+void Shape::load(const QJsonObject &json, ArchiveContext *archive)
 {
     m_id = json.value(QStringLiteral("id")).toString();
     setDashStyle(json.value(QStringLiteral("dashStyle")).toInt());

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class ArchiveContext;
 class Canvas;
 class CommandBarButton;
 class MenuItem;
@@ -76,9 +77,9 @@ public:
     // --- Virtual operations, in slot order ---------------------------------
     virtual ShapePtr clone(bool deep) = 0;
     virtual void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source);
-    virtual void save(QJsonObject &json);
-    virtual void load(const QJsonObject &json);
-    virtual void resolveReferences(ShapePtr self, Page *page);
+    virtual void save(QJsonObject &json, ArchiveContext *archive);
+    virtual void load(const QJsonObject &json, ArchiveContext *archive);
+    virtual void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive);
     virtual QString typeName() const = 0;
     virtual std::shared_ptr<ShapeState> captureState();
     virtual void restoreState(std::shared_ptr<ShapeState> state);

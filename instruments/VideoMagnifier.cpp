@@ -169,9 +169,9 @@ void VideoMagnifier::setVideoRotation(double rotation)
 
 namespace {
 
-/// The magnifiers the shape factory made, with the lesson read that was
-/// running then: a video reading its "magnifier" entry makes its magnifier by
-/// type name, like the page reader does for the page's entry.
+/// The magnifiers the shape factory made, with the lesson read that loaded
+/// them: a video reading its "magnifier" entry makes its magnifier by type
+/// name, like the page reader does for the page's entry.
 struct MadeMagnifier {
     std::weak_ptr<VideoMagnifier> magnifier;
     const ArchiveContext *read = nullptr;
@@ -191,19 +191,28 @@ std::shared_ptr<VideoMagnifier> makeMagnifier(QObject *parent)
     made.erase(std::remove_if(made.begin(), made.end(), [](const MadeMagnifier &m) { return m.magnifier.expired(); }),
                made.end());
     auto magnifier = std::make_shared<VideoMagnifier>(parent);
-    made.push_back({magnifier, ArchiveContext::current()});
+    made.push_back({magnifier});
     return magnifier;
 }
 
 } // namespace
 
-void VideoMagnifier::resolveReferences(ShapePtr self, Page *page)
+void VideoMagnifier::load(const QJsonObject &json, ArchiveContext *archive)
+{
+    FramedShape::load(json, archive);
+    for (MadeMagnifier &made : madeMagnifiers()) {
+        if (made.magnifier.lock().get() == this)
+            made.read = archive;
+    }
+}
+
+void VideoMagnifier::resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive)
 {
     // A free magnifier is saved twice: here on the page and under its video's
     // "magnifier". The video of this page has made its copy again in the same
     // read (same id, same parent, not on the page); that one, fed by the
     // video, takes this entry's place and geometry, and this entry goes.
-    const ArchiveContext *read = ArchiveContext::current();
+    const ArchiveContext *read = archive;
     if (!read || !page || id().isEmpty())
         return;
     const int index = page->shapes().indexOf(self);

@@ -50,7 +50,8 @@ public:
     bool canGoFullScreen() const override;
     bool needsOwnItem() const override;
     QQuickItem *quickItem() override;
-    void resolveReferences(ShapePtr self, Page *page) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
+    void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
 
 public slots:
     /// The video's picture source (not owned); it reaches the item's video

@@ -65,7 +65,7 @@ ShapePtr CanvasShapeActions::makeTitleText(Canvas *canvas, const std::shared_ptr
     title->setAutoSize(true);
     title->setHtml(summary->title());
     title->fitToDocument(nullptr);
-    title->resolveReferences(title, nullptr);
+    title->resolveReferences(title, nullptr, nullptr);
     return title;
 }
 
@@ -74,7 +74,7 @@ ShapePtr CanvasShapeActions::makeDescriptionText(Canvas *canvas, const std::shar
     auto description = std::make_shared<Text>(canvas);
     placeLikeSummary(*description, *summary, true);
     description->setHtml(summary->summary());
-    description->resolveReferences(description, nullptr);
+    description->resolveReferences(description, nullptr, nullptr);
     return description;
 }
 

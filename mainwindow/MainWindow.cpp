@@ -14,9 +14,9 @@
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
-#include "importexport/LessonImporter.h"
+#include "importexport/LessonReaders.h"
+#include "lesson/LessonSession.h"
 #include "importexport/Progress.h"
-#include "importexport/SvgImporter.h"
 #include "mainwindow/AccountWidget.h"
 #include "ui/Menu.h"
 #include "mainwindow/BulletsWidget.h"
@@ -74,9 +74,10 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , PageOperations(new Document(this))
 {
+    m_session = new LessonSession(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(edition->productName());
+    setWindowTitle(edition->productName() + QStringLiteral("[*]"));
     resize(874, 648);
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
@@ -211,10 +212,8 @@ void MainWindow::showWindow(bool fadeIn)
 bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remember)
 {
     // The cloud path is what the window saves to, although a local copy is read.
-    if (remember) {
-        m_filePath = path;
-        m_cloudDrive = drive;
-    }
+    if (remember)
+        m_session->setOrigin(path, drive);
     if (drive && path.startsWith(kGooglePrefix)) {
         downloadFromCloud(path, drive, kGooglePrefix, QStringLiteral("google_drive_download"),
                           edition->googleDriveDownloadText());
@@ -231,18 +230,24 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
         return false;
 
     bool ok = false;
-    QString tooLarge;
+    bool tooLarge = false;
+    QString error;
     QStringList unshown;
-    readLessonFile(path, &ok, &tooLarge, &unshown);
+    readLessonFile(path, &ok, &error, &tooLarge, &unshown);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
     } else {
         resetToEmptyLesson();
-        if (!tooLarge.isEmpty())
-            showError(tr("Lesson Too Large"), tooLarge);
-        else
-            showError(tr("File Corrupt"), tr("Unfortunately the selected file could not be loaded."));
+        if (tooLarge && !error.isEmpty()) {
+            showError(tr("Lesson Too Large"), error);
+        } else {
+            // The reader's own reason on the second line: which part is damaged.
+            QString text = tr("Unfortunately the selected file could not be loaded.");
+            if (!error.isEmpty())
+                text += QLatin1Char('\n') + error;
+            showError(tr("File Corrupt"), text);
+        }
     }
     m_currentPageIndex = lesson->currentPage();
     changePage(m_currentPageIndex);
@@ -256,7 +261,7 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge, QStringList *unshown)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -265,38 +270,21 @@ void MainWindow::readLessonFile(const QString &path, bool *ok, QString *tooLarge
     progress->show();
     progress->raise();
     connect(lesson, &Document::loadProgress, progress, &Progress::updateAndRepaint);
-    QString error;
-    try {
-        if (path.endsWith(QLatin1String(".klp"))) {
-            *ok = lesson->load(path, &error, unshown);
-        } else if (path.endsWith(QLatin1String(".klx"))) {
-            LessonImporter importer(lesson, m_canvas, currentScreenSize());
-            *ok = importer.importLessonPackage(path) && lesson->pageCount() > 0;
-            error = importer.errorString();
-            if (importer.isTooLarge())
-                *tooLarge = error;
-        } else if (path.endsWith(QLatin1String(".iwb")) || path.endsWith(QLatin1String(".notebook"))) {
-            // The content is fitted into the board the pages are shown on.
-            const QSize board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : currentScreenSize();
-            SvgImporter importer(lesson, m_canvas, board);
-            *ok = path.endsWith(QLatin1String(".iwb")) ? importer.importIwb(path) : importer.importNotebook(path);
-            error = importer.errorString();
-        } else {
-            error = tr("Files of this kind are not lessons.");
-        }
-    } catch (const std::exception &e) {
-        *ok = false;
-        error = QString::fromLocal8Bit(e.what());
-    } catch (const QString &message) {
-        // The package importers throw their message when a package is broken.
-        *ok = false;
-        error = message;
-    } catch (...) {
-        *ok = false;
-    }
+    LessonReadTarget target;
+    target.lesson = lesson;
+    target.canvas = m_canvas;
+    target.screen = currentScreenSize();
+    // The content is fitted into the board the pages are shown on.
+    target.board = m_canvas && !m_canvas->size().isEmpty() ? m_canvas->size() : target.screen;
+    m_session->setLesson(lesson);
+    LessonReadResult result = m_session->open(path, target);
     delete progress;
+    *ok = result.ok;
+    *error = result.error;
+    *tooLarge = result.tooLarge;
+    *unshown = result.unshown;
     if (!*ok)
-        qWarning().noquote() << "Cannot open the lesson" << path << ":" << error;
+        qWarning().noquote() << "Cannot open the lesson" << path << ":" << result.error;
 }
 
 void MainWindow::resetToEmptyLesson()
@@ -397,20 +385,17 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
     // The text of an open edit becomes the box's (and the lesson modified)
     // before the question whether to save.
     TextEditSession::finishAll(m_canvas);
-    if (m_canvas && m_canvas->isModified()) {
-        result = LessonWindowServices::instance().askToSave();
-        if (result == 2)
-            return 2;
-        if (result == 0) {
-            saving = saveLesson(true, true);
-            // No save started (the browser was cancelled, or the save could
-            // not begin): the lesson is not safe, so the window stays.
-            if (!saving)
-                return 2;
-        } else {
-            result = 1;
-        }
-    }
+    if (m_canvas)
+        m_session->setLesson(m_canvas->document());
+    result = m_session->closeWithPrompt([] { return LessonWindowServices::instance().askToSave(); },
+                                        [this, &saving] {
+                                            // No save started (the browser was cancelled, or the
+                                            // save could not begin): the window stays.
+                                            saving = saveLesson(true, true);
+                                            return saving;
+                                        });
+    if (result == 2)
+        return 2;
     stopRecording(true);
     emit removeFromSplitScreen(this);
     if (parentWidget())
@@ -441,7 +426,7 @@ void MainWindow::finishClose(bool hideOnly)
 {
     if (hideOnly) {
         // A save that already failed brought the window back: it stays.
-        if (m_backgroundSaveRunning)
+        if (m_session->backgroundSaveRunning())
             hide();
         return;
     }
@@ -585,10 +570,7 @@ void MainWindow::showOwnCurrentPage()
 
 void MainWindow::documentChanged()
 {
-    ++m_changeCount;
     noteUndoRedoChange();
-    if (m_canvas)
-        m_canvas->setModified(true);
     if (Document *lesson = document())
         m_bullets->setBullets(lesson->indexOf(m_canvas->page()), lesson->pageCount());
 }
@@ -609,7 +591,11 @@ void MainWindow::setCanvas(Canvas *canvas)
     connect(canvas, &Canvas::requestActivation, this, &MainWindow::canvasActivated);
     if (Document *lesson = canvas->document())
     {
+        m_session->setLesson(lesson);
         connect(lesson, &Document::changed, this, &MainWindow::documentChanged);
+        // The title marks a lesson that differs from what was saved.
+        connect(lesson, &Document::modifiedChanged, this, &QWidget::setWindowModified);
+        setWindowModified(lesson->isModified());
         connect(lesson, &Document::pagesReordered, this, &MainWindow::pagesReordered);
     }
     connect(canvas, &Canvas::selectionBoundsChanged, this, &MainWindow::updateOffScreenBar);

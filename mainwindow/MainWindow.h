@@ -41,6 +41,7 @@ class RandomizerOverlay;
 class RandomizerSetup;
 class Canvas;
 class CloudDrive;
+class LessonSession;
 class FileBrowser;
 class Edition;
 class StylePopup;
@@ -102,8 +103,11 @@ public:
     bool loadLesson(const QString &path, CloudDrive *drive, bool remember);
 
     // The path the lesson was opened from or last saved to; empty for a new lesson.
-    QString filePath() const { return m_filePath; }
-    CloudDrive *cloudDrive() const { return m_cloudDrive; }
+    QString filePath() const;
+    CloudDrive *cloudDrive() const;
+    /// The life of the lesson this window shows: its origin, open, save,
+    /// the question on closing and its modified state.
+    LessonSession *session() const { return m_session; }
 
     // Asks about unsaved changes, leaves split screen and closes the window
     // (to a new start screen with toStartScreen, for a free window). Returns
@@ -454,7 +458,7 @@ private:
     void layOutOverlays();
     // `tooLarge` receives the reason when a lesson was refused for its size,
     // `unshown` the shapes of an opened lesson that could not be shown and why.
-    void readLessonFile(const QString &path, bool *ok, QString *tooLarge, QStringList *unshown);
+    void readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown);
     void resetToEmptyLesson();
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
@@ -485,15 +489,12 @@ private:
     BulletsWidget *m_bullets = nullptr;
     AccountWidget *m_accountWidget = nullptr;
     QPointer<Progress> m_progress;
-    QString m_filePath;
-    CloudDrive *m_cloudDrive = nullptr;
+    LessonSession *m_session = nullptr;
     int m_currentPageIndex = 0;
     int m_buttonSize = 60;
     QPixmap m_thumbnail;
     // Changes of the document so far; a save marks the lesson saved only
     // when this did not move while it ran.
-    quint64 m_changeCount = 0;
-    bool m_backgroundSaveRunning = false;
     bool m_lastBackgroundSaveOk = false;
     QString m_lastBackgroundSaveError;
 

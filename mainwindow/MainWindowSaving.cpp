@@ -17,7 +17,7 @@
 #include "files/FileBrowser.h"
 #include "files/ThumbnailMap.h"
 #include "importexport/Progress.h"
-#include "importexport/SaveWorker.h"
+#include "lesson/LessonSession.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/TextEditSession.h"
 
@@ -125,19 +125,29 @@ void MainWindow::homeSaveDirect()
     saveLesson(false, false);
 }
 
+QString MainWindow::filePath() const
+{
+    return m_session->filePath();
+}
+
+CloudDrive *MainWindow::cloudDrive() const
+{
+    return m_session->cloudDrive();
+}
+
 bool MainWindow::saveLesson(bool closeAfter, bool askPath)
 {
-    if (m_filePath.isEmpty() || (m_cloudDrive && !m_cloudDrive->isGranted()))
+    const QString path = m_session->filePath();
+    CloudDrive *drive = m_session->cloudDrive();
+    if (path.isEmpty() || (drive && !drive->isGranted()))
         askPath = true;
     if (!askPath)
-        return saveTo(closeAfter, m_filePath, m_cloudDrive);
+        return saveTo(closeAfter, path, drive);
     const LessonWindowServices::ChosenPath chosen = LessonWindowServices::instance().choosePath(
         FileBrowser::SaveFile, saveLocation(), QStringLiteral(".klp"), QStringList());
     const bool ok = saveTo(closeAfter, chosen.first, chosen.second);
-    if (ok) {
-        m_filePath = chosen.first;
-        m_cloudDrive = chosen.second;
-    }
+    if (ok)
+        m_session->setOrigin(chosen.first, chosen.second);
     return ok;
 }
 
@@ -200,25 +210,24 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
         onThumbnail(thumbnail);
     lesson->setBoardSize(currentScreenSize());
     lesson->setCurrentPage(m_currentPageIndex);
-    // The copy is taken before the progress box lets any input through, so
-    // a tap during the save cannot change what is being written.
-    const DocumentSnapshot snapshot = lesson->snapshot();
-    const quint64 changesBefore = m_changeCount;
-
+    // The session copies the lesson before the progress box lets any input
+    // through, so a tap during the save cannot change what is being written.
+    m_session->setLesson(lesson);
     showProgress(edition->savingLessonText().arg(QDir::toNativeSeparators(path)));
     QPointer<MainWindow> self(this);
     QPointer<Progress> progress = m_progress;
+    LessonSession *session = m_session;
     SaveReport report;
     bool ok = false;
     try {
-        ok = Document::writeSnapshot(
-            snapshot, path, thumbnail,
-            [progress](int percentage) { showSaveProgress(progress, percentage); }, &report,
+        ok = session->saveNow(
+            path, thumbnail, [progress](int percentage) { showSaveProgress(progress, percentage); },
             [progress] {
                 // Between pages too the box repaints and input goes on.
                 if (progress)
                     showSaveProgress(progress, progress->value());
-            });
+            },
+            &report);
     } catch (const std::exception &e) {
         ok = false;
         report.error = tr("Could not save the lesson to “%1”: %2").arg(path, QString::fromLocal8Bit(e.what()));
@@ -234,8 +243,6 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
         emit saveFinished(false, report.error);
         return false;
     }
-    if (m_canvas && m_changeCount == changesBefore)
-        m_canvas->setModified(false);
     if (onDone)
         onDone();
     updateThumbnailMap(path, thumbnail);
@@ -258,42 +265,35 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
     lesson->setBoardSize(currentScreenSize());
     lesson->setCurrentPage(m_currentPageIndex);
 
-    auto *thread = new QThread;
-    auto *worker = new SaveWorker(path, lesson, thumbnail); // takes the snapshot here, on the GUI thread
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &SaveWorker::save);
-    connect(worker, &SaveWorker::finished, thread, &QThread::quit);
-    connect(worker, &SaveWorker::progress, m_progress.data(), &Progress::update);
+    m_session->setLesson(lesson);
     QPointer<MainWindow> self(this);
-    // Runs on the GUI thread once the thread is done; the worker (and the
-    // snapshot's copies, made here) go on this thread too.
-    connect(thread, &QThread::finished, this, [self, thread, worker, path, thumbnail, onDone] {
-        const bool ok = worker->succeeded();
-        const SaveReport report = worker->report();
-        delete worker;
-        thread->deleteLater();
-        if (!self)
-            return;
-        self->m_backgroundSaveRunning = false;
-        self->m_lastBackgroundSaveOk = ok;
-        self->m_lastBackgroundSaveError = report.error;
-        if (ok) {
-            if (self->m_canvas)
-                self->m_canvas->setModified(false);
-            if (onDone)
-                onDone();
-            self->updateThumbnailMap(path, thumbnail);
-            if (!report.warnings.isEmpty())
-                LessonWindowServices::instance().showMessage(
-                    tr("Saved without some media"), report.warnings.join(QLatin1Char('\n')), nullptr);
-        }
-        self->saveDone();
-    });
-    // Nothing of the lesson shows while it is being written.
-    showDocumentInstrumentWindows(false);
-    m_backgroundSaveRunning = true;
-    thread->start();
-    return true;
+    QPointer<Progress> progress = m_progress;
+    return m_session->saveInBackground(
+        path, thumbnail,
+        [progress](int percentage) {
+            if (progress)
+                progress->update(percentage);
+        },
+        [self, path, thumbnail, onDone](bool ok, const SaveReport &report) {
+            if (!self)
+                return;
+            self->m_lastBackgroundSaveOk = ok;
+            self->m_lastBackgroundSaveError = report.error;
+            if (ok) {
+                if (onDone)
+                    onDone();
+                self->updateThumbnailMap(path, thumbnail);
+                if (!report.warnings.isEmpty())
+                    LessonWindowServices::instance().showMessage(
+                        tr("Saved without some media"), report.warnings.join(QLatin1Char('\n')), nullptr);
+            }
+            self->saveDone();
+        },
+        // Nothing of the lesson shows while it is being written.
+        [self] {
+            if (self)
+                self->showDocumentInstrumentWindows(false);
+        });
 }
 
 void MainWindow::saveDone()

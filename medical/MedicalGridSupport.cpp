@@ -135,26 +135,46 @@ bool MedicalGridSupport::isSchedule(const QAbstractTableModel *model) const
     return qobject_cast<const MedicalSchedule *>(model) != nullptr;
 }
 
-QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule) const
+QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule, ArchiveContext *archive) const
 {
     QJsonObject json;
     if (auto *s = qobject_cast<const MedicalSchedule *>(schedule))
-        s->save(json);
+        s->save(json, archive);
     return json;
 }
 
-QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json) const
+QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json, ArchiveContext *archive) const
 {
     auto *schedule = new MedicalSchedule;
-    if (!schedule->load(json))
+    if (!schedule->load(json, archive))
         qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
     return schedule;
 }
 
+QVector<int> MedicalGridSupport::columnsOfEarlierBuild(const QAbstractTableModel *schedule, const QJsonObject &json,
+                                                       int savedColumns) const
+{
+    constexpr int earlierFixedColumns = 3;
+    if (!isSchedule(schedule))
+        return {};
+    const int custom = schedule->columnCount() - MedicalSchedule::fixedColumnCount;
+    if (custom < 0 || savedColumns != earlierFixedColumns + custom)
+        return {};
+    // Today's saves write each custom column's "type"; earlier ones its "category".
+    for (const QJsonValue &column : json.value(QStringLiteral("customColumns")).toArray()) {
+        if (column.toObject().contains(QStringLiteral("type")))
+            return {};
+    }
+    QVector<int> columns{MedicalSchedule::RoomBedColumn, MedicalSchedule::NameColumn, MedicalSchedule::SexColumn};
+    for (int k = 0; k < custom; ++k)
+        columns.append(MedicalSchedule::fixedColumnCount + k);
+    return columns;
+}
+
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
 {
-    const QJsonObject json = save(schedule);
-    auto *copy = static_cast<MedicalSchedule *>(load(json));
+    const QJsonObject json = save(schedule, nullptr);
+    auto *copy = static_cast<MedicalSchedule *>(load(json, nullptr));
     const auto *source = qobject_cast<const MedicalSchedule *>(schedule);
     if (!source)
         return copy;

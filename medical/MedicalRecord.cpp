@@ -69,7 +69,7 @@ bool onGuiThread()
 
 } // namespace
 
-void MedicalRecord::save(QJsonObject &json) const
+void MedicalRecord::save(QJsonObject &json, ArchiveContext *archive) const
 {
     json.insert(QStringLiteral("patientId"), patientId);
     json.insert(QStringLiteral("patientName"), patientName);
@@ -90,7 +90,7 @@ void MedicalRecord::save(QJsonObject &json) const
     QJsonArray attached;
     for (const Attachment &attachment : attachments) {
         QJsonObject object;
-        attachment.write(object);
+        attachment.write(object, archive);
         attached.append(object);
     }
     json.insert(QStringLiteral("attachments"), attached);
@@ -102,7 +102,7 @@ void MedicalRecord::save(QJsonObject &json) const
     json.insert(QStringLiteral("importedFieldValues"), imported);
 }
 
-void MedicalRecord::load(const QJsonObject &json)
+void MedicalRecord::load(const QJsonObject &json, ArchiveContext *archive)
 {
     patientId = json.value(QStringLiteral("patientId")).toString();
     patientName = json.value(QStringLiteral("patientName")).toString();
@@ -126,7 +126,7 @@ void MedicalRecord::load(const QJsonObject &json)
     appendUuids(equipment, json.value(QStringLiteral("equipment")));
     for (const QJsonValue &entry : json.value(QStringLiteral("attachments")).toArray()) {
         Attachment attachment;
-        if (attachment.read(entry.toObject()))
+        if (attachment.read(entry.toObject(), archive))
             attachments.append(attachment);
     }
     for (const QJsonValue &entry : json.value(QStringLiteral("customFieldValues")).toArray()) {
@@ -146,10 +146,10 @@ void MedicalRecord::load(const QJsonObject &json)
     readTextObject(importedFieldValues, json.value(QStringLiteral("importedFields")));
 }
 
-MedicalRecordPtr MedicalRecord::fromJson(const QJsonObject &json)
+MedicalRecordPtr MedicalRecord::fromJson(const QJsonObject &json, ArchiveContext *archive)
 {
     auto record = std::make_shared<MedicalRecord>();
-    record->load(json);
+    record->load(json, archive);
     return record;
 }
 

@@ -26,6 +26,7 @@
 #include "hl7/ParseOptions.h"
 #include "instruments/GroupMember.h"
 
+class ArchiveContext;
 class MedicalRecord;
 using MedicalRecordPtr = std::shared_ptr<MedicalRecord>;
 
@@ -52,15 +53,15 @@ public:
 
     /// Writes the record's keys into `json` (the form the ward schedule
     /// stores in a lesson). The three message texts are not written.
-    void save(QJsonObject &json) const;
+    void save(QJsonObject &json, ArchiveContext *archive = nullptr) const;
     /// Reads an object written by save() into this record, adding to its
     /// lists and maps. Never fails: missing or mistyped keys give empty
     /// texts, sex 2, an invalid admission date. Also reads the keys of
     /// lessons stored by earlier versions ("name", "sex", "customFields",
     /// "importedFields").
-    void load(const QJsonObject &json);
+    void load(const QJsonObject &json, ArchiveContext *archive = nullptr);
     /// A new record read with load().
-    static MedicalRecordPtr fromJson(const QJsonObject &json);
+    static MedicalRecordPtr fromJson(const QJsonObject &json, ArchiveContext *archive = nullptr);
 
     /// Takes over what a newer record of the same patient brings: room and
     /// bed when not empty, a valid admission date, its doctors (moved or

@@ -141,7 +141,7 @@ QVariant MedicalSchedule::headerData(int section, Qt::Orientation orientation, i
     return m_customColumns.at(custom).name;
 }
 
-void MedicalSchedule::save(QJsonObject &json) const
+void MedicalSchedule::save(QJsonObject &json, ArchiveContext *archive) const
 {
     // A row that is a known patient is written as that patient's id; the
     // record itself goes with the patients.
@@ -152,13 +152,13 @@ void MedicalSchedule::save(QJsonObject &json) const
             continue;
         }
         QJsonObject object;
-        record->save(object);
+        record->save(object, archive);
         records.append(object);
     }
     QJsonArray patients;
     for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it) {
         QJsonObject object;
-        it.value()->save(object);
+        it.value()->save(object, archive);
         patients.append(QJsonObject{{QStringLiteral("patientId"), it.key()}, {QStringLiteral("record"), object}});
     }
     json.insert(QStringLiteral("patients"), patients);
@@ -190,7 +190,7 @@ int columnTypeOf(const QJsonObject &entry)
 
 } // namespace
 
-bool MedicalSchedule::load(const QJsonObject &json)
+bool MedicalSchedule::load(const QJsonObject &json, ArchiveContext *archive)
 {
     beginResetModel();
     m_records.clear();
@@ -211,11 +211,11 @@ bool MedicalSchedule::load(const QJsonObject &json)
             const QJsonObject entry = value.toObject();
             const QString id = entry.value(QStringLiteral("patientId")).toString();
             if (!id.isEmpty())
-                m_patients.insert(id, MedicalRecord::fromJson(entry.value(QStringLiteral("record")).toObject()));
+                m_patients.insert(id, MedicalRecord::fromJson(entry.value(QStringLiteral("record")).toObject(), archive));
         }
         for (const QJsonValue &value : records.toArray()) {
             if (value.isObject()) {
-                MedicalRecordPtr record = MedicalRecord::fromJson(value.toObject());
+                MedicalRecordPtr record = MedicalRecord::fromJson(value.toObject(), archive);
                 if (!record->patientId.isEmpty() && !m_patients.contains(record->patientId))
                     m_patients.insert(record->patientId, record);
                 m_records.append(record);

@@ -65,12 +65,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     /// Writes "patients", "records" and "customColumns" ({"name", "type"}).
-    void save(QJsonObject &json) const;
+    void save(QJsonObject &json, ArchiveContext *archive = nullptr) const;
     /// Replaces records and custom columns with those of `json` (inside a
     /// model reset). False, leaving the schedule empty, when "records" or
     /// "customColumns" is present but no array; entries that are no objects
     /// and custom columns without a name are skipped.
-    bool load(const QJsonObject &json);
+    bool load(const QJsonObject &json, ArchiveContext *archive = nullptr);
 
     /// The record of a model row, null out of range.
     MedicalRecordPtr recordAt(int row) const;

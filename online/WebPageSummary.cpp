@@ -48,13 +48,13 @@ WebPageSummary::WebPageSummary(const WebPageSummary &other)
 {
 }
 
-void WebPageSummary::save(QJsonObject &json)
+void WebPageSummary::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     // The picture is an entry of the package; only outside a package save
     // (which has no entries) does it go inline.
-    QString thumbnail = writeArchiveImage(m_thumbnail);
-    if (!ArchiveContext::current() && !m_thumbnail.isNull())
+    QString thumbnail = writeArchiveImage(archive, m_thumbnail);
+    if (!archive && !m_thumbnail.isNull())
         thumbnail = encodePixmapBase64(m_thumbnail);
     json.insert(QStringLiteral("thumbnail"), thumbnail);
     json.insert(QStringLiteral("contentType"), m_contentType);
@@ -64,13 +64,13 @@ void WebPageSummary::save(QJsonObject &json)
     json.insert(QStringLiteral("imageMode"), m_imageMode);
 }
 
-void WebPageSummary::load(const QJsonObject &json)
+void WebPageSummary::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     const QJsonValue thumbnail = json.value(QStringLiteral("thumbnail"));
     // An entry name ("image3.png") has a dot, Base64 text never has.
     if (thumbnail.toString().contains(QLatin1Char('.')))
-        readArchiveImage(m_thumbnail, thumbnail);
+        readArchiveImage(archive, m_thumbnail, thumbnail);
     else
         m_thumbnail = decodePixmapBase64(thumbnail.toString());
     m_contentType = json.value(QStringLiteral("contentType")).toInt(0);

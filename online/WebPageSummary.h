@@ -31,8 +31,8 @@ public:
     double insertSize() const override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     /// A legacy content record: the base entries, the record's file as the
     /// picture, the "Title", "Description" (HTML, kept as plain text) and
     /// "Link" entries, and a frame that fits the summary (divided by the

@@ -8,7 +8,7 @@ Reads every quoted #include of the C++ sources and every <header> of the
 Designer forms. Prints one line per include that reaches upwards (or out of
 splash/, which stands alone on Qt) and per source folder missing from the
 order, and exits with 1 when there is any; 0 and a summary otherwise. The
-order is the one the README's developer notes give.
+order is the one docs/architecture.md gives.
 """
 
 import os
@@ -19,7 +19,7 @@ import sys
 ORDER = [
     "app", "hl7", "ui", "document", "canvas", "shapes/ink", "shapes/media",
     "instruments", "shapes/structured", "sports", "medical", "online", "files",
-    "importexport", "collaboration", "mainwindow", "startscreen",
+    "importexport", "lesson", "collaboration", "mainwindow", "startscreen",
 ]
 # Folders that include no other folder of the tree.
 ALONE = ["splash"]

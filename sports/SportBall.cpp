@@ -73,15 +73,15 @@ void SportBall::setSport(int sport)
     setPicture(SportConfig::ballPixmap(sport));
 }
 
-void SportBall::save(QJsonObject &json)
+void SportBall::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Image::save(json);
+    Image::save(json, archive);
     json.insert(QStringLiteral("sport"), m_sport);
 }
 
-void SportBall::load(const QJsonObject &json)
+void SportBall::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Image::load(json);
+    Image::load(json, archive);
     setSport(json.value(QStringLiteral("sport")).toInt());
 }
 

@@ -24,8 +24,8 @@ public:
     /// Tells positionChanged after a drag.
     void moved() override;
     void paintDecorations(QPainter *painter) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
 
     int sport() const { return m_sport; }
     /// Shows the ball picture of `sport`.

@@ -172,17 +172,17 @@ QWidget *SportPlayer::holdWidget()
     return view;
 }
 
-void SportPlayer::save(QJsonObject &json)
+void SportPlayer::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Image::save(json);
+    Image::save(json, archive);
     json.insert(QStringLiteral("uuid"), m_uuid.toString(QUuid::WithoutBraces));
     json.insert(QStringLiteral("shirtColor"), qint32(m_shirtColor.rgba()));
     json.insert(QStringLiteral("number"), m_number);
 }
 
-void SportPlayer::load(const QJsonObject &json)
+void SportPlayer::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Image::load(json);
+    Image::load(json, archive);
     m_uuid = QUuid::fromString(json.value(QStringLiteral("uuid")).toString());
     setShirtColor(QColor::fromRgba(quint32(qint32(json.value(QStringLiteral("shirtColor")).toInt()))));
     setNumber(json.value(QStringLiteral("number")).toInt());

@@ -42,8 +42,8 @@ public:
     void attachedToScene() override;
     /// The member's panel (photo, number, name), deleted when closed.
     QWidget *holdWidget() override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
 
     /// 1 for the guest team, 0 for the home team.
     int team() const { return m_guest ? 1 : 0; }

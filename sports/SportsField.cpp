@@ -71,9 +71,8 @@ QColor colorOf(const QJsonValue &value)
 
 // The index a lesson being written gives the shape, or -1 (names no shape)
 // for one that is no longer on the page.
-int savedIndex(const ShapePtr &shape)
+int savedIndex(const ArchiveContext *context, const ShapePtr &shape)
 {
-    ArchiveContext *context = ArchiveContext::current();
     return context && shape ? context->savedShapeIndex(shape) : -1;
 }
 
@@ -641,14 +640,14 @@ void SportsField::onAnimationStopped()
     m_pendingTimelineCommand.reset();
 }
 
-void SportsField::save(QJsonObject &json)
+void SportsField::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Image::save(json);
+    Image::save(json, archive);
     json.insert(QStringLiteral("sport"), m_sport);
     QJsonArray refs;
-    refs.append(savedIndex(m_ball));
+    refs.append(savedIndex(archive, m_ball));
     for (const auto &player : m_players)
-        refs.append(savedIndex(player));
+        refs.append(savedIndex(archive, player));
     json.insert(QStringLiteral("shapeRefs"), refs);
     json.insert(QStringLiteral("homeTeamName"), m_settings.homeTeamName);
     json.insert(QStringLiteral("guestTeamName"), m_settings.guestTeamName);
@@ -665,7 +664,7 @@ void SportsField::save(QJsonObject &json)
     for (const auto &picture : pictures) {
         if (picture.second.isNull())
             continue;
-        const QString entry = writeArchiveImage(picture.second);
+        const QString entry = writeArchiveImage(archive, picture.second);
         if (!entry.isEmpty())
             json.insert(picture.first, entry);
     }
@@ -674,7 +673,7 @@ void SportsField::save(QJsonObject &json)
         QJsonArray positions;
         for (auto it = frame.positions.constBegin(); it != frame.positions.constEnd(); ++it) {
             QJsonObject position;
-            position.insert(QStringLiteral("shapeRef"), savedIndex(it.key()));
+            position.insert(QStringLiteral("shapeRef"), savedIndex(archive, it.key()));
             position.insert(QStringLiteral("x"), it.value().x());
             position.insert(QStringLiteral("y"), it.value().y());
             positions.append(position);
@@ -687,9 +686,9 @@ void SportsField::save(QJsonObject &json)
     json.insert(QStringLiteral("animationFrames"), frames);
 }
 
-void SportsField::load(const QJsonObject &json)
+void SportsField::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Image::load(json);
+    Image::load(json, archive);
     m_sport = json.value(QStringLiteral("sport")).toInt();
     m_config = SportConfig::forSport(m_sport);
     setPixmap(fieldPicture(m_config));
@@ -700,11 +699,11 @@ void SportsField::load(const QJsonObject &json)
     m_settings.homePlayerShirtColor = colorOf(json.value(QStringLiteral("homePlayerShirtColor")));
     m_settings.guestKeeperShirtColor = colorOf(json.value(QStringLiteral("guestKeeperShirtColor")));
     m_settings.guestPlayerShirtColor = colorOf(json.value(QStringLiteral("guestPlayerShirtColor")));
-    const auto picture = [&json](const char *key) {
+    const auto picture = [&json, archive](const char *key) {
         QPixmap pixmap;
         const QJsonValue value = json.value(QLatin1String(key));
         if (!value.isUndefined())
-            readArchiveImage(pixmap, value);
+            readArchiveImage(archive, pixmap, value);
         return pixmap;
     };
     m_settings.homeKeeperShirtImage = picture("homeKeeperShirtImage");
@@ -715,9 +714,9 @@ void SportsField::load(const QJsonObject &json)
     m_pendingAnimationFrames = json.value(QStringLiteral("animationFrames")).toArray();
 }
 
-void SportsField::resolveReferences(ShapePtr self, Page *page)
+void SportsField::resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive)
 {
-    Image::resolveReferences(self, page);
+    Image::resolveReferences(self, page, archive);
     disconnectTeam();
     m_players.clear();
     m_ball.reset();

@@ -56,9 +56,9 @@ public:
 
     ShapePtr clone(bool deep) override;
     void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
-    void resolveReferences(ShapePtr self, Page *page) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
+    void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
     QString typeName() const override;
     void addedToPage(ShapePtr self) override;
     /// The eraser never changes a field.

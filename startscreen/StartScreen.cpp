@@ -503,16 +503,22 @@ void StartScreen::loadCanvas()
             splash->kill();
     });
     window->showWindow(true);
+    // The lesson window's fade may end while the lesson is read (the progress
+    // box lets events through), and with it this screen closes and goes.
+    QPointer<StartScreen> self(this);
     try {
         window->loadLesson(chosen.first, chosen.second, true);
     } catch (...) {
         // The window has told the user; the start screen stays as it was.
-        disconnect(window, nullptr, this, nullptr);
+        if (self)
+            disconnect(window, nullptr, this, nullptr);
         if (splash)
             splash->kill();
         window->close();
         return;
     }
+    if (!self)
+        return;
     stopTimers();
     m_leaving = true;
 }

@@ -276,28 +276,28 @@ QString AutoShape::typeName() const
     return QStringLiteral("autoShape");
 }
 
-void AutoShape::save(QJsonObject &json)
+void AutoShape::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("shapeType"), m_shapeType);
     json.insert(QStringLiteral("fillColor"), static_cast<qint32>(m_fillColor.rgba()));
     if (m_fillPattern) {
         const QString id = m_fillPattern->id();
         json.insert(QStringLiteral("fillPattern"), id);
-        if (ArchiveContext *context = ArchiveContext::current())
+        if (ArchiveContext *context = archive)
             context->definitionShapes.insert(id, m_fillPattern);
     }
 }
 
-void AutoShape::load(const QJsonObject &json)
+void AutoShape::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_shapeType = json.value(QStringLiteral("shapeType")).toInt();
     m_fillColor = QColor::fromRgba(static_cast<QRgb>(json.value(QStringLiteral("fillColor")).toInt()));
     m_fillPattern = nullptr;
     const QString pattern = json.value(QStringLiteral("fillPattern")).toString();
     if (!pattern.isEmpty()) {
-        if (ArchiveContext *context = ArchiveContext::current())
+        if (ArchiveContext *context = archive)
             m_fillPattern = context->definitionShapes.value(pattern);
     }
 }

@@ -66,8 +66,8 @@ public:
     /// save) keeps the figure as it is: it gets a copy of the source's pattern
     /// under the same id.
     void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     void paintContent(QPainter *painter) override;
     bool acceptsStyle(bool fill) const override;

@@ -291,9 +291,9 @@ QString Line::typeName() const
     return QStringLiteral("line");
 }
 
-void Line::save(QJsonObject &json)
+void Line::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Shape::save(json);
+    Shape::save(json, archive);
     json.insert(QStringLiteral("startX"), m_start.x());
     json.insert(QStringLiteral("startY"), m_start.y());
     json.insert(QStringLiteral("endX"), m_end.x());
@@ -301,9 +301,9 @@ void Line::save(QJsonObject &json)
     json.insert(QStringLiteral("arrow"), m_arrow);
 }
 
-void Line::load(const QJsonObject &json)
+void Line::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Shape::load(json);
+    Shape::load(json, archive);
     m_start = QPointF(json.value(QStringLiteral("startX")).toDouble(), json.value(QStringLiteral("startY")).toDouble());
     m_end = QPointF(json.value(QStringLiteral("endX")).toDouble(), json.value(QStringLiteral("endY")).toDouble());
     setArrow(json.value(QStringLiteral("arrow")).toBool());

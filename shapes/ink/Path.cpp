@@ -114,9 +114,9 @@ QString Path::typeName() const
     return QStringLiteral("path");
 }
 
-void Path::save(QJsonObject &json)
+void Path::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("fillColor"), static_cast<qint32>(m_fillColor.rgba()));
     json.insert(QStringLiteral("viewboxScale"), m_viewboxScale);
     json.insert(QStringLiteral("viewboxX"), m_viewboxOffset.x());
@@ -124,9 +124,9 @@ void Path::save(QJsonObject &json)
     json.insert(QStringLiteral("pathData"), m_pathData);
 }
 
-void Path::load(const QJsonObject &json)
+void Path::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_fillColor = QColor::fromRgba(static_cast<QRgb>(json.value(QStringLiteral("fillColor")).toInt()));
     const double scale = json.value(QStringLiteral("viewboxScale")).toDouble();
     // A missing, zero or broken scale would divide the outline away.

@@ -198,9 +198,9 @@ void Scribble::finish(std::shared_ptr<Tool> self)
 
 // --- Lesson JSON -------------------------------------------------------------------
 
-void Scribble::save(QJsonObject &json)
+void Scribble::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Shape::save(json);
+    Shape::save(json, archive);
     QJsonArray points;
     for (int i = 0; i < m_points.size(); ++i) {
         QJsonObject point;
@@ -228,9 +228,9 @@ void Scribble::save(QJsonObject &json)
         json.insert(QStringLiteral("erasedShapeClip"), pathValue(m_erasedShapeClip));
 }
 
-void Scribble::load(const QJsonObject &json)
+void Scribble::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Shape::load(json);
+    Shape::load(json, archive);
     m_points.clear();
     m_diameters.clear();
     pointsChanged();
@@ -257,7 +257,7 @@ void Scribble::load(const QJsonObject &json)
         // Saved before strokes kept their scale: the board the lesson was
         // drawn on, else (0) the canvas of the first replay.
         m_nibScale = 0;
-        const ArchiveContext *context = ArchiveContext::current();
+        const ArchiveContext *context = archive;
         if (context && !context->boardSize.isEmpty())
             m_nibScale = std::max(context->boardSize.width(), context->boardSize.height());
     }

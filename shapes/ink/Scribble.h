@@ -80,8 +80,8 @@ public:
 
     // Shape
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     std::shared_ptr<ShapeState> captureState() override;
     void restoreState(std::shared_ptr<ShapeState> state) override;

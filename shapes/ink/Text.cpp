@@ -559,22 +559,22 @@ QString Text::decodeHtmlEntry(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
-void Text::save(QJsonObject &json)
+void Text::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
-    ArchiveContext *context = ArchiveContext::current();
+    FramedShape::save(json, archive);
+    ArchiveContext *context = archive;
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return;
     const QString name = QStringLiteral("text%1.html").arg(context->textEntryCount++);
     json.insert(QStringLiteral("text"), name);
     context->writeEntry(name, encodeHtmlEntry(m_document->toHtml(QByteArrayLiteral("utf-8"))), -1);
-    registerTextDocumentFonts(*m_document);
+    registerTextDocumentFonts(archive, *m_document);
 }
 
-void Text::load(const QJsonObject &json)
+void Text::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
-    ArchiveContext *context = ArchiveContext::current();
+    FramedShape::load(json, archive);
+    ArchiveContext *context = archive;
     const QString name = json.value(QStringLiteral("text")).toString();
     QByteArray bytes;
     if (context && context->mode() == ArchiveContext::Mode::Reading && !name.isEmpty()

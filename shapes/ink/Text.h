@@ -50,8 +50,8 @@ public:
 
     // Shape
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     void removedFromPage() override;
     void loadLegacy(LegacyContentItem &item) override;

@@ -56,33 +56,33 @@ int Audio::controlButtonCount() const
     return int(m_controls.size()) + Shape::controlButtonCount();
 }
 
-void Audio::save(QJsonObject &json)
+void Audio::save(QJsonObject &json, ArchiveContext *archive)
 {
-    MediaPlayer::save(json);
+    MediaPlayer::save(json, archive);
     if (isAddress(m_mediaLocation)) {
         json.insert(QStringLiteral("audio"), m_mediaLocation);
         json.insert(QStringLiteral("source"), m_sourceLocation);
         json.insert(QStringLiteral("thumbnailUrl"), m_background);
         return;
     }
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     int unused = 0;
-    const QString entry = writeMediaEntry(QStringLiteral("audio"), context ? context->audioEntryCount : unused);
+    const QString entry = writeMediaEntry(archive, QStringLiteral("audio"), context ? context->audioEntryCount : unused);
     json.insert(QStringLiteral("audio"), entry);
     json.insert(QStringLiteral("source"), m_sourceLocation);
     json.insert(QStringLiteral("format"), m_format);
 }
 
-void Audio::load(const QJsonObject &json)
+void Audio::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    MediaPlayer::load(json);
+    MediaPlayer::load(json, archive);
     m_format = json.value(QStringLiteral("format")).toString();
     m_sourceLocation = json.value(QStringLiteral("source")).toString();
     m_background = json.value(QStringLiteral("thumbnailUrl")).toString();
     const QString audio = json.value(QStringLiteral("audio")).toString();
     // A package entry plays from a temporary copy in the program's own
     // temporary folder (not the working directory).
-    m_mediaLocation = isAddress(audio) ? audio : extractEntry(audio);
+    m_mediaLocation = isAddress(audio) ? audio : extractEntry(archive, audio);
     createPlayer();
 }
 

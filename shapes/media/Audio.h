@@ -17,8 +17,8 @@ public:
     ~Audio() override;
 
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     QQuickItem *quickItem() override;
     QList<CommandBarButton *> contextButtons() override;

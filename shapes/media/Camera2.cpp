@@ -448,16 +448,16 @@ bool Camera2::clipsChildren() const
     return true;
 }
 
-void Camera2::save(QJsonObject &json)
+void Camera2::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Container::save(json);
+    Container::save(json, archive);
     json.insert(QStringLiteral("deviceId"), m_deviceId);
     json.insert(QStringLiteral("soundEnabled"), m_soundEnabled);
 }
 
-void Camera2::load(const QJsonObject &json)
+void Camera2::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Container::load(json);
+    Container::load(json, archive);
     m_deviceId = json.value(QStringLiteral("deviceId")).toString();
     m_soundEnabled = json.value(QStringLiteral("soundEnabled")).toBool(false);
     switchCamera(m_deviceId);

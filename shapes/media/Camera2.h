@@ -56,8 +56,8 @@ public:
 
     void paint(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     void addedToPage(ShapePtr self) override;
     void removedFromPage() override;

@@ -637,12 +637,12 @@ void Image::loadFromUrl(const QUrl &url)
 
 // --- Saving -----------------------------------------------------------------------
 
-void Image::save(QJsonObject &json)
+void Image::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Container::save(json);
+    Container::save(json, archive);
     if (!storesPicture())
         return;
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return;
     if (m_keptEntry && m_picture.isNull() && m_encodedData.isEmpty() && !m_movie) {
@@ -675,14 +675,14 @@ void Image::save(QJsonObject &json)
     context->writeEntry(name, bytes, 0, ArchiveContext::kMaxImageEntrySize);
 }
 
-void Image::load(const QJsonObject &json)
+void Image::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Container::load(json);
+    Container::load(json, archive);
     if (!storesPicture())
         return;
     const QString name = json.value(QStringLiteral("image")).toString();
     const bool animated = json.value(QStringLiteral("animated")).toBool(false);
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     cancelDecode();
     stopMovie();
     m_encodedData.clear();

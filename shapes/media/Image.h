@@ -76,8 +76,8 @@ public:
     void paintContent(QPainter *painter) override;
     void paintDecorations(QPainter *painter) override;
     bool canFlip() const override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     void loadLegacy(LegacyContentItem &item) override;
     std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
     bool tap(QPointF point, ShapePtr self) override;

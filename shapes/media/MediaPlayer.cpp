@@ -315,21 +315,21 @@ void MediaPlayer::pauseMedia()
         m_player->togglePause();
 }
 
-void MediaPlayer::save(QJsonObject &json)
+void MediaPlayer::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Container::save(json);
+    Container::save(json, archive);
     if (!m_thumbnail.isNull())
-        json.insert(QStringLiteral("thumbnail"), writeArchiveImage(m_thumbnail));
+        json.insert(QStringLiteral("thumbnail"), writeArchiveImage(archive, m_thumbnail));
 }
 
-void MediaPlayer::load(const QJsonObject &json)
+void MediaPlayer::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Container::load(json);
+    Container::load(json, archive);
     if (json.contains(QStringLiteral("thumbnail")))
-        readArchiveImage(m_thumbnail, json.value(QStringLiteral("thumbnail")));
+        readArchiveImage(archive, m_thumbnail, json.value(QStringLiteral("thumbnail")));
 }
 
-QString MediaPlayer::writeMediaEntry(const QString &prefix, int &counter)
+QString MediaPlayer::writeMediaEntry(ArchiveContext *archive, const QString &prefix, int &counter)
 {
     // Media taken out of a package: the temporary copy, or (refused, so no
     // copy) the entry itself.
@@ -339,7 +339,7 @@ QString MediaPlayer::writeMediaEntry(const QString &prefix, int &counter)
         QFileInfo(m_mediaLocation.isEmpty() && fromEntry ? m_keptEntry->location().name : m_mediaLocation).suffix();
     const QString name = QStringLiteral("%1%2.%3").arg(prefix).arg(counter).arg(suffix);
     ++counter;
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return name;
     QFile file(m_mediaLocation);
@@ -385,10 +385,10 @@ QString MediaPlayer::writeTemporaryFile(const QByteArray &bytes)
     return m_temporaryFile->fileName();
 }
 
-QString MediaPlayer::extractEntry(const QString &entry)
+QString MediaPlayer::extractEntry(ArchiveContext *archive, const QString &entry)
 {
     m_keptEntry.reset();
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     if (!context || context->mode() != ArchiveContext::Mode::Reading || entry.isEmpty())
         return QString();
     // Streamed to disk: a long video costs no memory.

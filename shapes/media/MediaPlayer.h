@@ -35,8 +35,8 @@ public:
     ~MediaPlayer() override;
 
     void paint(QPainter *painter) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     void removedFromPage() override;
     void paintDecorations(QPainter *painter) override;
     bool tap(QPointF point, ShapePtr self) override;
@@ -96,13 +96,13 @@ protected:
     /// lesson was read, or gone) are copied unchanged from that package; a
     /// placed file gone from disk gives an empty entry and a save warning.
     /// Returns the entry name.
-    QString writeMediaEntry(const QString &prefix, int &counter);
+    QString writeMediaEntry(ArchiveContext *archive, const QString &prefix, int &counter);
     /// Streams the package entry `entry` of the lesson being read into a
     /// temporary file (unique name, suffix from `format` when safe, in the
     /// program's private temporary folder, shared with copies of the shape)
     /// and returns its path; empty when the reader refused the entry (then
     /// kept for the next save and reported to the teacher) or it is missing.
-    QString extractEntry(const QString &entry);
+    QString extractEntry(ArchiveContext *archive, const QString &entry);
     /// "The video “clip.mp4”", for the teacher.
     QString describedAs(const QString &entry) const;
     /// A temporary file of this shape filled with `bytes`; returns its path.

@@ -105,9 +105,9 @@ std::optional<QList<ShapePtr>> PagedContainer::erase(QVector<QPointF> path, doub
     return QList<ShapePtr>{copy};
 }
 
-void PagedContainer::save(QJsonObject &json)
+void PagedContainer::save(QJsonObject &json, ArchiveContext *archive)
 {
-    Container::save(json);
+    Container::save(json, archive);
     const QList<ShapePtr> &all = children();
     QJsonArray pages;
     for (auto it = m_pages.constBegin(); it != m_pages.constEnd(); ++it) {
@@ -125,9 +125,9 @@ void PagedContainer::save(QJsonObject &json)
     json.insert(QStringLiteral("pages"), pages);
 }
 
-void PagedContainer::load(const QJsonObject &json)
+void PagedContainer::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    Container::load(json);
+    Container::load(json, archive);
     const QJsonValue value = json.value(QStringLiteral("pages"));
     if (!value.isArray())
         return;

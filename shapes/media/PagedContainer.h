@@ -25,8 +25,8 @@ public:
     ~PagedContainer() override;
 
     void paint(QPainter *painter) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     void attachQuickItem() override;
     void clearAnnotations() override;
 

@@ -574,10 +574,10 @@ void PdfDocument::stepToNextPage()
 
 // --- Saving and loading ---------------------------------------------------------
 
-void PdfDocument::save(QJsonObject &json)
+void PdfDocument::save(QJsonObject &json, ArchiveContext *archive)
 {
-    PagedContainer::save(json);
-    ArchiveContext *context = ArchiveContext::current();
+    PagedContainer::save(json, archive);
+    ArchiveContext *context = archive;
     const int n = context ? context->pdfEntryCount++ : 0;
     const QString entry = QStringLiteral("pdf%1.pdf").arg(n);
     json.insert(QStringLiteral("pdf"), entry);
@@ -618,9 +618,9 @@ QString PdfDocument::describedAs(const QString &entry) const
     return tr("The PDF document “%1”").arg(m_source.isEmpty() ? entry : QFileInfo(m_source).fileName());
 }
 
-void PdfDocument::load(const QJsonObject &json)
+void PdfDocument::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    PagedContainer::load(json);
+    PagedContainer::load(json, archive);
     m_fillBackground = json.value(QStringLiteral("fillBackground")).toBool(false);
     m_source = json.value(QStringLiteral("source")).toString();
     setCurrentPageValue(json.value(QStringLiteral("page")).toInt(0));
@@ -630,7 +630,7 @@ void PdfDocument::load(const QJsonObject &json)
                                  json.value(QStringLiteral("importedScaleHeight")).toDouble());
 
     // Streamed to a file of its own: the book may be larger than memory.
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     const bool reading = context && context->mode() == ArchiveContext::Mode::Reading && !entry.isEmpty();
     m_temporaryFile.reset();
     m_keptEntry.reset();

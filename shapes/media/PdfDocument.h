@@ -45,8 +45,8 @@ public:
     // Shape
     void paint(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     void loadLegacy(LegacyContentItem &item) override;
     void paintDecorations(QPainter *painter) override;

@@ -140,7 +140,7 @@ Video::Video(const Video &other)
     }
     if (other.m_magnifierShape) {
         m_magnifierCopy = QJsonObject();
-        other.m_magnifierShape->save(m_magnifierCopy);
+        other.m_magnifierShape->save(m_magnifierCopy, nullptr);
     }
     m_videoSource = new VlcQmlSource(this);
     if (!m_mediaLocation.isEmpty())
@@ -691,13 +691,13 @@ QList<CommandBarButton *> Video::contextButtons()
     return buttons;
 }
 
-void Video::save(QJsonObject &json)
+void Video::save(QJsonObject &json, ArchiveContext *archive)
 {
-    MediaPlayer::save(json);
+    MediaPlayer::save(json, archive);
     if (!isAddress(m_mediaLocation)) {
-        ArchiveContext *context = ArchiveContext::current();
+        ArchiveContext *context = archive;
         int unused = 0;
-        const QString entry = writeMediaEntry(QStringLiteral("video"), context ? context->videoEntryCount : unused);
+        const QString entry = writeMediaEntry(archive, QStringLiteral("video"), context ? context->videoEntryCount : unused);
         json.insert(QStringLiteral("video"), entry);
         json.insert(QStringLiteral("source"), m_sourceLocation);
         json.insert(QStringLiteral("format"), m_format);
@@ -712,34 +712,34 @@ void Video::save(QJsonObject &json)
         json.insert(QStringLiteral("importedScaleHeight"), m_importedScale.height());
     }
     if (!m_cachedFrame.isNull())
-        json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(m_cachedFrame));
+        json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(archive, m_cachedFrame));
     if (m_widthWhenFrameCached > 0)
         json.insert(QStringLiteral("widthWhenFrameCached"), m_widthWhenFrameCached);
     if (m_magnifierShape) {
         QJsonObject magnifier;
-        m_magnifierShape->save(magnifier);
+        m_magnifierShape->save(magnifier, archive);
         json.insert(QStringLiteral("magnifier"), magnifier);
     } else if (!m_magnifierCopy.isEmpty()) {
         json.insert(QStringLiteral("magnifier"), m_magnifierCopy);
     }
     QJsonArray bookmarks;
     for (const VideoBookmark &bookmark : qAsConst(m_bookmarks))
-        bookmarks.append(bookmark.toJson());
+        bookmarks.append(bookmark.toJson(archive));
     json.insert(QStringLiteral("bookmarks"), bookmarks);
 }
 
-void Video::load(const QJsonObject &json)
+void Video::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    MediaPlayer::load(json);
+    MediaPlayer::load(json, archive);
     m_format = json.value(QStringLiteral("format")).toString();
     m_sourceLocation = json.value(QStringLiteral("source")).toString();
     const QString video = json.value(QStringLiteral("video")).toString();
-    m_mediaLocation = isAddress(video) ? video : extractEntry(video);
+    m_mediaLocation = isAddress(video) ? video : extractEntry(archive, video);
     if (json.contains(QStringLiteral("importedScaleWidth")))
         m_importedScale = QSizeF(json.value(QStringLiteral("importedScaleWidth")).toDouble(),
                                  json.value(QStringLiteral("importedScaleHeight")).toDouble());
     if (json.contains(QStringLiteral("cachedFrame")))
-        readArchiveImage(m_cachedFrame, json.value(QStringLiteral("cachedFrame")));
+        readArchiveImage(archive, m_cachedFrame, json.value(QStringLiteral("cachedFrame")));
     if (json.contains(QStringLiteral("widthWhenFrameCached")))
         m_widthWhenFrameCached = json.value(QStringLiteral("widthWhenFrameCached")).toInt();
     m_importedVideoId = json.value(QStringLiteral("importedVideoId")).toString();
@@ -750,7 +750,7 @@ void Video::load(const QJsonObject &json)
     if (json.contains(QStringLiteral("magnifier"))) {
         if (auto shape = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(QStringLiteral("videoMagnifier")))) {
             shape->setParent(parent());
-            shape->load(json.value(QStringLiteral("magnifier")).toObject());
+            shape->load(json.value(QStringLiteral("magnifier")).toObject(), archive);
             m_magnifierShape = shape;
             invokeOn(shape.get(), "setSource(VlcQmlSource*)", Q_ARG(VlcQmlSource *, m_videoSource));
             invokeOn(shape.get(), "setVideoScale(double)", Q_ARG(double, 2.5));
@@ -761,7 +761,7 @@ void Video::load(const QJsonObject &json)
     const QJsonArray bookmarks = json.value(QStringLiteral("bookmarks")).toArray();
     for (const QJsonValue &value : bookmarks) {
         // Of two bookmarks of one time the later is kept.
-        const VideoBookmark bookmark = VideoBookmark::fromJson(value.toObject(), parent());
+        const VideoBookmark bookmark = VideoBookmark::fromJson(value.toObject(), parent(), archive);
         m_bookmarks.insert(bookmark.time, bookmark);
     }
 }

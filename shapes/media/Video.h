@@ -60,8 +60,8 @@ public:
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
     bool clipsChildren() const override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     void loadLegacy(LegacyContentItem &item) override;
     QQuickItem *quickItem() override;
     void attachQuickItem() override;

@@ -6,7 +6,7 @@
 
 #include <QJsonArray>
 
-QJsonObject VideoBookmark::toJson() const
+QJsonObject VideoBookmark::toJson(ArchiveContext *archive) const
 {
     QJsonObject json;
     json.insert(QStringLiteral("time"), time);
@@ -15,16 +15,16 @@ QJsonObject VideoBookmark::toJson() const
         if (!shape)
             continue;
         QJsonObject stroke;
-        shape->save(stroke);
+        shape->save(stroke, archive);
         strokes.append(stroke);
     }
     json.insert(QStringLiteral("annotations"), strokes);
-    json.insert(QStringLiteral("frame"), writeArchiveImage(frame));
-    json.insert(QStringLiteral("annotatedFrame"), writeArchiveImage(annotatedFrame));
+    json.insert(QStringLiteral("frame"), writeArchiveImage(archive, frame));
+    json.insert(QStringLiteral("annotatedFrame"), writeArchiveImage(archive, annotatedFrame));
     return json;
 }
 
-VideoBookmark VideoBookmark::fromJson(const QJsonObject &json, QObject *strokeParent)
+VideoBookmark VideoBookmark::fromJson(const QJsonObject &json, QObject *strokeParent, ArchiveContext *archive)
 {
     VideoBookmark bookmark;
     bookmark.time = json.value(QStringLiteral("time")).toInt();
@@ -35,10 +35,10 @@ VideoBookmark VideoBookmark::fromJson(const QJsonObject &json, QObject *strokePa
         if (!shape)
             continue;
         shape->setParent(strokeParent);
-        shape->load(object);
+        shape->load(object, archive);
         bookmark.annotations.append(shape);
     }
-    readArchiveImage(bookmark.frame, json.value(QStringLiteral("frame")));
-    readArchiveImage(bookmark.annotatedFrame, json.value(QStringLiteral("annotatedFrame")));
+    readArchiveImage(archive, bookmark.frame, json.value(QStringLiteral("frame")));
+    readArchiveImage(archive, bookmark.annotatedFrame, json.value(QStringLiteral("annotatedFrame")));
     return bookmark;
 }

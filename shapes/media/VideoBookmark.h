@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPixmap>
 
+class ArchiveContext;
 class QObject;
 
 /// One stored moment of an annotated video: the frame at `time`
@@ -23,10 +24,10 @@ struct VideoBookmark
     /// "time", "annotations" (each stroke's own object), "frame" and
     /// "annotatedFrame" (entries written into the lesson package being saved;
     /// written also for a null picture).
-    QJsonObject toJson() const;
+    QJsonObject toJson(ArchiveContext *archive) const;
     /// Reads an object written by toJson; strokes of unknown types are
     /// skipped; `strokeParent` becomes the strokes' QObject parent.
-    static VideoBookmark fromJson(const QJsonObject &json, QObject *strokeParent);
+    static VideoBookmark fromJson(const QJsonObject &json, QObject *strokeParent, ArchiveContext *archive);
 };
 
 /// A video's bookmarks by time.

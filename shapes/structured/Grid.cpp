@@ -377,9 +377,9 @@ QString Grid::typeName() const
     return QStringLiteral("grid");
 }
 
-void Grid::save(QJsonObject &json)
+void Grid::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("title"), m_title);
     GridRosterSupport *rosters = GridRosterSupport::instance();
     GridScheduleSupport *schedules = GridScheduleSupport::instance();
@@ -390,7 +390,7 @@ void Grid::save(QJsonObject &json)
     else if (!schedule && m_visitingTeam)
         json.insert(QStringLiteral("visitingTeam"), *m_visitingTeam);
     if (schedule)
-        json.insert(QStringLiteral("medicalSchedule"), schedules->save(m_model));
+        json.insert(QStringLiteral("medicalSchedule"), schedules->save(m_model, archive));
     else if (m_scheduleJson)
         json.insert(QStringLiteral("medicalSchedule"), *m_scheduleJson);
     QJsonArray order;
@@ -421,20 +421,47 @@ QVector<int> Grid::validOrder(const QJsonValue &value, int columns)
     return order;
 }
 
-void Grid::load(const QJsonObject &json)
+QVector<int> Grid::upgradedOrder(const QVector<int> &saved, const QVector<int> &columns, int count)
 {
-    FramedShape::load(json);
+    // The saved columns in their order under today's numbers; a column the
+    // earlier build did not have comes right after the one numbered before it
+    // (so new fixed columns stand beside the old ones, not after the custom ones).
+    QVector<int> order;
+    for (int column : saved) {
+        const int now = column < columns.size() ? columns[column] : -1;
+        if (now >= 0 && now < count && !order.contains(now))
+            order.append(now);
+    }
+    for (int column = 0; column < count; ++column) {
+        if (order.contains(column))
+            continue;
+        const int before = order.indexOf(column - 1);
+        if (before >= 0)
+            order.insert(before + 1, column);
+        else
+            order.append(column);
+    }
+    return order;
+}
+
+void Grid::load(const QJsonObject &json, ArchiveContext *archive)
+{
+    FramedShape::load(json, archive);
     m_title = json.value(QStringLiteral("title")).toString();
     const QJsonValue team = json.value(QStringLiteral("visitingTeam"));
     m_visitingTeam = team.isBool() ? std::optional<bool>(team.toBool()) : std::nullopt;
     m_scheduleJson.reset();
 
     const QJsonValue schedule = json.value(QStringLiteral("medicalSchedule"));
+    QVector<int> earlierColumns;
     if (!schedule.isUndefined()) {
-        if (GridScheduleSupport *schedules = GridScheduleSupport::instance())
-            setModel(schedules->load(schedule.toObject()));
-        else if (schedule.isObject())
+        if (GridScheduleSupport *schedules = GridScheduleSupport::instance()) {
+            setModel(schedules->load(schedule.toObject(), archive));
+            earlierColumns = schedules->columnsOfEarlierBuild(
+                m_model, schedule.toObject(), json.value(QStringLiteral("columnOrder")).toArray().size());
+        } else if (schedule.isObject()) {
             m_scheduleJson = schedule.toObject();
+        }
     }
     GridRosterSupport *rosters = GridRosterSupport::instance();
     if (hasSport() && rosters && !m_title.isEmpty() && schedule.isUndefined())
@@ -444,10 +471,15 @@ void Grid::load(const QJsonObject &json)
     // order with a repeated or foreign column would show one column twice,
     // hide another or reach past the model.
     m_columnOrder = validOrder(json.value(QStringLiteral("columnOrder")),
-                               m_model ? m_model->columnCount() : std::numeric_limits<int>::max());
+                               earlierColumns.isEmpty() && m_model ? m_model->columnCount()
+                                                                   : std::numeric_limits<int>::max());
+    m_sortedColumn = json.value(QStringLiteral("sortedColumn")).toInt(0);
+    if (!earlierColumns.isEmpty()) {
+        m_columnOrder = upgradedOrder(m_columnOrder, earlierColumns, m_model ? m_model->columnCount() : 0);
+        m_sortedColumn = m_sortedColumn >= 0 && m_sortedColumn < earlierColumns.size() ? earlierColumns[m_sortedColumn] : -1;
+    }
     syncColumnOrder();
 
-    m_sortedColumn = json.value(QStringLiteral("sortedColumn")).toInt(0);
     m_sortOrder = json.value(QStringLiteral("sortOrder")).toInt(0) == 1 ? 1 : 0;
     if (m_model && m_sortedColumn >= m_model->columnCount())
         m_sortedColumn = -1;
@@ -455,9 +487,9 @@ void Grid::load(const QJsonObject &json)
     updateContentHeight();
 }
 
-void Grid::resolveReferences(ShapePtr self, Page *page)
+void Grid::resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive)
 {
-    FramedShape::resolveReferences(self, page);
+    FramedShape::resolveReferences(self, page, archive);
     if (hasSport())
         markSubstitutes(page);
 }

@@ -119,9 +119,9 @@ public:
     // --- Shape ----------------------------------------------------------
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
-    void resolveReferences(ShapePtr self, Page *page) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
+    void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
@@ -155,6 +155,9 @@ private:
     /// A lesson's "columnOrder" when it is a permutation of 0 .. n-1 with n
     /// no more than `columns`; empty otherwise.
     static QVector<int> validOrder(const QJsonValue &value, int columns);
+    /// `saved` (an order of an earlier build's columns) in today's `count`
+    /// columns, `columns` giving today's number of each saved one.
+    static QVector<int> upgradedOrder(const QVector<int> &saved, const QVector<int> &columns, int count);
     /// The page point turned back by the grid's angle about its centre.
     QPointF unrotated(QPointF point) const;
     void applySort();

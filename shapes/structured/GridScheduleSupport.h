@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QVector>
 
+class ArchiveContext;
 class Grid;
 class QAbstractTableModel;
 
@@ -21,14 +23,26 @@ public:
     /// Whether `model` is a ward schedule.
     virtual bool isSchedule(const QAbstractTableModel *model) const = 0;
     /// The schedule's own JSON object.
-    virtual QJsonObject save(const QAbstractTableModel *schedule) const = 0;
+    virtual QJsonObject save(const QAbstractTableModel *schedule, ArchiveContext *archive) const = 0;
     /// A new schedule read from `json`; an object the schedule refuses gives
     /// an empty schedule. Never null.
-    virtual QAbstractTableModel *load(const QJsonObject &json) const = 0;
+    virtual QAbstractTableModel *load(const QJsonObject &json, ArchiveContext *archive) const = 0;
     /// A copy of the schedule's records and custom columns, without its
     /// listener. Never null.
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;
     virtual Connection connection(const QAbstractTableModel *schedule) const = 0;
+    /// For a table whose "columnOrder" named `savedColumns` columns of
+    /// `schedule`, read from `json`: today's column of each saved one (-1 for
+    /// a column that went), when the lesson numbers its columns as an earlier
+    /// build did; empty when its numbers are today's.
+    virtual QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, const QJsonObject &json,
+                                               int savedColumns) const
+    {
+        Q_UNUSED(schedule)
+        Q_UNUSED(json)
+        Q_UNUSED(savedColumns)
+        return {};
+    }
 
     /// The commands of the schedule's control buttons and of its row menu;
     /// each asks its dialog and changes the grid's schedule when accepted.

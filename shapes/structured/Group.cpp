@@ -397,12 +397,12 @@ void Group::startEditing(bool fresh)
 
 // --- JSON and page copies ----------------------------------------------------------------
 
-void Group::save(QJsonObject &json)
+void Group::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("text"), m_text);
     QJsonArray indices;
-    if (ArchiveContext *context = ArchiveContext::current()) {
+    if (ArchiveContext *context = archive) {
         // A shape no longer on the page has no index: it is left out.
         for (const ShapePtr &shape : m_accepted) {
             const int index = context->savedShapeIndex(shape);
@@ -413,19 +413,19 @@ void Group::save(QJsonObject &json)
     json.insert(QStringLiteral("acceptedShapes"), indices);
 }
 
-void Group::load(const QJsonObject &json)
+void Group::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_text = json.value(QStringLiteral("text")).toString();
     m_pendingAcceptedIndices = json.value(QStringLiteral("acceptedShapes")).toArray();
 }
 
-void Group::resolveReferences(ShapePtr self, Page *page)
+void Group::resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive)
 {
     Q_UNUSED(self);
     m_page = page;
     m_accepted.clear();
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     for (const QJsonValue &value : m_pendingAcceptedIndices) {
         if (!value.isDouble())
             continue;

@@ -40,9 +40,9 @@ public:
     void paint(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
     void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr source) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
-    void resolveReferences(ShapePtr self, Page *page) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
+    void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
     QString typeName() const override;
     void paintDecorations(QPainter *painter) override;
     /// Also the thumbnails of the accepted shapes, whose slots keep their

@@ -264,9 +264,9 @@ bool Map::coordinateAt(QPointF globalPos, double &latitude, double &longitude) c
 
 // --- JSON -------------------------------------------------------------------
 
-void Map::save(QJsonObject &json)
+void Map::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     const std::optional<RootValues> values = rootValues();
     if (!values)
         return;
@@ -277,9 +277,9 @@ void Map::save(QJsonObject &json)
     json.insert(QStringLiteral("longitude"), values->longitude);
 }
 
-void Map::load(const QJsonObject &json)
+void Map::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     // A map saved without its root (by a program without a canvas) names no
     // provider: it is a new map's.
     QString provider = json.value(QStringLiteral("provider")).toString();

@@ -62,8 +62,8 @@ public:
     // Shape
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     void loadLegacy(LegacyContentItem &item) override;
     QQuickItem *quickItem() override;
     bool needsOwnItem() const override;

@@ -387,15 +387,15 @@ QString QuizCard::entrySuffixFor(const QString &format, const QByteArray &bytes)
 
 // --- JSON ----------------------------------------------------------------------------
 
-void QuizCard::save(QJsonObject &json)
+void QuizCard::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("text"), m_text);
     json.insert(QStringLiteral("correctAnswer"), m_correctAnswer);
     json.insert(QStringLiteral("fillColor"), qint64(qint32(m_fillColor.rgba())));
     if (m_picture.isNull())
         return;
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     if (!context || context->mode() != ArchiveContext::Mode::Writing)
         return;
     // Only a known picture suffix whose bytes really are in that format names
@@ -418,9 +418,9 @@ void QuizCard::save(QJsonObject &json)
     context->writeEntry(name, data, 0, ArchiveContext::kMaxImageEntrySize);
 }
 
-void QuizCard::load(const QJsonObject &json)
+void QuizCard::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_text = json.value(QStringLiteral("text")).toString();
     m_correctAnswer = json.value(QStringLiteral("correctAnswer")).toBool(false);
     m_fillColor = QColor::fromRgba(QRgb(quint32(qint32(json.value(QStringLiteral("fillColor")).toDouble(0)))));
@@ -428,7 +428,7 @@ void QuizCard::load(const QJsonObject &json)
     m_pictureBytes.clear();
     m_pictureFormat.clear();
     const QString name = json.value(QStringLiteral("image")).toString();
-    ArchiveContext *context = ArchiveContext::current();
+    ArchiveContext *context = archive;
     if (name.isEmpty() || !context || context->mode() != ArchiveContext::Mode::Reading)
         return;
     QByteArray bytes;

@@ -39,8 +39,8 @@ public:
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     std::shared_ptr<StyleState> captureStyle() override;
     void applyStyle(std::shared_ptr<StyleState> state) override;

@@ -51,15 +51,15 @@ void Tag::finish(std::shared_ptr<Tool> self)
     startEditing(true);
 }
 
-void Tag::save(QJsonObject &json)
+void Tag::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("text"), m_text);
 }
 
-void Tag::load(const QJsonObject &json)
+void Tag::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_text = json.value(QStringLiteral("text")).toString();
 }
 

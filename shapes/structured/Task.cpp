@@ -504,9 +504,9 @@ QString Task::typeName() const
     return QStringLiteral("task");
 }
 
-void Task::save(QJsonObject &json)
+void Task::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     json.insert(QStringLiteral("title"), m_title);
     json.insert(QStringLiteral("description"), m_description);
     json.insert(QStringLiteral("priority"), m_priority);
@@ -527,15 +527,15 @@ void Task::save(QJsonObject &json)
     QJsonArray attachments;
     for (const Attachment &attachment : captureEntries()) {
         QJsonObject entry;
-        attachment.write(entry);
+        attachment.write(entry, archive);
         attachments.append(entry);
     }
     json.insert(QStringLiteral("attachments"), attachments);
 }
 
-void Task::load(const QJsonObject &json)
+void Task::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     m_title = json.value(QStringLiteral("title")).toString();
     setDescription(json.value(QStringLiteral("description")).toString());
     m_priority = json.value(QStringLiteral("priority")).toInt(0);
@@ -575,7 +575,7 @@ void Task::load(const QJsonObject &json)
     QVector<Attachment> entries;
     for (const QJsonValue &value : json.value(QStringLiteral("attachments")).toArray()) {
         Attachment attachment;
-        if (attachment.read(value.toObject()))
+        if (attachment.read(value.toObject(), archive))
             entries.append(attachment);
     }
     setCaptureEntries(entries);

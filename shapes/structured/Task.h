@@ -108,8 +108,8 @@ public:
     void paint(QPainter *painter) override;
     void paintFeedback(QPainter *painter) override;
     ShapePtr clone(bool deep) override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
     void paintDecorations(QPainter *painter) override;
     void paintContent(QPainter *painter) override;

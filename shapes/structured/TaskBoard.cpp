@@ -342,15 +342,15 @@ QString TaskBoard::typeName() const
     return QStringLiteral("taskBoard");
 }
 
-void TaskBoard::save(QJsonObject &json)
+void TaskBoard::save(QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::save(json);
+    FramedShape::save(json, archive);
     QJsonArray columns;
     for (const Column &column : m_columns) {
         QJsonArray tasks;
         for (const ShapePtr &card : column.tasks) {
             QJsonObject entry;
-            card->save(entry);
+            card->save(entry, archive);
             tasks.append(entry);
         }
         QJsonObject entry;
@@ -361,9 +361,9 @@ void TaskBoard::save(QJsonObject &json)
     json.insert(QStringLiteral("columns"), columns);
 }
 
-void TaskBoard::load(const QJsonObject &json)
+void TaskBoard::load(const QJsonObject &json, ArchiveContext *archive)
 {
-    FramedShape::load(json);
+    FramedShape::load(json, archive);
     clearColumns();
     m_scrollOffset = 0;
     for (const QJsonValue &value : json.value(QStringLiteral("columns")).toArray()) {
@@ -385,7 +385,7 @@ void TaskBoard::load(const QJsonObject &json)
             }
             if (parent())
                 card->setParent(parent());
-            card->load(task);
+            card->load(task, archive);
             column.tasks.append(card);
         }
         m_columns.append(column);

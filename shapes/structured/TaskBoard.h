@@ -126,8 +126,8 @@ public:
     // --- Shape ------------------------------------------------------------
     ShapePtr clone(bool deep) override;
     QString typeName() const override;
-    void save(QJsonObject &json) override;
-    void load(const QJsonObject &json) override;
+    void save(QJsonObject &json, ArchiveContext *archive) override;
+    void load(const QJsonObject &json, ArchiveContext *archive) override;
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;

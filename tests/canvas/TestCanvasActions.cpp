@@ -62,7 +62,7 @@ namespace {
 QByteArray pageState(const PagePtr &page, const Canvas &canvas)
 {
     QJsonObject object;
-    page->save(object);
+    page->save(object, nullptr);
     object.insert(QStringLiteral("testBackground"), page->background().name(QColor::HexArgb));
     object.insert(QStringLiteral("testBackgroundImage"), page->backgroundImage().isNull() ? 0 : page->backgroundImage().width());
     object.insert(QStringLiteral("testCloneSource"), canvas.infiniteCloneSource() != nullptr);

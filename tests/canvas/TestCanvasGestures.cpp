@@ -339,7 +339,7 @@ void TestCanvasGestures::groupDraggedAfterTheShakeKeepsItsChildrenThroughUndoAnd
     QCOMPARE(f.document.historySize(), 3);
     auto pageJson = [&f] {
         QJsonObject json;
-        f.page->save(json);
+        f.page->save(json, nullptr);
         return QString::fromUtf8(QJsonDocument(json).toJson());
     };
     const QString dragged = pageJson();
@@ -570,7 +570,7 @@ void TestCanvasGestures::undoAllRedoAllGivesTheSameLesson()
     Canvas *canvas = &f.canvas;
     auto pageJson = [&f] {
         QJsonObject json;
-        f.page->save(json);
+        f.page->save(json, nullptr);
         return QJsonDocument(json).toJson();
     };
     // Strokes drawn apart (no grouping), one turned by a pinch, one dragged,

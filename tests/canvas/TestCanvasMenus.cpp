@@ -418,9 +418,9 @@ private slots:
         YouTubeDownloader::instance()->setToolPath(tool);
         setVideoHost(QStringLiteral("videos.example"));
         auto playable = std::make_shared<Video>(QString(), canvas);
-        playable->load(QJsonObject{{"importedVideoId", "playedVideo"}});
+        playable->load(QJsonObject{{"importedVideoId", "playedVideo"}}, nullptr);
         auto broken = std::make_shared<Video>(QString(), canvas);
-        broken->load(QJsonObject{{"importedVideoId", "brokenVideo"}});
+        broken->load(QJsonObject{{"importedVideoId", "brokenVideo"}}, nullptr);
         broken->playbackLinkError(QStringLiteral("no playable link"));
         canvas->page()->addShape(playable);
         canvas->page()->addShape(broken);

@@ -283,7 +283,7 @@ void TestVideoChat::savedAndReadBack()
     Scene s;
     s.chat->setOpacity(0.5);
     QJsonObject json;
-    s.chat->save(json);
+    s.chat->save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("type")).toString(), QStringLiteral("videoChat"));
     QCOMPARE(json.value(QStringLiteral("x")).toDouble(), 400.0);
     QCOMPARE(json.value(QStringLiteral("y")).toDouble(), 300.0);
@@ -295,9 +295,9 @@ void TestVideoChat::savedAndReadBack()
     ShapePtr read = createShapeOfType(QStringLiteral("videoChat"));
     QVERIFY(read);
     QCOMPARE(read->typeName(), QStringLiteral("videoChat"));
-    read->load(json);
+    read->load(json, nullptr);
     QJsonObject again;
-    read->save(again);
+    read->save(again, nullptr);
     QCOMPARE(again, json);
 
     // Shown on the page, it makes the chat item with the page's address.

@@ -25,10 +25,8 @@ bool openLesson(const QString &path)
     if (!zip.open(QuaZip::mdUnzip))
         return false;
     ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &zip);
-    if (!load.isActive())
-        return false;
-    openArchiveForReading(&zip);
-    closeArchiveForReading();
+    openArchiveForReading(load.context(), &zip);
+    closeArchiveForReading(load.context());
     zip.close();
     return true;
 }
@@ -40,14 +38,12 @@ bool saveLesson(const QString &path, const QString &family)
         return false;
     {
         ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
-        if (!save.isActive())
-            return false;
         QFont regular(family);
         QFont bold(family);
         bold.setBold(true);
-        registerDocumentFont(regular);
-        registerDocumentFont(bold);
-        writeEmbeddedFonts();
+        registerDocumentFont(save.context(), regular);
+        registerDocumentFont(save.context(), bold);
+        writeEmbeddedFonts(save.context());
         if (save.context()->failed())
             return false;
     }

@@ -212,8 +212,7 @@ class TestArchiveContext : public QObject
     Q_OBJECT
 
 private slots:
-    void secondOperationIsRefusedUntilTheFirstEnds();
-    void operationOnAnotherThreadIsRefused();
+    void operationsRunSideBySide();
     void everyOperationStartsFromZero();
     void readEntryKeepsToItsCap();
     void readEntryRefusesZipBombs_data();
@@ -228,39 +227,36 @@ private slots:
     void keptEntriesAreCopiedAsTheyAre();
 };
 
-void TestArchiveContext::secondOperationIsRefusedUntilTheFirstEnds()
+void TestArchiveContext::operationsRunSideBySide()
 {
-    QVERIFY(!ArchiveContext::current());
-    {
-        ArchiveContext::Operation save(ArchiveContext::Mode::Writing, nullptr);
-        QVERIFY(save.isActive());
-        QCOMPARE(ArchiveContext::current(), save.context());
-
-        ArchiveContext::Operation load(ArchiveContext::Mode::Reading, nullptr);
-        QVERIFY(!load.isActive());
-        QVERIFY(!load.context());
-        QVERIFY(!load.error().isEmpty());
-        // The refused one must not have taken the running one's place.
-        QCOMPARE(ArchiveContext::current(), save.context());
-    }
-    QVERIFY(!ArchiveContext::current());
-    ArchiveContext::Operation later(ArchiveContext::Mode::Reading, nullptr);
-    QVERIFY(later.isActive());
-}
-
-void TestArchiveContext::operationOnAnotherThreadIsRefused()
-{
+    // A save, a load beside it on the same thread and one on another thread:
+    // each has a context of its own, and nothing one does reaches another.
     ArchiveContext::Operation save(ArchiveContext::Mode::Writing, nullptr);
-    QVERIFY(save.isActive());
-    bool refused = false;
-    QThread *thread = QThread::create([&refused] {
+    ArchiveContext::Operation load(ArchiveContext::Mode::Reading, nullptr);
+    QVERIFY(save.context() && load.context());
+    QVERIFY(save.context() != load.context());
+    save.context()->imageEntryCount = 3;
+    save.context()->fail(QStringLiteral("disk full"));
+    QCOMPARE(load.context()->imageEntryCount, 0);
+    QVERIFY(!load.context()->failed());
+
+    ArchiveContext *elsewhere = nullptr;
+    int elsewhereCount = -1;
+    bool elsewhereFailed = true;
+    QThread *thread = QThread::create([&] {
         ArchiveContext::Operation other(ArchiveContext::Mode::Writing, nullptr);
-        refused = !other.isActive();
+        elsewhere = other.context();
+        elsewhereCount = other.context()->imageEntryCount;
+        elsewhereFailed = other.context()->failed();
     });
     thread->start();
-    QVERIFY(thread->wait(5000));
+    QVERIFY(thread->wait(30000));
     delete thread;
-    QVERIFY(refused);
+    QVERIFY(elsewhere);
+    QCOMPARE(elsewhereCount, 0);
+    QVERIFY(!elsewhereFailed);
+    QCOMPARE(save.context()->imageEntryCount, 3);
+    QCOMPARE(save.context()->errorString(), QStringLiteral("disk full"));
 }
 
 void TestArchiveContext::everyOperationStartsFromZero()

@@ -51,11 +51,9 @@ bool saveFonts(const QString &path, const QList<QFont> &fonts)
         return false;
     {
         ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
-        if (!save.isActive())
-            return false;
         for (const QFont &font : fonts)
-            registerDocumentFont(font);
-        writeEmbeddedFonts();
+            registerDocumentFont(save.context(), font);
+        writeEmbeddedFonts(save.context());
         if (!save.context()->fontsToEmbed.isEmpty() || save.context()->failed())
             return false;
     }
@@ -370,14 +368,14 @@ void TestEmbeddedFonts::richTextRegistersTheFontsOfItsRuns()
     QVERIFY(zip.open(QuaZip::mdCreate));
     {
         ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
-        registerTextDocumentFonts(text);
+        registerTextDocumentFonts(save.context(), text);
         QStringList families;
         for (const QFont &font : qAsConst(save.context()->fontsToEmbed))
             families.append(font.family() + (font.bold() ? QStringLiteral(" bold") : QString()));
         families.sort();
         families.removeDuplicates();
         QCOMPARE(families, (QStringList{"DejaVu Sans", "Kelpa Fixture Sans", "Kelpa Fixture Sans bold"}));
-        writeEmbeddedFonts();
+        writeEmbeddedFonts(save.context());
     }
     zip.close();
 
@@ -388,20 +386,19 @@ void TestEmbeddedFonts::richTextRegistersTheFontsOfItsRuns()
 
 void TestEmbeddedFonts::nothingHappensWithoutARunningOperation()
 {
-    QVERIFY(!ArchiveContext::current());
-    registerDocumentFont(fixtureFont(false));
-    writeEmbeddedFonts();
-    openArchiveForReading(nullptr);
-    closeArchiveForReading();
+    registerDocumentFont(nullptr, fixtureFont(false));
+    writeEmbeddedFonts(nullptr);
+    openArchiveForReading(nullptr, nullptr);
+    closeArchiveForReading(nullptr);
 
     // A load does not collect fonts, and a save does not install them.
     QuaZip zip(m_dir->filePath(QStringLiteral("x.klp")));
     QVERIFY(zip.open(QuaZip::mdCreate));
     ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
-    openArchiveForReading(nullptr);
+    openArchiveForReading(save.context(), nullptr);
     QCOMPARE(save.context()->currentArchive, &zip);
-    registerDocumentFont(fixtureFont(false));
-    registerDocumentFont(fixtureFont(false));
+    registerDocumentFont(save.context(), fixtureFont(false));
+    registerDocumentFont(save.context(), fixtureFont(false));
     QCOMPARE(save.context()->fontsToEmbed.size(), 1);
 }
 

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <quazip/quazip.h>
@@ -43,12 +45,12 @@ public:
     ShapePtr clone(bool) override { return std::make_shared<MediaShape>(*this); }
     QString typeName() const override { return QStringLiteral("testMedia"); }
 
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::save(json);
+        Image::save(json, archive);
         if (duringSave)
             duringSave();
-        ArchiveContext *context = ArchiveContext::current();
+        ArchiveContext *context = archive;
         const QString entry = QStringLiteral("video%1.%2").arg(context->videoEntryCount++).arg(QFileInfo(source).suffix());
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly))
@@ -57,10 +59,10 @@ public:
             context->writeEntry(entry, &file, 0);
         json.insert(QStringLiteral("entry"), entry);
     }
-    void load(const QJsonObject &json) override
+    void load(const QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::load(json);
-        ArchiveContext::current()->readEntry(json.value(QStringLiteral("entry")).toString(), &bytes, 64 << 20);
+        Image::load(json, archive);
+        archive->readEntry(json.value(QStringLiteral("entry")).toString(), &bytes, 64 << 20);
     }
 
     QString source;
@@ -97,23 +99,23 @@ public:
     ShapePtr clone(bool) override { return std::make_shared<PatternUser>(*this); }
     QString typeName() const override { return QStringLiteral("testPatternUser"); }
 
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::save(json);
-        ArchiveContext *context = ArchiveContext::current();
+        Image::save(json, archive);
+        ArchiveContext *context = archive;
         json.insert(QStringLiteral("fillPattern"), pattern->id());
         context->definitionShapes.insert(pattern->id(), pattern);
         json.insert(QStringLiteral("partner"), context->savedShapeIndex(partner));
     }
-    void load(const QJsonObject &json) override
+    void load(const QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::load(json);
-        pattern = ArchiveContext::current()->definitionShapes.value(json.value(QStringLiteral("fillPattern")).toString());
+        Image::load(json, archive);
+        pattern = archive->definitionShapes.value(json.value(QStringLiteral("fillPattern")).toString());
         m_partnerIndex = json.value(QStringLiteral("partner")).toInt(-1);
     }
-    void resolveReferences(ShapePtr, Page *) override
+    void resolveReferences(ShapePtr, Page *, ArchiveContext *archive) override
     {
-        partner = ArchiveContext::current()->loadedShapeAt(m_partnerIndex);
+        partner = archive->loadedShapeAt(m_partnerIndex);
     }
     // Saves write a copy of the page: the partner is the copy's shape.
     void fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr) override
@@ -229,8 +231,6 @@ class TestLessonPackage : public QObject
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void roundTripKeepsTheWholeLesson();
     void entriesAreNamedOrderedAndCompressedAsStored();
@@ -242,7 +242,8 @@ private slots:
     void lessonThatDeflatesLikeABombStillOpens();
     void failedSaveKeepsThePreviousFile_data();
     void failedSaveKeepsThePreviousFile();
-    void secondOperationDuringASaveIsRefused();
+    void otherLessonsOpenAndSaveDuringASave();
+    void backgroundSaveBesideAnOpenAndAThumbnailRead();
     void pageWithoutIdGetsAFreshIdOnEveryLoad();
     void thumbnailIsReadByItsExactName_data();
     void thumbnailIsReadByItsExactName();
@@ -272,17 +273,6 @@ void TestLessonPackage::initTestCase()
     m_media = randomBytes(300 * 1024);
     m_mediaPath = m_dir.filePath(QStringLiteral("clip.webm"));
     QVERIFY(writeBytes(m_mediaPath, m_media));
-}
-
-void TestLessonPackage::init()
-{
-    QVERIFY(!ArchiveContext::current());
-}
-
-void TestLessonPackage::cleanup()
-{
-    // No test may leave an operation behind for the next one.
-    QVERIFY(!ArchiveContext::current());
 }
 
 void TestLessonPackage::buildLesson(Document &document, bool withMedia)
@@ -630,36 +620,89 @@ void TestLessonPackage::failedSaveKeepsThePreviousFile()
     QVERIFY(readAll(path) != before);
 }
 
-void TestLessonPackage::secondOperationDuringASaveIsRefused()
+void TestLessonPackage::otherLessonsOpenAndSaveDuringASave()
 {
     Document document;
     buildLesson(document);
     const QString path = m_dir.filePath(QStringLiteral("busy.klp"));
     const QString other = m_dir.filePath(QStringLiteral("busy-other.klp"));
-    QVERIFY(document.save(other, QPixmap()));
-    const QByteArray otherBytes = readAll(other);
+    Document without;
+    buildLesson(without, false);
+    QVERIFY(without.save(other, QPixmap()));
 
+    // In the middle of the save (while its first shape writes), a second
+    // lesson is opened and saved: both run beside the first, on their own.
     auto media = std::dynamic_pointer_cast<MediaShape>(document.pageAt(0)->shapes().at(0));
-    bool saveRefused = false, loadRefused = false;
-    QString saveError, loadError;
+    bool opened = false, saved = false;
+    QString openError, saveError;
+    QList<QUuid> openedIds;
     media->duringSave = [&] {
         Document second;
-        buildLesson(second, false);
-        saveRefused = !second.save(other, QPixmap(), &saveError);
-        loadRefused = !second.load(other, &loadError);
+        opened = second.load(other, &openError);
+        openedIds = idsOf(second);
+        second.pageAt(0)->setBackground(QColor(1, 2, 3));
+        saved = second.save(other, QPixmap(), &saveError);
     };
     QString error;
     QVERIFY2(document.save(path, QPixmap(), &error), qPrintable(error));
-    QVERIFY(saveRefused);
-    QVERIFY(loadRefused);
-    QVERIFY(saveError.contains(QStringLiteral("Another lesson")));
-    QVERIFY(loadError.contains(QStringLiteral("Another lesson")));
-    QVERIFY(readAll(other) == otherBytes);
     media->duringSave = nullptr;
+    QVERIFY2(opened, qPrintable(openError));
+    QVERIFY2(saved, qPrintable(saveError));
+    QCOMPARE(openedIds, idsOf(without));
 
-    // The save that ran was not disturbed.
+    // The save that ran was not disturbed, nor the one beside it.
     Document copy;
-    QVERIFY(copy.load(path, &error));
+    QVERIFY2(copy.load(path, &error), qPrintable(error));
+    QCOMPARE(idsOf(copy), idsOf(document));
+    QCOMPARE(std::dynamic_pointer_cast<MediaShape>(copy.pageAt(0)->shapes().at(0))->bytes, m_media);
+    Document changed;
+    QVERIFY2(changed.load(other, &error), qPrintable(error));
+    QCOMPARE(changed.pageAt(0)->background(), QColor(1, 2, 3));
+}
+
+void TestLessonPackage::backgroundSaveBesideAnOpenAndAThumbnailRead()
+{
+    Document document;
+    buildLesson(document);
+    const QString path = m_dir.filePath(QStringLiteral("background.klp"));
+    const QString other = m_dir.filePath(QStringLiteral("background-other.klp"));
+    {
+        Document second;
+        buildLesson(second, false);
+        QVERIFY(second.save(other, filled(QSize(32, 24), Qt::magenta)));
+    }
+
+    // The worker's save waits inside its first shape until the GUI thread
+    // has opened another lesson and read a thumbnail.
+    QSemaphore inSave, released;
+    auto media = std::dynamic_pointer_cast<MediaShape>(document.pageAt(0)->shapes().at(0));
+    media->duringSave = [&] {
+        inSave.release();
+        released.tryAcquire(1, 30000);
+    };
+    const DocumentSnapshot snapshot = document.snapshot();
+    media->duringSave = nullptr;
+    SaveReport report;
+    bool saved = false;
+    QThread *worker = QThread::create(
+        [&] { saved = Document::writeSnapshot(snapshot, path, QPixmap(), {}, &report); });
+    worker->start();
+    QVERIFY(inSave.tryAcquire(1, 30000));
+
+    Document opened;
+    QString error;
+    const bool loaded = opened.load(other, &error);
+    const QImage thumbnail = readLessonThumbnailImage(other);
+    released.release();
+    QVERIFY(worker->wait(30000));
+    delete worker;
+
+    QVERIFY2(loaded, qPrintable(error));
+    QCOMPARE(opened.pageCount(), 3);
+    QCOMPARE(thumbnail.size(), QSize(32, 24));
+    QVERIFY2(saved, qPrintable(report.error));
+    Document copy;
+    QVERIFY2(copy.load(path, &error), qPrintable(error));
     QCOMPARE(idsOf(copy), idsOf(document));
 }
 

@@ -90,8 +90,8 @@ void TestPackagePictures::archiveImagesCountOnAndReadBack()
         ArchiveContext::Operation save(ArchiveContext::Mode::Writing, &zip);
         // Two picture shapes of this save took image0 and image1 before.
         save.context()->imageEntryCount = 2;
-        QCOMPARE(writeArchiveImage(picture), QStringLiteral("image2.png"));
-        QCOMPARE(writeArchiveImage(QPixmap()), QStringLiteral("image3.png"));
+        QCOMPARE(writeArchiveImage(save.context(), picture), QStringLiteral("image2.png"));
+        QCOMPARE(writeArchiveImage(save.context(), QPixmap()), QStringLiteral("image3.png"));
         QCOMPARE(save.context()->imageEntryCount, 4);
         QVERIFY(!save.context()->failed());
         zip.close();
@@ -105,11 +105,11 @@ void TestPackagePictures::archiveImagesCountOnAndReadBack()
     QCOMPARE(names, (QStringList{"image2.png", "image3.png"}));
     ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &zip);
     QPixmap read;
-    readArchiveImage(read, QJsonValue(QStringLiteral("image2.png")));
+    readArchiveImage(load.context(), read, QJsonValue(QStringLiteral("image2.png")));
     QCOMPARE(pixels(read), pixels(picture));
     // The null picture's entry is there, empty, and gives no picture back.
     read = picture;
-    readArchiveImage(read, QJsonValue(QStringLiteral("image3.png")));
+    readArchiveImage(load.context(), read, QJsonValue(QStringLiteral("image3.png")));
     QVERIFY(read.isNull());
 }
 
@@ -144,16 +144,15 @@ void TestPackagePictures::unreadablePictureEntriesGiveNoPicture()
     QVERIFY(zip.open(QuaZip::mdUnzip));
     ArchiveContext::Operation load(ArchiveContext::Mode::Reading, &zip);
     QPixmap read = testPicture(2, 2);
-    readArchiveImage(read, name);
+    readArchiveImage(load.context(), read, name);
     QVERIFY(read.isNull());
 }
 
 void TestPackagePictures::nothingIsWrittenOrReadWithoutAnOperation()
 {
-    QVERIFY(!ArchiveContext::current());
-    QCOMPARE(writeArchiveImage(testPicture(4, 4)), QString());
+    QCOMPARE(writeArchiveImage(nullptr, testPicture(4, 4)), QString());
     QPixmap read = testPicture(2, 2);
-    readArchiveImage(read, QJsonValue(QStringLiteral("image0.png")));
+    readArchiveImage(nullptr, read, QJsonValue(QStringLiteral("image0.png")));
     QVERIFY(read.isNull());
 }
 

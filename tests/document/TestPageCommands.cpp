@@ -54,7 +54,7 @@ QByteArray lessonJson(const Document &document)
         QJsonArray shapes;
         for (const ShapePtr &shape : page->shapes()) {
             QJsonObject json;
-            shape->save(json);
+            shape->save(json, nullptr);
             json.insert(QStringLiteral("type"), shape->typeName());
             if (auto *text = dynamic_cast<Text *>(shape.get()))
                 json.insert(QStringLiteral("html"), text->toHtml());
@@ -62,7 +62,7 @@ QByteArray lessonJson(const Document &document)
                 QJsonArray children;
                 for (const ShapePtr &child : container->children()) {
                     QJsonObject childJson;
-                    child->save(childJson);
+                    child->save(childJson, nullptr);
                     children.append(childJson);
                 }
                 json.insert(QStringLiteral("childShapes"), children);

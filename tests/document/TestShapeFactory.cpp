@@ -46,11 +46,11 @@ void TestShapeFactory::nameTable()
     QCOMPARE(shape->typeName(), name);
     QCOMPARE(shape->canvas(), &canvas);
     QJsonObject json;
-    shape->save(json);
+    shape->save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("type")).toString(), name);
     ShapePtr again = createShapeOfType(json.value(QStringLiteral("type")).toString());
     QVERIFY(again);
-    again->load(json);
+    again->load(json, nullptr);
     QCOMPARE(again->typeName(), name);
     ShapeFactory::setCanvas(nullptr);
     QCOMPARE(createShapeOfType(name)->parent(), nullptr);

@@ -117,7 +117,7 @@ void TestShapeGeometry::controlButtonsOffForInfiniteCloneAndFullScreen()
 
     auto fullScreen = makeBox(nullptr);
     fullScreen->load(QJsonDocument::fromJson(R"({"fullScreen": true, "x": 100, "y": 100,
-                                                 "width": 100, "height": 100})").object());
+                                                 "width": 100, "height": 100})").object(), nullptr);
     QCOMPARE(fullScreen->controlButtonAt(QPointF(130, 25), 1), -1);
     QCOMPARE(fullScreen->handleAt(QPointF(17.5, 11.5)), nullptr);
 }

@@ -55,13 +55,13 @@ void TestShapeJson::commonKeysRoundTrip()
 
     Image source(QPixmap(), static_cast<QObject *>(nullptr));
     QJsonObject in;
-    source.save(in);
+    source.save(in, nullptr);
     in.insert(key, value);
 
     Image loaded(QPixmap(), static_cast<QObject *>(nullptr));
-    loaded.load(in);
+    loaded.load(in, nullptr);
     QJsonObject out;
-    loaded.save(out);
+    loaded.save(out, nullptr);
 
     QCOMPARE(out.value(QStringLiteral("type")).toString(), QStringLiteral("image"));
     QCOMPARE(out.value(key), value);
@@ -73,7 +73,7 @@ void TestShapeJson::keysWrittenOnlyWhenNeeded()
 {
     Image shape(QPixmap(), static_cast<QObject *>(nullptr));
     QJsonObject plain;
-    shape.save(plain);
+    shape.save(plain, nullptr);
     for (const char *key : {"id", "fullScreen", "restoreAngle", "restoreScale", "restoreX", "restoreY",
                             "restoreWidth", "restoreHeight"})
         QVERIFY2(!plain.contains(QLatin1String(key)), key);
@@ -86,9 +86,9 @@ void TestShapeJson::keysWrittenOnlyWhenNeeded()
     fullScreen.insert(QStringLiteral("restoreX"), 10.0);
     fullScreen.insert(QStringLiteral("restoreY"), 20.0);
     Image scaled(QPixmap(), static_cast<QObject *>(nullptr));
-    scaled.load(fullScreen);
+    scaled.load(fullScreen, nullptr);
     QJsonObject out;
-    scaled.save(out);
+    scaled.save(out, nullptr);
     QCOMPARE(out.value(QStringLiteral("fullScreen")).toBool(), true);
     QCOMPARE(out.value(QStringLiteral("restoreScale")).toDouble(), 0.25);
     QCOMPARE(out.value(QStringLiteral("restoreY")).toDouble(), 20.0);
@@ -97,9 +97,9 @@ void TestShapeJson::keysWrittenOnlyWhenNeeded()
     fullScreen.insert(QStringLiteral("restoreWidth"), 300.0);
     fullScreen.insert(QStringLiteral("restoreHeight"), 200.0);
     Image resized(QPixmap(), static_cast<QObject *>(nullptr));
-    resized.load(fullScreen);
+    resized.load(fullScreen, nullptr);
     QJsonObject out2;
-    resized.save(out2);
+    resized.save(out2, nullptr);
     QCOMPARE(out2.value(QStringLiteral("restoreWidth")).toDouble(), 300.0);
     QCOMPARE(out2.value(QStringLiteral("restoreHeight")).toDouble(), 200.0);
 }
@@ -122,7 +122,7 @@ void TestShapeJson::minimumSizesFallBackTo15()
     QFETCH(double, minHeight);
     Image shape(QPixmap(), static_cast<QObject *>(nullptr));
     QCOMPARE(shape.minimumWidth(), 45.0);
-    shape.load(QJsonDocument::fromJson(json.toUtf8()).object());
+    shape.load(QJsonDocument::fromJson(json.toUtf8()).object(), nullptr);
     QCOMPARE(shape.minimumWidth(), minWidth);
     QCOMPARE(shape.minimumHeight(), minHeight);
 }
@@ -130,9 +130,9 @@ void TestShapeJson::minimumSizesFallBackTo15()
 void TestShapeJson::loadWithoutFullScreenKeepsState()
 {
     Image shape(QPixmap(), static_cast<QObject *>(nullptr));
-    shape.load(QJsonDocument::fromJson(R"({"fullScreen": true, "restoreScale": 0.5})").object());
+    shape.load(QJsonDocument::fromJson(R"({"fullScreen": true, "restoreScale": 0.5})").object(), nullptr);
     QVERIFY(shape.isFullScreen());
-    shape.load(QJsonObject());
+    shape.load(QJsonObject(), nullptr);
     QVERIFY(shape.isFullScreen());
     QCOMPARE(shape.restoreScale(), 0.5);
     // A loaded shape has no creation anchor and stays exactly as stored.
@@ -215,7 +215,7 @@ void TestShapeJson::copyGetsNewNumberAndEmptyId()
     Image source(QPixmap(), static_cast<QObject *>(nullptr));
     source.load(QJsonDocument::fromJson(
                     R"({"id": "a", "link": "page://1", "flipX": true, "lineWidth": 3, "x": 5, "width": 10})")
-                    .object());
+                    .object(), nullptr);
     ShapePtr copy = source.clone(false);
     QVERIFY(copy->shapeNumber() > source.shapeNumber());
     QVERIFY(copy->id().isEmpty());
@@ -228,9 +228,9 @@ void TestShapeJson::copyGetsNewNumberAndEmptyId()
 void TestShapeJson::framedOpacity()
 {
     Image shape(QPixmap(), static_cast<QObject *>(nullptr));
-    shape.load(QJsonObject());
+    shape.load(QJsonObject(), nullptr);
     QCOMPARE(shape.alpha(), 255);
-    shape.load(QJsonDocument::fromJson(R"({"opacity": 128})").object());
+    shape.load(QJsonDocument::fromJson(R"({"opacity": 128})").object(), nullptr);
     QCOMPARE(shape.alpha(), 128);
 }
 

@@ -172,11 +172,11 @@ void TestOfficeImporter::documentShapeConvertsImportedBytes()
     QDir(downloadsPath()).removeRecursively();
 
     QJsonObject json;
-    PdfDocument(QString(), nullptr).save(json);
+    PdfDocument(QString(), nullptr).save(json, nullptr);
     json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(bytes.toBase64()));
     json.insert(QStringLiteral("importedExt"), QStringLiteral("docx"));
     PdfDocument pdf(QString(), nullptr);
-    pdf.load(json);
+    pdf.load(json, nullptr);
     QVERIFY(pdf.isConverting());
     QTRY_VERIFY_WITH_TIMEOUT(!pdf.isConverting(), 180000);
     QVERIFY2(pdf.errorText().isEmpty(), qPrintable(pdf.errorText()));

@@ -80,22 +80,22 @@ public:
     }
     QString typeName() const override { return QStringLiteral("standInVideo"); }
 
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        FramedShape::save(json);
+        FramedShape::save(json, archive);
         if (magnifier) {
             QJsonObject object;
-            magnifier->save(object);
+            magnifier->save(object, archive);
             json.insert(QStringLiteral("magnifier"), object);
         }
     }
-    void load(const QJsonObject &json) override
+    void load(const QJsonObject &json, ArchiveContext *archive) override
     {
-        FramedShape::load(json);
+        FramedShape::load(json, archive);
         if (json.contains(QStringLiteral("magnifier"))) {
             auto made = std::dynamic_pointer_cast<VideoMagnifier>(createShapeOfType(QStringLiteral("videoMagnifier")));
             made->setParent(parent());
-            made->load(json.value(QStringLiteral("magnifier")).toObject());
+            made->load(json.value(QStringLiteral("magnifier")).toObject(), archive);
             made->setVideoScale(2.5);
             made->setVideoCenter(center());
             made->setVideoSize(frameSize());
@@ -134,7 +134,7 @@ void TestVideoMagnifier::newMagnifierDefaults()
     QCOMPARE(magnifier->controlButtonCount(), 1);
     // Its JSON is the frame's.
     QJsonObject json;
-    magnifier->save(json);
+    magnifier->save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("type")).toString(), QStringLiteral("videoMagnifier"));
     QCOMPARE(json.value(QStringLiteral("width")).toDouble(), 160.0);
     QVERIFY(!json.contains(QStringLiteral("videoScale")));

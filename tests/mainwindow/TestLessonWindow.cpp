@@ -8,7 +8,9 @@
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
 #include "shapes/media/Image.h"
+#include "tests/PackageSurgery.h"
 #include "tests/QuietWait.h"
+#include "tests/ZipFixture.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -86,18 +88,34 @@ QString TestLessonWindow::writeLesson(const QString &name, QSize board)
 void TestLessonWindow::loadLesson_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("content"); // "lesson" for a real lesson, "content.xml:..." for an IWB package
+    // "lesson" for a real lesson, "content.xml:..." for an IWB package,
+    // "bomb", "cut file" and "cut description" for a lesson made unreadable
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("opens");
+    // Part of the second line of the message, which names the cause.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("lesson") << "good.klp" << QByteArray("lesson") << true;
-    QTest::newRow("upper-case ending") << "GOOD.KLP" << QByteArray("lesson") << false;
-    QTest::newRow("unknown ending") << "good.lesson" << QByteArray("lesson") << false;
-    QTest::newRow("damaged package") << "broken.klp" << QByteArray("PK\x03\x04 not really") << false;
-    QTest::newRow("IWB not a package") << "board.iwb" << QByteArray("not a package") << false;
+    QTest::newRow("lesson") << "good.klp" << QByteArray("lesson") << true << QString();
+    QTest::newRow("upper-case ending") << "GOOD.KLP" << QByteArray("lesson") << true << QString();
+    QTest::newRow("unknown ending") << "good.lesson" << QByteArray("lesson") << false
+                                    << "Files of this kind are not lessons.";
+    QTest::newRow("damaged package") << "broken.klp" << QByteArray("PK\x03\x04 not really") << false
+                                     << "cannot be opened as a package";
+    QTest::newRow("package cut short") << "cut.klp" << QByteArray("cut file") << false
+                                       << "cannot be opened as a package";
+    QTest::newRow("description cut short") << "cut-description.klp" << QByteArray("cut description") << false
+                                           << "The lesson description in";
+    QTest::newRow("no description") << "empty.klp" << QByteArray("no description") << false
+                                    << "(drawing.json)";
+    QTest::newRow("zip bomb") << "bomb.klp" << QByteArray("bomb") << false << "(a zip bomb)";
+    QTest::newRow("IWB not a package") << "board.iwb" << QByteArray("not a package") << false
+                                         << "The file is not a zip archive.";
     QTest::newRow("IWB package") << "board.iwb"
-                                 << QByteArray("content.xml:<iwb><svg><page><rect/></page><page/></svg></iwb>") << true;
-    QTest::newRow("IWB package that throws") << "board.iwb" << QByteArray("content.xml:<iwb><svg>") << false;
-    QTest::newRow("missing file") << "none.klp" << QByteArray() << false;
+                                 << QByteArray("content.xml:<iwb><svg><page><rect/></page><page/></svg></iwb>") << true
+                                 << QString();
+    QTest::newRow("IWB package that throws") << "board.iwb" << QByteArray("content.xml:<iwb><svg>") << false
+                                             << "The file is not an IWB file.";
+    QTest::newRow("missing file") << "none.klp" << QByteArray() << false << "does not exist";
 }
 
 void TestLessonWindow::loadLesson()
@@ -105,9 +123,26 @@ void TestLessonWindow::loadLesson()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(bool, opens);
+    QFETCH(QString, reason);
     Answers answers;
     QString path = m_dir.filePath(file);
-    if (content.startsWith("content.xml:")) {
+    if (content == "cut file" || content == "cut description") {
+        const QString written = writeLesson(QStringLiteral("source.klp"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(written, path));
+        if (content == "cut file") {
+            QFile cut(path);
+            QVERIFY(cut.resize(cut.size() / 2));
+        } else {
+            QVERIFY(PackageSurgery::replaceEntry(path, QStringLiteral("drawing.json"),
+                                                 QByteArray("{\"pages\": [{\"shapes\": [{\"type\""), -1));
+        }
+    } else if (content == "no description") {
+        QVERIFY(writeZip(path, {{"thumbnail.png", QByteArray()}}));
+    } else if (content == "bomb") {
+        // Inflates a thousand times its packed size.
+        QVERIFY(writeZip(path, {{"drawing.json", QByteArray(32 << 20, ' ')}}));
+    } else if (content.startsWith("content.xml:")) {
         QVERIFY(writePackage(path, QStringLiteral("content.xml"), content.mid(12)));
     } else if (content == "lesson") {
         const QString written = writeLesson(QStringLiteral("source.klp"));
@@ -136,8 +171,12 @@ void TestLessonWindow::loadLesson()
         QVERIFY(window->document()->pageAt(0)->shapes().isEmpty());
         QVERIFY(window->document()->instruments().isEmpty());
         QCOMPARE(window->canvas()->page(), window->document()->pageAt(0));
-        QCOMPARE(answers.messages,
-                 QStringList{QStringLiteral("File Corrupt: Unfortunately the selected file could not be loaded.")});
+        // The landed sentence first, the reader's reason under it.
+        QCOMPARE(answers.messages.size(), 1);
+        const QStringList lines = answers.messages.first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), QStringLiteral("File Corrupt: Unfortunately the selected file could not be loaded."));
+        QVERIFY2(lines.last().contains(reason), qPrintable(lines.last()));
     }
     delete window;
 }

@@ -169,14 +169,14 @@ private slots:
         QCOMPARE(card.contentType(), 1);
         card.setContentType(3);
         QJsonObject json;
-        card.save(json);
+        card.save(json, nullptr);
         QCOMPARE(json.value(QStringLiteral("contentType")).toInt(), 3);
         QCOMPARE(json.value(QStringLiteral("imageMode")).toBool(true), false);
         WebPageSummary loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.contentType(), 3);
         json.remove(QStringLiteral("contentType"));
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.contentType(), 0);
     }
 
@@ -370,9 +370,9 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("card.klp"));
         auto card = std::make_shared<WebPageSummary>();
         QJsonObject json;
-        card->save(json);
+        card->save(json, nullptr);
         json.insert(QStringLiteral("imageMode"), imageMode);
-        card->load(json);
+        card->load(json, nullptr);
         card->setContentType(3);
         card->setTitle(QStringLiteral("Kelp"));
         card->setSummary(QStringLiteral("Tall algae"));

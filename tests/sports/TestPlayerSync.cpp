@@ -333,14 +333,14 @@ void TestPlayerSync::aFieldThatLostItsTeamTakesThePagesPlayers()
     // A lesson written by an earlier Synchronize: the field names none of the
     // players that stand on its page.
     QJsonObject json;
-    pages.target->save(json);
+    pages.target->save(json, nullptr);
     QJsonArray refs;
     for (int i = 0; i < 23; ++i)
         refs.append(-1);
     json.insert(QStringLiteral("shapeRefs"), refs);
     json.insert(QStringLiteral("animationFrames"), QJsonArray());
-    pages.target->load(json);
-    pages.target->resolveReferences(pages.target, pages.second.get());
+    pages.target->load(json, nullptr);
+    pages.target->resolveReferences(pages.target, pages.second.get(), nullptr);
     QVERIFY(pages.target->players().isEmpty());
     // ... and its copies all stood in the home team.
     for (const ShapePtr &shape : team) {

@@ -196,7 +196,7 @@ private slots:
         scene.field->recordKeyPosition(player);
 
         QJsonObject json;
-        scene.field->save(json);
+        scene.field->save(json, nullptr);
         QCOMPARE(json.value(QStringLiteral("homeKeeperShirtColor")).toInt(), -1);
         QVERIFY(!json.contains(QStringLiteral("image")));
 
@@ -264,8 +264,8 @@ private slots:
         QJsonObject json;
         json.insert(QStringLiteral("sport"), 8);
         json.insert(QStringLiteral("shapeRefs"), QJsonArray{1, 0, 1, 7, -1});
-        field->load(json);
-        field->resolveReferences(field, f.page.get());
+        field->load(json, nullptr);
+        field->resolveReferences(field, f.page.get(), nullptr);
         QVERIFY(!field->ball());
         QCOMPARE(field->players().size(), 1); // only the second reference to the player
         QCOMPARE(field->gameSettings().homeKeeperShirtColor, QColor::fromRgba(0));
@@ -275,11 +275,11 @@ private slots:
     void missingSportLoadsAsZero()
     {
         SportsField field(8);
-        field.load(QJsonObject());
+        field.load(QJsonObject(), nullptr);
         QCOMPARE(field.sport(), 0);
         QCOMPARE(field.config(), SportConfig::forSport(0));
         SportBall ball(8);
-        ball.load(QJsonObject());
+        ball.load(QJsonObject(), nullptr);
         QCOMPARE(ball.sport(), 0);
         QCOMPARE(ball.picture().size(), SportConfig::ballPixmap(0).size());
     }

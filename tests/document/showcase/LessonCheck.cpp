@@ -43,10 +43,10 @@ public:
     // A save writes a copy of the lesson: the copy keeps the type.
     ShapePtr clone(bool) override { return std::make_shared<CheckStroke>(*this); }
     QString typeName() const override { return QStringLiteral("checkStroke"); }
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Scribble::save(json);
-        registerDocumentFont(QFont(kFamily, 40));
+        Scribble::save(json, archive);
+        registerDocumentFont(archive, QFont(kFamily, 40));
     }
     void paint(QPainter *painter) override
     {
@@ -70,10 +70,10 @@ public:
     CheckVideo(const CheckVideo &other) = default;
     ShapePtr clone(bool) override { return std::make_shared<CheckVideo>(*this); }
     QString typeName() const override { return QStringLiteral("checkVideo"); }
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Scribble::save(json);
-        ArchiveContext *context = ArchiveContext::current();
+        Scribble::save(json, archive);
+        ArchiveContext *context = archive;
         const QString entry = QStringLiteral("video%1.webm").arg(context->videoEntryCount++);
         QFile file(source);
         if (file.open(QIODevice::ReadOnly))

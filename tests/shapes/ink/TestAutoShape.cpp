@@ -267,7 +267,7 @@ private slots:
         QFETCH(QJsonObject, json);
         QFETCH(QColor, fill);
         AutoShape shape(3);
-        shape.load(json);
+        shape.load(json, nullptr);
         QCOMPARE(shape.fillColor(), fill);
         QCOMPARE(shape.alpha(), fill.alpha());
         QCOMPARE(shape.shapeType(), 0);
@@ -278,14 +278,14 @@ private slots:
         const auto shape = makeShape(AutoShape::Star, QRectF(10, 20, 30, 40), QColor(1, 2, 3), 2.5);
         shape->setAlpha(77);
         QJsonObject json;
-        shape->save(json);
+        shape->save(json, nullptr);
         QCOMPARE(json.value("type").toString(), QStringLiteral("autoShape"));
         QCOMPARE(json.value("shapeType").toInt(), 2);
         QCOMPARE(json.value("opacity").toInt(), 77);
         QCOMPARE(json.value("fillColor").toInt(), qint32(QColor(1, 2, 3, 77).rgba()));
         QVERIFY(!json.contains("fillPattern"));
         AutoShape copy(0);
-        copy.load(json);
+        copy.load(json, nullptr);
         QCOMPARE(copy.shapeType(), 2);
         QCOMPARE(copy.fillColor(), QColor(1, 2, 3, 77));
         QCOMPARE(copy.boundingRect(), shape->boundingRect());

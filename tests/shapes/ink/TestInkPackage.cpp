@@ -30,7 +30,7 @@ QByteArray entryBytes(const QString &path, const QString &name)
 QJsonObject jsonOf(Shape &shape)
 {
     QJsonObject json;
-    shape.save(json);
+    shape.save(json, nullptr);
     return json;
 }
 

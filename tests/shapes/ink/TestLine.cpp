@@ -94,7 +94,7 @@ private slots:
     void endAtTheOriginPaintsNothingAndKeepsTheStart()
     {
         Line line(true);
-        line.load(QJsonObject{{"startX", 40}, {"startY", 50}, {"endX", 0}, {"endY", 0}, {"lineWidth", 5}});
+        line.load(QJsonObject{{"startX", 40}, {"startY", 50}, {"endX", 0}, {"endY", 0}, {"lineWidth", 5}}, nullptr);
         QCOMPARE(line.start(), QPointF(40, 50));
         QVERIFY(blank(painted(line)));
         QVERIFY(blank(line.texture().toImage()));
@@ -370,7 +370,7 @@ private slots:
         const auto arrow = makeLine(QPointF(1.5, 2), QPointF(-30, 40.25), true);
         arrow->setLineWidth(4);
         QJsonObject json;
-        arrow->save(json);
+        arrow->save(json, nullptr);
         QCOMPARE(json.value("type").toString(), QStringLiteral("line"));
         QCOMPARE(json.value("startX").toDouble(), 1.5);
         QCOMPARE(json.value("startY").toDouble(), 2.0);
@@ -379,14 +379,14 @@ private slots:
         QCOMPARE(json.value("arrow").toBool(), true);
 
         Line copy(false);
-        copy.load(json);
+        copy.load(json, nullptr);
         QCOMPARE(copy.start(), arrow->start());
         QCOMPARE(copy.end(), arrow->end());
         QVERIFY(copy.hasArrow());
         QCOMPARE(copy.lineWidth(), 4.0);
 
         Line empty(true);
-        empty.load(QJsonObject{{"startX", "wrong"}});
+        empty.load(QJsonObject{{"startX", "wrong"}}, nullptr);
         QCOMPARE(empty.start(), QPointF());
         QVERIFY(!empty.hasArrow());
     }

@@ -96,7 +96,7 @@ private slots:
         QFETCH(QRectF, outline);
         QFETCH(int, elements);
         Path path;
-        path.load(json);
+        path.load(json, nullptr);
         QVERIFY(std::isfinite(path.viewboxScale()) && path.viewboxScale() > 0);
         QCOMPARE(path.outline().elementCount(), elements);
         QCOMPARE(path.outline().boundingRect(), outline);
@@ -106,7 +106,7 @@ private slots:
     {
         Path path;
         path.load(QJsonObject{{"pathData", ""}, {"x", 50}, {"y", 50}, {"width", 20}, {"height", 20},
-                              {"lineWidth", 3}, {"fillColor", -1}});
+                              {"lineWidth", 3}, {"fillColor", -1}}, nullptr);
         QVERIFY(blank(painted(path)));
     }
 
@@ -135,7 +135,7 @@ private slots:
     {
         auto path = std::make_shared<Path>();
         path->load(QJsonObject{{"pathData", "M0 10 L40 10"}, {"viewboxScale", 1}, {"x", 70}, {"y", 30},
-                               {"width", 80}, {"height", 0}});
+                               {"width", 80}, {"height", 0}}, nullptr);
         const QRectF drawn = path->drawnOutline().boundingRect();
         QCOMPARE(drawn, QRectF(30, 30, 80, 0));
     }
@@ -189,7 +189,7 @@ private slots:
         path->moveBy(7, 3);
         path->setAlpha(90);
         QJsonObject json;
-        path->save(json);
+        path->save(json, nullptr);
         QCOMPARE(json.value("type").toString(), QStringLiteral("path"));
         QCOMPARE(json.value("viewboxScale").toDouble(), 2.0);
         QCOMPARE(json.value("viewboxX").toDouble(), 100.0);
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(json.value("fillColor").toInt(), qint32(QColor(255, 0, 0, 90).rgba()));
 
         Path copy;
-        copy.load(json);
+        copy.load(json, nullptr);
         QCOMPARE(copy.outline(), path->outline());
         QCOMPARE(copy.boundingRect(), path->boundingRect());
         QCOMPARE(copy.drawnOutline(), path->drawnOutline());

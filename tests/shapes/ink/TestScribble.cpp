@@ -330,9 +330,9 @@ private slots:
         QVERIFY(near(s->points()[2], QPointF(2 * c.x() - 50, 2 * c.y() - 60)));
 
         QJsonObject json;
-        s->save(json);
+        s->save(json, nullptr);
         Scribble loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QVERIFY(loaded.isFlippedX() && loaded.isFlippedY());
         QCOMPARE(loaded.points(), s->points()); // not mirrored again
     }
@@ -425,7 +425,7 @@ private slots:
     {
         auto s = stroke(Scribble::Pencil, {{1.5, 2}, {30, 40}}, 4);
         QJsonObject json;
-        s->save(json);
+        s->save(json, nullptr);
         QCOMPARE(json.value("type").toString(), QStringLiteral("scribble"));
         const QJsonArray points = json.value("points").toArray();
         QCOMPARE(points.size(), 2);
@@ -441,24 +441,24 @@ private slots:
         QVERIFY(!json.contains("nibScale"));
 
         Scribble loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.points(), s->points());
         QCOMPARE(loaded.diameters(), s->diameters());
         QCOMPARE(loaded.boundingRect(), s->boundingRect());
         QCOMPARE(loaded.lineStyle(), 3);
         QVERIFY(loaded.isOutlineDirty());
         QJsonObject again;
-        loaded.save(again);
+        loaded.save(again, nullptr);
         QCOMPARE(again, json);
 
         json.remove("fillColor");
         json.insert("closed", true);
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.alpha(), 0); // transparent, not white
         QVERIFY(loaded.isClosed());
 
         Scribble nothing;
-        nothing.load(QJsonObject{{"type", "scribble"}});
+        nothing.load(QJsonObject{{"type", "scribble"}}, nullptr);
         QVERIFY(nothing.points().isEmpty());
         QCOMPARE(nothing.distanceTo(QPointF()), std::numeric_limits<double>::max());
     }
@@ -475,7 +475,7 @@ private slots:
         outline.setFillRule(Qt::WindingFill);
         Scribble piece(*source, outline, rectPath(QRectF(-1, -10, 90, 20)));
         QJsonObject json;
-        piece.save(json);
+        piece.save(json, nullptr);
 
         QByteArray expected;
         {
@@ -487,7 +487,7 @@ private slots:
         QVERIFY(json.contains("erasedShapeClip"));
 
         Scribble loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.erasedShape(), outline);
         QCOMPARE(loaded.erasedShape().fillRule(), Qt::WindingFill);
         QCOMPARE(painterPathToBytes(loaded.erasedShape()), expected);
@@ -525,13 +525,13 @@ private slots:
         auto source = stroke(Scribble::SolidLine, {{0, 0}, {50, 0}, {100, 0}});
         Scribble piece(*source, rectPath(QRectF(-5, -5, 60, 10)), rectPath(QRectF(-5, -5, 60, 10)));
         QJsonObject json;
-        piece.save(json);
+        piece.save(json, nullptr);
         for (const char *key : {"erasedShape", "erasedShapeClip"}) {
             QJsonObject damaged = json;
             damaged.insert(key, QString::fromLatin1(bytes.toBase64()));
             Scribble loaded;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("erased outline.*damaged"));
-            loaded.load(damaged);
+            loaded.load(damaged, nullptr);
             QVERIFY(loaded.erasedShape().isEmpty());
             QVERIFY(loaded.erasedShapeClip().isEmpty());
             QCOMPARE(loaded.points(), piece.points());

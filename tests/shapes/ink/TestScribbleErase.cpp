@@ -313,9 +313,9 @@ void TestScribbleErase::localCutMatchesWholeOutlineCut()
         // and a piece reopened from its saved form paints the same (its
         // outline's fill rule included).
         QJsonObject saved;
-        shape->save(saved);
+        shape->save(saved, nullptr);
         Scribble reopened;
-        reopened.load(saved);
+        reopened.load(saved, nullptr);
         QCOMPARE(reopened.erasedShape(), asStroke(shape)->erasedShape());
         QCOMPARE(reopened.erasedShape().fillRule(), asStroke(shape)->erasedShape().fillRule());
         QCOMPARE(reopened.erasedShapeClip().fillRule(), asStroke(shape)->erasedShapeClip().fillRule());

@@ -39,7 +39,7 @@ QPainterPath outlineOf(Scribble &s)
 QJsonObject saved(Scribble &s)
 {
     QJsonObject json;
-    s.save(json);
+    s.save(json, nullptr);
     return json;
 }
 
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(drawnOutline.elementCount() > 20);
 
         Scribble loaded(&m_canvas);
-        loaded.load(saved(*live));
+        loaded.load(saved(*live), nullptr);
         QVERIFY(loaded.isOutlineDirty());
         QCOMPARE(outlineOf(loaded), drawnOutline);
         // A second replay (an undo, a width set again) starts from rest too.
@@ -196,7 +196,7 @@ private slots:
 
         json.insert("forceLastPoint", true);
         Scribble forced(&m_canvas);
-        forced.load(json);
+        forced.load(json, nullptr);
         const QPainterPath forcedOutline = outlineOf(forced);
         QVERIFY(forcedOutline != outlineOf(*live));
         // One step more: the outline holds the live one's samples and more.
@@ -215,10 +215,10 @@ private slots:
         Canvas small;
         small.resize(800, 600);
         Scribble onSmall(&small);
-        onSmall.load(json);
+        onSmall.load(json, nullptr);
         QCOMPARE(outlineOf(onSmall), outlineOf(*live));
         Scribble detached;
-        detached.load(json);
+        detached.load(json, nullptr);
         QCOMPARE(outlineOf(detached), outlineOf(*live));
 
         // A stroke saved without its scale takes the canvas it is replayed on
@@ -226,7 +226,7 @@ private slots:
         QJsonObject old = json;
         old.remove("nibScale");
         Scribble legacy(&small);
-        legacy.load(old);
+        legacy.load(old, nullptr);
         const QPainterPath first = outlineOf(legacy);
         QVERIFY(first != outlineOf(*live));
         QCOMPARE(legacy.nibScale(), 800.0);

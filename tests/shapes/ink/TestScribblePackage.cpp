@@ -51,7 +51,7 @@ QJsonArray shapesJson(const PagePtr &page)
     QJsonArray shapes;
     for (const ShapePtr &shape : page->shapes()) {
         QJsonObject json;
-        shape->save(json);
+        shape->save(json, nullptr);
         shapes.append(json);
     }
     return shapes;
@@ -133,10 +133,10 @@ private slots:
         const Points trace = InkTraces::read(QStringLiteral("pen_trace.txt"));
         auto onBoard = drawn(&m_canvas, Scribble::Calligraphic, trace, Qt::black);
         QJsonObject json;
-        onBoard->save(json);
+        onBoard->save(json, nullptr);
         json.remove(QStringLiteral("nibScale"));
         auto old = std::make_shared<Scribble>();
-        old->load(json);
+        old->load(json, nullptr);
 
         Document original;
         original.setOriginalBoardSize(QSize(1080, 1920)); // the larger side counts

@@ -139,10 +139,10 @@ void TestCamera::deviceOptions()
     Camera2::setSourceMaker(nullptr);
     Camera2 camera;
     QJsonObject json;
-    camera.save(json);
+    camera.save(json, nullptr);
     json.insert("soundEnabled", sound);
     json.insert("deviceId", "/dev/video0");
-    camera.load(json);
+    camera.load(json, nullptr);
     QCOMPARE(camera.captureSource("/dev/video0").options, options);
     initTestCase(); // the test source again
 }
@@ -182,11 +182,11 @@ void TestCamera::absentDeviceShowsPlaceholder()
     Board b;
     auto camera = std::make_shared<Camera2>(&b.canvas);
     QJsonObject json;
-    camera->save(json);
+    camera->save(json, nullptr);
     json.remove("deviceId");
     if (withKey)
         json.insert("deviceId", saved);
-    camera->load(json);
+    camera->load(json, nullptr);
     b.canvas.addShape(camera);
     QVERIFY(!camera->hasMedia());
     QVERIFY(!camera->isStreaming());
@@ -198,7 +198,7 @@ void TestCamera::absentDeviceShowsPlaceholder()
     painter.end();
     QCOMPARE(image.pixelColor(camera->boundingRect().center().toPoint()), QColor(Qt::lightGray));
     QJsonObject again;
-    camera->save(again);
+    camera->save(again, nullptr);
     QCOMPARE(again.value("deviceId").toString(), saved);
     QCOMPARE(again.value("soundEnabled").toBool(true), false);
 }

@@ -37,7 +37,7 @@ void TestContainer::loadChildren_data()
     QJsonObject good;
     {
         auto s = stroke(0, 50, 10);
-        s->save(good);
+        s->save(good, nullptr);
     }
     QJsonObject unknown{{QStringLiteral("type"), QStringLiteral("noSuchShape")}};
     QTest::newRow("empty") << QJsonValue(QJsonArray()) << 0;
@@ -51,7 +51,7 @@ void TestContainer::loadChildren()
     QFETCH(int, expected);
 
     QJsonObject json;
-    Container().save(json);
+    Container().save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("children")).toArray().size(), 0);
     if (children.isUndefined())
         json.remove(QStringLiteral("children"));
@@ -60,7 +60,7 @@ void TestContainer::loadChildren()
 
     Container loaded;
     loaded.addChild(stroke(0, 10, 0), false); // replaced, not kept
-    loaded.load(json);
+    loaded.load(json, nullptr);
     QCOMPARE(loaded.children().size(), expected);
     if (expected == 1)
         QVERIFY(dynamic_cast<Scribble *>(loaded.children().first().get()));

@@ -62,10 +62,10 @@ public:
     bool storesPicture() const override { return false; }
     ShapePtr clone(bool) override { return std::make_shared<ThumbnailShape>(); }
     QString typeName() const override { return QStringLiteral("image"); }
-    void save(QJsonObject &json) override
+    void save(QJsonObject &json, ArchiveContext *archive) override
     {
-        Image::save(json);
-        json.insert(QStringLiteral("thumb"), writeArchiveImage(twoColours(QSize(8, 8))));
+        Image::save(json, archive);
+        json.insert(QStringLiteral("thumb"), writeArchiveImage(archive, twoColours(QSize(8, 8))));
     }
 };
 
@@ -304,12 +304,12 @@ void TestImage::animatedPictures()
     const QString brokenPath = m_dir.filePath(QStringLiteral("broken.klp"));
     QVERIFY(broken.save(brokenPath, QPixmap()));
     QJsonObject json;
-    still->save(json);
+    still->save(json, nullptr);
     json.insert(QStringLiteral("animated"), true);
     json.insert(QStringLiteral("image"), QStringLiteral("image-missing.gif"));
     Image reread(QPixmap(), static_cast<QObject *>(nullptr));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a valid animation")));
-    reread.load(json);
+    reread.load(json, nullptr);
     QVERIFY(!reread.isAnimated());
     QVERIFY(reread.picture().isNull());
 }

@@ -26,7 +26,7 @@ namespace {
 QJsonObject jsonOf(const ShapePtr &shape)
 {
     QJsonObject json;
-    shape->save(json);
+    shape->save(json, nullptr);
     return json;
 }
 
@@ -81,7 +81,7 @@ void TestLessonRoundTrip::annotatedVideoCameraAndActivityShapes()
         QJsonObject cameraJson = jsonOf(camera);
         cameraJson.insert("deviceId", "/dev/video3");
         cameraJson.insert("soundEnabled", true);
-        camera->load(cameraJson);
+        camera->load(cameraJson, nullptr);
         auto list = std::make_shared<TagList>(&canvas);
         list->setSize(QSizeF(240, 70));
         list->setCenter(QPointF(740, 260));

@@ -377,8 +377,7 @@ private slots:
             QuaZip reading(path);
             QVERIFY(reading.open(QuaZip::mdUnzip));
             ArchiveContext::Operation operation(ArchiveContext::Mode::Reading, &reading);
-            QVERIFY(operation.isActive());
-            loaded->load(json);
+            loaded->load(json, operation.context());
         }
         const QString temporary = loaded->temporaryFilePath();
         QVERIFY(!temporary.isEmpty());

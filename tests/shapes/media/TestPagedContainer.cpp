@@ -48,7 +48,7 @@ public:
 QJsonArray pagesOf(PagedContainer &container)
 {
     QJsonObject json;
-    container.save(json);
+    container.save(json, nullptr);
     return json.value(QStringLiteral("pages")).toArray();
 }
 
@@ -103,9 +103,9 @@ void TestPagedContainer::savesThePartsExample()
     QCOMPARE(pagesOf(pages), expected);
 
     QJsonObject json;
-    pages.save(json);
+    pages.save(json, nullptr);
     Pages loaded;
-    loaded.load(json);
+    loaded.load(json, nullptr);
     QCOMPARE(loaded.children().size(), 3);
     QCOMPARE(loaded.pageChildren(0), (QList<ShapePtr>{loaded.children().at(0), loaded.children().at(2)}));
     QCOMPARE(loaded.pageChildren(2), QList<ShapePtr>{loaded.children().at(1)});
@@ -190,7 +190,7 @@ void TestPagedContainer::erasingAnotherPagesAnnotationKeepsTheFiling()
     QCOMPARE(pages.pageChildren(1), QList<ShapePtr>{shown});
     // Every saved child number names a child.
     QJsonObject json;
-    pages.save(json);
+    pages.save(json, nullptr);
     const int count = json.value(QStringLiteral("children")).toArray().size();
     int named = 0;
     for (const QJsonValue &page : json.value(QStringLiteral("pages")).toArray()) {
@@ -220,12 +220,12 @@ void TestPagedContainer::badChildNumbersSkipped()
     pages.addChild(stroke(0, 10, 0), false);
     pages.addChild(stroke(0, 10, 10), false);
     QJsonObject json;
-    pages.save(json);
+    pages.save(json, nullptr);
     json.insert(QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("index"), 3},
                                                                 {QStringLiteral("children"), numbers}}});
     Pages loaded;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped|filed twice")));
-    loaded.load(json);
+    loaded.load(json, nullptr);
     QCOMPARE(loaded.children().size(), 2);
     QCOMPARE(loaded.pageChildren(3).size(), filed);
 }

@@ -234,11 +234,11 @@ void TestPdfDocument::missingFillBackgroundReadsFalse()
     PdfDocument made(m_a4, nullptr);
     QVERIFY(made.fillBackground());
     QJsonObject json;
-    made.save(json);
+    made.save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("fillBackground")).toBool(), true);
     json.remove(QStringLiteral("fillBackground"));
     PdfDocument read(QString(), nullptr);
-    read.load(json);
+    read.load(json, nullptr);
     QVERIFY(!read.fillBackground());
 }
 
@@ -246,7 +246,7 @@ void TestPdfDocument::importedBytesRoundTrip()
 {
     const QByteArray office = QByteArrayLiteral("PK\x03\x04 pretend office file");
     QJsonObject json;
-    PdfDocument(QString(), nullptr).save(json);
+    PdfDocument(QString(), nullptr).save(json, nullptr);
     json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(office.toBase64()));
     json.insert(QStringLiteral("importedExt"), QStringLiteral("docx"));
     json.insert(QStringLiteral("importedScaleWidth"), 0.5);
@@ -254,12 +254,12 @@ void TestPdfDocument::importedBytesRoundTrip()
 
     // Pending: the shape converts and keeps the bytes for the next save.
     PdfDocument pending(QString(), nullptr);
-    pending.load(json);
+    pending.load(json, nullptr);
     QCOMPARE(FakeConverter::started, 1);
     QVERIFY(pending.isConverting());
     QCOMPARE(pending.importedBytes(), office);
     QJsonObject saved;
-    pending.save(saved);
+    pending.save(saved, nullptr);
     QCOMPARE(QByteArray::fromBase64(saved.value(QStringLiteral("importedBytes")).toString().toLatin1()), office);
     QCOMPARE(saved.value(QStringLiteral("importedExt")).toString(), QStringLiteral("docx"));
     QCOMPARE(saved.value(QStringLiteral("importedScaleWidth")).toDouble(), 0.5);
@@ -268,12 +268,12 @@ void TestPdfDocument::importedBytesRoundTrip()
     FakeConverter::outcome = FakeConverter::Outcome::Succeed;
     FakeConverter::resultPdf = m_a4;
     PdfDocument converted(QString(), nullptr);
-    converted.load(json);
+    converted.load(json, nullptr);
     QTRY_VERIFY(!converted.isConverting());
     QVERIFY(converted.hasDocument());
     QCOMPARE(converted.frameSize(), QSizeF(595 * 0.5, 842 * 0.25));
     QJsonObject after;
-    converted.save(after);
+    converted.save(after, nullptr);
     QVERIFY(!after.contains(QStringLiteral("importedBytes")));
     QVERIFY(!after.contains(QStringLiteral("importedScaleWidth")));
 }
@@ -282,12 +282,12 @@ void TestPdfDocument::failedConversionShowsError()
 {
     FakeConverter::outcome = FakeConverter::Outcome::Fail;
     QJsonObject json;
-    PdfDocument(QString(), nullptr).save(json);
+    PdfDocument(QString(), nullptr).save(json, nullptr);
     json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(QByteArray("abc").toBase64()));
     json.insert(QStringLiteral("importedExt"), QStringLiteral("pptx"));
     PdfDocument pdf(QString(), nullptr);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be converted")));
-    pdf.load(json);
+    pdf.load(json, nullptr);
     QTRY_VERIFY(!pdf.isConverting());
     QVERIFY(!pdf.errorText().isEmpty());
     QCOMPARE(pdf.importedBytes(), QByteArray("abc")); // tried again next time
@@ -306,12 +306,12 @@ void TestPdfDocument::unsafeImportedExtensionRefused()
 {
     QFETCH(QString, extension);
     QJsonObject json;
-    PdfDocument(QString(), nullptr).save(json);
+    PdfDocument(QString(), nullptr).save(json, nullptr);
     json.insert(QStringLiteral("importedBytes"), QString::fromLatin1(QByteArray("abc").toBase64()));
     json.insert(QStringLiteral("importedExt"), extension);
     PdfDocument pdf(QString(), nullptr);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unusable file type")));
-    pdf.load(json);
+    pdf.load(json, nullptr);
     QCOMPARE(FakeConverter::started, 0);
     QVERIFY(!pdf.isConverting());
     QVERIFY(!pdf.errorText().isEmpty());
@@ -430,7 +430,7 @@ void TestPdfDocument::legacyRecords()
     QVERIFY(kept.isConverting());
     QCOMPARE(FakeConverter::started, 0);
     QJsonObject json;
-    kept.save(json);
+    kept.save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("importedExt")).toString(), QStringLiteral("docx"));
     QCOMPARE(QByteArray::fromBase64(json.value(QStringLiteral("importedBytes")).toString().toLatin1()),
              word.fileData);

@@ -245,17 +245,17 @@ void TestVideoBookmarks::bookmarkJsonRoundTrips()
 
     // Two objects of one time: the later is kept; a missing time reads as 0.
     QJsonObject json;
-    b.video->save(json);
+    b.video->save(json, nullptr);
     QJsonArray array;
     array.append(QJsonObject{{"time", 500}, {"annotations", QJsonArray()}});
     array.append(QJsonObject{{"time", 500}, {"annotations", QJsonArray{QJsonObject{{"type", "nosuchshape"}}}}});
     QJsonObject scribble;
-    marks.value(1000).annotations.first()->save(scribble);
+    marks.value(1000).annotations.first()->save(scribble, nullptr);
     array.append(QJsonObject{{"time", 500}, {"annotations", QJsonArray{scribble}}});
     array.append(QJsonObject{{"annotations", QJsonArray()}});
     json.insert("bookmarks", array);
     StubVideo loaded(&b.canvas);
-    loaded.load(json);
+    loaded.load(json, nullptr);
     QCOMPARE(loaded.bookmarkState().keys(), QList<int>({0, 500}));
     QCOMPARE(loaded.bookmarkState().value(500).annotations.size(), 1);
 }

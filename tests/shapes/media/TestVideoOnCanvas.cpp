@@ -86,7 +86,7 @@ private slots:
         QVERIFY(audioItem);
         QCOMPARE(audioItem->property("background").toString(), QStringLiteral("qrc:/icons/icons/video_error.png"));
         QJsonObject json;
-        audio->save(json);
+        audio->save(json, nullptr);
         QCOMPARE(json.value("audio").toString(), QStringLiteral("https://example.org/episode.mp3"));
         QCOMPARE(json.value("thumbnailUrl").toString(), QStringLiteral("qrc:/icons/icons/video_error.png"));
         QVERIFY(!json.contains("format"));
@@ -321,15 +321,15 @@ private slots:
         board.page->addShape(video);
         video->toggleMagnifier();
         QJsonObject json;
-        video->save(json);
+        video->save(json, nullptr);
         QVERIFY(json.value("magnifier").isObject());
         QCOMPARE(json.value("magnifier").toObject().value("type").toString(), QStringLiteral("videoMagnifier"));
         auto loaded = std::make_shared<Video>(QString(), &board.canvas);
-        loaded->load(json);
+        loaded->load(json, nullptr);
         QVERIFY(loaded->magnifier());
         QCOMPARE(loaded->magnifier()->center(), video->magnifier()->center());
         QJsonObject without;
-        std::make_shared<Video>(m_mp4)->save(without);
+        std::make_shared<Video>(m_mp4)->save(without, nullptr);
         QVERIFY(!without.contains("magnifier"));
     }
 };

@@ -228,7 +228,7 @@ private slots:
         setVideoHost(host);
 
         auto video = std::make_shared<Video>(QString());
-        video->load(QJsonObject{{"video", ""}, {"importedVideoId", id}});
+        video->load(QJsonObject{{"video", ""}, {"importedVideoId", id}}, nullptr);
         video->playPause(true);
         QTRY_VERIFY_WITH_TIMEOUT(!video->isExtractingLink(), 10000);
         setVideoHost(QStringLiteral("videos.example"));
@@ -249,7 +249,7 @@ private slots:
         // The lesson keeps the id as it came, so the file round-trips.
         QCOMPARE(video->importedVideoId(), id);
         QJsonObject saved;
-        video->save(saved);
+        video->save(saved, nullptr);
         QCOMPARE(saved.value(QStringLiteral("importedVideoId")).toString(), id);
     }
 
@@ -367,7 +367,7 @@ private slots:
         YouTubeDownloader::instance()->setToolPath(script(QStringLiteral("served"), QStringLiteral("sleep 0.3\necho '%1'\n").arg(address)));
 
         auto video = std::make_shared<Video>(QString());
-        video->load(QJsonObject{{"video", ""}, {"importedVideoId", "servedClip1"}});
+        video->load(QJsonObject{{"video", ""}, {"importedVideoId", "servedClip1"}}, nullptr);
         QVERIFY(video->isLinkPending());
         QVERIFY(!video->player());
         video->playPause(true);
@@ -383,7 +383,7 @@ private slots:
         // A failed link shows the error and makes no player.
         YouTubeDownloader::instance()->setToolPath(script(QStringLiteral("fails"), "echo 'ERROR: private video' >&2\nexit 1\n"));
         auto failed = std::make_shared<Video>(QString());
-        failed->load(QJsonObject{{"video", ""}, {"importedVideoId", "private0001"}});
+        failed->load(QJsonObject{{"video", ""}, {"importedVideoId", "private0001"}}, nullptr);
         failed->playPause(true);
         QTRY_COMPARE(failed->errorMessage(), QStringLiteral("ERROR: private video"));
         QVERIFY(!failed->player());

@@ -150,7 +150,7 @@ QByteArray claimedPng(quint32 side)
 QJsonObject jsonOf(Shape &shape)
 {
     QJsonObject json;
-    shape.save(json);
+    shape.save(json, nullptr);
     return json;
 }
 
@@ -437,11 +437,11 @@ private slots:
         QCOMPARE(json.value("fillColor").toInt(), qint32(0x80FF0000u));
 
         QuizCard loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.cardColor(), QColor(255, 0, 0, 128));
         QJsonObject bare = json;
         bare.remove("fillColor");
-        loaded.load(bare);
+        loaded.load(bare, nullptr);
         QCOMPARE(loaded.cardColor().alpha(), 0);
     }
 

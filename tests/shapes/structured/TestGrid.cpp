@@ -153,7 +153,7 @@ std::shared_ptr<Grid> gridOn(PointerFixture &f, QAbstractTableModel *model, QRec
 QJsonObject saved(Grid &grid)
 {
     QJsonObject json;
-    grid.save(json);
+    grid.save(json, nullptr);
     return json;
 }
 
@@ -162,7 +162,7 @@ std::shared_ptr<Grid> loaded(const QJsonObject &json, QObject *parent = nullptr)
     auto grid = std::dynamic_pointer_cast<Grid>(createShapeOfType(QStringLiteral("grid")));
     if (grid) {
         grid->setParent(parent);
-        grid->load(json);
+        grid->load(json, nullptr);
     }
     return grid;
 }
@@ -296,6 +296,11 @@ private slots:
         QTest::newRow("too long") << QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8} << all;
         QTest::newRow("no numbers") << QJsonArray{"0", "1"} << all;
         QTest::newRow("fraction") << QJsonArray{0.5, 1} << all;
+        // An earlier build's four columns (id, name, sex, the custom one): the
+        // room / bed column takes the id's place, today's other fixed columns
+        // come after the sex and the custom column keeps its heading.
+        QTest::newRow("earlier build, moved") << QJsonArray{2, 0, 1, 3} << QVector<int>{2, 3, 4, 5, 6, 0, 1, 7};
+        QTest::newRow("earlier build, as made") << QJsonArray{0, 1, 2, 3} << all;
     }
     void loadedColumnOrder()
     {
@@ -314,6 +319,25 @@ private slots:
         // Every column shows once, whatever the lesson said.
         QSet<int> shown(grid->columnOrder().begin(), grid->columnOrder().end());
         QCOMPARE(shown.size(), 8);
+    }
+
+    void earlierBuildsSortedColumnKeepsItsHeading()
+    {
+        QJsonObject scheduleJson{{"records", QJsonArray{}},
+                                 {"customColumns", QJsonArray{QJsonObject{{"name", "Ward"}, {"category", ""}}}}};
+        QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 600}, {"height", 300},
+                         {"medicalSchedule", scheduleJson}, {"columnOrder", QJsonArray{0, 1, 2, 3}},
+                         {"sortedColumn", 3}};
+        auto grid = loaded(json);
+        QVERIFY(grid && grid->tableModel());
+        QCOMPARE(grid->sortedColumn(), 7);
+        QCOMPARE(grid->tableModel()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Ward"));
+        // Saved today (with "type"), the numbers are read as they are.
+        QJsonObject again = saved(*grid);
+        QCOMPARE(again.value("columnOrder").toArray().size(), 8);
+        auto back = loaded(again);
+        QCOMPARE(back->columnOrder(), grid->columnOrder());
+        QCOMPARE(back->sortedColumn(), 7);
     }
 
     void sorting()

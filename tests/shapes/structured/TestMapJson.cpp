@@ -150,12 +150,12 @@ void TestMapJson::missingZoomShowsMinimum()
                      {QStringLiteral("x"), 300}, {QStringLiteral("y"), 200},
                      {QStringLiteral("width"), 400}, {QStringLiteral("height"), 300},
                      {QStringLiteral("provider"), QStringLiteral("googlemaps")}};
-    map.load(json);
+    map.load(json, nullptr);
     QVERIFY(map.mapRoot());
     QCOMPARE(numberOf(map.mapRoot(), "zoomLevel"), 0.0);
     // Without a provider (saved where no root could be made): a new map's.
     Map bare(&scene.canvas);
-    bare.load(QJsonObject{{QStringLiteral("type"), QStringLiteral("map")}});
+    bare.load(QJsonObject{{QStringLiteral("type"), QStringLiteral("map")}}, nullptr);
     QCOMPARE(bare.mapRoot()->property("provider").toString(), QStringLiteral("googlemaps"));
     QCOMPARE(map.mapRoot()->property("mapType").toInt(), 0);
     QCOMPARE(numberOf(map.mapItem(), "zoomLevel"), numberOf(map.mapItem(), "minimumZoomLevel"));
@@ -207,7 +207,7 @@ void TestMapJson::providerWithoutPluginIsShownByTheSetting()
     QCOMPARE(plugin->objectName(), QStringLiteral("mapPlugin"));
     QCOMPARE(plugin->property("name").toString(), QStringLiteral("itemsoverlay"));
     QJsonObject json;
-    map->save(json);
+    map->save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("provider")).toString(), QStringLiteral("googlemaps"));
     // An installed provider shows through its own plug-in.
     QCOMPARE(Map::shownProvider(QStringLiteral("osm")), QStringLiteral("osm"));
@@ -220,7 +220,7 @@ void TestMapJson::withoutCanvasOnlyFrameKeys()
     map.setCenter(QPointF(10, 20));
     map.setSize(QSizeF(30, 40));
     QJsonObject json;
-    map.save(json);
+    map.save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("type")).toString(), QStringLiteral("map"));
     QCOMPARE(json.value(QStringLiteral("x")).toDouble(), 10.0);
     for (const char *key : {"provider", "mapType", "zoomLevel", "latitude", "longitude"})
@@ -231,7 +231,7 @@ void TestMapJson::withoutCanvasOnlyFrameKeys()
     double longitude = 2;
     QVERIFY(!map.coordinateAt(QPointF(10, 10), latitude, longitude));
     QCOMPARE(latitude, 1.0);
-    map.load(QJsonObject{{QStringLiteral("provider"), QStringLiteral("osm")}, {QStringLiteral("zoomLevel"), 4}});
+    map.load(QJsonObject{{QStringLiteral("provider"), QStringLiteral("osm")}, {QStringLiteral("zoomLevel"), 4}}, nullptr);
     QVERIFY(!map.mapRoot());
 }
 
@@ -250,7 +250,7 @@ void TestMapJson::copyTakesRootValuesWithoutMakingARoot()
     // source's values without a QML map of its own.
     QVERIFY(!copy->mapRoot());
     QJsonObject json;
-    copy->save(json);
+    copy->save(json, nullptr);
     QCOMPARE(json.value(QStringLiteral("mapType")).toInt(), 1);
     QCOMPARE(json.value(QStringLiteral("zoomLevel")).toDouble(), 6.0);
     QVERIFY(qAbs(json.value(QStringLiteral("latitude")).toDouble() - 40.0) < 1e-6);

@@ -84,7 +84,7 @@ void TestMapTiles::showsServedTilesAndFindsTheKnownAddress()
                           {QStringLiteral("width"), 400}, {QStringLiteral("height"), 300},
                           {QStringLiteral("provider"), QStringLiteral("osm")},
                           {QStringLiteral("mapType"), 0}, {QStringLiteral("zoomLevel"), 4},
-                          {QStringLiteral("latitude"), 40.0}, {QStringLiteral("longitude"), 10.0}});
+                          {QStringLiteral("latitude"), 40.0}, {QStringLiteral("longitude"), 10.0}}, nullptr);
     scene.page->addShape(map);
     QVERIFY(map->mapRoot());
     QCOMPARE(map->mapRoot()->property("pluginName").toString(), QStringLiteral("osm"));

@@ -283,10 +283,10 @@ void TestTagList::jsonKeepsOnlyFrame()
 {
     ListFixture f;
     QJsonObject json;
-    f.list->save(json);
+    f.list->save(json, nullptr);
     QCOMPARE(json.value("type").toString(), QString("tagList"));
     TagList copy;
-    copy.load(json);
+    copy.load(json, nullptr);
     QCOMPARE(copy.boundingRect(), f.list->boundingRect());
     QCOMPARE(f.list->clone(false)->typeName(), QString("tagList"));
 }

@@ -85,7 +85,7 @@ bool isUniform(const QImage &image)
 QJsonObject jsonOf(Shape &shape)
 {
     QJsonObject json;
-    shape.save(json);
+    shape.save(json, nullptr);
     return json;
 }
 
@@ -302,7 +302,7 @@ private slots:
         groupList().setMember(group, 0, changed);
 
         Task loaded;
-        loaded.load(saved);
+        loaded.load(saved, nullptr);
         QCOMPARE(loaded.assignees().size(), 2);
         QCOMPARE(loaded.assignees().at(0).id, pupil.id);
         QCOMPARE(loaded.assignees().at(0).emailAddress, QStringLiteral("ada.new@school.example"));
@@ -319,7 +319,7 @@ private slots:
         json.insert("assignees", QJsonArray({QJsonObject({{"assigneeId", gone.toString(QUuid::WithoutBraces)},
                                                           {"assignee", "Left School"}})}));
         Task loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.assignees().size(), 1);
         QCOMPARE(loaded.assignees().first().id, gone);
         QCOMPARE(loaded.assignees().first().name, QStringLiteral("Left School"));
@@ -343,7 +343,7 @@ private slots:
         json.insert("assignees", QJsonArray({QJsonObject({{"assigneeId", stored}, {"assignee", "Ada"}}),
                                              QJsonObject({{"assignee", "Typed Name"}})}));
         Task loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.assignees().size(), 2);
         QVERIFY(!loaded.assignees().first().hasId());
         QCOMPARE(loaded.assignees().first().name, QStringLiteral("Ada"));
@@ -368,7 +368,7 @@ private slots:
     void missingKeysReadAsDefaults()
     {
         Task loaded;
-        loaded.load(QJsonObject({{"type", "task"}}));
+        loaded.load(QJsonObject({{"type", "task"}}), nullptr);
         QCOMPARE(loaded.title(), QString());
         QCOMPARE(loaded.priority(), 0);
         QVERIFY(!loaded.dueDate().isValid());
@@ -426,7 +426,7 @@ private slots:
     {
         QJsonObject json = jsonOf(*card());
         QJsonObject text;
-        textBox(QStringLiteral("kept"))->save(text);
+        textBox(QStringLiteral("kept"))->save(text, nullptr);
         QJsonObject nested = jsonOf(*card());
         json.insert("attachments", QJsonArray({
                                        QJsonObject({{"name", "card"}, {"shape", nested}}),
@@ -435,7 +435,7 @@ private slots:
                                        QJsonObject({{"name", "text"}, {"shape", text}}),
                                    }));
         Task loaded;
-        loaded.load(json);
+        loaded.load(json, nullptr);
         QCOMPARE(loaded.attachments().size(), 1);
         QCOMPARE(loaded.attachments().first().name, QStringLiteral("text"));
         QVERIFY(loaded.attachments().first().thumbnail.isNull());

@@ -395,12 +395,12 @@ private slots:
     {
         BoardFixture f;
         QJsonObject json;
-        f.board()->save(json);
+        f.board()->save(json, nullptr);
 
         // An empty array still gives one column.
         json.insert("columns", QJsonArray());
         TaskBoard empty(&f.canvas);
-        empty.load(json);
+        empty.load(json, nullptr);
         QCOMPARE(columnTitles(empty), QStringList({"To Do"}));
         QCOMPARE(empty.columnAt(QPointF(300, 300)), 0);
         QVERIFY(std::isfinite(empty.columnWidth()));
@@ -408,9 +408,9 @@ private slots:
         // Only cards join a column: pictures, boards and unknown types are
         // skipped with a log line.
         QJsonObject card;
-        newCard("kept", nullptr)->save(card);
+        newCard("kept", nullptr)->save(card, nullptr);
         QJsonObject nested;
-        f.board({1})->save(nested);
+        f.board({1})->save(nested, nullptr);
         const QJsonArray tasks{QJsonObject({{"type", "image"}, {"x", 10}}), nested, card,
                                QJsonObject({{"type", "noSuchShape"}})};
         json.insert("columns", QJsonArray({QJsonObject({{"title", "Mixed"}, {"tasks", tasks}})}));
@@ -418,7 +418,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "TaskBoard: skipped a column entry of type \"taskBoard\"");
         QTest::ignoreMessage(QtWarningMsg, "TaskBoard: skipped a column entry of type \"noSuchShape\"");
         TaskBoard mixed(&f.canvas);
-        mixed.load(json);
+        mixed.load(json, nullptr);
         QCOMPARE(columnTitles(mixed), QStringList({"Mixed"}));
         QCOMPARE(titlesOf(mixed, 0), QStringList({"kept"}));
     }
