@@ -213,8 +213,7 @@ void Canvas::setPage(PagePtr newPage)
 
 bool Canvas::isGroupShape(const Shape *shape)
 {
-    // Known by class name: the group lives above the canvas.
-    return shape && qstrcmp(shape->metaObject()->className(), "Group") == 0;
+    return shape && shape->isActivityGroup();
 }
 
 void Canvas::pageShapeAdded(ShapePtr shape)

@@ -7,6 +7,7 @@
 #include "ui/MixedInputWidgetBase.h"
 
 #include "canvas/LiveLayerImage.h"
+#include "canvas/ToolMode.h"
 #include "canvas/TouchState.h"
 #include "ui/PointerEvent.h"
 
@@ -527,10 +528,10 @@ public:
     int clearAfterFrame() const { return m_clearAfterFrame; }
 
     // State of the pointer tools that the layers paint.
-    int toolMode() const { return m_toolMode; }
-    /// Nothing when unchanged; a new mode other than select (1), colour
-    /// picking (3) and crop (4) deselects all. Tools of live contacts stay.
-    void setToolMode(int mode);
+    ToolMode toolMode() const { return m_toolMode; }
+    /// Nothing when unchanged; a new mode other than Select, PickColor and
+    /// Crop deselects all. Tools of live contacts stay.
+    void setToolMode(ToolMode mode);
     QMap<int, std::shared_ptr<Tool>> &toolsByContact() { return m_toolsByContact; }
     std::shared_ptr<Tool> panTool() const { return m_panTool; }
     void setPanTool(std::shared_ptr<Tool> tool) { m_panTool = std::move(tool); }
@@ -902,7 +903,7 @@ private:
     std::unique_ptr<QQuickItem, RenderingDeleter> m_frameCounterItem;
     // Before the resting layers: its painting reads them.
     std::unique_ptr<InteractionOverlay, RenderingDeleter> m_overlay;
-    int m_toolMode = 1;
+    ToolMode m_toolMode = ToolMode::Select;
     QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
     std::shared_ptr<Tool> m_panTool;
     ShapePtr m_dropTarget;

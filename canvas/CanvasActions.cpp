@@ -451,7 +451,7 @@ void Canvas::startCrop(ShapePtr shape)
     if (m_cropPopup)
         endCrop();
     m_cropTarget = shape;
-    setToolMode(4);
+    setToolMode(ToolMode::Crop);
     // The popup belongs to the lesson window and may outlive the canvas.
     QPointer<Canvas> self(this);
     QList<CommandBarButton *> buttons;
@@ -553,7 +553,7 @@ void Canvas::endCrop()
         popup->hide();
         popup->deleteLater();
     }
-    setToolMode(1);
+    setToolMode(ToolMode::Select);
     setCropRect(QRectF(), 0);
     m_cropTarget.reset();
     redraw();

@@ -33,7 +33,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -79,12 +79,12 @@ void Canvas::initPointerRouting()
     connect(m_recognizer, &GestureRecognizer::holdCancel, this, &Canvas::holdCancel);
 }
 
-void Canvas::setToolMode(int mode)
+void Canvas::setToolMode(ToolMode mode)
 {
     if (mode == m_toolMode)
         return;
     m_toolMode = mode;
-    if (mode != 1 && mode != 3 && mode != 4)
+    if (mode != ToolMode::Select && mode != ToolMode::PickColor && mode != ToolMode::Crop)
         deselectAll();
 }
 
@@ -117,7 +117,7 @@ void Canvas::handlePointerEvent(PointerEvent *event, bool press)
         closeOpenMenu();
         emit requestActivation();
     }
-    if (m_toolMode == 1) {
+    if (m_toolMode == ToolMode::Select) {
         // Held shapes and gesture tools paint into the live layer.
         m_liveLayerClean = false;
         m_recognizer->processPointerEvent(event);
@@ -437,7 +437,7 @@ bool Canvas::liveLayerEmptiedByRelease(bool incremental) const
     // incremental render with nothing left to show would only make the scene
     // load and scan the overlay once more.
     return m_overlay && incremental && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty() && !m_dropTarget
-        && !m_panTool && m_toolMode != 4;
+        && !m_panTool && m_toolMode != ToolMode::Crop;
 }
 
 void Canvas::clearLiveLayer()
@@ -462,14 +462,14 @@ void Canvas::clearLiveLayer()
 std::shared_ptr<Tool> Canvas::createTool()
 {
     setModified(true);
-    if (m_toolMode == 3)
+    if (m_toolMode == ToolMode::PickColor)
         return std::make_shared<ColorPicker>(this);
-    if (m_toolMode == 2) {
+    if (m_toolMode == ToolMode::Erase) {
         auto eraser = std::make_shared<Eraser>(this);
         eraser->setDiameter(m_lineWidth * 7.5);
         return eraser;
     }
-    if (m_toolMode == 4 && m_cropTarget)
+    if (m_toolMode == ToolMode::Crop && m_cropTarget)
         return std::make_shared<CropTool>(m_cropTarget, this);
     if (!m_toolFactory)
         return nullptr;
@@ -484,9 +484,7 @@ std::shared_ptr<Tool> Canvas::createTool()
     }
     shape->setFillColor(m_fillColor);
     shape->setAlpha(m_fillAlpha);
-    // The stroke class lives above the canvas; its line style is a property.
-    if (qstrcmp(shape->metaObject()->className(), "Scribble") == 0)
-        shape->setProperty("lineStyle", m_lineStyle);
+    shape->setLineStyle(m_lineStyle);
     return shape;
 }
 
@@ -530,7 +528,7 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     RestingLayers *layers = restingLayers();
     const QRect previousArea = RestingLayers::shapeArea(previous.get());
     const bool plainGroup = previous && !previous->isInfiniteClone()
-        && qstrcmp(previous->metaObject()->className(), "Container") == 0;
+        && typeid(*previous) == typeid(Container);
     // The layers hear of the grouped shapes' changes only when the quick
     // path below does not apply.
     const auto quiet = [this](Shape *a, Shape *b) {

@@ -141,7 +141,7 @@ void Canvas::invalidateOverlay(const QRect &rect)
 bool Canvas::overlayPaintIsBounded() const
 {
     return m_page && !isViewTransformed() && !m_desktopMode && !m_frameVisible && !m_selectionLasso && !m_panTool
-           && !m_dropTarget && !m_infiniteCloneSource && !(m_toolMode == 4 && !m_cropRect.isNull())
+           && !m_dropTarget && !m_infiniteCloneSource && !(m_toolMode == ToolMode::Crop && !m_cropRect.isNull())
            && m_toolsByContact.isEmpty();
 }
 
@@ -240,7 +240,7 @@ QRect Canvas::visiblePageRect() const
 
 bool Canvas::needsWidgetPaint() const
 {
-    if (m_toolMode == 3)
+    if (m_toolMode == ToolMode::PickColor)
         return true;
     // A finished stroke's ink stays in the widget's live layer until the
     // scene shows the stroke.
@@ -253,9 +253,9 @@ bool Canvas::needsWidgetPaint() const
     // layer, with the rest of the crop's feedback.
     if (m_toolsByContact.isEmpty())
         return false;
-    if (m_toolMode == 0 || m_toolMode == 2)
+    if (m_toolMode == ToolMode::Draw || m_toolMode == ToolMode::Erase)
         return true;
-    return m_toolMode == 4 ? !m_cropTarget : m_toolMode != 1;
+    return m_toolMode == ToolMode::Crop ? !m_cropTarget : m_toolMode != ToolMode::Select;
 }
 
 namespace {
@@ -268,14 +268,6 @@ constexpr int kLiveCell = 16;
 int cellOf(int pixel)
 {
     return pixel >= 0 ? pixel / kLiveCell : -((-pixel + kLiveCell - 1) / kLiveCell);
-}
-
-// Tools whose paint is lines and fills of their own geometry, which a
-// picture 16 times smaller shows cell for cell (text would not).
-bool paintsGeometryOnly(const Tool *tool)
-{
-    const char *name = tool->metaObject()->className();
-    return qstrcmp(name, "Scribble") == 0 || qstrcmp(name, "Line") == 0 || qstrcmp(name, "AutoShape") == 0;
 }
 
 } // namespace
@@ -349,7 +341,7 @@ QRegion Canvas::paintedCells(Tool *tool) const
     const int top = cellOf(area.top());
     const int columns = cellOf(area.right()) - left + 1;
     const int rows = cellOf(area.bottom()) - top + 1;
-    if (columns <= 3 || rows <= 3 || !paintsGeometryOnly(tool))
+    if (columns <= 3 || rows <= 3 || !tool->paintsGeometryOnly())
         return QRegion(area);
     // The tool painted into a picture of one pixel per cell: the cells with
     // paint, and their neighbours (lines that only graze a cell).
@@ -561,7 +553,7 @@ void Canvas::renderInteraction(bool incremental, bool redraw)
             if (focused && showsControls(focused.get()))
                 focused->paintDecorations(&painter);
         }
-        if (m_toolMode == 4 && !m_cropRect.isNull() && m_toolsByContact.isEmpty())
+        if (m_toolMode == ToolMode::Crop && !m_cropRect.isNull() && m_toolsByContact.isEmpty())
             paintCropRect(&painter);
         if (m_dropTarget)
             m_dropTarget->paintFeedback(&painter);
@@ -691,7 +683,7 @@ void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area, const Q
         m_selectionLasso->paint(painter);
     if (m_panTool)
         m_panTool->paint(painter);
-    if (m_toolMode == 4 && !m_cropRect.isNull())
+    if (m_toolMode == ToolMode::Crop && !m_cropRect.isNull())
         paintCropRect(painter);
     painter->restore();
 }

@@ -144,7 +144,7 @@ void DesktopToolbar::annotate()
 {
     makeOverlay();
     Canvas *canvas = m_overlay;
-    canvas->setToolMode(0);
+    canvas->setToolMode(ToolMode::Draw);
     canvas->setToolFactory([canvas] { return ShapePtr(std::make_shared<Scribble>(canvas)); });
     canvas->setLineStyle(0);
     m_penButton->setActive(true);
@@ -155,7 +155,7 @@ void DesktopToolbar::annotate()
 void DesktopToolbar::eraser()
 {
     makeOverlay();
-    m_overlay->setToolMode(2);
+    m_overlay->setToolMode(ToolMode::Erase);
     m_penButton->setActive(false);
     m_eraserButton->setActive(true);
     update();

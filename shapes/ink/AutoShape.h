@@ -69,6 +69,7 @@ public:
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
     QString typeName() const override;
+    bool paintsGeometryOnly() const override;
     void paintContent(QPainter *painter) override;
     bool acceptsStyle(bool fill) const override;
     bool canFlip() const override;

@@ -54,6 +54,7 @@ public:
     void save(QJsonObject &json) override;
     void load(const QJsonObject &json) override;
     QString typeName() const override;
+    bool paintsGeometryOnly() const override;
     std::shared_ptr<ShapeState> captureState() override;
     void restoreState(std::shared_ptr<ShapeState> state) override;
     void paintContent(QPainter *painter) override;

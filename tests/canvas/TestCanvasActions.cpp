@@ -499,7 +499,7 @@ void TestCanvasActions::crop()
     const QByteArray before = pageState(f.page, f.canvas);
 
     f.canvas.startCrop(image);
-    QCOMPARE(f.canvas.toolMode(), 4);
+    QCOMPARE(f.canvas.toolMode(), ToolMode::Crop);
     auto *popup = qobject_cast<CommandBarPopup *>(f.canvas.cropPopup());
     QVERIFY(popup);
     QStringList names;
@@ -522,7 +522,7 @@ void TestCanvasActions::crop()
         const QStringList order{"crop_crop", "crop_copy", "crop_cancel"};
         emit popup->buttons().at(order.indexOf(button))->clicked();
     }
-    QCOMPARE(f.canvas.toolMode(), 1);
+    QCOMPARE(f.canvas.toolMode(), ToolMode::Select);
     QVERIFY(!f.canvas.cropTarget());
     QCOMPARE(f.canvas.cropRect(), QRectF());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
