@@ -4,11 +4,14 @@
 #include "app/Settings.h"
 #include "canvas/ActivityShapes.h"
 #include "canvas/BackgroundPaint.h"
+#include "canvas/CanvasSelection.h"
+#include "canvas/DrawingStyle.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/ThumbnailDragDrop.h"
 #include "document/ToolOwner.h"
 #include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
+#include "document/ClearAnnotationsCommand.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
@@ -17,8 +20,6 @@
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
-#include "document/StyleCommand.h"
-#include "document/StyleState.h"
 #include "ui/Dialog.h"
 #include "ui/Notification.h"
 
@@ -59,8 +60,8 @@ Canvas::LockScreenMaker &lockScreenMaker()
 
 Canvas::Canvas(QWidget *parent)
     : MixedInputWidgetBase<QWidget>(parent)
-    , m_lineWidth(defaultLineWidth())
-    , m_lineColor(defaultLineColor())
+    , m_select(std::make_unique<CanvasSelection>(*this))
+    , m_style(std::make_unique<DrawingStyle>(*this))
 {
     // Shapes and tools made with the canvas as parent live under this owner:
     // Qt walks a widget's children on every paint, and a page may hold
@@ -88,7 +89,7 @@ Canvas::~Canvas()
     m_pendingDeletes.clear();
     delete m_recognizer;
     m_recognizer = nullptr;
-    m_selection.clear();
+    m_select->shapes().clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
     QObjectList children = this->children();
@@ -150,12 +151,6 @@ void Canvas::setLastStrokes(ShapePtr last, ShapePtr previous)
     m_previousStroke = std::move(previous);
 }
 
-void Canvas::addPendingRepaint(ShapePtr shape)
-{
-    if (shape && !m_pendingRepaint.contains(shape))
-        m_pendingRepaint.append(shape);
-}
-
 void Canvas::setPage(PagePtr newPage)
 {
     // A shape fading out leaves the page it was deleted from before that
@@ -177,15 +172,11 @@ void Canvas::setPage(PagePtr newPage)
     m_cropTarget.reset();
     m_infiniteCloneSource.reset();
     clearSelection();
-    m_pendingRepaint.clear();
-    m_heldShapes.clear();
+    m_select->pendingRepaint().clear();
+    m_select->heldShapes().clear();
 
     m_page = std::move(newPage);
-    m_groupsOnPage = 0;
-    if (m_page) {
-        for (const ShapePtr &shape : m_page->shapes())
-            m_groupsOnPage += isGroupShape(shape.get()) ? 1 : 0;
-    }
+    m_activity.countGroups(m_page.get());
     if (!m_page) {
         // Nothing to paint, but the old page must not stay on screen.
         update();
@@ -211,17 +202,11 @@ void Canvas::setPage(PagePtr newPage)
         emit containerFocused(std::dynamic_pointer_cast<Container>(focused));
 }
 
-bool Canvas::isGroupShape(const Shape *shape)
-{
-    return shape && shape->isActivityGroup();
-}
-
 void Canvas::pageShapeAdded(ShapePtr shape)
 {
     if (!shape || !m_page)
         return;
-    if (isGroupShape(shape.get()))
-        ++m_groupsOnPage;
+    m_activity.shapeAdded(shape.get());
     shape->attachQuickItem();
     // Only a shape with an item of its own has a z here; the others rest in
     // the page's layers.
@@ -257,8 +242,7 @@ void Canvas::pageShapeRemoved(ShapePtr shape)
     if (m_page && m_itemOrderKnown && shape && !shape->hasQuickItem()
         && m_page->orderRevision() == m_itemOrderRevision + 1)
         m_itemOrderRevision = m_page->orderRevision();
-    if (isGroupShape(shape.get()) && m_groupsOnPage > 0)
-        --m_groupsOnPage;
+    m_activity.shapeRemoved(shape.get());
     if (shape && shape->typeName() == QLatin1String("tag"))
         relayoutTagList();
 }
@@ -320,7 +304,7 @@ void Canvas::pageBackgroundChanged()
 
 void Canvas::pageArranged()
 {
-    if (!m_selection.isEmpty())
+    if (!m_select->shapes().isEmpty())
         updateSelectionBounds();
 }
 
@@ -400,12 +384,12 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
     if (m_recognizer && page == m_page)
         m_recognizer->replaceShape(keep, nullptr);
     forgetStrokes();
-    if (m_selection.removeAll(keep) > 0) {
+    if (m_select->shapes().removeAll(keep) > 0) {
         emit shapeDeselected(keep);
         updateSelectionBounds();
     }
-    m_heldShapes.removeAll(keep);
-    m_pendingRepaint.removeAll(keep);
+    m_select->heldShapes().removeAll(keep);
+    m_select->pendingRepaint().removeAll(keep);
     if (page) {
         const int index = page->shapes().indexOf(keep);
         if (index >= 0) {
@@ -435,7 +419,7 @@ void Canvas::group()
     groupSelection();
     updateSelectionBounds();
     redraw();
-    m_heldShapes.clear();
+    m_select->heldShapes().clear();
 }
 
 void Canvas::ungroup()
@@ -443,7 +427,7 @@ void Canvas::ungroup()
     ungroupSelection();
     updateSelectionBounds();
     redraw();
-    m_heldShapes.clear();
+    m_select->heldShapes().clear();
 }
 
 void Canvas::pauseAllMedia()
@@ -459,13 +443,7 @@ void Canvas::pauseAllMedia()
 
 bool Canvas::hasActivityShapes() const
 {
-    if (!m_page)
-        return false;
-    for (const ShapePtr &shape : m_page->shapes()) {
-        if (shape && shape->isActivityShape())
-            return true;
-    }
-    return false;
+    return ActivityScore::hasActivityShapes(m_page.get());
 }
 
 void Canvas::setActivityRunning(bool running)
@@ -474,9 +452,10 @@ void Canvas::setActivityRunning(bool running)
         return;
     m_activityRunning = running;
     if (running) {
-        emit requestQuizCount(m_quizTotal);
-        m_correctAnswers = 0;
-        m_wrongAnswers = 0;
+        // The receiver writes the count; without one the last count stays.
+        int total = m_activity.total();
+        emit requestQuizCount(total);
+        m_activity.start(total);
         deselectAll();
         updateScoreBoard();
     } else {
@@ -491,46 +470,40 @@ void Canvas::setActivityRunning(bool running)
 
 void Canvas::addCorrectAnswer()
 {
-    ++m_correctAnswers;
+    m_activity.addCorrectAnswer();
     updateScoreBoard();
 }
 
 void Canvas::addWrongAnswer()
 {
-    ++m_wrongAnswers;
+    m_activity.addWrongAnswer();
     updateScoreBoard();
 }
 
 void Canvas::updateScoreBoard()
 {
-    if (const ShapePtr board = scoreBoard())
-        ActivityShapes::showScore(*board, m_quizTotal, m_correctAnswers, m_wrongAnswers);
+    m_activity.showOn(m_page.get());
 }
 
 void Canvas::checkActivityCompleted()
 {
-    if (!m_page)
-        return;
-    for (const ShapePtr &shape : m_page->shapes()) {
-        if (shape && ActivityShapes::waitsForAnswer(*shape))
-            return;
-    }
-    emit requestNextPageAnimated();
+    if (m_page && !ActivityScore::waitsForAnswers(m_page.get()))
+        emit requestNextPageAnimated();
 }
 
 ShapePtr Canvas::tagList() const
 {
-    return m_page ? m_page->findFirstOfType(QStringLiteral("tagList")) : nullptr;
+    return ActivityScore::tagList(m_page.get());
 }
 
 ShapePtr Canvas::playButton() const
 {
-    return m_page ? m_page->findFirstOfType(QStringLiteral("playButton")) : nullptr;
+    return ActivityScore::playButton(m_page.get());
 }
 
 ShapePtr Canvas::scoreBoard() const
 {
-    return m_page ? m_page->findFirstOfType(QStringLiteral("scoreBoard")) : nullptr;
+    return ActivityScore::scoreBoard(m_page.get());
 }
 
 void Canvas::relayoutTagList()
@@ -540,18 +513,6 @@ void Canvas::relayoutTagList()
 }
 
 // --- Locks, flags, lock screen ------------------------------------------------------------
-
-void Canvas::setScaleLocked(bool locked)
-{
-    m_scaleLocked = locked;
-    redraw();
-}
-
-void Canvas::setRotationLocked(bool locked)
-{
-    m_rotationLocked = locked;
-    redraw();
-}
 
 void Canvas::setFrameVisible(bool visible)
 {
@@ -575,58 +536,18 @@ void Canvas::lockScreen()
     dialog->exec();
 }
 
-// --- Drawing style ---------------------------------------------------------------
+// --- Captures and annotations ---------------------------------------------------------------
 
-std::shared_ptr<StyleState> Canvas::captureStyle() const
+void Canvas::captureImage(FramedShape *shape)
 {
-    auto state = std::make_shared<StyleState>();
-    state->fillColor = m_fillColor;
-    state->fillColor.setAlpha(m_fillAlpha);
-    state->lineColor = m_lineColor;
-    state->lineColor.setAlpha(m_lineAlpha);
-    state->lineWidth = m_lineWidth;
-    state->dashStyle = m_dashStyle;
-    return state;
+    if (auto framed = std::dynamic_pointer_cast<FramedShape>(findShape(shape)))
+        executeCommand(std::make_shared<CaptureImageCommand>(framed));
 }
 
-void Canvas::restoreStyle(std::shared_ptr<StyleState> state)
+void Canvas::clearAnnotation(Container *shape)
 {
-    if (!state)
-        return;
-    m_fillColor = state->fillColor;
-    m_fillAlpha = m_fillColor.alpha();
-    m_fillColor.setAlpha(255);
-    m_lineColor = state->lineColor;
-    m_lineAlpha = m_lineColor.alpha();
-    m_lineColor.setAlpha(255);
-    m_lineWidth = state->lineWidth;
-    m_dashStyle = state->dashStyle;
-}
-
-void Canvas::startChangingStyle()
-{
-    m_pendingStyleCommand = std::make_shared<StyleCommand>(this);
-}
-
-void Canvas::stopChangingStyle()
-{
-    if (!m_pendingStyleCommand)
-        return;
-    if (m_document) {
-        m_pendingStyleCommand->finish();
-        m_document->push(m_pendingStyleCommand);
-    }
-    m_pendingStyleCommand.reset();
-}
-
-void Canvas::recordSelectionStyles()
-{
-    if (!m_pendingStyleCommand)
-        return;
-    for (const ShapePtr &shape : m_selection) {
-        if (!m_pendingStyleCommand->contains(shape))
-            m_pendingStyleCommand->addShape(shape);
-    }
+    if (auto container = std::dynamic_pointer_cast<Container>(findShape(shape)))
+        executeCommand(std::make_shared<ClearAnnotationsCommand>(container));
 }
 
 void Canvas::showNotice(const QString &text)

@@ -6,6 +6,7 @@
 #include "ui/EventTarget.h"
 #include "ui/MixedInputWidgetBase.h"
 
+#include "canvas/ActivityShapes.h"
 #include "canvas/LiveLayerImage.h"
 #include "canvas/ToolMode.h"
 #include "canvas/TouchState.h"
@@ -49,10 +50,10 @@ class QDialog;
 class RestingLayers;
 class Image;
 class Container;
+class CanvasSelection;
 class Document;
-class EraseCommand;
+class DrawingStyle;
 class GestureCommand;
-class StyleCommand;
 class FramedShape;
 class QQmlComponent;
 class QQmlContext;
@@ -75,6 +76,8 @@ struct StyleState;
 class Canvas : public MixedInputWidgetBase<QWidget>, public ShapeHost, public EventTarget
 {
     Q_OBJECT
+    // The collaborators the canvas is made of reach its state and steps.
+    friend class CanvasSelection;
 
 public:
     explicit Canvas(QWidget *parent = nullptr);
@@ -109,8 +112,9 @@ public:
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
     QWidget *mainWindow() const { return m_mainWindow; }
 
-    // Selection (in selection order)
-    QList<ShapePtr> &selectedShapes() override { return m_selection; }
+    // Selection (in selection order; CanvasSelection, which these forward to)
+    CanvasSelection &selection() const { return *m_select; }
+    QList<ShapePtr> &selectedShapes() override;
     bool isSelected(const Shape *shape) const override;
     /// Makes `shape` the only selected shape; with bringToFront it goes to the
     /// top of the page (Page::moveShape, shapeOrderChanged before
@@ -131,7 +135,7 @@ public:
     /// Unites the selected shapes' outer rectangles ((0, 0, 0, 0) when none)
     /// and emits selectionBoundsChanged with it.
     void updateSelectionBounds() override;
-    QRectF selectionBounds() const { return m_selectionBounds; }
+    QRectF selectionBounds() const;
     /// The page's ShapePtr of `shape`, null without page or when absent.
     ShapePtr findShape(const Shape *shape) const;
 
@@ -227,10 +231,10 @@ public:
     std::shared_ptr<GestureCommand> gestureCommand() const { return m_gestureCommand; }
     void setGestureCommand(std::shared_ptr<GestureCommand> command) { m_gestureCommand = std::move(command); }
     /// Shapes moved live by the gesture under way (painted live).
-    const QList<ShapePtr> &heldShapes() const { return m_heldShapes; }
-    void setHeldShapes(const QList<ShapePtr> &shapes) { m_heldShapes = shapes; }
+    const QList<ShapePtr> &heldShapes() const;
+    void setHeldShapes(const QList<ShapePtr> &shapes);
     /// Held shapes changed since the last paint.
-    const QList<ShapePtr> &pendingRepaint() const { return m_pendingRepaint; }
+    const QList<ShapePtr> &pendingRepaint() const;
     void addPendingRepaint(ShapePtr shape);
     /// The two latest strokes, for grouping consecutive strokes.
     ShapePtr lastStroke() const { return m_lastStroke; }
@@ -258,19 +262,19 @@ public:
     ShapePtr scoreBoard() const;
     void relayoutTagList();
     void updateScoreBoard();
-    int quizTotal() const { return m_quizTotal; }
-    int correctAnswers() const { return m_correctAnswers; }
-    int wrongAnswers() const { return m_wrongAnswers; }
+    int quizTotal() const { return m_activity.total(); }
+    int correctAnswers() const { return m_activity.correctAnswers(); }
+    int wrongAnswers() const { return m_activity.wrongAnswers(); }
     bool pageHasGroup() const { return m_pageHasGroup; }
     void setPageHasGroup(bool hasGroup) { m_pageHasGroup = hasGroup; }
 
     // Locks and window flags
-    bool isScaleLocked() const override { return m_scaleLocked; }
-    bool isRotationLocked() const override { return m_rotationLocked; }
+    bool isScaleLocked() const override;
+    bool isRotationLocked() const override;
     void setScaleLocked(bool locked);
     void setRotationLocked(bool locked);
-    void toggleScaleLock() { setScaleLocked(!m_scaleLocked); }
-    void toggleRotationLock() { setRotationLocked(!m_rotationLocked); }
+    void toggleScaleLock() { setScaleLocked(!isScaleLocked()); }
+    void toggleRotationLock() { setRotationLocked(!isRotationLocked()); }
     void setFrameVisible(bool visible);
     bool isFrameVisible() const { return m_frameVisible; }
     void setSplitScreen(bool splitScreen) { m_splitScreen = splitScreen; }
@@ -306,18 +310,20 @@ public:
 
     // Drawing style: colours are kept apart from their alphas (0..255);
     // the setters only store.
-    double lineWidth() const { return m_lineWidth; }
-    void setLineWidth(double width) { m_lineWidth = width; }
-    int dashStyle() const { return m_dashStyle; }
-    void setDashStyle(int style) { m_dashStyle = style; }
-    QColor lineColor() const { return m_lineColor; }
-    void setLineColor(QColor color) { m_lineColor = color; }
-    int lineAlpha() const { return m_lineAlpha; }
-    void setLineAlpha(int alpha) { m_lineAlpha = alpha; }
-    QColor fillColor() const { return m_fillColor; }
-    void setFillColor(QColor color) { m_fillColor = color; }
-    int fillAlpha() const { return m_fillAlpha; }
-    void setFillAlpha(int alpha) { m_fillAlpha = alpha; }
+    // (DrawingStyle, which these forward to.)
+    DrawingStyle &drawingStyle() const { return *m_style; }
+    double lineWidth() const;
+    void setLineWidth(double width);
+    int dashStyle() const;
+    void setDashStyle(int style);
+    QColor lineColor() const;
+    void setLineColor(QColor color);
+    int lineAlpha() const;
+    void setLineAlpha(int alpha);
+    QColor fillColor() const;
+    void setFillColor(QColor color);
+    int fillAlpha() const;
+    void setFillAlpha(int alpha);
     /// The drawing style with each alpha put back into its colour.
     std::shared_ptr<StyleState> captureStyle() const override;
     /// Sets the drawing style, splitting the colours' alphas off; no repaint.
@@ -330,10 +336,11 @@ public:
     /// Records the before-style of every selected shape the open edit does
     /// not hold yet; call before each change of an edit.
     void recordSelectionStyles();
-    bool isChangingStyle() const { return m_pendingStyleCommand != nullptr; }
+    bool isChangingStyle() const;
 
     // --- drawing style, eraser and colour picker ---
-    // (CanvasStyle.cpp; the tools themselves are Eraser and ColorPicker.)
+    // (CanvasStyle.cpp forwarding to DrawingStyle; the tools themselves are
+    // Eraser and ColorPicker.)
 
     /// Makes the style popup of the lesson window, wired to this canvas; the
     /// caller owns it. Null until the main window installs its maker.
@@ -363,7 +370,7 @@ public:
     void replaceErasedShape(ShapePtr hit, const QList<ShapePtr> &pieces);
     /// Closes the erase: pushes its undo step when something was erased.
     void endErase();
-    bool isErasing() const { return m_pendingEraseCommand != nullptr; }
+    bool isErasing() const;
     /// Records an erase among a container's annotations as one undo step:
     /// its children as they were and as they are now.
     void recordAnnotationErase(ContainerPtr container, const QList<ShapePtr> &childrenBefore);
@@ -561,8 +568,8 @@ public:
     GestureRecognizer *gestureRecognizer() const { return m_recognizer; }
     using ToolFactory = std::function<ShapePtr()>;
     void setToolFactory(ToolFactory factory) { m_toolFactory = std::move(factory); }
-    void setLineStyle(int style) { m_lineStyle = style; }
-    int lineStyle() const { return m_lineStyle; }
+    void setLineStyle(int style);
+    int lineStyle() const;
     /// Copies the contacts (widget pixels) and, on a zoomed or panned view,
     /// gives every contact point the matrix into page coordinates.
     void preparePointerEvent(PointerEvent *event);
@@ -695,7 +702,6 @@ private:
     /// finger, and an event's step must zoom the view once.
     std::array<QPointF, 4> m_viewPinchStep{};
     ToolFactory m_toolFactory;
-    int m_lineStyle = 0;
     bool m_autoGroupStrokes = true;
     double m_minViewScale = 0.05;
     double m_maxViewScale = 20.0;
@@ -760,7 +766,6 @@ public slots:
     void clearBufferDelayed();
 
 private:
-    static bool isGroupShape(const Shape *shape);
     /// Sets the z of every shape with an item of its own, in page order.
     void restackItems();
 
@@ -795,10 +800,7 @@ private:
     QPointF m_insertPosition;
     QPointer<ShapeFactory> m_shapeFactory;
     std::shared_ptr<AddShapeCommand> m_lastAddCommand;
-    QList<ShapePtr> m_selection;
-    QRectF m_selectionBounds;
-    QList<ShapePtr> m_heldShapes;
-    QList<ShapePtr> m_pendingRepaint;
+    std::unique_ptr<CanvasSelection> m_select;
     ShapePtr m_lastStroke;
     ShapePtr m_previousStroke;
     ShapePtr m_cropTarget;
@@ -806,17 +808,13 @@ private:
     bool m_modified = false;
     bool m_activityRunning = false;
     bool m_pageHasGroup = false;
-    /// Group shapes on the current page (kept by the page's signals).
-    int m_groupsOnPage = 0;
+    /// The activity's counts, and the groups of the shown page (kept by the
+    /// page's signals).
+    ActivityScore m_activity;
     /// Whether the items' z follows the page's order as of this revision of
     /// its shape list (see pageShapeOrderChanged).
     bool m_itemOrderKnown = false;
     quint64 m_itemOrderRevision = 0;
-    int m_quizTotal = 0;
-    int m_correctAnswers = 0;
-    int m_wrongAnswers = 0;
-    bool m_scaleLocked = false;
-    bool m_rotationLocked = false;
     bool m_frameVisible = false;
     bool m_splitScreen = false;
     bool m_desktopMode = false;
@@ -827,17 +825,7 @@ private:
     QPointer<QQuickWidget> m_quickWidget;
     QQuickItem *m_fullScreenBackgroundItem = nullptr;
     QQmlComponent *m_textureRendererComponent = nullptr;
-    double m_lineWidth = 10.0;
-    int m_dashStyle = 1;
-    QColor m_lineColor = Qt::black;
-    int m_lineAlpha = 255;
-    QColor m_fillColor = Qt::white;
-    int m_fillAlpha = 255;
-    std::shared_ptr<StyleCommand> m_pendingStyleCommand;
-    // --- drawing style, eraser and colour picker: state ---
-    std::shared_ptr<EraseCommand> m_pendingEraseCommand;
-    bool m_erasedSomething = false;
-    // --- end of drawing style, eraser and colour picker: state ---
+    std::unique_ptr<DrawingStyle> m_style;
 
     // --- rendering and QML layer: state ---
     // Deletes what the rendering members own (defined where their classes

@@ -9,6 +9,7 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "canvas/BackgroundDialog.h"
+#include "canvas/CanvasSelection.h"
 #include "document/AddShapeCommand.h"
 #include "document/BackgroundCommand.h"
 #include "document/ClearAnnotationsCommand.h"
@@ -110,7 +111,7 @@ void Canvas::deleteShape(ShapePtr shape)
 {
     if (!shape)
         return;
-    const QList<ShapePtr> doomed = isSelected(shape.get()) ? m_selection : QList<ShapePtr>{shape};
+    const QList<ShapePtr> doomed = isSelected(shape.get()) ? m_select->shapes() : QList<ShapePtr>{shape};
     deselectAll();
     for (const ShapePtr &s : doomed) {
         if (s->isFullScreen())

@@ -8,6 +8,7 @@
 #include "canvas/Canvas.h"
 
 #include "app/Clock.h"
+#include "canvas/CanvasSelection.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/InteractionOverlay.h"
 #include "canvas/SelectionLasso.h"
@@ -63,29 +64,6 @@ void Canvas::setCropRect(QRectF rect, double angle)
 
 // --- Lasso selection -------------------------------------------------------------
 
-void Canvas::selectInRect(QRectF area)
-{
-    deselectAll();
-    if (m_page) {
-        const QRectF normalized = area.normalized();
-        for (const ShapePtr &shape : m_page->shapes()) {
-            if (!shape || shape->isPinned())
-                continue;
-            const QRectF outer = shape->outerRect();
-            if (!outer.intersects(normalized))
-                continue;
-            const QRectF inside = outer.intersected(normalized);
-            // Strictly more than half: a shape half inside stays out.
-            if (inside.width() * inside.height() > outer.width() * outer.height() / 2) {
-                m_selection.append(shape);
-                emit shapeSelected(shape);
-            }
-        }
-    }
-    updateSelectionBounds();
-    redraw();
-}
-
 // --- Infinite clones -----------------------------------------------------------------
 
 ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
@@ -133,21 +111,21 @@ void Canvas::trackManipulation(TouchState *state, GestureState gestureState)
     if (!s)
         return;
     if (gestureState == GestureStarted) {
-        if (!m_heldShapes.contains(s)) {
-            m_heldShapes.append(s);
+        if (!m_select->heldShapes().contains(s)) {
+            m_select->heldShapes().append(s);
             if (isSelected(s.get())) {
-                for (const ShapePtr &selected : m_selection) {
-                    if (!m_heldShapes.contains(selected))
-                        m_heldShapes.append(selected);
+                for (const ShapePtr &selected : m_select->shapes()) {
+                    if (!m_select->heldShapes().contains(selected))
+                        m_select->heldShapes().append(selected);
                 }
             }
         }
     } else if (gestureState == GestureFinished) {
-        if (m_heldShapes.contains(s)) {
-            m_heldShapes.removeAll(s);
+        if (m_select->heldShapes().contains(s)) {
+            m_select->heldShapes().removeAll(s);
             if (isSelected(s.get())) {
-                for (const ShapePtr &selected : m_selection)
-                    m_heldShapes.removeAll(selected);
+                for (const ShapePtr &selected : m_select->shapes())
+                    m_select->heldShapes().removeAll(selected);
             }
         }
         if (s->isInfiniteClone()) {
@@ -165,7 +143,7 @@ void Canvas::forEachAffected(const ShapePtr &shape, const std::function<void(con
     if (!shape)
         return;
     if (isSelected(shape.get())) {
-        const QList<ShapePtr> selection = m_selection;
+        const QList<ShapePtr> selection = m_select->shapes();
         for (const ShapePtr &selected : selection)
             function(selected);
     } else {
@@ -378,7 +356,7 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
     ShapePtr s = state->shape && !state->shape->isLocked() ? state->shape : nullptr;
     const QPointF delta = state->pos - state->lastPos;
     const QPointF travel = state->pos - state->startPos;
-    const int heldBefore = m_heldShapes.size();
+    const int heldBefore = m_select->heldShapes().size();
     trackManipulation(state, gestureState);
     updateRect(activeArea());
 
@@ -401,21 +379,21 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
                 m_pannedShape = child;
                 m_recognizer->replaceShape(target, child);
                 state->shape = child;
-                if (!m_heldShapes.contains(child))
-                    m_heldShapes.append(child);
-                m_heldShapes.removeAll(target);
+                if (!m_select->heldShapes().contains(child))
+                    m_select->heldShapes().append(child);
+                m_select->heldShapes().removeAll(target);
                 s = child;
                 redraw();
             } else if (s && (tool = s->interactionTool(m_pressPosition, s))) {
                 m_panTool = tool;
-            } else if (m_selection.size() == 1 && m_selection.first() == s) {
+            } else if (m_select->shapes().size() == 1 && m_select->shapes().first() == s) {
                 m_activeHandle.reset(s->handleAt(m_pressPosition));
             } else if (s && !isSelected(s.get()) && heldBefore == 0) {
                 selectShape(s, true);
                 m_pannedShape = s;
                 redraw();
             } else if (!s && heldBefore == 0
-                       && (m_selection.isEmpty() || !m_selectionBounds.contains(m_pressPosition))) {
+                       && (m_select->shapes().isEmpty() || !m_select->bounds().contains(m_pressPosition))) {
                 auto lasso = std::make_shared<SelectionLasso>(this);
                 lasso->addPoint(m_pressPosition, 0);
                 m_selectionLasso = lasso;
@@ -456,11 +434,11 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
                 dragOverAmong(s, m_panDropCandidates);
             }
             if (detectShake(state)) {
-                const bool oneGroup = m_selection.size() == 1
-                                      && std::dynamic_pointer_cast<Container>(m_selection.first()) != nullptr;
+                const bool oneGroup = m_select->shapes().size() == 1
+                                      && std::dynamic_pointer_cast<Container>(m_select->shapes().first()) != nullptr;
                 if (oneGroup)
                     ungroupSelection();
-                else if (m_selection.size() > 1)
+                else if (m_select->shapes().size() > 1)
                     groupSelection();
                 // Grouping and ungrouping hand the touch to what they made.
                 s.reset();
@@ -551,7 +529,7 @@ void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestu
         if (gestureState == GestureStarted && !isSelected(s.get()))
             selectShape(s, true);
         updateRect(activeArea());
-        const QList<ShapePtr> targets = isSelected(s.get()) ? m_selection : QList<ShapePtr>{s};
+        const QList<ShapePtr> targets = isSelected(s.get()) ? m_select->shapes() : QList<ShapePtr>{s};
         for (const ShapePtr &shape : targets) {
             if (!shape || shape->isFullScreen())
                 continue;
@@ -617,5 +595,5 @@ void Canvas::pinchView()
 
 void Canvas::allTouchesEnded()
 {
-    m_heldShapes.clear();
+    m_select->heldShapes().clear();
 }

@@ -9,8 +9,10 @@
 
 #include "app/Clock.h"
 #include "canvas/BackgroundPaint.h"
+#include "canvas/CanvasSelection.h"
 #include "canvas/ColorPicker.h"
 #include "canvas/CropTool.h"
+#include "canvas/DrawingStyle.h"
 #include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/InteractionOverlay.h"
@@ -160,7 +162,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     if (pressEvent) {
         // Counted as the page's shapes come and go, so a press does not walk
         // the page.
-        m_pageHasGroup = m_page && m_groupsOnPage > 0;
+        m_pageHasGroup = m_page && m_activity.pageHasGroups();
         m_controlButtonPresses = 0;
         clearLiveLayer();
     }
@@ -220,7 +222,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             factor = d > 0 ? inkSpeedScale / (d / dt) : maxInkFactor;
             factor = qBound(minInkFactor, factor, maxInkFactor);
         }
-        const double width = m_lineWidth * factor;
+        const double width = m_style->lineWidth() * factor;
         const bool overButton = focused && focused->isOverControlButton(pos);
         if (pressed) {
             m_dropCandidates.remove(id);
@@ -349,7 +351,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     const bool painting = BackgroundPaint::isEnabled()
         && ((m_bufferPaint && m_bufferPaint->isPending())
             || (restingLayers() && (restingLayers()->backgroundPaint()->isPending() || m_layerSyncScheduled)));
-    if (painting && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty()) {
+    if (painting && m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty()) {
         // The finished stroke is painted on a worker: its live ink stays
         // until the buffer or the scene shows it (backgroundPaintApplied).
         m_releaseTail += changed;
@@ -367,11 +369,11 @@ void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
     // With a QML host, ink is drawn in the widget's layer too: left there,
     // it would show again under the next stroke.
     if (!m_liveLayer.isNull() && (!m_overlay || inWidget)) {
-        if (!m_toolsByContact.isEmpty() || !m_heldShapes.isEmpty()) {
+        if (!m_toolsByContact.isEmpty() || !m_select->heldShapes().isEmpty()) {
             // Other fingers still draw, maybe over the same pixels: only the
             // finished tools' areas leave, and what the others drew there is
             // painted again.
-            if (m_heldShapes.isEmpty() && !changed.isEmpty())
+            if (m_select->heldShapes().isEmpty() && !changed.isEmpty())
                 repaintLiveTools(changed);
             else
                 renderInteraction(false, false);
@@ -382,7 +384,7 @@ void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
             m_liveInk = false;
             m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_liveLayer.image().rect()) : changed;
         }
-        m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
+        m_liveLayerClean = m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty();
     }
     if (changed.isEmpty())
         return;
@@ -436,7 +438,7 @@ bool Canvas::liveLayerEmptiedByRelease(bool incremental) const
     // The overlay is cleared after the next frame (see toolPointerEvent): an
     // incremental render with nothing left to show would only make the scene
     // load and scan the overlay once more.
-    return m_overlay && incremental && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty() && !m_dropTarget
+    return m_overlay && incremental && m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty() && !m_dropTarget
         && !m_panTool && m_toolMode != ToolMode::Crop;
 }
 
@@ -466,7 +468,7 @@ std::shared_ptr<Tool> Canvas::createTool()
         return std::make_shared<ColorPicker>(this);
     if (m_toolMode == ToolMode::Erase) {
         auto eraser = std::make_shared<Eraser>(this);
-        eraser->setDiameter(m_lineWidth * 7.5);
+        eraser->setDiameter(m_style->lineWidth() * 7.5);
         return eraser;
     }
     if (m_toolMode == ToolMode::Crop && m_cropTarget)
@@ -476,22 +478,14 @@ std::shared_ptr<Tool> Canvas::createTool()
     const ShapePtr shape = m_toolFactory();
     if (!shape)
         return nullptr;
-    shape->setLineWidth(m_lineWidth);
-    shape->setDashStyle(m_dashStyle);
-    if (!shape->isHighlighter()) {
-        shape->setLineColor(m_lineColor);
-        shape->setLineAlpha(m_lineAlpha);
-    }
-    shape->setFillColor(m_fillColor);
-    shape->setAlpha(m_fillAlpha);
-    shape->setLineStyle(m_lineStyle);
+    m_style->applyTo(*shape);
     return shape;
 }
 
 QRect Canvas::activeArea() const
 {
     QRectF area;
-    for (const ShapePtr &shape : m_heldShapes) {
+    for (const ShapePtr &shape : m_select->heldShapes()) {
         if (shape)
             area = area.united(shape->outerRect());
     }

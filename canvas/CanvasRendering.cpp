@@ -4,6 +4,7 @@
 #include "canvas/Canvas.h"
 
 #include "canvas/BackgroundPaint.h"
+#include "canvas/CanvasSelection.h"
 #include "canvas/FrameCounter.h"
 #include "canvas/InteractionOverlay.h"
 #include "canvas/QuickWidget.h"
@@ -123,9 +124,9 @@ void Canvas::invalidateOverlay(const QRect &rect)
         else
             area = area.united(decorated);
     };
-    for (const ShapePtr &shape : qAsConst(m_selection))
+    for (const ShapePtr &shape : qAsConst(m_select->shapes()))
         addDecorated(shape.get());
-    for (const ShapePtr &shape : qAsConst(m_heldShapes))
+    for (const ShapePtr &shape : qAsConst(m_select->heldShapes()))
         addDecorated(shape.get());
     const ShapePtr focused = m_page->focusedContainer();
     addDecorated(focused.get());
@@ -165,11 +166,11 @@ void Canvas::updateShape(ShapePtr shape)
     if (!shape)
         return;
     m_modified = true;
-    if (!m_heldShapes.isEmpty() || !m_toolsByContact.isEmpty())
+    if (!m_select->heldShapes().isEmpty() || !m_toolsByContact.isEmpty())
         m_interactionStale = !m_overlay;
-    if (m_heldShapes.contains(shape)) {
-        if (!m_pendingRepaint.contains(shape))
-            m_pendingRepaint.append(shape);
+    if (m_select->heldShapes().contains(shape)) {
+        if (!m_select->pendingRepaint().contains(shape))
+            m_select->pendingRepaint().append(shape);
         // A held shape moves with its own item, between the layers around it.
         // Its layer lets it go at once, repainting the area it left once,
         // rather than repainting it at every move until the next sync.
@@ -414,8 +415,8 @@ bool Canvas::interactionSettled() const
 {
     if (!m_toolsByContact.isEmpty())
         return false;
-    for (const ShapePtr &shape : m_heldShapes) {
-        if (!m_pendingRepaint.contains(shape))
+    for (const ShapePtr &shape : m_select->heldShapes()) {
+        if (!m_select->pendingRepaint().contains(shape))
             return false;
     }
     return true;
@@ -456,7 +457,7 @@ void Canvas::renderShapes(const QRect *area, bool redraw)
                 continue;
             if (area && !shape->outerRect().toRect().intersects(*area))
                 continue;
-            if (m_heldShapes.contains(shape))
+            if (m_select->heldShapes().contains(shape))
                 continue;
             bool isTool = false;
             for (const std::shared_ptr<Tool> &tool : qAsConst(m_toolsByContact))
@@ -538,8 +539,8 @@ void Canvas::renderInteraction(bool incremental, bool redraw)
         QPainter painter(target);
         applyViewTransform(&painter);
         preparePainter(&painter);
-        for (const ShapePtr &shape : qAsConst(m_heldShapes)) {
-            if (m_pendingRepaint.contains(shape))
+        for (const ShapePtr &shape : qAsConst(m_select->heldShapes())) {
+            if (m_select->pendingRepaint().contains(shape))
                 continue;
             incremental ? shape->paintIncremental(&painter) : shape->paint(&painter);
             touched = touched.united(shape->outerRect());
@@ -662,12 +663,12 @@ void Canvas::paintInteractionLayer(QPainter *painter, const QRect &area, const Q
 
     painter->save();
     applyViewTransform(painter);
-    const QList<ShapePtr> pending = m_pendingRepaint;
-    m_pendingRepaint.clear();
+    const QList<ShapePtr> pending = m_select->pendingRepaint();
+    m_select->pendingRepaint().clear();
     for (const ShapePtr &shape : pending)
         shape->paint(painter);
     painter->setRenderHints(kRenderHints);
-    for (const ShapePtr &shape : qAsConst(m_selection)) {
+    for (const ShapePtr &shape : qAsConst(m_select->shapes())) {
         if (showsControls(shape.get()))
             shape->paintDecorations(painter);
         shape->paintSelection(painter);
@@ -1039,7 +1040,7 @@ void Canvas::attachQuickItem(Shape *shape)
         return;
     // Only shapes that need an item of their own get one here; the others
     // rest in the page's layers.
-    const bool held = std::any_of(m_heldShapes.cbegin(), m_heldShapes.cend(),
+    const bool held = std::any_of(m_select->heldShapes().cbegin(), m_select->heldShapes().cend(),
                                   [shape](const ShapePtr &h) { return h.get() == shape; });
     if (!shape->hasQuickItem() && !held && !shape->isFullScreen() && !shape->needsOwnItem()) {
         RestingLayers *layers = restingLayers();
@@ -1305,7 +1306,7 @@ void Canvas::settleLiftedShapes()
     for (auto it = m_liftedShapes.begin(); it != m_liftedShapes.end();) {
         Shape *shape = it->data();
         const bool held = shape
-            && std::any_of(m_heldShapes.cbegin(), m_heldShapes.cend(),
+            && std::any_of(m_select->heldShapes().cbegin(), m_select->heldShapes().cend(),
                            [shape](const ShapePtr &h) { return h.get() == shape; });
         if (shape && (held || shape->isFullScreen())) {
             ++it;
