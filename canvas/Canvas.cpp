@@ -7,8 +7,8 @@
 #include "canvas/CanvasSelection.h"
 #include "canvas/DrawingStyle.h"
 #include "canvas/GestureRecognizer.h"
+#include "canvas/PageRenderer.h"
 #include "canvas/ThumbnailDragDrop.h"
-#include "document/ToolOwner.h"
 #include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
 #include "document/ClearAnnotationsCommand.h"
@@ -20,6 +20,7 @@
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
+#include "document/ToolOwner.h"
 #include "ui/Dialog.h"
 #include "ui/Notification.h"
 
@@ -62,6 +63,7 @@ Canvas::Canvas(QWidget *parent)
     : MixedInputWidgetBase<QWidget>(parent)
     , m_select(std::make_unique<CanvasSelection>(*this))
     , m_style(std::make_unique<DrawingStyle>(*this))
+    , m_renderer(std::make_unique<PageRenderer>(*this))
 {
     // Shapes and tools made with the canvas as parent live under this owner:
     // Qt walks a widget's children on every paint, and a page may hold
@@ -75,8 +77,8 @@ Canvas::Canvas(QWidget *parent)
 Canvas::~Canvas()
 {
     // A worker may still paint into the buffer.
-    if (m_bufferPaint)
-        m_bufferPaint->waitForWorker();
+    if (m_renderer->m_bufferPaint)
+        m_renderer->m_bufferPaint->waitForWorker();
     emit leavingPage();
     // Shapes still fading out leave their pages now, without an undo step:
     // the history may already be gone.
@@ -99,11 +101,11 @@ Canvas::~Canvas()
         if (qobject_cast<Tool *>(child))
             child->setParent(nullptr);
     }
-    delete m_textureRendererComponent;
+    delete std::exchange(m_renderer->m_textureRendererComponent, nullptr);
     // A lesson window's canvas takes its buffers, the scene's pictures and
     // the pages' tiles with it: once the window is gone, the memory goes back
     // to the system rather than waiting in the allocator.
-    if (m_quickWidget && QCoreApplication::instance())
+    if (m_renderer->m_quickWidget && QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { Platform::returnFreedMemory(); });
 }
 
@@ -163,8 +165,8 @@ void Canvas::setPage(PagePtr newPage)
         pauseAllMedia();
         removeSceneItems();
         disconnectPage(m_page);
-        if (m_fullScreenBackgroundItem)
-            m_fullScreenBackgroundItem->setVisible(false);
+        if (m_renderer->m_fullScreenBackgroundItem)
+            m_renderer->m_fullScreenBackgroundItem->setVisible(false);
     }
     deleteBackgroundItem();
     clearBufferDelayed();
@@ -193,8 +195,8 @@ void Canvas::setPage(PagePtr newPage)
         shape->attachQuickItem();
     restackItems();
     const ShapePtr fullScreen = m_page->fullScreenShape();
-    if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
-        m_fullScreenBackgroundItem->setVisible(true);
+    if (fullScreen && fullScreen->hasQuickItem() && m_renderer->m_fullScreenBackgroundItem)
+        m_renderer->m_fullScreenBackgroundItem->setVisible(true);
     if (QQuickItem *root = sceneRoot())
         root->update();
     updateScoreBoard();
@@ -278,8 +280,8 @@ void Canvas::restackItems()
         if (!item)
             continue;
         item->setZ(shape->isPinned() ? n / 100.0 - 1000 : n);
-        if (shape->isFullScreen() && m_fullScreenBackgroundItem)
-            m_fullScreenBackgroundItem->setZ(item->z() - 0.1);
+        if (shape->isFullScreen() && m_renderer->m_fullScreenBackgroundItem)
+            m_renderer->m_fullScreenBackgroundItem->setZ(item->z() - 0.1);
         n = shape->setZ(n);
     }
 }
@@ -293,13 +295,13 @@ void Canvas::pageBackgroundImageChanged()
 
 void Canvas::pageBackgroundChanged()
 {
-    if (!m_quickWidget || !m_page)
+    if (!m_renderer->m_quickWidget || !m_page)
         return;
     const QColor colour = m_page->background();
     if (colour.alpha() != 0)
-        m_quickWidget->setClearColor(colour);
+        m_renderer->m_quickWidget->setClearColor(colour);
     else if (m_document)
-        m_quickWidget->setClearColor(m_document->background());
+        m_renderer->m_quickWidget->setClearColor(m_document->background());
 }
 
 void Canvas::pageArranged()

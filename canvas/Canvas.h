@@ -52,6 +52,7 @@ class Image;
 class Container;
 class CanvasSelection;
 class Document;
+class PageRenderer;
 class DrawingStyle;
 class GestureCommand;
 class FramedShape;
@@ -78,6 +79,7 @@ class Canvas : public MixedInputWidgetBase<QWidget>, public ShapeHost, public Ev
     Q_OBJECT
     // The collaborators the canvas is made of reach its state and steps.
     friend class CanvasSelection;
+    friend class PageRenderer;
 
 public:
     explicit Canvas(QWidget *parent = nullptr);
@@ -292,14 +294,8 @@ public:
     static void setLockScreenMaker(LockScreenMaker maker);
 
     // Scene and buffer steps that page binding calls (CanvasRendering.cpp).
-    /// Takes every unnamed item (the shape items) off the scene root; named
-    /// items (and the resting layers) stay.
     void removeSceneItems();
-    /// Resting shapes into shapeBuffer (only where `area` is, when given);
-    /// with a QML host the resting layers are brought up to date instead.
     void renderShapes(const QRect *area, bool redraw);
-    /// The background picture item of the page (or the document's picture
-    /// under a transparent page), below every shape.
     void createBackgroundItem();
     void deleteBackgroundItem();
 
@@ -402,12 +398,13 @@ public:
     std::shared_ptr<Tool> activityDragTool(ShapePtr shape) override;
 
     // QML layer
-    /// Takes the QML host widget (not owned) whose root item is "sceneRoot".
+    // (PageRenderer, which these forward to.)
+    PageRenderer &renderer() const { return *m_renderer; }
     void setQuickWidget(QQuickWidget *quickWidget);
-    QQuickWidget *quickWidget() const { return m_quickWidget; }
+    QQuickWidget *quickWidget() const;
     QQmlContext *rootContext() const override;
     QQmlComponent *textureRendererComponent() override;
-    QQuickItem *fullScreenBackground() const override { return m_fullScreenBackgroundItem; }
+    QQuickItem *fullScreenBackground() const override;
     void attachQuickItem(Shape *shape) override;
     void detachQuickItem(Shape *shape) override;
 
@@ -415,80 +412,33 @@ public:
     void showNotice(const QString &text) override;
 
     // --- rendering and QML layer ---
-    // (CanvasRendering.cpp. Without a QML host the canvas paints the page
-    // from two raster buffers: shapeBuffer with the resting shapes and
-    // interactionImage with the live layer. With one, the resting shapes
-    // show as the page's RestingLayers, shapes with items of their own as
-    // those items, and the live layer as the InteractionOverlay on top, but
-    // for what the contacts draw: the widget paints that into interactionImage
-    // in the event handler, over the scene.)
+    // (PageRenderer, which these forward to; CanvasRendering.cpp: the view
+    // transform.)
 
-    /// Repaints an area of the canvas (widget pixels): the overlay with a QML
-    /// host while the widget does not paint itself, else the widget later.
     void updateRect(const QRect &rect);
-    /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
-    /// The overlay's part of updateRect: the area widened by what the live
-    /// layer paints around it, or the whole overlay where that is not known.
     void invalidateOverlay(const QRect &rect);
-    /// Whether everything the live layer paints now lies around the
-    /// selected, held, focused and sync-source shapes (their decorated
-    /// areas); false while a lasso, pan tool, drop target, clone source,
-    /// crop rectangle, contact tool, frame, desktop mode or zoomed view
-    /// paints elsewhere.
     bool overlayPaintIsBounded() const;
-    /// Re-renders every resting shape whose area changed and redraws (after
-    /// arranging, re-ordering and edits).
     void repaintAll();
-    /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);
-    /// The live layer (held shapes, tools of the contacts, feedback) into the
-    /// overlay's pixmap or interactionImage.
     void renderInteraction(bool incremental, bool redraw);
-    /// Paints every layer of the canvas into `area` (widget pixels). When
-    /// `parts` is given (the rectangles of a widget paint's region, inside
-    /// area), the buffer and the live layer are copied rectangle by
-    /// rectangle rather than across area under a clip: the same pixels for
-    /// less work.
     void paintInteractionLayer(QPainter *painter, const QRect &area, const QRegion &parts = QRegion());
-    /// What the overlay shows after a clear: the sync sources' decorations.
     void paintOverlayBase(QPainter *painter, const QRect &area);
-    /// Where paintOverlayBase paints (canvas pixels): the decorated areas of
-    /// the page's sync sources, empty without any, the whole canvas where
-    /// that is not known.
     QRect overlayBaseArea() const;
     void paintCropRect(QPainter *painter);
-    /// Whether the widget paints the live layer itself instead of waiting for
-    /// a QML frame: while the colour picker is on, while any contact draws
-    /// outside select mode (every ink, the outlines of lines and auto-shapes,
-    /// the eraser's trail; not the crop rectangle), and while a lifted
-    /// stroke's ink waits there for the scene.
     bool needsWidgetPaint() const;
-    /// No contact has a tool and every held shape waits in pendingRepaint.
     bool interactionSettled() const;
-    /// Whether the next paint of the live layer first re-renders the held
-    /// shapes and tools into the overlay's pixmap (painting it anywhere).
-    bool interactionRenderPending() const { return m_interactionStale; }
-    /// The canvas as shown, over the page's (or document's) background colour
-    /// when there is no background picture.
+    bool interactionRenderPending() const;
     QPixmap grabPixmap();
-    /// Gives a multisampled scene its samples back after disableMultisampling.
     void enableMultisampling();
-    /// Draws a multisampled scene without multisampling until
-    /// enableMultisampling (for a grab); nothing for any other scene.
     void disableMultisampling();
-
-    /// The background picture item of the QML scene (null when none).
-    QQuickItem *backgroundItem() const { return m_backgroundItem.get(); }
-    /// Scales the picture to cover the canvas, at (0, 0) when the page's
-    /// background is aligned, else centred.
+    QQuickItem *backgroundItem() const;
     void layoutBackgroundItem();
     QQmlComponent *imageViewerComponent();
-    InteractionOverlay *overlay() const { return m_overlay.get(); }
-    QQuickItem *holdProgressItem() const { return m_holdProgressItem; }
-    /// Shows or removes the frames-per-second counter.
+    InteractionOverlay *overlay() const;
+    QQuickItem *holdProgressItem() const;
     void toggleFrameCounter();
-    QQuickItem *frameCounterItem() const { return m_frameCounterItem.get(); }
+    QQuickItem *frameCounterItem() const;
 
     /// The view transform of a zoomed or panned split-screen canvas: page =
     /// (widget + viewOffset) / viewScale.
@@ -499,40 +449,21 @@ public:
     double viewScale() const { return m_viewScale; }
     void setViewTransform(QPoint offset, double scale);
 
-    /// The resting layers of the page shown (null without QML host or page).
     RestingLayers *restingLayers() const;
-    /// Brings the resting layers up to date with the page now (it happens
-    /// by itself before the next frame).
     void syncRestingLayers();
-    /// Bytes the resting layers of pages not shown may keep.
-    void setHiddenLayerBudget(qint64 bytes) { m_hiddenLayerBudget = bytes; }
+    void setHiddenLayerBudget(qint64 bytes);
     qint64 hiddenLayerBytes() const;
-    /// Paints the resting layers of a page not shown (one the user is likely
-    /// to go to next), so that showing it needs no repaint. Only for pages
-    /// whose shapes all rest in layers; kept within the hidden-layer budget
-    /// like the layers of pages shown before. True when the page's layers
-    /// are kept now.
     bool prepareRestingLayers(const PagePtr &page);
-    /// Whether a shape shows through its own item in the scene.
     bool showsOwnItem(Shape *shape) const;
     void quickItemCreated(Shape *shape) override;
     void restingShapeChanged(Shape *shape) override;
 
-    /// The buffer of resting shapes (no QML host), once any stroke being
-    /// painted into it on a worker is in.
     const QImage &shapeBuffer() const;
-    /// Waits for a finished stroke being painted on a worker (into the
-    /// buffer or the current page's layers) and shows the result now: the
-    /// live ink it left leaves.
     void finishBackgroundPaint();
-    /// Whether a finished stroke is still being painted on a worker, or
-    /// waits for the scene's frame that shows it, while its live ink shows.
-    bool releaseInkPending() const { return m_releaseTailPending; }
-    /// The widget's live layer (what the contacts draw, painted in the event
-    /// handler).
-    const QImage &interactionImage() const { return m_liveLayer.image(); }
-    int renderedFrames() const { return m_renderedFrames; }
-    int clearAfterFrame() const { return m_clearAfterFrame; }
+    bool releaseInkPending() const;
+    const QImage &interactionImage() const;
+    int renderedFrames() const;
+    int clearAfterFrame() const;
 
     // State of the pointer tools that the layers paint.
     ToolMode toolMode() const { return m_toolMode; }
@@ -822,75 +753,17 @@ private:
     std::shared_ptr<GestureCommand> m_gestureCommand;
     // --- end of page binding, selection and containers ---
 
-    QPointer<QQuickWidget> m_quickWidget;
-    QQuickItem *m_fullScreenBackgroundItem = nullptr;
-    QQmlComponent *m_textureRendererComponent = nullptr;
     std::unique_ptr<DrawingStyle> m_style;
 
     // --- rendering and QML layer: state ---
-    // Deletes what the rendering members own (defined where their classes
-    // are known).
-    struct RenderingDeleter {
-        void operator()(InteractionOverlay *overlay) const;
-        void operator()(RestingLayers *layers) const;
-        void operator()(QQmlComponent *component) const;
-        void operator()(QQuickItem *item) const;
-    };
-    void resizeBuffer(QImage &image, QSize size);
-    /// Adds a contact's point to its tool and paints the tool into the
-    /// widget's live layer: its newest part, or (a tool painted whole at
-    /// every point) the whole tool where its last picture is cleared first.
-    /// Adds the widget area that changed to `drawn`.
-    void drawLive(int id, Tool *tool, QPointF pos, double width, QRegion *drawn);
-    /// Where a tool painted whole has paint in the live layer (widget
-    /// pixels): cells of 16 px along its lines and fills, or its rectangle.
-    QRegion paintedCells(Tool *tool) const;
-    /// Shows an area of the widget's live layer now.
-    void repaintLive(const QRegion &area);
-    /// Clears an area of the live layer and paints the contacts' tools there
-    /// again (after other tools left it).
-    void repaintLiveTools(const QRegion &area);
     /// Clears what finished tools left in the live layer (their bands,
     /// `changed`; `inWidget`: they drew in the widget's layer) and shows
     /// the area.
     void clearReleasedInk(const QRegion &changed, bool inWidget);
-    void scheduleLayerSync();
-    void bindRestingLayers();
-    void settleLiftedShapes();
-    void liftShape(Shape *shape);
-    void trimHiddenLayers();
+    /// The part of the page the widget shows (page pixels).
     QRect visiblePageRect() const;
 
-    QImage m_shapeBuffer;
-    LiveLayerImage m_liveLayer;
-    bool m_interactionImageValid = false;
-    // Whether the widget's live layer may hold paint (since it was last
-    // emptied): every paint of the widget then shows it.
-    bool m_liveInk = false;
-    // Where a release has just emptied interactionImage: a paint inside it
-    // leaves the live layer out (it is transparent there). Empty otherwise.
-    QRegion m_liveLayerClearIn;
-    bool m_interactionStale = false;
-    int m_renderedFrames = 0;
-    int m_clearAfterFrame = 0;
-    // A finished stroke painted on a worker: its live ink stays (where the
-    // release would have cleared it, m_releaseTail) until the buffer or the
-    // tiles show it, with the scene's next frame.
-    BackgroundPaint *m_bufferPaint = nullptr;
-    QRegion m_releaseTail;
-    bool m_releaseTailPending = false;
-    bool m_releaseTailInWidget = false;
-    int m_releaseTailAfterFrame = 0;
-    bool m_painting = false;
-    bool m_paintingLayer = false;
-    // The scene's samples while a grab draws it without (0: none taken).
-    int m_grabbedSamples = 0;
-    QQuickItem *m_holdProgressItem = nullptr;
-    std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
-    std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;
-    std::unique_ptr<QQuickItem, RenderingDeleter> m_frameCounterItem;
-    // Before the resting layers: its painting reads them.
-    std::unique_ptr<InteractionOverlay, RenderingDeleter> m_overlay;
+    std::unique_ptr<PageRenderer> m_renderer;
     ToolMode m_toolMode = ToolMode::Select;
     QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
     std::shared_ptr<Tool> m_panTool;
@@ -899,20 +772,6 @@ private:
     double m_cropAngle = 0;
     QPoint m_viewOffset;
     double m_viewScale = 1.0;
-    // Resting layers of the pages shown so far, most recently shown last.
-    std::vector<std::unique_ptr<RestingLayers, RenderingDeleter>> m_restingLayers;
-    QPointer<Page> m_layersPage;
-    bool m_layersStale = false;
-    bool m_layerSyncScheduled = false;
-    bool m_renderAfterSwitch = false;
-    qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
-    // Shapes given an item of their own only while they are held.
-    QList<QPointer<Shape>> m_liftedShapes;
-    /// Shapes whose changes the resting layers are not told of while a new
-    /// stroke joins them in a group (the layers then get only the stroke's
-    /// pixels); set when one of them changed.
-    QList<Shape *> m_quietRestingShapes;
-    bool m_quietRestingChanged = false;
     // --- end of rendering and QML layer: state ---
 
     // --- context menus and shape actions ---

@@ -11,6 +11,7 @@
 #include "canvas/CanvasSelection.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/InteractionOverlay.h"
+#include "canvas/PageRenderer.h"
 #include "canvas/SelectionLasso.h"
 #include "document/AddShapeCommand.h"
 #include "document/Container.h"
@@ -58,8 +59,8 @@ void Canvas::setCropRect(QRectF rect, double angle)
 {
     m_cropRect = rect;
     m_cropAngle = angle;
-    if (m_overlay)
-        m_overlay->invalidate();
+    if (m_renderer->m_overlay)
+        m_renderer->m_overlay->invalidate();
 }
 
 // --- Lasso selection -------------------------------------------------------------
@@ -218,9 +219,9 @@ void Canvas::doubleTapGesture(TouchState *state, GestureState)
 
 void Canvas::holdStart(QPointF position)
 {
-    if (m_desktopMode || !m_holdProgressItem)
+    if (m_desktopMode || !m_renderer->m_holdProgressItem)
         return;
-    QQuickItem *item = m_holdProgressItem;
+    QQuickItem *item = m_renderer->m_holdProgressItem;
     item->setX(position.x() - item->width() / 2);
     item->setY(position.y() - item->height() / 2);
     item->setVisible(true);
@@ -235,9 +236,9 @@ void Canvas::holdStart(QPointF position)
 
 void Canvas::holdCancel()
 {
-    if (m_desktopMode || !m_holdProgressItem)
+    if (m_desktopMode || !m_renderer->m_holdProgressItem)
         return;
-    m_holdProgressItem->setVisible(false);
+    m_renderer->m_holdProgressItem->setVisible(false);
 }
 
 void Canvas::closeOpenMenu()
@@ -289,8 +290,8 @@ void Canvas::holdGesture(TouchState *state, GestureState)
 {
     if (m_desktopMode || !state)
         return;
-    if (m_holdProgressItem)
-        m_holdProgressItem->setVisible(false);
+    if (m_renderer->m_holdProgressItem)
+        m_renderer->m_holdProgressItem->setVisible(false);
     closeOpenMenu();
     const QPoint point = state->pos.toPoint();
     m_holdPosition = mapToGlobal(point);
@@ -352,7 +353,7 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
     if (!state)
         return;
     // One overlay refresh for the whole step.
-    const InteractionOverlay::RefreshBatch batch(m_overlay.get());
+    const InteractionOverlay::RefreshBatch batch(m_renderer->m_overlay.get());
     ShapePtr s = state->shape && !state->shape->isLocked() ? state->shape : nullptr;
     const QPointF delta = state->pos - state->lastPos;
     const QPointF travel = state->pos - state->startPos;
@@ -448,15 +449,15 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
         if (m_selectionLasso) {
             m_selectionLasso->finish(nullptr);
             m_selectionLasso.reset();
-            if (m_overlay)
-                m_overlay->invalidate();
+            if (m_renderer->m_overlay)
+                m_renderer->m_overlay->invalidate();
         }
         if (m_panTool) {
             const std::shared_ptr<Tool> tool = m_panTool;
             tool->finish(tool);
             m_panTool.reset();
-            if (m_overlay)
-                m_overlay->invalidate();
+            if (m_renderer->m_overlay)
+                m_renderer->m_overlay->invalidate();
         }
         m_pannedShape.reset();
         setCursor(Qt::ArrowCursor);
@@ -524,7 +525,7 @@ void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestu
     }
     const ShapePtr s = t0->shape && !t0->shape->isLocked() ? t0->shape : nullptr;
     if (s) {
-        const InteractionOverlay::RefreshBatch batch(m_overlay.get());
+        const InteractionOverlay::RefreshBatch batch(m_renderer->m_overlay.get());
         trackManipulation(t0, gestureState);
         if (gestureState == GestureStarted && !isSelected(s.get()))
             selectShape(s, true);

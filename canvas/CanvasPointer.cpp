@@ -16,6 +16,7 @@
 #include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/InteractionOverlay.h"
+#include "canvas/PageRenderer.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
@@ -126,7 +127,7 @@ void Canvas::handlePointerEvent(PointerEvent *event, bool press)
     }
     else
         toolPointerEvent(event);
-    if (auto *quick = qobject_cast<QuickWidget *>(m_quickWidget.data())) {
+    if (auto *quick = qobject_cast<QuickWidget *>(m_renderer->m_quickWidget.data())) {
         if (!needsWidgetPaint())
             quick->renderNow(true);
     }
@@ -239,11 +240,11 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         bool drewInWidget = false;
         if (t) {
             incremental = t->paintsIncrementally();
-            if (!m_overlay || needsWidgetPaint()) {
+            if (!m_renderer->m_overlay || needsWidgetPaint()) {
                 // Painted into the widget's live layer here, in the event
                 // handler, and shown by the repaint at the end of it: no
                 // frame of the scene in between.
-                drawLive(id, t.get(), pos, width, &drawnInWidget);
+                m_renderer->drawLive(id, t.get(), pos, width, &drawnInWidget);
                 drewInWidget = widgetDrew = true;
                 repaintNow = true;
             } else {
@@ -329,7 +330,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     if (!releaseEvent) {
         if (repaintNow && !repaintArea.isEmpty()) {
             if (widgetDrew)
-                repaintLive(repaintArea);
+                m_renderer->repaintLive(repaintArea);
             else
                 repaintRect(r);
         }
@@ -338,8 +339,8 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     // The last point of a lifted contact shows at once too, over a scene.
     // (Without one a paint now would wait for the worker that paints the
     // stroke into the buffer; the stroke shows from there.)
-    if (widgetDrew && !drawnInWidget.isEmpty() && m_overlay)
-        repaintLive(drawnInWidget);
+    if (widgetDrew && !drawnInWidget.isEmpty() && m_renderer->m_overlay)
+        m_renderer->repaintLive(drawnInWidget);
     // What the finished tools painted leaves the live layer, only where they
     // drew (a stroke's band, not its whole rectangle); the rest of the layer
     // is already clear.
@@ -349,14 +350,14 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     // On the QML path a stroke that joins no group reaches the tiles with
     // the layers' next sync.
     const bool painting = BackgroundPaint::isEnabled()
-        && ((m_bufferPaint && m_bufferPaint->isPending())
-            || (restingLayers() && (restingLayers()->backgroundPaint()->isPending() || m_layerSyncScheduled)));
+        && ((m_renderer->m_bufferPaint && m_renderer->m_bufferPaint->isPending())
+            || (restingLayers() && (restingLayers()->backgroundPaint()->isPending() || m_renderer->m_layerSyncScheduled)));
     if (painting && m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty()) {
         // The finished stroke is painted on a worker: its live ink stays
         // until the buffer or the scene shows it (backgroundPaintApplied).
-        m_releaseTail += changed;
-        m_releaseTailInWidget = !finishedLiveRects.isEmpty();
-        m_releaseTailPending = true;
+        m_renderer->m_releaseTail += changed;
+        m_renderer->m_releaseTailInWidget = !finishedLiveRects.isEmpty();
+        m_renderer->m_releaseTailPending = true;
         return;
     }
     clearReleasedInk(changed, !finishedLiveRects.isEmpty());
@@ -364,33 +365,33 @@ void Canvas::toolPointerEvent(PointerEvent *event)
 
 void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
 {
-    if (m_overlay)
+    if (m_renderer->m_overlay)
         clearBufferDelayed();
     // With a QML host, ink is drawn in the widget's layer too: left there,
     // it would show again under the next stroke.
-    if (!m_liveLayer.isNull() && (!m_overlay || inWidget)) {
+    if (!m_renderer->m_liveLayer.isNull() && (!m_renderer->m_overlay || inWidget)) {
         if (!m_toolsByContact.isEmpty() || !m_select->heldShapes().isEmpty()) {
             // Other fingers still draw, maybe over the same pixels: only the
             // finished tools' areas leave, and what the others drew there is
             // painted again.
             if (m_select->heldShapes().isEmpty() && !changed.isEmpty())
-                repaintLiveTools(changed);
+                m_renderer->repaintLiveTools(changed);
             else
                 renderInteraction(false, false);
         } else {
             // Nothing else is in the layer: it is emptied whole, and its
             // memory goes back to the system.
-            m_liveLayer.clear();
-            m_liveInk = false;
-            m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_liveLayer.image().rect()) : changed;
+            m_renderer->m_liveLayer.clear();
+            m_renderer->m_liveInk = false;
+            m_renderer->m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_renderer->m_liveLayer.image().rect()) : changed;
         }
         m_liveLayerClean = m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty();
     }
     if (changed.isEmpty())
         return;
-    if (m_overlay && !needsWidgetPaint() && !inWidget) {
+    if (m_renderer->m_overlay && !needsWidgetPaint() && !inWidget) {
         repaintRect(changed.boundingRect());
-    } else if (m_painting || (m_overlay && !needsWidgetPaint())) {
+    } else if (m_renderer->m_painting || (m_renderer->m_overlay && !needsWidgetPaint())) {
         // Asked for from a paint of the widget, or the scene shows the
         // stroke now: shown by the next paint, with the scene's own.
         m_modified = true;
@@ -400,7 +401,7 @@ void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
         m_modified = true;
         repaint(changed);
     }
-    m_liveLayerClearIn = QRegion();
+    m_renderer->m_liveLayerClearIn = QRegion();
 }
 
 QRect Canvas::toolArea(const Tool *tool) const
@@ -438,25 +439,25 @@ bool Canvas::liveLayerEmptiedByRelease(bool incremental) const
     // The overlay is cleared after the next frame (see toolPointerEvent): an
     // incremental render with nothing left to show would only make the scene
     // load and scan the overlay once more.
-    return m_overlay && incremental && m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty() && !m_dropTarget
+    return m_renderer->m_overlay && incremental && m_toolsByContact.isEmpty() && m_select->heldShapes().isEmpty() && !m_dropTarget
         && !m_panTool && m_toolMode != ToolMode::Crop;
 }
 
 void Canvas::clearLiveLayer()
 {
-    if (m_overlay) {
+    if (m_renderer->m_overlay) {
         // Already cleared (after the last release's frame) and nothing shown
         // since: clearing again would repaint and rescan the whole layer.
-        if (m_overlay->item() && m_overlay->isUpToDate() && m_overlay->shownArea().isEmpty())
+        if (m_renderer->m_overlay->item() && m_renderer->m_overlay->isUpToDate() && m_renderer->m_overlay->shownArea().isEmpty())
             return;
         clearBuffer();
         return;
     }
     // After a release that cleared what it drew there is nothing to clear.
-    if (m_liveLayerClean || m_liveLayer.isNull())
+    if (m_liveLayerClean || m_renderer->m_liveLayer.isNull())
         return;
-    m_liveLayer.clear();
-    m_liveInk = false;
+    m_renderer->m_liveLayer.clear();
+    m_renderer->m_liveInk = false;
     m_liveLayerClean = true;
     redraw();
 }
@@ -526,14 +527,14 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     // The layers hear of the grouped shapes' changes only when the quick
     // path below does not apply.
     const auto quiet = [this](Shape *a, Shape *b) {
-        m_quietRestingShapes = {a, b};
-        m_quietRestingChanged = false;
+        m_renderer->m_quietRestingShapes = {a, b};
+        m_renderer->m_quietRestingChanged = false;
     };
     const auto speak = [this](bool handled) {
-        const QList<Shape *> shapes = m_quietRestingShapes;
-        const bool changed = m_quietRestingChanged;
-        m_quietRestingShapes.clear();
-        m_quietRestingChanged = false;
+        const QList<Shape *> shapes = m_renderer->m_quietRestingShapes;
+        const bool changed = m_renderer->m_quietRestingChanged;
+        m_renderer->m_quietRestingShapes.clear();
+        m_renderer->m_quietRestingChanged = false;
         if (!handled && changed) {
             for (Shape *s : shapes)
                 restingShapeChanged(s);
@@ -554,7 +555,7 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     }
     auto group = std::make_shared<Container>(this);
     quiet(previous.get(), shape.get());
-    m_quietRestingShapes.append(group.get());
+    m_renderer->m_quietRestingShapes.append(group.get());
     group->addChild(previous, true);
     group->addChild(shape, true);
     group->fitToChildren();
@@ -683,7 +684,7 @@ void Canvas::setViewScale(double scale)
 
 void Canvas::applyViewToScene()
 {
-    if (!m_quickWidget)
+    if (!m_renderer->m_quickWidget)
         return;
     if (QQuickItem *root = sceneRoot()) {
         root->setTransformOrigin(QQuickItem::TopLeft);
