@@ -8,6 +8,7 @@
 #include "canvas/DrawingStyle.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/PageRenderer.h"
+#include "canvas/PointerRouter.h"
 #include "canvas/ThumbnailDragDrop.h"
 #include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
@@ -64,6 +65,7 @@ Canvas::Canvas(QWidget *parent)
     , m_select(std::make_unique<CanvasSelection>(*this))
     , m_style(std::make_unique<DrawingStyle>(*this))
     , m_renderer(std::make_unique<PageRenderer>(*this))
+    , m_router(std::make_unique<PointerRouter>(*this))
 {
     // Shapes and tools made with the canvas as parent live under this owner:
     // Qt walks a widget's children on every paint, and a page may hold
@@ -71,7 +73,7 @@ Canvas::Canvas(QWidget *parent)
     new ToolOwner(this);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    initPointerRouting();
+    m_router->init();
 }
 
 Canvas::~Canvas()
@@ -89,8 +91,8 @@ Canvas::~Canvas()
         }
     }
     m_pendingDeletes.clear();
-    delete m_recognizer;
-    m_recognizer = nullptr;
+    delete m_router->m_recognizer;
+    m_router->m_recognizer = nullptr;
     m_select->shapes().clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
@@ -383,8 +385,8 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
         return;
     keep->detachQuickItem();
     keep->removedFromPage();
-    if (m_recognizer && page == m_page)
-        m_recognizer->replaceShape(keep, nullptr);
+    if (m_router->m_recognizer && page == m_page)
+        m_router->m_recognizer->replaceShape(keep, nullptr);
     forgetStrokes();
     if (m_select->shapes().removeAll(keep) > 0) {
         emit shapeDeselected(keep);

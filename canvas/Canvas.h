@@ -53,6 +53,7 @@ class Container;
 class CanvasSelection;
 class Document;
 class PageRenderer;
+class PointerRouter;
 class DrawingStyle;
 class GestureCommand;
 class FramedShape;
@@ -80,6 +81,7 @@ class Canvas : public MixedInputWidgetBase<QWidget>, public ShapeHost, public Ev
     // The collaborators the canvas is made of reach its state and steps.
     friend class CanvasSelection;
     friend class PageRenderer;
+    friend class PointerRouter;
 
 public:
     explicit Canvas(QWidget *parent = nullptr);
@@ -153,8 +155,8 @@ public:
     /// other shape (or null) is returned unchanged.
     ShapePtr cloneInfiniteShape(ShapePtr shape);
     /// The lasso selection in progress, null when none.
-    std::shared_ptr<Tool> selectionLasso() const { return m_selectionLasso; }
-    void setSelectionLasso(std::shared_ptr<Tool> lasso) { m_selectionLasso = std::move(lasso); }
+    std::shared_ptr<Tool> selectionLasso() const;
+    void setSelectionLasso(std::shared_ptr<Tool> lasso);
 
     // Commands and adding shapes
     bool isModified() const { return m_modified; }
@@ -230,8 +232,8 @@ public:
     void enterAnnotationMode(ContainerPtr container, PagePtr page);
     void exitAnnotationMode(ContainerPtr container, PagePtr page);
     /// The undo command of the gesture under way, null outside a gesture.
-    std::shared_ptr<GestureCommand> gestureCommand() const { return m_gestureCommand; }
-    void setGestureCommand(std::shared_ptr<GestureCommand> command) { m_gestureCommand = std::move(command); }
+    std::shared_ptr<GestureCommand> gestureCommand() const;
+    void setGestureCommand(std::shared_ptr<GestureCommand> command);
     /// Shapes moved live by the gesture under way (painted live).
     const QList<ShapePtr> &heldShapes() const;
     void setHeldShapes(const QList<ShapePtr> &shapes);
@@ -466,17 +468,17 @@ public:
     int clearAfterFrame() const;
 
     // State of the pointer tools that the layers paint.
-    ToolMode toolMode() const { return m_toolMode; }
+    ToolMode toolMode() const;
     /// Nothing when unchanged; a new mode other than Select, PickColor and
     /// Crop deselects all. Tools of live contacts stay.
     void setToolMode(ToolMode mode);
-    QMap<int, std::shared_ptr<Tool>> &toolsByContact() { return m_toolsByContact; }
-    std::shared_ptr<Tool> panTool() const { return m_panTool; }
-    void setPanTool(std::shared_ptr<Tool> tool) { m_panTool = std::move(tool); }
-    ShapePtr dropTarget() const { return m_dropTarget; }
-    void setDropTarget(ShapePtr shape) { m_dropTarget = std::move(shape); }
-    QRectF cropRect() const { return m_cropRect; }
-    double cropAngle() const { return m_cropAngle; }
+    QMap<int, std::shared_ptr<Tool>> &toolsByContact();
+    std::shared_ptr<Tool> panTool() const;
+    void setPanTool(std::shared_ptr<Tool> tool);
+    ShapePtr dropTarget() const;
+    void setDropTarget(ShapePtr shape);
+    QRectF cropRect() const;
+    double cropAngle() const;
     /// Keeps the crop rectangle drawn last and its angle; the overlay shows it.
     void setCropRect(QRectF rect, double angle);
 
@@ -490,29 +492,19 @@ private slots:
     // --- end of rendering and QML layer ---
 
     // --- pointer routing and gestures ---
-    // (CanvasPointer.cpp: the pointer handlers, the drawing tools, stroke
-    // grouping, drop targets, the view transform, wheel and double click;
-    // CanvasGestures.cpp: the recognizer's gestures on shapes, the hold menus,
-    // the lasso's selection and infinite clones.)
+    // (PointerRouter, which these forward to; its sources PointerRouter.cpp
+    // and PointerGestures.cpp. The view transform is the canvas's own.)
 public:
-    /// The recognizer of select mode, owned by the canvas.
-    GestureRecognizer *gestureRecognizer() const { return m_recognizer; }
+    PointerRouter &pointerRouter() const { return *m_router; }
+    GestureRecognizer *gestureRecognizer() const;
     using ToolFactory = std::function<ShapePtr()>;
-    void setToolFactory(ToolFactory factory) { m_toolFactory = std::move(factory); }
+    void setToolFactory(ToolFactory factory);
     void setLineStyle(int style);
     int lineStyle() const;
-    /// Copies the contacts (widget pixels) and, on a zoomed or panned view,
-    /// gives every contact point the matrix into page coordinates.
     void preparePointerEvent(PointerEvent *event);
-    /// Every mode but select: one tool per contact point.
     void toolPointerEvent(PointerEvent *event);
-    /// The tool a new contact gets in the current mode (null: none).
     std::shared_ptr<Tool> createTool();
-    /// Where the live layer changes: held shapes and the contacts' tools,
-    /// 16 px around.
     QRect activeArea() const;
-    /// Groups a new stroke with the stroke (or stroke group) drawn just
-    /// before when they are close in time and place: one undo step.
     void groupWithPreviousStroke(ShapePtr shape);
     /// page = (widget + offset) / scale.
     QPointF mapToPage(QPointF point) const;
@@ -523,40 +515,36 @@ public:
     void applyViewToScene();
     double minViewScale() const { return m_minViewScale; }
     double maxViewScale() const { return m_maxViewScale; }
-    /// The shape a dragged shape would fall into, null when none.
     ShapePtr dropTargetFor(const ShapePtr &shape) const;
     void dragOver(const ShapePtr &shape);
-    /// True when a target took the shape.
     bool dropShape(const ShapePtr &shape);
-    QPointF pressPosition() const { return m_pressPosition; }
-    const QList<PointerEvent::ContactPointCopy> &contacts() const { return m_contacts; }
-    qint64 lastDoubleTapTime() const { return m_lastDoubleTapTime; }
-    /// Wall-clock ms since the epoch, moving with Clock::nowMs (so tests can
-    /// set it): the time stamps of new shapes.
+    QPointF pressPosition() const;
+    const QList<PointerEvent::ContactPointCopy> &contacts() const;
+    qint64 lastDoubleTapTime() const;
     qint64 wallClockMs() const;
     static constexpr int autoGroupDistance = 60; ///< px between strokes that group
     static constexpr int autoGroupSeconds = 7;   ///< s between strokes that group
     static constexpr qint64 doubleTapGuardMs = 500;
 
     // Gestures in select mode
-    /// Shows the hold menu or hold widget at `point` (canvas pixels), moved
-    /// to fit inside the canvas, and keeps a menu as the open one.
     void placeHoldPopup(QWidget *popup, QPoint point, bool isMenu);
-    /// Closes the open popup menu, when any.
     void closeOpenMenu();
-    QWidget *openMenu() const { return m_openMenu; }
+    QWidget *openMenu() const;
     /// Makes the shape menu (shape not null) or the canvas menu of a hold
     /// when the shape has no menu of its own; installed by the context menus.
     using ContextMenuMaker = std::function<QWidget *(Canvas *canvas, ShapePtr shape, QPoint point)>;
     static void setContextMenuMaker(ContextMenuMaker maker);
+    /// The installed maker's menu of a hold at `point` (on `shape`, or on the
+    /// empty canvas for null); null without a maker.
+    QWidget *makeContextMenu(ShapePtr shape, QPoint point);
     /// Selects every unpinned shape of which more than half of the outer
     /// rectangle lies in `area` (bottom to top), after deselecting all.
     void selectInRect(QRectF area);
-    ShapePtr infiniteClone() const { return m_infiniteClone; }
-    bool cloneJustMade() const { return m_cloneJustMade; }
-    ShapePtr pannedShape() const { return m_pannedShape; }
-    HandleDrag *activeHandle() const { return m_activeHandle.get(); }
-    QPoint holdPosition() const { return m_holdPosition; }
+    ShapePtr infiniteClone() const;
+    bool cloneJustMade() const;
+    ShapePtr pannedShape() const;
+    HandleDrag *activeHandle() const;
+    QPoint holdPosition() const;
     void trackManipulation(TouchState *state, GestureState gestureState);
     void forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function);
     void recordGestureShape(const ShapePtr &shape);
@@ -592,61 +580,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void initPointerRouting();
-    /// Empties the live layer at a press (nothing when it is known clear).
-    void clearLiveLayer();
-    /// Whether a release leaves the overlay nothing to show until it is
-    /// cleared after the next frame.
-    bool liveLayerEmptiedByRelease(bool incremental) const;
-    /// The widget area a tool's newest paint needs repainting in (its
-    /// incremental or bounding rectangle with the live margin).
-    QRect toolArea(const Tool *tool) const;
-    /// Adds an area to a contact's live areas, merged with the last one
-    /// while the result stays small.
-    static void addLiveRect(QVector<QRect> *rects, const QRect &area);
-    /// Drop targets among `shapes` (z order, bottom first) only.
-    ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
-    void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
-    bool dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
-    /// The shapes of the page that could take `shape`, in z order.
-    QList<ShapePtr> dropCandidatesFor(const ShapePtr &shape) const;
-    void handlePointerEvent(PointerEvent *event, bool press);
-    /// Takes an untouched infinite clone back: the touches return to its
-    /// source and the clone leaves the page with no trace in the history.
-    void revertInfiniteClone(TouchState *state);
-
-    GestureRecognizer *m_recognizer = nullptr;
-    QMap<int, qint64> m_pressTimes;
-    QMap<int, QList<ShapePtr>> m_dropCandidates;
-    bool m_liveLayerClean = false;
-    // Widget areas each contact's tool drew in in the live layer since its
-    // press (see addLiveRect).
-    QHash<int, QVector<QRect>> m_liveRects;
-    ShapePtr m_panDropShape;
-    QList<ShapePtr> m_panDropCandidates;
-    bool m_movedSincePress = false;
-    int m_controlButtonPresses = 0;
-    QPointF m_pressPosition;
-    QList<PointerEvent::ContactPointCopy> m_contacts;
-    /// The two contacts' current and last positions of the step the view
-    /// pinch last applied: the recognizer reports a pinch once per moved
-    /// finger, and an event's step must zoom the view once.
-    std::array<QPointF, 4> m_viewPinchStep{};
-    ToolFactory m_toolFactory;
-    bool m_autoGroupStrokes = true;
+    std::unique_ptr<PointerRouter> m_router;
     double m_minViewScale = 0.05;
     double m_maxViewScale = 20.0;
-    qint64 m_lastDoubleTapTime = 0;
-    qint64 m_wallClockBase = 0;
-    std::unique_ptr<HandleDrag> m_activeHandle;
-    ShapePtr m_pannedShape;
-    ShapePtr m_infiniteClone;
-    bool m_cloneJustMade = false;
-    qint64 m_panStartTime = 0;
-    double m_panMaxDistance = 0;
-    bool m_swipeDone = false;
-    QPoint m_holdPosition;
-    QPointer<QWidget> m_openMenu;
     // --- end of pointer routing and gestures ---
 
 signals:
@@ -749,27 +685,15 @@ private:
     bool m_frameVisible = false;
     bool m_splitScreen = false;
     bool m_desktopMode = false;
-    std::shared_ptr<Tool> m_selectionLasso;
-    std::shared_ptr<GestureCommand> m_gestureCommand;
     // --- end of page binding, selection and containers ---
 
     std::unique_ptr<DrawingStyle> m_style;
 
     // --- rendering and QML layer: state ---
-    /// Clears what finished tools left in the live layer (their bands,
-    /// `changed`; `inWidget`: they drew in the widget's layer) and shows
-    /// the area.
-    void clearReleasedInk(const QRegion &changed, bool inWidget);
     /// The part of the page the widget shows (page pixels).
     QRect visiblePageRect() const;
 
     std::unique_ptr<PageRenderer> m_renderer;
-    ToolMode m_toolMode = ToolMode::Select;
-    QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
-    std::shared_ptr<Tool> m_panTool;
-    ShapePtr m_dropTarget;
-    QRectF m_cropRect;
-    double m_cropAngle = 0;
     QPoint m_viewOffset;
     double m_viewScale = 1.0;
     // --- end of rendering and QML layer: state ---

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "canvas/BackgroundDialog.h"
 #include "canvas/CanvasSelection.h"
+#include "canvas/PointerRouter.h"
 #include "document/AddShapeCommand.h"
 #include "document/BackgroundCommand.h"
 #include "document/ClearAnnotationsCommand.h"
@@ -502,8 +503,8 @@ void Canvas::applyCrop(bool replace)
         return;
     const QRectF bounds = target->boundingRect();
     const QSize requested = bounds.size().toSize();
-    const QRectF crop = m_cropRect;
-    const double angle = m_cropAngle;
+    const QRectF crop = m_router->m_cropRect;
+    const double angle = m_router->m_cropAngle;
     QPointer<Canvas> self(this);
     target->requestPixmap(requested, [self, target, page, bounds, requested, crop, angle, replace](QPixmap picture) {
         if (!self || self->m_cropTarget != target || self->m_page != page)

@@ -1,8 +1,9 @@
-// Canvas: the popups it shows besides the hold menus (the text editor's menu
-// and the account menu), and the log of the page's unplayable videos. The
+// Canvas: the popups it shows (the hold menus its menu maker makes, the
+// text editor's menu and the account menu), and the log of the page's unplayable videos. The
 // canvas keeps one open popup at a time; any press on it closes the popup.
 
 #include "canvas/Canvas.h"
+#include "canvas/PointerRouter.h"
 
 #include "document/Page.h"
 #include "document/Shape.h"
@@ -11,6 +12,12 @@
 #include <QDebug>
 
 namespace {
+
+Canvas::ContextMenuMaker &contextMenuMaker()
+{
+    static Canvas::ContextMenuMaker maker;
+    return maker;
+}
 
 Canvas::TextMenuMaker &textMenuMaker()
 {
@@ -25,6 +32,28 @@ Canvas::VideoLogger &videoLogger()
 }
 
 } // namespace
+
+void Canvas::setContextMenuMaker(ContextMenuMaker maker)
+{
+    contextMenuMaker() = std::move(maker);
+}
+
+QWidget *Canvas::makeContextMenu(ShapePtr shape, QPoint point)
+{
+    return contextMenuMaker() ? contextMenuMaker()(this, std::move(shape), point) : nullptr;
+}
+
+QWidget *Canvas::createCanvasMenu()
+{
+    return contextMenuMaker() ? contextMenuMaker()(this, nullptr, QPoint()) : nullptr;
+}
+
+QWidget *Canvas::createShapeMenu(ShapePtr shape, QPoint pos)
+{
+    if (!shape || !contextMenuMaker())
+        return nullptr;
+    return contextMenuMaker()(this, std::move(shape), pos);
+}
 
 void Canvas::setTextMenuMaker(TextMenuMaker maker)
 {
@@ -45,11 +74,11 @@ QWidget *Canvas::createTextMenu(QWidget *editor)
 
 void Canvas::showAsOpenMenu(QWidget *menu, QPoint point)
 {
-    m_openMenu = menu;
+    m_router->m_openMenu = menu;
     if (auto *asMenu = qobject_cast<Menu *>(menu)) {
         connect(asMenu, &Menu::closed, this, [this, asMenu] {
-            if (m_openMenu == asMenu)
-                m_openMenu = nullptr;
+            if (m_router->m_openMenu == asMenu)
+                m_router->m_openMenu = nullptr;
         });
     }
     QWidget *parent = menu->parentWidget();

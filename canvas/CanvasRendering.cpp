@@ -1,11 +1,13 @@
-// The canvas's view transform, and its rendering members forwarded to its
-// PageRenderer.
+// The canvas's view transform (the zoom and pan of a split-screen canvas),
+// and its rendering members forwarded to its PageRenderer.
 
 #include "canvas/Canvas.h"
 
 #include "canvas/PageRenderer.h"
+#include "canvas/PointerRouter.h"
 #include "canvas/RestingLayers.h"
 
+#include <QMatrix>
 #include <QPainter>
 #include <QQuickItem>
 #include <QTransform>
@@ -43,6 +45,54 @@ void Canvas::setViewTransform(QPoint offset, double scale)
     if (RestingLayers *layers = restingLayers())
         layers->setViewport(visiblePageRect());
     repaintAll();
+}
+
+void Canvas::mapContactPoint(PointerEvent::ContactPoint *contact) const
+{
+    if (!contact)
+        return;
+    QMatrix toWidget;
+    toWidget.translate(-m_viewOffset.x(), -m_viewOffset.y());
+    toWidget.scale(m_viewScale, m_viewScale);
+    contact->setMatrix(toWidget.inverted());
+}
+
+QPointF Canvas::mapToPage(QPointF point) const
+{
+    return (point + QPointF(m_viewOffset)) / m_viewScale;
+}
+
+void Canvas::setViewOffset(QPoint offset)
+{
+    if (offset == m_viewOffset)
+        return;
+    setViewTransform(offset, m_viewScale);
+    applyViewToScene();
+    redraw();
+}
+
+void Canvas::setViewScale(double scale)
+{
+    if (!std::isfinite(scale))
+        return;
+    scale = qBound(m_minViewScale, scale, m_maxViewScale);
+    if (scale == m_viewScale)
+        return;
+    setViewTransform(m_viewOffset, scale);
+    applyViewToScene();
+    redraw();
+}
+
+void Canvas::applyViewToScene()
+{
+    if (!m_renderer->m_quickWidget)
+        return;
+    if (QQuickItem *root = sceneRoot()) {
+        root->setTransformOrigin(QQuickItem::TopLeft);
+        root->setX(-m_viewOffset.x());
+        root->setY(-m_viewOffset.y());
+        root->setScale(m_viewScale);
+    }
 }
 
 QRect Canvas::visiblePageRect() const

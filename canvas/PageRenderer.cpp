@@ -4,11 +4,12 @@
 
 #include "canvas/PageRenderer.h"
 
-#include "canvas/Canvas.h"
 #include "canvas/BackgroundPaint.h"
+#include "canvas/Canvas.h"
 #include "canvas/CanvasSelection.h"
 #include "canvas/FrameCounter.h"
 #include "canvas/InteractionOverlay.h"
+#include "canvas/PointerRouter.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
 #include "document/Container.h"
@@ -119,7 +120,7 @@ void PageRenderer::invalidateOverlay(const QRect &rect)
     // The selected, focused, held and sync-source shapes paint around them
     // (frames, control strips, their own decorations): each one's decorated
     // area is added. Layers whose paint is not bounded, the tools of the
-    // m_canvas.contacts (their feedback) and shapes that cannot say how far they
+    // contacts (their feedback) and shapes that cannot say how far they
     // paint take the whole overlay.
     if (!overlayPaintIsBounded()) {
         m_overlay->invalidate();
@@ -153,9 +154,9 @@ void PageRenderer::invalidateOverlay(const QRect &rect)
 
 bool PageRenderer::overlayPaintIsBounded() const
 {
-    return m_canvas.m_page && !m_canvas.isViewTransformed() && !m_canvas.m_desktopMode && !m_canvas.m_frameVisible && !m_canvas.m_selectionLasso && !m_canvas.m_panTool
-           && !m_canvas.m_dropTarget && !m_canvas.m_infiniteCloneSource && !(m_canvas.m_toolMode == ToolMode::Crop && !m_canvas.m_cropRect.isNull())
-           && m_canvas.m_toolsByContact.isEmpty();
+    return m_canvas.m_page && !m_canvas.isViewTransformed() && !m_canvas.m_desktopMode && !m_canvas.m_frameVisible && !m_canvas.m_router->m_selectionLasso && !m_canvas.m_router->m_panTool
+           && !m_canvas.m_router->m_dropTarget && !m_canvas.m_infiniteCloneSource && !(m_canvas.m_router->m_toolMode == ToolMode::Crop && !m_canvas.m_router->m_cropRect.isNull())
+           && m_canvas.m_router->m_toolsByContact.isEmpty();
 }
 
 void PageRenderer::updateShape(Shape *shape)
@@ -178,7 +179,7 @@ void PageRenderer::updateShape(ShapePtr shape)
     if (!shape)
         return;
     m_canvas.m_modified = true;
-    if (!m_canvas.selection().heldShapes().isEmpty() || !m_canvas.m_toolsByContact.isEmpty())
+    if (!m_canvas.selection().heldShapes().isEmpty() || !m_canvas.m_router->m_toolsByContact.isEmpty())
         m_interactionStale = !m_overlay;
     if (m_canvas.selection().heldShapes().contains(shape)) {
         if (!m_canvas.selection().pendingRepaint().contains(shape))
@@ -212,7 +213,7 @@ void PageRenderer::repaintAll()
 
 bool PageRenderer::needsWidgetPaint() const
 {
-    if (m_canvas.m_toolMode == ToolMode::PickColor)
+    if (m_canvas.m_router->m_toolMode == ToolMode::PickColor)
         return true;
     // A finished stroke's ink stays in the widget's live layer until the
     // scene shows the stroke.
@@ -223,11 +224,11 @@ bool PageRenderer::needsWidgetPaint() const
     // the widget itself in the event handler, without waiting for a frame of
     // the scene. The crop rectangle of crop mode stays with the scene's live
     // layer, with the rest of the crop's feedback.
-    if (m_canvas.m_toolsByContact.isEmpty())
+    if (m_canvas.m_router->m_toolsByContact.isEmpty())
         return false;
-    if (m_canvas.m_toolMode == ToolMode::Draw || m_canvas.m_toolMode == ToolMode::Erase)
+    if (m_canvas.m_router->m_toolMode == ToolMode::Draw || m_canvas.m_router->m_toolMode == ToolMode::Erase)
         return true;
-    return m_canvas.m_toolMode == ToolMode::Crop ? !m_canvas.m_cropTarget : m_canvas.m_toolMode != ToolMode::Select;
+    return m_canvas.m_router->m_toolMode == ToolMode::Crop ? !m_canvas.m_cropTarget : m_canvas.m_router->m_toolMode != ToolMode::Select;
 }
 
 namespace {
@@ -247,7 +248,7 @@ int cellOf(int pixel)
 void PageRenderer::drawLive(int id, Tool *tool, QPointF pos, double width, QRegion *drawn)
 {
     m_liveLayerClearIn = QRegion();
-    QVector<QRect> &rects = m_canvas.m_liveRects[id];
+    QVector<QRect> &rects = m_canvas.m_router->m_liveRects[id];
     if (m_liveLayer.isNull()) {
         tool->addPoint(pos, width);
         return;
@@ -261,12 +262,12 @@ void PageRenderer::drawLive(int id, Tool *tool, QPointF pos, double width, QRegi
             preparePainter(&painter);
             tool->paintIncremental(&painter);
         }
-        const QRect area = m_canvas.toolArea(tool);
-        m_canvas.addLiveRect(&rects, area);
+        const QRect area = m_canvas.m_router->toolArea(tool);
+        PointerRouter::addLiveRect(&rects, area);
         *drawn += area;
     } else {
         // Painted whole at every point: its last picture leaves the layer
-        // where it m_canvas.was (its band, not its rectangle), and what the other
+        // where it was (its band, not its rectangle), and what the other
         // contacts drew there is painted again.
         QRegion before;
         for (const QRect &rect : qAsConst(rects))
@@ -283,12 +284,12 @@ void PageRenderer::drawLive(int id, Tool *tool, QPointF pos, double width, QRegi
         rects = QVector<QRect>(after.begin(), after.end());
         *drawn += before;
         *drawn += after;
-        if (!before.isEmpty() && m_canvas.m_toolsByContact.size() > 1) {
+        if (!before.isEmpty() && m_canvas.m_router->m_toolsByContact.size() > 1) {
             QPainter painter(&m_liveLayer.image());
             painter.setClipRegion(before);
             m_canvas.applyViewTransform(&painter);
             preparePainter(&painter);
-            for (const std::shared_ptr<Tool> &other : qAsConst(m_canvas.m_toolsByContact)) {
+            for (const std::shared_ptr<Tool> &other : qAsConst(m_canvas.m_router->m_toolsByContact)) {
                 if (other.get() != tool)
                     other->paint(&painter);
             }
@@ -355,7 +356,7 @@ QRegion PageRenderer::paintedCells(Tool *tool) const
             cells += QRect((left + start) * kLiveCell, (top + y) * kLiveCell, (x - start) * kLiveCell, kLiveCell);
         }
     }
-    // Nothing the small picture m_canvas.shows (a tool painting below its scale): its
+    // Nothing the small picture shows (a tool painting below its scale): its
     // whole area.
     return cells.isEmpty() ? QRegion(area) : cells;
 }
@@ -376,15 +377,15 @@ void PageRenderer::repaintLiveTools(const QRegion &area)
     painter.setClipRegion(area);
     m_canvas.applyViewTransform(&painter);
     preparePainter(&painter);
-    for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_toolsByContact))
+    for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_router->m_toolsByContact))
         tool->paint(&painter);
-    m_liveInk = !m_canvas.m_toolsByContact.isEmpty();
+    m_liveInk = !m_canvas.m_router->m_toolsByContact.isEmpty();
     m_interactionImageValid = true;
 }
 
 bool PageRenderer::interactionSettled() const
 {
-    if (!m_canvas.m_toolsByContact.isEmpty())
+    if (!m_canvas.m_router->m_toolsByContact.isEmpty())
         return false;
     for (const ShapePtr &shape : m_canvas.selection().heldShapes()) {
         if (!m_canvas.selection().pendingRepaint().contains(shape))
@@ -431,7 +432,7 @@ void PageRenderer::renderShapes(const QRect *area, bool redraw)
             if (m_canvas.selection().heldShapes().contains(shape))
                 continue;
             bool isTool = false;
-            for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_toolsByContact))
+            for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_router->m_toolsByContact))
                 isTool = isTool || tool.get() == shape.get();
             if (isTool)
                 continue;
@@ -516,7 +517,7 @@ void PageRenderer::renderInteraction(bool incremental, bool redraw)
             incremental ? shape->paintIncremental(&painter) : shape->paint(&painter);
             touched = touched.united(shape->outerRect());
         }
-        for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_toolsByContact)) {
+        for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_router->m_toolsByContact)) {
             incremental ? tool->paintIncremental(&painter) : tool->paint(&painter);
             touched = touched.united(incremental ? tool->incrementalRect() : tool->outerRect());
         }
@@ -525,12 +526,12 @@ void PageRenderer::renderInteraction(bool incremental, bool redraw)
             if (focused && showsControls(focused.get()))
                 focused->paintDecorations(&painter);
         }
-        if (m_canvas.m_toolMode == ToolMode::Crop && !m_canvas.m_cropRect.isNull() && m_canvas.m_toolsByContact.isEmpty())
+        if (m_canvas.m_router->m_toolMode == ToolMode::Crop && !m_canvas.m_router->m_cropRect.isNull() && m_canvas.m_router->m_toolsByContact.isEmpty())
             paintCropRect(&painter);
-        if (m_canvas.m_dropTarget)
-            m_canvas.m_dropTarget->paintFeedback(&painter);
-        if (m_canvas.m_panTool)
-            m_canvas.m_panTool->paintFeedback(&painter);
+        if (m_canvas.m_router->m_dropTarget)
+            m_canvas.m_router->m_dropTarget->paintFeedback(&painter);
+        if (m_canvas.m_router->m_panTool)
+            m_canvas.m_router->m_panTool->paintFeedback(&painter);
     }
     m_interactionImageValid = !toOverlay;
     if (redraw && !m_overlay && !touched.isEmpty())
@@ -547,7 +548,7 @@ void PageRenderer::paint(QPaintEvent *event)
     if (!m_canvas.m_desktopMode && !needsWidgetPaint() && !noScene)
         return;
     // The buffer is read below: a stroke being painted into it goes in
-    // first, and its live ink leaves (areas outside &m_canvas paint show the
+    // first, and its live ink leaves (areas outside this paint show the
     // same either way; they are updated later).
     m_painting = true;
     if (noScene)
@@ -558,7 +559,7 @@ void PageRenderer::paint(QPaintEvent *event)
         QColor background = m_canvas.m_page ? m_canvas.m_page->background() : QColor(Qt::white);
         if (background.alpha() == 0)
             background = m_canvas.m_document ? m_canvas.m_document->background() : QColor(Qt::white);
-        // Under a clip of many m_canvas.rectangles (a stroke's band) Qt fills span by
+        // Under a clip of many rectangles (a stroke's band) Qt fills span by
         // span; each rectangle under a clip of its own is a plain fill.
         const QRegion &region = event->region();
         for (const QRect &part : region) {
@@ -611,24 +612,24 @@ void PageRenderer::paintInteractionLayer(QPainter *painter, const QRect &area, c
         }
         m_interactionStale = false;
     }
-    // A release has emptied the live layer wherever &m_canvas paint reaches:
+    // A release has emptied the live layer wherever this paint reaches:
     // copying its transparent pixels over the buffer would change nothing.
     const bool liveLayerClearHere = !rendered && !m_liveLayerClearIn.isEmpty()
         && ((parts.isEmpty() ? QRegion(area) : parts) - m_liveLayerClearIn).isEmpty();
     if (!sceneRoot() && !m_shapeBuffer.isNull())
         copyImage(m_shapeBuffer);
     // The live layer shows in every paint while it holds ink: a paint of the
-    // scene under the m_canvas.widget (a video frame, new tiles) repaints the widget
+    // scene under the widget (a video frame, new tiles) repaints the widget
     // over it too.
     if (m_interactionImageValid || m_liveInk) {
         if (!settled && !liveLayerClearHere)
             copyImage(m_liveLayer.image());
         m_interactionImageValid = false;
     }
-    for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_toolsByContact))
+    for (const std::shared_ptr<Tool> &tool : qAsConst(m_canvas.m_router->m_toolsByContact))
         tool->paintFeedback(painter);
-    if (m_canvas.m_dropTarget)
-        m_canvas.m_dropTarget->paintFeedback(painter);
+    if (m_canvas.m_router->m_dropTarget)
+        m_canvas.m_router->m_dropTarget->paintFeedback(painter);
     if (m_canvas.m_infiniteCloneSource)
         m_canvas.m_infiniteCloneSource->paint(painter);
 
@@ -651,11 +652,11 @@ void PageRenderer::paintInteractionLayer(QPainter *painter, const QRect &area, c
         if (source && source != focused)
             source->paintDecorations(painter);
     }
-    if (m_canvas.m_selectionLasso)
-        m_canvas.m_selectionLasso->paint(painter);
-    if (m_canvas.m_panTool)
-        m_canvas.m_panTool->paint(painter);
-    if (m_canvas.m_toolMode == ToolMode::Crop && !m_canvas.m_cropRect.isNull())
+    if (m_canvas.m_router->m_selectionLasso)
+        m_canvas.m_router->m_selectionLasso->paint(painter);
+    if (m_canvas.m_router->m_panTool)
+        m_canvas.m_router->m_panTool->paint(painter);
+    if (m_canvas.m_router->m_toolMode == ToolMode::Crop && !m_canvas.m_router->m_cropRect.isNull())
         paintCropRect(painter);
     painter->restore();
 }
@@ -691,11 +692,11 @@ QRect PageRenderer::overlayBaseArea() const
 void PageRenderer::paintCropRect(QPainter *painter)
 {
     painter->save();
-    if (m_canvas.m_cropAngle != 0)
-        Tool::rotatePainter(painter, m_canvas.m_cropAngle, m_canvas.m_cropRect.left(), m_canvas.m_cropRect.top());
+    if (m_canvas.m_router->m_cropAngle != 0)
+        Tool::rotatePainter(painter, m_canvas.m_router->m_cropAngle, m_canvas.m_router->m_cropRect.left(), m_canvas.m_router->m_cropRect.top());
     painter->setPen(Qt::red);
     painter->setBrush(QColor(100, 0, 0, 100));
-    painter->drawRect(m_canvas.m_cropRect);
+    painter->drawRect(m_canvas.m_router->m_cropRect);
     painter->restore();
 }
 
@@ -780,7 +781,7 @@ void PageRenderer::runReleaseTail()
     m_releaseTailPending = false;
     m_releaseTailAfterFrame = 0;
     const QRegion changed = std::exchange(m_releaseTail, QRegion());
-    m_canvas.clearReleasedInk(changed, m_releaseTailInWidget);
+    m_canvas.m_router->clearReleasedInk(changed, m_releaseTailInWidget);
 }
 
 void PageRenderer::resizeBuffer(QImage &image, QSize size)
@@ -880,7 +881,7 @@ void recreateSurface(QQuickWidget *widget, const QSurfaceFormat &format)
 
 void PageRenderer::disableMultisampling()
 {
-    // Only a multisampled m_canvas.scene (the OpenGL scene when the settings ask for
+    // Only a multisampled scene (the OpenGL scene when the settings ask for
     // it) is drawn again without for a grab; the software scene and a plain
     // OpenGL one are grabbed as they are.
     if (!m_quickWidget || m_quickWidget->format().samples() <= 0)
@@ -967,7 +968,7 @@ void PageRenderer::setQuickWidget(QQuickWidget *quickWidget)
     QQuickItem *root = sceneRoot();
     // Over a scene the canvas paints only what is being drawn, not every
     // pixel: it must not claim to be opaque, or the window keeps whatever
-    // a widget above m_canvas.it (an overlay, a bar) left there instead of showing
+    // a widget above it (an overlay, a bar) left there instead of showing
     // the scene again.
     m_canvas.setAttribute(Qt::WA_OpaquePaintEvent, !root);
     m_fullScreenBackgroundItem = findItem(root, QStringLiteral("fullScreenBackground"));
@@ -1134,7 +1135,7 @@ void PageRenderer::syncRestingLayers()
     if (layers && (m_layersStale || layers->isStale()))
         layers->rebuild();
     m_layersStale = false;
-    // A released stroke waiting for &m_canvas sync shows once its tiles do.
+    // A released stroke waiting for this sync shows once its tiles do.
     if (m_releaseTailPending)
         backgroundPaintApplied();
 }

@@ -221,6 +221,7 @@ public:
 
 private:
     friend class Canvas;
+    friend class PointerRouter;
 
     Canvas &m_canvas;
     QPointer<QQuickWidget> m_quickWidget;
