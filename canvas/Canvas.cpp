@@ -5,6 +5,7 @@
 #include "canvas/ActivityShapes.h"
 #include "canvas/BackgroundPaint.h"
 #include "canvas/CanvasSelection.h"
+#include "canvas/CanvasServices.h"
 #include "canvas/DrawingStyle.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/PageRenderer.h"
@@ -52,16 +53,11 @@ constexpr int kNoticeMs = 2000;
     return true;
 }();
 
-Canvas::LockScreenMaker &lockScreenMaker()
-{
-    static Canvas::LockScreenMaker maker;
-    return maker;
-}
-
 } // namespace
 
 Canvas::Canvas(QWidget *parent)
     : MixedInputWidgetBase<QWidget>(parent)
+    , m_services(&CanvasServices::none())
     , m_select(std::make_unique<CanvasSelection>(*this))
     , m_style(std::make_unique<DrawingStyle>(*this))
     , m_renderer(std::make_unique<PageRenderer>(*this))
@@ -524,16 +520,14 @@ void Canvas::setFrameVisible(bool visible)
     redraw();
 }
 
-void Canvas::setLockScreenMaker(LockScreenMaker maker)
+void Canvas::setServices(CanvasServices *services)
 {
-    lockScreenMaker() = std::move(maker);
+    m_services = services ? services : &CanvasServices::none();
 }
 
 void Canvas::lockScreen()
 {
-    if (!lockScreenMaker())
-        return;
-    std::unique_ptr<QDialog> dialog(lockScreenMaker()());
+    std::unique_ptr<QDialog> dialog(m_services->lockScreen());
     if (!dialog)
         return;
     centerOnParent(dialog.get(), this);

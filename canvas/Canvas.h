@@ -35,7 +35,6 @@
 
 class AddShapeCommand;
 class BackgroundPaint;
-class CommandBarButton;
 class Menu;
 class QPrinter;
 class QTimer;
@@ -51,6 +50,7 @@ class RestingLayers;
 class Image;
 class Container;
 class CanvasSelection;
+class CanvasServices;
 class Document;
 class PageRenderer;
 class PointerRouter;
@@ -290,10 +290,11 @@ public:
     void minimizeForExternalViewer() override { emit requestMinimize(); }
     void reportFullScreenToggled() override { emit fullScreenToggled(); }
 
-    /// Makes the PIN dialog of lockScreen (installed by the start screen's
-    /// lock screen, which lives above the canvas); null: no lock screen.
-    using LockScreenMaker = std::function<QDialog *()>;
-    static void setLockScreenMaker(LockScreenMaker maker);
+    /// What the window that shows the canvas makes for it (its popups, the
+    /// lock screen); not owned, it outlives the canvas. Null (the default):
+    /// CanvasServices::none(), which makes nothing.
+    void setServices(CanvasServices *services);
+    CanvasServices &services() const { return *m_services; }
 
     // Scene and buffer steps that page binding calls (CanvasRendering.cpp).
     void removeSceneItems();
@@ -341,10 +342,8 @@ public:
     // Eraser and ColorPicker.)
 
     /// Makes the style popup of the lesson window, wired to this canvas; the
-    /// caller owns it. Null until the main window installs its maker.
+    /// caller owns it. Null without services.
     QWidget *createStylePopup();
-    using StylePopupMaker = std::function<QWidget *(Canvas *)>;
-    static void setStylePopupMaker(StylePopupMaker maker);
     /// Raised while a style popup loads values into its own controls: the
     /// style slots ignore their input then. One flag for the whole process.
     static bool isStyleLoading();
@@ -530,12 +529,9 @@ public:
     void placeHoldPopup(QWidget *popup, QPoint point, bool isMenu);
     void closeOpenMenu();
     QWidget *openMenu() const;
-    /// Makes the shape menu (shape not null) or the canvas menu of a hold
-    /// when the shape has no menu of its own; installed by the context menus.
-    using ContextMenuMaker = std::function<QWidget *(Canvas *canvas, ShapePtr shape, QPoint point)>;
-    static void setContextMenuMaker(ContextMenuMaker maker);
-    /// The installed maker's menu of a hold at `point` (on `shape`, or on the
-    /// empty canvas for null); null without a maker.
+    /// The services' menu of a hold at `point` (on `shape`, or on the empty
+    /// canvas for null) when the shape has no menu of its own; null without
+    /// services.
     QWidget *makeContextMenu(ShapePtr shape, QPoint point);
     /// Selects every unpinned shape of which more than half of the outer
     /// rectangle lies in `area` (bottom to top), after deselecting all.
@@ -661,6 +657,7 @@ private:
     void addActivityHelper(const QString &typeName, QSizeF size, QPointF centre);
 
     // --- page binding, selection and containers: state ---
+    CanvasServices *m_services;
     Document *m_document = nullptr;
     PagePtr m_page;
     QWidget *m_mainWindow = nullptr;
@@ -709,28 +706,16 @@ public:
     /// The hold menu of `shape`, held at `pos` (canvas pixels); null when the
     /// shape shows none or no maker is installed.
     QWidget *createShapeMenu(ShapePtr shape, QPoint pos);
-    /// Makes the touch menu ("Copy", "Cut", "Paste") of a text editor as a
-    /// child of `parent`; installed by the text shapes' folder.
-    using TextMenuMaker = std::function<QWidget *(QWidget *editor, QWidget *parent)>;
-    static void setTextMenuMaker(TextMenuMaker maker);
     /// The text menu of `editor`, a child of the lesson window (null without
-    /// a maker).
+    /// services).
     QWidget *createTextMenu(QWidget *editor);
     /// Replaces the open menu by the text menu of `editor`, at `pos` (editor
     /// coordinates) mapped to the canvas, not moved to fit.
     void showTextMenu(QWidget *editor, QPoint pos);
-    /// Makes a popup of the crop buttons, a child of `parent`, that calls
-    /// `closed` when its close button closes it; installed by the lesson
-    /// window (the command bar's popups live above the canvas).
-    using CropPopupMaker =
-        std::function<QWidget *(const QList<CommandBarButton *> &buttons, QWidget *parent, std::function<void()> closed)>;
-    static void setCropPopupMaker(CropPopupMaker maker);
     /// Writes the page's unplayable video links to the log: one line "following
     /// YouTube videos not loaded:", then each video shape of the page in page
-    /// order through the installed logger.
+    /// order through the services.
     void logUnloadedVideos();
-    using VideoLogger = std::function<void(const ShapePtr &shape)>;
-    static void setVideoLogger(VideoLogger logger);
 
     /// Adds the shapes to the shown page as one undo step; the first ends on top.
     void addShapes(const QList<ShapePtr> &shapes);
@@ -784,7 +769,6 @@ public:
 
     /// Enters crop mode on `shape` with the crop popup just above it.
     void startCrop(ShapePtr shape);
-    CommandBarButton *createCropButton(const QString &name, std::function<void()> handler);
     /// Cuts the crop rectangle out of the cropped shape's picture into a new
     /// picture; with `replace` the cropped shape leaves in the same undo step.
     void applyCrop(bool replace);

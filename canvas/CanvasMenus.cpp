@@ -1,75 +1,38 @@
-// Canvas: the popups it shows (the hold menus its menu maker makes, the
-// text editor's menu and the account menu), and the log of the page's unplayable videos. The
-// canvas keeps one open popup at a time; any press on it closes the popup.
+// Canvas: the popups it shows (the hold menus and the text editor's menu its
+// services make, the account menu), and the log of the page's unplayable
+// videos. The canvas keeps one open popup at a time; any press on it closes
+// the popup.
 
 #include "canvas/Canvas.h"
-#include "canvas/PointerRouter.h"
 
+#include "canvas/CanvasServices.h"
+#include "canvas/PointerRouter.h"
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "ui/Menu.h"
 
 #include <QDebug>
 
-namespace {
-
-Canvas::ContextMenuMaker &contextMenuMaker()
-{
-    static Canvas::ContextMenuMaker maker;
-    return maker;
-}
-
-Canvas::TextMenuMaker &textMenuMaker()
-{
-    static Canvas::TextMenuMaker maker;
-    return maker;
-}
-
-Canvas::VideoLogger &videoLogger()
-{
-    static Canvas::VideoLogger logger;
-    return logger;
-}
-
-} // namespace
-
-void Canvas::setContextMenuMaker(ContextMenuMaker maker)
-{
-    contextMenuMaker() = std::move(maker);
-}
-
 QWidget *Canvas::makeContextMenu(ShapePtr shape, QPoint point)
 {
-    return contextMenuMaker() ? contextMenuMaker()(this, std::move(shape), point) : nullptr;
+    return m_services->contextMenu(this, std::move(shape), point);
 }
 
 QWidget *Canvas::createCanvasMenu()
 {
-    return contextMenuMaker() ? contextMenuMaker()(this, nullptr, QPoint()) : nullptr;
+    return m_services->contextMenu(this, nullptr, QPoint());
 }
 
 QWidget *Canvas::createShapeMenu(ShapePtr shape, QPoint pos)
 {
-    if (!shape || !contextMenuMaker())
+    if (!shape)
         return nullptr;
-    return contextMenuMaker()(this, std::move(shape), pos);
-}
-
-void Canvas::setTextMenuMaker(TextMenuMaker maker)
-{
-    textMenuMaker() = std::move(maker);
-}
-
-void Canvas::setVideoLogger(VideoLogger logger)
-{
-    videoLogger() = std::move(logger);
+    return m_services->contextMenu(this, std::move(shape), pos);
 }
 
 QWidget *Canvas::createTextMenu(QWidget *editor)
 {
-    if (!textMenuMaker())
-        return nullptr;
-    return textMenuMaker()(editor, m_mainWindow ? m_mainWindow : this);
+    return m_services->textMenu(editor, m_mainWindow ? m_mainWindow : this);
 }
 
 void Canvas::showAsOpenMenu(QWidget *menu, QPoint point)
@@ -111,11 +74,11 @@ void Canvas::showAccountMenu(Menu *menu)
 void Canvas::logUnloadedVideos()
 {
     qInfo().noquote() << "following YouTube videos not loaded:";
-    if (!m_page || !videoLogger())
+    if (!m_page)
         return;
     const QList<ShapePtr> shapes = m_page->shapes();
     for (const ShapePtr &shape : shapes) {
         if (shape)
-            videoLogger()(shape);
+            m_services->logUnloadedVideo(shape);
     }
 }

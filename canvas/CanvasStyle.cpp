@@ -3,15 +3,10 @@
 
 #include "canvas/Canvas.h"
 
+#include "canvas/CanvasServices.h"
 #include "canvas/DrawingStyle.h"
 
 namespace {
-
-Canvas::StylePopupMaker &stylePopupMaker()
-{
-    static Canvas::StylePopupMaker maker;
-    return maker;
-}
 
 bool g_styleLoading = false;
 
@@ -21,12 +16,7 @@ bool g_styleLoading = false;
 
 QWidget *Canvas::createStylePopup()
 {
-    return stylePopupMaker() ? stylePopupMaker()(this) : nullptr;
-}
-
-void Canvas::setStylePopupMaker(StylePopupMaker maker)
-{
-    stylePopupMaker() = std::move(maker);
+    return m_services->stylePopup(this);
 }
 
 bool Canvas::isStyleLoading()

@@ -4,6 +4,7 @@
 #include "document/Page.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/ScreenshotDialog.h"
 #include "shapes/ink/Scribble.h"
 #include "ui/TouchTimestamp.h"
@@ -108,6 +109,8 @@ void DesktopToolbar::makeOverlay()
         return;
     m_overlayPage = std::make_shared<Page>();
     auto *canvas = new Canvas(nullptr);
+    // Its style button opens the lesson window's style popup.
+    canvas->setServices(&LessonCanvasServices::instance());
     // Before anything makes its native window: an alpha visual is chosen then.
     canvas->setAttribute(Qt::WA_TranslucentBackground);
     canvas->setWindowFlag(Qt::FramelessWindowHint);
