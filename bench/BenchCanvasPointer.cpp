@@ -126,7 +126,7 @@ Figures measure(int strokes, bool qml, bool onScreen)
     canvas.setPage(page);
     settle(300);
 
-    canvas.setToolMode(0);
+    canvas.setToolMode(ToolMode::Draw);
     canvas.setLineWidth(6);
     Canvas *view = &canvas;
     canvas.setToolFactory([view]() -> ShapePtr { return std::make_shared<Scribble>(view); });
@@ -157,7 +157,7 @@ Figures measure(int strokes, bool qml, bool onScreen)
     f.shown = median(shown);
 
     // A pan on a selected stroke.
-    canvas.setToolMode(1);
+    canvas.setToolMode(ToolMode::Select);
     // A stroke of the same kind on top, so that the press finds it.
     QRandomGenerator random(99);
     const ShapePtr dragged = makeStroke(&canvas, random);

@@ -60,13 +60,13 @@ int main(int argc, char **argv)
         timer.start();
         QTest::mouseRelease(pen, Qt::LeftButton, Qt::NoModifier, centre);
         // Whatever the tap leaves queued counts too.
-        while (window->canvas()->toolMode() != 0 || window->activeCommand() != QLatin1String("draw_pen")) {
+        while (window->canvas()->toolMode() != ToolMode::Draw || window->activeCommand() != QLatin1String("draw_pen")) {
             app.processEvents();
             if (timer.elapsed() > 1000)
                 break;
         }
         samples.push_back(timer.nsecsElapsed() / 1e6);
-        if (window->canvas()->toolMode() != 0) {
+        if (window->canvas()->toolMode() != ToolMode::Draw) {
             out << "pen tap: the tap did not reach the canvas\n";
             return 1;
         }

@@ -1,5 +1,6 @@
 #include "canvas/ActivityShapes.h"
 
+#include "document/Page.h"
 #include "document/Shape.h"
 
 #include <QHash>
@@ -82,3 +83,76 @@ void showScore(Shape &scoreBoard, int total, int correct, int wrong)
 }
 
 } // namespace ActivityShapes
+
+// --- The activity's counts ---------------------------------------------------------
+
+void ActivityScore::start(int total)
+{
+    m_total = total;
+    m_correct = 0;
+    m_wrong = 0;
+}
+
+void ActivityScore::showOn(const Page *page) const
+{
+    if (const ShapePtr board = scoreBoard(page))
+        ActivityShapes::showScore(*board, m_total, m_correct, m_wrong);
+}
+
+void ActivityScore::countGroups(const Page *page)
+{
+    m_groupsOnPage = 0;
+    if (!page)
+        return;
+    for (const ShapePtr &shape : page->shapes())
+        shapeAdded(shape.get());
+}
+
+void ActivityScore::shapeAdded(const Shape *shape)
+{
+    if (shape && shape->isActivityGroup())
+        ++m_groupsOnPage;
+}
+
+void ActivityScore::shapeRemoved(const Shape *shape)
+{
+    if (shape && shape->isActivityGroup() && m_groupsOnPage > 0)
+        --m_groupsOnPage;
+}
+
+bool ActivityScore::hasActivityShapes(const Page *page)
+{
+    if (!page)
+        return false;
+    for (const ShapePtr &shape : page->shapes()) {
+        if (shape && shape->isActivityShape())
+            return true;
+    }
+    return false;
+}
+
+bool ActivityScore::waitsForAnswers(const Page *page)
+{
+    if (!page)
+        return false;
+    for (const ShapePtr &shape : page->shapes()) {
+        if (shape && ActivityShapes::waitsForAnswer(*shape))
+            return true;
+    }
+    return false;
+}
+
+ShapePtr ActivityScore::tagList(const Page *page)
+{
+    return page ? page->findFirstOfType(QStringLiteral("tagList")) : nullptr;
+}
+
+ShapePtr ActivityScore::playButton(const Page *page)
+{
+    return page ? page->findFirstOfType(QStringLiteral("playButton")) : nullptr;
+}
+
+ShapePtr ActivityScore::scoreBoard(const Page *page)
+{
+    return page ? page->findFirstOfType(QStringLiteral("scoreBoard")) : nullptr;
+}

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "document/ShapePtr.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class Page;
 class Shape;
 
 /// What the canvas asks of the page activity's shapes (tags, groups, quiz
@@ -42,3 +45,43 @@ void setDropHandler(const QString &typeName, DropHandler handler);
 bool dropOnto(Shape &target, std::shared_ptr<Shape> dropped);
 
 } // namespace ActivityShapes
+
+/// The counts of the page activity on one canvas: the questions of the page
+/// (counted when the activity starts), the right and wrong answers since,
+/// and how many of the page's shapes are groups of the activity (kept as
+/// the page's shapes come and go, so that a press need not walk the page).
+/// It finds the page's helper shapes (tag list, play button, score board)
+/// by type name and shows the counts on the score board. GUI thread only.
+class ActivityScore
+{
+public:
+    /// A new activity of `total` questions: no answers yet.
+    void start(int total);
+    void addCorrectAnswer() { ++m_correct; }
+    void addWrongAnswer() { ++m_wrong; }
+    int total() const { return m_total; }
+    int correctAnswers() const { return m_correct; }
+    int wrongAnswers() const { return m_wrong; }
+    /// Shows the counts on the page's score board, when it has one.
+    void showOn(const Page *page) const;
+
+    /// Counts the groups of a page just shown (none for null).
+    void countGroups(const Page *page);
+    void shapeAdded(const Shape *shape);
+    void shapeRemoved(const Shape *shape);
+    bool pageHasGroups() const { return m_groupsOnPage > 0; }
+
+    /// Whether the page holds a shape of the activity.
+    static bool hasActivityShapes(const Page *page);
+    /// Whether a shape of the page still waits for its right answer.
+    static bool waitsForAnswers(const Page *page);
+    static ShapePtr tagList(const Page *page);
+    static ShapePtr playButton(const Page *page);
+    static ShapePtr scoreBoard(const Page *page);
+
+private:
+    int m_total = 0;
+    int m_correct = 0;
+    int m_wrong = 0;
+    int m_groupsOnPage = 0;
+};

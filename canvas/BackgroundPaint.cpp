@@ -26,11 +26,7 @@ bool BackgroundPaint::suits(Shape *shape)
 
 bool BackgroundPaint::mayRecord(Shape *shape)
 {
-    // The stroke class lives above the canvas; it is known by name. Its
-    // solid line (style 0) builds its path in the first paint.
-    return s_enabled && shape && !qobject_cast<Container *>(shape)
-        && (shape->paintsOnAnyThread()
-            || (qstrcmp(shape->metaObject()->className(), "Scribble") == 0 && shape->property("lineStyle").toInt() == 0));
+    return s_enabled && shape && !qobject_cast<Container *>(shape) && shape->paintsOnAnyThreadOncePainted();
 }
 
 void BackgroundPaint::setUpPainter(QPainter *painter)

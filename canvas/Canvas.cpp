@@ -4,11 +4,16 @@
 #include "app/Settings.h"
 #include "canvas/ActivityShapes.h"
 #include "canvas/BackgroundPaint.h"
+#include "canvas/CanvasSelection.h"
+#include "canvas/CanvasServices.h"
+#include "canvas/DrawingStyle.h"
 #include "canvas/GestureRecognizer.h"
+#include "canvas/PageRenderer.h"
+#include "canvas/PointerRouter.h"
 #include "canvas/ThumbnailDragDrop.h"
-#include "document/ToolOwner.h"
 #include "document/AddShapeCommand.h"
 #include "document/CaptureImageCommand.h"
+#include "document/ClearAnnotationsCommand.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/FramedShape.h"
@@ -17,8 +22,7 @@
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
-#include "document/StyleCommand.h"
-#include "document/StyleState.h"
+#include "document/ToolOwner.h"
 #include "ui/Dialog.h"
 #include "ui/Notification.h"
 
@@ -49,18 +53,15 @@ constexpr int kNoticeMs = 2000;
     return true;
 }();
 
-Canvas::LockScreenMaker &lockScreenMaker()
-{
-    static Canvas::LockScreenMaker maker;
-    return maker;
-}
-
 } // namespace
 
 Canvas::Canvas(QWidget *parent)
     : MixedInputWidgetBase<QWidget>(parent)
-    , m_lineWidth(defaultLineWidth())
-    , m_lineColor(defaultLineColor())
+    , m_services(&CanvasServices::none())
+    , m_select(std::make_unique<CanvasSelection>(*this))
+    , m_style(std::make_unique<DrawingStyle>(*this))
+    , m_renderer(std::make_unique<PageRenderer>(*this))
+    , m_router(std::make_unique<PointerRouter>(*this))
 {
     // Shapes and tools made with the canvas as parent live under this owner:
     // Qt walks a widget's children on every paint, and a page may hold
@@ -68,14 +69,14 @@ Canvas::Canvas(QWidget *parent)
     new ToolOwner(this);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    initPointerRouting();
+    m_router->init();
 }
 
 Canvas::~Canvas()
 {
     // A worker may still paint into the buffer.
-    if (m_bufferPaint)
-        m_bufferPaint->waitForWorker();
+    if (m_renderer->m_bufferPaint)
+        m_renderer->m_bufferPaint->waitForWorker();
     emit leavingPage();
     // Shapes still fading out leave their pages now, without an undo step:
     // the history may already be gone.
@@ -86,9 +87,9 @@ Canvas::~Canvas()
         }
     }
     m_pendingDeletes.clear();
-    delete m_recognizer;
-    m_recognizer = nullptr;
-    m_selection.clear();
+    delete m_router->m_recognizer;
+    m_router->m_recognizer = nullptr;
+    m_select->shapes().clear();
     // Shapes and tools are owned by shared pointers; the canvas is only their
     // way to reach it, so they must not die with it.
     QObjectList children = this->children();
@@ -98,11 +99,11 @@ Canvas::~Canvas()
         if (qobject_cast<Tool *>(child))
             child->setParent(nullptr);
     }
-    delete m_textureRendererComponent;
+    delete std::exchange(m_renderer->m_textureRendererComponent, nullptr);
     // A lesson window's canvas takes its buffers, the scene's pictures and
     // the pages' tiles with it: once the window is gone, the memory goes back
     // to the system rather than waiting in the allocator.
-    if (m_quickWidget && QCoreApplication::instance())
+    if (m_renderer->m_quickWidget && QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { Platform::returnFreedMemory(); });
 }
 
@@ -150,12 +151,6 @@ void Canvas::setLastStrokes(ShapePtr last, ShapePtr previous)
     m_previousStroke = std::move(previous);
 }
 
-void Canvas::addPendingRepaint(ShapePtr shape)
-{
-    if (shape && !m_pendingRepaint.contains(shape))
-        m_pendingRepaint.append(shape);
-}
-
 void Canvas::setPage(PagePtr newPage)
 {
     // A shape fading out leaves the page it was deleted from before that
@@ -168,8 +163,8 @@ void Canvas::setPage(PagePtr newPage)
         pauseAllMedia();
         removeSceneItems();
         disconnectPage(m_page);
-        if (m_fullScreenBackgroundItem)
-            m_fullScreenBackgroundItem->setVisible(false);
+        if (m_renderer->m_fullScreenBackgroundItem)
+            m_renderer->m_fullScreenBackgroundItem->setVisible(false);
     }
     deleteBackgroundItem();
     clearBufferDelayed();
@@ -177,15 +172,11 @@ void Canvas::setPage(PagePtr newPage)
     m_cropTarget.reset();
     m_infiniteCloneSource.reset();
     clearSelection();
-    m_pendingRepaint.clear();
-    m_heldShapes.clear();
+    m_select->pendingRepaint().clear();
+    m_select->heldShapes().clear();
 
     m_page = std::move(newPage);
-    m_groupsOnPage = 0;
-    if (m_page) {
-        for (const ShapePtr &shape : m_page->shapes())
-            m_groupsOnPage += isGroupShape(shape.get()) ? 1 : 0;
-    }
+    m_activity.countGroups(m_page.get());
     if (!m_page) {
         // Nothing to paint, but the old page must not stay on screen.
         update();
@@ -202,8 +193,8 @@ void Canvas::setPage(PagePtr newPage)
         shape->attachQuickItem();
     restackItems();
     const ShapePtr fullScreen = m_page->fullScreenShape();
-    if (fullScreen && fullScreen->hasQuickItem() && m_fullScreenBackgroundItem)
-        m_fullScreenBackgroundItem->setVisible(true);
+    if (fullScreen && fullScreen->hasQuickItem() && m_renderer->m_fullScreenBackgroundItem)
+        m_renderer->m_fullScreenBackgroundItem->setVisible(true);
     if (QQuickItem *root = sceneRoot())
         root->update();
     updateScoreBoard();
@@ -211,18 +202,11 @@ void Canvas::setPage(PagePtr newPage)
         emit containerFocused(std::dynamic_pointer_cast<Container>(focused));
 }
 
-bool Canvas::isGroupShape(const Shape *shape)
-{
-    // Known by class name: the group lives above the canvas.
-    return shape && qstrcmp(shape->metaObject()->className(), "Group") == 0;
-}
-
 void Canvas::pageShapeAdded(ShapePtr shape)
 {
     if (!shape || !m_page)
         return;
-    if (isGroupShape(shape.get()))
-        ++m_groupsOnPage;
+    m_activity.shapeAdded(shape.get());
     shape->attachQuickItem();
     // Only a shape with an item of its own has a z here; the others rest in
     // the page's layers.
@@ -258,8 +242,7 @@ void Canvas::pageShapeRemoved(ShapePtr shape)
     if (m_page && m_itemOrderKnown && shape && !shape->hasQuickItem()
         && m_page->orderRevision() == m_itemOrderRevision + 1)
         m_itemOrderRevision = m_page->orderRevision();
-    if (isGroupShape(shape.get()) && m_groupsOnPage > 0)
-        --m_groupsOnPage;
+    m_activity.shapeRemoved(shape.get());
     if (shape && shape->typeName() == QLatin1String("tag"))
         relayoutTagList();
 }
@@ -295,8 +278,8 @@ void Canvas::restackItems()
         if (!item)
             continue;
         item->setZ(shape->isPinned() ? n / 100.0 - 1000 : n);
-        if (shape->isFullScreen() && m_fullScreenBackgroundItem)
-            m_fullScreenBackgroundItem->setZ(item->z() - 0.1);
+        if (shape->isFullScreen() && m_renderer->m_fullScreenBackgroundItem)
+            m_renderer->m_fullScreenBackgroundItem->setZ(item->z() - 0.1);
         n = shape->setZ(n);
     }
 }
@@ -310,18 +293,18 @@ void Canvas::pageBackgroundImageChanged()
 
 void Canvas::pageBackgroundChanged()
 {
-    if (!m_quickWidget || !m_page)
+    if (!m_renderer->m_quickWidget || !m_page)
         return;
     const QColor colour = m_page->background();
     if (colour.alpha() != 0)
-        m_quickWidget->setClearColor(colour);
+        m_renderer->m_quickWidget->setClearColor(colour);
     else if (m_document)
-        m_quickWidget->setClearColor(m_document->background());
+        m_renderer->m_quickWidget->setClearColor(m_document->background());
 }
 
 void Canvas::pageArranged()
 {
-    if (!m_selection.isEmpty())
+    if (!m_select->shapes().isEmpty())
         updateSelectionBounds();
 }
 
@@ -398,15 +381,15 @@ void Canvas::detachShapeFromPage(ShapePtr shape, PagePtr page)
         return;
     keep->detachQuickItem();
     keep->removedFromPage();
-    if (m_recognizer && page == m_page)
-        m_recognizer->replaceShape(keep, nullptr);
+    if (m_router->m_recognizer && page == m_page)
+        m_router->m_recognizer->replaceShape(keep, nullptr);
     forgetStrokes();
-    if (m_selection.removeAll(keep) > 0) {
+    if (m_select->shapes().removeAll(keep) > 0) {
         emit shapeDeselected(keep);
         updateSelectionBounds();
     }
-    m_heldShapes.removeAll(keep);
-    m_pendingRepaint.removeAll(keep);
+    m_select->heldShapes().removeAll(keep);
+    m_select->pendingRepaint().removeAll(keep);
     if (page) {
         const int index = page->shapes().indexOf(keep);
         if (index >= 0) {
@@ -436,7 +419,7 @@ void Canvas::group()
     groupSelection();
     updateSelectionBounds();
     redraw();
-    m_heldShapes.clear();
+    m_select->heldShapes().clear();
 }
 
 void Canvas::ungroup()
@@ -444,7 +427,7 @@ void Canvas::ungroup()
     ungroupSelection();
     updateSelectionBounds();
     redraw();
-    m_heldShapes.clear();
+    m_select->heldShapes().clear();
 }
 
 void Canvas::pauseAllMedia()
@@ -460,13 +443,7 @@ void Canvas::pauseAllMedia()
 
 bool Canvas::hasActivityShapes() const
 {
-    if (!m_page)
-        return false;
-    for (const ShapePtr &shape : m_page->shapes()) {
-        if (shape && shape->isActivityShape())
-            return true;
-    }
-    return false;
+    return ActivityScore::hasActivityShapes(m_page.get());
 }
 
 void Canvas::setActivityRunning(bool running)
@@ -475,9 +452,10 @@ void Canvas::setActivityRunning(bool running)
         return;
     m_activityRunning = running;
     if (running) {
-        emit requestQuizCount(m_quizTotal);
-        m_correctAnswers = 0;
-        m_wrongAnswers = 0;
+        // The receiver writes the count; without one the last count stays.
+        int total = m_activity.total();
+        emit requestQuizCount(total);
+        m_activity.start(total);
         deselectAll();
         updateScoreBoard();
     } else {
@@ -492,46 +470,40 @@ void Canvas::setActivityRunning(bool running)
 
 void Canvas::addCorrectAnswer()
 {
-    ++m_correctAnswers;
+    m_activity.addCorrectAnswer();
     updateScoreBoard();
 }
 
 void Canvas::addWrongAnswer()
 {
-    ++m_wrongAnswers;
+    m_activity.addWrongAnswer();
     updateScoreBoard();
 }
 
 void Canvas::updateScoreBoard()
 {
-    if (const ShapePtr board = scoreBoard())
-        ActivityShapes::showScore(*board, m_quizTotal, m_correctAnswers, m_wrongAnswers);
+    m_activity.showOn(m_page.get());
 }
 
 void Canvas::checkActivityCompleted()
 {
-    if (!m_page)
-        return;
-    for (const ShapePtr &shape : m_page->shapes()) {
-        if (shape && ActivityShapes::waitsForAnswer(*shape))
-            return;
-    }
-    emit requestNextPageAnimated();
+    if (m_page && !ActivityScore::waitsForAnswers(m_page.get()))
+        emit requestNextPageAnimated();
 }
 
 ShapePtr Canvas::tagList() const
 {
-    return m_page ? m_page->findFirstOfType(QStringLiteral("tagList")) : nullptr;
+    return ActivityScore::tagList(m_page.get());
 }
 
 ShapePtr Canvas::playButton() const
 {
-    return m_page ? m_page->findFirstOfType(QStringLiteral("playButton")) : nullptr;
+    return ActivityScore::playButton(m_page.get());
 }
 
 ShapePtr Canvas::scoreBoard() const
 {
-    return m_page ? m_page->findFirstOfType(QStringLiteral("scoreBoard")) : nullptr;
+    return ActivityScore::scoreBoard(m_page.get());
 }
 
 void Canvas::relayoutTagList()
@@ -542,92 +514,38 @@ void Canvas::relayoutTagList()
 
 // --- Locks, flags, lock screen ------------------------------------------------------------
 
-void Canvas::setScaleLocked(bool locked)
-{
-    m_scaleLocked = locked;
-    redraw();
-}
-
-void Canvas::setRotationLocked(bool locked)
-{
-    m_rotationLocked = locked;
-    redraw();
-}
-
 void Canvas::setFrameVisible(bool visible)
 {
     m_frameVisible = visible;
     redraw();
 }
 
-void Canvas::setLockScreenMaker(LockScreenMaker maker)
+void Canvas::setServices(CanvasServices *services)
 {
-    lockScreenMaker() = std::move(maker);
+    m_services = services ? services : &CanvasServices::none();
 }
 
 void Canvas::lockScreen()
 {
-    if (!lockScreenMaker())
-        return;
-    std::unique_ptr<QDialog> dialog(lockScreenMaker()());
+    std::unique_ptr<QDialog> dialog(m_services->lockScreen());
     if (!dialog)
         return;
     centerOnParent(dialog.get(), this);
     dialog->exec();
 }
 
-// --- Drawing style ---------------------------------------------------------------
+// --- Captures and annotations ---------------------------------------------------------------
 
-std::shared_ptr<StyleState> Canvas::captureStyle() const
+void Canvas::captureImage(FramedShape *shape)
 {
-    auto state = std::make_shared<StyleState>();
-    state->fillColor = m_fillColor;
-    state->fillColor.setAlpha(m_fillAlpha);
-    state->lineColor = m_lineColor;
-    state->lineColor.setAlpha(m_lineAlpha);
-    state->lineWidth = m_lineWidth;
-    state->dashStyle = m_dashStyle;
-    return state;
+    if (auto framed = std::dynamic_pointer_cast<FramedShape>(findShape(shape)))
+        executeCommand(std::make_shared<CaptureImageCommand>(framed));
 }
 
-void Canvas::restoreStyle(std::shared_ptr<StyleState> state)
+void Canvas::clearAnnotation(Container *shape)
 {
-    if (!state)
-        return;
-    m_fillColor = state->fillColor;
-    m_fillAlpha = m_fillColor.alpha();
-    m_fillColor.setAlpha(255);
-    m_lineColor = state->lineColor;
-    m_lineAlpha = m_lineColor.alpha();
-    m_lineColor.setAlpha(255);
-    m_lineWidth = state->lineWidth;
-    m_dashStyle = state->dashStyle;
-}
-
-void Canvas::startChangingStyle()
-{
-    m_pendingStyleCommand = std::make_shared<StyleCommand>(this);
-}
-
-void Canvas::stopChangingStyle()
-{
-    if (!m_pendingStyleCommand)
-        return;
-    if (m_document) {
-        m_pendingStyleCommand->finish();
-        m_document->push(m_pendingStyleCommand);
-    }
-    m_pendingStyleCommand.reset();
-}
-
-void Canvas::recordSelectionStyles()
-{
-    if (!m_pendingStyleCommand)
-        return;
-    for (const ShapePtr &shape : m_selection) {
-        if (!m_pendingStyleCommand->contains(shape))
-            m_pendingStyleCommand->addShape(shape);
-    }
+    if (auto container = std::dynamic_pointer_cast<Container>(findShape(shape)))
+        executeCommand(std::make_shared<ClearAnnotationsCommand>(container));
 }
 
 void Canvas::showNotice(const QString &text)

@@ -6,7 +6,9 @@
 #include "ui/EventTarget.h"
 #include "ui/MixedInputWidgetBase.h"
 
+#include "canvas/ActivityShapes.h"
 #include "canvas/LiveLayerImage.h"
+#include "canvas/ToolMode.h"
 #include "canvas/TouchState.h"
 #include "ui/PointerEvent.h"
 
@@ -33,7 +35,6 @@
 
 class AddShapeCommand;
 class BackgroundPaint;
-class CommandBarButton;
 class Menu;
 class QPrinter;
 class QTimer;
@@ -48,10 +49,13 @@ class QDialog;
 class RestingLayers;
 class Image;
 class Container;
+class CanvasSelection;
+class CanvasServices;
 class Document;
-class EraseCommand;
+class PageRenderer;
+class PointerRouter;
+class DrawingStyle;
 class GestureCommand;
-class StyleCommand;
 class FramedShape;
 class QQmlComponent;
 class QQmlContext;
@@ -74,6 +78,10 @@ struct StyleState;
 class Canvas : public MixedInputWidgetBase<QWidget>, public ShapeHost, public EventTarget
 {
     Q_OBJECT
+    // The collaborators the canvas is made of reach its state and steps.
+    friend class CanvasSelection;
+    friend class PageRenderer;
+    friend class PointerRouter;
 
 public:
     explicit Canvas(QWidget *parent = nullptr);
@@ -108,8 +116,9 @@ public:
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
     QWidget *mainWindow() const { return m_mainWindow; }
 
-    // Selection (in selection order)
-    QList<ShapePtr> &selectedShapes() override { return m_selection; }
+    // Selection (in selection order; CanvasSelection, which these forward to)
+    CanvasSelection &selection() const { return *m_select; }
+    QList<ShapePtr> &selectedShapes() override;
     bool isSelected(const Shape *shape) const override;
     /// Makes `shape` the only selected shape; with bringToFront it goes to the
     /// top of the page (Page::moveShape, shapeOrderChanged before
@@ -130,7 +139,7 @@ public:
     /// Unites the selected shapes' outer rectangles ((0, 0, 0, 0) when none)
     /// and emits selectionBoundsChanged with it.
     void updateSelectionBounds() override;
-    QRectF selectionBounds() const { return m_selectionBounds; }
+    QRectF selectionBounds() const;
     /// The page's ShapePtr of `shape`, null without page or when absent.
     ShapePtr findShape(const Shape *shape) const;
 
@@ -146,8 +155,8 @@ public:
     /// other shape (or null) is returned unchanged.
     ShapePtr cloneInfiniteShape(ShapePtr shape);
     /// The lasso selection in progress, null when none.
-    std::shared_ptr<Tool> selectionLasso() const { return m_selectionLasso; }
-    void setSelectionLasso(std::shared_ptr<Tool> lasso) { m_selectionLasso = std::move(lasso); }
+    std::shared_ptr<Tool> selectionLasso() const;
+    void setSelectionLasso(std::shared_ptr<Tool> lasso);
 
     // Commands and adding shapes
     /// Whether the lesson differs from what was last saved or opened: its
@@ -229,13 +238,13 @@ public:
     void enterAnnotationMode(ContainerPtr container, PagePtr page);
     void exitAnnotationMode(ContainerPtr container, PagePtr page);
     /// The undo command of the gesture under way, null outside a gesture.
-    std::shared_ptr<GestureCommand> gestureCommand() const { return m_gestureCommand; }
-    void setGestureCommand(std::shared_ptr<GestureCommand> command) { m_gestureCommand = std::move(command); }
+    std::shared_ptr<GestureCommand> gestureCommand() const;
+    void setGestureCommand(std::shared_ptr<GestureCommand> command);
     /// Shapes moved live by the gesture under way (painted live).
-    const QList<ShapePtr> &heldShapes() const { return m_heldShapes; }
-    void setHeldShapes(const QList<ShapePtr> &shapes) { m_heldShapes = shapes; }
+    const QList<ShapePtr> &heldShapes() const;
+    void setHeldShapes(const QList<ShapePtr> &shapes);
     /// Held shapes changed since the last paint.
-    const QList<ShapePtr> &pendingRepaint() const { return m_pendingRepaint; }
+    const QList<ShapePtr> &pendingRepaint() const;
     void addPendingRepaint(ShapePtr shape);
     /// The two latest strokes, for grouping consecutive strokes.
     ShapePtr lastStroke() const { return m_lastStroke; }
@@ -263,19 +272,19 @@ public:
     ShapePtr scoreBoard() const;
     void relayoutTagList();
     void updateScoreBoard();
-    int quizTotal() const { return m_quizTotal; }
-    int correctAnswers() const { return m_correctAnswers; }
-    int wrongAnswers() const { return m_wrongAnswers; }
+    int quizTotal() const { return m_activity.total(); }
+    int correctAnswers() const { return m_activity.correctAnswers(); }
+    int wrongAnswers() const { return m_activity.wrongAnswers(); }
     bool pageHasGroup() const { return m_pageHasGroup; }
     void setPageHasGroup(bool hasGroup) { m_pageHasGroup = hasGroup; }
 
     // Locks and window flags
-    bool isScaleLocked() const override { return m_scaleLocked; }
-    bool isRotationLocked() const override { return m_rotationLocked; }
+    bool isScaleLocked() const override;
+    bool isRotationLocked() const override;
     void setScaleLocked(bool locked);
     void setRotationLocked(bool locked);
-    void toggleScaleLock() { setScaleLocked(!m_scaleLocked); }
-    void toggleRotationLock() { setRotationLocked(!m_rotationLocked); }
+    void toggleScaleLock() { setScaleLocked(!isScaleLocked()); }
+    void toggleRotationLock() { setRotationLocked(!isRotationLocked()); }
     void setFrameVisible(bool visible);
     bool isFrameVisible() const { return m_frameVisible; }
     void setSplitScreen(bool splitScreen) { m_splitScreen = splitScreen; }
@@ -287,20 +296,15 @@ public:
     void minimizeForExternalViewer() override { emit requestMinimize(); }
     void reportFullScreenToggled() override { emit fullScreenToggled(); }
 
-    /// Makes the PIN dialog of lockScreen (installed by the start screen's
-    /// lock screen, which lives above the canvas); null: no lock screen.
-    using LockScreenMaker = std::function<QDialog *()>;
-    static void setLockScreenMaker(LockScreenMaker maker);
+    /// What the window that shows the canvas makes for it (its popups, the
+    /// lock screen); not owned, it outlives the canvas. Null (the default):
+    /// CanvasServices::none(), which makes nothing.
+    void setServices(CanvasServices *services);
+    CanvasServices &services() const { return *m_services; }
 
     // Scene and buffer steps that page binding calls (CanvasRendering.cpp).
-    /// Takes every unnamed item (the shape items) off the scene root; named
-    /// items (and the resting layers) stay.
     void removeSceneItems();
-    /// Resting shapes into shapeBuffer (only where `area` is, when given);
-    /// with a QML host the resting layers are brought up to date instead.
     void renderShapes(const QRect *area, bool redraw);
-    /// The background picture item of the page (or the document's picture
-    /// under a transparent page), below every shape.
     void createBackgroundItem();
     void deleteBackgroundItem();
 
@@ -311,18 +315,20 @@ public:
 
     // Drawing style: colours are kept apart from their alphas (0..255);
     // the setters only store.
-    double lineWidth() const { return m_lineWidth; }
-    void setLineWidth(double width) { m_lineWidth = width; }
-    int dashStyle() const { return m_dashStyle; }
-    void setDashStyle(int style) { m_dashStyle = style; }
-    QColor lineColor() const { return m_lineColor; }
-    void setLineColor(QColor color) { m_lineColor = color; }
-    int lineAlpha() const { return m_lineAlpha; }
-    void setLineAlpha(int alpha) { m_lineAlpha = alpha; }
-    QColor fillColor() const { return m_fillColor; }
-    void setFillColor(QColor color) { m_fillColor = color; }
-    int fillAlpha() const { return m_fillAlpha; }
-    void setFillAlpha(int alpha) { m_fillAlpha = alpha; }
+    // (DrawingStyle, which these forward to.)
+    DrawingStyle &drawingStyle() const { return *m_style; }
+    double lineWidth() const;
+    void setLineWidth(double width);
+    int dashStyle() const;
+    void setDashStyle(int style);
+    QColor lineColor() const;
+    void setLineColor(QColor color);
+    int lineAlpha() const;
+    void setLineAlpha(int alpha);
+    QColor fillColor() const;
+    void setFillColor(QColor color);
+    int fillAlpha() const;
+    void setFillAlpha(int alpha);
     /// The drawing style with each alpha put back into its colour.
     std::shared_ptr<StyleState> captureStyle() const override;
     /// Sets the drawing style, splitting the colours' alphas off; no repaint.
@@ -335,16 +341,15 @@ public:
     /// Records the before-style of every selected shape the open edit does
     /// not hold yet; call before each change of an edit.
     void recordSelectionStyles();
-    bool isChangingStyle() const { return m_pendingStyleCommand != nullptr; }
+    bool isChangingStyle() const;
 
     // --- drawing style, eraser and colour picker ---
-    // (CanvasStyle.cpp; the tools themselves are Eraser and ColorPicker.)
+    // (CanvasStyle.cpp forwarding to DrawingStyle; the tools themselves are
+    // Eraser and ColorPicker.)
 
     /// Makes the style popup of the lesson window, wired to this canvas; the
-    /// caller owns it. Null until the main window installs its maker.
+    /// caller owns it. Null without services.
     QWidget *createStylePopup();
-    using StylePopupMaker = std::function<QWidget *(Canvas *)>;
-    static void setStylePopupMaker(StylePopupMaker maker);
     /// Raised while a style popup loads values into its own controls: the
     /// style slots ignore their input then. One flag for the whole process.
     static bool isStyleLoading();
@@ -368,7 +373,7 @@ public:
     void replaceErasedShape(ShapePtr hit, const QList<ShapePtr> &pieces);
     /// Closes the erase: pushes its undo step when something was erased.
     void endErase();
-    bool isErasing() const { return m_pendingEraseCommand != nullptr; }
+    bool isErasing() const;
     /// Records an erase among a container's annotations as one undo step:
     /// its children as they were and as they are now.
     void recordAnnotationErase(ContainerPtr container, const QList<ShapePtr> &childrenBefore);
@@ -400,12 +405,13 @@ public:
     std::shared_ptr<Tool> activityDragTool(ShapePtr shape) override;
 
     // QML layer
-    /// Takes the QML host widget (not owned) whose root item is "sceneRoot".
+    // (PageRenderer, which these forward to.)
+    PageRenderer &renderer() const { return *m_renderer; }
     void setQuickWidget(QQuickWidget *quickWidget);
-    QQuickWidget *quickWidget() const { return m_quickWidget; }
+    QQuickWidget *quickWidget() const;
     QQmlContext *rootContext() const override;
     QQmlComponent *textureRendererComponent() override;
-    QQuickItem *fullScreenBackground() const override { return m_fullScreenBackgroundItem; }
+    QQuickItem *fullScreenBackground() const override;
     void attachQuickItem(Shape *shape) override;
     void detachQuickItem(Shape *shape) override;
 
@@ -413,80 +419,33 @@ public:
     void showNotice(const QString &text) override;
 
     // --- rendering and QML layer ---
-    // (CanvasRendering.cpp. Without a QML host the canvas paints the page
-    // from two raster buffers: shapeBuffer with the resting shapes and
-    // interactionImage with the live layer. With one, the resting shapes
-    // show as the page's RestingLayers, shapes with items of their own as
-    // those items, and the live layer as the InteractionOverlay on top, but
-    // for what the contacts draw: the widget paints that into interactionImage
-    // in the event handler, over the scene.)
+    // (PageRenderer, which these forward to; CanvasRendering.cpp: the view
+    // transform.)
 
-    /// Repaints an area of the canvas (widget pixels): the overlay with a QML
-    /// host while the widget does not paint itself, else the widget later.
     void updateRect(const QRect &rect);
-    /// The same, painting the widget at once.
     void repaintRect(const QRect &rect);
-    /// The overlay's part of updateRect: the area widened by what the live
-    /// layer paints around it, or the whole overlay where that is not known.
     void invalidateOverlay(const QRect &rect);
-    /// Whether everything the live layer paints now lies around the
-    /// selected, held, focused and sync-source shapes (their decorated
-    /// areas); false while a lasso, pan tool, drop target, clone source,
-    /// crop rectangle, contact tool, frame, desktop mode or zoomed view
-    /// paints elsewhere.
     bool overlayPaintIsBounded() const;
-    /// Re-renders every resting shape whose area changed and redraws (after
-    /// arranging, re-ordering and edits).
     void repaintAll();
-    /// One shape onto shapeBuffer (a stroke just finished).
     void renderShape(ShapePtr shape);
-    /// The live layer (held shapes, tools of the contacts, feedback) into the
-    /// overlay's pixmap or interactionImage.
     void renderInteraction(bool incremental, bool redraw);
-    /// Paints every layer of the canvas into `area` (widget pixels). When
-    /// `parts` is given (the rectangles of a widget paint's region, inside
-    /// area), the buffer and the live layer are copied rectangle by
-    /// rectangle rather than across area under a clip: the same pixels for
-    /// less work.
     void paintInteractionLayer(QPainter *painter, const QRect &area, const QRegion &parts = QRegion());
-    /// What the overlay shows after a clear: the sync sources' decorations.
     void paintOverlayBase(QPainter *painter, const QRect &area);
-    /// Where paintOverlayBase paints (canvas pixels): the decorated areas of
-    /// the page's sync sources, empty without any, the whole canvas where
-    /// that is not known.
     QRect overlayBaseArea() const;
     void paintCropRect(QPainter *painter);
-    /// Whether the widget paints the live layer itself instead of waiting for
-    /// a QML frame: while the colour picker is on, while any contact draws
-    /// outside select mode (every ink, the outlines of lines and auto-shapes,
-    /// the eraser's trail; not the crop rectangle), and while a lifted
-    /// stroke's ink waits there for the scene.
     bool needsWidgetPaint() const;
-    /// No contact has a tool and every held shape waits in pendingRepaint.
     bool interactionSettled() const;
-    /// Whether the next paint of the live layer first re-renders the held
-    /// shapes and tools into the overlay's pixmap (painting it anywhere).
-    bool interactionRenderPending() const { return m_interactionStale; }
-    /// The canvas as shown, over the page's (or document's) background colour
-    /// when there is no background picture.
+    bool interactionRenderPending() const;
     QPixmap grabPixmap();
-    /// Gives a multisampled scene its samples back after disableMultisampling.
     void enableMultisampling();
-    /// Draws a multisampled scene without multisampling until
-    /// enableMultisampling (for a grab); nothing for any other scene.
     void disableMultisampling();
-
-    /// The background picture item of the QML scene (null when none).
-    QQuickItem *backgroundItem() const { return m_backgroundItem.get(); }
-    /// Scales the picture to cover the canvas, at (0, 0) when the page's
-    /// background is aligned, else centred.
+    QQuickItem *backgroundItem() const;
     void layoutBackgroundItem();
     QQmlComponent *imageViewerComponent();
-    InteractionOverlay *overlay() const { return m_overlay.get(); }
-    QQuickItem *holdProgressItem() const { return m_holdProgressItem; }
-    /// Shows or removes the frames-per-second counter.
+    InteractionOverlay *overlay() const;
+    QQuickItem *holdProgressItem() const;
     void toggleFrameCounter();
-    QQuickItem *frameCounterItem() const { return m_frameCounterItem.get(); }
+    QQuickItem *frameCounterItem() const;
 
     /// The view transform of a zoomed or panned split-screen canvas: page =
     /// (widget + viewOffset) / viewScale.
@@ -497,53 +456,34 @@ public:
     double viewScale() const { return m_viewScale; }
     void setViewTransform(QPoint offset, double scale);
 
-    /// The resting layers of the page shown (null without QML host or page).
     RestingLayers *restingLayers() const;
-    /// Brings the resting layers up to date with the page now (it happens
-    /// by itself before the next frame).
     void syncRestingLayers();
-    /// Bytes the resting layers of pages not shown may keep.
-    void setHiddenLayerBudget(qint64 bytes) { m_hiddenLayerBudget = bytes; }
+    void setHiddenLayerBudget(qint64 bytes);
     qint64 hiddenLayerBytes() const;
-    /// Paints the resting layers of a page not shown (one the user is likely
-    /// to go to next), so that showing it needs no repaint. Only for pages
-    /// whose shapes all rest in layers; kept within the hidden-layer budget
-    /// like the layers of pages shown before. True when the page's layers
-    /// are kept now.
     bool prepareRestingLayers(const PagePtr &page);
-    /// Whether a shape shows through its own item in the scene.
     bool showsOwnItem(Shape *shape) const;
     void quickItemCreated(Shape *shape) override;
     void restingShapeChanged(Shape *shape) override;
 
-    /// The buffer of resting shapes (no QML host), once any stroke being
-    /// painted into it on a worker is in.
     const QImage &shapeBuffer() const;
-    /// Waits for a finished stroke being painted on a worker (into the
-    /// buffer or the current page's layers) and shows the result now: the
-    /// live ink it left leaves.
     void finishBackgroundPaint();
-    /// Whether a finished stroke is still being painted on a worker, or
-    /// waits for the scene's frame that shows it, while its live ink shows.
-    bool releaseInkPending() const { return m_releaseTailPending; }
-    /// The widget's live layer (what the contacts draw, painted in the event
-    /// handler).
-    const QImage &interactionImage() const { return m_liveLayer.image(); }
-    int renderedFrames() const { return m_renderedFrames; }
-    int clearAfterFrame() const { return m_clearAfterFrame; }
+    bool releaseInkPending() const;
+    const QImage &interactionImage() const;
+    int renderedFrames() const;
+    int clearAfterFrame() const;
 
     // State of the pointer tools that the layers paint.
-    int toolMode() const { return m_toolMode; }
-    /// Nothing when unchanged; a new mode other than select (1), colour
-    /// picking (3) and crop (4) deselects all. Tools of live contacts stay.
-    void setToolMode(int mode);
-    QMap<int, std::shared_ptr<Tool>> &toolsByContact() { return m_toolsByContact; }
-    std::shared_ptr<Tool> panTool() const { return m_panTool; }
-    void setPanTool(std::shared_ptr<Tool> tool) { m_panTool = std::move(tool); }
-    ShapePtr dropTarget() const { return m_dropTarget; }
-    void setDropTarget(ShapePtr shape) { m_dropTarget = std::move(shape); }
-    QRectF cropRect() const { return m_cropRect; }
-    double cropAngle() const { return m_cropAngle; }
+    ToolMode toolMode() const;
+    /// Nothing when unchanged; a new mode other than Select, PickColor and
+    /// Crop deselects all. Tools of live contacts stay.
+    void setToolMode(ToolMode mode);
+    QMap<int, std::shared_ptr<Tool>> &toolsByContact();
+    std::shared_ptr<Tool> panTool() const;
+    void setPanTool(std::shared_ptr<Tool> tool);
+    ShapePtr dropTarget() const;
+    void setDropTarget(ShapePtr shape);
+    QRectF cropRect() const;
+    double cropAngle() const;
     /// Keeps the crop rectangle drawn last and its angle; the overlay shows it.
     void setCropRect(QRectF rect, double angle);
 
@@ -557,29 +497,19 @@ private slots:
     // --- end of rendering and QML layer ---
 
     // --- pointer routing and gestures ---
-    // (CanvasPointer.cpp: the pointer handlers, the drawing tools, stroke
-    // grouping, drop targets, the view transform, wheel and double click;
-    // CanvasGestures.cpp: the recognizer's gestures on shapes, the hold menus,
-    // the lasso's selection and infinite clones.)
+    // (PointerRouter, which these forward to; its sources PointerRouter.cpp
+    // and PointerGestures.cpp. The view transform is the canvas's own.)
 public:
-    /// The recognizer of select mode, owned by the canvas.
-    GestureRecognizer *gestureRecognizer() const { return m_recognizer; }
+    PointerRouter &pointerRouter() const { return *m_router; }
+    GestureRecognizer *gestureRecognizer() const;
     using ToolFactory = std::function<ShapePtr()>;
-    void setToolFactory(ToolFactory factory) { m_toolFactory = std::move(factory); }
-    void setLineStyle(int style) { m_lineStyle = style; }
-    int lineStyle() const { return m_lineStyle; }
-    /// Copies the contacts (widget pixels) and, on a zoomed or panned view,
-    /// gives every contact point the matrix into page coordinates.
+    void setToolFactory(ToolFactory factory);
+    void setLineStyle(int style);
+    int lineStyle() const;
     void preparePointerEvent(PointerEvent *event);
-    /// Every mode but select: one tool per contact point.
     void toolPointerEvent(PointerEvent *event);
-    /// The tool a new contact gets in the current mode (null: none).
     std::shared_ptr<Tool> createTool();
-    /// Where the live layer changes: held shapes and the contacts' tools,
-    /// 16 px around.
     QRect activeArea() const;
-    /// Groups a new stroke with the stroke (or stroke group) drawn just
-    /// before when they are close in time and place: one undo step.
     void groupWithPreviousStroke(ShapePtr shape);
     /// page = (widget + offset) / scale.
     QPointF mapToPage(QPointF point) const;
@@ -590,40 +520,33 @@ public:
     void applyViewToScene();
     double minViewScale() const { return m_minViewScale; }
     double maxViewScale() const { return m_maxViewScale; }
-    /// The shape a dragged shape would fall into, null when none.
     ShapePtr dropTargetFor(const ShapePtr &shape) const;
     void dragOver(const ShapePtr &shape);
-    /// True when a target took the shape.
     bool dropShape(const ShapePtr &shape);
-    QPointF pressPosition() const { return m_pressPosition; }
-    const QList<PointerEvent::ContactPointCopy> &contacts() const { return m_contacts; }
-    qint64 lastDoubleTapTime() const { return m_lastDoubleTapTime; }
-    /// Wall-clock ms since the epoch, moving with Clock::nowMs (so tests can
-    /// set it): the time stamps of new shapes.
+    QPointF pressPosition() const;
+    const QList<PointerEvent::ContactPointCopy> &contacts() const;
+    qint64 lastDoubleTapTime() const;
     qint64 wallClockMs() const;
     static constexpr int autoGroupDistance = 60; ///< px between strokes that group
     static constexpr int autoGroupSeconds = 7;   ///< s between strokes that group
     static constexpr qint64 doubleTapGuardMs = 500;
 
     // Gestures in select mode
-    /// Shows the hold menu or hold widget at `point` (canvas pixels), moved
-    /// to fit inside the canvas, and keeps a menu as the open one.
     void placeHoldPopup(QWidget *popup, QPoint point, bool isMenu);
-    /// Closes the open popup menu, when any.
     void closeOpenMenu();
-    QWidget *openMenu() const { return m_openMenu; }
-    /// Makes the shape menu (shape not null) or the canvas menu of a hold
-    /// when the shape has no menu of its own; installed by the context menus.
-    using ContextMenuMaker = std::function<QWidget *(Canvas *canvas, ShapePtr shape, QPoint point)>;
-    static void setContextMenuMaker(ContextMenuMaker maker);
+    QWidget *openMenu() const;
+    /// The services' menu of a hold at `point` (on `shape`, or on the empty
+    /// canvas for null) when the shape has no menu of its own; null without
+    /// services.
+    QWidget *makeContextMenu(ShapePtr shape, QPoint point);
     /// Selects every unpinned shape of which more than half of the outer
     /// rectangle lies in `area` (bottom to top), after deselecting all.
     void selectInRect(QRectF area);
-    ShapePtr infiniteClone() const { return m_infiniteClone; }
-    bool cloneJustMade() const { return m_cloneJustMade; }
-    ShapePtr pannedShape() const { return m_pannedShape; }
-    HandleDrag *activeHandle() const { return m_activeHandle.get(); }
-    QPoint holdPosition() const { return m_holdPosition; }
+    ShapePtr infiniteClone() const;
+    bool cloneJustMade() const;
+    ShapePtr pannedShape() const;
+    HandleDrag *activeHandle() const;
+    QPoint holdPosition() const;
     void trackManipulation(TouchState *state, GestureState gestureState);
     void forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function);
     void recordGestureShape(const ShapePtr &shape);
@@ -659,62 +582,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void initPointerRouting();
-    /// Empties the live layer at a press (nothing when it is known clear).
-    void clearLiveLayer();
-    /// Whether a release leaves the overlay nothing to show until it is
-    /// cleared after the next frame.
-    bool liveLayerEmptiedByRelease(bool incremental) const;
-    /// The widget area a tool's newest paint needs repainting in (its
-    /// incremental or bounding rectangle with the live margin).
-    QRect toolArea(const Tool *tool) const;
-    /// Adds an area to a contact's live areas, merged with the last one
-    /// while the result stays small.
-    static void addLiveRect(QVector<QRect> *rects, const QRect &area);
-    /// Drop targets among `shapes` (z order, bottom first) only.
-    ShapePtr dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const;
-    void dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
-    bool dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes);
-    /// The shapes of the page that could take `shape`, in z order.
-    QList<ShapePtr> dropCandidatesFor(const ShapePtr &shape) const;
-    void handlePointerEvent(PointerEvent *event, bool press);
-    /// Takes an untouched infinite clone back: the touches return to its
-    /// source and the clone leaves the page with no trace in the history.
-    void revertInfiniteClone(TouchState *state);
-
-    GestureRecognizer *m_recognizer = nullptr;
-    QMap<int, qint64> m_pressTimes;
-    QMap<int, QList<ShapePtr>> m_dropCandidates;
-    bool m_liveLayerClean = false;
-    // Widget areas each contact's tool drew in in the live layer since its
-    // press (see addLiveRect).
-    QHash<int, QVector<QRect>> m_liveRects;
-    ShapePtr m_panDropShape;
-    QList<ShapePtr> m_panDropCandidates;
-    bool m_movedSincePress = false;
-    int m_controlButtonPresses = 0;
-    QPointF m_pressPosition;
-    QList<PointerEvent::ContactPointCopy> m_contacts;
-    /// The two contacts' current and last positions of the step the view
-    /// pinch last applied: the recognizer reports a pinch once per moved
-    /// finger, and an event's step must zoom the view once.
-    std::array<QPointF, 4> m_viewPinchStep{};
-    ToolFactory m_toolFactory;
-    int m_lineStyle = 0;
-    bool m_autoGroupStrokes = true;
+    std::unique_ptr<PointerRouter> m_router;
     double m_minViewScale = 0.05;
     double m_maxViewScale = 20.0;
-    qint64 m_lastDoubleTapTime = 0;
-    qint64 m_wallClockBase = 0;
-    std::unique_ptr<HandleDrag> m_activeHandle;
-    ShapePtr m_pannedShape;
-    ShapePtr m_infiniteClone;
-    bool m_cloneJustMade = false;
-    qint64 m_panStartTime = 0;
-    double m_panMaxDistance = 0;
-    bool m_swipeDone = false;
-    QPoint m_holdPosition;
-    QPointer<QWidget> m_openMenu;
     // --- end of pointer routing and gestures ---
 
 signals:
@@ -765,7 +635,6 @@ public slots:
     void clearBufferDelayed();
 
 private:
-    static bool isGroupShape(const Shape *shape);
     /// Sets the z of every shape with an item of its own, in page order.
     void restackItems();
 
@@ -794,16 +663,14 @@ private:
     void addActivityHelper(const QString &typeName, QSizeF size, QPointF centre);
 
     // --- page binding, selection and containers: state ---
+    CanvasServices *m_services;
     Document *m_document = nullptr;
     PagePtr m_page;
     QWidget *m_mainWindow = nullptr;
     QPointF m_insertPosition;
     QPointer<ShapeFactory> m_shapeFactory;
     std::shared_ptr<AddShapeCommand> m_lastAddCommand;
-    QList<ShapePtr> m_selection;
-    QRectF m_selectionBounds;
-    QList<ShapePtr> m_heldShapes;
-    QList<ShapePtr> m_pendingRepaint;
+    std::unique_ptr<CanvasSelection> m_select;
     ShapePtr m_lastStroke;
     ShapePtr m_previousStroke;
     ShapePtr m_cropTarget;
@@ -811,125 +678,27 @@ private:
     bool m_modified = false;
     bool m_activityRunning = false;
     bool m_pageHasGroup = false;
-    /// Group shapes on the current page (kept by the page's signals).
-    int m_groupsOnPage = 0;
+    /// The activity's counts, and the groups of the shown page (kept by the
+    /// page's signals).
+    ActivityScore m_activity;
     /// Whether the items' z follows the page's order as of this revision of
     /// its shape list (see pageShapeOrderChanged).
     bool m_itemOrderKnown = false;
     quint64 m_itemOrderRevision = 0;
-    int m_quizTotal = 0;
-    int m_correctAnswers = 0;
-    int m_wrongAnswers = 0;
-    bool m_scaleLocked = false;
-    bool m_rotationLocked = false;
     bool m_frameVisible = false;
     bool m_splitScreen = false;
     bool m_desktopMode = false;
-    std::shared_ptr<Tool> m_selectionLasso;
-    std::shared_ptr<GestureCommand> m_gestureCommand;
     // --- end of page binding, selection and containers ---
 
-    QPointer<QQuickWidget> m_quickWidget;
-    QQuickItem *m_fullScreenBackgroundItem = nullptr;
-    QQmlComponent *m_textureRendererComponent = nullptr;
-    double m_lineWidth = 10.0;
-    int m_dashStyle = 1;
-    QColor m_lineColor = Qt::black;
-    int m_lineAlpha = 255;
-    QColor m_fillColor = Qt::white;
-    int m_fillAlpha = 255;
-    std::shared_ptr<StyleCommand> m_pendingStyleCommand;
-    // --- drawing style, eraser and colour picker: state ---
-    std::shared_ptr<EraseCommand> m_pendingEraseCommand;
-    bool m_erasedSomething = false;
-    // --- end of drawing style, eraser and colour picker: state ---
+    std::unique_ptr<DrawingStyle> m_style;
 
     // --- rendering and QML layer: state ---
-    // Deletes what the rendering members own (defined where their classes
-    // are known).
-    struct RenderingDeleter {
-        void operator()(InteractionOverlay *overlay) const;
-        void operator()(RestingLayers *layers) const;
-        void operator()(QQmlComponent *component) const;
-        void operator()(QQuickItem *item) const;
-    };
-    void resizeBuffer(QImage &image, QSize size);
-    /// Adds a contact's point to its tool and paints the tool into the
-    /// widget's live layer: its newest part, or (a tool painted whole at
-    /// every point) the whole tool where its last picture is cleared first.
-    /// Adds the widget area that changed to `drawn`.
-    void drawLive(int id, Tool *tool, QPointF pos, double width, QRegion *drawn);
-    /// Where a tool painted whole has paint in the live layer (widget
-    /// pixels): cells of 16 px along its lines and fills, or its rectangle.
-    QRegion paintedCells(Tool *tool) const;
-    /// Shows an area of the widget's live layer now.
-    void repaintLive(const QRegion &area);
-    /// Clears an area of the live layer and paints the contacts' tools there
-    /// again (after other tools left it).
-    void repaintLiveTools(const QRegion &area);
-    /// Clears what finished tools left in the live layer (their bands,
-    /// `changed`; `inWidget`: they drew in the widget's layer) and shows
-    /// the area.
-    void clearReleasedInk(const QRegion &changed, bool inWidget);
-    void scheduleLayerSync();
-    void bindRestingLayers();
-    void settleLiftedShapes();
-    void liftShape(Shape *shape);
-    void trimHiddenLayers();
+    /// The part of the page the widget shows (page pixels).
     QRect visiblePageRect() const;
 
-    QImage m_shapeBuffer;
-    LiveLayerImage m_liveLayer;
-    bool m_interactionImageValid = false;
-    // Whether the widget's live layer may hold paint (since it was last
-    // emptied): every paint of the widget then shows it.
-    bool m_liveInk = false;
-    // Where a release has just emptied interactionImage: a paint inside it
-    // leaves the live layer out (it is transparent there). Empty otherwise.
-    QRegion m_liveLayerClearIn;
-    bool m_interactionStale = false;
-    int m_renderedFrames = 0;
-    int m_clearAfterFrame = 0;
-    // A finished stroke painted on a worker: its live ink stays (where the
-    // release would have cleared it, m_releaseTail) until the buffer or the
-    // tiles show it, with the scene's next frame.
-    BackgroundPaint *m_bufferPaint = nullptr;
-    QRegion m_releaseTail;
-    bool m_releaseTailPending = false;
-    bool m_releaseTailInWidget = false;
-    int m_releaseTailAfterFrame = 0;
-    bool m_painting = false;
-    bool m_paintingLayer = false;
-    // The scene's samples while a grab draws it without (0: none taken).
-    int m_grabbedSamples = 0;
-    QQuickItem *m_holdProgressItem = nullptr;
-    std::unique_ptr<QQmlComponent, RenderingDeleter> m_imageViewerComponent;
-    std::unique_ptr<QQuickItem, RenderingDeleter> m_backgroundItem;
-    std::unique_ptr<QQuickItem, RenderingDeleter> m_frameCounterItem;
-    // Before the resting layers: its painting reads them.
-    std::unique_ptr<InteractionOverlay, RenderingDeleter> m_overlay;
-    int m_toolMode = 1;
-    QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
-    std::shared_ptr<Tool> m_panTool;
-    ShapePtr m_dropTarget;
-    QRectF m_cropRect;
-    double m_cropAngle = 0;
+    std::unique_ptr<PageRenderer> m_renderer;
     QPoint m_viewOffset;
     double m_viewScale = 1.0;
-    // Resting layers of the pages shown so far, most recently shown last.
-    std::vector<std::unique_ptr<RestingLayers, RenderingDeleter>> m_restingLayers;
-    QPointer<Page> m_layersPage;
-    bool m_layersStale = false;
-    bool m_layerSyncScheduled = false;
-    bool m_renderAfterSwitch = false;
-    qint64 m_hiddenLayerBudget = 64 * 1024 * 1024;
-    // Shapes given an item of their own only while they are held.
-    QList<QPointer<Shape>> m_liftedShapes;
-    /// Shapes whose changes the resting layers are not told of while a new
-    /// stroke joins them in a group (the layers then get only the stroke's
-    /// pixels); set when one of them changed.
-    QList<Shape *> m_quietRestingShapes;
-    bool m_quietRestingChanged = false;
     // --- end of rendering and QML layer: state ---
 
     // --- context menus and shape actions ---
@@ -943,28 +712,16 @@ public:
     /// The hold menu of `shape`, held at `pos` (canvas pixels); null when the
     /// shape shows none or no maker is installed.
     QWidget *createShapeMenu(ShapePtr shape, QPoint pos);
-    /// Makes the touch menu ("Copy", "Cut", "Paste") of a text editor as a
-    /// child of `parent`; installed by the text shapes' folder.
-    using TextMenuMaker = std::function<QWidget *(QWidget *editor, QWidget *parent)>;
-    static void setTextMenuMaker(TextMenuMaker maker);
     /// The text menu of `editor`, a child of the lesson window (null without
-    /// a maker).
+    /// services).
     QWidget *createTextMenu(QWidget *editor);
     /// Replaces the open menu by the text menu of `editor`, at `pos` (editor
     /// coordinates) mapped to the canvas, not moved to fit.
     void showTextMenu(QWidget *editor, QPoint pos);
-    /// Makes a popup of the crop buttons, a child of `parent`, that calls
-    /// `closed` when its close button closes it; installed by the lesson
-    /// window (the command bar's popups live above the canvas).
-    using CropPopupMaker =
-        std::function<QWidget *(const QList<CommandBarButton *> &buttons, QWidget *parent, std::function<void()> closed)>;
-    static void setCropPopupMaker(CropPopupMaker maker);
     /// Writes the page's unplayable video links to the log: one line "following
     /// YouTube videos not loaded:", then each video shape of the page in page
-    /// order through the installed logger.
+    /// order through the services.
     void logUnloadedVideos();
-    using VideoLogger = std::function<void(const ShapePtr &shape)>;
-    static void setVideoLogger(VideoLogger logger);
 
     /// Adds the shapes to the shown page as one undo step; the first ends on top.
     void addShapes(const QList<ShapePtr> &shapes);
@@ -1018,7 +775,6 @@ public:
 
     /// Enters crop mode on `shape` with the crop popup just above it.
     void startCrop(ShapePtr shape);
-    CommandBarButton *createCropButton(const QString &name, std::function<void()> handler);
     /// Cuts the crop rectangle out of the cropped shape's picture into a new
     /// picture; with `replace` the cropped shape leaves in the same undo step.
     void applyCrop(bool replace);

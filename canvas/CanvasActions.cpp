@@ -9,6 +9,9 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "canvas/BackgroundDialog.h"
+#include "canvas/CanvasSelection.h"
+#include "canvas/CanvasServices.h"
+#include "canvas/PointerRouter.h"
 #include "document/AddShapeCommand.h"
 #include "document/BackgroundCommand.h"
 #include "document/ClearAnnotationsCommand.h"
@@ -23,7 +26,6 @@
 #include "document/RemoveShapeCommand.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
-#include "document/ShapeHooks.h"
 #include "ui/FlipDialog.h"
 #include "ui/ModalDialogs.h"
 #include "ui/Notification.h"
@@ -48,12 +50,6 @@ constexpr int kPasteStep = 20;
 constexpr int kActionNoticeMs = 2000;
 constexpr int kScreenshotSide = 480;
 
-Canvas::CropPopupMaker &cropPopupMaker()
-{
-    static Canvas::CropPopupMaker maker;
-    return maker;
-}
-
 /// Writes `picture` as a PNG file at `path`, whole or not at all.
 bool savePng(const QPixmap &picture, const QString &path)
 {
@@ -67,11 +63,6 @@ bool savePng(const QPixmap &picture, const QString &path)
 }
 
 } // namespace
-
-void Canvas::setCropPopupMaker(CropPopupMaker maker)
-{
-    cropPopupMaker() = std::move(maker);
-}
 
 void Canvas::setDocument(Document *document)
 {
@@ -110,7 +101,7 @@ void Canvas::deleteShape(ShapePtr shape)
 {
     if (!shape)
         return;
-    const QList<ShapePtr> doomed = isSelected(shape.get()) ? m_selection : QList<ShapePtr>{shape};
+    const QList<ShapePtr> doomed = isSelected(shape.get()) ? m_select->shapes() : QList<ShapePtr>{shape};
     deselectAll();
     for (const ShapePtr &s : doomed) {
         if (s->isFullScreen())
@@ -439,11 +430,6 @@ void Canvas::setShapeAsBackground(ShapePtr shape)
 
 // --- Crop -------------------------------------------------------------------------
 
-CommandBarButton *Canvas::createCropButton(const QString &name, std::function<void()> handler)
-{
-    return ShapeHooks::makeContextButton(name, this, std::move(handler));
-}
-
 void Canvas::startCrop(ShapePtr shape)
 {
     if (!shape)
@@ -451,37 +437,33 @@ void Canvas::startCrop(ShapePtr shape)
     if (m_cropPopup)
         endCrop();
     m_cropTarget = shape;
-    setToolMode(4);
+    setToolMode(ToolMode::Crop);
     // The popup belongs to the lesson window and may outlive the canvas.
     QPointer<Canvas> self(this);
-    QList<CommandBarButton *> buttons;
-    for (auto button : {createCropButton(QStringLiteral("crop_crop"),
-                                         [self] {
-                                             if (self)
-                                                 self->applyCrop(true);
-                                         }),
-                        createCropButton(QStringLiteral("crop_copy"),
-                                         [self] {
-                                             if (self)
-                                                 self->applyCrop(false);
-                                         }),
-                        createCropButton(QStringLiteral("crop_cancel"), [self] {
-                            if (self)
-                                self->endCrop();
-                        })}) {
-        if (button)
-            buttons << button;
-    }
+    const QList<CanvasServices::PopupButton> buttons{
+        {QStringLiteral("crop_crop"),
+         [self] {
+             if (self)
+                 self->applyCrop(true);
+         }},
+        {QStringLiteral("crop_copy"),
+         [self] {
+             if (self)
+                 self->applyCrop(false);
+         }},
+        {QStringLiteral("crop_cancel"),
+         [self] {
+             if (self)
+                 self->endCrop();
+         }},
+    };
     QWidget *parent = m_mainWindow ? m_mainWindow : this;
-    QWidget *popup = cropPopupMaker() ? cropPopupMaker()(buttons, parent, [self] {
+    QWidget *popup = m_services->cropPopup(this, buttons, parent, [self] {
         if (self)
             self->endCrop();
-    })
-                                      : nullptr;
-    if (!popup) {
-        qDeleteAll(buttons);
+    });
+    if (!popup)
         return;
-    }
     m_cropPopup = popup;
     // Just above the shape, left-aligned with it, pushed into the canvas.
     QRectF area = shape->frameRect();
@@ -501,8 +483,8 @@ void Canvas::applyCrop(bool replace)
         return;
     const QRectF bounds = target->boundingRect();
     const QSize requested = bounds.size().toSize();
-    const QRectF crop = m_cropRect;
-    const double angle = m_cropAngle;
+    const QRectF crop = m_router->m_cropRect;
+    const double angle = m_router->m_cropAngle;
     QPointer<Canvas> self(this);
     target->requestPixmap(requested, [self, target, page, bounds, requested, crop, angle, replace](QPixmap picture) {
         if (!self || self->m_cropTarget != target || self->m_page != page)
@@ -553,7 +535,7 @@ void Canvas::endCrop()
         popup->hide();
         popup->deleteLater();
     }
-    setToolMode(1);
+    setToolMode(ToolMode::Select);
     setCropRect(QRectF(), 0);
     m_cropTarget.reset();
     redraw();

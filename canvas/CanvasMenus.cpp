@@ -1,55 +1,47 @@
-// Canvas: the popups it shows besides the hold menus (the text editor's menu
-// and the account menu), and the log of the page's unplayable videos. The
-// canvas keeps one open popup at a time; any press on it closes the popup.
+// Canvas: the popups it shows (the hold menus and the text editor's menu its
+// services make, the account menu), and the log of the page's unplayable
+// videos. The canvas keeps one open popup at a time; any press on it closes
+// the popup.
 
 #include "canvas/Canvas.h"
 
+#include "canvas/CanvasServices.h"
+#include "canvas/PointerRouter.h"
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "ui/Menu.h"
 
 #include <QDebug>
 
-namespace {
-
-Canvas::TextMenuMaker &textMenuMaker()
+QWidget *Canvas::makeContextMenu(ShapePtr shape, QPoint point)
 {
-    static Canvas::TextMenuMaker maker;
-    return maker;
+    return m_services->contextMenu(this, std::move(shape), point);
 }
 
-Canvas::VideoLogger &videoLogger()
+QWidget *Canvas::createCanvasMenu()
 {
-    static Canvas::VideoLogger logger;
-    return logger;
+    return m_services->contextMenu(this, nullptr, QPoint());
 }
 
-} // namespace
-
-void Canvas::setTextMenuMaker(TextMenuMaker maker)
+QWidget *Canvas::createShapeMenu(ShapePtr shape, QPoint pos)
 {
-    textMenuMaker() = std::move(maker);
-}
-
-void Canvas::setVideoLogger(VideoLogger logger)
-{
-    videoLogger() = std::move(logger);
+    if (!shape)
+        return nullptr;
+    return m_services->contextMenu(this, std::move(shape), pos);
 }
 
 QWidget *Canvas::createTextMenu(QWidget *editor)
 {
-    if (!textMenuMaker())
-        return nullptr;
-    return textMenuMaker()(editor, m_mainWindow ? m_mainWindow : this);
+    return m_services->textMenu(editor, m_mainWindow ? m_mainWindow : this);
 }
 
 void Canvas::showAsOpenMenu(QWidget *menu, QPoint point)
 {
-    m_openMenu = menu;
+    m_router->m_openMenu = menu;
     if (auto *asMenu = qobject_cast<Menu *>(menu)) {
         connect(asMenu, &Menu::closed, this, [this, asMenu] {
-            if (m_openMenu == asMenu)
-                m_openMenu = nullptr;
+            if (m_router->m_openMenu == asMenu)
+                m_router->m_openMenu = nullptr;
         });
     }
     QWidget *parent = menu->parentWidget();
@@ -82,11 +74,11 @@ void Canvas::showAccountMenu(Menu *menu)
 void Canvas::logUnloadedVideos()
 {
     qInfo().noquote() << "following YouTube videos not loaded:";
-    if (!m_page || !videoLogger())
+    if (!m_page)
         return;
     const QList<ShapePtr> shapes = m_page->shapes();
     for (const ShapePtr &shape : shapes) {
         if (shape)
-            videoLogger()(shape);
+            m_services->logUnloadedVideo(shape);
     }
 }

@@ -1,13 +1,12 @@
-// Canvas: which shape a point addresses, the selection, and shapes moving
-// into and out of containers (grouping, ungrouping, annotation mode).
+// The canvas's selection: which shape a point addresses, the selected and
+// held shapes, the locks, and shapes moving into and out of containers
+// (grouping, ungrouping, annotation mode).
+
+#include "canvas/CanvasSelection.h"
 
 #include "canvas/Canvas.h"
-
 #include "canvas/GestureRecognizer.h"
-#include "document/CaptureImageCommand.h"
-#include "document/ClearAnnotationsCommand.h"
 #include "document/Container.h"
-#include "document/FramedShape.h"
 #include "document/GestureCommand.h"
 #include "document/LambdaCommand.h"
 #include "document/Page.h"
@@ -22,15 +21,20 @@ constexpr double kNearDistance = 30.0;
 
 } // namespace
 
-// --- Hit testing -----------------------------------------------------------------------
-
-ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const
+CanvasSelection::CanvasSelection(Canvas &canvas)
+    : m_canvas(canvas)
 {
-    if (!m_page)
+}
+
+// --- Hit testing -------------------------------------------------------------
+
+ShapePtr CanvasSelection::shapeAt(QPointF pos, bool includePinned) const
+{
+    if (!m_canvas.page())
         return nullptr;
-    if (const ShapePtr fullScreen = m_page->fullScreenShape())
+    if (const ShapePtr fullScreen = m_canvas.page()->fullScreenShape())
         return fullScreen;
-    const ShapePtr focused = m_page->focusedContainer();
+    const ShapePtr focused = m_canvas.page()->focusedContainer();
     if (focused && focused->isOverControlButton(pos))
         return focused;
     auto eligible = [includePinned](const ShapePtr &shape) {
@@ -44,7 +48,7 @@ ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const
     ShapePtr pinnedCandidate;
     ShapePtr nearest;
     double bestDistance = std::numeric_limits<double>::max();
-    const QList<ShapePtr> &shapes = m_page->shapes();
+    const QList<ShapePtr> &shapes = m_canvas.page()->shapes();
     for (auto it = shapes.crbegin(); it != shapes.crend(); ++it) {
         const ShapePtr &shape = *it;
         if (!eligible(shape))
@@ -70,14 +74,14 @@ ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const
     return nearest ? nearest : pinnedCandidate;
 }
 
-ShapePtr Canvas::findShape(const Shape *shape) const
+ShapePtr CanvasSelection::findShape(const Shape *shape) const
 {
-    return m_page && shape ? m_page->findShape(shape) : nullptr;
+    return m_canvas.page() && shape ? m_canvas.page()->findShape(shape) : nullptr;
 }
 
-// --- Selection -----------------------------------------------------------------------------
+// --- Selection ---------------------------------------------------------------
 
-bool Canvas::isSelected(const Shape *shape) const
+bool CanvasSelection::isSelected(const Shape *shape) const
 {
     for (const ShapePtr &selected : m_selection) {
         if (selected.get() == shape)
@@ -86,7 +90,7 @@ bool Canvas::isSelected(const Shape *shape) const
     return false;
 }
 
-void Canvas::clearSelection()
+void CanvasSelection::clearSelection()
 {
     const QList<ShapePtr> previous = m_selection;
     m_selection.clear();
@@ -94,71 +98,71 @@ void Canvas::clearSelection()
         shape->deselected();
 }
 
-void Canvas::selectShape(ShapePtr shape, bool bringToFront)
+void CanvasSelection::selectShape(ShapePtr shape, bool bringToFront)
 {
     if (!shape)
         return;
     clearSelection();
     m_selection.append(shape);
     updateSelectionBounds();
-    if (bringToFront && m_page) {
-        const int index = m_page->shapes().indexOf(shape);
-        const int top = m_page->shapes().size() - 1;
+    if (bringToFront && m_canvas.page()) {
+        const int index = m_canvas.page()->shapes().indexOf(shape);
+        const int top = m_canvas.page()->shapes().size() - 1;
         if (index >= 0)
-            m_page->moveShape(index, top);
+            m_canvas.page()->moveShape(index, top);
     }
-    emit shapeSelected(shape);
+    emit m_canvas.shapeSelected(shape);
 }
 
-void Canvas::selectShape(Shape *shape, bool bringToFront)
+void CanvasSelection::selectShape(Shape *shape, bool bringToFront)
 {
     if (const ShapePtr found = findShape(shape))
         selectShape(found, bringToFront);
 }
 
-void Canvas::toggleShapeSelection(ShapePtr shape)
+void CanvasSelection::toggleShapeSelection(ShapePtr shape)
 {
     if (!shape)
         return;
     if (m_selection.removeAll(shape) > 0) {
         shape->deselected();
-        emit shapeDeselected(shape);
+        emit m_canvas.shapeDeselected(shape);
     } else {
         m_selection.append(shape);
-        emit shapeSelected(shape);
+        emit m_canvas.shapeSelected(shape);
     }
     updateSelectionBounds();
-    redraw();
+    m_canvas.redraw();
 }
 
-void Canvas::deselectShape(ShapePtr shape)
+void CanvasSelection::deselectShape(ShapePtr shape)
 {
     if (!shape || m_selection.removeAll(shape) == 0)
         return;
     shape->deselected();
-    emit shapeDeselected(shape);
+    emit m_canvas.shapeDeselected(shape);
     updateSelectionBounds();
-    redraw();
+    m_canvas.redraw();
 }
 
-void Canvas::deselectAll()
+void CanvasSelection::deselectAll()
 {
     const bool hadSelection = !m_selection.isEmpty();
     clearSelection();
     if (hadSelection) {
-        redraw();
-        emit shapeDeselected(nullptr);
+        m_canvas.redraw();
+        emit m_canvas.shapeDeselected(nullptr);
     }
     updateSelectionBounds();
 }
 
-void Canvas::refreshSelection()
+void CanvasSelection::refreshSelection()
 {
     updateSelectionBounds();
-    redraw();
+    m_canvas.redraw();
 }
 
-void Canvas::updateSelectionBounds()
+void CanvasSelection::updateSelectionBounds()
 {
     QRectF bounds(0, 0, 0, 0);
     if (!m_selection.isEmpty()) {
@@ -167,51 +171,51 @@ void Canvas::updateSelectionBounds()
             bounds = bounds.united(shape->outerRect());
     }
     m_selectionBounds = bounds;
-    emit selectionBoundsChanged(bounds);
+    emit m_canvas.selectionBoundsChanged(bounds);
 }
 
-// --- Annotation mode -------------------------------------------------------------------------
+// --- Annotation mode ---------------------------------------------------------
 
-ShapePtr Canvas::focusedContainer() const
+ShapePtr CanvasSelection::focusedContainer() const
 {
-    return m_page ? m_page->focusedContainer() : nullptr;
+    return m_canvas.page() ? m_canvas.page()->focusedContainer() : nullptr;
 }
 
-CommandPtr Canvas::toggleAnnotationMode(ShapePtr shape)
+CommandPtr CanvasSelection::toggleAnnotationMode(ShapePtr shape)
 {
     auto container = std::dynamic_pointer_cast<Container>(shape);
-    const PagePtr page = m_page;
+    const PagePtr page = m_canvas.page();
     if (!container || !page)
         return nullptr;
-    m_modified = true;
-    const QString entered = tr("Entered annotation mode");
-    const QString exited = tr("Exited annotation mode");
+    m_canvas.m_modified = true;
+    const QString entered = m_canvas.tr("Entered annotation mode");
+    const QString exited = m_canvas.tr("Exited annotation mode");
     auto enter = [this, container, page] { enterAnnotationMode(container, page); };
     auto exit = [this, container, page] { exitAnnotationMode(container, page); };
     CommandPtr command;
     if (page->focusedContainer() == container)
-        command = std::make_shared<LambdaCommand>(exit, enter, this, exited, entered);
+        command = std::make_shared<LambdaCommand>(exit, enter, &m_canvas, exited, entered);
     else
-        command = std::make_shared<LambdaCommand>(enter, exit, this, entered, exited);
-    executeCommand(command);
+        command = std::make_shared<LambdaCommand>(enter, exit, &m_canvas, entered, exited);
+    m_canvas.executeCommand(command);
     return command;
 }
 
-void Canvas::enterAnnotationMode(ContainerPtr container, PagePtr page)
+void CanvasSelection::enterAnnotationMode(ContainerPtr container, PagePtr page)
 {
     if (!page)
         return;
     const auto old = std::dynamic_pointer_cast<Container>(focusedContainer());
     page->setFocusedContainer(container);
-    if (page == m_page) {
-        redraw();
-        emit containerFocused(old);
-        renderShapes(nullptr, true);
-        forgetStrokes();
+    if (page == m_canvas.page()) {
+        m_canvas.redraw();
+        emit m_canvas.containerFocused(old);
+        m_canvas.renderShapes(nullptr, true);
+        m_canvas.forgetStrokes();
     }
 }
 
-void Canvas::exitAnnotationMode(ContainerPtr container, PagePtr page)
+void CanvasSelection::exitAnnotationMode(ContainerPtr container, PagePtr page)
 {
     if (!page)
         return;
@@ -219,30 +223,30 @@ void Canvas::exitAnnotationMode(ContainerPtr container, PagePtr page)
     page->setFocusedContainer(nullptr);
     if (container)
         container->setAnnotationFlag(!container->children().isEmpty());
-    if (page == m_page) {
-        redraw();
-        emit containerFocused(old);
-        renderShapes(nullptr, true);
-        forgetStrokes();
+    if (page == m_canvas.page()) {
+        m_canvas.redraw();
+        emit m_canvas.containerFocused(old);
+        m_canvas.renderShapes(nullptr, true);
+        m_canvas.forgetStrokes();
     }
 }
 
-// --- Containers and grouping ---------------------------------------------------------------
+// --- Containers and grouping -------------------------------------------------
 
-void Canvas::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container, PagePtr page,
-                               bool containerExists)
+void CanvasSelection::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container,
+                                        PagePtr page, bool containerExists)
 {
     if (!container || !page)
         return;
-    const bool shown = page == m_page;
+    const bool shown = page == m_canvas.page();
     for (const ShapePtr &shape : shapes) {
         if (!shape || shape == container)
             continue;
         container->addChild(shape, shown);
         page->removeShape(shape);
         // Touches on the shape now drag the container.
-        if (shown && m_recognizer)
-            m_recognizer->replaceShape(shape, container);
+        if (shown && m_canvas.gestureRecognizer())
+            m_canvas.gestureRecognizer()->replaceShape(shape, container);
         m_heldShapes.removeAll(shape);
         m_pendingRepaint.removeAll(shape);
         // Only shapes of the page stay selected.
@@ -256,12 +260,12 @@ void Canvas::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Co
     }
 }
 
-QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page)
+QList<ShapePtr> CanvasSelection::moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page)
 {
     if (!container || !page)
         return {};
     QList<ShapePtr> moved = container->children();
-    const bool shown = page == m_page;
+    const bool shown = page == m_canvas.page();
     for (const ShapePtr &child : moved) {
         if (shown) {
             if (!m_heldShapes.contains(child))
@@ -279,8 +283,8 @@ QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container,
         // The group leaves the page: its item must leave the scene with it,
         // and touches on it go on with its first child.
         container->detachQuickItem();
-        if (shown && m_recognizer)
-            m_recognizer->replaceShape(container, moved.isEmpty() ? nullptr : moved.first());
+        if (shown && m_canvas.gestureRecognizer())
+            m_canvas.gestureRecognizer()->replaceShape(container, moved.isEmpty() ? nullptr : moved.first());
         page->removeShape(container);
         m_heldShapes.removeAll(container);
         m_pendingRepaint.removeAll(container);
@@ -289,10 +293,10 @@ QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container,
     return moved;
 }
 
-void Canvas::groupSelection()
+void CanvasSelection::groupSelection()
 {
-    m_modified = true;
-    if (m_selection.size() < 2 || !m_page)
+    m_canvas.m_modified = true;
+    if (m_selection.size() < 2 || !m_canvas.page())
         return;
     std::shared_ptr<Container> container;
     for (const ShapePtr &shape : m_selection) {
@@ -305,49 +309,131 @@ void Canvas::groupSelection()
     }
     const bool reused = container != nullptr;
     if (!container) {
-        container = std::make_shared<Container>(this);
+        container = std::make_shared<Container>(&m_canvas);
         container->setAlpha(-1);
     }
     const QList<ShapePtr> moved = m_selection;
-    moveIntoContainer(moved, container, m_page, reused);
+    moveIntoContainer(moved, container, m_canvas.page(), reused);
     if (!reused)
         container->updateFillAlphaFromChildren();
     deselectAll();
     selectShape(container, true);
-    renderShapes(nullptr, true);
+    m_canvas.renderShapes(nullptr, true);
     if (reused)
         container->setAnnotationFlag(true);
-    if (m_gestureCommand)
-        m_gestureCommand->setDroppedInto(moved, container, reused);
+    if (m_canvas.gestureCommand())
+        m_canvas.gestureCommand()->setDroppedInto(moved, container, reused);
 }
 
-void Canvas::ungroupSelection()
+void CanvasSelection::ungroupSelection()
 {
-    m_modified = true;
-    if (m_page) {
+    m_canvas.m_modified = true;
+    if (m_canvas.page()) {
         const QList<ShapePtr> selected = m_selection;
         for (const ShapePtr &shape : selected) {
             auto container = std::dynamic_pointer_cast<Container>(shape);
             if (!container || container->children().isEmpty())
                 continue;
-            const QList<ShapePtr> moved = moveOutOfContainer(container, m_page);
-            if (m_gestureCommand)
-                m_gestureCommand->setTakenOutOf(moved, container);
+            const QList<ShapePtr> moved = moveOutOfContainer(container, m_canvas.page());
+            if (m_canvas.gestureCommand())
+                m_canvas.gestureCommand()->setTakenOutOf(moved, container);
         }
     }
-    renderShapes(nullptr, true);
+    m_canvas.renderShapes(nullptr, true);
 }
 
-// --- Captures and annotations ---------------------------------------------------------------
+// --- Held shapes and locks ---------------------------------------------------
 
-void Canvas::captureImage(FramedShape *shape)
+void CanvasSelection::addPendingRepaint(ShapePtr shape)
 {
-    if (auto framed = std::dynamic_pointer_cast<FramedShape>(findShape(shape)))
-        executeCommand(std::make_shared<CaptureImageCommand>(framed));
+    if (shape && !m_pendingRepaint.contains(shape))
+        m_pendingRepaint.append(shape);
 }
 
-void Canvas::clearAnnotation(Container *shape)
+void CanvasSelection::setScaleLocked(bool locked)
 {
-    if (auto container = std::dynamic_pointer_cast<Container>(findShape(shape)))
-        executeCommand(std::make_shared<ClearAnnotationsCommand>(container));
+    m_scaleLocked = locked;
+    m_canvas.redraw();
+}
+
+void CanvasSelection::setRotationLocked(bool locked)
+{
+    m_rotationLocked = locked;
+    m_canvas.redraw();
+}
+
+// --- Lasso selection ---------------------------------------------------------
+
+void CanvasSelection::selectInRect(QRectF area)
+{
+    deselectAll();
+    if (m_canvas.page()) {
+        const QRectF normalized = area.normalized();
+        for (const ShapePtr &shape : m_canvas.page()->shapes()) {
+            if (!shape || shape->isPinned())
+                continue;
+            const QRectF outer = shape->outerRect();
+            if (!outer.intersects(normalized))
+                continue;
+            const QRectF inside = outer.intersected(normalized);
+            // Strictly more than half: a shape half inside stays out.
+            if (inside.width() * inside.height() > outer.width() * outer.height() / 2) {
+                m_selection.append(shape);
+                emit m_canvas.shapeSelected(shape);
+            }
+        }
+    }
+    updateSelectionBounds();
+    m_canvas.redraw();
+}
+
+// --- The canvas's members, forwarded ---------------------------------------------------
+
+QList<ShapePtr> &Canvas::selectedShapes() { return m_select->shapes(); }
+bool Canvas::isSelected(const Shape *shape) const { return m_select->isSelected(shape); }
+void Canvas::selectShape(ShapePtr shape, bool bringToFront) { m_select->selectShape(std::move(shape), bringToFront); }
+void Canvas::selectShape(Shape *shape, bool bringToFront) { m_select->selectShape(shape, bringToFront); }
+void Canvas::toggleShapeSelection(ShapePtr shape) { m_select->toggleShapeSelection(std::move(shape)); }
+void Canvas::deselectShape(ShapePtr shape) { m_select->deselectShape(std::move(shape)); }
+void Canvas::deselectAll() { m_select->deselectAll(); }
+void Canvas::clearSelection() { m_select->clearSelection(); }
+void Canvas::refreshSelection() { m_select->refreshSelection(); }
+void Canvas::updateSelectionBounds() { m_select->updateSelectionBounds(); }
+QRectF Canvas::selectionBounds() const { return m_select->bounds(); }
+ShapePtr Canvas::findShape(const Shape *shape) const { return m_select->findShape(shape); }
+ShapePtr Canvas::shapeAt(QPointF pos, bool includePinned) const { return m_select->shapeAt(pos, includePinned); }
+void Canvas::selectInRect(QRectF area) { m_select->selectInRect(area); }
+
+const QList<ShapePtr> &Canvas::heldShapes() const { return m_select->heldShapes(); }
+void Canvas::setHeldShapes(const QList<ShapePtr> &shapes) { m_select->heldShapes() = shapes; }
+const QList<ShapePtr> &Canvas::pendingRepaint() const { return m_select->pendingRepaint(); }
+void Canvas::addPendingRepaint(ShapePtr shape) { m_select->addPendingRepaint(std::move(shape)); }
+
+bool Canvas::isScaleLocked() const { return m_select->isScaleLocked(); }
+bool Canvas::isRotationLocked() const { return m_select->isRotationLocked(); }
+void Canvas::setScaleLocked(bool locked) { m_select->setScaleLocked(locked); }
+void Canvas::setRotationLocked(bool locked) { m_select->setRotationLocked(locked); }
+
+void Canvas::moveIntoContainer(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container, PagePtr page,
+                               bool containerExists)
+{
+    m_select->moveIntoContainer(shapes, std::move(container), std::move(page), containerExists);
+}
+
+QList<ShapePtr> Canvas::moveOutOfContainer(std::shared_ptr<Container> container, PagePtr page)
+{
+    return m_select->moveOutOfContainer(std::move(container), std::move(page));
+}
+
+void Canvas::groupSelection() { m_select->groupSelection(); }
+void Canvas::ungroupSelection() { m_select->ungroupSelection(); }
+ShapePtr Canvas::focusedContainer() const { return m_select->focusedContainer(); }
+CommandPtr Canvas::toggleAnnotationMode(ShapePtr container) { return m_select->toggleAnnotationMode(std::move(container)); }
+void Canvas::enterAnnotationMode(ContainerPtr container, PagePtr page)
+{
+    m_select->enterAnnotationMode(std::move(container), std::move(page));
+}
+void Canvas::exitAnnotationMode(ContainerPtr container, PagePtr page)
+{
+    m_select->exitAnnotationMode(std::move(container), std::move(page));
 }

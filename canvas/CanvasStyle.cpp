@@ -1,36 +1,14 @@
-// The canvas's drawing style as the style popup edits it, the erase of one
-// eraser release, and the still picture of the colour picker.
+// The canvas's drawing style members, forwarded to its DrawingStyle, and the
+// style popup the lesson window makes for it.
 
 #include "canvas/Canvas.h"
 
-#include "document/Container.h"
-#include "document/Document.h"
-#include "document/EraseCommand.h"
-#include "document/LambdaCommand.h"
-#include "document/Page.h"
-#include "document/Shape.h"
-#include "document/StyleCommand.h"
-
-#include <QPainter>
-
-#include <algorithm>
-#include <cmath>
+#include "canvas/CanvasServices.h"
+#include "canvas/DrawingStyle.h"
 
 namespace {
 
-Canvas::StylePopupMaker &stylePopupMaker()
-{
-    static Canvas::StylePopupMaker maker;
-    return maker;
-}
-
 bool g_styleLoading = false;
-
-QImage &pickImage()
-{
-    static QImage image;
-    return image;
-}
 
 } // namespace
 
@@ -38,12 +16,7 @@ QImage &pickImage()
 
 QWidget *Canvas::createStylePopup()
 {
-    return stylePopupMaker() ? stylePopupMaker()(this) : nullptr;
-}
-
-void Canvas::setStylePopupMaker(StylePopupMaker maker)
-{
-    stylePopupMaker() = std::move(maker);
+    return m_services->stylePopup(this);
 }
 
 bool Canvas::isStyleLoading()
@@ -56,186 +29,51 @@ void Canvas::setStyleLoading(bool loading)
     g_styleLoading = loading;
 }
 
-// --- Style slots ------------------------------------------------------------------
+// --- Forwarded to the drawing style ----------------------------------------------------
 
-bool Canvas::selectionSupportsStyle(bool fill) const
-{
-    return std::any_of(m_selection.cbegin(), m_selection.cend(),
-                       [fill](const ShapePtr &shape) { return shape && shape->acceptsStyle(fill); });
-}
+double Canvas::lineWidth() const { return m_style->lineWidth(); }
+void Canvas::setLineWidth(double width) { m_style->setLineWidth(width); }
+int Canvas::dashStyle() const { return m_style->dashStyle(); }
+void Canvas::setDashStyle(int style) { m_style->setDashStyle(style); }
+QColor Canvas::lineColor() const { return m_style->lineColor(); }
+void Canvas::setLineColor(QColor color) { m_style->setLineColor(color); }
+int Canvas::lineAlpha() const { return m_style->lineAlpha(); }
+void Canvas::setLineAlpha(int alpha) { m_style->setLineAlpha(alpha); }
+QColor Canvas::fillColor() const { return m_style->fillColor(); }
+void Canvas::setFillColor(QColor color) { m_style->setFillColor(color); }
+int Canvas::fillAlpha() const { return m_style->fillAlpha(); }
+void Canvas::setFillAlpha(int alpha) { m_style->setFillAlpha(alpha); }
+void Canvas::setLineStyle(int style) { m_style->setLineStyle(style); }
+int Canvas::lineStyle() const { return m_style->lineStyle(); }
+std::shared_ptr<StyleState> Canvas::captureStyle() const { return m_style->capture(); }
+void Canvas::restoreStyle(std::shared_ptr<StyleState> state) { m_style->restore(state); }
+void Canvas::startChangingStyle() { m_style->startChanging(); }
+void Canvas::stopChangingStyle() { m_style->stopChanging(); }
+void Canvas::recordSelectionStyles() { m_style->recordSelectionStyles(); }
+bool Canvas::isChangingStyle() const { return m_style->isChanging(); }
 
-void Canvas::lineSizeChanged(int value)
-{
-    if (isStyleLoading())
-        return;
-    if (!m_selection.isEmpty())
-        applyLineWidthToSelection(value);
-    else
-        setLineWidth(value);
-}
+bool Canvas::selectionSupportsStyle(bool fill) const { return m_style->selectionSupportsStyle(fill); }
+void Canvas::applyLineWidthToSelection(double width) { m_style->applyLineWidthToSelection(width); }
+void Canvas::applyLineColorToSelection(QColor color) { m_style->applyLineColorToSelection(color); }
+void Canvas::applyLineAlphaToSelection(int alpha) { m_style->applyLineAlphaToSelection(alpha); }
+void Canvas::applyDashStyleToSelection(int style) { m_style->applyDashStyleToSelection(style); }
+void Canvas::applyFillColorToSelection(QColor color) { m_style->applyFillColorToSelection(color); }
+void Canvas::applyFillAlphaToSelection(int alpha) { m_style->applyFillAlphaToSelection(alpha); }
 
-void Canvas::lineColorChanged(QColor color)
-{
-    if (isStyleLoading())
-        return;
-    if (!m_selection.isEmpty() && selectionSupportsStyle(false))
-        applyLineColorToSelection(color);
-    else
-        setLineColor(color);
-}
+void Canvas::lineSizeChanged(int value) { m_style->lineSizeChanged(value); }
+void Canvas::lineColorChanged(QColor color) { m_style->lineColorChanged(color); }
+void Canvas::lineOpacityChanged(int value) { m_style->lineOpacityChanged(value); }
+void Canvas::lineDashChanged(Qt::PenStyle style) { m_style->lineDashChanged(style); }
+void Canvas::fillColorChanged(QColor color) { m_style->fillColorChanged(color); }
+void Canvas::fillOpacityChanged(int value) { m_style->fillOpacityChanged(value); }
 
-void Canvas::lineOpacityChanged(int value)
-{
-    if (isStyleLoading())
-        return;
-    if (!m_selection.isEmpty() && selectionSupportsStyle(false))
-        applyLineAlphaToSelection(value);
-    else
-        setLineAlpha(value);
-}
-
-void Canvas::lineDashChanged(Qt::PenStyle style)
-{
-    if (isStyleLoading())
-        return;
-    startChangingStyle();
-    if (!m_selection.isEmpty() && selectionSupportsStyle(false))
-        applyDashStyleToSelection(int(style));
-    else
-        setDashStyle(int(style));
-    stopChangingStyle();
-}
-
-void Canvas::fillColorChanged(QColor color)
-{
-    if (isStyleLoading())
-        return;
-    if (!m_selection.isEmpty() && selectionSupportsStyle(true))
-        applyFillColorToSelection(color);
-    else
-        setFillColor(color);
-}
-
-void Canvas::fillOpacityChanged(int value)
-{
-    if (isStyleLoading())
-        return;
-    if (!m_selection.isEmpty())
-        applyFillAlphaToSelection(value);
-    else
-        setFillAlpha(value);
-}
-
-// --- Selection operations ----------------------------------------------------------
-
-namespace {
-
-template<typename Apply>
-void applyToSelection(Canvas *canvas, Apply apply)
-{
-    canvas->recordSelectionStyles();
-    // A copy: a shape's setter may repaint, and nothing here should see the
-    // list change under it.
-    const QList<ShapePtr> selection = canvas->selectedShapes();
-    for (const ShapePtr &shape : selection) {
-        if (shape)
-            apply(shape.get());
-    }
-    canvas->renderShapes(nullptr, true);
-}
-
-} // namespace
-
-void Canvas::applyLineWidthToSelection(double width)
-{
-    applyToSelection(this, [width](Shape *shape) { shape->setLineWidth(width); });
-}
-
-void Canvas::applyLineColorToSelection(QColor color)
-{
-    applyToSelection(this, [color](Shape *shape) { shape->setLineColor(color); });
-}
-
-void Canvas::applyLineAlphaToSelection(int alpha)
-{
-    applyToSelection(this, [alpha](Shape *shape) { shape->setLineAlpha(alpha); });
-}
-
-void Canvas::applyDashStyleToSelection(int style)
-{
-    applyToSelection(this, [style](Shape *shape) { shape->setDashStyle(style); });
-}
-
-void Canvas::applyFillColorToSelection(QColor color)
-{
-    applyToSelection(this, [color](Shape *shape) { shape->setFillColor(color); });
-}
-
-void Canvas::applyFillAlphaToSelection(int alpha)
-{
-    applyToSelection(this, [alpha](Shape *shape) { shape->setAlpha(alpha); });
-}
-
-// --- Erasing ---------------------------------------------------------------------
-
-void Canvas::beginErase()
-{
-    m_erasedSomething = false;
-    if (m_document && m_page) {
-        m_pendingEraseCommand = std::make_shared<EraseCommand>(m_page, this);
-        m_pendingEraseCommand->captureBefore();
-    }
-}
-
-void Canvas::replaceErasedShape(ShapePtr hit, const QList<ShapePtr> &pieces)
-{
-    m_erasedSomething = true;
-    setModified(true);
-    if (!m_page)
-        return;
-    const int index = m_page->shapes().indexOf(hit);
-    detachShape(hit);
-    if (index < 0)
-        return;
-    for (const ShapePtr &piece : pieces)
-        m_page->insertShape(index, piece);
-}
-
-void Canvas::endErase()
-{
-    if (!m_document || !m_pendingEraseCommand)
-        return;
-    if (m_erasedSomething) {
-        m_pendingEraseCommand->captureAfter();
-        m_document->push(m_pendingEraseCommand);
-    }
-    m_pendingEraseCommand.reset();
-    m_erasedSomething = false;
-}
-
+void Canvas::beginErase() { m_style->beginErase(); }
+void Canvas::replaceErasedShape(ShapePtr hit, const QList<ShapePtr> &pieces) { m_style->replaceErasedShape(hit, pieces); }
+void Canvas::endErase() { m_style->endErase(); }
+bool Canvas::isErasing() const { return m_style->isErasing(); }
 void Canvas::recordAnnotationErase(ContainerPtr container, const QList<ShapePtr> &childrenBefore)
 {
-    if (!container)
-        return;
-    setModified(true);
-    if (!m_document)
-        return;
-    const QList<ShapePtr> childrenAfter = container->children();
-    // Shows exactly `shown` as the container's children; the others' items
-    // leave the scene.
-    auto show = [container](const QList<ShapePtr> &shown) {
-        for (const ShapePtr &child : container->children()) {
-            if (!shown.contains(child))
-                child->detachQuickItem();
-        }
-        auto snapshot = std::make_shared<Container::Children>();
-        snapshot->shapes = shown;
-        container->restoreChildren(snapshot);
-    };
-    auto command = std::make_shared<LambdaCommand>([show, childrenAfter] { show(childrenAfter); },
-                                                   [show, childrenBefore] { show(childrenBefore); }, this,
-                                                   QString(), QString());
-    m_document->push(command);
+    m_style->recordAnnotationErase(std::move(container), childrenBefore);
 }
 
 // --- Colour picker's picture -------------------------------------------------------
@@ -245,19 +83,6 @@ QImage Canvas::grabImage()
     return grabPixmap().toImage();
 }
 
-void Canvas::grabColorPickImage()
-{
-    pickImage() = grabImage();
-}
-
-const QImage &Canvas::colorPickImage()
-{
-    return pickImage();
-}
-
-QPoint Canvas::colorPickPixel(QPointF pagePoint) const
-{
-    const QPointF widgetPoint = pagePoint * m_viewScale - QPointF(m_viewOffset);
-    const double ratio = devicePixelRatioF();
-    return QPoint(int(std::lround(widgetPoint.x() * ratio)), int(std::lround(widgetPoint.y() * ratio)));
-}
+void Canvas::grabColorPickImage() { m_style->grabColorPickImage(); }
+const QImage &Canvas::colorPickImage() { return DrawingStyle::colorPickImage(); }
+QPoint Canvas::colorPickPixel(QPointF pagePoint) const { return m_style->colorPickPixel(pagePoint); }

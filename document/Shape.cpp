@@ -98,6 +98,9 @@ void Shape::setAlpha(int) {}
 double Shape::insertSize() const { return 160; }
 bool Shape::needsOwnItem() const { return false; }
 bool Shape::paintsOnAnyThread() const { return false; }
+bool Shape::paintsOnAnyThreadOncePainted() const { return paintsOnAnyThread(); }
+bool Shape::isActivityGroup() const { return false; }
+void Shape::setLineStyle(int) {}
 bool Shape::pinnedTap(QPointF, ShapePtr) { return false; }
 bool Shape::activate(QPointF) { return true; }
 ShapePtr Shape::takeChildAt(QPointF, ShapePtr) { return nullptr; }

@@ -139,6 +139,9 @@ public:
     virtual void setLineWidth(double width);
     virtual void scaleLineWidth(double factor);
     virtual void setDashStyle(int style);
+    /// The line style a drawing tool gives a new freehand stroke (solid,
+    /// calligraphic, marker, pencil, polyline); shapes without one ignore it.
+    virtual void setLineStyle(int style);
     virtual QColor fillColor() const;
     virtual void setFillColor(QColor color);
     virtual int alpha() const;
@@ -227,6 +230,14 @@ public:
     /// renderers). The canvas's layers then paint large areas in bands on
     /// several threads. False unless a shape type knows better.
     virtual bool paintsOnAnyThread() const;
+    /// Whether paintsOnAnyThread may hold once the shape has painted once
+    /// (a stroke builds its path in its first paint): recording it for a
+    /// worker is then worth trying. paintsOnAnyThread unless a type knows
+    /// better.
+    virtual bool paintsOnAnyThreadOncePainted() const;
+    /// Whether the shape is a group of the page activity: a box the learners
+    /// sort shapes into (the canvas keeps count of them on the shown page).
+    virtual bool isActivityGroup() const;
 
     // --- Accessors ---------------------------------------------------------
     double angle() const { return m_angle; }

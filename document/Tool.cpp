@@ -48,6 +48,7 @@ void Tool::paintForExport(QPainter *painter)
 void Tool::paintFeedback(QPainter *) {}
 void Tool::paintIncremental(QPainter *) {}
 bool Tool::paintsIncrementally() const { return false; }
+bool Tool::paintsGeometryOnly() const { return false; }
 QRectF Tool::incrementalRect() const { return boundingRect(); }
 bool Tool::repaintsOnFinish() const { return false; }
 void Tool::setBoundingRect(QRectF) {}

@@ -42,6 +42,10 @@ public:
     /// Paints only the newest part of the gesture (see paintsIncrementally).
     virtual void paintIncremental(QPainter *painter);
     virtual bool paintsIncrementally() const;
+    /// Whether everything the tool paints is lines and fills of its own
+    /// geometry (no text, no pictures), so that a picture of it 16 times
+    /// smaller shows where it paints cell for cell.
+    virtual bool paintsGeometryOnly() const;
     /// Area covered by the newest part of the gesture.
     virtual QRectF incrementalRect() const;
     /// For a tool that is not a shape: repaint the whole buffer at the end.

@@ -33,6 +33,7 @@
 #include "ui/SystemKeyboard.h"
 #include "ui/TapAndHoldListener.h"
 #include "ui/VirtualKeyboard.h"
+#include "ui/WidgetRoles.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -847,7 +848,7 @@ void FileBrowser::pointerPressEvent(PointerEvent *event)
         return;
     QWidget *under = childAt(event->contactPoints().first()->pos().toPoint());
     for (QWidget *widget = under; widget; widget = widget->parentWidget()) {
-        if (widget->inherits("CommandBarButton")) {
+        if (WidgetRoles::isCommandButton(widget)) {
             event->ignore();
             return;
         }

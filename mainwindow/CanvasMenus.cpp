@@ -45,30 +45,6 @@ CanvasMenus::SportsQuery &sportsQuery()
     return query;
 }
 
-// The canvas asks here for its hold menus, its text menu, its crop popup and
-// the log line of each video.
-[[maybe_unused]] const bool makersInstalled = [] {
-    Canvas::setContextMenuMaker([](Canvas *canvas, ShapePtr shape, QPoint point) -> QWidget * {
-        return shape ? CanvasMenus::createShapeMenu(canvas, std::move(shape), point)
-                     : CanvasMenus::createCanvasMenu(canvas);
-    });
-    Canvas::setTextMenuMaker([](QWidget *editor, QWidget *parent) -> QWidget * {
-        auto *edit = qobject_cast<QTextEdit *>(editor);
-        return edit ? TextEditEx::createContextMenu(edit, parent) : nullptr;
-    });
-    Canvas::setCropPopupMaker(
-        [](const QList<CommandBarButton *> &buttons, QWidget *parent, std::function<void()> closed) -> QWidget * {
-            auto *popup = new CommandBarPopup(buttons, parent);
-            QObject::connect(popup, &CommandBarPopup::closed, popup, [closed] {
-                if (closed)
-                    closed();
-            });
-            return popup;
-        });
-    Canvas::setVideoLogger(&CanvasShapeActions::logIfUnloadedVideo);
-    return true;
-}();
-
 } // namespace
 
 void CanvasMenus::setSportsQuery(SportsQuery query)

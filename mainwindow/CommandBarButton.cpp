@@ -8,6 +8,7 @@
 #include "ui/Animations.h"
 #include "ui/SvgPainting.h"
 #include "ui/SvgRecolorer.h"
+#include "ui/WidgetRoles.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -50,6 +51,7 @@ CommandBarButton::CommandBarButton(const QString &name, QWidget *parent)
     , m_name(name)
 {
     setObjectName(name);
+    WidgetRoles::setCommandButton(this);
 }
 
 CommandBarButton::~CommandBarButton()

@@ -4,6 +4,7 @@
 #include "document/Page.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/ScreenshotDialog.h"
 #include "shapes/ink/Scribble.h"
 #include "ui/TouchTimestamp.h"
@@ -108,6 +109,8 @@ void DesktopToolbar::makeOverlay()
         return;
     m_overlayPage = std::make_shared<Page>();
     auto *canvas = new Canvas(nullptr);
+    // Its style button opens the lesson window's style popup.
+    canvas->setServices(&LessonCanvasServices::instance());
     // Before anything makes its native window: an alpha visual is chosen then.
     canvas->setAttribute(Qt::WA_TranslucentBackground);
     canvas->setWindowFlag(Qt::FramelessWindowHint);
@@ -144,7 +147,7 @@ void DesktopToolbar::annotate()
 {
     makeOverlay();
     Canvas *canvas = m_overlay;
-    canvas->setToolMode(0);
+    canvas->setToolMode(ToolMode::Draw);
     canvas->setToolFactory([canvas] { return ShapePtr(std::make_shared<Scribble>(canvas)); });
     canvas->setLineStyle(0);
     m_penButton->setActive(true);
@@ -155,7 +158,7 @@ void DesktopToolbar::annotate()
 void DesktopToolbar::eraser()
 {
     makeOverlay();
-    m_overlay->setToolMode(2);
+    m_overlay->setToolMode(ToolMode::Erase);
     m_penButton->setActive(false);
     m_eraserButton->setActive(true);
     update();

@@ -21,6 +21,7 @@
 #include "ui/Menu.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/CommandBar.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/PageBar.h"
 #include "mainwindow/TextEditSession.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_ownCanvas = new Canvas(central);
     m_ownCanvas->setObjectName(QStringLiteral("canvas"));
+    m_ownCanvas->setServices(&LessonCanvasServices::instance());
     m_ownCanvas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(m_ownCanvas);
     ShapeFactory::setCanvas(m_ownCanvas);

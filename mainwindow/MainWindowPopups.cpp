@@ -154,7 +154,7 @@ void MainWindow::canvasContainerFocused(ContainerPtr oldFocused)
     if (!container->isPinned())
         m_canvas->selectShape(container, false);
     m_activeToolKind = 0;
-    m_canvas->setToolMode(1);
+    m_canvas->setToolMode(ToolMode::Select);
     emit buttonActivated(nullptr);
     CommandBarButton::clearActiveCommand();
     if (m_commandBar)

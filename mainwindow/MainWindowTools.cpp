@@ -32,11 +32,11 @@ void MainWindow::toggleTool(int kind, int strokeStyle, const QString &commandId,
         return;
     if (kind == m_activeToolKind) {
         m_activeToolKind = 0;
-        m_canvas->setToolMode(1);
+        m_canvas->setToolMode(ToolMode::Select);
         CommandBarButton::clearActiveCommand();
     } else {
         m_activeToolKind = kind;
-        m_canvas->setToolMode(0);
+        m_canvas->setToolMode(ToolMode::Draw);
         m_canvas->setToolFactory(std::move(factory));
         m_canvas->setLineStyle(strokeStyle);
         CommandBarButton::setActiveCommand(commandId);
@@ -79,7 +79,7 @@ void MainWindow::toggleEraserTool(const QString &id)
         return;
     }
     m_activeToolKind = 6;
-    m_canvas->setToolMode(2);
+    m_canvas->setToolMode(ToolMode::Erase);
     CommandBarButton::setActiveCommand(id);
     if (m_commandBar)
         m_commandBar->update();
@@ -127,7 +127,7 @@ void MainWindow::resetTool()
 {
     m_activeToolKind = 0;
     if (m_canvas)
-        m_canvas->setToolMode(1);
+        m_canvas->setToolMode(ToolMode::Select);
     CommandBarButton::clearActiveCommand();
     if (m_commandBar)
         m_commandBar->update();
@@ -142,7 +142,7 @@ void MainWindow::colorPickMode(bool enabled)
     if (!m_canvas)
         return;
     m_activeToolKind = 22;
-    m_canvas->setToolMode(3);
+    m_canvas->setToolMode(ToolMode::PickColor);
     CommandBarButton::clearActiveCommand();
     m_canvas->grabColorPickImage();
 }
@@ -153,7 +153,7 @@ void MainWindow::cancelTool()
         return;
     m_activeToolKind = 0;
     if (m_canvas)
-        m_canvas->setToolMode(1);
+        m_canvas->setToolMode(ToolMode::Select);
     emit buttonActivated(nullptr);
     CommandBarButton::clearActiveCommand();
     if (m_commandBar)

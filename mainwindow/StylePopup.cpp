@@ -22,16 +22,6 @@
 
 namespace {
 
-// The canvas asks the lesson window's folder for its popup.
-[[maybe_unused]] const bool stylePopupMakerInstalled = [] {
-    Canvas::setStylePopupMaker([](Canvas *canvas) -> QWidget * {
-        auto *popup = new StylePopup;
-        popup->connectToCanvas(canvas);
-        return popup;
-    });
-    return true;
-}();
-
 const QString kButtonSheet = QStringLiteral("border: none;\noutline: none;\n");
 const QString kPickerIcon = QStringLiteral(":/icons/svg/ui_color_picker.svg");
 const QString kPickerOnIcon = QStringLiteral(":/icons/svg/ui_color_picker_highlight.svg");

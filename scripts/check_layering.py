@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Checks the folder layering of the source tree: a folder includes only
-itself and the folders below it.
+itself and the folders below it, and names no class of a folder above it in
+a class-name test.
 
     python3 scripts/check_layering.py [SOURCE_ROOT]
 
 Reads every quoted #include of the C++ sources and every <header> of the
-Designer forms. Prints one line per include that reaches upwards (or out of
-splash/, which stands alone on Qt) and per source folder missing from the
-order, and exits with 1 when there is any; 0 and a summary otherwise. The
-order is the one docs/architecture.md gives.
+Designer forms, and every class-name test of the C++ sources: a comparison
+(==, !=, strcmp) of a className() with a string, and inherits("..."). A
+string naming a class that is defined only in folders above the testing one
+reaches upwards just as an include would. Prints one line per include or
+test that reaches upwards (or out of splash/, which stands alone on Qt) and
+per source folder missing from the order, and exits with 1 when there is
+any; 0 and a summary otherwise. The order is the one docs/architecture.md gives.
 """
 
 import os
@@ -26,14 +30,21 @@ ALONE = ["splash"]
 # Folders that hold no C++ sources of the program.
 NOT_SOURCES = {"bench", "build", "cmake", "resources", "scripts", "tests"}
 # Known upward includes still to be removed: (including file, included file).
-STILL_OPEN = {
-    # The HL7 listener hands parsed messages to a receiver in its own work.
-    ("hl7/MedicalListener.h", "medical/MedicalRecord.h"),
-}
+STILL_OPEN = set()
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".ui")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FORM_HEADER = re.compile(r"<header>([^<]+)</header>")
+CPP_SUFFIXES = (".h", ".hpp", ".cpp")
+# A class or struct definition (not a forward declaration): the name, then
+# base classes or the body.
+CLASS_DEFINITION = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{")
+INHERITS = re.compile(r'\binherits\(\s*"(\w+)"\s*\)')
+STRING = re.compile(r'"(\w+)"')
+COMPARISON = re.compile(r"==|!=|\bq?strcmp\b|\bcompare\b")
+# A variable set to a class name: `const char *name = object->metaObject()->className()`.
+CLASS_NAME_HOLDER = re.compile(r"(\w+)\s*=\s*[^;=]*\bclassName\(\)")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 
 def folder_of(path, folders):
@@ -58,6 +69,42 @@ def includes(root, path):
             match = INCLUDE.match(line) or (path.endswith(".ui") and FORM_HEADER.search(line))
             if match:
                 yield number, match.group(1).strip()
+
+
+def code_of(root, path):
+    """The text of a C++ source with its comments blanked (line breaks kept)."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
+        code = text.read()
+    return COMMENT.sub(lambda match: re.sub(r"[^\n]", " ", match.group(0)), code)
+
+
+def defining_folders(root, folders):
+    """Every class defined in the headers (the classes other folders could
+    name): name -> the folders defining it."""
+    defined = {}
+    for folder in folders:
+        for path in source_files(root, folder):
+            if path.endswith((".h", ".hpp")):
+                for match in CLASS_DEFINITION.finditer(code_of(root, path)):
+                    defined.setdefault(match.group(1), set()).add(folder)
+    return defined
+
+
+def class_name_tests(root, path):
+    """(line, class name) of every class-name test in a C++ source: the
+    string of an inherits() call, and the strings of each statement that
+    compares a className(), or a variable the file sets to one."""
+    code = code_of(root, path)
+    for match in INHERITS.finditer(code):
+        yield code.count("\n", 0, match.start()) + 1, match.group(1)
+    holders = set(CLASS_NAME_HOLDER.findall(code))
+    names = re.compile(r"className\(\)" + "".join(rf"|\b{re.escape(name)}\b" for name in sorted(holders)))
+    start = 0
+    for statement in re.split(r"[;{}]", code):
+        if names.search(statement) and COMPARISON.search(statement):
+            for match in STRING.finditer(statement):
+                yield code.count("\n", 0, start + match.start()) + 1, match.group(1)
+        start += len(statement) + 1
 
 
 def unplaced_folders(root, folders):
@@ -96,13 +143,32 @@ def main():
                 elif rank[target] > rank[folder]:
                     faults.append(f"{path}:{number}: {folder}/ includes {included}, "
                                   f"which lies in {target}/ above it")
+    defined = defining_folders(root, folders)
+    tests = 0
+    for folder in folders:
+        for path in source_files(root, folder):
+            if not path.endswith(CPP_SUFFIXES):
+                continue
+            for number, name in class_name_tests(root, path):
+                owners = defined.get(name)
+                if not owners or folder in owners:
+                    continue
+                tests += 1
+                if folder in ALONE or any(owner in ALONE for owner in owners):
+                    continue
+                lowest = min(owners, key=lambda owner: rank[owner])
+                if rank[lowest] > rank[folder]:
+                    faults.append(f"{path}:{number}: {folder}/ tests for the class name {name}, "
+                                  f"a class of {lowest}/ above it (ask the object through a virtual "
+                                  f"or an interface of a lower folder)")
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} layering fault(s); folder order, lowest first: {' < '.join(ORDER)}")
         return 1
     known = ", ".join(f"{a} -> {b}" for a, b in sorted(seen_open))
-    print(f"{checked} includes between folders, all downwards" + (f" but the known {known}" if known else ""))
+    print(f"{checked} includes between folders, all downwards" + (f" but the known {known}" if known else "")
+          + f"; {tests} class-name tests of other folders' classes, none upwards")
     return 0
 
 

@@ -1,5 +1,7 @@
 #include "sports/AnimationTimeline.h"
 
+#include "ui/WidgetRoles.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +12,7 @@ AnimationTimeline::AnimationTimeline(QWidget *parent)
 {
     setObjectName(QStringLiteral("timeline"));
     setMinimumHeight(60);
+    WidgetRoles::setFollowsOwnDrags(this);
 }
 
 void AnimationTimeline::setCurrentTime(double time)

@@ -2,7 +2,7 @@
 
 #include "app/PinVerifier.h"
 #include "app/Settings.h"
-#include "canvas/Canvas.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "ui/Animations.h"
 #include "ui/MessageBox.h"
 
@@ -14,9 +14,10 @@
 
 namespace {
 
-// The canvas runs the lock screen through this maker (it lives below us).
+// The lesson window's canvases run the lock screen through their services
+// (the lesson window lives below us).
 [[maybe_unused]] const bool lockScreenMakerInstalled = [] {
-    Canvas::setLockScreenMaker([]() -> QDialog * { return new LockScreen(nullptr); });
+    LessonCanvasServices::instance().setLockScreenMaker([]() -> QDialog * { return new LockScreen(nullptr); });
     return true;
 }();
 

@@ -1,6 +1,7 @@
 #include "ui/ColorSpectrum.h"
 
 #include "ui/TouchTimestamp.h"
+#include "ui/WidgetRoles.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@ ColorSpectrum::ColorSpectrum(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
+    WidgetRoles::setFollowsOwnDrags(this);
 }
 
 ColorSpectrum::~ColorSpectrum() = default;

@@ -11,6 +11,7 @@
 #include "ui/SystemKeyboard.h"
 #include "ui/TouchTimestamp.h"
 #include "ui/VirtualKeyboard.h"
+#include "ui/WidgetRoles.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -257,8 +258,7 @@ bool Dialog::canDragAt(QPoint pos)
         if (child->objectName() == QLatin1String("qt_spinbox_lineedit"))
             return false;
         if (qobject_cast<QScrollBar *>(child) || qobject_cast<QQuickWidget *>(child)
-            || qobject_cast<QSizeGrip *>(child) || child->inherits("ColorSpectrum")
-            || child->inherits("AnimationTimeline") || qobject_cast<QSlider *>(child)
+            || qobject_cast<QSizeGrip *>(child) || WidgetRoles::followsOwnDrags(child) || qobject_cast<QSlider *>(child)
             || qobject_cast<QPushButton *>(child))
             return false;
     }

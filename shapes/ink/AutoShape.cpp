@@ -276,6 +276,11 @@ QString AutoShape::typeName() const
     return QStringLiteral("autoShape");
 }
 
+bool AutoShape::paintsGeometryOnly() const
+{
+    return true;
+}
+
 void AutoShape::save(QJsonObject &json, ArchiveContext *archive)
 {
     FramedShape::save(json, archive);

@@ -69,6 +69,7 @@ public:
     void save(QJsonObject &json, ArchiveContext *archive) override;
     void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
+    bool paintsGeometryOnly() const override;
     void paintContent(QPainter *painter) override;
     bool acceptsStyle(bool fill) const override;
     bool canFlip() const override;

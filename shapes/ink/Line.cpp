@@ -291,6 +291,11 @@ QString Line::typeName() const
     return QStringLiteral("line");
 }
 
+bool Line::paintsGeometryOnly() const
+{
+    return true;
+}
+
 void Line::save(QJsonObject &json, ArchiveContext *archive)
 {
     Shape::save(json, archive);

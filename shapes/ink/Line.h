@@ -54,6 +54,7 @@ public:
     void save(QJsonObject &json, ArchiveContext *archive) override;
     void load(const QJsonObject &json, ArchiveContext *archive) override;
     QString typeName() const override;
+    bool paintsGeometryOnly() const override;
     std::shared_ptr<ShapeState> captureState() override;
     void restoreState(std::shared_ptr<ShapeState> state) override;
     void paintContent(QPainter *painter) override;

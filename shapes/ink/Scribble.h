@@ -40,7 +40,6 @@
 class Scribble : public Shape
 {
     Q_OBJECT
-    // Read by the canvas, which knows the stroke class only by name.
     Q_PROPERTY(int lineStyle READ lineStyle WRITE setLineStyle)
 
 public:
@@ -73,6 +72,9 @@ public:
     /// pixel once their path is built; never for calligraphic strokes or an
     /// infinite clone (which paints its icon).
     bool paintsOnAnyThread() const override;
+    /// Also a solid-line stroke whose path is not built yet.
+    bool paintsOnAnyThreadOncePainted() const override;
+    bool paintsGeometryOnly() const override;
     void paintIncremental(QPainter *painter) override;
     bool paintsIncrementally() const override;
     QRectF incrementalRect() const override;
@@ -119,7 +121,7 @@ public:
     bool groupsWithRecentStrokes() const override;
 
     // --- Stroke record ------------------------------------------------------
-    void setLineStyle(int style)
+    void setLineStyle(int style) override
     {
         m_lineStyle = style;
         m_outlineDirty = true;

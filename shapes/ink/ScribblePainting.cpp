@@ -128,6 +128,17 @@ void Scribble::paint(QPainter *painter)
     Shape::paint(painter);
 }
 
+bool Scribble::paintsOnAnyThreadOncePainted() const
+{
+    // A solid line builds its path in its first paint.
+    return m_lineStyle == SolidLine || paintsOnAnyThread();
+}
+
+bool Scribble::paintsGeometryOnly() const
+{
+    return true;
+}
+
 bool Scribble::paintsOnAnyThread() const
 {
     if (isInfiniteClone())

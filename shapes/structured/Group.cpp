@@ -60,6 +60,11 @@ QString Group::typeName() const
     return QStringLiteral("group");
 }
 
+bool Group::isActivityGroup() const
+{
+    return true;
+}
+
 QRectF Group::itemRect() const
 {
     const double w = lineWidth();

@@ -44,6 +44,7 @@ public:
     void load(const QJsonObject &json, ArchiveContext *archive) override;
     void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
     QString typeName() const override;
+    bool isActivityGroup() const override;
     void paintDecorations(QPainter *painter) override;
     /// Also the thumbnails of the accepted shapes, whose slots keep their
     /// size when the box is resized (they may reach past a shrunk box).

@@ -7,29 +7,30 @@
 
 #include "PointerFixture.h"
 
-#include "tests/PeerCheck.h"
 #include "app/Settings.h"
 #include "canvas/BackgroundDialog.h"
 #include "canvas/QuickWidget.h"
-#include "collaboration/MobileCollabShareDialog.h"
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/MobileCollabSharedFile.h"
+#include "collaboration/MobileCollabShareDialog.h"
 #include "document/Command.h"
 #include "document/ShapeFactory.h"
+#include "importexport/SelectPagesDialog.h"
 #include "mainwindow/CanvasShapeActions.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/MainWindow.h"
-#include "importexport/SelectPagesDialog.h"
 #include "online/WebPageSummary.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
 #include "shapes/structured/Map.h"
-#include "tests/shapes/media/MediaFixtures.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
+#include "tests/PeerCheck.h"
+#include "tests/shapes/media/MediaFixtures.h"
 #include "ui/FlipDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/ModalDialogs.h"
@@ -57,6 +58,13 @@
 #include <cmath>
 
 namespace {
+
+/// A canvas fixture with the lesson window's services: its popups are the
+/// lesson window's.
+struct LessonFixture : PointerFixture
+{
+    LessonFixture() { canvas.setServices(&LessonCanvasServices::instance()); }
+};
 
 /// The page as a lesson writes it, with its background.
 QByteArray pageState(const PagePtr &page, const Canvas &canvas)
@@ -195,7 +203,7 @@ void TestCanvasActions::undoFamily()
     QFETCH(QString, redoText);
     QFETCH(QString, undoText);
 
-    PointerFixture f;
+    LessonFixture f;
     auto a = f.box(QRectF(100, 100, 200, 100));
     auto b = f.box(QRectF(400, 300, 100, 100));
     QPixmap picture(200, 100);
@@ -294,7 +302,7 @@ void TestCanvasActions::undoFamily()
 
 void TestCanvasActions::copyPasteDuplicateFlip()
 {
-    PointerFixture f;
+    LessonFixture f;
     auto source = std::make_shared<Container>(&f.canvas);
     auto child = std::make_shared<RecordingShape>(QRectF(100, 100, 80, 60), &f.canvas);
     source->addChild(child, false);
@@ -393,7 +401,7 @@ void TestCanvasActions::deleteFadesAndLeavesNoTrace()
     ShapeFactory::registerShapeType(QStringLiteral("recording"), [](QObject *parent) -> ShapePtr {
         return std::make_shared<RecordingShape>(QRectF(0, 0, 10, 10), parent);
     });
-    PointerFixture f;
+    LessonFixture f;
     QuickWidget quick{QUrl(QStringLiteral("qrc:/Root.qml"))};
     quick.setResizeMode(QQuickWidget::SizeRootObjectToView);
     quick.resize(1000, 800);
@@ -484,7 +492,7 @@ void TestCanvasActions::crop_data()
 void TestCanvasActions::crop()
 {
     QFETCH(QString, button);
-    PointerFixture f;
+    LessonFixture f;
     QWidget window;
     window.resize(1000, 800);
     f.canvas.setParent(&window);
@@ -499,7 +507,7 @@ void TestCanvasActions::crop()
     const QByteArray before = pageState(f.page, f.canvas);
 
     f.canvas.startCrop(image);
-    QCOMPARE(f.canvas.toolMode(), 4);
+    QCOMPARE(f.canvas.toolMode(), ToolMode::Crop);
     auto *popup = qobject_cast<CommandBarPopup *>(f.canvas.cropPopup());
     QVERIFY(popup);
     QStringList names;
@@ -522,7 +530,7 @@ void TestCanvasActions::crop()
         const QStringList order{"crop_crop", "crop_copy", "crop_cancel"};
         emit popup->buttons().at(order.indexOf(button))->clicked();
     }
-    QCOMPARE(f.canvas.toolMode(), 1);
+    QCOMPARE(f.canvas.toolMode(), ToolMode::Select);
     QVERIFY(!f.canvas.cropTarget());
     QCOMPARE(f.canvas.cropRect(), QRectF());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -564,7 +572,7 @@ void TestCanvasActions::crop()
 
 void TestCanvasActions::exportNamesAndReportsFailures()
 {
-    PointerFixture f;
+    LessonFixture f;
     QTemporaryDir folder;
     setExportLocation(folder.path());
     for (const char *name : {"kelpa_3.png", "kelpa_10.png", "kelpa_x.png", "Kelpa_40.png", "kelpa_20.jpg"}) {
@@ -608,7 +616,7 @@ void TestCanvasActions::exportNamesAndReportsFailures()
 void TestCanvasActions::printingFitsThePage()
 {
     KL_REQUIRE_PEER(!QStandardPaths::findExecutable("pdftoppm").isEmpty(), "pdftoppm (poppler-utils) is missing");
-    PointerFixture f;
+    LessonFixture f;
     QPixmap picture = halves(QSize(400, 200), Qt::red, Qt::blue);
     auto image = std::make_shared<Image>(picture, &f.canvas);
     image->setCenter(QPointF(300, 300));
@@ -659,7 +667,7 @@ void TestCanvasActions::printingFitsThePage()
 
 void TestCanvasActions::webSummaryExtraction()
 {
-    PointerFixture f;
+    LessonFixture f;
     auto summary = std::make_shared<WebPageSummary>(&f.canvas);
     summary->setCenter(QPointF(500, 400));
     summary->setSize(QSizeF(300, 200));
@@ -717,7 +725,7 @@ public:
 
 void TestCanvasActions::streetView()
 {
-    PointerFixture f;
+    LessonFixture f;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QSignalSpy minimized(&f.canvas, &Canvas::requestMinimize);
@@ -812,7 +820,7 @@ void TestCanvasActions::backgroundForAllPagesIsOneStep()
 
 void TestCanvasActions::setAsBackgroundUsesTheFlippedRendering()
 {
-    PointerFixture f;
+    LessonFixture f;
     // Unflipped: the picture's own pixmap, whatever size the shape shows it at.
     auto whole = std::make_shared<Image>(halves(QSize(400, 200), Qt::red, Qt::blue), &f.canvas);
     whole->setCenter(QPointF(300, 300));
@@ -855,7 +863,7 @@ void TestCanvasActions::pdfExtraction()
     QFETCH(int, pages);
     QFETCH(bool, agree);
     QFETCH(int, extracted);
-    PointerFixture f;
+    LessonFixture f;
     QTemporaryDir folder;
     const QString path = folder.filePath("pages.pdf");
     // The first page is landscape, the others portrait.
@@ -893,7 +901,7 @@ void TestCanvasActions::pdfExtraction()
 void TestCanvasActions::pdfExport()
 {
     KL_REQUIRE_PEER(!QStandardPaths::findExecutable("pdftoppm").isEmpty(), "pdftoppm (poppler-utils) is missing");
-    PointerFixture f;
+    LessonFixture f;
     QTemporaryDir folder;
     const QString source = folder.filePath("source.pdf");
     QVERIFY(media_test::writePdf(source, {QSizeF(595, 842), QSizeF(595, 842)}, Qt::blue));
@@ -931,7 +939,7 @@ void TestCanvasActions::pdfExport()
 
 void TestCanvasActions::synchronizePlayers()
 {
-    PointerFixture f;
+    LessonFixture f;
     auto addField = [&f](const PagePtr &page) {
         f.canvas.setPage(page);
         auto field = std::make_shared<SportsField>(0, &f.canvas);
@@ -1002,7 +1010,7 @@ void TestCanvasActions::synchronizePlayers()
 
 void TestCanvasActions::shareToAllAndToChosenClients()
 {
-    PointerFixture f;
+    LessonFixture f;
     auto shape = f.box(QRectF(100, 100, 50, 50));
     setCollaborationListenAddress(QStringLiteral("127.0.0.1"));
     MobileCollaboration::startService();
@@ -1047,7 +1055,7 @@ void TestCanvasActions::shareToAllAndToChosenClients()
 
 void TestCanvasActions::screenshotFitsInto480()
 {
-    PointerFixture f;
+    LessonFixture f;
     f.canvas.insertScreenshot();
     QCOMPARE(f.page->shapes().size(), 1);
     auto image = std::dynamic_pointer_cast<Image>(f.page->shapes().first());

@@ -310,12 +310,12 @@ void TestCanvasGestures::groupDraggedAfterTheShakeKeepsItsChildrenThroughUndoAnd
 {
     PointerFixture f;
     Canvas *canvas = &f.canvas;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
     f.drag(QPointF(100, 100), QPointF(300, 130));
     f.clock.advance(20000);
     f.drag(QPointF(500, 100), QPointF(700, 140));
-    f.canvas.setToolMode(1);
+    f.canvas.setToolMode(ToolMode::Select);
     const ShapePtr a = f.page->shapes().at(0);
     const ShapePtr b = f.page->shapes().at(1);
     const QRectF aStart = a->boundingRect();
@@ -575,14 +575,14 @@ void TestCanvasGestures::undoAllRedoAllGivesTheSameLesson()
     };
     // Strokes drawn apart (no grouping), one turned by a pinch, one dragged,
     // two shaken into a group.
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
     f.drag(QPointF(100, 100), QPointF(300, 120));
     f.clock.advance(20000);
     f.drag(QPointF(600, 500), QPointF(800, 520));
     f.clock.advance(20000);
     f.drag(QPointF(100, 600), QPointF(300, 650));
-    f.canvas.setToolMode(1);
+    f.canvas.setToolMode(ToolMode::Select);
     f.clock.advance(1000);
     f.drag(QPointF(700, 510), QPointF(650, 400));
     f.clock.advance(1000);

@@ -6,6 +6,7 @@
 #include "PointerFixture.h"
 
 #include "app/Settings.h"
+#include "mainwindow/LessonCanvasServices.h"
 
 #include "canvas/GestureRecognizer.h"
 #include "canvas/QuickWidget.h"
@@ -37,6 +38,13 @@
 #include <QTextEdit>
 
 namespace {
+
+/// A canvas fixture with the lesson window's services: its popups are the
+/// lesson window's.
+struct LessonFixture : PointerFixture
+{
+    LessonFixture() { canvas.setServices(&LessonCanvasServices::instance()); }
+};
 
 /// The item texts of a menu, in menu order.
 QStringList itemTexts(QWidget *menu)
@@ -119,7 +127,7 @@ private slots:
 
     void canvasMenu()
     {
-        PointerFixture f;
+        LessonFixture f;
         holdAt(f, QPointF(500, 400));
         QCOMPARE(itemTexts(f.canvas.openMenu()),
                  (QStringList{"Background", "Paste", "Lock screen", "Minimize", "Exit Kelpa"}));
@@ -216,7 +224,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
         QFETCH(bool, selectedAfter);
-        PointerFixture f;
+        LessonFixture f;
         const QRectF frame(300, 200, 300, 200);
         ShapePtr shape;
         if (kind.startsWith("player") || kind.startsWith("ball")) {
@@ -315,7 +323,7 @@ private slots:
 
     void textAndAccountMenusReplaceTheOpenMenu()
     {
-        PointerFixture f;
+        LessonFixture f;
         QWidget window;
         window.resize(1200, 900);
         f.canvas.setParent(&window);
@@ -356,7 +364,7 @@ private slots:
 
     void textEditorMenuIsTheOpenMenu()
     {
-        PointerFixture f;
+        LessonFixture f;
         TextEditSession::setSystemKeyboardChooser([](QWidget *) { return true; });
         auto box = std::make_shared<Text>(&f.canvas);
         box->setCenter(QPointF(300, 300));

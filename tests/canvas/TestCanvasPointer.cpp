@@ -111,7 +111,7 @@ void TestCanvasPointer::inkWidth()
     PointerFixture f;
     QList<std::shared_ptr<RecordingShape>> made;
     f.canvas.setLineWidth(10);
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     f.press(1, QPointF(100, 100));
     f.clock.advance(ms);
@@ -126,7 +126,7 @@ void TestCanvasPointer::twoFingersDrawTwoStrokes()
 {
     PointerFixture f;
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     f.touch(QEvent::TouchBegin, {{1, Qt::TouchPointPressed, {100, 100}}});
     f.touch(QEvent::TouchUpdate, {{1, Qt::TouchPointStationary, {100, 100}}, {2, Qt::TouchPointPressed, {400, 100}}});
@@ -156,7 +156,7 @@ bool inked(const QImage &image, int x, int y)
 void inkWithScribbles(PointerFixture &f)
 {
     Canvas *canvas = &f.canvas;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setLineWidth(6);
     f.canvas.setLineColor(Qt::black);
     f.canvas.setLineAlpha(255);
@@ -334,7 +334,7 @@ void TestCanvasPointer::lineRepaintsItsBandNotItsRectangle()
     // given a line drawn across the canvas (painted whole at every point)
     PointerFixture f;
     Canvas *canvas = &f.canvas;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setLineWidth(4);
     f.canvas.setLineColor(Qt::black);
     f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Line>(false, canvas); });
@@ -372,7 +372,7 @@ void TestCanvasPointer::stationaryContactIsNeitherDrawnNorFinished()
 {
     PointerFixture f;
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     f.touch(QEvent::TouchBegin, {{1, Qt::TouchPointPressed, {100, 100}}, {2, Qt::TouchPointPressed, {400, 100}}});
     f.clock.advance(20);
@@ -389,7 +389,7 @@ void TestCanvasPointer::noToolWhileTextIsEditedOrOnTheFocusedButton()
 {
     PointerFixture f;
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     noteTextEditorOpened();
     f.drag(QPointF(100, 100), QPointF(200, 200));
@@ -408,7 +408,7 @@ void TestCanvasPointer::noToolWhileTextIsEditedOrOnTheFocusedButton()
 void TestCanvasPointer::noToolWithoutFactoryAndCropWithoutTargetDraws()
 {
     PointerFixture f;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.drag(QPointF(100, 100), QPointF(200, 200));
     QVERIFY(f.page->shapes().isEmpty());
     f.canvas.setToolFactory([]() -> ShapePtr { return nullptr; });
@@ -417,7 +417,7 @@ void TestCanvasPointer::noToolWithoutFactoryAndCropWithoutTargetDraws()
 
     QList<std::shared_ptr<RecordingShape>> made;
     f.canvas.setToolFactory(recorder(f, made));
-    f.canvas.setToolMode(4);
+    f.canvas.setToolMode(ToolMode::Crop);
     f.drag(QPointF(100, 100), QPointF(200, 200));
     QCOMPARE(made.size(), 1);
     QCOMPARE(f.page->shapes(), QList<ShapePtr>{made[0]});
@@ -431,7 +431,7 @@ void TestCanvasPointer::pressNotesWhetherThePageHoldsAGroup()
     auto onShownPage = std::make_shared<Page>();
     onShownPage->addShape(group);
     PointerFixture f;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setPage(onShownPage);
     const auto pressed = [&f]() {
         f.press(1, QPointF(100, 100));
@@ -459,7 +459,7 @@ void TestCanvasPointer::newToolsTakeTheDrawingStyle()
 {
     PointerFixture f;
     Canvas *canvas = &f.canvas;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setLineStyle(3);
     f.canvas.setLineWidth(7);
     f.canvas.setLineColor(Qt::red);
@@ -492,14 +492,14 @@ void TestCanvasPointer::eraserAndColourPickerModes()
 {
     PointerFixture f;
     f.canvas.setLineWidth(4);
-    f.canvas.setToolMode(2);
+    f.canvas.setToolMode(ToolMode::Erase);
     f.press(1, QPointF(100, 100));
     const auto eraser = std::dynamic_pointer_cast<Eraser>(f.canvas.toolsByContact().value(1));
     QVERIFY(eraser);
     QCOMPARE(eraser->diameter(), 30.0);
     f.release(1, QPointF(100, 100));
     QVERIFY(f.page->shapes().isEmpty());
-    f.canvas.setToolMode(3);
+    f.canvas.setToolMode(ToolMode::PickColor);
     f.press(1, QPointF(100, 100));
     QVERIFY(std::dynamic_pointer_cast<ColorPicker>(f.canvas.toolsByContact().value(1)));
     f.release(1, QPointF(100, 100));
@@ -520,7 +520,7 @@ void TestCanvasPointer::tapOnSelectedShapeInDrawMode()
     QFETCH(int, shapesAfter);
     PointerFixture f;
     auto shape = f.box(QRectF(100, 100, 200, 200));
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.selectShape(shape, false);
     Canvas *canvas = &f.canvas;
     if (pen)
@@ -540,7 +540,7 @@ void TestCanvasPointer::tapOnEmptyCanvasDeselects()
 {
     PointerFixture f;
     auto shape = f.box(QRectF(100, 100, 200, 200));
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.selectShape(shape, false);
     Canvas *canvas = &f.canvas;
     f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Line>(false, canvas); });
@@ -557,7 +557,7 @@ void TestCanvasPointer::pressAndReleaseOnFocusedButtonAreATap()
     f.page->addShape(container);
     f.page->setFocusedContainer(container);
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     f.press(1, QPointF(505, 475));
     f.clock.advance(30);
@@ -588,7 +588,7 @@ void TestCanvasPointer::strokeGrouping()
     PointerFixture f;
     f.clock.set(100000000);
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made, true, true));
     // Horizontal strokes 1 px high: bounds from y - 0.5 to y + 0.5.
     f.drag(QPointF(100, 100), QPointF(300, 100), 4, 10);
@@ -612,7 +612,7 @@ void TestCanvasPointer::groupingIsOneUndoStepAndAThirdStrokeJoins()
 {
     PointerFixture f;
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made, true, true));
     f.drag(QPointF(100, 100), QPointF(300, 100));
     f.drag(QPointF(100, 120), QPointF(300, 120));
@@ -639,7 +639,7 @@ void TestCanvasPointer::focusedContainerTakesAnnotationsUngrouped()
     f.page->addShape(container);
     f.page->setFocusedContainer(container);
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made, true, true));
     f.drag(QPointF(100, 100), QPointF(300, 100));
     f.drag(QPointF(100, 120), QPointF(300, 120));
@@ -682,7 +682,7 @@ void TestCanvasPointer::dragLeaveAndRefusedDrop()
     auto target = f.box(QRectF(0, 0, 400, 400));
     target->accepting = true;
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     // Drawn over the target and out again: it hears of both.
     f.press(1, QPointF(100, 100));
@@ -722,7 +722,7 @@ void TestCanvasPointer::viewTransformForToolsWheelAndDoubleClick()
     QCOMPARE(shape->doubleTaps, 1);
 
     QList<std::shared_ptr<RecordingShape>> made;
-    f.canvas.setToolMode(0);
+    f.canvas.setToolMode(ToolMode::Draw);
     f.canvas.setToolFactory(recorder(f, made));
     f.drag(QPointF(300, 250), QPointF(500, 450), 2);
     QCOMPARE(made[0]->points.first(), QPointF(200, 150));

@@ -254,28 +254,28 @@ void TestCanvasRendering::selectionFrameIsPaintedOverHeldShape()
 
 void TestCanvasRendering::widgetPaintsInkAndColourPicker_data()
 {
-    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<ToolMode>("toolMode");
     QTest::addColumn<QString>("tool");
     QTest::addColumn<bool>("widgetPaints");
     // Everything a contact draws is painted by the widget in the event
     // handler; only the crop rectangle waits for the scene.
-    QTest::newRow("solid ink") << 0 << "stroke 0" << true;
-    QTest::newRow("calligraphic ink") << 0 << "stroke 1" << true;
-    QTest::newRow("marker") << 0 << "stroke 2" << true;
-    QTest::newRow("pencil") << 0 << "stroke 3" << true;
-    QTest::newRow("polyline") << 0 << "stroke 4" << true;
-    QTest::newRow("line") << 0 << "line" << true;
-    QTest::newRow("auto-shape") << 0 << "auto-shape" << true;
-    QTest::newRow("eraser") << 2 << "eraser" << true;
-    QTest::newRow("crop rectangle: through the scene") << 4 << "crop" << false;
-    QTest::newRow("colour picker") << 3 << "" << true;
-    QTest::newRow("selecting") << 1 << "" << false;
-    QTest::newRow("draw mode, no contact") << 0 << "" << false;
+    QTest::newRow("solid ink") << ToolMode::Draw << "stroke 0" << true;
+    QTest::newRow("calligraphic ink") << ToolMode::Draw << "stroke 1" << true;
+    QTest::newRow("marker") << ToolMode::Draw << "stroke 2" << true;
+    QTest::newRow("pencil") << ToolMode::Draw << "stroke 3" << true;
+    QTest::newRow("polyline") << ToolMode::Draw << "stroke 4" << true;
+    QTest::newRow("line") << ToolMode::Draw << "line" << true;
+    QTest::newRow("auto-shape") << ToolMode::Draw << "auto-shape" << true;
+    QTest::newRow("eraser") << ToolMode::Erase << "eraser" << true;
+    QTest::newRow("crop rectangle: through the scene") << ToolMode::Crop << "crop" << false;
+    QTest::newRow("colour picker") << ToolMode::PickColor << "" << true;
+    QTest::newRow("selecting") << ToolMode::Select << "" << false;
+    QTest::newRow("draw mode, no contact") << ToolMode::Draw << "" << false;
 }
 
 void TestCanvasRendering::widgetPaintsInkAndColourPicker()
 {
-    QFETCH(int, toolMode);
+    QFETCH(ToolMode, toolMode);
     QFETCH(QString, tool);
     QFETCH(bool, widgetPaints);
     Scene scene;
@@ -498,7 +498,7 @@ void TestCanvasRendering::dragStepRepaintsTheOverlayOnce()
     // given a selected shape in select mode
     Scene scene;
     auto shape = scene.add(Qt::red, QRectF(200, 200, 120, 80));
-    scene.canvas.setToolMode(1);
+    scene.canvas.setToolMode(ToolMode::Select);
     scene.canvas.selectShape(shape, true);
     InteractionOverlay *overlay = scene.canvas.overlay();
     auto send = [&scene](QEvent::Type type, QPointF pos) {
@@ -528,7 +528,7 @@ void TestCanvasRendering::lassoComingAfterAnInvalidationRepaintsWhole()
     // before the overlay is repainted
     Scene scene;
     auto shape = scene.add(Qt::red, QRectF(200, 200, 120, 80));
-    scene.canvas.setToolMode(1);
+    scene.canvas.setToolMode(ToolMode::Select);
     scene.canvas.selectShape(shape, true);
     InteractionOverlay *overlay = scene.canvas.overlay();
     auto send = [&scene](QEvent::Type type, QPointF pos) {
@@ -760,7 +760,7 @@ void TestCanvasRendering::finishedStrokesPaintOverTheirTiles()
     auto beside = scene.add(QColor(0, 0, 200, 160), QRectF(500, 420, 60, 300));
     scene.frame();
     Canvas *canvas = &scene.canvas;
-    canvas->setToolMode(0);
+    canvas->setToolMode(ToolMode::Draw);
     canvas->setLineWidth(6);
     canvas->setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
     under->paints = 0;
@@ -800,7 +800,7 @@ void TestCanvasRendering::strokeLeavesTheTilesItMissesAlone()
     auto under = scene.add(QColor(0, 160, 0, 120), QRectF(20, 20, 500, 500));
     scene.frame();
     Canvas *canvas = &scene.canvas;
-    canvas->setToolMode(0);
+    canvas->setToolMode(ToolMode::Draw);
     canvas->setLineWidth(6);
     canvas->setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
     RestingLayers *layers = scene.canvas.restingLayers();
@@ -857,7 +857,7 @@ struct InkScene : Scene
     {
         frame();
         Canvas *view = &canvas;
-        canvas.setToolMode(0);
+        canvas.setToolMode(ToolMode::Draw);
         canvas.setLineWidth(6);
         canvas.setToolFactory([view]() -> ShapePtr { return std::make_shared<Scribble>(view); });
     }

@@ -2,6 +2,7 @@
 // annotation mode on a canvas without a QML scene.
 
 #include "canvas/Canvas.h"
+#include "canvas/CanvasSelection.h"
 #include "document/Container.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -97,6 +98,9 @@ private slots:
     void ungroupingDissolvesAPlainGroupButKeepsAPicture();
     void annotationModeIsAnUndoStep();
     void clearAnnotationIsAnUndoStep();
+    void lassoTakesShapesMoreThanHalfInside_data();
+    void lassoTakesShapesMoreThanHalfInside();
+    void shapesMovedIntoAContainerLeaveEveryList();
 };
 
 void TestCanvasSelection::shapeAtFollowsItsOrderOfTests_data()
@@ -330,6 +334,70 @@ void TestCanvasSelection::clearAnnotationIsAnUndoStep()
     QVERIFY(picture->children().isEmpty());
     document.undo();
     QCOMPARE(picture->children(), QList<ShapePtr>{stroke});
+}
+
+void TestCanvasSelection::lassoTakesShapesMoreThanHalfInside_data()
+{
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<QStringList>("expected");
+    // A at (50..150, 50..150), B at (250..350, 50..150), P pinned over both.
+    QTest::newRow("all of A") << QRectF(0, 0, 200, 200) << QStringList{"A"};
+    QTest::newRow("drawn backwards") << QRectF(200, 200, -200, -200) << QStringList{"A"};
+    QTest::newRow("just over half of A") << QRectF(0, 0, 101, 200) << QStringList{"A"};
+    QTest::newRow("exactly half of A") << QRectF(0, 0, 100, 200) << QStringList{};
+    QTest::newRow("both, bottom first") << QRectF(0, 0, 400, 200) << QStringList{"A", "B"};
+}
+
+void TestCanvasSelection::lassoTakesShapesMoreThanHalfInside()
+{
+    QFETCH(QRectF, area);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    f.box("A", QPointF(100, 100), QSizeF(100, 100));
+    f.box("B", QPointF(300, 100), QSizeF(100, 100));
+    f.box("P", QPointF(200, 100), QSizeF(400, 100), true);
+    CanvasSelection &selection = f.canvas.selection();
+    selection.selectShape(f.named.value("P"), false);
+    QSignalSpy bounds(&f.canvas, &Canvas::selectionBoundsChanged);
+
+    selection.selectInRect(area);
+
+    QStringList names;
+    for (const ShapePtr &shape : selection.shapes())
+        names << f.nameOf(shape);
+    QCOMPARE(names, expected);
+    QVERIFY(!bounds.isEmpty());
+    QCOMPARE(bounds.last().first().toRectF(), selection.bounds());
+}
+
+void TestCanvasSelection::shapesMovedIntoAContainerLeaveEveryList()
+{
+    Fixture f;
+    auto a = f.box("A", QPointF(100, 100), QSizeF(50, 50));
+    auto b = f.box("B", QPointF(200, 100), QSizeF(50, 50));
+    CanvasSelection &selection = f.canvas.selection();
+    selection.toggleShapeSelection(a);
+    selection.toggleShapeSelection(b);
+    selection.heldShapes() = {a, b};
+    selection.addPendingRepaint(a);
+    selection.addPendingRepaint(a);
+    QCOMPARE(selection.pendingRepaint().size(), 1);
+
+    auto group = std::make_shared<Container>(&f.canvas);
+    selection.moveIntoContainer({a, b, group}, group, f.page, false);
+
+    QCOMPARE(group->children(), (QList<ShapePtr>{a, b}));
+    QCOMPARE(f.page->shapes(), QList<ShapePtr>{group});
+    QVERIFY(selection.shapes().isEmpty());
+    QCOMPARE(selection.heldShapes(), QList<ShapePtr>{group});
+    QVERIFY(selection.pendingRepaint().isEmpty());
+
+    // Out again: the children are held and selected, the plain group goes.
+    const QList<ShapePtr> moved = selection.moveOutOfContainer(group, f.page);
+    QCOMPARE(moved, (QList<ShapePtr>{a, b}));
+    QCOMPARE(f.page->shapes(), (QList<ShapePtr>{a, b}));
+    QCOMPARE(selection.shapes(), (QList<ShapePtr>{a, b}));
+    QCOMPARE(selection.heldShapes(), (QList<ShapePtr>{a, b}));
 }
 
 QTEST_MAIN(TestCanvasSelection)

@@ -7,6 +7,7 @@
 #include "document/Page.h"
 #include "document/StyleCommand.h"
 #include "document/StyleState.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
@@ -26,6 +27,7 @@ struct Scene
     Scene()
     {
         canvas.resize(800, 600);
+        canvas.setServices(&LessonCanvasServices::instance());
         canvas.setDocument(&document);
         canvas.setPage(page);
         popup.reset(qobject_cast<StylePopup *>(canvas.createStylePopup()));
@@ -278,6 +280,7 @@ void TestCanvasStyle::inputWhileLoadingValuesIsIgnored()
 void TestCanvasStyle::withoutDocumentNoStepIsMade()
 {
     Canvas canvas;
+    canvas.setServices(&LessonCanvasServices::instance());
     std::unique_ptr<StylePopup> popup(qobject_cast<StylePopup *>(canvas.createStylePopup()));
     QVERIFY(popup);
     QSlider *slider = popup->fillOpacitySlider();

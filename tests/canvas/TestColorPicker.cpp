@@ -7,6 +7,7 @@
 #include "canvas/QuickWidget.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/Scribble.h"
 
@@ -27,6 +28,7 @@ struct Scene
         canvas.setDocument(&document);
         canvas.setQuickWidget(&quick);
         canvas.resize(400, 300);
+        canvas.setServices(&LessonCanvasServices::instance());
         canvas.show();
         canvas.setPage(page);
     }

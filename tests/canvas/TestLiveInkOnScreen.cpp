@@ -96,23 +96,23 @@ ShapePtr makeTool(const QString &kind, Canvas *canvas)
 
 void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent_data()
 {
-    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<ToolMode>("toolMode");
     QTest::addColumn<QString>("tool");
-    QTest::newRow("solid") << 0 << "stroke 0";
-    QTest::newRow("calligraphic") << 0 << "stroke 1";
-    QTest::newRow("marker") << 0 << "stroke 2";
-    QTest::newRow("pencil") << 0 << "stroke 3";
-    QTest::newRow("polyline") << 0 << "stroke 4";
-    QTest::newRow("highlighter") << 0 << "highlighter";
-    QTest::newRow("line") << 0 << "line";
-    QTest::newRow("arrow") << 0 << "arrow";
-    QTest::newRow("rectangle outline") << 0 << "rectangle";
-    QTest::newRow("eraser trail") << 2 << "";
+    QTest::newRow("solid") << ToolMode::Draw << "stroke 0";
+    QTest::newRow("calligraphic") << ToolMode::Draw << "stroke 1";
+    QTest::newRow("marker") << ToolMode::Draw << "stroke 2";
+    QTest::newRow("pencil") << ToolMode::Draw << "stroke 3";
+    QTest::newRow("polyline") << ToolMode::Draw << "stroke 4";
+    QTest::newRow("highlighter") << ToolMode::Draw << "highlighter";
+    QTest::newRow("line") << ToolMode::Draw << "line";
+    QTest::newRow("arrow") << ToolMode::Draw << "arrow";
+    QTest::newRow("rectangle outline") << ToolMode::Draw << "rectangle";
+    QTest::newRow("eraser trail") << ToolMode::Erase << "";
 }
 
 void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
 {
-    QFETCH(int, toolMode);
+    QFETCH(ToolMode, toolMode);
     QFETCH(QString, tool);
     LessonWindow lesson;
     // test_live_ink_on_screen_gl runs the same program without a software backend.

@@ -124,7 +124,7 @@ void TestSelectionTools::cropAlongARotatedEdge()
     auto target = f.box(QRectF(100, 100, 300, 200));
     target->setAngle(30);
     f.canvas.setCropTarget(target);
-    f.canvas.setToolMode(4);
+    f.canvas.setToolMode(ToolMode::Crop);
     const double a = 30 * M_PI / 180;
     const QPointF start(150, 150);
     f.drag(start, start + 200 * QPointF(std::cos(a), std::sin(a)), 5);
@@ -141,7 +141,7 @@ void TestSelectionTools::cropPressAndReleaseUnmovedAndOriginUnset()
     PointerFixture f;
     auto target = f.box(QRectF(100, 100, 300, 200));
     f.canvas.setCropTarget(target);
-    f.canvas.setToolMode(4);
+    f.canvas.setToolMode(ToolMode::Crop);
     f.tap(QPointF(220, 180));
     QCOMPARE(f.canvas.cropRect(), QRectF(220, 180, 0, 0));
 

@@ -65,7 +65,7 @@ private slots:
         tap(button, clock);
         QCOMPARE(window.activeCommand(), command);
         QCOMPARE(window.activeToolKind(), kind);
-        QCOMPARE(window.canvas()->toolMode(), 0);
+        QCOMPARE(window.canvas()->toolMode(), ToolMode::Draw);
         QVERIFY(!button->popup()); // the tap ran the tool; no popup opened
         QVERIFY(button->isCategoryActive());
     }

@@ -59,16 +59,19 @@ private slots:
 void TestDesktopToolbar::overlayAppearsOnFirstUse_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("toolMode");
-    QTest::newRow("pen") << "draw_pencil" << 0;
-    QTest::newRow("eraser") << "draw_eraser" << 2;
-    QTest::newRow("style") << "style" << -1;
+    // The mode the button sets, when it sets one.
+    QTest::addColumn<bool>("setsMode");
+    QTest::addColumn<ToolMode>("toolMode");
+    QTest::newRow("pen") << "draw_pencil" << true << ToolMode::Draw;
+    QTest::newRow("eraser") << "draw_eraser" << true << ToolMode::Erase;
+    QTest::newRow("style") << "style" << false << ToolMode::Select;
 }
 
 void TestDesktopToolbar::overlayAppearsOnFirstUse()
 {
     QFETCH(QString, button);
-    QFETCH(int, toolMode);
+    QFETCH(bool, setsMode);
+    QFETCH(ToolMode, toolMode);
     Fixture f;
     DesktopToolbar toolbar(&f.lesson);
     QVERIFY(toolbar.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -89,10 +92,10 @@ void TestDesktopToolbar::overlayAppearsOnFirstUse()
     QCOMPARE(overlay->geometry(), kLessonArea);
     QVERIFY(overlay->page());
     QVERIFY(!overlay->document());
-    if (toolMode >= 0)
+    if (setsMode)
         QCOMPARE(overlay->toolMode(), toolMode);
-    QCOMPARE(toolbar.penButton()->isActive(), toolMode == 0);
-    QCOMPARE(toolbar.eraserButton()->isActive(), toolMode == 2);
+    QCOMPARE(toolbar.penButton()->isActive(), setsMode && toolMode == ToolMode::Draw);
+    QCOMPARE(toolbar.eraserButton()->isActive(), setsMode && toolMode == ToolMode::Erase);
     // A second press keeps the same overlay.
     toolbar.annotate();
     QCOMPARE(toolbar.overlay(), overlay);

@@ -103,13 +103,13 @@ void TestLessonModified::followsTheSavedMark()
         } else if (step == QLatin1String("save")) {
             QVERIFY(window.saveNow(path, QSize(), {}, {}));
         } else if (step == QLatin1String("picker")) {
-            canvas->setToolMode(3);
+            canvas->setToolMode(ToolMode::PickColor);
             tap(canvas, QPoint(200, 200));
-            canvas->setToolMode(1);
+            canvas->setToolMode(ToolMode::Select);
         } else if (step == QLatin1String("eraser")) {
-            canvas->setToolMode(2);
+            canvas->setToolMode(ToolMode::Erase);
             drag(canvas, QPoint(100, 600), QPoint(300, 650));
-            canvas->setToolMode(1);
+            canvas->setToolMode(ToolMode::Select);
         } else if (step == QLatin1String("tap")) {
             tap(canvas, QPoint(900, 500));
         } else if (step == QLatin1String("background")) {

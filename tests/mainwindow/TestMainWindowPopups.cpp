@@ -239,7 +239,7 @@ private slots:
 
         canvas()->exitAnnotationMode(container, canvas()->page());
         QCOMPARE(window->activeToolKind(), 0);
-        QCOMPARE(canvas()->toolMode(), 1);
+        QCOMPARE(canvas()->toolMode(), ToolMode::Select);
         QCOMPARE(window->activeCommand(), QString());
         QCOMPARE(canvas()->selectedShapes().size(), pinned ? 0 : 1);
         if (!pinned)

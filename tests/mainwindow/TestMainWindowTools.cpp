@@ -37,7 +37,7 @@ class TestMainWindowTools : public QObject
     struct State
     {
         int kind;
-        int mode;
+        ToolMode mode;
         QString command;
     };
 
@@ -54,10 +54,10 @@ private slots:
         MainWindow window;
         MainWindow::current = &window;
         window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
-        check(window, {1, 0, QStringLiteral("draw_pencil")});
+        check(window, {1, ToolMode::Draw, QStringLiteral("draw_pencil")});
         QCOMPARE(window.canvas()->lineStyle(), 0);
         window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
-        check(window, {0, 1, QString()});
+        check(window, {0, ToolMode::Select, QString()});
     }
 
     void penReplacesThePencilWithoutModeOne()
@@ -65,13 +65,13 @@ private slots:
         MainWindow window;
         MainWindow::current = &window;
         window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
-        QList<int> modes;
+        QList<ToolMode> modes;
         // Every mode the canvas passes through is seen by the layers it repaints.
         window.toggleCalligraphicLinesTool(QStringLiteral("draw_pen"));
         modes << window.canvas()->toolMode();
-        check(window, {3, 0, QStringLiteral("draw_pen")});
+        check(window, {3, ToolMode::Draw, QStringLiteral("draw_pen")});
         QCOMPARE(window.canvas()->lineStyle(), 1);
-        QCOMPARE(modes, QList<int>{0});
+        QCOMPARE(modes, QList<ToolMode>{ToolMode::Draw});
     }
 
     void eraserTwiceAndColourPicker()
@@ -80,15 +80,15 @@ private slots:
         MainWindow::current = &window;
         window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
         window.toggleEraserTool(QStringLiteral("draw_eraser"));
-        check(window, {6, 2, QStringLiteral("draw_eraser")});
+        check(window, {6, ToolMode::Erase, QStringLiteral("draw_eraser")});
         QCOMPARE(window.canvas()->lineStyle(), 0); // the stroke style stays
         window.toggleEraserTool(QStringLiteral("draw_eraser"));
-        check(window, {0, 1, QString()});
+        check(window, {0, ToolMode::Select, QString()});
         window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
         window.colorPickMode(true);
-        check(window, {22, 3, QString()});
+        check(window, {22, ToolMode::PickColor, QString()});
         window.colorPickMode(false);
-        check(window, {0, 1, QString()}); // the pencil does not come back
+        check(window, {0, ToolMode::Select, QString()}); // the pencil does not come back
     }
 
     void markerStrokesAreYellowHighlighter()
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.canvas()->setLineColor(Qt::blue);
         window.toggleFreeFormTool(QStringLiteral("draw_marker"));
-        check(window, {4, 0, QStringLiteral("draw_marker")});
+        check(window, {4, ToolMode::Draw, QStringLiteral("draw_marker")});
         const ShapePtr stroke = dragOnCanvas(window, QPoint(300, 300), QPoint(500, 360), QStringLiteral("scribble"));
         QVERIFY(stroke);
         QVERIFY(qobject_cast<Scribble *>(stroke.get()));
@@ -137,10 +137,10 @@ private slots:
         const QString id = QStringLiteral("id_") + slot;
         const QByteArray name = slot.toLatin1();
         QVERIFY(QMetaObject::invokeMethod(&window, name.constData(), Q_ARG(QString, id)));
-        check(window, {kind, 0, id});
+        check(window, {kind, ToolMode::Draw, id});
         // The same slot again: no tool.
         QVERIFY(QMetaObject::invokeMethod(&window, name.constData(), Q_ARG(QString, id)));
-        check(window, {0, 1, QString()});
+        check(window, {0, ToolMode::Select, QString()});
         QVERIFY(QMetaObject::invokeMethod(&window, name.constData(), Q_ARG(QString, id)));
         QVERIFY(dragOnCanvas(window, QPoint(200, 200), QPoint(500, 450), typeName));
     }
@@ -156,7 +156,7 @@ private slots:
         window.cancelTool();
         QCOMPARE(activated.count(), 1);
         QCOMPARE(activated.first().first().value<CommandBarButton *>(), nullptr);
-        check(window, {0, 1, QString()});
+        check(window, {0, ToolMode::Select, QString()});
     }
 };
 

@@ -7,6 +7,7 @@
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/PinnedColors.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/Scribble.h"
@@ -33,6 +34,7 @@ struct Scene
     Scene()
     {
         canvas.resize(800, 600);
+        canvas.setServices(&LessonCanvasServices::instance());
         canvas.setDocument(&document);
         canvas.setPage(page);
         popup.reset(qobject_cast<StylePopup *>(canvas.createStylePopup()));

@@ -6,6 +6,7 @@
 #include "app/DataPaths.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "startscreen/LockScreen.h"
 #include "ui/MessageBox.h"
 
@@ -333,6 +334,7 @@ void TestLockScreen::canvasRunsItUntilUnlocked()
     setLockScreenPassword(QStringLiteral("7777"));
     Canvas canvas;
     canvas.resize(800, 600);
+    canvas.setServices(&LessonCanvasServices::instance());
     canvas.show();
     bool sawWrongPin = false;
     // Types a wrong PIN, then the right one, into the modal lock screen.

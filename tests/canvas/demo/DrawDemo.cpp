@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     canvas.resize(1024, 768);
     canvas.move(0, 0);
     canvas.setPage(page);
-    canvas.setToolMode(0);
+    canvas.setToolMode(ToolMode::Draw);
     canvas.setLineStyle(style);
     canvas.setLineWidth(6);
     canvas.setLineColor(Qt::darkBlue);

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     canvas->setDocument(&document);
     canvas->setQuickWidget(scene);
     canvas->setPage(page);
-    canvas->setToolMode(1);
+    canvas->setToolMode(ToolMode::Select);
     const ShapePtr stroke = wave(canvas, QPointF(300, 300), Qt::darkBlue);
     page->addShape(stroke);
     page->addShape(wave(canvas, QPointF(900, 600), Qt::darkRed));

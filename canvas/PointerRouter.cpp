@@ -1,19 +1,23 @@
-// Canvas: where each pointer event goes. Select mode hands it to the gesture
-// recognizer; every other mode gives each contact point a tool of its own
-// (a new shape from the tool factory, the eraser, the colour picker or the
-// crop tool), adds finished shapes to the page, groups strokes drawn close
-// together, and drags shapes over drop targets. Also the view transform of a
-// split-screen canvas, the mouse wheel and the mouse double click.
+// The pointer router: where each pointer event goes. Select mode hands it to
+// the gesture recognizer; every other mode gives each contact point a tool of
+// its own (a new shape from the tool factory, the eraser, the colour picker
+// or the crop tool), adds finished shapes to the page, groups strokes drawn
+// close together, and drags shapes over drop targets. Also the mouse wheel
+// and the mouse double click.
 
-#include "canvas/Canvas.h"
+#include "canvas/PointerRouter.h"
 
 #include "app/Clock.h"
 #include "canvas/BackgroundPaint.h"
+#include "canvas/Canvas.h"
+#include "canvas/CanvasSelection.h"
 #include "canvas/ColorPicker.h"
 #include "canvas/CropTool.h"
+#include "canvas/DrawingStyle.h"
 #include "canvas/Eraser.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/InteractionOverlay.h"
+#include "canvas/PageRenderer.h"
 #include "canvas/QuickWidget.h"
 #include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
@@ -33,7 +37,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -59,99 +63,81 @@ QRect withActiveMargin(const QRectF &area)
 
 } // namespace
 
-qint64 Canvas::wallClockMs() const
+PointerRouter::PointerRouter(Canvas &canvas)
+    : m_canvas(canvas)
+{
+}
+
+PointerRouter::~PointerRouter() = default;
+
+qint64 PointerRouter::wallClockMs() const
 {
     return m_wallClockBase + Clock::nowMs();
 }
 
-void Canvas::initPointerRouting()
+void PointerRouter::init()
 {
     m_wallClockBase = QDateTime::currentMSecsSinceEpoch() - Clock::nowMs();
-    m_recognizer = new GestureRecognizer(this);
-    m_recognizer->setParent(this);
-    connect(m_recognizer, &GestureRecognizer::tapGesture, this, &Canvas::tapGesture);
-    connect(m_recognizer, &GestureRecognizer::doubleTapGesture, this, &Canvas::doubleTapGesture);
-    connect(m_recognizer, &GestureRecognizer::holdGesture, this, &Canvas::holdGesture);
-    connect(m_recognizer, &GestureRecognizer::panGesture, this, &Canvas::panGesture);
-    connect(m_recognizer, &GestureRecognizer::swipeGesture, this, &Canvas::swipeGesture);
-    connect(m_recognizer, &GestureRecognizer::pinchGesture, this, &Canvas::pinchGesture);
-    connect(m_recognizer, &GestureRecognizer::holdStart, this, &Canvas::holdStart);
-    connect(m_recognizer, &GestureRecognizer::holdCancel, this, &Canvas::holdCancel);
+    m_recognizer = new GestureRecognizer(&m_canvas);
+    m_recognizer->setParent(&m_canvas);
+    QObject::connect(m_recognizer, &GestureRecognizer::tapGesture, &m_canvas, &Canvas::tapGesture);
+    QObject::connect(m_recognizer, &GestureRecognizer::doubleTapGesture, &m_canvas, &Canvas::doubleTapGesture);
+    QObject::connect(m_recognizer, &GestureRecognizer::holdGesture, &m_canvas, &Canvas::holdGesture);
+    QObject::connect(m_recognizer, &GestureRecognizer::panGesture, &m_canvas, &Canvas::panGesture);
+    QObject::connect(m_recognizer, &GestureRecognizer::swipeGesture, &m_canvas, &Canvas::swipeGesture);
+    QObject::connect(m_recognizer, &GestureRecognizer::pinchGesture, &m_canvas, &Canvas::pinchGesture);
+    QObject::connect(m_recognizer, &GestureRecognizer::holdStart, &m_canvas, &Canvas::holdStart);
+    QObject::connect(m_recognizer, &GestureRecognizer::holdCancel, &m_canvas, &Canvas::holdCancel);
 }
 
-void Canvas::setToolMode(int mode)
+void PointerRouter::setToolMode(ToolMode mode)
 {
     if (mode == m_toolMode)
         return;
     m_toolMode = mode;
-    if (mode != 1 && mode != 3 && mode != 4)
-        deselectAll();
+    if (mode != ToolMode::Select && mode != ToolMode::PickColor && mode != ToolMode::Crop)
+        m_canvas.deselectAll();
 }
 
 // --- Pointer handlers -----------------------------------------------------------
 
-void Canvas::pointerPressEvent(PointerEvent *event)
-{
-    handlePointerEvent(event, true);
-}
-
-void Canvas::pointerMoveEvent(PointerEvent *event)
-{
-    handlePointerEvent(event, false);
-}
-
-void Canvas::pointerReleaseEvent(PointerEvent *event)
-{
-    handlePointerEvent(event, false);
-}
-
-void Canvas::handlePointerEvent(PointerEvent *event, bool press)
+void PointerRouter::handlePointerEvent(PointerEvent *event, bool press)
 {
     // A stroke still painted on a worker is shown first: what follows may
     // change the shapes, the buffer or the live layer it left its ink in.
-    finishBackgroundPaint();
+    m_canvas.finishBackgroundPaint();
     preparePointerEvent(event);
     if (press) {
         if (!event->contactPoints().isEmpty())
             m_pressPosition = event->contactPoints().first()->pos();
         closeOpenMenu();
-        emit requestActivation();
+        emit m_canvas.requestActivation();
     }
-    if (m_toolMode == 1) {
+    if (m_toolMode == ToolMode::Select) {
         // Held shapes and gesture tools paint into the live layer.
         m_liveLayerClean = false;
         m_recognizer->processPointerEvent(event);
     }
     else
         toolPointerEvent(event);
-    if (auto *quick = qobject_cast<QuickWidget *>(m_quickWidget.data())) {
-        if (!needsWidgetPaint())
+    if (auto *quick = qobject_cast<QuickWidget *>(m_canvas.renderer().m_quickWidget.data())) {
+        if (!m_canvas.needsWidgetPaint())
             quick->renderNow(true);
     }
 }
 
-void Canvas::preparePointerEvent(PointerEvent *event)
+void PointerRouter::preparePointerEvent(PointerEvent *event)
 {
     m_contacts = event->copyContactPoints();
-    if (!isViewTransformed())
+    if (!m_canvas.isViewTransformed())
         return;
     for (PointerEvent::ContactPoint *contact : event->contactPoints())
-        mapContactPoint(contact);
+        m_canvas.mapContactPoint(contact);
 }
 
-void Canvas::mapContactPoint(PointerEvent::ContactPoint *contact) const
+void PointerRouter::toolPointerEvent(PointerEvent *event)
 {
-    if (!contact)
-        return;
-    QMatrix toWidget;
-    toWidget.translate(-m_viewOffset.x(), -m_viewOffset.y());
-    toWidget.scale(m_viewScale, m_viewScale);
-    contact->setMatrix(toWidget.inverted());
-}
-
-void Canvas::toolPointerEvent(PointerEvent *event)
-{
-    const ShapePtr focused = focusedContainer();
+    const ShapePtr focused = m_canvas.focusedContainer();
     const PointerEventType type = event->eventType();
     const bool pressEvent = type == PointerPress;
     const bool releaseEvent = type == PointerRelease || type == PointerOther;
@@ -160,7 +146,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     if (pressEvent) {
         // Counted as the page's shapes come and go, so a press does not walk
         // the page.
-        m_pageHasGroup = m_page && m_groupsOnPage > 0;
+        m_canvas.m_pageHasGroup = m_canvas.m_page && m_canvas.m_activity.pageHasGroups();
         m_controlButtonPresses = 0;
         clearLiveLayer();
     }
@@ -178,8 +164,8 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         }
         if (!m_movedSincePress && releaseEvent) {
             tapHappened = true;
-            const ShapePtr s = shapeAt(p, false);
-            if (s && (isSelected(s.get()) || s == focused)) {
+            const ShapePtr s = m_canvas.shapeAt(p, false);
+            if (s && (m_canvas.isSelected(s.get()) || s == focused)) {
                 s->tap(p, s);
                 tapConsumed = true;
             }
@@ -220,7 +206,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             factor = d > 0 ? inkSpeedScale / (d / dt) : maxInkFactor;
             factor = qBound(minInkFactor, factor, maxInkFactor);
         }
-        const double width = m_lineWidth * factor;
+        const double width = m_canvas.drawingStyle().lineWidth() * factor;
         const bool overButton = focused && focused->isOverControlButton(pos);
         if (pressed) {
             m_dropCandidates.remove(id);
@@ -237,16 +223,16 @@ void Canvas::toolPointerEvent(PointerEvent *event)
         bool drewInWidget = false;
         if (t) {
             incremental = t->paintsIncrementally();
-            if (!m_overlay || needsWidgetPaint()) {
+            if (!m_canvas.renderer().m_overlay || m_canvas.needsWidgetPaint()) {
                 // Painted into the widget's live layer here, in the event
                 // handler, and shown by the repaint at the end of it: no
                 // frame of the scene in between.
-                drawLive(id, t.get(), pos, width, &drawnInWidget);
+                m_canvas.renderer().drawLive(id, t.get(), pos, width, &drawnInWidget);
                 drewInWidget = widgetDrew = true;
                 repaintNow = true;
             } else {
                 if (!incremental)
-                    updateRect(t->outerRect().toAlignedRect());
+                    m_canvas.updateRect(t->outerRect().toAlignedRect());
                 t->addPoint(pos, width);
             }
             drew = true;
@@ -270,12 +256,12 @@ void Canvas::toolPointerEvent(PointerEvent *event)
                         incremental = points.size() < 2;
                     auto container = std::dynamic_pointer_cast<Container>(focused);
                     if (!container) {
-                        addShape(shape);
-                    } else if (m_page) {
-                        executeCommand(std::make_shared<AnnotateCommand>(container, shape, m_page));
+                        m_canvas.addShape(shape);
+                    } else if (m_canvas.m_page) {
+                        m_canvas.executeCommand(std::make_shared<AnnotateCommand>(container, shape, m_canvas.m_page));
                     }
                     shape->setTimeStamp(quint64(wallClockMs() / 1000));
-                    renderShape(shape);
+                    m_canvas.renderShape(shape);
                     if (shape->groupsWithRecentStrokes())
                         groupWithPreviousStroke(shape);
                 }
@@ -284,7 +270,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             m_pressTimes.remove(id);
             finishedLiveRects += m_liveRects.take(id);
             if (tapHappened && !tapConsumed)
-                deselectAll();
+                m_canvas.deselectAll();
         }
 
         if (shape) {
@@ -305,7 +291,7 @@ void Canvas::toolPointerEvent(PointerEvent *event)
             m_liveLayerClean = false;
             // (what the widget's layer shows is painted by drawLive)
             if (!drewInWidget && !(released && liveLayerEmptiedByRelease(incremental)))
-                renderInteraction(incremental, false);
+                m_canvas.renderInteraction(incremental, false);
         }
     }
 
@@ -313,31 +299,31 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     // again; a new stroke was painted into the buffer on its own.
     if (!restingArea.isEmpty()) {
         const QRect area = restingArea.toAlignedRect().adjusted(-2, -2, 2, 2);
-        renderShapes(&area, false);
+        m_canvas.renderShapes(&area, false);
         repaintNow = true;
     }
     QRect r = widgetDrew ? QRect() : activeArea();
     if (!restingArea.isEmpty())
         r = r.united(restingArea.toAlignedRect().adjusted(-2, -2, 2, 2));
-    if (isViewTransformed() && !widgetDrew)
-        r = mapRectToView(r);
+    if (m_canvas.isViewTransformed() && !widgetDrew)
+        r = m_canvas.mapRectToView(r);
     QRegion repaintArea = drawnInWidget;
     if (!r.isNull())
         repaintArea += r;
     if (!releaseEvent) {
         if (repaintNow && !repaintArea.isEmpty()) {
             if (widgetDrew)
-                repaintLive(repaintArea);
+                m_canvas.renderer().repaintLive(repaintArea);
             else
-                repaintRect(r);
+                m_canvas.repaintRect(r);
         }
         return;
     }
     // The last point of a lifted contact shows at once too, over a scene.
     // (Without one a paint now would wait for the worker that paints the
     // stroke into the buffer; the stroke shows from there.)
-    if (widgetDrew && !drawnInWidget.isEmpty() && m_overlay)
-        repaintLive(drawnInWidget);
+    if (widgetDrew && !drawnInWidget.isEmpty() && m_canvas.renderer().m_overlay)
+        m_canvas.renderer().repaintLive(drawnInWidget);
     // What the finished tools painted leaves the live layer, only where they
     // drew (a stroke's band, not its whole rectangle); the rest of the layer
     // is already clear.
@@ -347,70 +333,70 @@ void Canvas::toolPointerEvent(PointerEvent *event)
     // On the QML path a stroke that joins no group reaches the tiles with
     // the layers' next sync.
     const bool painting = BackgroundPaint::isEnabled()
-        && ((m_bufferPaint && m_bufferPaint->isPending())
-            || (restingLayers() && (restingLayers()->backgroundPaint()->isPending() || m_layerSyncScheduled)));
-    if (painting && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty()) {
+        && ((m_canvas.renderer().m_bufferPaint && m_canvas.renderer().m_bufferPaint->isPending())
+            || (m_canvas.restingLayers() && (m_canvas.restingLayers()->backgroundPaint()->isPending() || m_canvas.renderer().m_layerSyncScheduled)));
+    if (painting && m_toolsByContact.isEmpty() && m_canvas.selection().heldShapes().isEmpty()) {
         // The finished stroke is painted on a worker: its live ink stays
         // until the buffer or the scene shows it (backgroundPaintApplied).
-        m_releaseTail += changed;
-        m_releaseTailInWidget = !finishedLiveRects.isEmpty();
-        m_releaseTailPending = true;
+        m_canvas.renderer().m_releaseTail += changed;
+        m_canvas.renderer().m_releaseTailInWidget = !finishedLiveRects.isEmpty();
+        m_canvas.renderer().m_releaseTailPending = true;
         return;
     }
     clearReleasedInk(changed, !finishedLiveRects.isEmpty());
 }
 
-void Canvas::clearReleasedInk(const QRegion &changed, bool inWidget)
+void PointerRouter::clearReleasedInk(const QRegion &changed, bool inWidget)
 {
-    if (m_overlay)
-        clearBufferDelayed();
+    if (m_canvas.renderer().m_overlay)
+        m_canvas.clearBufferDelayed();
     // With a QML host, ink is drawn in the widget's layer too: left there,
     // it would show again under the next stroke.
-    if (!m_liveLayer.isNull() && (!m_overlay || inWidget)) {
-        if (!m_toolsByContact.isEmpty() || !m_heldShapes.isEmpty()) {
+    if (!m_canvas.renderer().m_liveLayer.isNull() && (!m_canvas.renderer().m_overlay || inWidget)) {
+        if (!m_toolsByContact.isEmpty() || !m_canvas.selection().heldShapes().isEmpty()) {
             // Other fingers still draw, maybe over the same pixels: only the
             // finished tools' areas leave, and what the others drew there is
             // painted again.
-            if (m_heldShapes.isEmpty() && !changed.isEmpty())
-                repaintLiveTools(changed);
+            if (m_canvas.selection().heldShapes().isEmpty() && !changed.isEmpty())
+                m_canvas.renderer().repaintLiveTools(changed);
             else
-                renderInteraction(false, false);
+                m_canvas.renderInteraction(false, false);
         } else {
             // Nothing else is in the layer: it is emptied whole, and its
             // memory goes back to the system.
-            m_liveLayer.clear();
-            m_liveInk = false;
-            m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_liveLayer.image().rect()) : changed;
+            m_canvas.renderer().m_liveLayer.clear();
+            m_canvas.renderer().m_liveInk = false;
+            m_canvas.renderer().m_liveLayerClearIn = changed.isEmpty() ? QRegion(m_canvas.renderer().m_liveLayer.image().rect()) : changed;
         }
-        m_liveLayerClean = m_toolsByContact.isEmpty() && m_heldShapes.isEmpty();
+        m_liveLayerClean = m_toolsByContact.isEmpty() && m_canvas.selection().heldShapes().isEmpty();
     }
     if (changed.isEmpty())
         return;
-    if (m_overlay && !needsWidgetPaint() && !inWidget) {
-        repaintRect(changed.boundingRect());
-    } else if (m_painting || (m_overlay && !needsWidgetPaint())) {
+    if (m_canvas.renderer().m_overlay && !m_canvas.needsWidgetPaint() && !inWidget) {
+        m_canvas.repaintRect(changed.boundingRect());
+    } else if (m_canvas.renderer().m_painting || (m_canvas.renderer().m_overlay && !m_canvas.needsWidgetPaint())) {
         // Asked for from a paint of the widget, or the scene shows the
         // stroke now: shown by the next paint, with the scene's own.
-        m_modified = true;
-        update(changed);
+        m_canvas.m_modified = true;
+        m_canvas.update(changed);
         return;
     } else {
-        m_modified = true;
-        repaint(changed);
+        m_canvas.m_modified = true;
+        m_canvas.repaint(changed);
     }
-    m_liveLayerClearIn = QRegion();
+    m_canvas.renderer().m_liveLayerClearIn = QRegion();
 }
 
-QRect Canvas::toolArea(const Tool *tool) const
+QRect PointerRouter::toolArea(const Tool *tool) const
 {
     const QRectF area = tool->paintsIncrementally() ? tool->incrementalRect() : tool->boundingRect();
     if (area.isNull())
         return QRect();
     const QRect r = withActiveMargin(area);
-    return isViewTransformed() ? mapRectToView(r) : r;
+    return m_canvas.isViewTransformed() ? m_canvas.mapRectToView(r) : r;
 }
 
-void Canvas::addLiveRect(QVector<QRect> *rects, const QRect &area)
+void PointerRouter::addLiveRect(QVector<QRect> *rects, const QRect &area)
 {
     // Consecutive areas of a stroke overlap: they are merged while the
     // merged rectangle stays small, so that a long stroke leaves a band of
@@ -431,70 +417,60 @@ void Canvas::addLiveRect(QVector<QRect> *rects, const QRect &area)
     rects->append(area);
 }
 
-bool Canvas::liveLayerEmptiedByRelease(bool incremental) const
+bool PointerRouter::liveLayerEmptiedByRelease(bool incremental) const
 {
     // The overlay is cleared after the next frame (see toolPointerEvent): an
     // incremental render with nothing left to show would only make the scene
     // load and scan the overlay once more.
-    return m_overlay && incremental && m_toolsByContact.isEmpty() && m_heldShapes.isEmpty() && !m_dropTarget
-        && !m_panTool && m_toolMode != 4;
+    return m_canvas.renderer().m_overlay && incremental && m_toolsByContact.isEmpty() && m_canvas.selection().heldShapes().isEmpty() && !m_dropTarget
+        && !m_panTool && m_toolMode != ToolMode::Crop;
 }
 
-void Canvas::clearLiveLayer()
+void PointerRouter::clearLiveLayer()
 {
-    if (m_overlay) {
+    if (m_canvas.renderer().m_overlay) {
         // Already cleared (after the last release's frame) and nothing shown
         // since: clearing again would repaint and rescan the whole layer.
-        if (m_overlay->item() && m_overlay->isUpToDate() && m_overlay->shownArea().isEmpty())
+        if (m_canvas.renderer().m_overlay->item() && m_canvas.renderer().m_overlay->isUpToDate() && m_canvas.renderer().m_overlay->shownArea().isEmpty())
             return;
-        clearBuffer();
+        m_canvas.clearBuffer();
         return;
     }
     // After a release that cleared what it drew there is nothing to clear.
-    if (m_liveLayerClean || m_liveLayer.isNull())
+    if (m_liveLayerClean || m_canvas.renderer().m_liveLayer.isNull())
         return;
-    m_liveLayer.clear();
-    m_liveInk = false;
+    m_canvas.renderer().m_liveLayer.clear();
+    m_canvas.renderer().m_liveInk = false;
     m_liveLayerClean = true;
-    redraw();
+    m_canvas.redraw();
 }
 
-std::shared_ptr<Tool> Canvas::createTool()
+std::shared_ptr<Tool> PointerRouter::createTool()
 {
     // A press changes nothing by itself: what it adds or changes reaches the
     // history, and with it the lesson's modified state.
-    if (m_toolMode == 3)
-        return std::make_shared<ColorPicker>(this);
-    if (m_toolMode == 2) {
-        auto eraser = std::make_shared<Eraser>(this);
-        eraser->setDiameter(m_lineWidth * 7.5);
+    if (m_toolMode == ToolMode::PickColor)
+        return std::make_shared<ColorPicker>(&m_canvas);
+    if (m_toolMode == ToolMode::Erase) {
+        auto eraser = std::make_shared<Eraser>(&m_canvas);
+        eraser->setDiameter(m_canvas.drawingStyle().lineWidth() * 7.5);
         return eraser;
     }
-    if (m_toolMode == 4 && m_cropTarget)
-        return std::make_shared<CropTool>(m_cropTarget, this);
+    if (m_toolMode == ToolMode::Crop && m_canvas.m_cropTarget)
+        return std::make_shared<CropTool>(m_canvas.m_cropTarget, &m_canvas);
     if (!m_toolFactory)
         return nullptr;
     const ShapePtr shape = m_toolFactory();
     if (!shape)
         return nullptr;
-    shape->setLineWidth(m_lineWidth);
-    shape->setDashStyle(m_dashStyle);
-    if (!shape->isHighlighter()) {
-        shape->setLineColor(m_lineColor);
-        shape->setLineAlpha(m_lineAlpha);
-    }
-    shape->setFillColor(m_fillColor);
-    shape->setAlpha(m_fillAlpha);
-    // The stroke class lives above the canvas; its line style is a property.
-    if (qstrcmp(shape->metaObject()->className(), "Scribble") == 0)
-        shape->setProperty("lineStyle", m_lineStyle);
+    m_canvas.drawingStyle().applyTo(*shape);
     return shape;
 }
 
-QRect Canvas::activeArea() const
+QRect PointerRouter::activeArea() const
 {
     QRectF area;
-    for (const ShapePtr &shape : m_heldShapes) {
+    for (const ShapePtr &shape : m_canvas.selection().heldShapes()) {
         if (shape)
             area = area.united(shape->outerRect());
     }
@@ -509,17 +485,17 @@ QRect Canvas::activeArea() const
 
 // --- Stroke grouping ------------------------------------------------------------
 
-void Canvas::groupWithPreviousStroke(ShapePtr shape)
+void PointerRouter::groupWithPreviousStroke(ShapePtr shape)
 {
-    const ShapePtr previous = m_lastStroke;
-    m_previousStroke = previous;
-    m_lastStroke = shape;
-    if (!m_autoGroupStrokes || !previous || !shape || focusedContainer() || !m_page)
+    const ShapePtr previous = m_canvas.m_lastStroke;
+    m_canvas.m_previousStroke = previous;
+    m_canvas.m_lastStroke = shape;
+    if (!m_autoGroupStrokes || !previous || !shape || m_canvas.focusedContainer() || !m_canvas.m_page)
         return;
     const qint64 gap = qint64(shape->timeStamp()) - qint64(previous->timeStamp());
-    if (gap < 0 || gap > autoGroupSeconds)
+    if (gap < 0 || gap > Canvas::autoGroupSeconds)
         return;
-    const double grow = autoGroupDistance / 2;
+    const double grow = Canvas::autoGroupDistance / 2;
     const QRectF a = shape->boundingRect().adjusted(-grow, -grow, grow, grow);
     const QRectF b = previous->boundingRect().adjusted(-grow, -grow, grow, grow);
     if (!a.intersects(b))
@@ -528,24 +504,24 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
     // On the QML path the group rests on top of its layer: only the new
     // stroke's pixels are added there (a plain group paints just its
     // children, in order).
-    RestingLayers *layers = restingLayers();
+    RestingLayers *layers = m_canvas.restingLayers();
     const QRect previousArea = RestingLayers::shapeArea(previous.get());
     const bool plainGroup = previous && !previous->isInfiniteClone()
-        && qstrcmp(previous->metaObject()->className(), "Container") == 0;
+        && typeid(*previous) == typeid(Container);
     // The layers hear of the grouped shapes' changes only when the quick
     // path below does not apply.
     const auto quiet = [this](Shape *a, Shape *b) {
-        m_quietRestingShapes = {a, b};
-        m_quietRestingChanged = false;
+        m_canvas.renderer().m_quietRestingShapes = {a, b};
+        m_canvas.renderer().m_quietRestingChanged = false;
     };
     const auto speak = [this](bool handled) {
-        const QList<Shape *> shapes = m_quietRestingShapes;
-        const bool changed = m_quietRestingChanged;
-        m_quietRestingShapes.clear();
-        m_quietRestingChanged = false;
+        const QList<Shape *> shapes = m_canvas.renderer().m_quietRestingShapes;
+        const bool changed = m_canvas.renderer().m_quietRestingChanged;
+        m_canvas.renderer().m_quietRestingShapes.clear();
+        m_canvas.renderer().m_quietRestingChanged = false;
         if (!handled && changed) {
             for (Shape *s : shapes)
-                restingShapeChanged(s);
+                m_canvas.restingShapeChanged(s);
         }
     };
     if (auto group = std::dynamic_pointer_cast<Container>(previous)) {
@@ -553,46 +529,46 @@ void Canvas::groupWithPreviousStroke(ShapePtr shape)
         group->addChild(shape, true);
         group->fitToChildren();
         group->setTimeStamp(shape->timeStamp());
-        m_page->removeShape(shape);
-        if (m_document)
-            m_document->removeAddShapeCommands(shape);
-        m_lastStroke = previous;
+        m_canvas.m_page->removeShape(shape);
+        if (m_canvas.m_document)
+            m_canvas.m_document->removeAddShapeCommands(shape);
+        m_canvas.m_lastStroke = previous;
         speak(layers && plainGroup && group->children().last() == shape
               && layers->appendToTop(group.get(), shape.get(), previousArea));
         return;
     }
-    auto group = std::make_shared<Container>(this);
+    auto group = std::make_shared<Container>(&m_canvas);
     quiet(previous.get(), shape.get());
-    m_quietRestingShapes.append(group.get());
+    m_canvas.renderer().m_quietRestingShapes.append(group.get());
     group->addChild(previous, true);
     group->addChild(shape, true);
     group->fitToChildren();
     group->setTimeStamp(shape->timeStamp());
-    m_page->removeShape(shape);
-    m_page->removeShape(previous);
-    if (m_document) {
-        m_document->removeAddShapeCommands(shape);
-        m_document->removeAddShapeCommands(previous);
+    m_canvas.m_page->removeShape(shape);
+    m_canvas.m_page->removeShape(previous);
+    if (m_canvas.m_document) {
+        m_canvas.m_document->removeAddShapeCommands(shape);
+        m_canvas.m_document->removeAddShapeCommands(previous);
     }
-    addShape(group);
-    m_lastStroke = group;
+    m_canvas.addShape(group);
+    m_canvas.m_lastStroke = group;
     speak(layers && layers->replaceTop(previous.get(), group.get(), shape.get(), previousArea));
 }
 
 // --- Drop targets ------------------------------------------------------------------
 
-ShapePtr Canvas::dropTargetFor(const ShapePtr &shape) const
+ShapePtr PointerRouter::dropTargetFor(const ShapePtr &shape) const
 {
-    return m_page ? dropTargetAmong(shape, m_page->shapes()) : nullptr;
+    return m_canvas.m_page ? dropTargetAmong(shape, m_canvas.m_page->shapes()) : nullptr;
 }
 
-ShapePtr Canvas::dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const
+ShapePtr PointerRouter::dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes) const
 {
-    if (!shape || !m_page)
+    if (!shape || !m_canvas.m_page)
         return nullptr;
     if (const ShapePtr owner = shape->ownerShape())
         return owner;
-    const ShapePtr fullScreen = m_page->fullScreenShape();
+    const ShapePtr fullScreen = m_canvas.m_page->fullScreenShape();
     if (fullScreen && fullScreen != shape && fullScreen->acceptsDrop(shape))
         return fullScreen;
     const QPointF m = shape->boundingRect().center();
@@ -609,19 +585,19 @@ ShapePtr Canvas::dropTargetAmong(const ShapePtr &shape, const QList<ShapePtr> &s
     return nullptr;
 }
 
-QList<ShapePtr> Canvas::dropCandidatesFor(const ShapePtr &shape) const
+QList<ShapePtr> PointerRouter::dropCandidatesFor(const ShapePtr &shape) const
 {
     QList<ShapePtr> candidates;
-    if (!shape || !m_page)
+    if (!shape || !m_canvas.m_page)
         return candidates;
-    for (const ShapePtr &o : m_page->shapes()) {
+    for (const ShapePtr &o : m_canvas.m_page->shapes()) {
         if (o && o != shape && (o->acceptsDrop(shape) || std::dynamic_pointer_cast<Container>(o)))
             candidates.append(o);
     }
     return candidates;
 }
 
-void Canvas::dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
+void PointerRouter::dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
 {
     const ShapePtr target = dropTargetAmong(shape, shapes);
     if (target != m_dropTarget) {
@@ -635,7 +611,7 @@ void Canvas::dragOverAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
     }
 }
 
-bool Canvas::dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
+bool PointerRouter::dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes)
 {
     const ShapePtr target = dropTargetAmong(shape, shapes);
     bool dropped = false;
@@ -647,83 +623,128 @@ bool Canvas::dropShapeAmong(const ShapePtr &shape, const QList<ShapePtr> &shapes
     return dropped;
 }
 
-void Canvas::dragOver(const ShapePtr &shape)
+void PointerRouter::dragOver(const ShapePtr &shape)
 {
-    if (m_page)
-        dragOverAmong(shape, m_page->shapes());
+    if (m_canvas.m_page)
+        dragOverAmong(shape, m_canvas.m_page->shapes());
 }
 
-bool Canvas::dropShape(const ShapePtr &shape)
+bool PointerRouter::dropShape(const ShapePtr &shape)
 {
-    if (!m_page) {
+    if (!m_canvas.m_page) {
         m_dropTarget.reset();
         return false;
     }
-    return dropShapeAmong(shape, m_page->shapes());
-}
-
-// --- View transform ---------------------------------------------------------------
-
-QPointF Canvas::mapToPage(QPointF point) const
-{
-    return (point + QPointF(m_viewOffset)) / m_viewScale;
-}
-
-void Canvas::setViewOffset(QPoint offset)
-{
-    if (offset == m_viewOffset)
-        return;
-    setViewTransform(offset, m_viewScale);
-    applyViewToScene();
-    redraw();
-}
-
-void Canvas::setViewScale(double scale)
-{
-    if (!std::isfinite(scale))
-        return;
-    scale = qBound(m_minViewScale, scale, m_maxViewScale);
-    if (scale == m_viewScale)
-        return;
-    setViewTransform(m_viewOffset, scale);
-    applyViewToScene();
-    redraw();
-}
-
-void Canvas::applyViewToScene()
-{
-    if (!m_quickWidget)
-        return;
-    if (QQuickItem *root = sceneRoot()) {
-        root->setTransformOrigin(QQuickItem::TopLeft);
-        root->setX(-m_viewOffset.x());
-        root->setY(-m_viewOffset.y());
-        root->setScale(m_viewScale);
-    }
+    return dropShapeAmong(shape, m_canvas.m_page->shapes());
 }
 
 // --- Wheel and double click ----------------------------------------------------------
 
-void Canvas::wheelEvent(QWheelEvent *event)
+void PointerRouter::wheel(QWheelEvent *event)
 {
     QPointF p = event->position();
-    if (isViewTransformed())
-        p = mapToPage(p);
-    if (const ShapePtr s = shapeAt(p, true)) {
+    if (m_canvas.isViewTransformed())
+        p = m_canvas.mapToPage(p);
+    if (const ShapePtr s = m_canvas.shapeAt(p, true)) {
         s->wheel(event->angleDelta().y());
         event->accept();
     }
 }
 
-void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
+void PointerRouter::doubleClick(QMouseEvent *event)
 {
     QPointF p = event->localPos();
-    if (isViewTransformed())
-        p = mapToPage(p);
+    if (m_canvas.isViewTransformed())
+        p = m_canvas.mapToPage(p);
     const qint64 now = Clock::nowMs();
-    if (now - m_lastDoubleTapTime > doubleTapGuardMs) {
-        if (const ShapePtr s = shapeAt(p, true))
+    if (now - m_lastDoubleTapTime > Canvas::doubleTapGuardMs) {
+        if (const ShapePtr s = m_canvas.shapeAt(p, true))
             s->doubleTapped(p);
     }
     m_lastDoubleTapTime = now;
 }
+
+// --- The canvas's members, forwarded ------------------------------------------------
+
+void Canvas::pointerPressEvent(PointerEvent *event) { m_router->handlePointerEvent(event, true); }
+void Canvas::pointerMoveEvent(PointerEvent *event) { m_router->handlePointerEvent(event, false); }
+void Canvas::pointerReleaseEvent(PointerEvent *event) { m_router->handlePointerEvent(event, false); }
+void Canvas::wheelEvent(QWheelEvent *event) { m_router->wheel(event); }
+void Canvas::mouseDoubleClickEvent(QMouseEvent *event) { m_router->doubleClick(event); }
+
+GestureRecognizer *Canvas::gestureRecognizer() const { return m_router->gestureRecognizer(); }
+void Canvas::setToolFactory(ToolFactory factory) { m_router->setToolFactory(std::move(factory)); }
+void Canvas::preparePointerEvent(PointerEvent *event) { m_router->preparePointerEvent(event); }
+void Canvas::toolPointerEvent(PointerEvent *event) { m_router->toolPointerEvent(event); }
+std::shared_ptr<Tool> Canvas::createTool() { return m_router->createTool(); }
+QRect Canvas::activeArea() const { return m_router->activeArea(); }
+void Canvas::groupWithPreviousStroke(ShapePtr shape) { m_router->groupWithPreviousStroke(std::move(shape)); }
+ShapePtr Canvas::dropTargetFor(const ShapePtr &shape) const { return m_router->dropTargetFor(shape); }
+void Canvas::dragOver(const ShapePtr &shape) { m_router->dragOver(shape); }
+bool Canvas::dropShape(const ShapePtr &shape) { return m_router->dropShape(shape); }
+QPointF Canvas::pressPosition() const { return m_router->pressPosition(); }
+const QList<PointerEvent::ContactPointCopy> &Canvas::contacts() const { return m_router->contacts(); }
+qint64 Canvas::lastDoubleTapTime() const { return m_router->lastDoubleTapTime(); }
+qint64 Canvas::wallClockMs() const { return m_router->wallClockMs(); }
+
+ToolMode Canvas::toolMode() const { return m_router->toolMode(); }
+void Canvas::setToolMode(ToolMode mode) { m_router->setToolMode(mode); }
+QMap<int, std::shared_ptr<Tool>> &Canvas::toolsByContact() { return m_router->toolsByContact(); }
+std::shared_ptr<Tool> Canvas::panTool() const { return m_router->panTool(); }
+void Canvas::setPanTool(std::shared_ptr<Tool> tool) { m_router->setPanTool(std::move(tool)); }
+ShapePtr Canvas::dropTarget() const { return m_router->dropTarget(); }
+void Canvas::setDropTarget(ShapePtr shape) { m_router->setDropTarget(std::move(shape)); }
+QRectF Canvas::cropRect() const { return m_router->cropRect(); }
+double Canvas::cropAngle() const { return m_router->cropAngle(); }
+void Canvas::setCropRect(QRectF rect, double angle) { m_router->setCropRect(rect, angle); }
+std::shared_ptr<Tool> Canvas::selectionLasso() const { return m_router->selectionLasso(); }
+void Canvas::setSelectionLasso(std::shared_ptr<Tool> lasso) { m_router->setSelectionLasso(std::move(lasso)); }
+std::shared_ptr<GestureCommand> Canvas::gestureCommand() const { return m_router->gestureCommand(); }
+void Canvas::setGestureCommand(std::shared_ptr<GestureCommand> command)
+{
+    m_router->setGestureCommand(std::move(command));
+}
+ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape) { return m_router->cloneInfiniteShape(std::move(shape)); }
+
+void Canvas::placeHoldPopup(QWidget *popup, QPoint point, bool isMenu) { m_router->placeHoldPopup(popup, point, isMenu); }
+void Canvas::closeOpenMenu() { m_router->closeOpenMenu(); }
+QWidget *Canvas::openMenu() const { return m_router->openMenu(); }
+ShapePtr Canvas::infiniteClone() const { return m_router->infiniteClone(); }
+bool Canvas::cloneJustMade() const { return m_router->cloneJustMade(); }
+ShapePtr Canvas::pannedShape() const { return m_router->pannedShape(); }
+HandleDrag *Canvas::activeHandle() const { return m_router->activeHandle(); }
+QPoint Canvas::holdPosition() const { return m_router->holdPosition(); }
+void Canvas::trackManipulation(TouchState *state, GestureState gestureState)
+{
+    m_router->trackManipulation(state, gestureState);
+}
+void Canvas::forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function)
+{
+    m_router->forEachAffected(shape, function);
+}
+void Canvas::recordGestureShape(const ShapePtr &shape) { m_router->recordGestureShape(shape); }
+void Canvas::applyPinch(const ShapePtr &shape, GestureState gestureState, QPointF centre, QPointF delta, double scale,
+                        double angle)
+{
+    m_router->applyPinch(shape, gestureState, centre, delta, scale, angle);
+}
+void Canvas::pinchView() { m_router->pinchView(); }
+void Canvas::resetShakeDetection() { m_router->resetShakeDetection(); }
+bool Canvas::detectShake(TouchState *state) { return m_router->detectShake(state); }
+
+void Canvas::tapGesture(TouchState *state, GestureState gestureState) { m_router->tapGesture(state, gestureState); }
+void Canvas::doubleTapGesture(TouchState *state, GestureState gestureState)
+{
+    m_router->doubleTapGesture(state, gestureState);
+}
+void Canvas::holdGesture(TouchState *state, GestureState gestureState) { m_router->holdGesture(state, gestureState); }
+void Canvas::panGesture(TouchState *state, GestureState gestureState) { m_router->panGesture(state, gestureState); }
+void Canvas::swipeGesture(TouchState *state, GestureState gestureState) { m_router->swipeGesture(state, gestureState); }
+void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestureState, double scaleDelta,
+                          double angleDelta)
+{
+    m_router->pinchGesture(std::move(shapeTouches), gestureState, scaleDelta, angleDelta);
+}
+void Canvas::allTouchesEnded() { m_router->allTouchesEnded(); }
+void Canvas::holdStart(QPointF position) { m_router->holdStart(position); }
+void Canvas::holdCancel() { m_router->holdCancel(); }

@@ -1,15 +1,18 @@
-// Canvas: the gestures of select mode on the shapes of the page. The
+// The pointer router: the gestures of select mode on the shapes of the page. The
 // recognizer reports taps, double taps, holds, pans, swipes and pinches; this
 // turns them into selection, moves, handle drags, pinches, the lasso, infinite
 // clones, shakes that group and ungroup, the hold menus, page turns and the
 // zoom of a split-screen view. Every gesture that changes shapes ends as one
 // GestureCommand on the history.
 
-#include "canvas/Canvas.h"
+#include "canvas/PointerRouter.h"
 
 #include "app/Clock.h"
+#include "canvas/Canvas.h"
+#include "canvas/CanvasSelection.h"
 #include "canvas/GestureRecognizer.h"
 #include "canvas/InteractionOverlay.h"
+#include "canvas/PageRenderer.h"
 #include "canvas/SelectionLasso.h"
 #include "document/AddShapeCommand.h"
 #include "document/Container.h"
@@ -26,71 +29,21 @@
 
 #include <cmath>
 
-namespace {
-
-Canvas::ContextMenuMaker &contextMenuMaker()
-{
-    static Canvas::ContextMenuMaker maker;
-    return maker;
-}
-
-} // namespace
-
-void Canvas::setContextMenuMaker(ContextMenuMaker maker)
-{
-    contextMenuMaker() = std::move(maker);
-}
-
-QWidget *Canvas::createCanvasMenu()
-{
-    return contextMenuMaker() ? contextMenuMaker()(this, nullptr, QPoint()) : nullptr;
-}
-
-QWidget *Canvas::createShapeMenu(ShapePtr shape, QPoint pos)
-{
-    if (!shape || !contextMenuMaker())
-        return nullptr;
-    return contextMenuMaker()(this, std::move(shape), pos);
-}
-
-void Canvas::setCropRect(QRectF rect, double angle)
+void PointerRouter::setCropRect(QRectF rect, double angle)
 {
     m_cropRect = rect;
     m_cropAngle = angle;
-    if (m_overlay)
-        m_overlay->invalidate();
+    if (m_canvas.renderer().m_overlay)
+        m_canvas.renderer().m_overlay->invalidate();
 }
 
 // --- Lasso selection -------------------------------------------------------------
 
-void Canvas::selectInRect(QRectF area)
-{
-    deselectAll();
-    if (m_page) {
-        const QRectF normalized = area.normalized();
-        for (const ShapePtr &shape : m_page->shapes()) {
-            if (!shape || shape->isPinned())
-                continue;
-            const QRectF outer = shape->outerRect();
-            if (!outer.intersects(normalized))
-                continue;
-            const QRectF inside = outer.intersected(normalized);
-            // Strictly more than half: a shape half inside stays out.
-            if (inside.width() * inside.height() > outer.width() * outer.height() / 2) {
-                m_selection.append(shape);
-                emit shapeSelected(shape);
-            }
-        }
-    }
-    updateSelectionBounds();
-    redraw();
-}
-
 // --- Infinite clones -----------------------------------------------------------------
 
-ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
+ShapePtr PointerRouter::cloneInfiniteShape(ShapePtr shape)
 {
-    if (!shape || !shape->isInfiniteClone() || !m_page)
+    if (!shape || !shape->isInfiniteClone() || !m_canvas.m_page)
         return shape;
     // Another finger on the clone still being made joins it (a pinch)
     // instead of cloning the clone.
@@ -99,27 +52,27 @@ ShapePtr Canvas::cloneInfiniteShape(ShapePtr shape)
     ShapePtr clone = shape->clone(true);
     if (!clone)
         return shape;
-    m_infiniteCloneSource = shape;
-    setModified(true);
+    m_canvas.m_infiniteCloneSource = shape;
+    m_canvas.setModified(true);
     m_infiniteClone = clone;
-    addShape(clone);
+    m_canvas.addShape(clone);
     clone->setOpacity(0.5);
     return clone;
 }
 
-void Canvas::revertInfiniteClone(TouchState *state)
+void PointerRouter::revertInfiniteClone(TouchState *state)
 {
     const ShapePtr clone = m_infiniteClone;
-    const ShapePtr source = m_infiniteCloneSource;
+    const ShapePtr source = m_canvas.m_infiniteCloneSource;
     if (!clone)
         return;
     m_recognizer->replaceShape(clone, source);
     // The clone leaves no step behind: undoing its add would leave the add
     // to be redone (bringing back a copy nobody made), and an add that is
     // not the last command would stay in the history.
-    detachShape(clone);
-    if (m_document)
-        m_document->removeAddShapeCommands(clone);
+    m_canvas.detachShape(clone);
+    if (m_canvas.m_document)
+        m_canvas.m_document->removeAddShapeCommands(clone);
     if (state)
         state->shape = source;
     m_infiniteClone.reset();
@@ -127,32 +80,32 @@ void Canvas::revertInfiniteClone(TouchState *state)
 
 // --- Held shapes and recording -----------------------------------------------------
 
-void Canvas::trackManipulation(TouchState *state, GestureState gestureState)
+void PointerRouter::trackManipulation(TouchState *state, GestureState gestureState)
 {
     const ShapePtr s = state ? state->shape : nullptr;
     if (!s)
         return;
     if (gestureState == GestureStarted) {
-        if (!m_heldShapes.contains(s)) {
-            m_heldShapes.append(s);
-            if (isSelected(s.get())) {
-                for (const ShapePtr &selected : m_selection) {
-                    if (!m_heldShapes.contains(selected))
-                        m_heldShapes.append(selected);
+        if (!m_canvas.selection().heldShapes().contains(s)) {
+            m_canvas.selection().heldShapes().append(s);
+            if (m_canvas.isSelected(s.get())) {
+                for (const ShapePtr &selected : m_canvas.selection().shapes()) {
+                    if (!m_canvas.selection().heldShapes().contains(selected))
+                        m_canvas.selection().heldShapes().append(selected);
                 }
             }
         }
     } else if (gestureState == GestureFinished) {
-        if (m_heldShapes.contains(s)) {
-            m_heldShapes.removeAll(s);
-            if (isSelected(s.get())) {
-                for (const ShapePtr &selected : m_selection)
-                    m_heldShapes.removeAll(selected);
+        if (m_canvas.selection().heldShapes().contains(s)) {
+            m_canvas.selection().heldShapes().removeAll(s);
+            if (m_canvas.isSelected(s.get())) {
+                for (const ShapePtr &selected : m_canvas.selection().shapes())
+                    m_canvas.selection().heldShapes().removeAll(selected);
             }
         }
         if (s->isInfiniteClone()) {
             s->setOpacity(1.0);
-            if (s != m_infiniteCloneSource)
+            if (s != m_canvas.m_infiniteCloneSource)
                 s->setInfiniteClone(false);
             m_infiniteClone.reset();
             m_cloneJustMade = true;
@@ -160,12 +113,12 @@ void Canvas::trackManipulation(TouchState *state, GestureState gestureState)
     }
 }
 
-void Canvas::forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function)
+void PointerRouter::forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function)
 {
     if (!shape)
         return;
-    if (isSelected(shape.get())) {
-        const QList<ShapePtr> selection = m_selection;
+    if (m_canvas.isSelected(shape.get())) {
+        const QList<ShapePtr> selection = m_canvas.selection().shapes();
         for (const ShapePtr &selected : selection)
             function(selected);
     } else {
@@ -173,37 +126,37 @@ void Canvas::forEachAffected(const ShapePtr &shape, const std::function<void(con
     }
 }
 
-void Canvas::recordGestureShape(const ShapePtr &shape)
+void PointerRouter::recordGestureShape(const ShapePtr &shape)
 {
     if (!shape)
         return;
     if (!m_gestureCommand)
-        m_gestureCommand = std::make_shared<GestureCommand>(this);
+        m_gestureCommand = std::make_shared<GestureCommand>(&m_canvas);
     if (!m_gestureCommand->contains(shape))
         m_gestureCommand->addShape(shape);
 }
 
 // --- Tap and double tap ---------------------------------------------------------------
 
-void Canvas::tapGesture(TouchState *state, GestureState)
+void PointerRouter::tapGesture(TouchState *state, GestureState)
 {
     if (!state)
         return;
     ShapePtr s = state->shape;
     const QPointF p = state->pos;
     m_selectionLasso.reset();
-    if (s && (isActivityRunning() || s->typeName() == QLatin1String("playButton"))) {
+    if (s && (m_canvas.isActivityRunning() || s->typeName() == QLatin1String("playButton"))) {
         s->activate(p);
         return;
     }
     if (s && s->isSyncSource() && s->tap(p, s)) {
-        updateRect(s->outerRect().toAlignedRect());
+        m_canvas.updateRect(s->outerRect().toAlignedRect());
         return;
     }
     if (s && s->isPinned() && s->pinnedTap(p, s))
         return;
     if (!s || s->isPinned()) {
-        deselectAll();
+        m_canvas.deselectAll();
         return;
     }
     if (s == m_infiniteClone) {
@@ -212,57 +165,57 @@ void Canvas::tapGesture(TouchState *state, GestureState)
         if (!s)
             return;
     }
-    if (isSelected(s.get()) || s == focusedContainer()) {
+    if (m_canvas.isSelected(s.get()) || s == m_canvas.focusedContainer()) {
         if (s->tap(p, s)) {
-            updateRect(s->outerRect().toAlignedRect());
+            m_canvas.updateRect(s->outerRect().toAlignedRect());
             return;
         }
     }
-    if (isSelected(s.get())) {
+    if (m_canvas.isSelected(s.get())) {
         if (s != m_pannedShape)
-            deselectAll();
+            m_canvas.deselectAll();
         m_pannedShape.reset();
     } else {
-        selectShape(s, true);
+        m_canvas.selectShape(s, true);
     }
-    redraw();
+    m_canvas.redraw();
 }
 
-void Canvas::doubleTapGesture(TouchState *state, GestureState)
+void PointerRouter::doubleTapGesture(TouchState *state, GestureState)
 {
     const qint64 now = Clock::nowMs();
-    if (state && now - m_lastDoubleTapTime > doubleTapGuardMs && state->shape)
+    if (state && now - m_lastDoubleTapTime > Canvas::doubleTapGuardMs && state->shape)
         state->shape->doubleTapped(state->pos);
     m_lastDoubleTapTime = now;
 }
 
 // --- Hold ---------------------------------------------------------------------------------
 
-void Canvas::holdStart(QPointF position)
+void PointerRouter::holdStart(QPointF position)
 {
-    if (m_desktopMode || !m_holdProgressItem)
+    if (m_canvas.m_desktopMode || !m_canvas.renderer().m_holdProgressItem)
         return;
-    QQuickItem *item = m_holdProgressItem;
+    QQuickItem *item = m_canvas.renderer().m_holdProgressItem;
     item->setX(position.x() - item->width() / 2);
     item->setY(position.y() - item->height() / 2);
     item->setVisible(true);
     auto *animation = new QPropertyAnimation(item, "value", item);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    animation->setDuration(holdProgressMs);
+    animation->setDuration(Canvas::holdProgressMs);
     animation->setEasingCurve(QEasingCurve::Linear);
-    connect(animation, &QPropertyAnimation::finished, item, [item] { item->setVisible(false); });
+    QObject::connect(animation, &QPropertyAnimation::finished, item, [item] { item->setVisible(false); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void Canvas::holdCancel()
+void PointerRouter::holdCancel()
 {
-    if (m_desktopMode || !m_holdProgressItem)
+    if (m_canvas.m_desktopMode || !m_canvas.renderer().m_holdProgressItem)
         return;
-    m_holdProgressItem->setVisible(false);
+    m_canvas.renderer().m_holdProgressItem->setVisible(false);
 }
 
-void Canvas::closeOpenMenu()
+void PointerRouter::closeOpenMenu()
 {
     if (QWidget *menu = m_openMenu) {
         m_openMenu = nullptr;
@@ -271,14 +224,14 @@ void Canvas::closeOpenMenu()
     }
 }
 
-void Canvas::placeHoldPopup(QWidget *popup, QPoint point, bool isMenu)
+void PointerRouter::placeHoldPopup(QWidget *popup, QPoint point, bool isMenu)
 {
     if (!popup)
         return;
     if (isMenu) {
         m_openMenu = popup;
         if (auto *menu = qobject_cast<Menu *>(popup)) {
-            connect(menu, &Menu::closed, this, [this, menu] {
+            QObject::connect(menu, &Menu::closed, &m_canvas, [this, menu] {
                 if (m_openMenu == menu)
                     m_openMenu = nullptr;
             });
@@ -286,12 +239,12 @@ void Canvas::placeHoldPopup(QWidget *popup, QPoint point, bool isMenu)
     }
     // Moved to fit inside the canvas: a menu fixes x first, a hold widget y.
     auto fitX = [&] {
-        if (point.x() + popup->width() > width())
-            point.setX(width() - popup->width());
+        if (point.x() + popup->width() > m_canvas.width())
+            point.setX(m_canvas.width() - popup->width());
     };
     auto fitY = [&] {
-        if (point.y() + popup->height() > height())
-            point.setY(height() - popup->height());
+        if (point.y() + popup->height() > m_canvas.height())
+            point.setY(m_canvas.height() - popup->height());
     };
     if (isMenu) {
         fitX();
@@ -301,21 +254,21 @@ void Canvas::placeHoldPopup(QWidget *popup, QPoint point, bool isMenu)
         fitX();
     }
     QWidget *parent = popup->parentWidget();
-    const QPoint placed = parent && parent != this && parent->isAncestorOf(this) ? mapTo(parent, point) : point;
+    const QPoint placed = parent && parent != &m_canvas && parent->isAncestorOf(&m_canvas) ? m_canvas.mapTo(parent, point) : point;
     popup->move(placed);
     popup->show();
     popup->raise();
 }
 
-void Canvas::holdGesture(TouchState *state, GestureState)
+void PointerRouter::holdGesture(TouchState *state, GestureState)
 {
-    if (m_desktopMode || !state)
+    if (m_canvas.m_desktopMode || !state)
         return;
-    if (m_holdProgressItem)
-        m_holdProgressItem->setVisible(false);
+    if (m_canvas.renderer().m_holdProgressItem)
+        m_canvas.renderer().m_holdProgressItem->setVisible(false);
     closeOpenMenu();
     const QPoint point = state->pos.toPoint();
-    m_holdPosition = mapToGlobal(point);
+    m_holdPosition = m_canvas.mapToGlobal(point);
     ShapePtr s = state->shape;
     QWidget *menu = nullptr;
     if (s) {
@@ -326,20 +279,20 @@ void Canvas::holdGesture(TouchState *state, GestureState)
     }
     if (s) {
         if (!s->isPinned()) {
-            if (!isSelected(s.get()))
-                selectShape(s, true);
-            redraw();
+            if (!m_canvas.isSelected(s.get()))
+                m_canvas.selectShape(s, true);
+            m_canvas.redraw();
         }
         if (QWidget *widget = s->holdWidget()) {
             placeHoldPopup(widget, point, false);
             return;
         }
-        QWidget *menuParent = m_mainWindow ? m_mainWindow : this;
+        QWidget *menuParent = m_canvas.m_mainWindow ? m_canvas.m_mainWindow : &m_canvas;
         menu = s->holdMenu(state->pos, menuParent);
-        if (!menu && contextMenuMaker())
-            menu = contextMenuMaker()(this, s, point);
-    } else if (contextMenuMaker()) {
-        menu = contextMenuMaker()(this, nullptr, point);
+        if (!menu)
+            menu = m_canvas.makeContextMenu(s, point);
+    } else {
+        menu = m_canvas.makeContextMenu(nullptr, point);
     }
     if (menu)
         placeHoldPopup(menu, point, true);
@@ -347,45 +300,45 @@ void Canvas::holdGesture(TouchState *state, GestureState)
 
 // --- Pan ---------------------------------------------------------------------------------
 
-void Canvas::resetShakeDetection()
+void PointerRouter::resetShakeDetection()
 {
     m_panStartTime = Clock::nowMs();
     m_panMaxDistance = 0;
     m_swipeDone = false;
 }
 
-bool Canvas::detectShake(TouchState *state)
+bool PointerRouter::detectShake(TouchState *state)
 {
     if (m_activeHandle || !state)
         return false;
     m_panMaxDistance = qMax(m_panMaxDistance, QLineF(state->startPos, state->pos).length());
     if (m_swipeDone)
         return false;
-    if (state->distance > shakeTravel && m_panMaxDistance < shakeDisplacement
-        && Clock::nowMs() - m_panStartTime < shakeTimeMs) {
+    if (state->distance > Canvas::shakeTravel && m_panMaxDistance < Canvas::shakeDisplacement
+        && Clock::nowMs() - m_panStartTime < Canvas::shakeTimeMs) {
         m_swipeDone = true;
         return true;
     }
     return false;
 }
 
-void Canvas::panGesture(TouchState *state, GestureState gestureState)
+void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
 {
     if (!state)
         return;
     // One overlay refresh for the whole step.
-    const InteractionOverlay::RefreshBatch batch(m_overlay.get());
+    const InteractionOverlay::RefreshBatch batch(m_canvas.renderer().m_overlay.get());
     ShapePtr s = state->shape && !state->shape->isLocked() ? state->shape : nullptr;
     const QPointF delta = state->pos - state->lastPos;
     const QPointF travel = state->pos - state->startPos;
-    const int heldBefore = m_heldShapes.size();
+    const int heldBefore = m_canvas.selection().heldShapes().size();
     trackManipulation(state, gestureState);
-    updateRect(activeArea());
+    m_canvas.updateRect(activeArea());
 
     if (gestureState == GestureStarted) {
         m_activeHandle.reset();
         resetShakeDetection();
-        if (isActivityRunning()) {
+        if (m_canvas.isActivityRunning()) {
             if (s) {
                 if (std::shared_ptr<Tool> tool = s->interactionTool(m_pressPosition, s))
                     m_panTool = tool;
@@ -397,48 +350,48 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
             const ShapePtr child = target ? target->takeChildAt(m_pressPosition, target) : nullptr;
             std::shared_ptr<Tool> tool;
             if (child) {
-                selectShape(child, true);
+                m_canvas.selectShape(child, true);
                 m_pannedShape = child;
                 m_recognizer->replaceShape(target, child);
                 state->shape = child;
-                if (!m_heldShapes.contains(child))
-                    m_heldShapes.append(child);
-                m_heldShapes.removeAll(target);
+                if (!m_canvas.selection().heldShapes().contains(child))
+                    m_canvas.selection().heldShapes().append(child);
+                m_canvas.selection().heldShapes().removeAll(target);
                 s = child;
-                redraw();
+                m_canvas.redraw();
             } else if (s && (tool = s->interactionTool(m_pressPosition, s))) {
                 m_panTool = tool;
-            } else if (m_selection.size() == 1 && m_selection.first() == s) {
+            } else if (m_canvas.selection().shapes().size() == 1 && m_canvas.selection().shapes().first() == s) {
                 m_activeHandle.reset(s->handleAt(m_pressPosition));
-            } else if (s && !isSelected(s.get()) && heldBefore == 0) {
-                selectShape(s, true);
+            } else if (s && !m_canvas.isSelected(s.get()) && heldBefore == 0) {
+                m_canvas.selectShape(s, true);
                 m_pannedShape = s;
-                redraw();
+                m_canvas.redraw();
             } else if (!s && heldBefore == 0
-                       && (m_selection.isEmpty() || !m_selectionBounds.contains(m_pressPosition))) {
-                auto lasso = std::make_shared<SelectionLasso>(this);
+                       && (m_canvas.selection().shapes().isEmpty() || !m_canvas.selection().bounds().contains(m_pressPosition))) {
+                auto lasso = std::make_shared<SelectionLasso>(&m_canvas);
                 lasso->addPoint(m_pressPosition, 0);
                 m_selectionLasso = lasso;
             }
         }
-        setCursor(Qt::SizeAllCursor);
+        m_canvas.setCursor(Qt::SizeAllCursor);
     } else if (gestureState == GestureUpdated) {
         // (set at the start; setting it again reaches the window system at
         // every step)
-        if (cursor().shape() != Qt::SizeAllCursor)
-            setCursor(Qt::SizeAllCursor);
+        if (m_canvas.cursor().shape() != Qt::SizeAllCursor)
+            m_canvas.setCursor(Qt::SizeAllCursor);
         const QPointF q = m_pressPosition + travel;
         if (m_selectionLasso) {
             m_selectionLasso->addPoint(q, 0);
-            redraw();
+            m_canvas.redraw();
         } else if (m_panTool) {
             m_panTool->addPoint(q, 0);
-            redraw();
+            m_canvas.redraw();
         } else if (s) {
             if (m_activeHandle) {
                 recordGestureShape(s);
-                m_activeHandle->rotationLocked = isRotationLocked();
-                m_activeHandle->scaleLocked = isScaleLocked();
+                m_activeHandle->rotationLocked = m_canvas.isRotationLocked();
+                m_activeHandle->scaleLocked = m_canvas.isScaleLocked();
                 s->dragHandle(m_activeHandle.get(), q);
             } else {
                 forEachAffected(s, [this, delta](const ShapePtr &shape) {
@@ -456,12 +409,12 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
                 dragOverAmong(s, m_panDropCandidates);
             }
             if (detectShake(state)) {
-                const bool oneGroup = m_selection.size() == 1
-                                      && std::dynamic_pointer_cast<Container>(m_selection.first()) != nullptr;
+                const bool oneGroup = m_canvas.selection().shapes().size() == 1
+                                      && std::dynamic_pointer_cast<Container>(m_canvas.selection().shapes().first()) != nullptr;
                 if (oneGroup)
-                    ungroupSelection();
-                else if (m_selection.size() > 1)
-                    groupSelection();
+                    m_canvas.ungroupSelection();
+                else if (m_canvas.selection().shapes().size() > 1)
+                    m_canvas.groupSelection();
                 // Grouping and ungrouping hand the touch to what they made.
                 s.reset();
             }
@@ -470,18 +423,18 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
         if (m_selectionLasso) {
             m_selectionLasso->finish(nullptr);
             m_selectionLasso.reset();
-            if (m_overlay)
-                m_overlay->invalidate();
+            if (m_canvas.renderer().m_overlay)
+                m_canvas.renderer().m_overlay->invalidate();
         }
         if (m_panTool) {
             const std::shared_ptr<Tool> tool = m_panTool;
             tool->finish(tool);
             m_panTool.reset();
-            if (m_overlay)
-                m_overlay->invalidate();
+            if (m_canvas.renderer().m_overlay)
+                m_canvas.renderer().m_overlay->invalidate();
         }
         m_pannedShape.reset();
-        setCursor(Qt::ArrowCursor);
+        m_canvas.setCursor(Qt::ArrowCursor);
         bool dropped = false;
         if (s) {
             if (m_activeHandle)
@@ -496,35 +449,35 @@ void Canvas::panGesture(TouchState *state, GestureState gestureState)
         m_panDropCandidates.clear();
         if (m_gestureCommand) {
             m_gestureCommand->finish();
-            if (m_document && !dropped && !m_cloneJustMade)
-                m_document->push(m_gestureCommand);
+            if (m_canvas.m_document && !dropped && !m_cloneJustMade)
+                m_canvas.m_document->push(m_gestureCommand);
         }
         // Only the gesture that settled a clone keeps its own command back.
         m_cloneJustMade = false;
         m_gestureCommand.reset();
     } else {
-        setCursor(Qt::ArrowCursor);
+        m_canvas.setCursor(Qt::ArrowCursor);
     }
 
-    updateSelectionBounds();
+    m_canvas.updateSelectionBounds();
     if (s)
-        updateShape(s);
+        m_canvas.updateShape(s);
 }
 
-void Canvas::swipeGesture(TouchState *state, GestureState)
+void PointerRouter::swipeGesture(TouchState *state, GestureState)
 {
     if (!state)
         return;
     const double dx = state->pos.x() - state->startPos.x();
-    if (dx > swipeDistance)
-        emit swipeRight();
-    else if (dx < -swipeDistance)
-        emit swipeLeft();
+    if (dx > Canvas::swipeDistance)
+        emit m_canvas.swipeRight();
+    else if (dx < -Canvas::swipeDistance)
+        emit m_canvas.swipeLeft();
 }
 
 // --- Pinch --------------------------------------------------------------------------------
 
-void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestureState, double scaleDelta,
+void PointerRouter::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestureState, double scaleDelta,
                           double angleDelta)
 {
     if (shapeTouches.size() < 2)
@@ -538,20 +491,20 @@ void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestu
     const QPointF travel = centre - startCentre;
 
     if (t0->shapeTouchCount > 2) {
-        if (travel.x() < -pageBarDistance)
-            emit requestClosePageBar();
-        else if (travel.x() > pageBarDistance)
-            emit requestPageBar();
+        if (travel.x() < -Canvas::pageBarDistance)
+            emit m_canvas.requestClosePageBar();
+        else if (travel.x() > Canvas::pageBarDistance)
+            emit m_canvas.requestPageBar();
         return;
     }
     const ShapePtr s = t0->shape && !t0->shape->isLocked() ? t0->shape : nullptr;
     if (s) {
-        const InteractionOverlay::RefreshBatch batch(m_overlay.get());
+        const InteractionOverlay::RefreshBatch batch(m_canvas.renderer().m_overlay.get());
         trackManipulation(t0, gestureState);
-        if (gestureState == GestureStarted && !isSelected(s.get()))
-            selectShape(s, true);
-        updateRect(activeArea());
-        const QList<ShapePtr> targets = isSelected(s.get()) ? m_selection : QList<ShapePtr>{s};
+        if (gestureState == GestureStarted && !m_canvas.isSelected(s.get()))
+            m_canvas.selectShape(s, true);
+        m_canvas.updateRect(activeArea());
+        const QList<ShapePtr> targets = m_canvas.isSelected(s.get()) ? m_canvas.selection().shapes() : QList<ShapePtr>{s};
         for (const ShapePtr &shape : targets) {
             if (!shape || shape->isFullScreen())
                 continue;
@@ -562,37 +515,37 @@ void Canvas::pinchGesture(QVector<TouchState *> shapeTouches, GestureState gestu
             if (m_gestureCommand) {
                 m_gestureCommand->finish();
                 // A pinch that settled a new clone leaves it to its add.
-                if (m_document && !m_cloneJustMade)
-                    m_document->push(m_gestureCommand);
+                if (m_canvas.m_document && !m_cloneJustMade)
+                    m_canvas.m_document->push(m_gestureCommand);
                 m_gestureCommand.reset();
             }
             m_cloneJustMade = false;
         }
-        updateSelectionBounds();
-        updateShape(s);
+        m_canvas.updateSelectionBounds();
+        m_canvas.updateShape(s);
         return;
     }
-    if (isSplitScreen())
+    if (m_canvas.isSplitScreen())
         pinchView();
 }
 
-void Canvas::applyPinch(const ShapePtr &shape, GestureState gestureState, QPointF centre, QPointF delta,
+void PointerRouter::applyPinch(const ShapePtr &shape, GestureState gestureState, QPointF centre, QPointF delta,
                         double scale, double angle)
 {
     if (!shape)
         return;
     if (!delta.isNull())
         shape->moveBy(delta.x(), delta.y());
-    if (angle != 0 && !shape->isRotationFixed() && (shape->isRotationUnlocked() || !isRotationLocked()))
+    if (angle != 0 && !shape->isRotationFixed() && (shape->isRotationUnlocked() || !m_canvas.isRotationLocked()))
         shape->rotateBy(angle, centre.x(), centre.y());
     const double f = shape->boundScale(scale);
-    if (f != 0 && !shape->isScaleFixed() && (shape->isScaleUnlocked() || !isScaleLocked()))
+    if (f != 0 && !shape->isScaleFixed() && (shape->isScaleUnlocked() || !m_canvas.isScaleLocked()))
         shape->scaleBy(f, centre.x(), centre.y());
     if (gestureState == GestureFinished)
         shape->invalidateTexture();
 }
 
-void Canvas::pinchView()
+void PointerRouter::pinchView()
 {
     if (m_contacts.size() < 2)
         return;
@@ -611,11 +564,11 @@ void Canvas::pinchView()
         return;
     m_viewPinchStep = step;
     const QPoint d = ((c0.pos() + c1.pos()) / 2 - (c0.lastPos() + c1.lastPos()) / 2).toPoint();
-    setViewOffset(m_viewOffset - d);
-    setViewScale(qMax(m_minViewScale, ratio * m_viewScale));
+    m_canvas.setViewOffset(m_canvas.m_viewOffset - d);
+    m_canvas.setViewScale(qMax(m_canvas.m_minViewScale, ratio * m_canvas.m_viewScale));
 }
 
-void Canvas::allTouchesEnded()
+void PointerRouter::allTouchesEnded()
 {
-    m_heldShapes.clear();
+    m_canvas.selection().heldShapes().clear();
 }

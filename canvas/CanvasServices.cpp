@@ -1,0 +1,27 @@
+#include "canvas/CanvasServices.h"
+
+namespace {
+
+class NoCanvasServices : public CanvasServices
+{
+public:
+    QWidget *contextMenu(Canvas *, ShapePtr, QPoint) override { return nullptr; }
+    QWidget *textMenu(QWidget *, QWidget *) override { return nullptr; }
+    QWidget *cropPopup(Canvas *, const QList<PopupButton> &, QWidget *, std::function<void()>) override
+    {
+        return nullptr;
+    }
+    void logUnloadedVideo(const ShapePtr &) override {}
+    QWidget *stylePopup(Canvas *) override { return nullptr; }
+    QDialog *lockScreen() override { return nullptr; }
+};
+
+} // namespace
+
+CanvasServices::~CanvasServices() = default;
+
+CanvasServices &CanvasServices::none()
+{
+    static NoCanvasServices services;
+    return services;
+}
