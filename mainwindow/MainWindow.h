@@ -469,10 +469,6 @@ private:
                       bool closeAfter);
     void uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
                      const QString &mimeType, const QString &text);
-    static void uploadWithoutWindow(CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                                    const QString &folderId, const QString &mimeType, const QString &text);
-    static void uploadFrom(MainWindow *window, CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                           const QString &folderId, const QString &mimeType, const QString &text);
     void uploadImage(const QPixmap &image, CloudDrive *drive, const QString &path, const QString &prefix,
                      const QString &text);
     void updateThumbnailMap(const QString &path, const QPixmap &thumbnail);

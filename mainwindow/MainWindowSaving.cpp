@@ -5,7 +5,6 @@
 #include "mainwindow/MainWindow.h"
 
 #include "app/AtomicFile.h"
-#include "app/DataPaths.h"
 #include "app/Edition.h"
 #include "app/FileTypes.h"
 #include "app/Settings.h"
@@ -23,14 +22,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <exception>
@@ -40,68 +36,7 @@ namespace {
 
 const QString kSavingGooglePrefix = QStringLiteral("::cloud::google::drive::");
 const QString kSavingOnePrefix = QStringLiteral("::cloud::one::drive::");
-const QString kLessonMime = QStringLiteral("application/x.kelpa");
 const QSize kLocalThumbnail(120, 80);
-const QSize kCloudThumbnail(320, 200);
-
-/// The Documents product folder, made when missing.
-QString productFolder()
-{
-    const QString folder = documentsPath();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-/// Writes bytes of a failed upload to a free name and tells where they went;
-/// owner (may be gone) is the window the upload started from.
-void saveFallback(const QString &name, const QByteArray &bytes, QWidget *owner)
-{
-    const QString fallback = MainWindow::uniqueLessonPath(name);
-    AtomicFile file(fallback);
-    const bool written = file.open() && file.write(bytes) && file.commit();
-    LessonWindowServices &services = LessonWindowServices::instance();
-    if (!written) {
-        services.showMessage(MainWindow::tr("Upload error"),
-                             MainWindow::tr("Could not upload %1, and it could not be saved to %2 either: %3")
-                                 .arg(name, QDir::toNativeSeparators(fallback), file.errorString()),
-                             owner);
-        return;
-    }
-    services.showMessage(MainWindow::tr("Upload error"),
-                         MainWindow::tr("Could not upload %1. Saved to %2 instead.")
-                             .arg(name, QDir::toNativeSeparators(fallback)),
-                         owner);
-}
-
-/// Reads the whole file; false when it could not be read completely.
-bool readWhole(const QString &path, QByteArray *bytes, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const qint64 size = file.size();
-    *bytes = file.readAll();
-    if (bytes->size() != size || file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-/// A file name that stays inside its folder: no separators, no "..".
-QString folderSafeName(QString name)
-{
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    name.replace(QLatin1Char(':'), QLatin1Char('_'));
-    name.replace(QLatin1String(".."), QLatin1String("_"));
-    name = name.trimmed();
-    if (name.isEmpty() || name == QLatin1String("."))
-        name = QStringLiteral("lesson");
-    return name;
-}
 
 /// The save's report: the panel shows it, and, unlike other blocking work
 /// behind the panel, the teacher's taps and keys go on meanwhile, since the
@@ -342,115 +277,30 @@ void MainWindow::updateThumbnailMap(const QString &path, const QPixmap &thumbnai
 bool MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
                               bool closeAfter)
 {
-    QString folderId;
-    QString name;
-    if (!splitCloudPath(path, prefix, &folderId, &name)) {
-        showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
-        return false;
-    }
-    // One temporary file per transfer, so that two windows never share one;
-    // it goes when the upload has its bytes.
-    auto local = std::make_shared<QTemporaryFile>(productFolder() + QStringLiteral("cloud_upload_XXXXXX.klp"));
-    if (!local->open()) {
-        showError(tr("Upload error"),
-                  tr("Could not make a temporary file for uploading %1: %2").arg(name, local->errorString()));
-        return false;
-    }
-    local->close();
-    QPointer<CloudDrive> cloud(drive);
-    auto onThumbnail = [cloud, name](QPixmap picture) {
-        if (cloud)
-            cloud->setThumbnail(name, picture);
-    };
-    QPointer<MainWindow> self(this);
-    auto onDone = [self, cloud, local, name, folderId, text] {
-        QByteArray bytes;
-        QString error;
-        const bool read = readWhole(local->fileName(), &bytes, &error);
-        local->remove();
-        if (!cloud)
-            return;
-        if (!read || bytes.isEmpty()) {
-            LessonWindowServices::instance().showMessage(
-                tr("Upload error"), tr("Could not read the saved lesson %1 for uploading: %2").arg(name, error), self);
-            return;
-        }
-        if (self)
-            self->uploadBytes(cloud, bytes, name, folderId, kLessonMime, text);
-        else
-            MainWindow::uploadWithoutWindow(cloud, bytes, name, folderId, kLessonMime, text);
-    };
-    const bool started = closeAfter ? saveInBackground(local->fileName(), kCloudThumbnail, onDone, onThumbnail)
-                                    : saveNow(local->fileName(), kCloudThumbnail, onDone, onThumbnail);
-    if (!started)
-        local->remove();
-    return started;
+    m_session->setLesson(document());
+    return m_session->uploadLesson(
+        drive, path, prefix, text,
+        [this, closeAfter](const QString &local, QSize thumbnailSize, std::function<void()> onDone,
+                           std::function<void(QPixmap)> onThumbnail) {
+            return closeAfter ? saveInBackground(local, thumbnailSize, std::move(onDone), std::move(onThumbnail))
+                              : saveNow(local, thumbnailSize, std::move(onDone), std::move(onThumbnail));
+        });
 }
 
 void MainWindow::uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
                              const QString &mimeType, const QString &text)
 {
-    uploadFrom(this, drive, bytes, name, folderId, mimeType, text);
-}
-
-void MainWindow::uploadWithoutWindow(CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                                     const QString &folderId, const QString &mimeType, const QString &text)
-{
-    uploadFrom(nullptr, drive, bytes, name, folderId, mimeType, text);
-}
-
-void MainWindow::uploadFrom(MainWindow *window, CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                            const QString &folderId, const QString &mimeType, const QString &text)
-{
-    auto *progress = new Progress(nullptr);
-    progress->setText(text.arg(name));
-    progress->move(40, 40);
-    progress->update(0);
-    progress->show();
-    connect(drive, &CloudDrive::progress, progress, &Progress::update);
-    QPointer<Progress> shown(progress);
-    QPointer<MainWindow> owner(window);
-    drive->upload(
-        bytes, name, folderId, mimeType,
-        [shown](QByteArray) {
-            if (shown)
-                shown->deleteLater();
-        },
-        [shown, owner, name, bytes] {
-            saveFallback(name, bytes, owner);
-            if (shown)
-                shown->deleteLater();
-        });
+    LessonSession::upload(drive, bytes, name, folderId, mimeType, text, this, m_session->services().showMessage);
 }
 
 void MainWindow::saveUploadLocally(const QString &name, const QByteArray &bytes)
 {
-    saveFallback(name, bytes, this);
+    LessonSession::saveUploadLocally(name, bytes, this, m_session->services().showMessage);
 }
 
 QString MainWindow::uniqueLessonPath(const QString &name)
 {
-    const QString folder = productFolder();
-    const QString safe = folderSafeName(name);
-    const QString candidate = folder + safe;
-    if (!QFileInfo::exists(candidate))
-        return candidate;
-    QString base = safe;
-    QString suffix = QStringLiteral(".klp");
-    const QString own = QFileInfo(safe).suffix();
-    if (safe.endsWith(QLatin1String(".klp"), Qt::CaseInsensitive)) {
-        base.chop(4);
-    } else if (!own.isEmpty() && imageSuffixes.contains(own.toLower())) {
-        // A picture keeps its kind.
-        suffix = QLatin1Char('.') + own;
-        base.chop(own.size() + 1);
-    }
-    for (int n = 1; n <= 1000; ++n) {
-        const QString numbered = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
-        if (!QFileInfo::exists(numbered))
-            return numbered;
-    }
-    return folder + base + QLatin1Char('_') + QString::number(QDateTime::currentSecsSinceEpoch()) + suffix;
+    return LessonSession::uniqueLessonPath(name);
 }
 
 void MainWindow::pageToPdf()
