@@ -3,22 +3,32 @@
 #include "app/AtomicFile.h"
 #include "app/DataPaths.h"
 #include "app/FileTypes.h"
+#include "app/Settings.h"
+#include "canvas/Canvas.h"
+#include "document/Page.h"
 #include "files/CloudDrive.h"
+#include "files/FileBrowser.h"
 #include "importexport/Progress.h"
 #include "importexport/SaveWorker.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace {
 
+const QString kGooglePrefix = QStringLiteral("::cloud::google::drive::");
+const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
 const QString kLessonMime = QStringLiteral("application/x.kelpa");
 const QSize kCloudThumbnail(320, 200);
 
@@ -70,6 +80,17 @@ Progress *showTransferProgress(CloudDrive *drive, const QString &text, const QSt
     progress->show();
     QObject::connect(drive, &CloudDrive::progress, progress, &Progress::update);
     return progress;
+}
+
+/// `picture` encoded in the format `suffix` names; empty when it cannot be.
+QByteArray encodePicture(const QPixmap &picture, const QString &suffix)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, suffix.toUpper().toLatin1().constData()))
+        bytes.clear();
+    return bytes;
 }
 
 } // namespace
@@ -337,4 +358,113 @@ void LessonSession::download(const QString &path, CloudDrive *drive, const QStri
         if (open)
             open(local.fileName());
     });
+}
+
+QString LessonSession::googleDrivePrefix()
+{
+    return kGooglePrefix;
+}
+
+QString LessonSession::oneDrivePrefix()
+{
+    return kOnePrefix;
+}
+
+void LessonSession::exportPdf(Canvas *canvas)
+{
+    Document *lesson = m_lesson;
+    if (!lesson || !canvas)
+        return;
+    QList<int> pages;
+    if (!m_services.choosePages || !m_services.choosePages(lesson, canvas, m_window, &pages))
+        return;
+    if (pages.isEmpty()) {
+        showMessage(tr("Export error"), tr("No pages were chosen for the PDF file."));
+        return;
+    }
+    if (!m_services.choosePath)
+        return;
+    const QString path =
+        m_services.choosePath(FileBrowser::SaveFile, exportLocation(), QStringLiteral(".pdf"), QStringList()).first;
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    try {
+        ok = lesson->exportPdf(path, canvas->size(), pages);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!ok)
+        showMessage(tr("Export error"),
+                    tr("The pages could not be exported to “%1”.").arg(QDir::toNativeSeparators(path)));
+}
+
+void LessonSession::printPage(Canvas *canvas)
+{
+    if (!canvas || !canvas->page())
+        return;
+    QPrinter printer(QPrinter::ScreenResolution);
+    if (!m_services.askPrinter || !m_services.askPrinter(&printer, m_window))
+        return;
+    if (!canvas->page()->print(&printer, canvas->size()))
+        showMessage(tr("Print error"), tr("The page could not be printed."));
+}
+
+void LessonSession::savePicture(const QPixmap &picture)
+{
+    if (!m_services.choosePath)
+        return;
+    QStringList filters;
+    for (const QString &suffix : imageSuffixes)
+        filters.append(QStringLiteral("*.") + suffix);
+    const LessonSessionServices::ChosenPath chosen =
+        m_services.choosePath(FileBrowser::SaveImage, saveLocation(), QString(), filters);
+    QString path = chosen.first;
+    if (path.isEmpty())
+        return;
+    // Only the name's own suffix counts ("my.pics/board" has none); an
+    // unknown one gets a picture suffix too.
+    const QString name =
+        path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1String("::")) + 1) + 1);
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix.isEmpty() || !imageSuffixes.contains(suffix))
+        path += QStringLiteral(".png");
+    CloudDrive *drive = chosen.second;
+    if (drive && path.startsWith(kGooglePrefix)) {
+        uploadPicture(picture, drive, path, kGooglePrefix, tr("Uploading image %1 to Google Drive"));
+        return;
+    }
+    if (drive && path.startsWith(kOnePrefix)) {
+        uploadPicture(picture, drive, path, kOnePrefix, tr("Uploading image %1 to OneDrive"));
+        return;
+    }
+    const QByteArray bytes = encodePicture(picture, QFileInfo(path).suffix());
+    if (bytes.isEmpty()) {
+        showMessage(tr("Save error"),
+                    tr("The picture could not be encoded for “%1”.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        showMessage(tr("Save error"), tr("The picture could not be saved to “%1”: %2")
+                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void LessonSession::uploadPicture(const QPixmap &picture, CloudDrive *drive, const QString &path,
+                                  const QString &prefix, const QString &text)
+{
+    QString folderId;
+    QString name;
+    if (!splitCloudPath(path, prefix, &folderId, &name)) {
+        showMessage(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
+        return;
+    }
+    const QString suffix = QFileInfo(name).suffix();
+    const QByteArray bytes = encodePicture(picture, suffix);
+    if (bytes.isEmpty()) {
+        showMessage(tr("Upload error"), tr("The picture %1 could not be encoded; nothing was uploaded.").arg(name));
+        return;
+    }
+    upload(drive, bytes, name, folderId, QStringLiteral("image/") + suffix.toLower(), text, m_window,
+           m_services.showMessage);
 }

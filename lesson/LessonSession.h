@@ -13,19 +13,33 @@
 
 #include <functional>
 
+class Canvas;
 class CloudDrive;
+class QPrinter;
 class QWidget;
 
 /// What a lesson session asks of the world outside it: the messages it
-/// shows. The window hands it functions that reach its own services when
-/// called; they must not hold the window, since a transfer begun from it
-/// may end after it is gone.
+/// shows and the questions it puts. The window hands it functions that
+/// reach its own services when called; they must not hold the window, since
+/// a transfer begun from it may end after it is gone. An empty function
+/// counts as a cancelled question.
 struct LessonSessionServices
 {
+    /// A chosen path and the cloud drive it lies on (null for a local path).
+    using ChosenPath = QPair<QString, CloudDrive *>;
     /// A message with `title` and `text`, on `owner` (null: on the first
     /// lesson window).
     using ShowMessage = std::function<void(const QString &title, const QString &text, QWidget *owner)>;
     ShowMessage showMessage;
+    /// The file browser in `mode` (FileBrowser::Mode) starting in `folder`;
+    /// an empty path when cancelled.
+    std::function<ChosenPath(int mode, const QString &folder, const QString &defaultExtension,
+                             const QStringList &nameFilters)>
+        choosePath;
+    /// The pages to export; false when cancelled.
+    std::function<bool(Document *lesson, Canvas *canvas, QWidget *parent, QList<int> *pages)> choosePages;
+    /// The print dialog for `printer`; false when cancelled.
+    std::function<bool(QPrinter *printer, QWidget *parent)> askPrinter;
 };
 
 /// The life of one open lesson, apart from the window that shows it: where
@@ -111,7 +125,20 @@ public:
     /// lesson is not safe and the answer is Cancel, 2).
     int closeWithPrompt(const std::function<int()> &askToSave, const std::function<bool()> &save);
 
+    // --- Export ---------------------------------------------------------------------
+    /// Asks for pages and a PDF file and writes those pages of the lesson as
+    /// `canvas` shows them; failures are told.
+    void exportPdf(Canvas *canvas);
+    /// Prints the page `canvas` shows after the print dialog.
+    void printPage(Canvas *canvas);
+    /// Asks where to save `picture` (a local file or a cloud drive) and
+    /// saves or uploads it; a name without a picture suffix gets ".png".
+    void savePicture(const QPixmap &picture);
+
     // --- Cloud drives ----------------------------------------------------------------
+    /// The path prefixes of the two cloud drives.
+    static QString googleDrivePrefix();
+    static QString oneDrivePrefix();
     /// Splits a cloud path after `prefix` into folder id and file name;
     /// false when `path` is no such path.
     static bool splitCloudPath(const QString &path, const QString &prefix, QString *folderId, QString *name);
@@ -144,6 +171,8 @@ public:
 
 private:
     void showMessage(const QString &title, const QString &text) const;
+    void uploadPicture(const QPixmap &picture, CloudDrive *drive, const QString &path, const QString &prefix,
+                       const QString &text);
 
     QPointer<Document> m_lesson;
     QPointer<QWidget> m_window;

@@ -48,8 +48,6 @@ MainWindow *MainWindow::current = nullptr;
 
 namespace {
 
-const QString kGooglePrefix = QStringLiteral("::cloud::google::drive::");
-const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
 
 // The launcher opens the lesson window through these hooks (app/ includes no
 // folder above it).
@@ -80,6 +78,16 @@ MainWindow::MainWindow(QWidget *parent)
     // Reached when called: tests replace the window's services meanwhile.
     sessionServices.showMessage = [](const QString &title, const QString &text, QWidget *owner) {
         LessonWindowServices::instance().showMessage(title, text, owner);
+    };
+    sessionServices.choosePath = [](int mode, const QString &folder, const QString &defaultExtension,
+                                    const QStringList &nameFilters) {
+        return LessonWindowServices::instance().choosePath(mode, folder, defaultExtension, nameFilters);
+    };
+    sessionServices.choosePages = [](Document *lesson, Canvas *canvas, QWidget *parent, QList<int> *pages) {
+        return LessonWindowServices::instance().choosePages(lesson, canvas, parent, pages);
+    };
+    sessionServices.askPrinter = [](QPrinter *printer, QWidget *parent) {
+        return LessonWindowServices::instance().askPrinter(printer, parent);
     };
     m_session->setServices(sessionServices);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -222,13 +230,15 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     // The cloud path is what the window saves to, although a local copy is read.
     if (remember)
         m_session->setOrigin(path, drive);
-    if (drive && path.startsWith(kGooglePrefix)) {
-        downloadFromCloud(path, drive, kGooglePrefix, QStringLiteral("google_drive_download"),
+    const QString google = LessonSession::googleDrivePrefix();
+    const QString one = LessonSession::oneDrivePrefix();
+    if (drive && path.startsWith(google)) {
+        downloadFromCloud(path, drive, google, QStringLiteral("google_drive_download"),
                           edition->googleDriveDownloadText());
         return true;
     }
-    if (drive && path.startsWith(kOnePrefix)) {
-        downloadFromCloud(path, drive, kOnePrefix, QStringLiteral("one_drive_download"),
+    if (drive && path.startsWith(one)) {
+        downloadFromCloud(path, drive, one, QStringLiteral("one_drive_download"),
                           edition->oneDriveDownloadText());
         return true;
     }

@@ -1,12 +1,11 @@
 // The lesson window's outputs: saving locally (on the GUI thread or, before
-// closing, on a worker thread), saving to a cloud drive through a local
-// temporary file, PDF export, printing and saving a picture.
+// closing, on a worker thread) with the progress box and the thumbnail.
+// Cloud uploads, PDF export, printing and saving a picture are the lesson
+// session's; the window forwards.
 
 #include "mainwindow/MainWindow.h"
 
-#include "app/AtomicFile.h"
 #include "app/Edition.h"
-#include "app/FileTypes.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
 #include "document/Document.h"
@@ -20,22 +19,16 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/TextEditSession.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPrinter>
-#include <QThread>
 
 #include <exception>
-#include <memory>
 
 namespace {
 
-const QString kSavingGooglePrefix = QStringLiteral("::cloud::google::drive::");
-const QString kSavingOnePrefix = QStringLiteral("::cloud::one::drive::");
 const QSize kLocalThumbnail(120, 80);
 
 /// The save's report: the panel shows it, and, unlike other blocking work
@@ -92,10 +85,12 @@ bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
     // edit ends: end it, so that the lesson is saved with it.
     if (!path.isEmpty())
         TextEditSession::finishAll(m_canvas);
-    if (drive && path.startsWith(kSavingGooglePrefix))
-        return uploadLesson(drive, path, kSavingGooglePrefix, edition->googleDriveUploadText(), closeAfter);
-    if (drive && path.startsWith(kSavingOnePrefix))
-        return uploadLesson(drive, path, kSavingOnePrefix, edition->oneDriveUploadText(), closeAfter);
+    const QString google = LessonSession::googleDrivePrefix();
+    const QString one = LessonSession::oneDrivePrefix();
+    if (drive && path.startsWith(google))
+        return uploadLesson(drive, path, google, edition->googleDriveUploadText(), closeAfter);
+    if (drive && path.startsWith(one))
+        return uploadLesson(drive, path, one, edition->oneDriveUploadText(), closeAfter);
     if (path.isEmpty())
         return false;
     return closeAfter ? saveInBackground(path, QSize(), {}, {}) : saveNow(path, QSize(), {}, {});
@@ -287,12 +282,6 @@ bool MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QStr
         });
 }
 
-void MainWindow::uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
-                             const QString &mimeType, const QString &text)
-{
-    LessonSession::upload(drive, bytes, name, folderId, mimeType, text, this, m_session->services().showMessage);
-}
-
 void MainWindow::saveUploadLocally(const QString &name, const QByteArray &bytes)
 {
     LessonSession::saveUploadLocally(name, bytes, this, m_session->services().showMessage);
@@ -305,105 +294,16 @@ QString MainWindow::uniqueLessonPath(const QString &name)
 
 void MainWindow::pageToPdf()
 {
-    Document *lesson = document();
-    if (!lesson || !m_canvas)
-        return;
-    LessonWindowServices &services = LessonWindowServices::instance();
-    QList<int> pages;
-    if (!services.choosePages(lesson, m_canvas, this, &pages))
-        return;
-    if (pages.isEmpty()) {
-        showError(tr("Export error"), tr("No pages were chosen for the PDF file."));
-        return;
-    }
-    const QString path =
-        services.choosePath(FileBrowser::SaveFile, exportLocation(), QStringLiteral(".pdf"), QStringList()).first;
-    if (path.isEmpty())
-        return;
-    bool ok = false;
-    try {
-        ok = lesson->exportPdf(path, m_canvas->size(), pages);
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!ok)
-        showError(tr("Export error"),
-                  tr("The pages could not be exported to “%1”.").arg(QDir::toNativeSeparators(path)));
+    m_session->setLesson(document());
+    m_session->exportPdf(m_canvas);
 }
 
 void MainWindow::printPage()
 {
-    if (!m_canvas || !m_canvas->page())
-        return;
-    QPrinter printer(QPrinter::ScreenResolution);
-    if (!LessonWindowServices::instance().askPrinter(&printer, this))
-        return;
-    if (!m_canvas->page()->print(&printer, m_canvas->size()))
-        showError(tr("Print error"), tr("The page could not be printed."));
+    m_session->printPage(m_canvas);
 }
 
 void MainWindow::saveImage(QPixmap image)
 {
-    QStringList filters;
-    for (const QString &suffix : imageSuffixes)
-        filters.append(QStringLiteral("*.") + suffix);
-    const LessonWindowServices::ChosenPath chosen = LessonWindowServices::instance().choosePath(
-        FileBrowser::SaveImage, saveLocation(), QString(), filters);
-    QString path = chosen.first;
-    if (path.isEmpty())
-        return;
-    // Only the name's own suffix counts ("my.pics/board" has none); an
-    // unknown one gets a picture suffix too.
-    const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1String("::")) + 1) + 1);
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (suffix.isEmpty() || !imageSuffixes.contains(suffix))
-        path += QStringLiteral(".png");
-    CloudDrive *drive = chosen.second;
-    if (drive && path.startsWith(kSavingGooglePrefix)) {
-        uploadImage(image, drive, path, kSavingGooglePrefix, tr("Uploading image %1 to Google Drive"));
-        return;
-    }
-    if (drive && path.startsWith(kSavingOnePrefix)) {
-        uploadImage(image, drive, path, kSavingOnePrefix, tr("Uploading image %1 to OneDrive"));
-        return;
-    }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, QFileInfo(path).suffix().toUpper().toLatin1().constData()))
-            bytes.clear();
-    }
-    if (bytes.isEmpty()) {
-        showError(tr("Save error"), tr("The picture could not be encoded for “%1”.").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    AtomicFile file(path);
-    if (!file.open() || !file.write(bytes) || !file.commit())
-        showError(tr("Save error"),
-                  tr("The picture could not be saved to “%1”: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-}
-
-void MainWindow::uploadImage(const QPixmap &image, CloudDrive *drive, const QString &path, const QString &prefix,
-                             const QString &text)
-{
-    QString folderId;
-    QString name;
-    if (!splitCloudPath(path, prefix, &folderId, &name)) {
-        showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
-        return;
-    }
-    const QString suffix = QFileInfo(name).suffix();
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, suffix.toUpper().toLatin1().constData()))
-            bytes.clear();
-    }
-    if (bytes.isEmpty()) {
-        showError(tr("Upload error"), tr("The picture %1 could not be encoded; nothing was uploaded.").arg(name));
-        return;
-    }
-    uploadBytes(drive, bytes, name, folderId, QStringLiteral("image/") + suffix.toLower(), text);
+    m_session->savePicture(image);
 }
