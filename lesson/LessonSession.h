@@ -4,13 +4,43 @@
 #include "importexport/LessonReaders.h"
 
 #include <QObject>
+#include <QPair>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class Canvas;
 class CloudDrive;
+class QPrinter;
+class QWidget;
+
+/// What a lesson session asks of the world outside it: the messages it
+/// shows and the questions it puts. The window hands it functions that
+/// reach its own services when called; they must not hold the window, since
+/// a transfer begun from it may end after it is gone. An empty function
+/// counts as a cancelled question.
+struct LessonSessionServices
+{
+    /// A chosen path and the cloud drive it lies on (null for a local path).
+    using ChosenPath = QPair<QString, CloudDrive *>;
+    /// A message with `title` and `text`, on `owner` (null: on the first
+    /// lesson window).
+    using ShowMessage = std::function<void(const QString &title, const QString &text, QWidget *owner)>;
+    ShowMessage showMessage;
+    /// The file browser in `mode` (FileBrowser::Mode) starting in `folder`;
+    /// an empty path when cancelled.
+    std::function<ChosenPath(int mode, const QString &folder, const QString &defaultExtension,
+                             const QStringList &nameFilters)>
+        choosePath;
+    /// The pages to export; false when cancelled.
+    std::function<bool(Document *lesson, Canvas *canvas, QWidget *parent, QList<int> *pages)> choosePages;
+    /// The print dialog for `printer`; false when cancelled.
+    std::function<bool(QPrinter *printer, QWidget *parent)> askPrinter;
+};
 
 /// The life of one open lesson, apart from the window that shows it: where
 /// it came from (its file and the cloud drive it belongs to), reading it
@@ -27,12 +57,28 @@ class CloudDrive;
 /// file is safely on disk, marks that point saved, so that a change made
 /// while it ran keeps the lesson modified. A background save writes the copy
 /// on a worker thread. GUI thread.
+///
+/// Cloud drives: a cloud lesson's path is the drive's prefix, the folder id,
+/// "::" and the file name. It is saved to a local temporary file and
+/// uploaded once written; it is opened from a downloaded local copy. An
+/// upload that fails leaves its bytes in the Documents product folder.
 class LessonSession : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Saves the lesson to `path` with a thumbnail of `thumbnailSize`:
+    /// `onThumbnail` gets the picture, `onDone` runs once the file is
+    /// written. True when the save began (a foreground save has then ended).
+    using SaveFunction = std::function<bool(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
+                                            std::function<void(QPixmap)> onThumbnail)>;
+
     explicit LessonSession(QObject *parent = nullptr);
+
+    /// The window the session's messages belong to (may be null).
+    void setWindow(QWidget *window);
+    void setServices(const LessonSessionServices &services) { m_services = services; }
+    const LessonSessionServices &services() const { return m_services; }
 
     /// The lesson this session is about (null before the window has one).
     Document *lesson() const { return m_lesson; }
@@ -79,8 +125,58 @@ public:
     /// lesson is not safe and the answer is Cancel, 2).
     int closeWithPrompt(const std::function<int()> &askToSave, const std::function<bool()> &save);
 
+    // --- Export ---------------------------------------------------------------------
+    /// Asks for pages and a PDF file and writes those pages of the lesson as
+    /// `canvas` shows them; failures are told.
+    void exportPdf(Canvas *canvas);
+    /// Prints the page `canvas` shows after the print dialog.
+    void printPage(Canvas *canvas);
+    /// Asks where to save `picture` (a local file or a cloud drive) and
+    /// saves or uploads it; a name without a picture suffix gets ".png".
+    void savePicture(const QPixmap &picture);
+
+    // --- Cloud drives ----------------------------------------------------------------
+    /// The path prefixes of the two cloud drives.
+    static QString googleDrivePrefix();
+    static QString oneDrivePrefix();
+    /// Splits a cloud path after `prefix` into folder id and file name;
+    /// false when `path` is no such path.
+    static bool splitCloudPath(const QString &path, const QString &prefix, QString *folderId, QString *name);
+    /// Saves the lesson with `save` to a temporary file of its own and
+    /// uploads that to `path` on `drive` once written (`text`, with the name
+    /// for %1, is the upload's progress text). False (the error shown) when
+    /// that cannot begin.
+    bool uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
+                      const SaveFunction &save);
+    /// Uploads `bytes` as `name` into `folderId` with a progress box; when
+    /// the upload fails the bytes go to a free local name (saveUploadLocally)
+    /// and the teacher is told on `owner`.
+    static void upload(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
+                       const QString &mimeType, const QString &text, QWidget *owner,
+                       const LessonSessionServices::ShowMessage &showMessage);
+    /// Writes bytes of a failed upload to a free name in the Documents
+    /// product folder and tells the teacher on `owner` where they went.
+    static void saveUploadLocally(const QString &name, const QByteArray &bytes, QWidget *owner,
+                                  const LessonSessionServices::ShowMessage &showMessage);
+    /// A path in the Documents product folder for `name` that names no file
+    /// yet: separators and ".." in name are replaced, numbered "_N" before
+    /// the suffix (".klp" for lessons, a picture keeps its own).
+    static QString uniqueLessonPath(const QString &name);
+    /// Downloads the lesson at `path` on `drive` into a temporary file of
+    /// its own (named after `temporaryName`) and hands that file to `open`
+    /// while it exists; `text` is the progress text. Failures are told;
+    /// bytes that arrive after the session is gone are dropped.
+    void download(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
+                  const QString &text, const std::function<void(const QString &localPath)> &open);
+
 private:
+    void showMessage(const QString &title, const QString &text) const;
+    void uploadPicture(const QPixmap &picture, CloudDrive *drive, const QString &path, const QString &prefix,
+                       const QString &text);
+
     QPointer<Document> m_lesson;
+    QPointer<QWidget> m_window;
+    LessonSessionServices m_services;
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
     bool m_backgroundSaveRunning = false;

@@ -38,7 +38,6 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,8 +48,6 @@ MainWindow *MainWindow::current = nullptr;
 
 namespace {
 
-const QString kGooglePrefix = QStringLiteral("::cloud::google::drive::");
-const QString kOnePrefix = QStringLiteral("::cloud::one::drive::");
 
 // The launcher opens the lesson window through these hooks (app/ includes no
 // folder above it).
@@ -76,6 +73,23 @@ MainWindow::MainWindow(QWidget *parent)
     , PageOperations(new Document(this))
 {
     m_session = new LessonSession(this);
+    m_session->setWindow(this);
+    LessonSessionServices sessionServices;
+    // Reached when called: tests replace the window's services meanwhile.
+    sessionServices.showMessage = [](const QString &title, const QString &text, QWidget *owner) {
+        LessonWindowServices::instance().showMessage(title, text, owner);
+    };
+    sessionServices.choosePath = [](int mode, const QString &folder, const QString &defaultExtension,
+                                    const QStringList &nameFilters) {
+        return LessonWindowServices::instance().choosePath(mode, folder, defaultExtension, nameFilters);
+    };
+    sessionServices.choosePages = [](Document *lesson, Canvas *canvas, QWidget *parent, QList<int> *pages) {
+        return LessonWindowServices::instance().choosePages(lesson, canvas, parent, pages);
+    };
+    sessionServices.askPrinter = [](QPrinter *printer, QWidget *parent) {
+        return LessonWindowServices::instance().askPrinter(printer, parent);
+    };
+    m_session->setServices(sessionServices);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(edition->productName() + QStringLiteral("[*]"));
@@ -216,13 +230,15 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     // The cloud path is what the window saves to, although a local copy is read.
     if (remember)
         m_session->setOrigin(path, drive);
-    if (drive && path.startsWith(kGooglePrefix)) {
-        downloadFromCloud(path, drive, kGooglePrefix, QStringLiteral("google_drive_download"),
+    const QString google = LessonSession::googleDrivePrefix();
+    const QString one = LessonSession::oneDrivePrefix();
+    if (drive && path.startsWith(google)) {
+        downloadFromCloud(path, drive, google, QStringLiteral("google_drive_download"),
                           edition->googleDriveDownloadText());
         return true;
     }
-    if (drive && path.startsWith(kOnePrefix)) {
-        downloadFromCloud(path, drive, kOnePrefix, QStringLiteral("one_drive_download"),
+    if (drive && path.startsWith(one)) {
+        downloadFromCloud(path, drive, one, QStringLiteral("one_drive_download"),
                           edition->oneDriveDownloadText());
         return true;
     }
@@ -323,60 +339,16 @@ void MainWindow::showError(const QString &title, const QString &text)
 void MainWindow::downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix,
                                    const QString &temporaryName, const QString &text)
 {
-    QString folderId;
-    QString name;
-    if (!splitCloudPath(path, prefix, &folderId, &name)) {
-        showError(tr("Download error"), tr("The cloud file “%1” is not a lesson path.").arg(path));
-        return;
-    }
-    const CloudFile file = drive->cachedFile(name, folderId);
-    if (file.id.isEmpty()) {
-        showError(tr("Download error"), tr("“%1” was not found on the cloud drive.").arg(name));
-        return;
-    }
-    auto *progress = new Progress(nullptr);
-    progress->setText(text.arg(name));
-    progress->move(40, 40);
-    progress->update(0);
-    progress->show();
-    connect(drive, &CloudDrive::progress, progress, &Progress::update);
     QPointer<MainWindow> window(this);
-    QPointer<Progress> shown(progress);
-    drive->downloadWithProgress(file, [window, shown, name, temporaryName](QByteArray data, bool ok) {
-        if (shown)
-            shown->deleteLater();
-        // Bytes for a window that is gone are dropped.
-        if (!window)
-            return;
-        if (!ok || data.isEmpty()) {
-            window->showError(tr("Download error"), tr("“%1” could not be downloaded.").arg(name));
-            return;
-        }
-        // One temporary file per download, so windows never share one. The
-        // product folder may not exist yet (nothing saved on this account).
-        QDir().mkpath(documentsPath());
-        QTemporaryFile local(documentsPath() + temporaryName + QStringLiteral("_XXXXXX.klp"));
-        if (!local.open() || local.write(data) != data.size() || !local.flush()) {
-            window->showError(tr("Download error"),
-                              tr("“%1” could not be stored on this computer: %2").arg(name, local.errorString()));
-            return;
-        }
-        local.close();
-        window->loadLesson(local.fileName(), nullptr, false);
+    m_session->download(path, drive, prefix, temporaryName, text, [window](const QString &localPath) {
+        if (window)
+            window->loadLesson(localPath, nullptr, false);
     });
 }
 
 bool MainWindow::splitCloudPath(const QString &path, const QString &prefix, QString *folderId, QString *name)
 {
-    if (!path.startsWith(prefix))
-        return false;
-    const QString rest = path.mid(prefix.size());
-    const int separator = rest.indexOf(QLatin1String("::"));
-    if (separator < 0)
-        return false;
-    *folderId = rest.left(separator);
-    *name = rest.mid(separator + 2);
-    return !name->isEmpty();
+    return LessonSession::splitCloudPath(path, prefix, folderId, name);
 }
 
 int MainWindow::closeLesson(bool toStartScreen, bool logOut)

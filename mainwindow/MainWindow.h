@@ -467,14 +467,6 @@ private:
     /// false (the error shown) when that cannot begin.
     bool uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
                       bool closeAfter);
-    void uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
-                     const QString &mimeType, const QString &text);
-    static void uploadWithoutWindow(CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                                    const QString &folderId, const QString &mimeType, const QString &text);
-    static void uploadFrom(MainWindow *window, CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                           const QString &folderId, const QString &mimeType, const QString &text);
-    void uploadImage(const QPixmap &image, CloudDrive *drive, const QString &path, const QString &prefix,
-                     const QString &text);
     void updateThumbnailMap(const QString &path, const QPixmap &thumbnail);
     void showError(const QString &title, const QString &text);
     void showProgress(const QString &text);

@@ -1,13 +1,11 @@
 // The lesson window's outputs: saving locally (on the GUI thread or, before
-// closing, on a worker thread), saving to a cloud drive through a local
-// temporary file, PDF export, printing and saving a picture.
+// closing, on a worker thread) with the progress box and the thumbnail.
+// Cloud uploads, PDF export, printing and saving a picture are the lesson
+// session's; the window forwards.
 
 #include "mainwindow/MainWindow.h"
 
-#include "app/AtomicFile.h"
-#include "app/DataPaths.h"
 #include "app/Edition.h"
-#include "app/FileTypes.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
 #include "document/Document.h"
@@ -21,87 +19,17 @@
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/TextEditSession.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPrinter>
-#include <QTemporaryFile>
-#include <QThread>
 
 #include <exception>
-#include <memory>
 
 namespace {
 
-const QString kSavingGooglePrefix = QStringLiteral("::cloud::google::drive::");
-const QString kSavingOnePrefix = QStringLiteral("::cloud::one::drive::");
-const QString kLessonMime = QStringLiteral("application/x.kelpa");
 const QSize kLocalThumbnail(120, 80);
-const QSize kCloudThumbnail(320, 200);
-
-/// The Documents product folder, made when missing.
-QString productFolder()
-{
-    const QString folder = documentsPath();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-/// Writes bytes of a failed upload to a free name and tells where they went;
-/// owner (may be gone) is the window the upload started from.
-void saveFallback(const QString &name, const QByteArray &bytes, QWidget *owner)
-{
-    const QString fallback = MainWindow::uniqueLessonPath(name);
-    AtomicFile file(fallback);
-    const bool written = file.open() && file.write(bytes) && file.commit();
-    LessonWindowServices &services = LessonWindowServices::instance();
-    if (!written) {
-        services.showMessage(MainWindow::tr("Upload error"),
-                             MainWindow::tr("Could not upload %1, and it could not be saved to %2 either: %3")
-                                 .arg(name, QDir::toNativeSeparators(fallback), file.errorString()),
-                             owner);
-        return;
-    }
-    services.showMessage(MainWindow::tr("Upload error"),
-                         MainWindow::tr("Could not upload %1. Saved to %2 instead.")
-                             .arg(name, QDir::toNativeSeparators(fallback)),
-                         owner);
-}
-
-/// Reads the whole file; false when it could not be read completely.
-bool readWhole(const QString &path, QByteArray *bytes, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const qint64 size = file.size();
-    *bytes = file.readAll();
-    if (bytes->size() != size || file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-/// A file name that stays inside its folder: no separators, no "..".
-QString folderSafeName(QString name)
-{
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    name.replace(QLatin1Char(':'), QLatin1Char('_'));
-    name.replace(QLatin1String(".."), QLatin1String("_"));
-    name = name.trimmed();
-    if (name.isEmpty() || name == QLatin1String("."))
-        name = QStringLiteral("lesson");
-    return name;
-}
 
 /// The save's report: the panel shows it, and, unlike other blocking work
 /// behind the panel, the teacher's taps and keys go on meanwhile, since the
@@ -157,10 +85,12 @@ bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
     // edit ends: end it, so that the lesson is saved with it.
     if (!path.isEmpty())
         TextEditSession::finishAll(m_canvas);
-    if (drive && path.startsWith(kSavingGooglePrefix))
-        return uploadLesson(drive, path, kSavingGooglePrefix, edition->googleDriveUploadText(), closeAfter);
-    if (drive && path.startsWith(kSavingOnePrefix))
-        return uploadLesson(drive, path, kSavingOnePrefix, edition->oneDriveUploadText(), closeAfter);
+    const QString google = LessonSession::googleDrivePrefix();
+    const QString one = LessonSession::oneDrivePrefix();
+    if (drive && path.startsWith(google))
+        return uploadLesson(drive, path, google, edition->googleDriveUploadText(), closeAfter);
+    if (drive && path.startsWith(one))
+        return uploadLesson(drive, path, one, edition->oneDriveUploadText(), closeAfter);
     if (path.isEmpty())
         return false;
     return closeAfter ? saveInBackground(path, QSize(), {}, {}) : saveNow(path, QSize(), {}, {});
@@ -342,218 +272,38 @@ void MainWindow::updateThumbnailMap(const QString &path, const QPixmap &thumbnai
 bool MainWindow::uploadLesson(CloudDrive *drive, const QString &path, const QString &prefix, const QString &text,
                               bool closeAfter)
 {
-    QString folderId;
-    QString name;
-    if (!splitCloudPath(path, prefix, &folderId, &name)) {
-        showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
-        return false;
-    }
-    // One temporary file per transfer, so that two windows never share one;
-    // it goes when the upload has its bytes.
-    auto local = std::make_shared<QTemporaryFile>(productFolder() + QStringLiteral("cloud_upload_XXXXXX.klp"));
-    if (!local->open()) {
-        showError(tr("Upload error"),
-                  tr("Could not make a temporary file for uploading %1: %2").arg(name, local->errorString()));
-        return false;
-    }
-    local->close();
-    QPointer<CloudDrive> cloud(drive);
-    auto onThumbnail = [cloud, name](QPixmap picture) {
-        if (cloud)
-            cloud->setThumbnail(name, picture);
-    };
-    QPointer<MainWindow> self(this);
-    auto onDone = [self, cloud, local, name, folderId, text] {
-        QByteArray bytes;
-        QString error;
-        const bool read = readWhole(local->fileName(), &bytes, &error);
-        local->remove();
-        if (!cloud)
-            return;
-        if (!read || bytes.isEmpty()) {
-            LessonWindowServices::instance().showMessage(
-                tr("Upload error"), tr("Could not read the saved lesson %1 for uploading: %2").arg(name, error), self);
-            return;
-        }
-        if (self)
-            self->uploadBytes(cloud, bytes, name, folderId, kLessonMime, text);
-        else
-            MainWindow::uploadWithoutWindow(cloud, bytes, name, folderId, kLessonMime, text);
-    };
-    const bool started = closeAfter ? saveInBackground(local->fileName(), kCloudThumbnail, onDone, onThumbnail)
-                                    : saveNow(local->fileName(), kCloudThumbnail, onDone, onThumbnail);
-    if (!started)
-        local->remove();
-    return started;
-}
-
-void MainWindow::uploadBytes(CloudDrive *drive, const QByteArray &bytes, const QString &name, const QString &folderId,
-                             const QString &mimeType, const QString &text)
-{
-    uploadFrom(this, drive, bytes, name, folderId, mimeType, text);
-}
-
-void MainWindow::uploadWithoutWindow(CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                                     const QString &folderId, const QString &mimeType, const QString &text)
-{
-    uploadFrom(nullptr, drive, bytes, name, folderId, mimeType, text);
-}
-
-void MainWindow::uploadFrom(MainWindow *window, CloudDrive *drive, const QByteArray &bytes, const QString &name,
-                            const QString &folderId, const QString &mimeType, const QString &text)
-{
-    auto *progress = new Progress(nullptr);
-    progress->setText(text.arg(name));
-    progress->move(40, 40);
-    progress->update(0);
-    progress->show();
-    connect(drive, &CloudDrive::progress, progress, &Progress::update);
-    QPointer<Progress> shown(progress);
-    QPointer<MainWindow> owner(window);
-    drive->upload(
-        bytes, name, folderId, mimeType,
-        [shown](QByteArray) {
-            if (shown)
-                shown->deleteLater();
-        },
-        [shown, owner, name, bytes] {
-            saveFallback(name, bytes, owner);
-            if (shown)
-                shown->deleteLater();
+    m_session->setLesson(document());
+    return m_session->uploadLesson(
+        drive, path, prefix, text,
+        [this, closeAfter](const QString &local, QSize thumbnailSize, std::function<void()> onDone,
+                           std::function<void(QPixmap)> onThumbnail) {
+            return closeAfter ? saveInBackground(local, thumbnailSize, std::move(onDone), std::move(onThumbnail))
+                              : saveNow(local, thumbnailSize, std::move(onDone), std::move(onThumbnail));
         });
 }
 
 void MainWindow::saveUploadLocally(const QString &name, const QByteArray &bytes)
 {
-    saveFallback(name, bytes, this);
+    LessonSession::saveUploadLocally(name, bytes, this, m_session->services().showMessage);
 }
 
 QString MainWindow::uniqueLessonPath(const QString &name)
 {
-    const QString folder = productFolder();
-    const QString safe = folderSafeName(name);
-    const QString candidate = folder + safe;
-    if (!QFileInfo::exists(candidate))
-        return candidate;
-    QString base = safe;
-    QString suffix = QStringLiteral(".klp");
-    const QString own = QFileInfo(safe).suffix();
-    if (safe.endsWith(QLatin1String(".klp"), Qt::CaseInsensitive)) {
-        base.chop(4);
-    } else if (!own.isEmpty() && imageSuffixes.contains(own.toLower())) {
-        // A picture keeps its kind.
-        suffix = QLatin1Char('.') + own;
-        base.chop(own.size() + 1);
-    }
-    for (int n = 1; n <= 1000; ++n) {
-        const QString numbered = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
-        if (!QFileInfo::exists(numbered))
-            return numbered;
-    }
-    return folder + base + QLatin1Char('_') + QString::number(QDateTime::currentSecsSinceEpoch()) + suffix;
+    return LessonSession::uniqueLessonPath(name);
 }
 
 void MainWindow::pageToPdf()
 {
-    Document *lesson = document();
-    if (!lesson || !m_canvas)
-        return;
-    LessonWindowServices &services = LessonWindowServices::instance();
-    QList<int> pages;
-    if (!services.choosePages(lesson, m_canvas, this, &pages))
-        return;
-    if (pages.isEmpty()) {
-        showError(tr("Export error"), tr("No pages were chosen for the PDF file."));
-        return;
-    }
-    const QString path =
-        services.choosePath(FileBrowser::SaveFile, exportLocation(), QStringLiteral(".pdf"), QStringList()).first;
-    if (path.isEmpty())
-        return;
-    bool ok = false;
-    try {
-        ok = lesson->exportPdf(path, m_canvas->size(), pages);
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!ok)
-        showError(tr("Export error"),
-                  tr("The pages could not be exported to “%1”.").arg(QDir::toNativeSeparators(path)));
+    m_session->setLesson(document());
+    m_session->exportPdf(m_canvas);
 }
 
 void MainWindow::printPage()
 {
-    if (!m_canvas || !m_canvas->page())
-        return;
-    QPrinter printer(QPrinter::ScreenResolution);
-    if (!LessonWindowServices::instance().askPrinter(&printer, this))
-        return;
-    if (!m_canvas->page()->print(&printer, m_canvas->size()))
-        showError(tr("Print error"), tr("The page could not be printed."));
+    m_session->printPage(m_canvas);
 }
 
 void MainWindow::saveImage(QPixmap image)
 {
-    QStringList filters;
-    for (const QString &suffix : imageSuffixes)
-        filters.append(QStringLiteral("*.") + suffix);
-    const LessonWindowServices::ChosenPath chosen = LessonWindowServices::instance().choosePath(
-        FileBrowser::SaveImage, saveLocation(), QString(), filters);
-    QString path = chosen.first;
-    if (path.isEmpty())
-        return;
-    // Only the name's own suffix counts ("my.pics/board" has none); an
-    // unknown one gets a picture suffix too.
-    const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1String("::")) + 1) + 1);
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (suffix.isEmpty() || !imageSuffixes.contains(suffix))
-        path += QStringLiteral(".png");
-    CloudDrive *drive = chosen.second;
-    if (drive && path.startsWith(kSavingGooglePrefix)) {
-        uploadImage(image, drive, path, kSavingGooglePrefix, tr("Uploading image %1 to Google Drive"));
-        return;
-    }
-    if (drive && path.startsWith(kSavingOnePrefix)) {
-        uploadImage(image, drive, path, kSavingOnePrefix, tr("Uploading image %1 to OneDrive"));
-        return;
-    }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, QFileInfo(path).suffix().toUpper().toLatin1().constData()))
-            bytes.clear();
-    }
-    if (bytes.isEmpty()) {
-        showError(tr("Save error"), tr("The picture could not be encoded for “%1”.").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    AtomicFile file(path);
-    if (!file.open() || !file.write(bytes) || !file.commit())
-        showError(tr("Save error"),
-                  tr("The picture could not be saved to “%1”: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-}
-
-void MainWindow::uploadImage(const QPixmap &image, CloudDrive *drive, const QString &path, const QString &prefix,
-                             const QString &text)
-{
-    QString folderId;
-    QString name;
-    if (!splitCloudPath(path, prefix, &folderId, &name)) {
-        showError(tr("Upload error"), tr("“%1” is not a place on a cloud drive.").arg(path));
-        return;
-    }
-    const QString suffix = QFileInfo(name).suffix();
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, suffix.toUpper().toLatin1().constData()))
-            bytes.clear();
-    }
-    if (bytes.isEmpty()) {
-        showError(tr("Upload error"), tr("The picture %1 could not be encoded; nothing was uploaded.").arg(name));
-        return;
-    }
-    uploadBytes(drive, bytes, name, folderId, QStringLiteral("image/") + suffix.toLower(), text);
+    m_session->savePicture(image);
 }

@@ -1,7 +1,10 @@
-// The lesson's life outside the window: the question on closing and the
-// saved mark a save leaves.
+// The lesson's life outside the window: the question on closing, the saved
+// mark a save leaves and a cloud upload that outlives the window it began in.
 
 #include "lesson/LessonSession.h"
+
+#include "app/DataPaths.h"
+#include "tests/files/FakeDrive.h"
 
 #include "document/BackgroundCommand.h"
 #include "document/Document.h"
@@ -9,8 +12,11 @@
 
 #include <QtTest>
 
+#include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
 
@@ -36,6 +42,8 @@ private slots:
     void backgroundSaveMarksWhatItCopied_data();
     void backgroundSaveMarksWhatItCopied();
     void openReadsThroughTheReaderAndCountsAsSaved();
+    void uploadOutlivesItsWindow_data();
+    void uploadOutlivesItsWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -159,6 +167,78 @@ void TestLessonSession::openReadsThroughTheReaderAndCountsAsSaved()
     const LessonReadResult unknown = session.open(m_dir.filePath(QStringLiteral("a.txt")), {});
     QVERIFY(!unknown.ok);
     QCOMPARE(unknown.error, QStringLiteral("Files of this kind are not lessons."));
+}
+
+void TestLessonSession::uploadOutlivesItsWindow_data()
+{
+    QTest::addColumn<bool>("uploadFails");
+    QTest::newRow("upload succeeds") << false;
+    QTest::newRow("upload fails: the bytes stay on this computer") << true;
+}
+
+void TestLessonSession::uploadOutlivesItsWindow()
+{
+    QFETCH(bool, uploadFails);
+    QDir(documentsPath()).removeRecursively();
+    CloudAccount account;
+    FakeDrive drive(&account);
+    drive.failUploads = uploadFails;
+    QStringList messages;
+    QList<QWidget *> owners;
+    LessonSessionServices services;
+    services.showMessage = [&](const QString &title, const QString &text, QWidget *owner) {
+        messages.append(title + QStringLiteral(": ") + text);
+        owners.append(owner);
+    };
+    auto *window = new QWidget;
+    auto *session = new LessonSession(window);
+    session->setWindow(window);
+    session->setServices(services);
+    QPointer<LessonSession> watched(session);
+
+    // The save writes the temporary file and ends later, as a background
+    // save before closing does: the window and its session are gone by then.
+    const QByteArray lesson("the lesson's bytes");
+    QString written;
+    std::function<void()> whenWritten;
+    QVERIFY(session->uploadLesson(&drive, QStringLiteral("::cloud::google::drive::folder-1::lesson.klp"),
+                                  LessonSession::googleDrivePrefix(), QStringLiteral("Uploading %1"),
+                                  [&](const QString &path, QSize size, std::function<void()> onDone,
+                                      std::function<void(QPixmap)> onThumbnail) {
+                                      written = path;
+                                      QPixmap thumbnail(size);
+                                      thumbnail.fill(Qt::white);
+                                      onThumbnail(thumbnail);
+                                      QFile file(path);
+                                      if (!file.open(QIODevice::WriteOnly) || file.write(lesson) != lesson.size())
+                                          return false;
+                                      whenWritten = std::move(onDone);
+                                      return true;
+                                  }));
+    QVERIFY(whenWritten);
+    QCOMPARE(drive.thumbnails.value(QStringLiteral("lesson.klp")).size(), QSize(320, 200));
+    delete window;
+    QVERIFY(!watched);
+    whenWritten();
+
+    QCOMPARE(drive.uploads.size(), 1);
+    QCOMPARE(drive.uploads.first().data, lesson);
+    QCOMPARE(drive.uploads.first().name, QStringLiteral("lesson.klp"));
+    QCOMPARE(drive.uploads.first().folderId, QStringLiteral("folder-1"));
+    QCOMPARE(drive.uploads.first().mimeType, QStringLiteral("application/x.kelpa"));
+    QVERIFY2(!QFileInfo::exists(written), qPrintable(written));
+    if (!uploadFails) {
+        QCOMPARE(messages, QStringList());
+        return;
+    }
+    const QString fallback = documentsPath() + QStringLiteral("lesson.klp");
+    QCOMPARE(messages, QStringList{QStringLiteral("Upload error: Could not upload lesson.klp. Saved to %1 instead.")
+                                       .arg(QDir::toNativeSeparators(fallback))});
+    // Told on the first lesson window, since its own is gone.
+    QCOMPARE(owners, QList<QWidget *>{nullptr});
+    QFile kept(fallback);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), lesson);
 }
 
 QTEST_MAIN(TestLessonSession)
