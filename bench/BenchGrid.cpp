@@ -6,6 +6,7 @@
 // 2. sorting by one column (the name), within 50 ms.
 #include "BenchSupport.h"
 
+#include "medical/MedicalGridSupport.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
 #include "canvas/ScrollController.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
         schedule->addRecord(record);
     }
     auto grid = std::make_shared<Grid>(schedule, nullptr);
+    grid->setScheduleSupport(MedicalGridSupport::shared());
     grid->setBoundingRect(QRectF(0, 0, 1600, 900));
     grid->updateContentHeight();
     QImage texture(1600, 900, QImage::Format_ARGB32_Premultiplied);

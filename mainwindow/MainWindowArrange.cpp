@@ -9,6 +9,7 @@
 #include "document/Page.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
+#include "mainwindow/LessonGrid.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/ink/Text.h"
 #include "shapes/structured/Grid.h"
@@ -53,7 +54,7 @@ void MainWindow::toggleGridTool(const QString &id)
     Canvas *canvas = m_canvas;
     toggleTool(27, 0, id, [canvas] {
         auto *schedule = new MedicalSchedule;
-        auto grid = std::make_shared<Grid>(schedule, canvas);
+        auto grid = makeLessonGrid(schedule, canvas);
         // The table owns its model, so a table that is dropped takes it along.
         schedule->setParent(grid.get());
         return ShapePtr(grid);

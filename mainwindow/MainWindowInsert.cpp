@@ -14,6 +14,7 @@
 #include "files/FileBrowser.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "mainwindow/LessonGrid.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/media/Camera2.h"
@@ -185,7 +186,7 @@ void MainWindow::insertGrid()
     if (!m_canvas)
         return;
     auto *schedule = new MedicalSchedule;
-    auto grid = std::make_shared<Grid>(schedule, m_canvas.data());
+    auto grid = makeLessonGrid(schedule, m_canvas.data());
     // The table owns its model.
     schedule->setParent(grid.get());
     addInRectangle(m_canvas, grid, m_canvas->rect().adjusted(50, 50, -50, -50));
@@ -278,7 +279,7 @@ ShapePtr MainWindow::createTeamRoster(double x, const QString &teamName, bool gu
     const int index = groups.indexOfGroup(teamName);
     auto *roster = index >= 0 ? new SportTeamRoster(groups.members(index), guest)
                               : new SportTeamRoster(guest);
-    auto grid = std::make_shared<Grid>(roster, m_canvas.data());
+    auto grid = makeLessonGrid(roster, m_canvas.data());
     roster->setParent(grid.get());
     grid->setTitle(teamName);
     grid->quickItem();

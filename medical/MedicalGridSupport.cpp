@@ -318,10 +318,8 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     grid.refresh();
 }
 
-namespace {
-struct Installer {
-    Installer() { GridScheduleSupport::install(&support); }
-    MedicalGridSupport support;
-};
-[[maybe_unused]] const Installer installer;
-} // namespace
+MedicalGridSupport *MedicalGridSupport::shared()
+{
+    static MedicalGridSupport support;
+    return &support;
+}

@@ -10,7 +10,8 @@ class Canvas;
 
 /// The ward schedule's side of the table shape: its JSON, copies, the
 /// connection state and the commands of the schedule's buttons and row menu.
-/// Installed for the run by a static registration. The questions the
+/// One object serves every grid (shared()); whoever makes a grid sets it on
+/// the grid. The questions the
 /// commands ask go through replaceable prompts (tests answer them); each
 /// returns true when the user accepted. GUI thread.
 class MedicalGridSupport : public GridScheduleSupport
@@ -36,6 +37,9 @@ public:
                            bool &removed)>
             fields;
     };
+
+    /// The support of every grid of the run (its prompts are the class's).
+    static MedicalGridSupport *shared();
 
     /// Replaces the prompts; empty members keep the built-in ones.
     static void setPrompts(const Prompts &prompts);

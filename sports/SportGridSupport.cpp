@@ -140,10 +140,8 @@ std::shared_ptr<Tool> SportGridSupport::substituteTool(Grid &grid, int row)
     return tool;
 }
 
-namespace {
-struct Installer {
-    Installer() { GridRosterSupport::install(&support); }
-    SportGridSupport support;
-};
-[[maybe_unused]] const Installer installer;
-} // namespace
+SportGridSupport *SportGridSupport::shared()
+{
+    static SportGridSupport support;
+    return &support;
+}

@@ -4,11 +4,14 @@
 
 /// The team rosters' side of the table shape: rosters from class groups,
 /// copies, the substitute marks against the page's sports field, and the
-/// players dropped on roster rows. Installed for the run by a static
-/// registration. GUI thread.
+/// players dropped on roster rows. One object serves every grid (shared());
+/// whoever makes a grid sets it on the grid. GUI thread.
 class SportGridSupport : public GridRosterSupport
 {
 public:
+    /// The support of every grid of the run (it keeps no state of its own).
+    static SportGridSupport *shared();
+
     int team(const QAbstractTableModel *model) const override;
     QAbstractTableModel *make(const QString &title, bool guest) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *roster) const override;

@@ -7,7 +7,6 @@
 #include "app/Edition.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
-#include "document/ShapeFactory.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
 #include "ui/IconSet.h"
@@ -82,11 +81,13 @@ Grid::Grid(QAbstractTableModel *model, QObject *parent)
 Grid::Grid(const Grid &other)
     : FramedShape(other)
     , Scrollable()
+    , m_schedules(other.m_schedules)
+    , m_rosters(other.m_rosters)
 {
     QAbstractTableModel *model = nullptr;
     if (other.m_model) {
-        GridRosterSupport *rosters = GridRosterSupport::instance();
-        GridScheduleSupport *schedules = GridScheduleSupport::instance();
+        GridRosterSupport *rosters = m_rosters;
+        GridScheduleSupport *schedules = m_schedules;
         if (hasSport() && rosters && rosters->team(other.m_model) >= 0)
             model = rosters->copy(other.m_model);
         else if (schedules && schedules->isSchedule(other.m_model))
@@ -381,8 +382,8 @@ void Grid::save(QJsonObject &json, ArchiveContext *archive)
 {
     FramedShape::save(json, archive);
     json.insert(QStringLiteral("title"), m_title);
-    GridRosterSupport *rosters = GridRosterSupport::instance();
-    GridScheduleSupport *schedules = GridScheduleSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
+    GridScheduleSupport *schedules = m_schedules;
     const int team = rosters && m_model ? rosters->team(m_model) : -1;
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     if (hasSport() && team >= 0)
@@ -455,7 +456,7 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
     const QJsonValue schedule = json.value(QStringLiteral("medicalSchedule"));
     QVector<int> earlierColumns;
     if (!schedule.isUndefined()) {
-        if (GridScheduleSupport *schedules = GridScheduleSupport::instance()) {
+        if (GridScheduleSupport *schedules = m_schedules) {
             setModel(schedules->load(schedule.toObject(), archive));
             earlierColumns = schedules->columnsOfEarlierBuild(
                 m_model, schedule.toObject(), json.value(QStringLiteral("columnOrder")).toArray().size());
@@ -463,7 +464,7 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
             m_scheduleJson = schedule.toObject();
         }
     }
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     if (hasSport() && rosters && !m_title.isEmpty() && schedule.isUndefined())
         setModel(rosters->make(m_title, team.toBool()));
 
@@ -713,7 +714,7 @@ void Grid::paintDecorations(QPainter *painter)
     painter->save();
     if (angle() != 0)
         rotatePainter(painter, angle(), b.center().x(), b.center().y());
-    GridScheduleSupport *schedules = GridScheduleSupport::instance();
+    GridScheduleSupport *schedules = m_schedules;
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     const GridScheduleSupport::Connection state =
         schedule ? schedules->connection(m_model) : GridScheduleSupport::NotListening;
@@ -758,7 +759,7 @@ bool Grid::tap(QPointF point, ShapePtr)
 {
     if (!hasHealth())
         return false;
-    GridScheduleSupport *schedules = GridScheduleSupport::instance();
+    GridScheduleSupport *schedules = m_schedules;
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     const int b = controlButtonAt(point, controlButtonCount());
     if (b == 0 && schedule) {
@@ -821,25 +822,25 @@ QWidget *Grid::holdMenu(QPointF point, QWidget *menuParent)
 
 void Grid::assignPersonnel(int row)
 {
-    if (GridScheduleSupport *schedules = GridScheduleSupport::instance())
+    if (GridScheduleSupport *schedules = m_schedules)
         schedules->assignPersonnel(*this, row);
 }
 
 void Grid::assignEquipment(int row)
 {
-    if (GridScheduleSupport *schedules = GridScheduleSupport::instance())
+    if (GridScheduleSupport *schedules = m_schedules)
         schedules->assignEquipment(*this, row);
 }
 
 void Grid::editRecord(int row)
 {
-    if (GridScheduleSupport *schedules = GridScheduleSupport::instance())
+    if (GridScheduleSupport *schedules = m_schedules)
         schedules->editRecord(*this, row);
 }
 
 void Grid::editFields(int row)
 {
-    if (GridScheduleSupport *schedules = GridScheduleSupport::instance())
+    if (GridScheduleSupport *schedules = m_schedules)
         schedules->editFields(*this, row);
 }
 
@@ -873,7 +874,7 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
             return nullptr;
         return std::make_shared<ScrollController>(this, point, true, false);
     }
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
         const int row = rowAt(point);
         if (row >= 0)
@@ -890,7 +891,7 @@ void Grid::setDrop(int row, bool mismatch)
 
 bool Grid::acceptsDrop(ShapePtr dragged)
 {
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     return hasSport() && rosters && rosters->playerTeam(dragged) >= 0;
 }
 
@@ -903,7 +904,7 @@ void Grid::dragEnter(ShapePtr dragged)
 
 void Grid::dragMove(ShapePtr dragged)
 {
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     const int team = rosters && m_model ? rosters->team(m_model) : -1;
     if (team < 0 || !dragged)
         return;
@@ -915,7 +916,7 @@ void Grid::dragMove(ShapePtr dragged)
 bool Grid::drop(ShapePtr dragged)
 {
     setDrop(-1, false);
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     const int team = rosters && m_model ? rosters->team(m_model) : -1;
     if (!host() || team < 0 || !dragged || rosters->playerTeam(dragged) < 0) {
         update(true);
@@ -940,20 +941,14 @@ void Grid::dragLeave(ShapePtr)
 
 void Grid::markSubstitutes(Page *page)
 {
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     if (rosters && m_model && rosters->team(m_model) >= 0)
         rosters->markSubstitutes(*this, page);
 }
 
 void Grid::updateSubstitutes(bool syncPages, CommandPtr group)
 {
-    GridRosterSupport *rosters = GridRosterSupport::instance();
+    GridRosterSupport *rosters = m_rosters;
     if (rosters && m_model && rosters->team(m_model) >= 0)
         rosters->updateSubstitutes(*this, syncPages, std::move(group));
 }
-
-namespace {
-[[maybe_unused]] const ShapeFactory::Registration registration(QStringLiteral("grid"), [](QObject *p) -> ShapePtr {
-    return std::make_shared<Grid>(nullptr, p);
-});
-} // namespace

@@ -9,6 +9,8 @@
 #include <optional>
 
 class Edition;
+class GridRosterSupport;
+class GridScheduleSupport;
 class QAbstractTableModel;
 class QSortFilterProxyModel;
 
@@ -16,7 +18,9 @@ class QSortFilterProxyModel;
 /// below it, showing a table model through a sorting proxy. Its models are
 /// the ward schedule (one row per patient record) and a sports team roster
 /// (one row per player); both live in folders above this one and are reached
-/// through GridScheduleSupport and GridRosterSupport.
+/// through the GridScheduleSupport and GridRosterSupport that whoever makes
+/// the grid sets on it (the lesson's maker of "grid" shapes sets both; a copy
+/// keeps its original's).
 ///
 /// The rows are painted into the shape's texture, only those that can be
 /// visible at the current offset. A tap on a heading sorts by that column, a
@@ -45,6 +49,14 @@ public:
     /// schedule (records and custom columns, no listener) is copied too.
     Grid(const Grid &other);
     ~Grid() override;
+
+    /// The ward schedule's and the rosters' side of the grid (not owned; they
+    /// live for the run); null: the grid has no such model. Set them before
+    /// load() or setModel().
+    void setScheduleSupport(GridScheduleSupport *support) { m_schedules = support; }
+    GridScheduleSupport *scheduleSupport() const { return m_schedules; }
+    void setRosterSupport(GridRosterSupport *support) { m_rosters = support; }
+    GridRosterSupport *rosterSupport() const { return m_rosters; }
 
     /// Takes `model` (null: nothing changes) with a new sorting proxy; the
     /// previous model and proxy stay children of the grid until it goes.
@@ -173,6 +185,8 @@ private:
     QRectF m_dragHome;
     int m_sortedColumn = -1;
     int m_sortOrder = 0;
+    GridScheduleSupport *m_schedules = nullptr;
+    GridRosterSupport *m_rosters = nullptr;
     QAbstractTableModel *m_model = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     double m_scrollOffset = 0;

@@ -13,8 +13,8 @@ class Page;
 class QAbstractTableModel;
 
 /// What the table shape needs of the sports team rosters, whose model and
-/// players live in sports/ above this folder: sports/ installs the one
-/// instance at start (a static registration). GUI thread.
+/// players live in sports/ above this folder; whoever makes a grid sets
+/// sports/'s support on it (Grid::setRosterSupport). GUI thread.
 class GridRosterSupport
 {
 public:
@@ -43,7 +43,4 @@ public:
     /// The substitute drag of roster row `row`, or null.
     virtual std::shared_ptr<Tool> substituteTool(Grid &grid, int row) = 0;
 
-    static GridRosterSupport *instance();
-    /// Installs `support` (not owned; lives for the run).
-    static void install(GridRosterSupport *support);
 };

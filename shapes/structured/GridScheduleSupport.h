@@ -8,8 +8,8 @@ class Grid;
 class QAbstractTableModel;
 
 /// What the table shape needs of the ward schedule, whose model lives in
-/// medical/ above this folder: medical/ installs the one instance at start
-/// (a static registration). Without one a table has no schedule: its
+/// medical/ above this folder; whoever makes a grid sets medical/'s support on
+/// it (Grid::setScheduleSupport). Without one a table has no schedule: its
 /// "medicalSchedule" entry is kept as it was read and written back.
 /// GUI thread.
 class GridScheduleSupport
@@ -54,8 +54,4 @@ public:
     virtual void editRecord(Grid &grid, int row) = 0;
     virtual void editFields(Grid &grid, int row) = 0;
 
-    /// The installed support, or null.
-    static GridScheduleSupport *instance();
-    /// Installs `support` (not owned; lives for the run).
-    static void install(GridScheduleSupport *support);
 };

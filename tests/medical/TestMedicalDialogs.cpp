@@ -17,6 +17,7 @@
 #include "medical/MedicalConnectDialog.h"
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalFieldsModel.h"
+#include "medical/MedicalGridSupport.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
 #include "medical/MedicalSchedule.h"
@@ -698,7 +699,9 @@ private slots:
         Document document;
         auto page = std::make_shared<Page>();
         document.insertPage(0, page);
-        page->addShape(std::make_shared<Grid>(schedule));
+        auto ward = std::make_shared<Grid>(schedule);
+        ward->setScheduleSupport(MedicalGridSupport::shared());
+        page->addShape(ward);
 
         const QString path = dir.filePath(QStringLiteral("ward.klp"));
         QString error;

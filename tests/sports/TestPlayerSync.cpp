@@ -14,6 +14,7 @@
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "sports/SportBall.h"
+#include "sports/SportGridSupport.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportSubstitutePlayers.h"
 #include "sports/SportTeamRoster.h"
@@ -101,6 +102,7 @@ struct TwoPages
         const int group = groupList().groupNames().indexOf(title);
         auto *model = group >= 0 ? new SportTeamRoster(groupList().members(group), guest) : new SportTeamRoster(guest);
         auto grid = std::make_shared<Grid>(model, &f.canvas);
+        grid->setRosterSupport(SportGridSupport::shared());
         model->setParent(grid.get());
         grid->setTitle(title);
         grid->setBoundingRect(QRectF(guest ? 1200 : 800, 0, 270, 700));
@@ -384,7 +386,7 @@ void TestPlayerSync::substitutionOnASyncSourceIsOneStep()
     const QList<int> benchBefore{11, 12, 13, 14};
 
     // Lion 14 dragged from the bench onto Lion 4.
-    GridRosterSupport *support = GridRosterSupport::instance();
+    GridRosterSupport *support = sourceRoster->rosterSupport();
     QVERIFY(support);
     auto tool = std::dynamic_pointer_cast<SportSubstitutePlayers>(support->substituteTool(*sourceRoster, 13));
     QVERIFY(tool);

@@ -9,6 +9,7 @@
 #include "sports/SportBall.h"
 #include "sports/SportConfig.h"
 #include "sports/SportConfigDialog.h"
+#include "sports/SportGridSupport.h"
 #include "sports/SportPlayer.h"
 #include "shapes/structured/Grid.h"
 #include "sports/SportTeamRoster.h"
@@ -244,6 +245,7 @@ private slots:
         const QList<ShapePtr> before = scene.field->teamShapes();
         auto *roster = new SportTeamRoster(false);
         auto grid = std::make_shared<Grid>(roster, &scene.f.canvas);
+        grid->setRosterSupport(SportGridSupport::shared());
         roster->setParent(grid.get());
         grid->setTitle(scene.field->homeTeamName());
         scene.f.page->addShape(grid);

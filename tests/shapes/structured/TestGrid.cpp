@@ -6,6 +6,7 @@
 // feature set on.
 
 #include "tests/canvas/PointerFixture.h"
+#include "sports/SportGridSupport.h"
 #include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
 
@@ -144,6 +145,8 @@ QImage paintedImage(Grid &grid, QSize size = QSize(800, 600))
 std::shared_ptr<Grid> gridOn(PointerFixture &f, QAbstractTableModel *model, QRectF frame = QRectF(100, 100, 600, 300))
 {
     auto grid = std::make_shared<Grid>(model, &f.canvas);
+    grid->setScheduleSupport(MedicalGridSupport::shared());
+    grid->setRosterSupport(SportGridSupport::shared());
     grid->setBoundingRect(frame);
     grid->updateContentHeight();
     f.page->addShape(grid);

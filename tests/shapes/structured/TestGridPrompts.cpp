@@ -9,6 +9,7 @@
 #include "instruments/GroupConfig.h"
 #include "medical/MedicalColumnDialog.h"
 #include "medical/MedicalFieldsDialog.h"
+#include "medical/MedicalGridSupport.h"
 #include "medical/MedicalRecordDialog.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
@@ -77,6 +78,7 @@ private slots:
         record->patientName = QStringLiteral("Old Name");
         schedule->addRecord(record);
         auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+        grid->setScheduleSupport(MedicalGridSupport::shared());
         grid->setBoundingRect(QRectF(100, 100, 600, 300));
         f.page->addShape(grid);
 
@@ -133,6 +135,7 @@ private slots:
         record->customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
         schedule->addRecord(record);
         Grid grid(schedule);
+        grid.setScheduleSupport(MedicalGridSupport::shared());
         bool asked = false;
         QString shown;
         whenShown("MedicalFieldsDialog", [&](QDialog *dialog) {
@@ -161,13 +164,14 @@ private slots:
     {
         auto *schedule = new MedicalSchedule;
         Grid grid(schedule);
+        grid.setScheduleSupport(MedicalGridSupport::shared());
         whenShown("MedicalRecordDialog", [](QDialog *dialog) {
             auto *form = static_cast<MedicalRecordDialog *>(dialog);
             form->nameBox()->setText(QStringLiteral("Ann Lee"));
             form->femaleButton()->setChecked(true);
             QTest::mouseClick(form->okButton(), Qt::LeftButton);
         });
-        GridScheduleSupport::instance()->newRecord(grid);
+        grid.scheduleSupport()->newRecord(grid);
         QCOMPARE(schedule->rowCount(), 1);
         QCOMPARE(schedule->index(0, 1).data().toString(), QStringLiteral("Ann Lee"));
         QCOMPARE(schedule->index(0, 2).data().toInt(), 0);
@@ -176,7 +180,7 @@ private slots:
         QVERIFY(!id.startsWith(QLatin1Char('{')));
 
         whenShown("MedicalRecordDialog", [](QDialog *dialog) { dialog->reject(); });
-        GridScheduleSupport::instance()->newRecord(grid);
+        grid.scheduleSupport()->newRecord(grid);
         QCOMPARE(schedule->rowCount(), 1);
     }
 
@@ -187,6 +191,7 @@ private slots:
         auto *schedule = new MedicalSchedule;
         schedule->setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
         Grid grid(schedule);
+        grid.setScheduleSupport(MedicalGridSupport::shared());
         QSignalSpy resets(schedule, &QAbstractItemModel::modelReset);
         whenShown("MedicalColumnDialog", [](QDialog *dialog) {
             auto *columns = static_cast<MedicalColumnDialog *>(dialog);
@@ -196,7 +201,7 @@ private slots:
             columns->removeColumn();
             columns->accept();
         });
-        GridScheduleSupport::instance()->editColumns(grid);
+        grid.scheduleSupport()->editColumns(grid);
         QCOMPARE(schedule->customColumnNames(), QStringList{QStringLiteral("Ward")});
         QVERIFY(resets.count() >= 1);
     }
