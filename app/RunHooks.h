@@ -10,19 +10,27 @@ class QWidget;
 // includes none above it, so the start-up (runKelpaLumo), the shut-down
 // (cleanupGlobals) and the launcher reach the windows, the style, the icons,
 // the media engine, the collaboration service and the stores of the upper
-// subsystems only through the hooks below. The folder that owns the work fills
-// its hook from a static object in one of its own sources, so every hook is
-// set once the library has loaded:
+// subsystems only through the hooks below. The folder that owns the work has an
+// installer that fills its hooks (e.g. installIconsRunStep in ui/IconSet.h):
 //
-//     [[maybe_unused]] const bool registered = [] {
+//     void installIconsRunStep()
+//     {
 //         RunHooks::setStep(RunHooks::Step::Icons, [] { initIcons(); return QString(); });
-//         return true;
-//     }();
+//     }
 //
+// and installAll, in the top folder, calls every installer in start-up order.
 // The run keeps its fixed order: each step runs at its place in runKelpaLumo,
 // which traces it under its own name. A hook left empty is skipped (its trace
 // line still comes). GUI thread.
 namespace RunHooks {
+
+// Sets every hook below: calls each folder's installer, in start-up order. The
+// one list of them is startscreen/RunHookInstallers.cpp, the top folder, which
+// defines this function (start-up is inverted by nature: app/ declares it and
+// names nothing above). runKelpaLumo calls it before its first step; code that
+// runs the launcher or cleanupGlobals without runKelpaLumo (tests) calls it
+// itself or sets the hooks it needs. Calling it again sets the same hooks anew.
+void installAll();
 
 // The places in the run that upper folders fill, in the order they run.
 enum class Step {

@@ -118,6 +118,8 @@ void setKeyboardEnvironment()
 
 int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
 {
+    // The upper folders' steps, windows and update offer (no trace line of its own).
+    RunHooks::installAll();
     RunGuard guard(QStringLiteral("Zevo.Kelpa"));
     // Only a running instance ends the start; without a guard the program
     // runs unguarded rather than not at all.

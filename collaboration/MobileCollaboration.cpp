@@ -314,10 +314,8 @@ void MobileCollaboration::postToClient(const QUrl &url, int attempt)
     });
 }
 
-namespace {
-
-// The run starts the service after the first window and stops it at shut-down.
-[[maybe_unused]] const bool runStepsRegistered = [] {
+void installCollaborationRunSteps()
+{
     RunHooks::setStep(RunHooks::Step::StartCollaboration, [] {
         MobileCollaboration::startService();
         return QString();
@@ -326,7 +324,4 @@ namespace {
         MobileCollaboration::stopService();
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

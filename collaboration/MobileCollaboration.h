@@ -141,3 +141,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     int m_pin = 0;
 };
+
+/// Sets this folder's RunHooks: StartCollaboration and StopCollaboration: the phone service. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installCollaborationRunSteps();

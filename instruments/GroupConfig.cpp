@@ -181,15 +181,10 @@ GroupMember findGroupMemberByExternalId(const QString &groupName, const QString 
     return GroupMember::nullMember();
 }
 
-namespace {
-
-// The run reads the class groups at its start-up step.
-[[maybe_unused]] const bool runStepRegistered = [] {
+void installGroupsRunStep()
+{
     RunHooks::setStep(RunHooks::Step::LoadGroups, [] {
         loadGroups();
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

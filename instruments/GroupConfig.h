@@ -50,3 +50,7 @@ GroupMember findGroupMemberByExternalId(const QString &groupName, const QString 
 /// importers): {"groups": [{"groupName", "members": [...]}, ...]}.
 QJsonObject groupListToJson(const GroupList &groups);
 GroupList groupListFromJson(const QJsonObject &json);
+
+/// Sets this folder's RunHooks: LoadGroups: reads the class groups (loadGroups). Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installGroupsRunStep();

@@ -46,12 +46,8 @@
 
 MainWindow *MainWindow::current = nullptr;
 
-namespace {
-
-
-// The launcher opens the lesson window through these hooks (app/ includes no
-// folder above it).
-[[maybe_unused]] const bool lessonWindowRegistered = [] {
+void installLessonWindowOpener()
+{
     RunHooks::setLessonWindowOpener([](std::function<void()> shown) -> QWidget * {
         auto *window = new MainWindow;
         currentWindow = window;
@@ -63,10 +59,7 @@ namespace {
         auto *lessonWindow = qobject_cast<MainWindow *>(window);
         return lessonWindow && lessonWindow->loadLesson(path, nullptr, true);
     });
-    return true;
-}();
-
-} // namespace
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)

@@ -774,3 +774,7 @@ private:
 /// Moves `widget` so that its centre is the centre of `window`'s own
 /// rectangle (integer halves of the widget's size).
 void centerOnWindow(QWidget *window, QWidget *widget);
+
+/// Sets this folder's RunHooks: the lesson window opener and the lesson loader. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installLessonWindowOpener();

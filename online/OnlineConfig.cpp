@@ -208,10 +208,8 @@ bool savePodcasts()
     return savePodcasts(dataPath());
 }
 
-namespace {
-
-// The run writes the podcast cache and deletes the bookmarks at shut-down.
-[[maybe_unused]] const bool runStepsRegistered = [] {
+void installOnlineRunSteps()
+{
     RunHooks::setStep(RunHooks::Step::SavePodcastCache, [] {
         savePodcastCacheIfModified();
         return QString();
@@ -220,7 +218,4 @@ namespace {
         deleteBookmarksModel();
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

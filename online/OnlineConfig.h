@@ -53,3 +53,7 @@ bool savePodcasts(const QString &folder);
 
 /// The podcast cache file: loadPodcastCache(), savePodcastCache() and
 /// savePodcastCacheIfModified() live with the cache (online/PodcastCache.h).
+
+/// Sets this folder's RunHooks: SavePodcastCache and DeleteBookmarks. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installOnlineRunSteps();

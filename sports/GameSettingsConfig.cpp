@@ -65,15 +65,10 @@ void deleteDefaultGameSettings()
     defaultRecord().reset();
 }
 
-namespace {
-
-// The run deletes the default game settings at shut-down.
-[[maybe_unused]] const bool runStepRegistered = [] {
+void installGameSettingsRunStep()
+{
     RunHooks::setStep(RunHooks::Step::DeleteGameSettings, [] {
         deleteDefaultGameSettings();
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -26,3 +26,7 @@ bool saveDefaultGameSettings(const QString &folder);
 /// Deletes the default record (exit); the next defaultGameSettings() makes a
 /// new one.
 void deleteDefaultGameSettings();
+
+/// Sets this folder's RunHooks: DeleteGameSettings. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installGameSettingsRunStep();

@@ -49,11 +49,8 @@
 #include <QToolButton>
 #include <QWindow>
 
-namespace {
-
-// The launcher opens the start screen through this hook (app/ includes no
-// folder above it).
-[[maybe_unused]] const bool startScreenRegistered = [] {
+void installStartScreenOpener()
+{
     RunHooks::setStartScreenOpener([](std::function<void()> shown) -> QWidget * {
         auto *screen = new StartScreen;
         currentWindow = screen;
@@ -61,7 +58,13 @@ namespace {
         screen->showWindow(false);
         return screen;
     });
-    // A lesson window that closes to the start screen opens it through these.
+}
+
+namespace {
+
+// A lesson window that closes to the start screen opens it through these
+// (mainwindow/ includes no folder above it; not a RunHooks hook).
+[[maybe_unused]] const bool startScreenRegistered = [] {
     MainWindow::startScreenOpener() = [](bool fadeIn, std::function<void()> transitionDone) {
         auto *screen = new StartScreen;
         if (transitionDone)

@@ -181,3 +181,7 @@ private:
 // split-screen container is only hidden and listed; otherwise a new start
 // screen fades in and the window hides when it is done.
 void minimizeToStartScreen(MainWindow *window);
+
+/// Sets this folder's RunHooks: the start screen opener. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installStartScreenOpener();

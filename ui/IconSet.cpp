@@ -343,15 +343,10 @@ void drawSharedPixmap(QPainter *painter, const QPixmap *pixmap, const QRectF &re
     painter->drawPixmap(rect, *pixmap, QRectF(pixmap->rect()));
 }
 
-namespace {
-
-// The run fills the icon set at its start-up step.
-[[maybe_unused]] const bool iconRunStepRegistered = [] {
+void installIconsRunStep()
+{
     RunHooks::setStep(RunHooks::Step::Icons, [] {
         initIcons();
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -191,3 +191,7 @@ QPixmap tintedPixmapBlue(const QString &filePath);
 
 /// Draws the whole pixmap scaled into `rect`; a null pointer draws nothing.
 void drawSharedPixmap(QPainter *painter, const QPixmap *pixmap, const QRectF &rect);
+
+/// Sets this folder's RunHooks: Icons: fills the icon set (initIcons). Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installIconsRunStep();

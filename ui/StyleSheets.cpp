@@ -71,16 +71,11 @@ QString applicationStyleSheet()
     return joined;
 }
 
-namespace {
-
-// The run sets the application style sheet at its start-up step.
-[[maybe_unused]] const bool runStepRegistered = [] {
+void installStyleSheetRunStep()
+{
     RunHooks::setStep(RunHooks::Step::StyleSheet, [] {
         if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
             application->setStyleSheet(applicationStyleSheet());
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -19,3 +19,7 @@ QString lineeditStyleSheet();   ///< line edits (":/lineedit.qss")
 /// drop-down, labels, sliders, check box and radio button sheets joined in
 /// this order (a later sheet's rule wins over an earlier one of equal weight).
 QString applicationStyleSheet();
+
+/// Sets this folder's RunHooks: StyleSheet: sets applicationStyleSheet() on the application. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installStyleSheetRunStep();

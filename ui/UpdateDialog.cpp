@@ -8,10 +8,8 @@
 #include <QPushButton>
 #include <QUrl>
 
-namespace {
-
-// The launcher offers updates through this hook (app/ includes no folder above it).
-[[maybe_unused]] const bool updateOfferRegistered = [] {
+void installUpdateOffer()
+{
     RunHooks::setUpdateOffer([](const QString &version, QWidget *over) {
         UpdateDialog dialog(nullptr);
         dialog.setVersion(version);
@@ -29,10 +27,7 @@ namespace {
         }
         return RunHooks::UpdateChoice::None;
     });
-    return true;
-}();
-
-} // namespace
+}
 
 UpdateDialog::UpdateDialog(QWidget *)
     : Dialog(nullptr)

@@ -43,3 +43,7 @@ private:
     QString m_labelTemplate;
     int m_choice = UpdateNow;
 };
+
+/// Sets this folder's RunHooks: the update offer: an UpdateDialog over the window. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installUpdateOffer();

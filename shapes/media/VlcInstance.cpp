@@ -84,11 +84,8 @@ void VlcInstance::setPluginPath(const QString &folder)
         qputenv("VLC_PLUGIN_PATH", QDir::toNativeSeparators(folder).toLocal8Bit());
 }
 
-namespace {
-
-// The run makes the media engine at its start-up step and deletes it at its
-// shut-down step (app/ includes no folder above it).
-[[maybe_unused]] const bool runStepsRegistered = [] {
+void installVlcRunSteps()
+{
     RunHooks::setStep(RunHooks::Step::CreateVlc, [] {
         VlcInstance::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
         QStringList arguments = VlcInstance::defaultArguments();
@@ -107,7 +104,4 @@ namespace {
         vlcInstance = nullptr;
         return QString();
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -62,3 +62,7 @@ private:
 // The one instance of the run, made by the start-up with the application object as
 // parent and deleted at shut-down. Read by the media players and the settings dialog.
 extern VlcInstance *vlcInstance;
+
+/// Sets this folder's RunHooks: CreateVlc (makes vlcInstance) and DeleteVlc. Called by
+/// RunHooks::installAll (startscreen/RunHookInstallers.cpp).
+void installVlcRunSteps();

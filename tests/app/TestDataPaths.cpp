@@ -1,6 +1,7 @@
 #include "app/DataPaths.h"
 #include "sports/GameSettingsConfig.h"
 #include "app/GlobalCleanup.h"
+#include "app/RunHooks.h"
 #include "online/OnlineConfig.h"
 #include "app/Settings.h"
 #include "app/Translation.h"
@@ -26,6 +27,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // cleanupGlobals runs the upper folders' shut-down steps, as in the run.
+        RunHooks::installAll();
         // Translation files are looked up beside the program: put the test's own there.
         m_languages = QCoreApplication::applicationDirPath() + QStringLiteral("/languages/");
         QDir().mkpath(m_languages);

@@ -1,5 +1,6 @@
 #include "app/CurrentWindow.h"
 #include "app/Launcher.h"
+#include "app/RunHooks.h"
 #include "document/Document.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
@@ -18,6 +19,9 @@ class TestLauncher : public QObject
     Q_OBJECT
 
 private slots:
+    // The launcher opens the real windows, as in the run.
+    void initTestCase() { RunHooks::installAll(); }
+
     void cleanup()
     {
         // Windows close themselves with deleteLater.

@@ -3,6 +3,7 @@
 #include "app/CurrentWindow.h"
 #include "app/DataPaths.h"
 #include "app/Launcher.h"
+#include "app/RunHooks.h"
 #include "app/Settings.h"
 #include "ui/UpdateDialog.h"
 #include "tests/QuietWait.h"
@@ -64,6 +65,7 @@ class TestUpdateCheck : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -91,6 +93,12 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
 };
+
+// The launcher offers updates through the real dialog, as in the run.
+void TestUpdateCheck::initTestCase()
+{
+    RunHooks::installAll();
+}
 
 void TestUpdateCheck::init()
 {
