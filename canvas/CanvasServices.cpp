@@ -1,5 +1,7 @@
 #include "canvas/CanvasServices.h"
 
+#include "ui/DialogServices.h"
+
 namespace {
 
 class NoCanvasServices : public CanvasServices
@@ -19,6 +21,11 @@ public:
 } // namespace
 
 CanvasServices::~CanvasServices() = default;
+
+DialogServices &CanvasServices::dialogs()
+{
+    return DialogServices::none();
+}
 
 CanvasServices &CanvasServices::none()
 {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class Canvas;
+class DialogServices;
 class QDialog;
 class QWidget;
 
@@ -47,6 +48,10 @@ public:
     virtual QWidget *stylePopup(Canvas *canvas) = 0;
     /// The PIN dialog of the lock screen; the caller owns it. Null: none.
     virtual QDialog *lockScreen() = 0;
+    /// What the editors the canvas's shapes open take from the window (the
+    /// file browser, the format bar, the modal runner); DialogServices::none()
+    /// unless overridden.
+    virtual DialogServices &dialogs();
 
     /// Services that make nothing.
     static CanvasServices &none();

@@ -55,16 +55,10 @@ const char *const spinBoxStyle =
 // Largest picture decoded for a photo at all (a 100 megapixel camera frame).
 constexpr qint64 maximumPhotoPixels = 100LL * 1000 * 1000;
 
-GroupListSetup::PhotoChooser &photoChooser()
+QString choosePhotoFile(DialogServices &services, QWidget *parent)
 {
-    static GroupListSetup::PhotoChooser chooser;
-    return chooser;
-}
-
-QString choosePhotoFile(QWidget *parent)
-{
-    if (photoChooser())
-        return photoChooser()(parent);
+    if (services.canBrowseForPictures())
+        return services.browseForPicture(DialogServices::PictureUse::MemberPhoto, {}, parent);
     QStringList patterns;
     for (const QString &suffix : imageSuffixes)
         patterns << QStringLiteral("*.") + suffix;
@@ -132,11 +126,6 @@ QPushButton *pushButton(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-void GroupListSetup::setPhotoChooser(PhotoChooser chooser)
-{
-    photoChooser() = std::move(chooser);
-}
-
 QPixmap GroupListSetup::loadPhoto(const QString &path)
 {
     QImageReader reader(path);
@@ -158,7 +147,13 @@ QPixmap GroupListSetup::loadPhoto(const QString &path)
 }
 
 GroupListSetup::GroupListSetup(QWidget *parent)
+    : GroupListSetup(DialogServices::none(), parent)
+{
+}
+
+GroupListSetup::GroupListSetup(DialogServices &services, QWidget *parent)
     : Dialog(parent)
+    , m_services(services)
 {
     buildForm();
     setupDialog();
@@ -708,7 +703,7 @@ void GroupListSetup::memberDataChanged(const QModelIndex &topLeft, const QModelI
 
 void GroupListSetup::selectPhoto()
 {
-    const QString path = choosePhotoFile(this);
+    const QString path = choosePhotoFile(m_services, this);
     if (path.isEmpty())
         return;
     const QPixmap picture = loadPhoto(path);

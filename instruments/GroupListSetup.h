@@ -2,6 +2,7 @@
 
 #include "instruments/GroupMember.h"
 #include "ui/Dialog.h"
+#include "ui/DialogServices.h"
 
 #include <QPixmap>
 #include <QString>
@@ -43,11 +44,13 @@ class GroupListSetup : public Dialog
     Q_OBJECT
 
 public:
-    /// Gives the path of a picture chosen by the user, or empty. parent: the
-    /// editor asking.
-    using PhotoChooser = std::function<QString(QWidget *parent)>;
-
+    /// An editor without services: "Select photo" asks with a plain file
+    /// dialog over the picture types.
     explicit GroupListSetup(QWidget *parent = nullptr);
+    /// An editor whose "Select photo" asks `services` for the picture
+    /// (files/ sits above this folder); without a picture browser there, the
+    /// plain file dialog. `services` is not owned and outlives the editor.
+    explicit GroupListSetup(DialogServices &services, QWidget *parent = nullptr);
     ~GroupListSetup() override;
 
     void setPickerMode();
@@ -70,10 +73,7 @@ public:
     /// maximumPhotoSide; null when it does not decode or is absurdly large.
     static QPixmap loadPhoto(const QString &path);
 
-    /// Installs what "Select photo" asks for a file with: the lesson window
-    /// installs the program's file browser (files/ sits above this folder).
-    /// None installed: a plain file dialog over the picture types.
-    static void setPhotoChooser(PhotoChooser chooser);
+    DialogServices &services() const { return m_services; }
 
     /// The folder whose groups.config Save writes and Cancel reads; empty
     /// (the default) is the data folder.
@@ -116,6 +116,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    DialogServices &m_services;
     void buildForm();
     /// The store changed under the editor: lists and current group again.
     void refillFromStore();

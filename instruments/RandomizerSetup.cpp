@@ -28,24 +28,19 @@
 
 namespace {
 
-std::function<int(GroupListSetup *)> &editorRunner()
-{
-    static std::function<int(GroupListSetup *)> runner;
-    return runner;
-}
-
 const char *const comboStyle = "background: #383838;\ncolor: white;";
 const char *const randomizerListStyle = "\nQListView { background: #383838; color: white; }";
 
 } // namespace
 
-void RandomizerSetup::setEditorRunner(std::function<int(GroupListSetup *)> runner)
+RandomizerSetup::RandomizerSetup(QWidget *parent)
+    : RandomizerSetup(DialogServices::none(), parent)
 {
-    editorRunner() = std::move(runner);
 }
 
-RandomizerSetup::RandomizerSetup(QWidget *parent)
+RandomizerSetup::RandomizerSetup(DialogServices &services, QWidget *parent)
     : Dialog(parent)
+    , m_services(services)
     , m_membersModel(new GroupMembersModel(this))
 {
     buildForm();
@@ -237,7 +232,7 @@ void RandomizerSetup::widgetFocused(QWidget *old, QWidget *now)
 
 void RandomizerSetup::showClasses()
 {
-    auto *editor = new GroupListSetup();
+    auto *editor = new GroupListSetup(m_services);
     const QRect former = geometry();
     const QRect target = former.translated(-(editor->width() / 2 + 10), 0);
     const QPointer<QPropertyAnimation> slide =
@@ -248,7 +243,7 @@ void RandomizerSetup::showClasses()
         corner = parentWidget()->mapToGlobal(corner);
     editor->move(corner);
 
-    const int result = editorRunner() ? editorRunner()(editor) : editor->exec();
+    const int result = m_services.runModal(editor);
     if (result == QDialog::Accepted)
         fillGroups();
     else

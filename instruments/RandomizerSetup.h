@@ -2,6 +2,7 @@
 
 #include "instruments/GroupMember.h"
 #include "ui/Dialog.h"
+#include "ui/DialogServices.h"
 
 #include <QVector>
 
@@ -33,6 +34,9 @@ public:
     enum GameMode { LastPersonStanding = 0, List = 1, TwoTeams = 2, ThreeTeams = 3, FourTeams = 4 };
 
     explicit RandomizerSetup(QWidget *parent = nullptr);
+    /// A set-up whose group list editor gets `services` and runs modally
+    /// through them (not owned; outlives the dialog).
+    explicit RandomizerSetup(DialogServices &services, QWidget *parent = nullptr);
     ~RandomizerSetup() override;
 
     /// A copy of the names of the draw as they are now.
@@ -44,9 +48,7 @@ public:
 
     GroupMembersModel *membersModel() const { return m_membersModel; }
 
-    /// Runs `editor` (made by showClasses, already placed) modally; the
-    /// default is QDialog::exec. Tests answer the editor through it.
-    static void setEditorRunner(std::function<int(GroupListSetup *editor)> runner);
+    DialogServices &services() const { return m_services; }
 
     QToolButton *clearBtn;
     QListView *listView;
@@ -66,6 +68,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    DialogServices &m_services;
     void buildForm();
     void addTypedName();
 

@@ -5,6 +5,7 @@
 #include "mainwindow/CanvasMenus.h"
 #include "mainwindow/CanvasShapeActions.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/LessonDialogServices.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/TextEditEx.h"
 
@@ -19,6 +20,11 @@ LessonCanvasServices &LessonCanvasServices::instance()
 QWidget *LessonCanvasServices::contextMenu(Canvas *canvas, ShapePtr shape, QPoint point)
 {
     return shape ? CanvasMenus::createShapeMenu(canvas, std::move(shape), point) : CanvasMenus::createCanvasMenu(canvas);
+}
+
+DialogServices &LessonCanvasServices::dialogs()
+{
+    return LessonDialogServices::instance();
 }
 
 QWidget *LessonCanvasServices::textMenu(QWidget *editor, QWidget *parent)

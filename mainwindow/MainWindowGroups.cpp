@@ -4,37 +4,12 @@
 #include "mainwindow/MainWindow.h"
 
 #include "app/Edition.h"
-#include "app/FileTypes.h"
-#include "files/FileBrowser.h"
 #include "instruments/GroupListSetup.h"
 #include "instruments/RandomizerOverlay.h"
 #include "instruments/RandomizerSetup.h"
+#include "mainwindow/LessonDialogServices.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
-
-namespace {
-
-// "Select photo" of the group list editor picks one picture with the
-// program's file browser ("Load File", the picture types only).
-QString choosePhotoWithFileBrowser(QWidget *)
-{
-    FileBrowser browser(nullptr);
-    browser.setUseDefaultExtension(false);
-    QStringList filters;
-    for (const QString &suffix : imageSuffixes)
-        filters << QStringLiteral("*.") + suffix;
-    browser.setNameFilters(filters);
-    browser.setMode(FileBrowser::LoadFile);
-    browser.exec();
-    return browser.selectedPath();
-}
-
-[[maybe_unused]] const bool photoChooserInstalled = [] {
-    GroupListSetup::setPhotoChooser(choosePhotoWithFileBrowser);
-    return true;
-}();
-
-} // namespace
 
 GroupListSetup *MainWindow::openGroupListSetup() const
 {
@@ -62,7 +37,7 @@ void MainWindow::showGroups()
         return;
     }
     edition->beforeShowGroups();
-    auto *editor = new GroupListSetup(this);
+    auto *editor = new GroupListSetup(LessonDialogServices::instance(), this);
     m_groupListSetup = editor;
     const auto done = [this, editor] {
         editor->deleteLater();
@@ -86,7 +61,7 @@ void MainWindow::showRandomizer()
         refreshPopups();
         return;
     }
-    auto *setup = new RandomizerSetup(this);
+    auto *setup = new RandomizerSetup(LessonDialogServices::instance(), this);
     m_randomizerSetup = setup;
     connect(setup, &QDialog::rejected, this, [this, setup] {
         if (m_randomizerSetup == setup)

@@ -10,6 +10,7 @@
 #include "collaboration/MobileCollabControlPanel.h"
 #include "collaboration/MobileCollaboration.h"
 #include "medical/EquipmentConfig.h"
+#include "mainwindow/LessonDialogServices.h"
 #include "medical/EquipmentDialog.h"
 #include "online/Bookmark.h"
 #include "online/BookmarkBrowser.h"
@@ -117,7 +118,7 @@ void MainWindow::showEquipment()
         refreshPopups();
         return;
     }
-    auto *dialog = new EquipmentDialog(this);
+    auto *dialog = new EquipmentDialog(LessonDialogServices::instance(), this);
     m_equipmentDialog = dialog;
     dialog->setGroups(equipmentGroups());
     connect(dialog, &QDialog::rejected, this, [this, dialog] {

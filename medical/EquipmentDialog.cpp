@@ -27,12 +27,6 @@
 
 namespace {
 
-EquipmentDialog::PhotoBrowser &installedPhotoBrowser()
-{
-    static EquipmentDialog::PhotoBrowser browser;
-    return browser;
-}
-
 // The item list while no group is current; nothing is ever added to it.
 QVector<EquipmentItem> &noItems()
 {
@@ -45,13 +39,14 @@ constexpr int kListIconSide = 32;
 
 } // namespace
 
-void EquipmentDialog::setPhotoBrowser(PhotoBrowser browser)
+EquipmentDialog::EquipmentDialog(QWidget *parent)
+    : EquipmentDialog(DialogServices::none(), parent)
 {
-    installedPhotoBrowser() = std::move(browser);
 }
 
-EquipmentDialog::EquipmentDialog(QWidget *parent)
+EquipmentDialog::EquipmentDialog(DialogServices &services, QWidget *parent)
     : Dialog(parent)
+    , m_services(services)
 {
     buildForm();
     setupDialog();
@@ -350,12 +345,12 @@ void EquipmentDialog::enterPressed()
 
 void EquipmentDialog::selectPhoto()
 {
-    if (!installedPhotoBrowser())
+    if (!m_services.canBrowseForPictures())
         return;
     QStringList filters;
     for (const QString &suffix : imageSuffixes)
         filters << QStringLiteral("*.") + suffix;
-    const QString path = installedPhotoBrowser()(filters);
+    const QString path = m_services.browseForPicture(DialogServices::PictureUse::Photo, filters, this);
     if (path.isEmpty())
         return;
     const QPixmap photo(path);

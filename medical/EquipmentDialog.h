@@ -2,6 +2,7 @@
 
 #include "medical/EquipmentGroup.h"
 #include "ui/Dialog.h"
+#include "ui/DialogServices.h"
 
 #include <QModelIndex>
 #include <QPixmap>
@@ -35,14 +36,18 @@ class QVBoxLayout;
 /// selectedEquipment().
 ///
 /// Return in a name box adds a group or an item and never closes the
-/// dialog. The photo is chosen in the program's file browser, which the
-/// lesson window installs (setPhotoBrowser). GUI thread only.
+/// dialog. The photo is chosen in the program's file browser, which comes
+/// with the DialogServices it is made with. GUI thread only.
 class EquipmentDialog : public Dialog
 {
     Q_OBJECT
 
 public:
+    /// A dialog without services: "Select photo" does nothing.
     explicit EquipmentDialog(QWidget *parent = nullptr);
+    /// A dialog whose "Select photo" runs the picture browser of `services`
+    /// (not owned; outlives the dialog).
+    explicit EquipmentDialog(DialogServices &services, QWidget *parent = nullptr);
     ~EquipmentDialog() override;
 
     /// Gives the dialog its working copy; called once, before it is shown.
@@ -66,11 +71,7 @@ public:
     EquipmentGroupsModel *groupsModel() const { return m_groupsModel.get(); }
     EquipmentModel *equipmentModel() const { return m_equipmentModel.get(); }
 
-    /// Runs the program's file browser for one picture among files matching
-    /// `nameFilters` and returns its path, empty when cancelled. Installed by
-    /// the lesson window; without one "Select photo" does nothing.
-    using PhotoBrowser = std::function<QString(const QStringList &nameFilters)>;
-    static void setPhotoBrowser(PhotoBrowser browser);
+    DialogServices &services() const { return m_services; }
 
     // --- The form ("EquipmentDialog") ---------------------------------------
     QVBoxLayout *verticalLayout;
@@ -97,6 +98,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    DialogServices &m_services;
     void buildForm();
     void showItems(QVector<EquipmentItem> *items);
     void groupsAboutToBeRemoved(int first, int last);

@@ -1,6 +1,7 @@
 #include "medical/MedicalGridSupport.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/CanvasServices.h"
 #include "document/Shape.h"
 #include "document/ToolOwner.h"
 #include "instruments/GroupListSetup.h"
@@ -40,7 +41,7 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
 {
     Prompts p;
     p.newRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas) {
-        MedicalRecordDialog dialog(&schedule);
+        MedicalRecordDialog dialog(&schedule, canvas ? canvas->services().dialogs() : DialogServices::none());
         dialog.setRecord(record);
         dialog.setCustomColumnNames(schedule.customColumnNames());
         dialog.setCanvas(canvas);
@@ -50,7 +51,7 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         return true;
     };
     p.editRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas) {
-        MedicalRecordDialog dialog(&schedule);
+        MedicalRecordDialog dialog(&schedule, canvas ? canvas->services().dialogs() : DialogServices::none());
         dialog.setEditMode();
         dialog.setCanvas(canvas);
         dialog.loadRecord(record);

@@ -41,24 +41,6 @@
 
 namespace {
 
-MedicalRecordDialog::AttachmentBrowser &installedBrowser()
-{
-    static MedicalRecordDialog::AttachmentBrowser browser;
-    return browser;
-}
-
-MedicalRecordDialog::FormatBarMaker &formatBarMaker()
-{
-    static MedicalRecordDialog::FormatBarMaker maker;
-    return maker;
-}
-
-MedicalRecordDialog::MediaDescriber &mediaDescriber()
-{
-    static MedicalRecordDialog::MediaDescriber describer;
-    return describer;
-}
-
 const char *const kNotesStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
                                 "\tborder-radius: 11px;\n\theight: 22px;\n}\n";
 const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
@@ -94,28 +76,14 @@ QListView *listView(QWidget *parent, const char *name)
 
 } // namespace
 
-void MedicalRecordDialog::setAttachmentBrowser(AttachmentBrowser browser)
-{
-    installedBrowser() = std::move(browser);
-}
-
-bool MedicalRecordDialog::hasAttachmentBrowser()
-{
-    return bool(installedBrowser());
-}
-
-void MedicalRecordDialog::setFormatBarMaker(FormatBarMaker maker)
-{
-    formatBarMaker() = std::move(maker);
-}
-
-void MedicalRecordDialog::setMediaDescriber(MediaDescriber describer)
-{
-    mediaDescriber() = std::move(describer);
-}
-
 MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *parent)
+    : MedicalRecordDialog(schedule, DialogServices::none(), parent)
+{
+}
+
+MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, DialogServices &services, QWidget *parent)
     : Dialog(parent)
+    , m_services(services)
     , m_schedule(schedule)
 {
     if (objectName().isEmpty())
@@ -169,7 +137,9 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
     m_notesBox = new TextEditEx(this);
     m_notesBox->setObjectName(QStringLiteral("notesBox"));
     m_notesBox->setStyleSheet(QLatin1String(kNotesStyle));
-    m_formatToolbar = formatBarMaker() ? formatBarMaker()(m_notesBox, this) : new QWidget(this);
+    m_formatToolbar = m_services.formatBar(m_notesBox, this);
+    if (!m_formatToolbar)
+        m_formatToolbar = new QWidget(this);
     m_formatToolbar->setObjectName(QStringLiteral("formatToolbar"));
     m_formatToolbar->setMinimumSize(0, 34);
     grid->addWidget(m_formatToolbar, row++, 0, 1, 2);
@@ -230,16 +200,16 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, QWidget *par
             .pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off));
     m_dateBox->setDate(QDate::currentDate());
 
-    m_personnelPicker = [](GroupMember &member) {
-        GroupListSetup picker;
+    m_personnelPicker = [this](GroupMember &member) {
+        GroupListSetup picker(m_services);
         picker.setPickerMode();
         if (picker.exec() != QDialog::Accepted)
             return false;
         member = picker.selectedMember();
         return true;
     };
-    m_equipmentPicker = [](EquipmentItem &item) {
-        EquipmentDialog dialog;
+    m_equipmentPicker = [this](EquipmentItem &item) {
+        EquipmentDialog dialog(m_services);
         dialog.setGroups(equipmentGroups());
         dialog.setAssignMode();
         if (dialog.exec() != QDialog::Accepted)
@@ -469,8 +439,9 @@ void MedicalRecordDialog::dueDatePopup()
 
 void MedicalRecordDialog::addAttachment()
 {
-    if (installedBrowser())
-        installedBrowser()(this);
+    m_services.browseForAttachments(
+        this, tr("Attach"), [this](const QString &path) { attachLocalFile(path); },
+        [this](const MediaDataPtr &item) { attachOnlineFile(item); });
 }
 
 void MedicalRecordDialog::attachLocalFile(const QString &filePath)
@@ -504,7 +475,7 @@ void MedicalRecordDialog::attachOnlineFile(MediaDataPtr mediaData)
     if (!shape)
         return;
     handler->setEditorModel(m_attachmentsModel);
-    const MediaDescription description = mediaDescriber() ? mediaDescriber()(mediaData) : MediaDescription();
+    const DialogServices::MediaDescription description = m_services.describeMedia(mediaData);
     // An icon without sizes is drawn at the size of a local file's picture.
     const QList<QSize> sizes = description.icon.availableSizes();
     Attachment attachment;

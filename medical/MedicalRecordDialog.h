@@ -2,6 +2,7 @@
 
 #include "medical/MedicalSchedule.h"
 #include "ui/Dialog.h"
+#include "ui/DialogServices.h"
 
 #include "document/Attachment.h"
 #include "instruments/GroupMember.h"
@@ -47,7 +48,11 @@ class MedicalRecordDialog : public Dialog
     Q_OBJECT
 
 public:
+    /// A dialog without services (DialogServices::none()).
     explicit MedicalRecordDialog(MedicalSchedule *schedule, QWidget *parent = nullptr);
+    /// A dialog taking its browsers and format bar from `services` (not
+    /// owned; outlives the dialog).
+    MedicalRecordDialog(MedicalSchedule *schedule, DialogServices &services, QWidget *parent = nullptr);
     ~MedicalRecordDialog() override;
 
     /// A new record: keeps it; the form stays empty.
@@ -105,24 +110,12 @@ public:
     using CalendarRunner = std::function<int(CalendarDialog *calendar)>;
     void setCalendarRunner(CalendarRunner runner) { m_calendarRunner = std::move(runner); }
 
-    /// Shows the program's file browser for attaching: it reports every
-    /// chosen local file to attachLocalFile and every online item to
-    /// attachOnlineFile, one call each, in order. Installed by the lesson
-    /// window; without one "Add" under "Attachments" does nothing.
-    using AttachmentBrowser = std::function<void(MedicalRecordDialog *dialog)>;
-    static void setAttachmentBrowser(AttachmentBrowser browser);
-    static bool hasAttachmentBrowser();
-    /// Makes the rich-text format bar bound to the notes editor; installed
-    /// by the lesson window (an empty bar without it).
-    using FormatBarMaker = std::function<QWidget *(QTextEdit *edit, QWidget *parent)>;
-    static void setFormatBarMaker(FormatBarMaker maker);
-    /// The title and icon of an online item; installed by the lesson window.
-    struct MediaDescription {
-        QString title;
-        QIcon icon;
-    };
-    using MediaDescriber = std::function<MediaDescription(const MediaDataPtr &item)>;
-    static void setMediaDescriber(MediaDescriber describer);
+    /// The file browser for attaching (its local files go to
+    /// attachLocalFile, its online items to attachOnlineFile; without one
+    /// "Add" under "Attachments" does nothing), the notes' format bar (an
+    /// empty bar without one) and online items' titles, from the services
+    /// the dialog was made with; its pickers hand them on.
+    DialogServices &services() const { return m_services; }
 
     /// The custom fields editor "Custom fields" runs (a MedicalFieldsDialog
     /// by default); replaceable so tests can answer it. Gets the columns and
@@ -151,6 +144,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    DialogServices &m_services;
     MedicalSchedule *m_schedule;
     MedicalRecordPtr m_record;
     QList<QPointer<OnlineAttachmentHandler>> m_handlers;

@@ -31,18 +31,6 @@
 
 namespace {
 
-SportConfigDialog::ImageBrowser &imageBrowser()
-{
-    static SportConfigDialog::ImageBrowser browser;
-    return browser;
-}
-
-SportConfigDialog::TeamsRunner &teamsRunner()
-{
-    static SportConfigDialog::TeamsRunner runner;
-    return runner;
-}
-
 // Shirt pictures show on players 48 pixels wide: a larger file is read
 // scaled down to this side.
 constexpr int kShirtPictureSide = 512;
@@ -64,7 +52,13 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 } // namespace
 
 SportConfigDialog::SportConfigDialog(QWidget *notificationParent)
+    : SportConfigDialog(DialogServices::none(), notificationParent)
+{
+}
+
+SportConfigDialog::SportConfigDialog(DialogServices &services, QWidget *notificationParent)
     : Dialog(nullptr)
+    , m_services(services)
     , m_notificationParent(notificationParent)
 {
     setObjectName(QStringLiteral("SportConfigDialog"));
@@ -185,16 +179,6 @@ SportConfigDialog::~SportConfigDialog()
     restoreDefaultSound();
 }
 
-void SportConfigDialog::setImageBrowser(ImageBrowser browser)
-{
-    imageBrowser() = std::move(browser);
-}
-
-void SportConfigDialog::setTeamsRunner(TeamsRunner runner)
-{
-    teamsRunner() = std::move(runner);
-}
-
 int SportConfigDialog::sport() const
 {
     const int index = m_sports->currentIndex();
@@ -285,7 +269,7 @@ void SportConfigDialog::chooseShirtImage(QPixmap &picture)
     QStringList filters;
     for (const QString &suffix : imageSuffixes)
         filters << QStringLiteral("*.") + suffix;
-    const QString path = imageBrowser() ? imageBrowser()(filters) : QString();
+    const QString path = m_services.browseForPicture(DialogServices::PictureUse::ShirtPicture, filters, this);
     if (path.isEmpty()) {
         picture = QPixmap();
         return;
@@ -343,13 +327,13 @@ void SportConfigDialog::saveDefault()
 
 void SportConfigDialog::showTeams()
 {
-    GroupListSetup editor(nullptr);
+    GroupListSetup editor(m_services, nullptr);
     const QRect start = geometry();
     QRect end = start;
     end.moveLeft(start.left() - editor.width() / 2 - 10);
     QPointer<QPropertyAnimation> slide = animateRect(this, "geometry", start, end, 500, QEasingCurve::OutCubic);
     editor.move(end.left() + end.width() - 1 + 20, end.top());
-    const int result = teamsRunner() ? teamsRunner()(editor) : editor.exec();
+    const int result = m_services.runModal(&editor);
     if (result == QDialog::Accepted) {
         fillTeamNames(m_homeName);
         fillTeamNames(m_guestName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Dialog.h"
+#include "ui/DialogServices.h"
 
 #include <QPixmap>
 
@@ -24,7 +25,12 @@ class SportConfigDialog : public Dialog
 
 public:
     /// `notificationParent`: where "Default settings saved" shows; not owned.
+    /// A dialog without services: no shirt picture can be chosen.
     explicit SportConfigDialog(QWidget *notificationParent = nullptr);
+    /// A dialog choosing shirt pictures with the picture browser of
+    /// `services` and running the class groups editor through them (not
+    /// owned; outlives the dialog).
+    explicit SportConfigDialog(DialogServices &services, QWidget *notificationParent = nullptr);
     ~SportConfigDialog() override;
 
     /// The chosen sport index; 8 when the list has no current entry.
@@ -57,14 +63,7 @@ public:
     QComboBox *guestTeamNameBox() const { return m_guestName; }
     QCheckBox *showRostersBox() const { return m_showRosters; }
 
-    /// Lets the user pick a picture file among `nameFilters`; returns its
-    /// path, empty when cancelled. The lesson window's folder installs the
-    /// file browser; without one no picture can be chosen.
-    using ImageBrowser = std::function<QString(const QStringList &nameFilters)>;
-    static void setImageBrowser(ImageBrowser browser);
-    /// Runs the class groups editor beside the dialog; tests answer it.
-    using TeamsRunner = std::function<int(QDialog &editor)>;
-    static void setTeamsRunner(TeamsRunner runner);
+    DialogServices &services() const { return m_services; }
 
 public slots:
     void selectHomeKeeperShirtImage();
@@ -77,6 +76,7 @@ public slots:
     void showTeams();
 
 private:
+    DialogServices &m_services;
     void fillTeamNames(QComboBox *box);
     /// Lets the user choose `picture`'s file: a cancelled choice leaves no
     /// picture, a file that does not read as a picture keeps the one there

@@ -1,6 +1,7 @@
 #include "sports/SportsField.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/CanvasServices.h"
 #include "canvas/InteractionOverlay.h"
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
@@ -231,7 +232,7 @@ void SportsField::setSettingsRunner(SettingsRunner runner)
 bool SportsField::showSettings(bool isNew)
 {
     Canvas *canvas = canvasParent();
-    SportConfigDialog dialog(canvas);
+    SportConfigDialog dialog(canvas ? canvas->services().dialogs() : DialogServices::none(), canvas);
     dialog.setSport(m_sport);
     dialog.setHomeTeamName(m_settings.homeTeamName);
     dialog.setGuestTeamName(m_settings.guestTeamName);

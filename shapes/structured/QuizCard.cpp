@@ -3,7 +3,9 @@
 #include "app/FileTypes.h"
 #include "canvas/ActivityShapes.h"
 #include "canvas/Canvas.h"
+#include "canvas/CanvasServices.h"
 #include "canvas/TextEditorCount.h"
+#include "ui/DialogServices.h"
 #include "document/ArchiveContext.h"
 #include "document/PictureDecoding.h"
 #include "document/ShapeFactory.h"
@@ -293,7 +295,8 @@ void QuizCard::startEditing(bool fresh)
     setup.text = [this] { return m_text; };
     setup.setText = [this](const QString &text) { setText(text); };
     setup.makeToolbar = [this, fresh](const QRectF &editorRect) -> QWidget * {
-        auto *toolbar = new QuizToolbar(canvas());
+        Canvas *c = canvas();
+        auto *toolbar = new QuizToolbar(c ? c->services().dialogs() : DialogServices::none(), c);
         placeToolbar(toolbar, editorRect, fresh);
         toolbar->setCorrectChecked(m_correctAnswer);
         toolbar->show();

@@ -1,27 +1,21 @@
 #include "shapes/structured/QuizToolbar.h"
 
 #include "app/FileTypes.h"
+#include "ui/DialogServices.h"
 
 #include "ui_QuizToolbar.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace {
-QuizToolbar::ImageBrowser &imageBrowser()
-{
-    static QuizToolbar::ImageBrowser browser;
-    return browser;
-}
-} // namespace
-
-void QuizToolbar::setImageBrowser(ImageBrowser browser)
-{
-    imageBrowser() = std::move(browser);
-}
-
 QuizToolbar::QuizToolbar(QWidget *parent)
+    : QuizToolbar(DialogServices::none(), parent)
+{
+}
+
+QuizToolbar::QuizToolbar(DialogServices &services, QWidget *parent)
     : QWidget(parent)
+    , m_services(services)
     , ui(new Ui::QuizToolbar)
 {
     ui->setupUi(this);
@@ -56,9 +50,10 @@ QStringList QuizToolbar::imageNameFilters()
 
 void QuizToolbar::selectImage()
 {
-    if (!imageBrowser())
+    if (!m_services.canBrowseForPictures())
         return;
-    const QString path = imageBrowser()(imageNameFilters());
+    const QString path =
+        m_services.browseForPicture(DialogServices::PictureUse::CardPicture, imageNameFilters(), this);
     if (!path.isEmpty())
         emit imageSelected(path);
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class DialogServices;
+
 namespace Ui {
 class QuizToolbar;
 }
@@ -20,13 +22,12 @@ class QuizToolbar : public QWidget
     Q_OBJECT
 
 public:
-    /// Runs the picture chooser (the file browser in its picture mode) with
-    /// the file-name patterns; returns the local path or web address chosen,
-    /// empty when cancelled. Installed by the lesson window's folder.
-    using ImageBrowser = std::function<QString(const QStringList &nameFilters)>;
-    static void setImageBrowser(ImageBrowser browser);
-
+    /// A tool bar without services: its picture button does nothing.
     explicit QuizToolbar(QWidget *parent = nullptr);
+    /// A tool bar whose picture button runs the picture chooser of
+    /// `services` (the file browser in its picture mode; a local path or a
+    /// web address). `services` is not owned and outlives the tool bar.
+    explicit QuizToolbar(DialogServices &services, QWidget *parent = nullptr);
     ~QuizToolbar() override;
 
     bool isCorrectChecked() const;
@@ -51,5 +52,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    DialogServices &m_services;
     Ui::QuizToolbar *ui;
 };

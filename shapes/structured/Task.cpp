@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "canvas/CanvasServices.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "instruments/GroupConfig.h"
@@ -165,11 +166,12 @@ bool Task::edit(bool existing)
     const std::shared_ptr<Task> self = weak_from_this().lock();
     if (!self)
         return false;
-    TaskDialog dialog;
+    Canvas *opener = canvas();
+    TaskDialog dialog(opener ? opener->services().dialogs() : DialogServices::none());
     dialog.setTask(self);
     if (existing)
         dialog.useEditLabels();
-    if (TaskDialog::runModal(&dialog) != QDialog::Accepted)
+    if (dialog.runModal(&dialog) != QDialog::Accepted)
         return false;
     const QStringList previous = assigneeEmails();
     dialog.applyTo(self);

@@ -38,30 +38,6 @@
 
 namespace {
 
-TaskDialog::ModalRunner &modalRunner()
-{
-    static TaskDialog::ModalRunner runner;
-    return runner;
-}
-
-TaskDialog::AttachmentBrowser &installedBrowser()
-{
-    static TaskDialog::AttachmentBrowser browser;
-    return browser;
-}
-
-TaskDialog::FormatBarMaker &formatBarMaker()
-{
-    static TaskDialog::FormatBarMaker maker;
-    return maker;
-}
-
-TaskDialog::MediaDescriber &mediaDescriber()
-{
-    static TaskDialog::MediaDescriber describer;
-    return describer;
-}
-
 const char *const kFieldStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
                                 "\tborder-radius: 11px;\n\theight: 22px;\n}\n";
 const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
@@ -79,45 +55,14 @@ QPixmap defaultThumbnail()
 
 } // namespace
 
-void TaskDialog::setModalRunner(ModalRunner runner)
-{
-    modalRunner() = std::move(runner);
-}
-
-int TaskDialog::runModal(QDialog *dialog)
-{
-    if (modalRunner())
-        return modalRunner()(dialog);
-    return ModalDialogs::exec(dialog);
-}
-
-void TaskDialog::setAttachmentBrowser(AttachmentBrowser browser)
-{
-    installedBrowser() = std::move(browser);
-}
-
-TaskDialog::AttachmentBrowser TaskDialog::attachmentBrowser()
-{
-    return installedBrowser();
-}
-
-bool TaskDialog::hasAttachmentBrowser()
-{
-    return bool(installedBrowser());
-}
-
-void TaskDialog::setFormatBarMaker(FormatBarMaker maker)
-{
-    formatBarMaker() = std::move(maker);
-}
-
-void TaskDialog::setMediaDescriber(MediaDescriber describer)
-{
-    mediaDescriber() = std::move(describer);
-}
-
 TaskDialog::TaskDialog(QWidget *parent)
+    : TaskDialog(DialogServices::none(), parent)
+{
+}
+
+TaskDialog::TaskDialog(DialogServices &services, QWidget *parent)
     : Dialog(parent)
+    , m_services(services)
 {
     buildForm();
     formatToolbar->hide();
@@ -188,7 +133,9 @@ void TaskDialog::buildForm()
     descriptionBox = new TextEditEx(this);
     descriptionBox->setObjectName(QStringLiteral("descriptionBox"));
     descriptionBox->setStyleSheet(QString::fromLatin1(kFieldStyle));
-    formatToolbar = formatBarMaker() ? formatBarMaker()(descriptionBox, this) : new QWidget(this);
+    formatToolbar = m_services.formatBar(descriptionBox, this);
+    if (!formatToolbar)
+        formatToolbar = new QWidget(this);
     formatToolbar->setObjectName(QStringLiteral("formatToolbar"));
     formatToolbar->setMinimumHeight(34);
     grid->addWidget(formatToolbar, 2, 0, 1, 2);
@@ -374,7 +321,7 @@ void TaskDialog::assignFromGroup()
     if (!m_assigneesModel)
         return;
     if (assigneeBox->text().isEmpty()) {
-        GroupListSetup picker;
+        GroupListSetup picker(m_services);
         picker.setPickerMode();
         if (runModal(&picker) != QDialog::Accepted)
             return;
@@ -396,8 +343,9 @@ void TaskDialog::removeAssignee(int)
 
 void TaskDialog::addAttachment()
 {
-    if (installedBrowser())
-        installedBrowser()(this);
+    m_services.browseForAttachments(
+        this, tr("Attach"), [this](const QString &path) { attachLocalFile(path); },
+        [this](const MediaDataPtr &item) { attachOnlineFile(item); });
 }
 
 void TaskDialog::attachLocalFile(const QString &path)
@@ -431,7 +379,7 @@ void TaskDialog::attachOnlineFile(MediaDataPtr item)
     if (!shape)
         return;
     handler->setEditorModel(m_attachmentsModel);
-    const MediaDescription description = mediaDescriber() ? mediaDescriber()(item) : MediaDescription();
+    const DialogServices::MediaDescription description = m_services.describeMedia(item);
     const QList<QSize> sizes = description.icon.availableSizes();
     Attachment attachment;
     attachment.image = shape;

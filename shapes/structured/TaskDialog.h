@@ -3,6 +3,7 @@
 #include "shapes/structured/AttachmentDownloadHandler.h"
 #include "ui/CalendarDialog.h"
 #include "ui/Dialog.h"
+#include "ui/DialogServices.h"
 
 #include <QIcon>
 #include <QList>
@@ -38,16 +39,21 @@ using MediaDataPtr = std::shared_ptr<MediaData>;
 /// at once.
 ///
 /// What lies in the folders above (the file browser, the format bar, online
-/// items) comes in through the installers below, which the lesson window
-/// fills; every modal run goes through runModal(), so tests can answer the
-/// calendar, the picker and the browser without blocking.
+/// items) comes in through the DialogServices it is made with, which whoever
+/// opens it hands it (Task: its canvas's); every modal run goes through
+/// them, so tests can answer the calendar, the picker and the browser
+/// without blocking.
 /// GUI thread only.
 class TaskDialog : public Dialog
 {
     Q_OBJECT
 
 public:
+    /// A dialog without services (DialogServices::none()).
     explicit TaskDialog(QWidget *parent = nullptr);
+    /// A dialog taking the file browser, the format bar, online items' titles
+    /// and modal runs from `services` (not owned; outlives the dialog).
+    explicit TaskDialog(DialogServices &services, QWidget *parent = nullptr);
     ~TaskDialog() override;
 
     /// Fills the form and the dialog's copies of attachments and assignees.
@@ -67,32 +73,12 @@ public:
     QColor backgroundColor() override;
     double backgroundOpacity() override;
 
-    // --- Seams ---------------------------------------------------------------
-    /// Runs a dialog modally and returns its result; none installed: the
-    /// canvas's modal runner (ModalDialogs::exec).
-    using ModalRunner = std::function<int(QDialog *dialog)>;
-    static void setModalRunner(ModalRunner runner);
-    static int runModal(QDialog *dialog);
-
-    /// Shows the program's file browser for attaching; it reports every
-    /// chosen local file to attachLocalFile and every online item to
-    /// attachOnlineFile, one call each, in order.
-    using AttachmentBrowser = std::function<void(TaskDialog *dialog)>;
-    static void setAttachmentBrowser(AttachmentBrowser browser);
-    static AttachmentBrowser attachmentBrowser();
-    static bool hasAttachmentBrowser();
-
-    /// Makes the rich-text format bar bound to the description box.
-    using FormatBarMaker = std::function<QWidget *(QTextEdit *edit, QWidget *parent)>;
-    static void setFormatBarMaker(FormatBarMaker maker);
-
-    /// The title and icon of an online item.
-    struct MediaDescription {
-        QString title;
-        QIcon icon;
-    };
-    using MediaDescriber = std::function<MediaDescription(const MediaDataPtr &item)>;
-    static void setMediaDescriber(MediaDescriber describer);
+    /// The browser, format bar, online item titles and modal runner the
+    /// dialog was made with.
+    DialogServices &services() const { return m_services; }
+    /// Runs `dialog` modally through the services (the calendar, the picker
+    /// and the task editor itself).
+    int runModal(QDialog *dialog) { return m_services.runModal(dialog); }
 
     // --- The form ("TaskDialog") ------------------------------------------
     QLabel *summaryLbl, *descriptionLbl, *priorityLbl, *attachmentsLbl, *assigneesLbl, *dueDateLbl;
@@ -118,6 +104,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    DialogServices &m_services;
     void buildForm();
 
     std::shared_ptr<Task> m_task;

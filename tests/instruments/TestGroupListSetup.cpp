@@ -1,5 +1,6 @@
 #include "app/ConfigFile.h"
 #include "app/DataPaths.h"
+#include "tests/ProbeDialogServices.h"
 #include "instruments/GroupListSetup.h"
 #include "instruments/RandomizerSetup.h"
 #include "tests/instruments/GroupsFixture.h"
@@ -344,9 +345,10 @@ void TestGroupListSetup::chosenPhotoIsScaledDown()
     file.write("not a picture");
     file.close();
 
-    GroupListSetup editor;
+    ProbeDialogServices dialogs;
     QString next = big;
-    GroupListSetup::setPhotoChooser([&next](QWidget *) { return next; });
+    dialogs.pictures = [&next](DialogServices::PictureUse, const QStringList &, QWidget *) { return next; };
+    GroupListSetup editor(dialogs);
     editor.selectPhoto();
     QCOMPARE(editor.photo().size(), QSize(512, 384));
     next = broken;
@@ -355,7 +357,6 @@ void TestGroupListSetup::chosenPhotoIsScaledDown()
     next.clear();
     editor.selectPhoto();
     QCOMPARE(editor.photo().size(), QSize(512, 384));
-    GroupListSetup::setPhotoChooser(nullptr);
 }
 
 void TestGroupListSetup::pickerSearchAnyCase()

@@ -1,3 +1,4 @@
+#include "tests/ProbeDialogServices.h"
 #include "instruments/GroupListSetup.h"
 #include "instruments/GroupMembersModel.h"
 #include "instruments/RandomizerSetup.h"
@@ -247,17 +248,19 @@ void TestRandomizerSetup::clearAllThenTypedName()
 
 void TestRandomizerSetup::groupsEditorSaveAndCancel()
 {
-    std::unique_ptr<RandomizerSetup> setup(new RandomizerSetup);
+    ProbeDialogServices dialogs;
+    std::unique_ptr<RandomizerSetup> setup(new RandomizerSetup(dialogs));
     setup->setAttribute(Qt::WA_DeleteOnClose, false);
     const QRect before = setup->geometry();
     setup->classListCombo->setCurrentIndex(1);
 
-    RandomizerSetup::setEditorRunner([](GroupListSetup *editor) {
+    dialogs.modal = [](QDialog *shown) {
+        auto *editor = qobject_cast<GroupListSetup *>(shown);
         editor->groupNameBox->setText(QStringLiteral("6c"));
         editor->addGroup();
         editor->saveGroups();
         return editor->result();
-    });
+    };
     setup->showClasses();
     QCOMPARE(setup->geometry(), before);
     QCOMPARE(setup->classListCombo->count(), 3);
@@ -265,26 +268,27 @@ void TestRandomizerSetup::groupsEditorSaveAndCancel()
     QCOMPARE(setup->classListCombo->currentIndex(), 0);
     QCOMPARE(rowNames(setup->membersModel()), (QStringList{"Anna", "Ben", "Cleo"}));
 
-    RandomizerSetup::setEditorRunner([](GroupListSetup *editor) {
+    dialogs.modal = [](QDialog *shown) {
+        auto *editor = qobject_cast<GroupListSetup *>(shown);
         editor->groupNameBox->setText(QStringLiteral("7d"));
         editor->addGroup();
         editor->cancelGroups();
         return editor->result();
-    });
+    };
     setup->showClasses();
     QCOMPARE(groupList().groupNames(), (QStringList{"5a", "5b", "6c"}));
     QCOMPARE(setup->classListCombo->count(), 3);
 
     // The editor's close button rejects without reloading; the set-up does.
-    RandomizerSetup::setEditorRunner([](GroupListSetup *editor) {
+    dialogs.modal = [](QDialog *shown) {
+        auto *editor = qobject_cast<GroupListSetup *>(shown);
         editor->groupNameBox->setText(QStringLiteral("8e"));
         editor->addGroup();
         editor->reject();
         return editor->result();
-    });
+    };
     setup->showClasses();
     QCOMPARE(groupList().groupNames(), (QStringList{"5a", "5b", "6c"}));
-    RandomizerSetup::setEditorRunner(nullptr);
 }
 
 void TestRandomizerSetup::reloadUnderAnOpenSetupRefills()

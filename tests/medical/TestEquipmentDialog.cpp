@@ -6,6 +6,7 @@
 
 #include "../instruments/GroupsFixture.h"
 
+#include "tests/ProbeDialogServices.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
 #include "medical/EquipmentGroupsModel.h"
@@ -75,7 +76,6 @@ class TestEquipmentDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { EquipmentDialog::setPhotoBrowser(nullptr); }
 
     void removeRowsKeepsToTheRowsThatExist_data()
     {
@@ -275,11 +275,12 @@ private slots:
             file.write(content);
         }
         QStringList filters;
-        EquipmentDialog::setPhotoBrowser([&](const QStringList &given) {
+        ProbeDialogServices dialogs;
+        dialogs.pictures = [&](DialogServices::PictureUse, const QStringList &given, QWidget *) {
             filters = given;
             return cancelled ? QString() : path;
-        });
-        EquipmentDialog dialog;
+        };
+        EquipmentDialog dialog(dialogs);
         dialog.setGroups({});
         const QPixmap before = *dialog.photoLbl->pixmap();
         dialog.selectPhoto();
@@ -387,9 +388,10 @@ private slots:
         loadEquipment(dir.path());
         const QString png = dir.filePath(QStringLiteral("pump.png"));
         QVERIFY(photo(QSize(320, 240), Qt::magenta).save(png, "PNG"));
-        EquipmentDialog::setPhotoBrowser([&](const QStringList &) { return png; });
+        ProbeDialogServices dialogs;
+        dialogs.pictures = [&](DialogServices::PictureUse, const QStringList &, QWidget *) { return png; };
 
-        EquipmentDialog dialog;
+        EquipmentDialog dialog(dialogs);
         dialog.setGroups(equipmentGroups());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -10,6 +10,7 @@
 #include "files/FileBrowser.h"
 #include "mainwindow/FormatToolbar.h"
 #include "instruments/GroupMembersModel.h"
+#include "mainwindow/LessonDialogServices.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentModel.h"
 #include "medical/MedicalColumnDialog.h"
@@ -319,7 +320,7 @@ private slots:
         record->patientName = QStringLiteral("Ann Lee");
         record->patientSex = 0;
         record->customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
-        MedicalRecordDialog dialog(&schedule);
+        MedicalRecordDialog dialog(&schedule, LessonDialogServices::instance());
         QCOMPARE(dialog.okButton()->text(), QStringLiteral("Add"));
         dialog.setEditMode();
         QCOMPARE(dialog.okButton()->text(), QStringLiteral("Edit"));
@@ -351,7 +352,7 @@ private slots:
 
     void recordDialogNewRecordKeepsUnknownSex()
     {
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         auto record = std::make_shared<MedicalRecord>();
         dialog.setRecord(record);
         QVERIFY(!dialog.femaleButton()->isChecked() && !dialog.maleButton()->isChecked());
@@ -392,7 +393,7 @@ private slots:
         record->assistants = {leftAssistant};
         record->equipment = {QUuid::createUuid(), monitor.id};
 
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.loadRecord(record);
         QCOMPARE(dialog.roomBox()->text(), QStringLiteral("12"));
         QCOMPARE(dialog.bedBox()->text(), QStringLiteral("3"));
@@ -465,7 +466,7 @@ private slots:
         record->admissionDate = date;
         record->notesFormatted = QStringLiteral("<p>Rest <i>in bed</i></p>");
         record->notesPlain = QStringLiteral("stale");
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.loadRecord(record);
         QCOMPARE(dialog.femaleButton()->isChecked(), sex == 0);
         QCOMPARE(dialog.maleButton()->isChecked(), sex == 1);
@@ -494,7 +495,7 @@ private slots:
     void recordDialogFocusRules()
     {
         auto record = std::make_shared<MedicalRecord>();
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.setRecord(record);
         int calendars = 0;
         QDate answer;
@@ -563,7 +564,7 @@ private slots:
     void recordDialogAttachNeedsCanvasAndFile()
     {
         auto record = std::make_shared<MedicalRecord>();
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.setRecord(record);
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/attachXXXXXX.png"));
         QVERIFY(file.open());
@@ -575,7 +576,7 @@ private slots:
         QVERIFY(record->attachments.isEmpty());
     }
 
-    // Given a canvas, when the installed browser reports a local picture,
+    // Given a canvas, when the lesson window's browser reports a local picture,
     // then it becomes one attachment named after the file, with a
     // thumbnail, and the browser's button reads "Attach".
     void recordDialogAttachesThroughTheBrowser()
@@ -583,10 +584,10 @@ private slots:
         Board board;
         const QString png = board.png(QStringLiteral("scan.png"));
         auto record = std::make_shared<MedicalRecord>();
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.setRecord(record);
         dialog.setCanvas(&board.canvas);
-        QVERIFY(MedicalRecordDialog::hasAttachmentBrowser());
+        QVERIFY(dialog.services().canBrowseForAttachments());
         QString buttonText;
         ModalDialogs::setRunner([&](QDialog *shown) {
             auto *browser = qobject_cast<FileBrowser *>(shown);
@@ -618,7 +619,7 @@ private slots:
         NotFoundServer server;
         Board board;
         auto record = std::make_shared<MedicalRecord>();
-        MedicalRecordDialog dialog(nullptr);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.setRecord(record);
         dialog.setCanvas(&board.canvas);
         dialog.attachOnlineFile(std::make_shared<ImageData>(server.url(QStringLiteral("/owl.png")), QUrl(),
@@ -650,7 +651,7 @@ private slots:
         QPointer<OnlineAttachmentHandler> handler;
         {
             auto record = std::make_shared<MedicalRecord>();
-            MedicalRecordDialog dialog(nullptr);
+            MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
             dialog.setRecord(record);
             dialog.setCanvas(&board.canvas);
             // An episode streams: nothing is downloaded, nobody calls the handler.

@@ -4,6 +4,7 @@
 #include "document/Page.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "tests/ProbeDialogServices.h"
 #include "sports/ColorListPicker.h"
 #include "sports/GameSettingsConfig.h"
 #include "sports/SportBall.h"
@@ -58,8 +59,6 @@ private slots:
     void cleanup()
     {
         SportsField::setSettingsRunner({});
-        SportConfigDialog::setImageBrowser({});
-        SportConfigDialog::setTeamsRunner({});
         groupList() = GroupList();
     }
 
@@ -96,11 +95,12 @@ private slots:
         QVERIFY(shirt.save(path));
         QStringList answers{path, QString(), dir.filePath(QStringLiteral("missing.png"))};
         QStringList filters;
-        SportConfigDialog::setImageBrowser([&](const QStringList &nameFilters) {
+        ProbeDialogServices dialogs;
+        dialogs.pictures = [&](DialogServices::PictureUse, const QStringList &nameFilters, QWidget *) {
             filters = nameFilters;
             return answers.takeFirst();
-        });
-        SportConfigDialog dialog;
+        };
+        SportConfigDialog dialog(dialogs);
         dialog.findChild<QPushButton *>(QStringLiteral("homeKeeperShirtBtn"))->click();
         QCOMPARE(dialog.homeKeeperShirtImage().size(), QSize(10, 12));
         QVERIFY(filters.contains(QStringLiteral("*.png")));
@@ -132,9 +132,12 @@ private slots:
             file.write(content);
         }
         QStringList answers{good, bad};
-        SportConfigDialog::setImageBrowser([&](const QStringList &) { return answers.takeFirst(); });
+        ProbeDialogServices dialogs;
+        dialogs.pictures = [&](DialogServices::PictureUse, const QStringList &, QWidget *) {
+            return answers.takeFirst();
+        };
         QWidget board;
-        SportConfigDialog dialog(&board);
+        SportConfigDialog dialog(dialogs, &board);
         dialog.findChild<QPushButton *>(QStringLiteral("guestKeeperShirtBtn"))->click();
         const qint64 chosen = dialog.guestKeeperShirtImage().cacheKey();
         QCOMPARE(dialog.guestKeeperShirtImage().size(), QSize(10, 12));
@@ -168,11 +171,12 @@ private slots:
 
     void teamsEditorRefillsTheNamesWhenAccepted()
     {
-        SportConfigDialog::setTeamsRunner([](QDialog &) {
+        ProbeDialogServices dialogs;
+        dialogs.modal = [](QDialog *) {
             groupList().addGroup(QStringLiteral("Eagles"), {});
             return int(QDialog::Accepted);
-        });
-        SportConfigDialog dialog;
+        };
+        SportConfigDialog dialog(dialogs);
         dialog.setGuestTeamName(QStringLiteral("Typed"));
         const QRect before = dialog.geometry();
         dialog.showTeams();

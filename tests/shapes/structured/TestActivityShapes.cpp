@@ -6,6 +6,7 @@
 #include "../../PeerCheck.h"
 #include "canvas/Canvas.h"
 #include "canvas/TextEditorCount.h"
+#include "tests/ProbeDialogServices.h"
 #include "document/ArchiveContext.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -222,7 +223,6 @@ private slots:
     }
     void cleanup()
     {
-        QuizToolbar::setImageBrowser(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -447,7 +447,8 @@ private slots:
 
     void toolbarShowsTheChoiceAndNeverTakesFocus()
     {
-        QuizToolbar bar;
+        ProbeDialogServices dialogs;
+        QuizToolbar bar(dialogs);
         QCOMPARE(bar.size(), QSize(298, 43));
         QVERIFY(!bar.isCorrectChecked());
         QVERIFY(bar.findChild<QRadioButton *>("incorrectBtn")->isChecked());
@@ -462,10 +463,10 @@ private slots:
 
         QStringList asked;
         QString answer;
-        QuizToolbar::setImageBrowser([&](const QStringList &filters) {
+        dialogs.pictures = [&](DialogServices::PictureUse, const QStringList &filters, QWidget *) {
             asked = filters;
             return answer;
-        });
+        };
         QSignalSpy chosen(&bar, &QuizToolbar::imageSelected);
         bar.findChild<QToolButton *>("imageBtn")->click();
         QCOMPARE(chosen.count(), 0);

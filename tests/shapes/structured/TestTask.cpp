@@ -5,6 +5,7 @@
 
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "tests/ProbeDialogServices.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "instruments/GroupConfig.h"
@@ -114,14 +115,18 @@ GroupMember storedMember(const QString &name, const QString &email, QColor photo
     return member;
 }
 
-// A canvas showing one page.
+// A canvas showing one page; its shapes' editors run through `dialogs`.
 struct Board
 {
     Board()
     {
         canvas.resize(1000, 800);
         canvas.setPage(page);
+        canvas.setServices(&services);
     }
+    ~Board() { canvas.setServices(nullptr); }
+    ProbeCanvasServices services;
+    ProbeDialogServices &dialogs = services.dialogServices;
     Canvas canvas;
     PagePtr page = std::make_shared<Page>();
 };
@@ -158,11 +163,6 @@ private slots:
         initIcons();
         ensureGroupsLoaded();
     }
-    void cleanup()
-    {
-        TaskDialog::setModalRunner(nullptr);
-    }
-
     // --- card --------------------------------------------------------------
     void creationSizesAndTheEditorOpens_data()
     {
@@ -179,11 +179,11 @@ private slots:
         Board board;
         QSignalSpy resets(&board.canvas, &Canvas::requestResetTool);
         QStringList labels;
-        TaskDialog::setModalRunner([&labels](QDialog *dialog) {
+        board.dialogs.modal = [&labels](QDialog *dialog) {
             if (auto *editor = qobject_cast<TaskDialog *>(dialog))
                 labels << editor->okBtn->text() << editor->cancelBtn->text();
             return int(QDialog::Rejected);
-        });
+        };
         auto task = card(QRectF(QPointF(100, 100), drawn), &board.canvas);
         task->finish(task);
         QCOMPARE(task->boundingRect().size(), made);
@@ -195,13 +195,14 @@ private slots:
 
     void editButtonOpensTheEditorElsewhereNotHandled()
     {
+        Board board;
         QStringList labels;
-        TaskDialog::setModalRunner([&labels](QDialog *dialog) {
+        board.dialogs.modal = [&labels](QDialog *dialog) {
             if (auto *editor = qobject_cast<TaskDialog *>(dialog))
                 labels << editor->okBtn->text() << editor->cancelBtn->text();
             return int(QDialog::Rejected);
-        });
-        auto task = card(QRectF(100, 100, 300, 200));
+        };
+        auto task = card(QRectF(100, 100, 300, 200), &board.canvas);
         QCOMPARE(task->controlButtonCount(), 2);
         QVERIFY(!task->tap(QPointF(250, 200), task));
         QVERIFY(labels.isEmpty());

@@ -4,8 +4,10 @@
 // columns dragged in, out and across.
 //
 // Prompts are answered through their seams: the board's name asker, the
-// canvas's modal runner (the delete question) and the task editor's runner.
+// canvas's modal runner (the delete question) and the canvas's dialog
+// services (the task editor's runs).
 
+#include "tests/ProbeDialogServices.h"
 #include "tests/canvas/PointerFixture.h"
 
 #include "canvas/MoveController.h"
@@ -118,6 +120,7 @@ struct BoardFixture : PointerFixture
 {
     explicit BoardFixture(bool scene = false)
     {
+        canvas.setServices(&services);
         if (!scene)
             return;
         QFile file(dir.filePath(QStringLiteral("Scene.qml")));
@@ -157,8 +160,13 @@ struct BoardFixture : PointerFixture
     }
 
     const QRectF frame{100, 100, 610, 500};
+    ~BoardFixture() { canvas.setServices(nullptr); }
+
     QTemporaryDir dir;
     std::unique_ptr<QQuickWidget> quick;
+    /// The task editor's modal runs: dialogs.modal.
+    ProbeCanvasServices services;
+    ProbeDialogServices &dialogs = services.dialogServices;
 };
 
 } // namespace
@@ -176,7 +184,6 @@ private slots:
     void cleanup()
     {
         TaskBoard::setNameAsker(nullptr);
-        TaskDialog::setModalRunner(nullptr);
         ModalDialogs::setRunner(nullptr);
         // The test clocks restart: a touch of one test is no echo in the next.
         lastTouchTimestamp = 0;
@@ -495,12 +502,12 @@ private slots:
         auto b = f.board({1});
         bool accept = true;
         QStringList labels;
-        TaskDialog::setModalRunner([&](QDialog *dialog) {
+        f.dialogs.modal = [&](QDialog *dialog) {
             auto *editor = qobject_cast<TaskDialog *>(dialog);
             labels << editor->okBtn->text();
             editor->summaryBox->setText(QStringLiteral("new"));
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
-        });
+        };
         const QPointF button = BoardFixture::pagePoint(*b, QPointF(50, 100));
         QVERIFY(b->tap(button, b));
         QCOMPARE(titlesOf(*b, 0), QStringList({"c0.0", "new"}));
@@ -522,10 +529,10 @@ private slots:
         auto b = f.board({1});
         b->setPinned(true);
         int editors = 0;
-        TaskDialog::setModalRunner([&editors](QDialog *) {
+        f.dialogs.modal = [&editors](QDialog *) {
             ++editors;
             return int(QDialog::Rejected);
-        });
+        };
         QStringList asked;
         TaskBoard::setNameAsker([&asked](const QString &message, QString &) {
             asked << message;

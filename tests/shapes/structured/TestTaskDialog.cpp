@@ -1,12 +1,15 @@
 // The task editor: focus and the format bar, the due-date calendar, typed and
 // picked assignees, attachments from the file browser and from online items,
 // the attachment cells, rejecting and accepting, copies placed on the page.
-// Modal runs go through TaskDialog::setModalRunner; one test runs the real
-// exec().
+// Modal runs, the browser and online items' titles go through the dialog
+// services of the board (the lesson window's, answered by the test where it
+// sets them); one test runs the real exec().
 
 #include "../../instruments/GroupsFixture.h"
 
 #include "canvas/Canvas.h"
+#include "mainwindow/LessonDialogServices.h"
+#include "tests/ProbeDialogServices.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "instruments/GroupConfig.h"
@@ -50,11 +53,13 @@ private:
 };
 
 // A canvas showing one page, with a shape factory that makes a text box for
-// every local file and every online item.
+// every local file and every online item; its editors take the lesson
+// window's dialog services, with the test's answers in `dialogs`.
 struct Board
 {
     Board()
     {
+        canvas.setServices(&services);
         canvas.resize(1000, 800);
         canvas.setPage(page);
         canvas.setShapeFactory(&factory);
@@ -75,15 +80,15 @@ struct Board
                 text->setHtml(item->title());
                 return text;
             });
-        TaskDialog::setMediaDescriber([](const MediaDataPtr &item) {
-            return TaskDialog::MediaDescription{item->title(), item->icon()};
-        });
+        dialogs.describer = [](const MediaDataPtr &item) {
+            return DialogServices::MediaDescription{item->title(), item->icon()};
+        };
     }
     ~Board()
     {
         ShapeFactory::setFileShapeMaker(nullptr);
         ShapeFactory::setMediaShapeMaker(nullptr);
-        TaskDialog::setMediaDescriber(nullptr);
+        canvas.setServices(nullptr);
     }
     std::shared_ptr<Task> card()
     {
@@ -100,6 +105,8 @@ struct Board
         return f.fileName();
     }
     QTemporaryDir dir;
+    ProbeCanvasServices services{CanvasServices::none(), LessonDialogServices::instance()};
+    ProbeDialogServices &dialogs = services.dialogServices;
     Canvas canvas;
     ShapeFactory factory{&canvas};
     PagePtr page = std::make_shared<Page>();
@@ -135,24 +142,13 @@ private slots:
         groupList().addGroup(QStringLiteral("Class 4b"),
                              {member("Ada Lovelace", "ada@school.example"), member("Ben Byte", "")});
     }
-    void initTestCase()
-    {
-        // The lesson window's own browser, installed when the library loaded.
-        QVERIFY(TaskDialog::hasAttachmentBrowser());
-        m_browser = TaskDialog::attachmentBrowser();
-    }
-    void cleanup()
-    {
-        TaskDialog::setModalRunner(nullptr);
-        TaskDialog::setAttachmentBrowser(m_browser);
-    }
 
     void summarySelectedFormatBarFollowsTheDescription()
     {
         Board board;
         auto task = board.card();
         task->setTitle(QStringLiteral("Worksheet"));
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(task);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -181,12 +177,12 @@ private slots:
         auto task = board.card();
         task->setDueDate(QDate(2026, 3, 1));
         int calendars = 0;
-        TaskDialog::setModalRunner([&calendars](QDialog *dialog) {
+        board.dialogs.modal = [&calendars](QDialog *dialog) {
             if (qobject_cast<CalendarDialog *>(dialog))
                 ++calendars;
             return int(QDialog::Rejected);
-        });
-        TaskDialog dialog;
+        };
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(task);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -202,7 +198,7 @@ private slots:
     void typedNamesAddMembersOrNames()
     {
         Board board;
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(board.card());
         dialog.assigneeBox->setText(QStringLiteral("ada lovelace"));
         dialog.assignFromGroup();
@@ -227,11 +223,11 @@ private slots:
     void emptyBoxOpensThePicker()
     {
         Board board;
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(board.card());
         bool pick = false;
         int pickers = 0;
-        TaskDialog::setModalRunner([&](QDialog *d) {
+        board.dialogs.modal = [&](QDialog *d) {
             auto *picker = qobject_cast<GroupListSetup *>(d);
             if (!picker)
                 return int(QDialog::Rejected);
@@ -243,7 +239,7 @@ private slots:
                 picker->membersView->setCurrentIndex(members->index(1, 0));
             }
             return int(QDialog::Accepted);
-        });
+        };
         dialog.assignFromGroup();
         QCOMPARE(pickers, 1);
         QCOMPARE(dialog.assigneesModel()->rowCount(), 0);
@@ -262,15 +258,16 @@ private slots:
         const QString first = board.file("first.txt");
         const QString second = board.file("second.txt");
         const QString unknown = board.file("other.bin");
-        TaskDialog::setAttachmentBrowser([&](TaskDialog *dialog) {
-            dialog->attachLocalFile(first);
-            dialog->attachLocalFile(board.dir.filePath("gone.txt"));
-            dialog->attachLocalFile(unknown);
-            dialog->attachLocalFile(second);
-            dialog->attachOnlineFile(std::make_shared<TestItem>(QStringLiteral("Online page")));
-            dialog->attachOnlineFile(std::make_shared<TestItem>(QStringLiteral("nothing")));
-        });
-        TaskDialog dialog;
+        board.dialogs.attachments = [&](QWidget *, const QString &, DialogServices::LocalFileSink localFile,
+                                        DialogServices::OnlineItemSink onlineItem) {
+            localFile(first);
+            localFile(board.dir.filePath("gone.txt"));
+            localFile(unknown);
+            localFile(second);
+            onlineItem(std::make_shared<TestItem>(QStringLiteral("Online page")));
+            onlineItem(std::make_shared<TestItem>(QStringLiteral("nothing")));
+        };
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(board.card());
         dialog.addAttachment();
         const QVector<Attachment> rows = dialog.attachmentsModel()->attachments();
@@ -288,7 +285,7 @@ private slots:
     {
         Board board;
         auto loose = std::make_shared<Task>();
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(loose);
         dialog.attachLocalFile(board.file("a.txt"));
         dialog.attachOnlineFile(std::make_shared<TestItem>(QStringLiteral("x")));
@@ -304,7 +301,7 @@ private slots:
             return std::make_shared<Text>(parent);
         });
         {
-            TaskDialog dialog;
+            TaskDialog dialog(board.dialogs);
             dialog.setTask(board.card());
             dialog.attachOnlineFile(std::make_shared<TestItem>(QStringLiteral("no download")));
             QVERIFY(handler);
@@ -319,7 +316,7 @@ private slots:
         });
         DownloadHandler *waiting = nullptr;
         {
-            TaskDialog dialog;
+            TaskDialog dialog(board.dialogs);
             dialog.setTask(board.card());
             dialog.attachOnlineFile(std::make_shared<TestItem>(QStringLiteral("downloading")));
             waiting = dynamic_cast<DownloadHandler *>(handler.data());
@@ -338,7 +335,7 @@ private slots:
         task->setPriority(Task::Major);
         task->setAssignees({GroupMember::fromName(QStringLiteral("Kept"))});
         bool accept = false;
-        TaskDialog::setModalRunner([&](QDialog *d) {
+        board.dialogs.modal = [&](QDialog *d) {
             auto *editor = qobject_cast<TaskDialog *>(d);
             if (!editor)
                 return int(QDialog::Rejected);
@@ -349,7 +346,7 @@ private slots:
             editor->descriptionBox->setPlainText(QStringLiteral("Described"));
             editor->attachLocalFile(board.file("kept.txt"));
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
-        });
+        };
         const QDate due = task->dueDate();
         QVERIFY(!task->edit(true));
         QCOMPARE(task->title(), QStringLiteral("Before"));
@@ -382,7 +379,7 @@ private slots:
         Attachment attachment;
         attachment.image = attached;
         task->setAttachments({attachment});
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(task);
         QCOMPARE(board.canvas.insertPosition(), QPointF(20, 20));
         dialog.attachmentClicked(dialog.attachmentsModel()->index(0));
@@ -400,7 +397,7 @@ private slots:
     void realModalRunsOfCalendarPickerAndBrowser()
     {
         Board board;
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(board.card());
         // Each modal run is answered once it is open: found, then rejected.
         QStringList opened;
@@ -438,17 +435,15 @@ private slots:
     {
         Board board;
         auto task = board.card();
-        TaskDialog dialog;
+        TaskDialog dialog(board.dialogs);
         dialog.setTask(task);
         dialog.useEditLabels();
         QCOMPARE(dialog.okBtn->text(), QStringLiteral("Edit"));
         QCOMPARE(dialog.cancelBtn->text(), QStringLiteral("Close"));
         QTimer::singleShot(50, &dialog, [&dialog] { dialog.okBtn->click(); });
-        QCOMPARE(TaskDialog::runModal(&dialog), int(QDialog::Accepted));
+        QCOMPARE(dialog.runModal(&dialog), int(QDialog::Accepted));
     }
 
-private:
-    TaskDialog::AttachmentBrowser m_browser;
 };
 
 QTEST_MAIN(TestTaskDialog)

@@ -11,6 +11,7 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
+#include "tests/ProbeDialogServices.h"
 #include "document/Page.h"
 #include "instruments/GroupMembersModel.h"
 #include "shapes/structured/EmailWorker.h"
@@ -158,8 +159,6 @@ private slots:
         m_haveOpenssl = makeCertificate(m_dir.path(), "server") && makeCertificate(m_dir.path(), "other");
         m_havePeer = peerAvailable();
     }
-    void cleanup() { TaskDialog::setModalRunner(nullptr); }
-
     // --- bodies ----------------------------------------------------------------
     void emptyTemplateGivesFiveCrLfLines()
     {
@@ -507,19 +506,21 @@ private slots:
         setEmailWhenAssigned(true);
         setEmailWhenUnassigned(true);
 
+        ProbeCanvasServices services;
         Canvas canvas;
+        canvas.setServices(&services);
         canvas.setPage(std::make_shared<Page>());
         auto task = std::make_shared<Task>(&canvas);
         task->setTitle(QStringLiteral("Essay"));
         QString typedTitle;
         std::function<void(TaskDialog *)> change;
-        TaskDialog::setModalRunner([&change](QDialog *dialog) {
+        services.dialogServices.modal = [&change](QDialog *dialog) {
             if (auto *editor = qobject_cast<TaskDialog *>(dialog)) {
                 change(editor);
                 return int(QDialog::Accepted);
             }
             return int(QDialog::Rejected);
-        });
+        };
 
         // Added: one "New task assigned".
         change = [](TaskDialog *editor) { editor->assigneesModel()->addMember(person("Ada", "ada@school.example")); };
