@@ -4,7 +4,6 @@
 #include "canvas/Canvas.h"
 #include "document/Shape.h"
 #include "document/ShapeFactory.h"
-#include "document/ToolOwner.h"
 #include "instruments/GroupListSetup.h"
 #include "instruments/GroupMembersModel.h"
 #include "medical/EquipmentConfig.h"
@@ -24,7 +23,6 @@
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,14 +45,6 @@ const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: w
                                "\tborder-radius: 11px;\n\theight: 22px;\n}\n\nQDateEdit::drop-down,\n"
                                "QDateEdit::down-button,\nQDateEdit::down-arrow,\nQDateEdit::up-button,\n"
                                "QDateEdit::up-arrow\n{\n\twidth: 0;\n}\n";
-
-// The picture of an attachment that has none of its own.
-QPixmap defaultThumbnail()
-{
-    const QIcon icon = defaultDocumentIcon ? *defaultDocumentIcon
-                                           : QIcon(QStringLiteral(":/icons/svg/default_document.svg"));
-    return icon.pixmap(120, 120);
-}
 
 // A label above an "Add" button, between stretches: the left cell of a list row.
 QVBoxLayout *labelledAdd(QWidget *parent, const QString &label, QPushButton *button)
@@ -446,19 +436,8 @@ void MedicalRecordDialog::addAttachment()
 
 void MedicalRecordDialog::attachLocalFile(const QString &filePath)
 {
-    if (!m_attachmentsModel || !m_canvas || !QFileInfo::exists(filePath))
-        return;
-    ShapeFactory *factory = m_canvas->shapeFactory();
-    const ShapePtr shape = factory ? factory->createShapeFromFile(filePath) : nullptr;
-    if (!shape)
-        return;
-    Attachment attachment;
-    attachment.image = shape;
-    attachment.name = QFileInfo(filePath).fileName();
-    attachment.thumbnail = shape->toPixmap();
-    if (attachment.thumbnail.isNull())
-        attachment.thumbnail = defaultThumbnail();
-    m_attachmentsModel->addAttachment(attachment);
+    if (m_attachmentsModel)
+        m_attachmentsModel->addFile(m_canvas, filePath);
 }
 
 void MedicalRecordDialog::attachOnlineFile(MediaDataPtr mediaData)
@@ -475,28 +454,13 @@ void MedicalRecordDialog::attachOnlineFile(MediaDataPtr mediaData)
     if (!shape)
         return;
     handler->setEditorModel(m_attachmentsModel);
-    const DialogServices::MediaDescription description = m_services.describeMedia(mediaData);
-    // An icon without sizes is drawn at the size of a local file's picture.
-    const QList<QSize> sizes = description.icon.availableSizes();
-    Attachment attachment;
-    attachment.image = shape;
-    attachment.name = description.title;
-    attachment.thumbnail = description.icon.pixmap(sizes.isEmpty() ? QSize(120, 120) : sizes.first());
-    if (attachment.thumbnail.isNull())
-        attachment.thumbnail = defaultThumbnail();
-    m_attachmentsModel->addAttachment(attachment);
+    m_attachmentsModel->addOnline(shape, m_services.describeMedia(mediaData));
 }
 
 void MedicalRecordDialog::attachmentClicked(const QModelIndex &index)
 {
-    if (!m_attachmentsModel || !m_canvas || !index.isValid() || index.row() >= m_attachmentsModel->rowCount())
-        return;
-    const ShapePtr shape = m_attachmentsModel->attachments().at(index.row()).image;
-    if (!shape)
-        return;
-    const ShapePtr copy = shape->clone(true);
-    copy->setParent(ToolOwner::parentFor(m_canvas));
-    m_canvas->insertShapeAtNextPosition(copy);
+    if (m_attachmentsModel && index.isValid())
+        m_attachmentsModel->placeCopy(m_canvas, index.row());
 }
 
 void MedicalRecordDialog::editCustomFields()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Attachment.h"
+#include "ui/DialogServices.h"
 
 #include <QAbstractListModel>
 #include <QVector>
@@ -10,6 +11,8 @@
 /// decoration the thumbnail. Holds its own copy of the records it was given
 /// (the shapes are shared). Rows are only appended, and taken out again when
 /// their online content fails to arrive. GUI thread only.
+class Canvas;
+
 class AttachmentsModel : public QAbstractListModel
 {
 public:
@@ -20,6 +23,19 @@ public:
 
     /// Appends the record as the new last row.
     void addAttachment(const Attachment &attachment);
+    /// Appends the file at `path` as a shape the canvas's factory makes from
+    /// it, named by the file, its picture the shape's own; false when no shape
+    /// can be made (a missing file, no factory, a kind no shape shows).
+    bool addFile(Canvas *canvas, const QString &path);
+    /// Appends an online item's `shape` (still downloading) under the title
+    /// and icon `description` gives; an icon without sizes is taken at a local
+    /// file's picture size.
+    void addOnline(const ShapePtr &shape, const DialogServices::MediaDescription &description);
+    /// Places a copy of row `row`'s shape on the canvas at its next position.
+    void placeCopy(Canvas *canvas, int row) const;
+    /// The picture of an attachment that has none of its own.
+    static QPixmap defaultThumbnail();
+
     /// Removes the first row holding this very shape; false when none does.
     bool removeAttachment(const ShapePtr &shape);
     /// The records, read when the editing dialog is accepted.

@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,14 +43,6 @@ const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: w
                                "\tborder-radius: 11px;\n\theight: 22px;\n}\n\nQDateEdit::drop-down,\n"
                                "QDateEdit::down-button,\nQDateEdit::down-arrow,\nQDateEdit::up-button,\n"
                                "QDateEdit::up-arrow\n{\n\twidth: 0;\n}\n";
-
-// The picture of an attachment that has none of its own.
-QPixmap defaultThumbnail()
-{
-    const QIcon icon = defaultDocumentIcon ? *defaultDocumentIcon
-                                           : QIcon(QStringLiteral(":/icons/svg/default_document.svg"));
-    return icon.pixmap(120, 120);
-}
 
 } // namespace
 
@@ -350,19 +341,8 @@ void TaskDialog::addAttachment()
 
 void TaskDialog::attachLocalFile(const QString &path)
 {
-    if (!m_attachmentsModel || !m_canvas || !QFileInfo::exists(path))
-        return;
-    ShapeFactory *factory = m_canvas->shapeFactory();
-    const ShapePtr shape = factory ? factory->createShapeFromFile(path) : nullptr;
-    if (!shape)
-        return;
-    Attachment attachment;
-    attachment.image = shape;
-    attachment.name = QFileInfo(path).fileName();
-    attachment.thumbnail = shape->toPixmap();
-    if (attachment.thumbnail.isNull())
-        attachment.thumbnail = defaultThumbnail();
-    m_attachmentsModel->addAttachment(attachment);
+    if (m_attachmentsModel)
+        m_attachmentsModel->addFile(m_canvas, path);
 }
 
 void TaskDialog::attachOnlineFile(MediaDataPtr item)
@@ -379,25 +359,11 @@ void TaskDialog::attachOnlineFile(MediaDataPtr item)
     if (!shape)
         return;
     handler->setEditorModel(m_attachmentsModel);
-    const DialogServices::MediaDescription description = m_services.describeMedia(item);
-    const QList<QSize> sizes = description.icon.availableSizes();
-    Attachment attachment;
-    attachment.image = shape;
-    attachment.name = description.title;
-    attachment.thumbnail = description.icon.pixmap(sizes.isEmpty() ? QSize(120, 120) : sizes.first());
-    if (attachment.thumbnail.isNull())
-        attachment.thumbnail = defaultThumbnail();
-    m_attachmentsModel->addAttachment(attachment);
+    m_attachmentsModel->addOnline(shape, m_services.describeMedia(item));
 }
 
 void TaskDialog::attachmentClicked(const QModelIndex &index)
 {
-    if (!m_attachmentsModel || !m_canvas || !index.isValid() || index.row() >= m_attachmentsModel->rowCount())
-        return;
-    const ShapePtr shape = m_attachmentsModel->attachments().at(index.row()).image;
-    if (!shape)
-        return;
-    const ShapePtr copy = shape->clone(true);
-    copy->setParent(ToolOwner::parentFor(m_canvas));
-    m_canvas->insertShapeAtNextPosition(copy);
+    if (m_attachmentsModel && index.isValid())
+        m_attachmentsModel->placeCopy(m_canvas, index.row());
 }
