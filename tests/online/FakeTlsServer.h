@@ -1,10 +1,9 @@
 #pragma once
 
 #include "FakeJsonServer.h"
+#include "LoopbackTls.h"
 #include "tests/PeerCheck.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -27,28 +26,13 @@ public:
     /// `error`) when any step fails.
     bool start(const QString &folder, QString *error)
     {
-        const QString keyPath = folder + QStringLiteral("/tls-key.pem");
-        const QString certificatePath = folder + QStringLiteral("/tls-cert.pem");
-        QProcess openssl;
-        openssl.start(opensslPath(), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath,
-                                      "-out", certificatePath});
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-            *error = QString::fromLocal8Bit(openssl.readAllStandardError());
+        const LoopbackCertificate made = LoopbackCertificate::make(folder);
+        if (made.isNull()) {
+            *error = QStringLiteral("openssl made no certificate for 127.0.0.1");
             return false;
         }
-        QFile keyFile(keyPath);
-        QFile certificateFile(certificatePath);
-        if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("the certificate files do not read");
-            return false;
-        }
-        m_key = QSslKey(keyFile.readAll(), QSsl::Rsa);
-        m_certificate = QSslCertificate(certificateFile.readAll());
-        if (m_key.isNull() || m_certificate.isNull()) {
-            *error = QStringLiteral("the certificate does not load");
-            return false;
-        }
+        m_key = made.key;
+        m_certificate = made.certificate;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.addCaCertificate(m_certificate);
         QSslConfiguration::setDefaultConfiguration(configuration);
