@@ -5,6 +5,10 @@
 # its lock file), so checks running side by side never land on one another's
 # display, as xvfb-run -a can when two pick the same number at once. The
 # server listens on its local socket only and asks for no authorization.
+# It never resets (-noreset): by default an X server resets whenever its last
+# client leaves, and a client that connects during the reset cannot open the
+# display, which a check of short clients (xdotool, import) starting a
+# program, or tests side by side on one display, meet at random.
 #
 # KL_X_WM puts a school desktop's window manager on the display first:
 #   KL_X_WM=openbox             openbox manages the windows
@@ -21,7 +25,7 @@ shift
 command -v Xvfb >/dev/null || { echo "Xvfb is missing"; exit 1; }
 fdfile=$(mktemp /tmp/private-x.XXXXXX)
 # shellcheck disable=SC2086 # the server arguments are a word list
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$fdfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset $server_args 3>"$fdfile" >/dev/null 2>&1 &
 xvfb=$!
 helpers=()
 stop_all() {
