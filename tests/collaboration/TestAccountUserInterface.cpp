@@ -576,7 +576,7 @@ private slots:
             loadPage(chat);
         }
         QCOMPARE(ui()->videoChatDialog(), chat.data());
-        QCOMPARE(ui()->callReadiness().value(contact(danId)).chatReady, pageFirst);
+        QCOMPARE(ui()->callReadiness().value(danId).chatReady, pageFirst);
         QCOMPARE(pageCalls(chat), QStringList{"chatLogin('7')"});
 
         // Dan's page is ready: the calling window goes.
@@ -586,7 +586,7 @@ private slots:
         QVERIFY(!calling);
         if (!pageFirst) {
             QCOMPARE(pageCalls(chat), QStringList{"chatLogin('7')"});
-            QVERIFY(ui()->callReadiness().value(contact(danId)).calleeReady);
+            QVERIFY(ui()->callReadiness().value(danId).calleeReady);
             notifyPage(chat, QStringLiteral("peerjs_connected"));
         }
         QCOMPARE(pageCalls(chat), (QStringList{"chatLogin('7')", "addToChat('5')"}));
@@ -635,7 +635,7 @@ private slots:
         QVERIFY(relaySays(QString()));
         QVERIFY(calling && calling->isVisible());
         QCOMPARE(ui()->outgoingCallDialog(contact(danId)), calling.data());
-        QVERIFY(!ui()->callReadiness().value(contact(danId)).calleeReady);
+        QVERIFY(!ui()->callReadiness().value(danId).calleeReady);
     }
 
     void unaskedAcceptOpensNoChat()
@@ -692,7 +692,7 @@ private slots:
             QVERIFY(relayReceived(QStringLiteral("call_ready 5")));
             QVERIFY(ui()->pendingCallReady().isEmpty());
         } else {
-            QCOMPARE(ui()->pendingCallReady(), QList<AccountPtr>{contact(danId)});
+            QCOMPARE(ui()->pendingCallReady(), QList<qint64>{danId});
             QVERIFY(!sentByBoard().contains(QStringLiteral("call_ready 5")));
             loadPage(chat);
             notifyPage(chat, QStringLiteral("peerjs_connected"));
@@ -745,6 +745,73 @@ private slots:
         QVERIFY(!ringing);
         QVERIFY(relaySays(QString()));
         QVERIFY(!sentByBoard().contains(QStringLiteral("call_decline 5")));
+    }
+
+    void aRefetchDuringTheSetUpKeepsTheCall_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Anna calls, Dan accepts") << "accepted";
+        QTest::newRow("Anna calls, Dan declines") << "declined";
+        QTest::newRow("Dan calls, then gives up") << "canceled";
+        QTest::newRow("Dan calls, Anna accepts") << "answered";
+    }
+
+    void aRefetchDuringTheSetUpKeepsTheCall()
+    {
+        QFETCH(QString, step);
+        QVERIFY(logIn());
+        QPointer<OutgoingCallDialog> calling;
+        QPointer<IncomingCallDialog> ringing;
+        if (step == QLatin1String("accepted") || step == QLatin1String("declined")) {
+            calling = callDan();
+            QVERIFY(calling);
+            QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_from 7")), 15000);
+        } else {
+            ringing = ringFromDan();
+            QVERIFY(ringing);
+        }
+        // The contacts are fetched again (a contact list window, the chat
+        // page's "add someone"): new records of the same people.
+        const AccountPtr before = contact(danId);
+        QSignalSpy listed(manager(), &AccountManager::listContactsSuccess);
+        manager()->listContacts();
+        QVERIFY(listed.wait(15000));
+        QVERIFY(contact(danId) && contact(danId) != before);
+
+        if (step == QLatin1String("accepted")) {
+            m_dan->say(QStringLiteral("call_accept 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(ui()->videoChatDialog(), 15000);
+            QPointer<VideoChatDialog> chat = ui()->videoChatDialog();
+            loadPage(chat);
+            notifyPage(chat, QStringLiteral("peerjs_connected"));
+            m_dan->say(QStringLiteral("call_ready 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(!ui()->outgoingCallDialog(contact(danId)), 15000);
+            settleDeletions();
+            QVERIFY(!calling);
+            QCOMPARE(pageCalls(chat), (QStringList{"chatLogin('7')", "addToChat('5')"}));
+            QVERIFY(ui()->callReadiness().isEmpty());
+        } else if (step == QLatin1String("declined")) {
+            m_dan->say(QStringLiteral("call_decline 7"));
+            QTRY_COMPARE_WITH_TIMEOUT(calling ? calling->form()->callingLbl->text() : QString(),
+                                      QStringLiteral("Dan Moss is unable to take your call at the moment"), 15000);
+            QVERIFY(!ui()->outgoingCallDialog(contact(danId)));
+            QVERIFY(ui()->callReadiness().isEmpty());
+        } else if (step == QLatin1String("canceled")) {
+            m_dan->say(QStringLiteral("call_cancel 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(!ui()->incomingCallDialog(contact(danId)), 15000);
+            settleDeletions();
+            QVERIFY(!ringing);
+        } else {
+            ringing->form()->acceptBtn->click();
+            QVERIFY(relayReceived(QStringLiteral("call_accept 5")));
+            QPointer<VideoChatDialog> chat = ui()->videoChatDialog();
+            QVERIFY(chat);
+            QCOMPARE(ui()->pendingCallReady().size(), 1);
+            loadPage(chat);
+            notifyPage(chat, QStringLiteral("peerjs_connected"));
+            QVERIFY(relayReceived(QStringLiteral("call_ready 5")));
+            QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_ready 7")), 15000);
+        }
     }
 
     void callWordsBeforeStartedShowTheError_data()
