@@ -85,17 +85,26 @@ void AccountUserInterface::logout()
         m_contactListDialog->reject();
     if (m_videoChatDialog)
         m_videoChatDialog->reject();
+    closeCallWindows();
+    AccountManager::instance()->logout();
+}
+
+void AccountUserInterface::closeCallWindows()
+{
     for (const QPointer<IncomingCallDialog> &dialog : qAsConst(m_incomingCallDialogs)) {
-        if (dialog)
+        if (dialog) {
+            dialog->hide();
             dialog->deleteLater();
+        }
     }
     for (const QPointer<OutgoingCallDialog> &dialog : qAsConst(m_outgoingCallDialogs)) {
-        if (dialog)
+        if (dialog) {
+            dialog->hide();
             dialog->deleteLater();
+        }
     }
     m_incomingCallDialogs.clear();
     m_outgoingCallDialogs.clear();
-    AccountManager::instance()->logout();
 }
 
 // ---- log-in on demand, registration, avatar, contact request
@@ -230,10 +239,12 @@ void AccountUserInterface::loginSuccess(AccountPtr account)
 void AccountUserInterface::logoutSuccess()
 {
     // Nothing of this user's calls reaches the next one: the page leaves the
-    // peer service, the camera goes with the window, and no waiting caller
-    // or callee is served later.
+    // peer service, the camera goes with the window, the ringing and calling
+    // windows close (an Accept tapped later would answer for the next user),
+    // and no waiting caller or callee is served later.
     if (m_videoChatDialog)
         m_videoChatDialog->reject();
+    closeCallWindows();
     m_callReadiness.clear();
     m_pendingCallReady.clear();
     m_pendingAction = NoAction;

@@ -38,8 +38,8 @@ struct CallReadiness
 /// other open ones (placement()). Modal steps run through ModalDialogs.
 /// Notifications go to the host window. A log-out, from the menu or
 /// anywhere, logs the chat page out, closes the chat window (taking camera
-/// and microphone) and forgets every call in progress; the contact list and
-/// the call windows stay. Calls are keyed by the contact's id: every fetch of
+/// and microphone) and the ringing and calling windows, and forgets every
+/// call in progress; the contact list stays (it shows its log-in form). Calls are keyed by the contact's id: every fetch of
 /// the contact list makes new records of the same people, and a call set up
 /// before a fetch goes on after it. Process-wide; GUI thread only.
 class AccountUserInterface : public QObject
@@ -157,6 +157,8 @@ private:
     /// Forgets the chat window: takes the page's camera, logs it out, and
     /// deletes a window whose page never loaded at once.
     void closeChatWindow();
+    /// Closes every ringing and calling window without a word to the relay.
+    void closeCallWindows();
 
     int m_pendingAction = NoAction;
     QPointer<QMainWindow> m_hostWindow;

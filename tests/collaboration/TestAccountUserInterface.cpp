@@ -299,23 +299,38 @@ private slots:
         QCOMPARE(manager()->currentAccount()->id, annaId);
     }
 
-    void menuLogOutClosesTheChatAndKeepsTheOtherWindows()
+    void aLogOutClosesTheChatAndTheCallWindows_data()
     {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Log out from the menu") << true;
+        QTest::newRow("the program's end") << false;
+    }
+
+    void aLogOutClosesTheChatAndTheCallWindows()
+    {
+        QFETCH(bool, fromMenu);
         QVERIFY(logIn());
         ui()->showContactList();
         QPointer<ContactListDialog> list = ui()->contactListDialog();
         QVERIFY(list);
         QPointer<IncomingCallDialog> ringing = ringFromDan();
         QVERIFY(ringing);
+        QVERIFY(relaySays(QStringLiteral("call_requested 6")));
+        QPointer<OutgoingCallDialog> calling = ui()->outgoingCallDialog(contact(eliId));
+        QVERIFY(calling && calling->isVisible());
         ui()->openChatWindow();
         QPointer<VideoChatDialog> chat = ui()->videoChatDialog();
         QVERIFY(chat);
         loadPage(chat);
         QCOMPARE(pageCalls(chat), QStringList{"chatLogin('7')"});
 
-        Menu *menu = ui()->createMenu(m_host.get());
-        menu->show();
-        tapItem(menu, QStringLiteral("Log out"));
+        if (fromMenu) {
+            Menu *menu = ui()->createMenu(m_host.get());
+            menu->show();
+            tapItem(menu, QStringLiteral("Log out"));
+        } else {
+            ui()->logout();
+        }
         QVERIFY(!manager()->isLoggedIn());
         // The page has left the peer service and the window is closed.
         QVERIFY(!ui()->videoChatDialog());
@@ -323,14 +338,22 @@ private slots:
         QCOMPARE(pageCalls(chat), (QStringList{"chatLogin('7')", "chatLogout()"}));
         QVERIFY(!chat->isMediaAllowed());
         QCOMPARE(m_timers->delaysOf(chat), QList<int>{VideoChatDialog::deleteDelayMs});
+        // The ringing and calling windows are closed: nobody answers or
+        // cancels the previous user's calls with them.
+        QVERIFY(ringing && !ringing->isVisible());
+        QVERIFY(calling && !calling->isVisible());
+        QVERIFY(ui()->openDialogs().isEmpty() || ui()->openDialogs() == QList<QWidget *>{list.data()});
         m_timers->fire();
         settleDeletions();
         QVERIFY(!chat);
-        // The contact list shows its form; the ringing window stays.
+        QVERIFY(!ringing);
+        QVERIFY(!calling);
+        if (!fromMenu)
+            return;
+        // The contact list stays and shows its form.
         QVERIFY(list && list->isVisible());
         QVERIFY(list->contactsView()->isHidden());
         QVERIFY(!list->findChild<QPushButton *>(QStringLiteral("loginBtn"))->isHidden());
-        QVERIFY(ringing && ringing->isVisible());
     }
 
     // ---- log-in on demand
