@@ -53,6 +53,8 @@ AccountUserInterface::AccountUserInterface(QObject *parent)
     connect(manager, &AccountManager::callCanceled, this, &AccountUserInterface::callCanceledByCaller);
     connect(manager, &AccountManager::callAccepted, this, &AccountUserInterface::setupChatForCaller);
     connect(manager, &AccountManager::callDeclined, this, &AccountUserInterface::callDeclinedByCallee);
+    connect(manager, &AccountManager::callRefused, this, &AccountUserInterface::callRefused);
+    connect(manager, &AccountManager::deleteContactSuccess, this, &AccountUserInterface::contactDeleted);
 }
 
 void AccountUserInterface::setHostWindow(QMainWindow *window)
@@ -301,8 +303,43 @@ void AccountUserInterface::notConnected()
 
 void AccountUserInterface::initiateCall(AccountPtr contact)
 {
-    if (!AccountManager::instance()->requestCall(contact))
+    AccountManager *manager = AccountManager::instance();
+    if (!contact || !manager->isLoggedIn())
+        return;
+    if (!manager->currentAccount()->contactById(contact->id)) {
+        // The relay's answers would be dropped: say so instead of ringing on.
+        qInfo("account: %lld is not among the contacts; no call", static_cast<long long>(contact->id));
+        notify(tr("%1 is not in your contacts: the call was not made.").arg(contact->fullName()), true);
+        return;
+    }
+    if (!manager->requestCall(contact))
         notConnected();
+}
+
+void AccountUserInterface::callRefused(qint64 id)
+{
+    Q_UNUSED(id);
+    notify(tr("A call from someone who is not in your contacts was refused."), true);
+}
+
+void AccountUserInterface::contactDeleted(AccountPtr contact)
+{
+    // A deleted contact rings no more and is no longer rung.
+    if (!contact)
+        return;
+    AccountManager *manager = AccountManager::instance();
+    m_callReadiness.remove(contact->id);
+    m_pendingCallReady.removeAll(contact->id);
+    if (IncomingCallDialog *dialog = m_incomingCallDialogs.take(contact->id)) {
+        dialog->hide();
+        dialog->deleteLater();
+        manager->declineCall(contact);
+    }
+    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact->id)) {
+        dialog->hide();
+        dialog->deleteLater();
+        manager->cancelCall(contact);
+    }
 }
 
 void AccountUserInterface::outgoingCall(AccountPtr contact)

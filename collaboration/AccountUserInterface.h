@@ -143,6 +143,8 @@ private slots:
     void callDeclinedByCallee(AccountPtr contact);
     void setupChatForCallee(AccountPtr contact);
     void peerjsConnected();
+    void callRefused(qint64 id);
+    void contactDeleted(AccountPtr contact);
 
 private:
     enum PendingAction { NoAction = 0, UploadAvatarAction = 1, ContactRequestAction = 2, ContactListAction = 3 };

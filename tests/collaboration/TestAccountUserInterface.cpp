@@ -14,6 +14,7 @@
 #include "collaboration/AccountUserInterface.h"
 #include "collaboration/CallDialogs.h"
 #include "collaboration/ContactListDialog.h"
+#include "collaboration/ContactListModel.h"
 #include "collaboration/LoginDialog.h"
 #include "collaboration/VideoChatDialog.h"
 #include "collaboration/VideoChatPage.h"
@@ -46,6 +47,8 @@ namespace {
 
 constexpr qint64 danId = 5;
 constexpr qint64 eliId = 6;
+constexpr qint64 fayId = 9;
+constexpr qint64 gusId = 10;
 
 using Answer = std::function<int(QDialog *)>;
 
@@ -835,6 +838,128 @@ private slots:
             QVERIFY(relayReceived(QStringLiteral("call_ready 5")));
             QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_ready 7")), 15000);
         }
+    }
+
+    // ---- contacts that change while logged in
+
+    bool noticeShown(const QString &text)
+    {
+        for (Notification *notice : shownNotices()) {
+            if (notice->text() == text && notice->isError())
+                return true;
+        }
+        return false;
+    }
+
+    void aContactAcceptedSinceTheLogInIsCalledBothWays()
+    {
+        QVERIFY(logIn());
+        ui()->showContactList();
+        QPointer<ContactListDialog> list = ui()->contactListDialog();
+        QVERIFY(list);
+        PeerBoard fay(m_relay->port(), fayId);
+        QTRY_VERIFY_WITH_TIMEOUT(fay.started(), 15000);
+        QVERIFY(!contact(fayId));
+
+        // Anna accepts Fay's request: Fay is a contact, the relay hears it
+        // and Fay's presence shows.
+        QSignalSpy accepted(manager(), &AccountManager::acceptRequestSuccess);
+        manager()->acceptContactRequest(31);
+        QVERIFY(accepted.wait(15000));
+        QVERIFY(contact(fayId));
+        QVERIFY(relayReceived(QStringLiteral("contacts 4 5 6 9")));
+        QTRY_VERIFY_WITH_TIMEOUT(contact(fayId)->online, 15000);
+        const int row = list->contactsModel()->indexWhere([](const AccountPtr &c) { return c->id == fayId; });
+        QVERIFY(row >= 0);
+        QCOMPARE(list->contactsModel()->contactAt(row), contact(fayId));
+
+        // Anna calls Fay.
+        QMetaObject::invokeMethod(ui(), "initiateCall", Q_ARG(AccountPtr, contact(fayId)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui()->outgoingCallDialog(fayId), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(fay.lines.contains(QStringLiteral("call_from 7")), 15000);
+        fay.say(QStringLiteral("call_decline 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ui()->outgoingCallDialog(fayId), 15000);
+
+        // Fay calls Anna.
+        fay.say(QStringLiteral("call_request 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(ui()->incomingCallDialog(fayId), 15000);
+        QCOMPARE(ui()->incomingCallDialog(fayId)->form()->callFromLbl->text(), QStringLiteral("Incoming call from Fay Lund"));
+    }
+
+    void someoneWhoBecameAContactElsewhereIsLookedUp_data()
+    {
+        QTest::addColumn<bool>("rings");
+        QTest::newRow("a ring") << true;
+        QTest::newRow("presence") << false;
+    }
+
+    void someoneWhoBecameAContactElsewhereIsLookedUp()
+    {
+        QFETCH(bool, rings);
+        QVERIFY(logIn());
+        QVERIFY(!contact(gusId));
+        // Gus and Anna became contacts after her log-in (Gus accepted on his board).
+        m_fake->control({{"contacts", QJsonArray{QJsonArray{annaId, gusId}}}});
+        PeerBoard gus(m_relay->port(), gusId);
+        QTRY_VERIFY_WITH_TIMEOUT(gus.started(), 15000);
+        if (rings) {
+            gus.say(QStringLiteral("call_request 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(ui()->incomingCallDialog(gusId), 15000);
+            QVERIFY(contact(gusId));
+        } else {
+            gus.say(QStringLiteral("contacts 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(contact(gusId) && contact(gusId)->online, 15000);
+            QVERIFY(relayReceived(QStringLiteral("contacts 4 5 6 10")));
+        }
+    }
+
+    void aDeletedContactRingsNoMore_data()
+    {
+        QTest::addColumn<bool>("ringingFirst");
+        QTest::newRow("rings after the delete") << false;
+        QTest::newRow("ringing during the delete") << true;
+    }
+
+    void aDeletedContactRingsNoMore()
+    {
+        QFETCH(bool, ringingFirst);
+        QVERIFY(logIn());
+        QPointer<IncomingCallDialog> ringing = ringingFirst ? ringFromDan() : nullptr;
+        QVERIFY(ringingFirst ? ringing != nullptr : danOnline());
+        QSignalSpy deleted(manager(), &AccountManager::deleteContactSuccess);
+        manager()->deleteContact(contact(danId));
+        QVERIFY(deleted.wait(15000));
+        QVERIFY(!contact(danId));
+        QVERIFY(relayReceived(QStringLiteral("contacts 4 6")));
+        if (ringingFirst) {
+            // The ringing window goes and Dan hears no one will answer.
+            QVERIFY(!ui()->incomingCallDialog(danId));
+            settleDeletions();
+            QVERIFY(!ringing);
+            QVERIFY(relayReceived(QStringLiteral("call_decline 5")));
+            return;
+        }
+        m_dan->say(QStringLiteral("call_request 7"));
+        // Refused: Dan's board hears the decline, Anna is told, nothing rings.
+        QVERIFY(relayReceived(QStringLiteral("call_decline 5")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_declined 7")), 15000);
+        QVERIFY(!ui()->incomingCallDialog(danId));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<IncomingCallDialog *>(widget) || !widget->isVisible());
+        QVERIFY(noticeShown(QStringLiteral("A call from someone who is not in your contacts was refused.")));
+    }
+
+    void callingSomeoneNotInTheContactsSaysSo()
+    {
+        QVERIFY(logIn());
+        auto stranger = std::make_shared<Account>();
+        stranger->id = 99;
+        stranger->firstName = QStringLiteral("Ida");
+        stranger->lastName = QStringLiteral("Frost");
+        QMetaObject::invokeMethod(ui(), "initiateCall", Q_ARG(AccountPtr, stranger));
+        QVERIFY(noticeShown(QStringLiteral("Ida Frost is not in your contacts: the call was not made.")));
+        QVERIFY(relaySays(QString()));
+        QVERIFY(!sentByBoard().contains(QStringLiteral("call_request 99")));
     }
 
     void callWordsBeforeStartedShowTheError_data()
