@@ -506,6 +506,7 @@ private slots:
 
     void callAfterARefetch()
     {
+        const int adds = pageWords().count(QStringLiteral("addToChat('5')"));
         std::unique_ptr<Board> board = startBoard(QStringLiteral("wait"));
         QVERIFY(ready(board.get()));
         ContactListDialog *list = annaLogsIn();
@@ -535,7 +536,7 @@ private slots:
         QPointer<VideoChatDialog> chat = AccountUserInterface::instance()->videoChatDialog();
         QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("chat-connected")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(chat->isPeerConnected(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(pageWords().contains(QStringLiteral("addToChat('5')")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageWords().count(QStringLiteral("addToChat('5')")) > adds, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!calling, 30000);
         shoot(m_shots, QStringLiteral("refetch-a-chat.png"));
         board->tell(QStringLiteral("shoot refetch-b-chat.png"));
@@ -544,6 +545,7 @@ private slots:
 
     void newContactCalledBothWays()
     {
+        const int adds = pageWords().count(QStringLiteral("addToChat('7')"));
         std::unique_ptr<Board> board = startBoard(QStringLiteral("wait"), fayEmail, fayPassword);
         QVERIFY(ready(board.get()));
         ContactListDialog *list = annaLogsIn();
@@ -588,7 +590,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->videoChatDialog(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("chat-connected")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->videoChatDialog()->isPeerConnected(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(pageWords().contains(QStringLiteral("addToChat('7')")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageWords().count(QStringLiteral("addToChat('7')")) > adds, 60000);
         shoot(m_shots, QStringLiteral("new-contact-a-chat.png"));
         board->tell(QStringLiteral("shoot new-contact-b-chat.png"));
         QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("shot")), 30000);
@@ -634,12 +636,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows<IncomingCallDialog>().size() == 1, 30000);
         QVERIFY(tapCallButton(list, danId));
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows<OutgoingCallDialog>().size() == 1, 30000);
+        const QRect ringingArea = visibleWindows<IncomingCallDialog>().first()->geometry();
         shoot(m_shots, QStringLiteral("logout-a-before.png"));
 
         QVERIFY(tapMenu(m_host.get(), QStringLiteral("Log out")));
         QVERIFY(visibleWindows<IncomingCallDialog>().isEmpty());
         QVERIFY(visibleWindows<OutgoingCallDialog>().isEmpty());
-        shoot(m_shots, QStringLiteral("logout-a-after.png"));
+        if (!m_shots.isEmpty()) {
+            // The picture once the screen shows the board where the ringing window was.
+            QScreen *screen = QGuiApplication::primaryScreen();
+            QTest::qWaitFor(
+                [&] {
+                    const QImage shown = screen->grabWindow(0, ringingArea.center().x(), ringingArea.center().y(), 1, 1).toImage();
+                    return shown.pixelColor(0, 0) != QColor(Qt::black);
+                },
+                10000);
+            shoot(m_shots, QStringLiteral("logout-a-after.png"));
+        }
     }
 };
 
