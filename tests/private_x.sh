@@ -99,7 +99,7 @@ case "${KL_X_WM:-}" in
   openbox) start_helper openbox wm_ready openbox --sm-disable ;;
   openbox+xcompmgr)
     start_helper openbox wm_ready openbox --sm-disable
-    start_helper xcompmgr compositor_ready xcompmgr -a ;;
+    start_helper xcompmgr compositor_ready xcompmgr ;;
   *) echo "KL_X_WM: unknown window manager $KL_X_WM (openbox or openbox+xcompmgr)"; exit 2 ;;
 esac
 set +e
