@@ -58,14 +58,14 @@ IconRendererSlot &substituteGrayIcon()
 {
     static IconRendererSlot slot;
     if (!slot)
-        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute.svg")), QStringLiteral("gray"));
+        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute")), QStringLiteral("gray"));
     return slot;
 }
 
 IconRendererSlot &reorderWhiteIcon()
 {
     if (!boardReorderWhiteIcon)
-        loadRecoloredIcon(boardReorderWhiteIcon, iconResourcePath(QStringLiteral("board_reorder.svg")),
+        loadRecoloredIcon(boardReorderWhiteIcon, iconResourcePath(QStringLiteral("board_reorder")),
                           QStringLiteral("white"));
     return boardReorderWhiteIcon;
 }
