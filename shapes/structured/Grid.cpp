@@ -235,7 +235,10 @@ void Grid::updateContentHeight()
 double Grid::columnWidth(int k) const
 {
     const double w = boundingRect().width();
-    if (hasSport()) {
+    // The fixed widths are the roster's (shirt, name, number, bench mark);
+    // every other table shares its width among the columns it shows.
+    GridRosterSupport *rosters = m_rosters;
+    if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
         switch (k) {
         case 0:
             return w / 6;

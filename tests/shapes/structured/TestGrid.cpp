@@ -677,6 +677,34 @@ private slots:
         QCOMPARE(grid->columnAt(QPointF(151, y)), 1);
     }
 
+    // The ward schedule shares the table's width among all its columns, the
+    // seven fixed and the custom ones, whichever feature sets are on: the
+    // roster's fixed widths are the roster's alone.
+    void scheduleColumnsInEveryEdition_data()
+    {
+        QTest::addColumn<bool>("sport");
+        QTest::newRow("health") << false;
+        QTest::newRow("health and sport") << true;
+    }
+    void scheduleColumnsInEveryEdition()
+    {
+        QFETCH(bool, sport);
+        HealthSportEdition e;
+        e.sport = sport;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *ward = schedule(2);
+        ward->setCustomColumns({{QStringLiteral("Diet"), 0}, {QStringLiteral("Allergies"), 0}}, false);
+        auto grid = gridOn(f, ward, QRectF(0, 0, 900, 400));
+        QCOMPARE(ward->columnCount(), 9);
+        for (int k = 0; k < 9; ++k) {
+            QCOMPARE(grid->columnWidth(k), 100.0);
+            QCOMPARE(grid->columnLeft(k), 100.0 * k);
+            QCOMPARE(grid->columnAt(QPointF(100 * k + 50, 20)), k);
+        }
+        QCOMPARE(grid->columnLeft(8) + grid->columnWidth(8), 900.0);
+    }
+
     void sortMarkDirection()
     {
         PointerFixture f;
