@@ -5,8 +5,11 @@
 #include "shapes/structured/Grid.h"
 
 #include "app/Edition.h"
+#include "canvas/Canvas.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
+#include "document/GestureCommand.h"
+#include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
 #include "ui/IconSet.h"
@@ -901,8 +904,15 @@ bool Grid::acceptsDrop(ShapePtr dragged)
 void Grid::dragEnter(ShapePtr dragged)
 {
     setDrop(-1, false);
-    if (dragged)
-        m_dragHome = dragged->boundingRect();
+    if (!dragged)
+        return;
+    // Home is where the drag began: the canvas's gesture recorded the shape
+    // before its first step, long before it reached the table.
+    m_dragHome = dragged->boundingRect();
+    if (Canvas *canvas = ToolOwner::canvasOf(this)) {
+        if (const std::shared_ptr<GestureCommand> gesture = canvas->gestureCommand())
+            gesture->startRect(dragged, &m_dragHome);
+    }
 }
 
 void Grid::dragMove(ShapePtr dragged)

@@ -1127,6 +1127,49 @@ private slots:
         QCOMPARE(first->number(), 1);
     }
 
+    // A player dragged with the finger onto a roster goes back to where the
+    // drag began, not to where it first touched the table; undone, too.
+    void droppedPlayerGoesBackWhereTheDragBegan_data()
+    {
+        QTest::addColumn<bool>("guestRoster");
+        QTest::addColumn<int>("row"); // -1: the heading band
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("swaps");
+        QTest::newRow("onto the row of a member on the field") << false << 1 << 1 << true;
+        QTest::newRow("onto a bench row") << false << 4 << 5 << false;
+        QTest::newRow("onto the other team's roster") << true << 4 << 1 << false;
+        QTest::newRow("onto the heading band") << false << -1 << 1 << false;
+    }
+    void droppedPlayerGoesBackWhereTheDragBegan()
+    {
+        QFETCH(bool, guestRoster);
+        QFETCH(int, row);
+        QFETCH(int, number);
+        QFETCH(bool, swaps);
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto roster = guestRoster ? scene.roster(true, QStringLiteral("Bears")) : scene.roster(false, QStringLiteral("Lions"));
+        auto first = scene.player(false, 0, QPointF(300, 300));
+        auto second = scene.player(false, 1, QPointF(300, 500));
+        roster->markSubstitutes(scene.f.page.get());
+        const QRectF firstHome = first->boundingRect();
+        const QRectF secondHome = second->boundingRect();
+
+        const QPointF to = row >= 0 ? cellCentre(*roster, 1, row) : QPointF(cellCentre(*roster, 1, 0).x(), 25);
+        scene.f.drag(firstHome.center(), to, 20);
+        QCOMPARE(first->boundingRect(), swaps ? secondHome : firstHome);
+        QCOMPARE(second->boundingRect(), swaps ? firstHome : secondHome);
+        QCOMPARE(first->number(), number);
+        QVERIFY(scene.f.document.canUndo() || (!swaps && number == 1));
+        if (scene.f.document.canUndo())
+            scene.f.document.undo();
+        QCOMPARE(first->boundingRect(), firstHome);
+        QCOMPARE(second->boundingRect(), secondHome);
+        QCOMPARE(first->number(), 1);
+        QCOMPARE(second->number(), 2);
+    }
+
     void rowDragSubstitutes()
     {
         HealthSportEdition e;
