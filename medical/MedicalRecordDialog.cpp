@@ -39,6 +39,16 @@
 
 namespace {
 
+/// Whether `widget` is `container` or lies inside it, across window bounds.
+bool isWithin(const QWidget *widget, const QWidget *container)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == container)
+            return true;
+    }
+    return false;
+}
+
 const char *const kNotesStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
                                 "\tborder-radius: 11px;\n\theight: 22px;\n}\n";
 const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
@@ -384,7 +394,9 @@ void MedicalRecordDialog::widgetFocused(QWidget *old, QWidget *current)
     } else {
         hideKeyboard();
     }
-    m_formatToolbar->setVisible(current == m_notesBox);
+    // The bar stays while the focus is in it, also in the lists its font and
+    // size boxes open (windows of their own, parented to the boxes).
+    m_formatToolbar->setVisible(current == m_notesBox || isWithin(current, m_formatToolbar));
     if (m_calendar)
         return;
     if (current == m_dateBox) {

@@ -28,10 +28,12 @@
 #include "shapes/structured/Grid.h"
 #include "ui/ModalDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -487,6 +489,46 @@ private slots:
         QCOMPARE(record->patientSex, savedSex);
         QCOMPARE(record->admissionDate, savedDate);
         QCOMPARE(record->notesPlain, QStringLiteral("Rest in bed"));
+    }
+
+    // The format bar stays while the focus is inside it: in its font box, its
+    // size box and the list the size box opens; any other field hides it.
+    void recordFormatBarStaysWhileInUse_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("font box") << "font";
+        QTest::newRow("size box") << "size";
+        QTest::newRow("size list open") << "size list";
+    }
+    void recordFormatBarStaysWhileInUse()
+    {
+        QFETCH(QString, box);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
+        dialog.setRecord(std::make_shared<MedicalRecord>());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar());
+        QVERIFY(bar);
+        dialog.notesBox()->setFocus();
+        QTRY_VERIFY(bar->isVisible());
+        QComboBox *combo = box == "font" ? static_cast<QComboBox *>(bar->fontComboBox()) : bar->sizeComboBox();
+        if (box == "size list") {
+            combo->showPopup();
+            QTRY_VERIFY(combo->view()->isVisible());
+            combo->view()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(combo->view()));
+        } else {
+            combo->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(combo));
+        }
+        QVERIFY(bar->isVisible());
+        if (box == "size list")
+            combo->hidePopup();
+        dialog.activateWindow();
+        dialog.roomBox()->setFocus();
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     // The format bar shows only while the notes have the focus; focusing the
