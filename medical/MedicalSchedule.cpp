@@ -330,6 +330,7 @@ void MedicalSchedule::startListening(int port)
 {
     if (m_thread)
         return;
+    m_requestedPort = port;
     m_receiver = std::make_shared<MedicalRecordReceiver>();
     connect(m_receiver.get(), &MedicalRecordReceiver::messageReceived, this, &MedicalSchedule::receive,
             Qt::QueuedConnection);
@@ -395,6 +396,14 @@ bool MedicalSchedule::isClientConnected() const
 int MedicalSchedule::listeningPort() const
 {
     return m_listener ? m_listener->listeningPort() : 0;
+}
+
+int MedicalSchedule::portInUse() const
+{
+    if (!m_listener)
+        return 0;
+    const int bound = m_listener->listeningPort();
+    return bound > 0 ? bound : m_requestedPort;
 }
 
 void MedicalSchedule::receive(MedicalRecordPtr record)

@@ -187,6 +187,46 @@ private slots:
         setHl7AllowedSenders({});
     }
 
+    // Reopened while the listener runs, the dialog shows the port in use, so
+    // Start keeps the listener where it is; with none running, 7711.
+    void connectionPromptShowsThePortInUse_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("no listener") << false;
+        QTest::newRow("listener running") << true;
+    }
+    void connectionPromptShowsThePortInUse()
+    {
+        QFETCH(bool, listening);
+        setHl7AllowedSenders({});
+        MedicalSchedule schedule;
+        int expected = 7711;
+        if (listening) {
+            schedule.startListening(0);
+            QTRY_VERIFY_WITH_TIMEOUT(schedule.listeningPort() != 0, 30000);
+            expected = schedule.listeningPort();
+            QVERIFY(expected != 7711);
+        }
+        QString shown;
+        std::function<void()> look = [&shown, &look] {
+            auto *dialog = qobject_cast<MedicalConnectDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, look);
+                return;
+            }
+            shown = dialog->portBox()->text();
+            dialog->findChild<QPushButton *>(QStringLiteral("startBtn"))->click();
+        };
+        QTimer::singleShot(0, look);
+        int port = 0;
+        bool stop = true;
+        QVERIFY(MedicalGridSupport::defaultPrompts().connection(&schedule, port, stop));
+        QCOMPARE(shown, QString::number(expected));
+        QCOMPARE(port, expected);
+        QVERIFY(!stop);
+        schedule.stopListening();
+    }
+
     void connectDialogClosedOtherwiseRejects()
     {
         MedicalConnectDialog dialog;
