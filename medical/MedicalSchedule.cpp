@@ -466,6 +466,12 @@ void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
     // A message without patient id acts on its bed's row alone: never on an
     // identified patient, never on some other row without id.
     const QString &event = record->triggerEvent;
+    if ((isAdmission(event) || isTransfer(event)) && record->patientName.trimmed().isEmpty()) {
+        // No patient segment: nobody to put in a bed, and no row to fill.
+        qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
+                          << "names no patient: ignored";
+        return;
+    }
     const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
     if (isAdmission(event)) {
         record->patientIsAdmitted = true;
