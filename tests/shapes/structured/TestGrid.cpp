@@ -705,6 +705,46 @@ private slots:
         QCOMPARE(grid->columnLeft(8) + grid->columnWidth(8), 900.0);
     }
 
+    // The column handles on the schedule's heading band and the mark on the
+    // roster row under a dragged player are painted.
+    void handlesAndHoverMarkArePainted()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        auto count = [](const QImage &image, const QRect &area, auto test) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += test(image.pixelColor(x, y)) ? 1 : 0;
+            return n;
+        };
+        {
+            PointerFixture f;
+            auto grid = gridOn(f, schedule(2), QRectF(0, 0, 700, 400));
+            const QImage image = paintedImage(*grid);
+            const int white = count(image, grid->columnHandleRect(0).toAlignedRect(), [](const QColor &c) {
+                return c.red() > 220 && c.green() > 220 && c.blue() > 220;
+            });
+            QVERIFY2(white > 10, qPrintable(QString::number(white)));
+        }
+        RosterScene scene;
+        auto lions = scene.roster(false, QStringLiteral("Lions"));
+        auto player = scene.player(false, 0, QPointF(300, 300));
+        lions->markSubstitutes(scene.f.page.get());
+        lions->dragEnter(player);
+        const QPointF row4 = cellCentre(*lions, 1, 4);
+        player->moveCenterTo(row4.x(), row4.y());
+        lions->dragMove(player);
+        QCOMPARE(lions->dropRow(), 4);
+        const QImage image = paintedImage(*lions, QSize(1200, 1000));
+        const QPointF mark = cellCentre(*lions, 2, 4);
+        const QRect square = QRectF(mark - QPointF(25, 25), QSizeF(50, 50)).toAlignedRect();
+        const int gray = count(image, square, [](const QColor &c) {
+            return qAbs(c.red() - 128) < 20 && qAbs(c.green() - 128) < 20 && qAbs(c.blue() - 128) < 20;
+        });
+        QVERIFY2(gray > 100, qPrintable(QString::number(gray)));
+    }
+
     void sortMarkDirection()
     {
         PointerFixture f;
