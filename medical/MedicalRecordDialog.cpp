@@ -384,11 +384,16 @@ void MedicalRecordDialog::widgetFocused(QWidget *old, QWidget *current)
                            && (qobject_cast<QLineEdit *>(current) || qobject_cast<QTextEdit *>(current));
     if (textField) {
         keyboardShown = true;
+        // For the room, bed and name fields the keyboard goes below the last
+        // of them: placed below the room field it covered the other two, and
+        // a tap meant for the name field reached the keyboard, so what was
+        // typed next still went to the room.
+        QWidget *anchor = qobject_cast<QLineEdit *>(current) ? m_nameBox : current;
         if (systemKeyboard()) {
             showSystemKeyboard();
-            positionSystemKeyboard(current, 0);
+            positionSystemKeyboard(anchor, 0);
         } else if (keyboard) {
-            keyboard->placeNear(current, 0);
+            keyboard->placeNear(anchor, 0);
             keyboard->show();
         }
     } else {

@@ -27,6 +27,7 @@
 #include "shapes/media/Image.h"
 #include "shapes/structured/Grid.h"
 #include "ui/ModalDialogs.h"
+#include "ui/VirtualKeyboard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -529,6 +530,38 @@ private slots:
         QCOMPARE(record->patientSex, savedSex);
         QCOMPARE(record->admissionDate, savedDate);
         QCOMPARE(record->notesPlain, QStringLiteral("Rest in bed"));
+    }
+
+    // Whichever of the room, bed and name fields has the focus, the on-screen
+    // keyboard leaves all three uncovered: a click on the name field after
+    // the room field reaches the name field, and typing lands there.
+    void recordKeyboardLeavesTheLineFieldsFree()
+    {
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
+        dialog.setRecord(std::make_shared<MedicalRecord>());
+        dialog.move(100, 50);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *keys = dialog.findChild<VirtualKeyboard *>();
+        QVERIFY(keys);
+        const QList<QLineEdit *> fields{dialog.roomBox(), dialog.bedBox(), dialog.nameBox()};
+        auto onScreen = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        for (QLineEdit *field : fields) {
+            field->setFocus();
+            QTRY_VERIFY(keys->isVisible());
+            // (the keyboard's top edge may share the last field's bottom row)
+            for (QLineEdit *other : fields)
+                QVERIFY2(onScreen(keys).intersected(onScreen(other)).height() <= 1, qPrintable(other->objectName()));
+        }
+        dialog.roomBox()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.roomBox()));
+        QTest::mouseClick(dialog.nameBox(), Qt::LeftButton, {}, dialog.nameBox()->rect().center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.nameBox()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
+        QCOMPARE(dialog.nameBox()->text(), QStringLiteral("Ada"));
+        QCOMPARE(dialog.roomBox()->text(), QString());
     }
 
     // The format bar stays while the focus is inside it: in its font box, its
