@@ -1,9 +1,12 @@
 // A lesson window to look at and drive with xdotool, not a test:
-//   ward_sport_showcase <installation folder> sport|ward|record
+//   ward_sport_showcase <installation folder> sport|ward|record|settings|animation
 // The edition comes from installation.ini in the given folder, read as the
 // program reads its own. "sport": a soccer field of "Lions" against "Bears"
 // with both team rosters; "ward": a ward schedule with two custom columns;
-// "record": the record dialog with the lesson window's format bar. Prints
+// "record": the record dialog with the lesson window's format bar;
+// "settings": the game settings of a field being inserted ("POINT sports" is
+// its sport list); "animation": an inserted field with its animation tool
+// open ("TOOL x y w h" on screen). Prints
 // the screen points a script needs ("POINT <name> <x> <y>"); in "record" it
 // writes the room, bed and name boxes' texts and every focus change to stdout.
 
@@ -24,6 +27,7 @@
 #include "shapes/ink/TextEditEx.h"
 #include "sports/GameSettings.h"
 #include "sports/SportGridSupport.h"
+#include "sports/SportConfigDialog.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportTeamRoster.h"
 #include "sports/SportsField.h"
@@ -80,7 +84,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (app.arguments().size() < 3) {
-        std::fprintf(stderr, "usage: ward_sport_showcase <installation folder> sport|ward|record\n");
+        std::fprintf(stderr, "usage: ward_sport_showcase <installation folder> sport|ward|record|settings|animation\n");
         return 2;
     }
     Edition::readInstalledFeatures(app.arguments().at(1));
@@ -130,7 +134,19 @@ int main(int argc, char **argv)
     Canvas *canvas = window.canvas();
     window.show();
 
-    if (mode == QLatin1String("animation")) {
+    if (mode == QLatin1String("settings")) {
+        // The settings dialog of a field being inserted, run as the field runs it.
+        QTimer::singleShot(300, &window, [&window] {
+            SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
+                QTimer::singleShot(800, &dialog, [&dialog] {
+                    if (auto *sports = dialog.findChild<QComboBox *>(QStringLiteral("sportsCombo")))
+                        point("sports", sports, sports->rect().center());
+                });
+                return dialog.exec();
+            });
+            window.insertSportsField();
+        });
+    } else if (mode == QLatin1String("animation")) {
         // An inserted soccer field, as the window inserts one, then its
         // animation button.
         QTimer::singleShot(300, &window, [&window, canvas] {
