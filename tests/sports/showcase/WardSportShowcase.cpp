@@ -1,12 +1,13 @@
 // A lesson window to look at and drive with xdotool, not a test:
-//   ward_sport_showcase <installation folder> sport|ward|record|settings|animation
+//   ward_sport_showcase <installation folder> sport|ward|record|settings|animation|sync
 // The edition comes from installation.ini in the given folder, read as the
 // program reads its own. "sport": a soccer field of "Lions" against "Bears"
 // with both team rosters; "ward": a ward schedule with two custom columns;
 // "record": the record dialog with the lesson window's format bar;
 // "settings": the game settings of a field being inserted ("POINT sports" is
 // its sport list); "animation": an inserted field with its animation tool
-// open ("TOOL x y w h" on screen). Prints
+// open ("TOOL x y w h" on screen); "sync": the player sync picker of page 1
+// of four, fields on pages 1, 2 and 4. Prints
 // the screen points a script needs ("POINT <name> <x> <y>"); in "record" it
 // writes the room, bed and name boxes' texts and every focus change to stdout.
 
@@ -16,6 +17,7 @@
 #include "document/Page.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "mainwindow/CanvasShapeActions.h"
 #include "mainwindow/FormatToolbar.h"
 #include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/LessonDialogServices.h"
@@ -84,7 +86,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (app.arguments().size() < 3) {
-        std::fprintf(stderr, "usage: ward_sport_showcase <installation folder> sport|ward|record|settings|animation\n");
+        std::fprintf(stderr, "usage: ward_sport_showcase <installation folder> sport|ward|record|settings|animation|sync\n");
         return 2;
     }
     Edition::readInstalledFeatures(app.arguments().at(1));
@@ -134,7 +136,25 @@ int main(int argc, char **argv)
     Canvas *canvas = window.canvas();
     window.show();
 
-    if (mode == QLatin1String("settings")) {
+    if (mode == QLatin1String("sync")) {
+        // Fields on pages 1, 2 and 4 of four; the sync picker from page 1.
+        QTimer::singleShot(300, &window, [canvas] {
+            Document *lesson = canvas->document();
+            for (int i = 1; i < 4; ++i)
+                lesson->insertPage(i, std::make_shared<Page>());
+            for (int index : {0, 1, 3}) {
+                canvas->setPage(lesson->pageAt(index));
+                auto field = std::make_shared<SportsField>(GameSettings(), canvas);
+                field->setCenter(QPointF(700, 500));
+                field->setSize(QSizeF(600, 800));
+                canvas->addShape(field);
+                for (const ShapePtr &shape : field->createPlayers(false))
+                    canvas->addShape(shape);
+            }
+            canvas->setPage(lesson->pageAt(0));
+            CanvasShapeActions::synchronizePlayers(canvas);
+        });
+    } else if (mode == QLatin1String("settings")) {
         // The settings dialog of a field being inserted, run as the field runs it.
         QTimer::singleShot(300, &window, [&window] {
             SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
