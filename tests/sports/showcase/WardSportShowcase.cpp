@@ -93,7 +93,8 @@ int main(int argc, char **argv)
     const QString mode = app.arguments().at(2);
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Semibold.ttf"));
     initIcons();
-    setDialogSlideSuppressed(true);
+    // The program slides its dialogs in; a still dialog is easier to shoot.
+    setDialogSlideSuppressed(qEnvironmentVariableIsEmpty("KL_SHOWCASE_SLIDES"));
 
     if (mode == QLatin1String("record")) {
         MedicalSchedule schedule;
