@@ -376,6 +376,15 @@ void MedicalSchedule::setCustomColumns(const QVector<CustomColumn> &columns, boo
         emit dataChanged(index(0, 0), index(m_records.size() - 1, columnCount() - 1));
 }
 
+void MedicalSchedule::setContents(const Contents &contents)
+{
+    beginResetModel();
+    m_records = contents.records;
+    m_patients = contents.patients;
+    m_customColumns = contents.customColumns;
+    endResetModel();
+}
+
 void MedicalSchedule::startListening(int port)
 {
     if (m_thread)

@@ -103,6 +103,17 @@ public:
     void recordChanged(const MedicalRecordPtr &record);
 
     QVector<CustomColumn> customColumns() const { return m_customColumns; }
+
+    /// The rows, the known patients and the custom columns (the records
+    /// shared, not copied), as an undo step keeps them.
+    struct Contents {
+        QVector<MedicalRecordPtr> records;
+        QMap<QString, MedicalRecordPtr> patients;
+        QVector<CustomColumn> customColumns;
+    };
+    Contents contents() const { return {m_records, m_patients, m_customColumns}; }
+    /// Puts contents back inside a model reset; the listener is not touched.
+    void setContents(const Contents &contents);
     QStringList customColumnNames() const;
     /// Replaces the custom columns: inside a model reset when `reset`, else
     /// the columns past the old count are announced as inserted (use reset
