@@ -356,9 +356,11 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
         m_session->setLesson(m_canvas->document());
     result = m_session->closeWithPrompt([] { return LessonWindowServices::instance().askToSave(); },
                                         [this, &saving] {
+                                            // Saved in place when the lesson has its file, as
+                                            // the home popup's Save does; a new one asks where.
                                             // No save started (the browser was cancelled, or the
                                             // save could not begin): the window stays.
-                                            saving = saveLesson(true, true);
+                                            saving = saveLesson(true, false);
                                             return saving;
                                         });
     if (result == 2)
@@ -393,7 +395,7 @@ void MainWindow::finishClose(bool hideOnly)
 {
     if (hideOnly) {
         // A save that already failed brought the window back: it stays.
-        if (m_session->backgroundSaveRunning())
+        if (closingAfterSave())
             hide();
         return;
     }
