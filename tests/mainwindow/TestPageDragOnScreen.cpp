@@ -3,8 +3,8 @@
 // every page stays, the reorder is one undo step, and the lesson saved and
 // read again holds the pages in the new order.
 //
-// Runs under tests/window_manager_x.sh (openbox and xcompmgr on an X server of
-// its own). The pointer moves one step at a time, each once the window has
+// Runs under tests/private_x.sh with KL_X_WM=openbox+xcompmgr (openbox and
+// xcompmgr on an X server of its own). The pointer moves one step at a time, each once the window has
 // seen the one before (the drag entering the list, the drag over the target).
 
 #include "LessonWindowFixture.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drags a page in the page bar of the program itself on X, as a teacher does,
-# under openbox and xcompmgr (tests/window_manager_x.sh, 1280 x 800), saves the
+# under openbox and xcompmgr (tests/private_x.sh with KL_X_WM, 1280 x 800), saves the
 # lesson with the home popup's Save, checks the file, opens it again and
 # leaves screenshots in the output folder:
 #   bar-before.png   the page bar of a lesson of three pages (red, green, blue)
@@ -21,7 +21,7 @@ for tool in xdotool import python3; do
   fi
 done
 if [ -z "${KL_PAGE_DRAG_CHECK_DISPLAY:-}" ]; then
-  exec env KL_PAGE_DRAG_CHECK_DISPLAY=1 bash "$here/../window_manager_x.sh" "-screen 0 1280x800x24" bash "$0" "$@"
+  exec env KL_PAGE_DRAG_CHECK_DISPLAY=1 KL_X_WM=openbox+xcompmgr bash "$here/../private_x.sh" "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 build=$(cd "${1:-$here/../../build/test}" && pwd)
 out=${2:-$(mktemp -d /tmp/page-drag-check.XXXXXX)}
