@@ -114,11 +114,6 @@ int main(int argc, char **argv)
             point("name", dialog.nameBox(), dialog.nameBox()->rect().center());
             point("notes", dialog.notesBox(), dialog.notesBox()->rect().center());
         });
-        QObject::connect(qApp, &QApplication::focusChanged, &dialog, [](QWidget *old, QWidget *now) {
-            std::printf("FOCUS %s -> %s\n", old ? qPrintable(old->objectName() + "/" + old->metaObject()->className()) : "-",
-                        now ? qPrintable(now->objectName() + "/" + now->metaObject()->className()) : "-");
-            std::fflush(stdout);
-        });
         // The size box once the format bar shows.
         auto *watch = new QTimer(&dialog);
         QObject::connect(watch, &QTimer::timeout, &dialog, [&dialog, watch] {
