@@ -13,7 +13,20 @@
 #include "ui/Compositing.h"
 #include "ui/IconSet.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalDialogs.h"
 #include "ui/VirtualKeyboard.h"
+#include "mainwindow/BulletsWidget.h"
+#include "mainwindow/PageBar.h"
+#include "files/FileBrowser.h"
+#include "instruments/GroupListSetup.h"
+#include "online/EnterUrlDialog.h"
+#include "shapes/structured/TaskDialog.h"
+#include "startscreen/ConfigDialog.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextEdit>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -126,6 +139,8 @@ private slots:
         initIcons();
         LessonWindowServices::instance().useSplash = [] { return false; };
         TextEditSession::setSystemKeyboardChooser([](QWidget *) { return false; });
+        // Fields that open a modal picker (a date) get it answered at once.
+        ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Rejected); });
         const bool composed = qEnvironmentVariable("KL_TEST_WM").contains(QLatin1String("xcompmgr"));
         // xcompmgr claims the compositing selection once it runs.
         QTRY_COMPARE_WITH_TIMEOUT(compositingActive(), composed, 20000);
@@ -133,6 +148,7 @@ private slots:
     void cleanupTestCase()
     {
         TextEditSession::setSystemKeyboardChooser({});
+        ModalDialogs::setRunner({});
         LessonWindowServices::instance().reset();
     }
     void init()
@@ -153,6 +169,10 @@ private slots:
     void textBoxKeyboardAboveTheLesson_data();
     void textBoxKeyboardAboveTheLesson();
     void messageBoxFrame();
+    void pageBulletsTogglePageBar_data();
+    void pageBulletsTogglePageBar();
+    void keyboardClearOfDialogFields_data();
+    void keyboardClearOfDialogFields();
 
 private:
     /// Taps the page with the text tool and waits for the edit.
@@ -246,6 +266,135 @@ void TestDesktopWindows::messageBoxFrame()
     // The panel: "#383838" at 85 % over the white board.
     const QColor expected(int(0x38 * 0.85 + 255 * 0.15), int(0x38 * 0.85 + 255 * 0.15), int(0x38 * 0.85 + 255 * 0.15));
     QTRY_VERIFY2(near(onScreen(panel), expected, 8), qPrintable(describe(onScreen(panel))));
+}
+
+void TestDesktopWindows::pageBulletsTogglePageBar_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("click") << QStringLiteral("1");
+    QTest::newRow("right click") << QStringLiteral("3");
+}
+
+void TestDesktopWindows::pageBulletsTogglePageBar()
+{
+    QFETCH(QString, button);
+    auto *bullets = window->findChild<BulletsWidget *>(QStringLiteral("bulletsWidget"));
+    QVERIFY(bullets && bullets->isVisible());
+    const QPoint at = bullets->mapToGlobal(bullets->rect().center());
+    auto press = [&] {
+        return xdotool({QStringLiteral("mousemove"), number(at.x()), number(at.y()), QStringLiteral("click"), button});
+    };
+    QVERIFY(press());
+    QTRY_VERIFY(window->pageBar() && window->pageBar()->isVisible());
+    // The same press closes it again, and the page under it shows.
+    QVERIFY(press());
+    QTRY_VERIFY(!window->pageBar());
+    const QPoint underBar = window->mapToGlobal(QPoint(100, 300));
+    QTRY_VERIFY2(near(onScreen(underBar), Qt::white), qPrintable(describe(onScreen(underBar))));
+    if (button == QLatin1String("1"))
+        shoot(QStringLiteral("pagebar-closed"));
+    QVERIFY(press());
+    QTRY_VERIFY(window->pageBar());
+}
+
+void TestDesktopWindows::keyboardClearOfDialogFields_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *name : {"save", "feed", "bookmark", "settings e-mail", "settings", "task", "groups"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestDesktopWindows::keyboardClearOfDialogFields()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<Dialog> shown;
+    if (dialog == QLatin1String("save")) {
+        auto *browser = new FileBrowser(nullptr);
+        browser->setAttribute(Qt::WA_DeleteOnClose, false);
+        browser->setMode(FileBrowser::SaveFile);
+        shown.reset(browser);
+    } else if (dialog == QLatin1String("feed") || dialog == QLatin1String("bookmark")) {
+        auto *address = new EnterUrlDialog(nullptr);
+        if (dialog == QLatin1String("feed"))
+            address->setFeedMode();
+        else
+            address->setBookmarkMode();
+        shown.reset(address);
+    } else if (dialog.startsWith(QLatin1String("settings"))) {
+        auto *settings = new ConfigDialog(window);
+        if (dialog.endsWith(QLatin1String("e-mail"))) {
+            if (auto *tabs = settings->findChild<QTabWidget *>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->tabText(i).contains(QLatin1String("mail"), Qt::CaseInsensitive))
+                        tabs->setCurrentIndex(i);
+                }
+            }
+        }
+        shown.reset(settings);
+    } else if (dialog == QLatin1String("task")) {
+        shown.reset(new TaskDialog(nullptr));
+    } else {
+        shown.reset(new GroupListSetup(nullptr));
+    }
+    Dialog *box = shown.get();
+    centerOnParent(box, window);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    QTRY_VERIFY(box->isActiveWindow());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    int checked = 0;
+    QList<QWidget *> fields;
+    for (QWidget *child : box->findChildren<QWidget *>()) {
+        const bool editable = (qobject_cast<QLineEdit *>(child) && !static_cast<QLineEdit *>(child)->isReadOnly())
+            || (qobject_cast<QTextEdit *>(child) && !static_cast<QTextEdit *>(child)->isReadOnly())
+            || qobject_cast<QPlainTextEdit *>(child);
+        if (editable && child->isVisibleTo(box) && child->isEnabled() && child->focusPolicy() != Qt::NoFocus
+            && child->window() == box->window())
+            fields.append(child);
+    }
+    for (QWidget *field : fields) {
+        if (!field->isVisible())
+            continue;
+        // The keyboard may lie over the next field of a dialog too tall for
+        // both: closed first, as the teacher would.
+        for (VirtualKeyboard *k : box->findChildren<VirtualKeyboard *>())
+            k->hide();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        // A tap on the field, as the teacher's.
+        const QPoint tap = field->mapToGlobal(QPoint(std::min(20, field->width() / 2), field->height() / 2));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), number(tap.x()), number(tap.y()), QStringLiteral("click"),
+                         QStringLiteral("1")}));
+        // (A field that opens a picker instead, the due date, keeps no focus.)
+        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 2000))
+            continue;
+        VirtualKeyboard *keyboard = nullptr;
+        // Fields without a keyboard (placement 3) show none.
+        if (!QTest::qWaitFor([&] {
+                keyboard = nullptr;
+                for (VirtualKeyboard *k : box->findChildren<VirtualKeyboard *>())
+                    keyboard = k->isVisible() ? k : keyboard;
+                return keyboard != nullptr;
+            }, 1500))
+            continue;
+        ++checked;
+        auto fieldRect = [field] { return QRect(field->mapToGlobal(QPoint(0, 0)), field->size()); };
+        // The focused field is clear of it; where the screen has room for
+        // both, the whole dialog (its buttons too).
+        const bool room = box->frameGeometry().height() + keyboard->height() + 8 <= screen.height();
+        QTRY_VERIFY2(!keyboard->frameGeometry().intersects(room ? box->frameGeometry() : fieldRect()),
+                     qPrintable(QStringLiteral("%1 (%2) under the keyboard").arg(field->objectName(),
+                                                                               QLatin1String(field->metaObject()->className()))));
+        QVERIFY2(screen.contains(fieldRect()), qPrintable(field->objectName()));
+        if (dialog == QLatin1String("save") && field->objectName() == QLatin1String("fileNameBox")) {
+            QTest::keyClicks(field, QStringLiteral("Photosynthesis lesson"));
+            QTRY_COMPARE(static_cast<QLineEdit *>(field)->text(), QStringLiteral("Photosynthesis lesson"));
+            shoot(QStringLiteral("save-dialog-keyboard"));
+        }
+    }
+    QVERIFY2(checked > 0, "no field showed the keyboard");
 }
 
 QTEST_MAIN(TestDesktopWindows)
