@@ -138,8 +138,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_ownCanvas->setPage(m_ownDocument->pageAt(0));
 
     connect(m_bullets, &BulletsWidget::layoutInvalid, this, &MainWindow::layOutOverlays);
-    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::showPageBar);
-    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::showPageBar);
+    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::togglePageBar);
+    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::togglePageBar);
     m_bullets->setBullets(0, m_ownDocument->pageCount());
 
     if (!current)
