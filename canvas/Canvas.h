@@ -171,7 +171,7 @@ public:
     void executeCommand(CommandPtr command) override;
     /// Document::push with a Document (for commands already applied),
     /// nothing otherwise.
-    void pushCommand(CommandPtr command);
+    void pushCommand(CommandPtr command) override;
     /// Takes `shape` off `page` without undo: its QML item leaves the scene,
     /// its playback stops, touches forget it, it leaves the selection
     /// (shapeDeselected, before the page's shapeRemoved), the held shapes,

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class MedicalListener;
@@ -86,12 +87,33 @@ public:
     int rowOfBed(const QString &room, const QString &bed) const;
     /// The first row whose record has this patient id, else -1.
     int rowOfPatient(const QString &patientId) const;
-    /// Writes groups.config when an HL7 message added doctors since.
+    /// Writes groups.config when an HL7 message added doctors since. The
+    /// doctors stay marked as unsaved until a write succeeds, so a failed one
+    /// is tried again at the next occasion (a sender connecting or going
+    /// away, a schedule closing); the first failure after a success is told
+    /// once (doctorsNotSavedTeller()), later ones only logged.
     void saveDoctorsIfImported();
+    /// How the teacher learns that the imported doctors could not be
+    /// written: gets a title and a text. By default a message box, shown
+    /// from the event loop (never from within a save); an empty teller
+    /// brings that back. Process-wide.
+    using DoctorsNotSavedTeller = std::function<void(const QString &title, const QString &text)>;
+    static void setDoctorsNotSavedTeller(DoctorsNotSavedTeller teller);
     /// Rows of `record` changed: tells the views.
     void recordChanged(const MedicalRecordPtr &record);
 
     QVector<CustomColumn> customColumns() const { return m_customColumns; }
+
+    /// The rows, the known patients and the custom columns (the records
+    /// shared, not copied), as an undo step keeps them.
+    struct Contents {
+        QVector<MedicalRecordPtr> records;
+        QMap<QString, MedicalRecordPtr> patients;
+        QVector<CustomColumn> customColumns;
+    };
+    Contents contents() const { return {m_records, m_patients, m_customColumns}; }
+    /// Puts contents back inside a model reset; the listener is not touched.
+    void setContents(const Contents &contents);
     QStringList customColumnNames() const;
     /// Replaces the custom columns: inside a model reset when `reset`, else
     /// the columns past the old count are announced as inserted (use reset

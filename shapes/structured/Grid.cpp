@@ -7,6 +7,7 @@
 #include "app/Edition.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
+#include "document/ShapeEditCommand.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
 #include "ui/IconSet.h"
@@ -26,6 +27,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 
 namespace {
@@ -763,7 +765,7 @@ bool Grid::tap(QPointF point, ShapePtr)
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     const int b = controlButtonAt(point, controlButtonCount());
     if (b == 0 && schedule) {
-        schedules->newRecord(*this);
+        recordEdit([this, schedules] { schedules->newRecord(*this); });
         return true;
     }
     if (b == 1) {
@@ -772,7 +774,7 @@ bool Grid::tap(QPointF point, ShapePtr)
         return true;
     }
     if (b == 2 && schedule) {
-        schedules->editColumns(*this);
+        recordEdit([this, schedules] { schedules->editColumns(*this); });
         return true;
     }
     if (b >= 0) {
@@ -784,7 +786,7 @@ bool Grid::tap(QPointF point, ShapePtr)
         syncColumnOrder();
         const int c = columnAt(point);
         if (c >= 0 && c < m_columnOrder.size())
-            sortBy(m_columnOrder[c]);
+            recordEdit([this, c] { sortBy(m_columnOrder[c]); });
         return true;
     }
     return false;
@@ -823,25 +825,77 @@ QWidget *Grid::holdMenu(QPointF point, QWidget *menuParent)
 void Grid::assignPersonnel(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->assignPersonnel(*this, row);
+        recordEdit([this, schedules, row] { schedules->assignPersonnel(*this, row); });
 }
 
 void Grid::assignEquipment(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->assignEquipment(*this, row);
+        recordEdit([this, schedules, row] { schedules->assignEquipment(*this, row); });
 }
 
 void Grid::editRecord(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->editRecord(*this, row);
+        recordEdit([this, schedules, row] { schedules->editRecord(*this, row); });
 }
 
 void Grid::editFields(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->editFields(*this, row);
+        recordEdit([this, schedules, row] { schedules->editFields(*this, row); });
+}
+
+// --- Edits as undo steps -----------------------------------------------------------
+
+namespace {
+
+// What an edit of the table changes: the schedule's rows, records and
+// custom columns, and the columns' order and sorting.
+struct GridContent {
+    std::shared_ptr<const GridScheduleSupport::Snapshot> schedule;
+    QVector<int> columnOrder;
+    int sortedColumn = -1;
+    int sortOrder = 0;
+};
+
+} // namespace
+
+void Grid::recordEdit(const std::function<void()> &edit)
+{
+    const ShapePtr self = ShapeEditCommand::sharedOf(this);
+    if (!self) {
+        edit();
+        return;
+    }
+    // The grid is held by the step (its history keeps what it changes).
+    Grid *grid = this;
+    auto capture = [grid]() -> std::any {
+        GridContent content;
+        if (grid->m_schedules && grid->m_model)
+            content.schedule = grid->m_schedules->snapshot(grid->m_model);
+        content.columnOrder = grid->m_columnOrder;
+        content.sortedColumn = grid->m_sortedColumn;
+        content.sortOrder = grid->m_sortOrder;
+        return content;
+    };
+    auto restore = [grid](const std::any &value) {
+        const auto *content = std::any_cast<GridContent>(&value);
+        if (!content)
+            return;
+        // The schedule first: its reset empties the column order.
+        if (content->schedule && grid->m_schedules && grid->m_model)
+            grid->m_schedules->restore(grid->m_model, content->schedule);
+        grid->m_columnOrder = content->columnOrder;
+        grid->syncColumnOrder();
+        grid->m_sortedColumn = content->sortedColumn;
+        grid->m_sortOrder = content->sortOrder;
+        if (grid->m_proxy)
+            grid->m_proxy->sort(grid->m_sortedColumn, Qt::SortOrder(grid->m_sortOrder));
+        grid->updateContentHeight();
+        grid->update(true);
+    };
+    ShapeEditCommand::record(self, capture, restore, edit);
 }
 
 std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
@@ -858,7 +912,7 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
                     [this](QPointF pos) { m_columnDropIndex = insertionColumnAt(pos); });
             connect(mover.get(), &MoveController::done, this, [this] {
                 if (m_columnDropIndex >= 0)
-                    moveColumn(m_draggedColumn, m_columnDropIndex);
+                    recordEdit([this] { moveColumn(m_draggedColumn, m_columnDropIndex); });
                 m_draggedColumn = -1;
                 m_columnDropIndex = -1;
                 update(true);

@@ -1,5 +1,5 @@
 // The lesson window's own windows on a desktop with a window manager (openbox,
-// with or without a compositor): run by tests/ui/window_manager.sh, driven with
+// with or without a compositor): run by tests/private_x.sh with KL_X_WM set, driven with
 // real X input (xdotool), read back from the X server (stacking order, pixels).
 
 #include "canvas/Canvas.h"
@@ -122,7 +122,7 @@ void shoot(const QString &name)
     // Not a verdict: only lets the last paint reach the screen for the picture.
     QTest::qWait(300);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
-        folder + QLatin1Char('/') + qEnvironmentVariable("KL_TEST_WM") + QLatin1Char('-') + name + QStringLiteral(".png"));
+        folder + QLatin1Char('/') + qEnvironmentVariable("KL_X_WM") + QLatin1Char('-') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -134,14 +134,14 @@ class TestDesktopWindows : public QObject
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("KL_TEST_WM"))
-            QSKIP("runs under tests/ui/window_manager.sh");
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("KL_X_WM"))
+            QFAIL("runs under tests/private_x.sh with KL_X_WM=openbox or KL_X_WM=openbox+xcompmgr");
         initIcons();
         LessonWindowServices::instance().useSplash = [] { return false; };
         TextEditSession::setSystemKeyboardChooser([](QWidget *) { return false; });
         // Fields that open a modal picker (a date) get it answered at once.
         ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Rejected); });
-        const bool composed = qEnvironmentVariable("KL_TEST_WM").contains(QLatin1String("xcompmgr"));
+        const bool composed = qEnvironmentVariable("KL_X_WM").contains(QLatin1String("xcompmgr"));
         // xcompmgr claims the compositing selection once it runs.
         QTRY_COMPARE_WITH_TIMEOUT(compositingActive(), composed, 20000);
     }
