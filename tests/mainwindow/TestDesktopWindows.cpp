@@ -232,6 +232,8 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
     QCOMPARE(box->document()->toPlainText(), QStringLiteral("Photosynthesis: light + water"));
     QTRY_VERIFY(!keyboard);
     QVERIFY(!TextEditSession::of(box.get()));
+    if (ending == QLatin1String("close"))
+        shoot(QStringLiteral("textbox-wrapped"));
 
     // The page takes input again: a pen stroke lands on it.
     window->toggleSolidLinesTool(QStringLiteral("draw_pencil"));
