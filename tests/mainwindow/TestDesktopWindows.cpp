@@ -18,6 +18,7 @@
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/PageBar.h"
 #include "files/FileBrowser.h"
+#include "instruments/Calculator.h"
 #include "instruments/GroupListSetup.h"
 #include "online/EnterUrlDialog.h"
 #include "shapes/structured/TaskDialog.h"
@@ -113,6 +114,34 @@ int strokes(const PagePtr &page)
     return count;
 }
 
+// What the program wrote to the log while a check ran (warnings and notes).
+QStringList &logged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    logged().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+/// The lines of the log that are noise a teacher's log should not hold.
+QStringList noise()
+{
+    QStringList found;
+    for (const QString &line : logged()) {
+        if (line.contains(QLatin1String("TypeError")) || line.contains(QLatin1String("Cannot find style"))
+            || line.contains(QLatin1String("QPushButton {")))
+            found.append(line);
+    }
+    return found;
+}
+
 void shoot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("KL_SHOTS");
@@ -136,6 +165,7 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("KL_X_WM"))
             QFAIL("runs under tests/private_x.sh with KL_X_WM=openbox or KL_X_WM=openbox+xcompmgr");
+        previousHandler = qInstallMessageHandler(recordMessage);
         initIcons();
         LessonWindowServices::instance().useSplash = [] { return false; };
         TextEditSession::setSystemKeyboardChooser([](QWidget *) { return false; });
@@ -166,6 +196,7 @@ private slots:
         window = nullptr;
     }
 
+    void quietLog();
     void textBoxKeyboardAboveTheLesson_data();
     void textBoxKeyboardAboveTheLesson();
     void messageBoxFrame();
@@ -245,6 +276,32 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
                      QStringLiteral("mousemove"), number(from.x() + 150), number(from.y() + 60),
                      QStringLiteral("mouseup"), QStringLiteral("1")}));
     QTRY_COMPARE(strokes(page), before + 1);
+}
+
+void TestDesktopWindows::quietLog()
+{
+    logged().clear();
+    // A keyboard in the program's own style, typed on and closed ...
+    TextEditSession *edit = tapTextBox(QPoint(300, 200));
+    QVERIFY(edit);
+    QPointer<VirtualKeyboard> keyboard = edit->keyboard();
+    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
+    QTRY_VERIFY(keyboard->rootItem());
+    QTest::qWait(200); // (not a verdict: lets the keys come up)
+    emit keyboard->rejected();
+    QTRY_VERIFY(!keyboard);
+    // ... and a calculator resized: no script errors, no missing style, no
+    // style sheet in the log.
+    {
+        Calculator calculator(window);
+        calculator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calculator));
+        calculator.resize(calculator.width() + 40, calculator.height() + 40);
+        calculator.resize(calculator.width() - 20, calculator.height() - 20);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(noise().isEmpty(), qPrintable(noise().mid(0, 3).join(QLatin1Char('\n'))));
 }
 
 void TestDesktopWindows::messageBoxFrame()
