@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -117,6 +118,9 @@ MainWindow::MainWindow(QWidget *parent)
         m_quickScene->setFormat(format);
     }
     m_quickScene->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    // The scene's hidden input panel reads the keyboard style as well: it
+    // finds it where the keyboard's own view does.
+    m_quickScene->engine()->addImportPath(QStringLiteral(":/keyboard_styles"));
     m_quickScene->setSource(QUrl(QStringLiteral("qrc:/Root.qml")));
     m_quickScene->stackUnder(m_ownCanvas);
     m_ownCanvas->setQuickWidget(m_quickScene);
@@ -138,8 +142,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_ownCanvas->setPage(m_ownDocument->pageAt(0));
 
     connect(m_bullets, &BulletsWidget::layoutInvalid, this, &MainWindow::layOutOverlays);
-    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::showPageBar);
-    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::showPageBar);
+    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::togglePageBar);
+    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::togglePageBar);
     m_bullets->setBullets(0, m_ownDocument->pageCount());
 
     if (!current)
