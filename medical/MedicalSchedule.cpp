@@ -8,10 +8,13 @@
 #include "hl7/HL7Acknowledgement.h"
 #include "hl7/MedicalListener.h"
 #include "medical/MedicalRecordReceiver.h"
+#include "ui/MessageBox.h"
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
 
 MedicalSchedule::MedicalSchedule(QObject *parent)
     : QAbstractTableModel(parent)
@@ -282,11 +285,58 @@ void MedicalSchedule::removeRecordAt(int row)
     endRemoveRows();
 }
 
+namespace {
+
+/// Whether the teacher was told of a failed write since the last success.
+bool s_doctorsNotSavedTold = false;
+
+void showDoctorsNotSaved(const QString &title, const QString &text)
+{
+    // From the event loop: the save may run in a destructor or while a
+    // listener's report is handled.
+    QTimer::singleShot(0, qApp, [title, text] {
+        auto *box = new MessageBox(nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(title);
+        box->setText(text);
+        box->show();
+    });
+}
+
+MedicalSchedule::DoctorsNotSavedTeller &doctorsNotSavedTeller()
+{
+    static MedicalSchedule::DoctorsNotSavedTeller teller = showDoctorsNotSaved;
+    return teller;
+}
+
+} // namespace
+
+void MedicalSchedule::setDoctorsNotSavedTeller(DoctorsNotSavedTeller teller)
+{
+    doctorsNotSavedTeller() = teller ? std::move(teller) : DoctorsNotSavedTeller(showDoctorsNotSaved);
+}
+
 void MedicalSchedule::saveDoctorsIfImported()
 {
     if (!MedicalGroups::doctorsImported.exchange(false))
         return;
-    saveGroups();
+    if (saveGroups()) {
+        s_doctorsNotSavedTold = false;
+        return;
+    }
+    // Not written (the old file stays): the doctors are still unsaved, and
+    // the records naming them would name nobody after a restart.
+    MedicalGroups::doctorsImported = true;
+    qWarning("The doctors received from HL7 messages could not be written to groups.config; "
+             "they are written again at the next occasion");
+    if (s_doctorsNotSavedTold)
+        return;
+    s_doctorsNotSavedTold = true;
+    doctorsNotSavedTeller()(tr("Doctors not saved"),
+                            tr("The doctors received from the hospital system could not be saved to "
+                               "groups.config, which stays as it was. They are kept, and saving them is tried "
+                               "again; until it succeeds, a restart would leave records naming doctors that "
+                               "are missing."));
 }
 
 void MedicalSchedule::recordChanged(const MedicalRecordPtr &record)

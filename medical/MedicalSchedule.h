@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class MedicalListener;
@@ -86,8 +87,18 @@ public:
     int rowOfBed(const QString &room, const QString &bed) const;
     /// The first row whose record has this patient id, else -1.
     int rowOfPatient(const QString &patientId) const;
-    /// Writes groups.config when an HL7 message added doctors since.
+    /// Writes groups.config when an HL7 message added doctors since. The
+    /// doctors stay marked as unsaved until a write succeeds, so a failed one
+    /// is tried again at the next occasion (a sender connecting or going
+    /// away, a schedule closing); the first failure after a success is told
+    /// once (doctorsNotSavedTeller()), later ones only logged.
     void saveDoctorsIfImported();
+    /// How the teacher learns that the imported doctors could not be
+    /// written: gets a title and a text. By default a message box, shown
+    /// from the event loop (never from within a save); an empty teller
+    /// brings that back. Process-wide.
+    using DoctorsNotSavedTeller = std::function<void(const QString &title, const QString &text)>;
+    static void setDoctorsNotSavedTeller(DoctorsNotSavedTeller teller);
     /// Rows of `record` changed: tells the views.
     void recordChanged(const MedicalRecordPtr &record);
 

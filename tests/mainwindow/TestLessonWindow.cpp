@@ -11,6 +11,7 @@
 #include "tests/PackageSurgery.h"
 #include "tests/QuietWait.h"
 #include "tests/ZipFixture.h"
+#include "tests/importexport/LegacyFixture.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -116,6 +117,15 @@ void TestLessonWindow::loadLesson_data()
     QTest::newRow("IWB package that throws") << "board.iwb" << QByteArray("content.xml:<iwb><svg>") << false
                                              << "The file is not an IWB file.";
     QTest::newRow("missing file") << "none.klp" << QByteArray() << false << "does not exist";
+    // Earlier packages the importer refuses name their reason too.
+    QTest::newRow("earlier package") << "old.klx" << QByteArray("klx:lesson") << true << QString();
+    QTest::newRow("earlier package, not a package") << "old.klx" << QByteArray("not a package") << false
+                                                    << "is not a lesson package of the earlier program";
+    QTest::newRow("earlier package with a trigger")
+        << "old.klx" << QByteArray("klx:trigger") << false
+        << "The lesson database is damaged: the table “Content” has a trigger.";
+    QTest::newRow("earlier package whose database is a zip bomb")
+        << "old.klx" << QByteArray("klx:bomb") << false << "is damaged or too large";
 }
 
 void TestLessonWindow::loadLesson()
@@ -142,6 +152,25 @@ void TestLessonWindow::loadLesson()
     } else if (content == "bomb") {
         // Inflates a thousand times its packed size.
         QVERIFY(writeZip(path, {{"drawing.json", QByteArray(32 << 20, ' ')}}));
+    } else if (content.startsWith("klx:")) {
+        QStringList statements = legacy::schema();
+        statements << QStringLiteral("INSERT INTO Lesson VALUES (1, 1, 'u', 'L', 1)")
+                   << QStringLiteral("INSERT INTO Sheet VALUES (1, 1, '', 1)")
+                   << QStringLiteral("INSERT INTO Sheet VALUES (2, 1, '', 2)")
+                   << legacy::content(1, 1, QStringLiteral("SHAPE"), QString(), QString(),
+                                      QStringLiteral("Vertices=[(0,0),(5,5)]"), QString(), 1);
+        if (content == "klx:trigger")
+            statements << QStringLiteral("CREATE TRIGGER grow AFTER INSERT ON Content BEGIN SELECT 1; END");
+        QByteArray database;
+        if (content == "klx:bomb") {
+            database = QByteArray(64 << 20, ' ');
+        } else {
+            const QString databasePath = path + QStringLiteral(".s3db");
+            QCOMPARE(legacy::writeDatabase(databasePath, statements), QString());
+            database = legacy::readAll(databasePath);
+            QFile::remove(databasePath);
+        }
+        QVERIFY(writeZip(path, {{"lesson.s3db", database}}));
     } else if (content.startsWith("content.xml:")) {
         QVERIFY(writePackage(path, QStringLiteral("content.xml"), content.mid(12)));
     } else if (content == "lesson") {

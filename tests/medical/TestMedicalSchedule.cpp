@@ -24,6 +24,8 @@
 #include "medical/EquipmentConfig.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalSchedule.h"
+#include "app/DataPaths.h"
+#include "tests/app/FileSizeLimit.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ MedicalRecordPtr received(const QString &event, const QString &id, const QString
     record->roomNumber = room;
     record->bedNumber = bed;
     return record;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList rowNames(const MedicalSchedule &schedule)
@@ -422,6 +430,54 @@ private slots:
     }
 
     // A second Start keeps the running listener (and its connected sender).
+    // Doctors added from HL7 messages stay marked until groups.config is
+    // really written; a failed write keeps the old file, is told once and is
+    // tried again at the next occasion.
+    void importedDoctorsStayUnsavedUntilWritten()
+    {
+        const QString path = dataPath() + QStringLiteral("groups.config");
+        loadGroups();
+        QVERIFY(saveGroups());
+        const QByteArray before = fileBytes(path);
+        QVERIFY(!before.isEmpty());
+        QStringList told;
+        MedicalSchedule::setDoctorsNotSavedTeller(
+            [&told](const QString &title, const QString &) { told.append(title); });
+        MedicalGroups::doctorsImported = false;
+        MedicalGroups::findOrAddDoctor(QStringLiteral("DOC-UNSAVED-1"), QStringLiteral("Ann"), QString(),
+                                       QStringLiteral("Lee"));
+        QVERIFY(MedicalGroups::doctorsImported);
+
+        MedicalSchedule schedule;
+        {
+            FileSizeLimit full(before.size() + 10);
+            schedule.saveDoctorsIfImported();
+            QVERIFY(MedicalGroups::doctorsImported);
+            schedule.saveDoctorsIfImported();
+            QVERIFY(MedicalGroups::doctorsImported);
+        }
+        QCOMPARE(told, QStringList{QStringLiteral("Doctors not saved")});
+        QCOMPARE(fileBytes(path), before);
+
+        schedule.saveDoctorsIfImported();
+        QVERIFY(!MedicalGroups::doctorsImported);
+        QVERIFY(fileBytes(path).contains("DOC-UNSAVED-1"));
+        QCOMPARE(told.size(), 1);
+
+        // After a success, the next failure is told again.
+        MedicalGroups::findOrAddDoctor(QStringLiteral("DOC-UNSAVED-2"), QStringLiteral("Bo"), QString(),
+                                       QStringLiteral("Ek"));
+        {
+            FileSizeLimit full(fileBytes(path).size() + 10);
+            schedule.saveDoctorsIfImported();
+        }
+        QCOMPARE(told.size(), 2);
+        QVERIFY(MedicalGroups::doctorsImported);
+        schedule.saveDoctorsIfImported();
+        QVERIFY(!MedicalGroups::doctorsImported);
+        MedicalSchedule::setDoctorsNotSavedTeller(nullptr);
+    }
+
     void startWhileListeningIsIgnored()
     {
         setHl7AllowedSenders({});
