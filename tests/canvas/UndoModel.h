@@ -455,17 +455,22 @@ private:
         if (n < 2)
             return false;
         return steps([this, n] {
-            // As the page strip's drop does it: a blank row at the drop
-            // place takes the dragged page, then the old row goes.
             const int from = pick(0, n - 1);
             int to = pick(0, n);
             if (to == from || to == from + 1)
                 to = from == 0 ? n : 0;
-            const QVariant id = m_document.data(m_document.index(from), Qt::UserRole);
             m_document.beginPageReorder();
-            m_document.insertRows(to, 1);
-            m_document.setData(m_document.index(to), id, Qt::UserRole);
-            m_document.removeRows(to < from ? from + 1 : from, 1);
+            if (pick(0, 1)) {
+                // As the page strip's drop does it: a blank row at the drop
+                // place takes the dragged page, then the old row goes.
+                const QVariant id = m_document.data(m_document.index(from), Qt::UserRole);
+                m_document.insertRows(to, 1);
+                m_document.setData(m_document.index(to), id, Qt::UserRole);
+                m_document.removeRows(to < from ? from + 1 : from, 1);
+            } else {
+                // A view that moves the row.
+                m_document.moveRows(QModelIndex(), from, 1, QModelIndex(), to);
+            }
             m_document.endPageReorder();
         });
     }
