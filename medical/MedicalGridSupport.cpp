@@ -151,8 +151,11 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.saveRecord(record);
         return true;
     };
-    p.connection = [](MedicalSchedule *, int &port, bool &stop) {
+    p.connection = [](MedicalSchedule *schedule, int &port, bool &stop) {
         MedicalConnectDialog dialog;
+        // A running listener's port, so that Start keeps it where it is.
+        if (schedule && schedule->portInUse() > 0)
+            dialog.setPort(schedule->portInUse());
         if (dialog.exec() != QDialog::Accepted)
             return false;
         stop = dialog.stopRequested();
