@@ -343,6 +343,9 @@ std::shared_ptr<StyleState> Scribble::captureStyle()
 {
     std::shared_ptr<StyleState> state = Shape::captureStyle();
     state->fillColor = m_fillColor;
+    // A new line width gives every point that width and drops the erased
+    // outline: undoing it must give back the widths and the outline.
+    state->geometry = captureState();
     return state;
 }
 
@@ -350,6 +353,9 @@ void Scribble::applyStyle(std::shared_ptr<StyleState> state)
 {
     m_fillColor = state->fillColor;
     Shape::applyStyle(state);
+    // The widths and outline belong to the width they were taken with.
+    if (state->geometry && state->geometry->lineWidth == state->lineWidth)
+        restoreState(state->geometry);
 }
 
 void Scribble::setLineWidth(double width)

@@ -885,13 +885,14 @@ void Grid::recordEdit(const std::function<void()> &edit)
         content.sortOrder = grid->m_sortOrder;
         return content;
     };
-    auto restore = [grid](const std::any &value) {
+    auto restore = [grid](const std::any &value, const std::any &otherValue) {
         const auto *content = std::any_cast<GridContent>(&value);
+        const auto *other = std::any_cast<GridContent>(&otherValue);
         if (!content)
             return;
         // The schedule first: its reset empties the column order.
-        if (content->schedule && grid->m_schedules && grid->m_model)
-            grid->m_schedules->restore(grid->m_model, content->schedule);
+        if (content->schedule && other && other->schedule && grid->m_schedules && grid->m_model)
+            grid->m_schedules->restore(grid->m_model, content->schedule, other->schedule);
         grid->m_columnOrder = content->columnOrder;
         grid->syncColumnOrder();
         grid->m_sortedColumn = content->sortedColumn;
