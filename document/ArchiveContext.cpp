@@ -331,7 +331,7 @@ bool ArchiveContext::writeEntry(const QString &name, const QByteArray &data, int
     return true;
 }
 
-bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int level)
+bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int level, WrittenEntry *written)
 {
     if (!currentArchive || m_mode != Mode::Writing) {
         fail(tr("No lesson is being written."));
@@ -357,6 +357,10 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
             }
             data.append(buffer.constData(), int(got));
         }
+        if (written) {
+            written->crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+            written->size = quint64(data.size());
+        }
         return writeEntry(name, data, level);
     }
     // Zip64 only for an entry that needs it, so ordinary lessons stay plain
@@ -372,6 +376,8 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
     }
     bool ok = true;
     QString why;
+    uLong crc = crc32(0, nullptr, 0);
+    quint64 size = 0;
     for (qint64 got; ok && (got = readChunk(source, buffer)) != 0;) {
         maybeTick();
         if (got < 0) {
@@ -380,7 +386,14 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
         } else if (file.write(buffer.constData(), got) != got) {
             ok = false;
             why = tr("Could not write %1 into the lesson file.").arg(name);
+        } else {
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(got));
+            size += quint64(got);
         }
+    }
+    if (written) {
+        written->crc = quint32(crc);
+        written->size = size;
     }
     file.close();
     if (ok && file.getZipError() != ZIP_OK) {
@@ -748,6 +761,12 @@ void ArchiveContext::keptEntryStored(const KeptEntryPtr &entry, const QString &n
         m_keptWritten.append({entry, name, entry->location().size});
 }
 
+void ArchiveContext::keptEntryStored(const KeptEntryPtr &entry, const QString &name, const WrittenEntry &written)
+{
+    if (entry)
+        m_keptWritten.append({entry, name, written.size, true, written.crc, written.size});
+}
+
 void ArchiveContext::closeKeptSources()
 {
     for (auto &source : m_keptSources)
@@ -757,7 +776,23 @@ void ArchiveContext::closeKeptSources()
 
 void ArchiveContext::keptEntriesMovedTo(const QString &path)
 {
-    for (const KeptWrite &written : qAsConst(m_keptWritten))
-        written.entry->moveTo(path, written.name, written.compressedSize);
+    // What a stored file takes in the package (its deflate framing) is known
+    // once it is written: read from the committed file's directory.
+    std::unique_ptr<QuaZip> committed;
+    for (const KeptWrite &written : qAsConst(m_keptWritten)) {
+        if (!written.newBytes) {
+            written.entry->moveTo(path, written.name, written.compressedSize);
+            continue;
+        }
+        if (!committed) {
+            committed = std::make_unique<QuaZip>(path);
+            committed->open(QuaZip::mdUnzip);
+        }
+        QuaZipFileInfo64 info;
+        if (committed->isOpen() && committed->setCurrentFile(written.name, QuaZip::csSensitive)
+            && committed->getCurrentFileInfo(&info) && info.crc == written.crc
+            && info.uncompressedSize == written.size)
+            written.entry->writtenTo(path, written.name, info.crc, info.compressedSize, info.uncompressedSize);
+    }
     m_keptWritten.clear();
 }

@@ -167,6 +167,8 @@ private slots:
     void goneLessonFileRefusesTheSave();
     void refusedMediaAreKept_data();
     void refusedMediaAreKept();
+    void aPlacedFileThatIsGoneKeepsItsSavedBytes_data();
+    void aPlacedFileThatIsGoneKeepsItsSavedBytes();
     void encryptedEntriesKeepTheirFlag_data();
     void encryptedEntriesKeepTheirFlag();
 
@@ -413,6 +415,69 @@ void TestPackageMedia::refusedMediaAreKept()
         QVERIFY(QFile::remove(lesson));
         QVERIFY(QFile::rename(saved, lesson));
     }
+}
+
+void TestPackageMedia::aPlacedFileThatIsGoneKeepsItsSavedBytes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("video") << "video" << "video0.mp4" << false;
+    QTest::newRow("video, saved in the background") << "video" << "video0.mp4" << true;
+    QTest::newRow("sound") << "audio" << "audio0.ogg" << false;
+    QTest::newRow("PDF") << "pdf" << "pdf0.pdf" << false;
+    QTest::newRow("PDF, saved in the background") << "pdf" << "pdf0.pdf" << true;
+}
+
+void TestPackageMedia::aPlacedFileThatIsGoneKeepsItsSavedBytes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, entry);
+    QFETCH(bool, inBackground);
+    // Given a file placed on a page and saved with the lesson
+    QTemporaryDir sources;
+    QString file;
+    ShapePtr shape;
+    if (kind == QLatin1String("pdf")) {
+        file = sources.filePath(QStringLiteral("placed.pdf"));
+        QVERIFY(writePdf(file, {a4()}));
+        shape = std::make_shared<PdfDocument>(file, nullptr);
+    } else {
+        QByteArray media(int(kMiB), Qt::Uninitialized);
+        QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(media.data()), media.size() / 4);
+        file = sources.filePath(kind == QLatin1String("video") ? QStringLiteral("placed.mp4")
+                                                               : QStringLiteral("placed.ogg"));
+        QVERIFY(writeFile(file, media));
+        if (kind == QLatin1String("video"))
+            shape = std::make_shared<Video>(file);
+        else
+            shape = std::make_shared<Audio>(file);
+    }
+    const QByteArray bytes = fileBytes(file);
+    Document document;
+    document.pageAt(0)->addShape(shape);
+    const QString lesson = m_dir.filePath(QStringLiteral("placed-%1.klp").arg(QTest::currentDataTag()));
+    QString error;
+    QVERIFY2(saveLesson(document, lesson, inBackground, &error), qPrintable(error));
+    QCOMPARE(entryHash(lesson, entry), fileHash(file));
+
+    // When the file is gone and the lesson is saved again, over itself and
+    // elsewhere
+    QVERIFY(QFile::remove(file));
+    const DocumentSnapshot again = document.snapshot();
+    SaveReport report;
+    QVERIFY2(Document::writeSnapshot(again, lesson, QPixmap(), {}, &report), qPrintable(report.error));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("placed-elsewhere-%1.klp").arg(QTest::currentDataTag()));
+    QVERIFY2(saveLesson(document, elsewhere, inBackground, &error), qPrintable(error));
+
+    // Then both hold the bytes the lesson had, and nothing was missing
+    QVERIFY(report.warnings.isEmpty());
+    QCOMPARE(zipEntry(lesson, entry), bytes);
+    QCOMPARE(zipEntry(elsewhere, entry), bytes);
+    Document reopened;
+    QVERIFY2(reopened.load(elsewhere, &error), qPrintable(error));
+    if (auto pdf = shapeOf<PdfDocument>(reopened, 0))
+        QVERIFY(pdf->hasDocument());
 }
 
 void TestPackageMedia::encryptedEntriesKeepTheirFlag_data()
