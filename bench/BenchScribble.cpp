@@ -134,7 +134,7 @@ double openCalligraphicPage(const std::vector<QJsonObject> &saved, double &sink)
     strokes.reserve(saved.size());
     for (const QJsonObject &json : saved) {
         auto s = std::make_shared<Scribble>();
-        s->load(json);
+        s->load(json, nullptr);
         sink += s->calligraphicOutline()->elementCount();
         strokes.push_back(s);
     }
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
             s->addPoint(trace[offset + i], 12);
         s->finish(s);
         QJsonObject json;
-        s->save(json);
+        s->save(json, nullptr);
         saved.push_back(json);
     }
     double sink = 0;

@@ -29,8 +29,7 @@ build=build/release
 if [ "${KL_BENCH_BUILT:-0}" != 1 ]; then
   bash scripts/install-deps.sh >/dev/null
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKL_SANITIZE=OFF \
-        -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=ON >/dev/null
+  bash scripts/configure.sh "$build" >/dev/null
   cmake --build "$build" -j "${KL_JOBS:-4}" --target ink_latency_host ink_latency_probe
 fi
 host="$PWD/$build/bin/ink_latency_host"

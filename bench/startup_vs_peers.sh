@@ -20,8 +20,7 @@ build=build/release
 if [ "${KL_BENCH_BUILT:-0}" != 1 ]; then
   bash scripts/install-deps.sh --bench-peers
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF \
-        -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=ON >/dev/null
+  bash scripts/configure.sh "$build" >/dev/null
   cmake --build "$build" -j "${KL_JOBS:-$(nproc)}" --target KelpaLumo Whirlo startup_map_watch
 else
   bash scripts/install-deps.sh --bench-peers >/dev/null

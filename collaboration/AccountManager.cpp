@@ -35,6 +35,15 @@ const MetaTypeRegistration registration(registerAccountTypes);
 
 // Set on a reply that was aborted because its body grew past its bound.
 const char *const kOversized = "klAccountReplyOversized";
+// The number of a contact list request, on its reply.
+const char *const kListRequest = "klContactListRequest";
+// The id a delete request named, on its reply.
+const char *const kContactId = "klContactId";
+
+// Bounds of what the relay's words about unknown ids make the client keep.
+constexpr int kMaxHeldCalls = 32;
+constexpr int kMaxLookedUp = 256;
+constexpr int kMaxPresence = 4096;
 
 // The service's detail texts that are shown translated.
 const char *const kKnownDetails[] = {
@@ -175,7 +184,17 @@ void AccountManager::setCurrentAccount(AccountPtr account)
         return;
     }
     m_account = std::move(account);
+    newSession();
+}
+
+void AccountManager::newSession()
+{
     ++m_session;
+    m_lookupRequest = 0;
+    m_lookupAgain = false;
+    m_heldCalls.clear();
+    m_lookedUp.clear();
+    m_presence.clear();
 }
 
 void AccountManager::setProfileImage(AccountPtr account, const QPixmap &image)
@@ -368,6 +387,7 @@ void AccountManager::listContacts()
     QNetworkReply *reply = send(Request(AccountRequestType::ListContactsRequest, "GET", QStringLiteral("contacts/")));
     if (!reply)
         return;
+    reply->setProperty(kListRequest, ++m_listRequests);
     finishInSession(reply, &AccountManager::listContactsRequestFinished);
 }
 
@@ -379,6 +399,7 @@ void AccountManager::deleteContact(const AccountPtr &contact)
         send(Request(AccountRequestType::DeleteContactRequest, "DELETE", QStringLiteral("contacts/%1/").arg(contact->id)));
     if (!reply)
         return;
+    reply->setProperty(kContactId, contact->id);
     finishInSession(reply, &AccountManager::deleteContactRequestFinished);
 }
 
@@ -432,12 +453,13 @@ void AccountManager::logout()
 {
     cancelReconnect();
     m_account.reset();
-    ++m_session;
+    newSession();
     ++m_logouts;
     m_closingSignaling = true;
     m_signalSocket->abort();
     m_closingSignaling = false;
     m_started = false;
+    m_contactsHeard = false;
     emit logoutSuccess();
 }
 
@@ -498,7 +520,7 @@ void AccountManager::loginRequestFinished(QNetworkReply *reply)
     const AccountPtr account = accountFromJson(object);
     cancelReconnect();
     m_account = account;
-    ++m_session;
+    newSession();
     qInfo("account service: logged in as user %lld", static_cast<long long>(account->id));
     emit loginSuccess(account);
     if (m_account != account)
@@ -569,24 +591,50 @@ void AccountManager::profileImageRequestFinished(QNetworkReply *reply, AccountPt
 
 void AccountManager::listContactsRequestFinished(QNetworkReply *reply)
 {
+    const quint64 number = reply->property(kListRequest).toULongLong();
     QJsonObject object;
     if (!readJsonReply(reply, AccountRequestType::ListContactsRequest, {200},
-                       QT_TRANSLATE_NOOP("AccountManager", "Error getting contact list: %1"), &object))
+                       QT_TRANSLATE_NOOP("AccountManager", "Error getting contact list: %1"), &object)) {
+        resolveHeldCalls(number, false);
         return;
+    }
     const QList<AccountPtr> contacts = accountsFromArray(object, QStringLiteral("contacts"));
     if (!isLoggedIn())
         return;
+    // New records of the same people: what the relay told of them and the
+    // avatars already loaded stay.
+    for (const AccountPtr &contact : contacts) {
+        const AccountPtr before = m_account->contactById(contact->id);
+        contact->online = m_presence.value(contact->id, before && before->online);
+        if (before && contact->profileImage.isNull())
+            contact->profileImage = before->profileImage;
+    }
     m_account->contacts = contacts;
-    sendContactIds();
+    sendContactIds(true);
     emit listContactsSuccess(contacts);
+    resolveHeldCalls(number, true);
 }
 
 void AccountManager::deleteContactRequestFinished(QNetworkReply *reply)
 {
+    const qint64 asked = reply->property(kContactId).toLongLong();
     QJsonObject object;
-    if (readJsonReply(reply, AccountRequestType::DeleteContactRequest, {200},
-                      QT_TRANSLATE_NOOP("AccountManager", "Error deleting contact: %1"), &object))
-        emit deleteContactSuccess(accountFromJson(object));
+    if (!readJsonReply(reply, AccountRequestType::DeleteContactRequest, {200},
+                       QT_TRANSLATE_NOOP("AccountManager", "Error deleting contact: %1"), &object))
+        return;
+    const AccountPtr removed = accountFromJson(object);
+    if (removed->id == 0)
+        removed->id = asked;
+    if (isLoggedIn()) {
+        // No longer a contact: the relay hears it, and the id rings no more.
+        const int before = m_account->contacts.size();
+        m_account->contacts.erase(std::remove_if(m_account->contacts.begin(), m_account->contacts.end(),
+                                                 [asked](const AccountPtr &c) { return !c || c->id == asked; }),
+                                  m_account->contacts.end());
+        if (m_account->contacts.size() != before)
+            sendContactIds(true);
+    }
+    emit deleteContactSuccess(removed);
 }
 
 void AccountManager::sendContactRequestFinished(QNetworkReply *reply)
@@ -608,9 +656,17 @@ void AccountManager::pendingContactRequestsFinished(QNetworkReply *reply)
 void AccountManager::acceptContactRequestFinished(QNetworkReply *reply)
 {
     QJsonObject object;
-    if (readJsonReply(reply, AccountRequestType::AcceptContactRequest, {201, 202},
-                      QT_TRANSLATE_NOOP("AccountManager", "Error accepting contact request: %1"), &object))
-        emit acceptRequestSuccess(accountFromJson(object));
+    if (!readJsonReply(reply, AccountRequestType::AcceptContactRequest, {201, 202},
+                       QT_TRANSLATE_NOOP("AccountManager", "Error accepting contact request: %1"), &object))
+        return;
+    const AccountPtr contact = accountFromJson(object);
+    if (isLoggedIn() && contact->id != 0 && !m_account->contactById(contact->id)) {
+        // A contact from now on: it can be called, rings, and its presence shows.
+        contact->online = m_presence.value(contact->id, false);
+        m_account->contacts.append(contact);
+        sendContactIds(true);
+    }
+    emit acceptRequestSuccess(contact);
 }
 
 void AccountManager::rejectContactRequestFinished(QNetworkReply *reply)
@@ -647,6 +703,7 @@ void AccountManager::openSignaling()
         return;
     }
     m_started = false;
+    m_contactsHeard = false;
     m_signalSocket->connectToHost(host, quint16(signalingPort()), QIODevice::ReadWrite);
 }
 
@@ -710,6 +767,17 @@ void AccountManager::handleSignalLine(const QByteArray &line)
         }
         const AccountPtr contact = m_account->contactById(id);
         if (!contact) {
+            if (word == "call_from") {
+                // Perhaps a contact since the list was fetched: asked again.
+                qInfo("signaling: call_from %lld, not a contact yet; looking the contacts up", static_cast<long long>(id));
+                holdCall(id);
+                return;
+            }
+            if (word == "call_canceled") {
+                m_heldCalls.erase(std::remove_if(m_heldCalls.begin(), m_heldCalls.end(),
+                                                 [id](const HeldCall &held) { return held.id == id; }),
+                                  m_heldCalls.end());
+            }
             qInfo("signaling: dropped %s for %lld, not a contact", known ? word.constData() : "a call word",
                   static_cast<long long>(id));
             return;
@@ -741,15 +809,93 @@ void AccountManager::writeLine(const QByteArray &line)
     m_signalSocket->write(line + "\r\n");
 }
 
-void AccountManager::sendContactIds()
+void AccountManager::sendContactIds(bool changed)
 {
-    if (!isLoggedIn() || !m_started || m_account->contacts.isEmpty())
+    if (!isLoggedIn() || !m_started)
+        return;
+    if (m_account->contacts.isEmpty() && !(changed && m_contactsHeard))
         return;
     QByteArray line = "contacts";
     for (const AccountPtr &contact : qAsConst(m_account->contacts))
         line += ' ' + QByteArray::number(contact->id);
+    m_contactsHeard = !m_account->contacts.isEmpty();
     qInfo("signaling: sent %s", line.constData());
     writeLine(line);
+}
+
+void AccountManager::lookUpContacts()
+{
+    if (m_lookupRequest != 0) {
+        m_lookupAgain = true;
+        return;
+    }
+    if (serviceUrl(QStringLiteral("contacts/")).isEmpty()) {
+        resolveHeldCalls(m_listRequests + 1, false);
+        return;
+    }
+    m_lookupRequest = m_listRequests + 1;
+    listContacts();
+    if (m_listRequests != m_lookupRequest) {
+        // Not sent.
+        m_lookupRequest = 0;
+        resolveHeldCalls(m_listRequests + 1, false);
+    }
+}
+
+void AccountManager::holdCall(qint64 id)
+{
+    for (const HeldCall &held : qAsConst(m_heldCalls)) {
+        if (held.id == id)
+            return; // already waiting for the list
+    }
+    if (m_heldCalls.size() >= kMaxHeldCalls) {
+        refuseCall(id);
+        return;
+    }
+    m_heldCalls.append({id, m_listRequests + 1});
+    lookUpContacts();
+}
+
+void AccountManager::resolveHeldCalls(quint64 answered, bool listed)
+{
+    if (answered != 0 && answered == m_lookupRequest)
+        m_lookupRequest = 0;
+    QList<HeldCall> due;
+    for (auto held = m_heldCalls.begin(); held != m_heldCalls.end();) {
+        if (held->answeredFrom <= answered) {
+            due.append(*held);
+            held = m_heldCalls.erase(held);
+        } else {
+            ++held;
+        }
+    }
+    for (const HeldCall &held : qAsConst(due)) {
+        if (!isLoggedIn())
+            return;
+        const AccountPtr contact = listed ? m_account->contactById(held.id) : nullptr;
+        if (contact) {
+            qInfo("signaling: call_from %lld, a contact now", static_cast<long long>(held.id));
+            emit incomingCall(contact);
+        } else {
+            refuseCall(held.id);
+        }
+    }
+    if (m_lookupRequest == 0 && m_lookupAgain && isLoggedIn()) {
+        m_lookupAgain = false;
+        lookUpContacts();
+    }
+}
+
+void AccountManager::refuseCall(qint64 id)
+{
+    qInfo("signaling: refused a call from %lld, not a contact", static_cast<long long>(id));
+    if (isLoggedIn() && m_started) {
+        // The caller's window hears the answer instead of ringing on.
+        const QByteArray line = "call_decline " + QByteArray::number(id);
+        qInfo("signaling: sent %s", line.constData());
+        writeLine(line);
+    }
+    emit callRefused(id);
 }
 
 void AccountManager::setContactsOnline(const QList<QByteArray> &parts, bool online)
@@ -758,9 +904,17 @@ void AccountManager::setContactsOnline(const QList<QByteArray> &parts, bool onli
         qint64 id = 0;
         if (!parseId(part, &id))
             continue;
+        if (m_presence.size() < kMaxPresence || m_presence.contains(id))
+            m_presence.insert(id, online);
         if (isLoggedIn()) {
-            if (const AccountPtr contact = m_account->contactById(id))
+            if (const AccountPtr contact = m_account->contactById(id)) {
                 contact->online = online;
+            } else if (online && !m_lookedUp.contains(id) && m_lookedUp.size() < kMaxLookedUp) {
+                // Someone who lists this user: perhaps a contact since the
+                // list was fetched.
+                m_lookedUp.insert(id);
+                lookUpContacts();
+            }
         }
         if (online)
             emit contactOnline(id);

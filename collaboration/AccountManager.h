@@ -11,7 +11,9 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPixmap>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -47,6 +49,16 @@ class QTcpSocket;
 /// connection. A lost or refused connection is retried 30000 ms later while
 /// the user stays logged in (one retry pending at a time); a log-in as
 /// another user replaces the connection.
+///
+/// Contacts: the logged-in user's record holds them. A contact list reply
+/// replaces them (keeping the presence the relay told and the avatars
+/// already loaded), an accepted request adds the new contact and a deleted
+/// contact goes; each change is sent to the relay. Call words of ids that
+/// are none of the contacts are dropped, except a ring: it makes the client
+/// ask the service for the contacts again (someone may have accepted a
+/// request meanwhile) and rings once the caller is found there; otherwise the
+/// call is refused (declined to the caller, callRefused). Presence of an
+/// unknown id asks the service again once per session.
 ///
 /// The token lives in memory only and is never logged; the password goes
 /// only into the log-in and sign-up bodies. GUI thread only.
@@ -164,6 +176,8 @@ signals:
     void callAccepted(AccountPtr contact);
     void callDeclined(AccountPtr contact);
     void callReady(AccountPtr contact);
+    /// A call from `id`, who is none of the contacts, was declined.
+    void callRefused(qint64 id);
 
 private slots:
     void loginRequestFinished(QNetworkReply *reply);
@@ -200,8 +214,21 @@ private:
     void handleSignalLine(const QByteArray &line);
     bool sendCallWord(const char *word, const AccountPtr &contact);
     void writeLine(const QByteArray &line);
-    void sendContactIds();
+    /// The contact ids to the relay; with `changed` also an empty list, when
+    /// the relay heard a non-empty one on this connection.
+    void sendContactIds(bool changed = false);
     void setContactsOnline(const QList<QByteArray> &parts, bool online);
+    /// A new session: nothing waits for a contact list any more.
+    void newSession();
+    /// Asks the service for the contacts again to find ids that are none of
+    /// them yet (one request in flight; ids asked for meanwhile get the next).
+    void lookUpContacts();
+    /// A ring from `id` that is none of the contacts waits for the next list.
+    void holdCall(qint64 id);
+    /// The list of request `answered` came (or failed): rings the waiting
+    /// callers it names as contacts, refuses the others.
+    void resolveHeldCalls(quint64 answered, bool listed);
+    void refuseCall(qint64 id);
     void scheduleReconnect();
     void cancelReconnect();
     void reconnect();
@@ -219,4 +246,24 @@ private:
     bool m_closingSignaling = false;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
     TimerStarter m_timerStarter;
+
+    /// Contact list requests sent so far (each reply knows its number).
+    quint64 m_listRequests = 0;
+    /// The number of the look-up request in flight (0: none), and whether
+    /// ids came meanwhile that need another one.
+    quint64 m_lookupRequest = 0;
+    bool m_lookupAgain = false;
+    struct HeldCall
+    {
+        qint64 id;
+        /// The first contact list request that can name the caller.
+        quint64 answeredFrom;
+    };
+    QList<HeldCall> m_heldCalls;
+    /// Unknown ids whose presence made the client look them up (this session).
+    QSet<qint64> m_lookedUp;
+    /// What the relay told of each id this session.
+    QHash<qint64, bool> m_presence;
+    /// The relay has heard a non-empty contact list on this connection.
+    bool m_contactsHeard = false;
 };

@@ -53,6 +53,8 @@ AccountUserInterface::AccountUserInterface(QObject *parent)
     connect(manager, &AccountManager::callCanceled, this, &AccountUserInterface::callCanceledByCaller);
     connect(manager, &AccountManager::callAccepted, this, &AccountUserInterface::setupChatForCaller);
     connect(manager, &AccountManager::callDeclined, this, &AccountUserInterface::callDeclinedByCallee);
+    connect(manager, &AccountManager::callRefused, this, &AccountUserInterface::callRefused);
+    connect(manager, &AccountManager::deleteContactSuccess, this, &AccountUserInterface::contactDeleted);
 }
 
 void AccountUserInterface::setHostWindow(QMainWindow *window)
@@ -85,17 +87,26 @@ void AccountUserInterface::logout()
         m_contactListDialog->reject();
     if (m_videoChatDialog)
         m_videoChatDialog->reject();
+    closeCallWindows();
+    AccountManager::instance()->logout();
+}
+
+void AccountUserInterface::closeCallWindows()
+{
     for (const QPointer<IncomingCallDialog> &dialog : qAsConst(m_incomingCallDialogs)) {
-        if (dialog)
+        if (dialog) {
+            dialog->hide();
             dialog->deleteLater();
+        }
     }
     for (const QPointer<OutgoingCallDialog> &dialog : qAsConst(m_outgoingCallDialogs)) {
-        if (dialog)
+        if (dialog) {
+            dialog->hide();
             dialog->deleteLater();
+        }
     }
     m_incomingCallDialogs.clear();
     m_outgoingCallDialogs.clear();
-    AccountManager::instance()->logout();
 }
 
 // ---- log-in on demand, registration, avatar, contact request
@@ -230,10 +241,12 @@ void AccountUserInterface::loginSuccess(AccountPtr account)
 void AccountUserInterface::logoutSuccess()
 {
     // Nothing of this user's calls reaches the next one: the page leaves the
-    // peer service, the camera goes with the window, and no waiting caller
-    // or callee is served later.
+    // peer service, the camera goes with the window, the ringing and calling
+    // windows close (an Accept tapped later would answer for the next user),
+    // and no waiting caller or callee is served later.
     if (m_videoChatDialog)
         m_videoChatDialog->reject();
+    closeCallWindows();
     m_callReadiness.clear();
     m_pendingCallReady.clear();
     m_pendingAction = NoAction;
@@ -290,82 +303,120 @@ void AccountUserInterface::notConnected()
 
 void AccountUserInterface::initiateCall(AccountPtr contact)
 {
-    if (!AccountManager::instance()->requestCall(contact))
+    AccountManager *manager = AccountManager::instance();
+    if (!contact || !manager->isLoggedIn())
+        return;
+    if (!manager->currentAccount()->contactById(contact->id)) {
+        // The relay's answers would be dropped: say so instead of ringing on.
+        qInfo("account: %lld is not among the contacts; no call", static_cast<long long>(contact->id));
+        notify(tr("%1 is not in your contacts: the call was not made.").arg(contact->fullName()), true);
+        return;
+    }
+    if (!manager->requestCall(contact))
         notConnected();
+}
+
+void AccountUserInterface::callRefused(qint64 id)
+{
+    Q_UNUSED(id);
+    notify(tr("A call from someone who is not in your contacts was refused."), true);
+}
+
+void AccountUserInterface::contactDeleted(AccountPtr contact)
+{
+    // A deleted contact rings no more and is no longer rung.
+    if (!contact)
+        return;
+    AccountManager *manager = AccountManager::instance();
+    m_callReadiness.remove(contact->id);
+    m_pendingCallReady.removeAll(contact->id);
+    if (IncomingCallDialog *dialog = m_incomingCallDialogs.take(contact->id)) {
+        dialog->hide();
+        dialog->deleteLater();
+        manager->declineCall(contact);
+    }
+    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact->id)) {
+        dialog->hide();
+        dialog->deleteLater();
+        manager->cancelCall(contact);
+    }
 }
 
 void AccountUserInterface::outgoingCall(AccountPtr contact)
 {
     if (!contact || !AccountManager::instance()->isLoggedIn())
         return;
-    if (!m_callReadiness.contains(contact))
-        m_callReadiness.insert(contact, CallReadiness());
-    if (m_outgoingCallDialogs.value(contact))
+    if (!m_callReadiness.contains(contact->id))
+        m_callReadiness.insert(contact->id, CallReadiness());
+    if (m_outgoingCallDialogs.value(contact->id))
         return;
     auto *dialog = new OutgoingCallDialog(nullptr);
     dialog->setContact(contact);
     placeDialog(dialog);
     dialog->show();
     connect(dialog, &OutgoingCallDialog::callCanceled, this, &AccountUserInterface::callCanceled);
-    m_outgoingCallDialogs.insert(contact, dialog);
+    m_outgoingCallDialogs.insert(contact->id, dialog);
 }
 
 void AccountUserInterface::setupChatForCaller(AccountPtr contact)
 {
     qInfo("UserInterface::setupChatForCaller");
     // Only a call this user made opens the window (and its camera).
-    if (!contact || !m_callReadiness.contains(contact))
+    if (!contact || !m_callReadiness.contains(contact->id))
         return;
     openChatWindow();
     if (!m_videoChatDialog)
         return;
     m_videoChatDialog->setMediaAllowed(true);
     if (m_videoChatDialog->isPeerConnected())
-        m_callReadiness[contact].chatReady = true;
+        m_callReadiness[contact->id].chatReady = true;
 }
 
 void AccountUserInterface::callReady(AccountPtr contact)
 {
     if (!m_videoChatDialog || !contact)
         return;
-    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact))
+    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact->id))
         dialog->deleteLater();
-    auto entry = m_callReadiness.find(contact);
+    auto entry = m_callReadiness.find(contact->id);
     if (entry == m_callReadiness.end())
         return;
     entry->calleeReady = true;
     if (entry->chatReady)
-        startChatWith(contact);
+        startChatWith(contact->id);
 }
 
 void AccountUserInterface::peerjsConnected()
 {
     if (!m_videoChatDialog)
         return;
-    QList<AccountPtr> ready;
+    QList<qint64> ready;
     for (auto entry = m_callReadiness.begin(); entry != m_callReadiness.end(); ++entry) {
         entry->chatReady = true;
         if (entry->calleeReady)
             ready << entry.key();
     }
-    for (const AccountPtr &contact : qAsConst(ready))
-        startChatWith(contact);
-    const QList<AccountPtr> callers = m_pendingCallReady;
+    for (qint64 contactId : qAsConst(ready))
+        startChatWith(contactId);
+    const QList<qint64> callers = m_pendingCallReady;
     m_pendingCallReady.clear();
-    for (const AccountPtr &caller : callers)
-        AccountManager::instance()->sendCallReady(caller);
+    AccountManager *manager = AccountManager::instance();
+    for (qint64 callerId : callers) {
+        if (const AccountPtr caller = manager->isLoggedIn() ? manager->currentAccount()->contactById(callerId) : nullptr)
+            manager->sendCallReady(caller);
+    }
 }
 
-void AccountUserInterface::startChatWith(const AccountPtr &contact)
+void AccountUserInterface::startChatWith(qint64 contactId)
 {
-    m_callReadiness.remove(contact);
+    m_callReadiness.remove(contactId);
     if (m_videoChatDialog)
-        m_videoChatDialog->addToChat(contact->id);
+        m_videoChatDialog->addToChat(contactId);
 }
 
 void AccountUserInterface::incomingCall(AccountPtr contact)
 {
-    if (!contact || !AccountManager::instance()->isLoggedIn() || m_incomingCallDialogs.value(contact))
+    if (!contact || !AccountManager::instance()->isLoggedIn() || m_incomingCallDialogs.value(contact->id))
         return;
     auto *dialog = new IncomingCallDialog(nullptr);
     dialog->setContact(contact);
@@ -373,12 +424,14 @@ void AccountUserInterface::incomingCall(AccountPtr contact)
     connect(dialog, &IncomingCallDialog::callAccepted, this, &AccountUserInterface::callAccepted);
     connect(dialog, &IncomingCallDialog::callDeclined, this, &AccountUserInterface::callDeclined);
     dialog->show();
-    m_incomingCallDialogs.insert(contact, dialog);
+    m_incomingCallDialogs.insert(contact->id, dialog);
 }
 
 void AccountUserInterface::callAccepted(AccountPtr contact)
 {
-    m_incomingCallDialogs.remove(contact);
+    if (!contact)
+        return;
+    m_incomingCallDialogs.remove(contact->id);
     AccountManager *manager = AccountManager::instance();
     if (!manager->isLoggedIn())
         return;
@@ -396,35 +449,43 @@ void AccountUserInterface::setupChatForCallee(AccountPtr contact)
     m_videoChatDialog->setMediaAllowed(true);
     if (m_videoChatDialog->isPeerConnected())
         AccountManager::instance()->sendCallReady(contact);
-    else if (!m_pendingCallReady.contains(contact))
-        m_pendingCallReady.append(contact);
+    else if (!m_pendingCallReady.contains(contact->id))
+        m_pendingCallReady.append(contact->id);
 }
 
 void AccountUserInterface::callDeclined(AccountPtr contact)
 {
-    m_incomingCallDialogs.remove(contact);
+    if (!contact)
+        return;
+    m_incomingCallDialogs.remove(contact->id);
     if (AccountManager::instance()->isLoggedIn())
         AccountManager::instance()->declineCall(contact);
 }
 
 void AccountUserInterface::callCanceled(AccountPtr contact)
 {
-    m_outgoingCallDialogs.remove(contact);
+    if (!contact)
+        return;
+    m_outgoingCallDialogs.remove(contact->id);
     if (AccountManager::instance()->isLoggedIn())
         AccountManager::instance()->cancelCall(contact);
 }
 
 void AccountUserInterface::callCanceledByCaller(AccountPtr contact)
 {
-    m_pendingCallReady.removeAll(contact);
-    if (IncomingCallDialog *dialog = m_incomingCallDialogs.take(contact))
+    if (!contact)
+        return;
+    m_pendingCallReady.removeAll(contact->id);
+    if (IncomingCallDialog *dialog = m_incomingCallDialogs.take(contact->id))
         dialog->deleteLater();
 }
 
 void AccountUserInterface::callDeclinedByCallee(AccountPtr contact)
 {
-    m_callReadiness.remove(contact);
-    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact))
+    if (!contact)
+        return;
+    m_callReadiness.remove(contact->id);
+    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact->id))
         dialog->showDeclined();
 }
 
@@ -468,14 +529,14 @@ VideoChatDialog *AccountUserInterface::videoChatDialog() const
     return m_videoChatDialog;
 }
 
-IncomingCallDialog *AccountUserInterface::incomingCallDialog(const AccountPtr &contact) const
+IncomingCallDialog *AccountUserInterface::incomingCallDialog(qint64 contactId) const
 {
-    return m_incomingCallDialogs.value(contact);
+    return m_incomingCallDialogs.value(contactId);
 }
 
-OutgoingCallDialog *AccountUserInterface::outgoingCallDialog(const AccountPtr &contact) const
+OutgoingCallDialog *AccountUserInterface::outgoingCallDialog(qint64 contactId) const
 {
-    return m_outgoingCallDialogs.value(contact);
+    return m_outgoingCallDialogs.value(contactId);
 }
 
 QList<QWidget *> AccountUserInterface::openDialogs() const

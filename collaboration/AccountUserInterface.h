@@ -38,9 +38,14 @@ struct CallReadiness
 /// other open ones (placement()). Modal steps run through ModalDialogs.
 /// Notifications go to the host window. A log-out, from the menu or
 /// anywhere, logs the chat page out, closes the chat window (taking camera
-/// and microphone) and forgets every call in progress; the contact list and
-/// the call windows stay. Calls are keyed by the contact's record of the
-/// logged-in user's contacts. Process-wide; GUI thread only.
+/// and microphone) and the ringing and calling windows, and forgets every
+/// call in progress; the contact list stays (it shows its log-in form).
+/// Calls are keyed by the contact's id: every fetch of the contact list
+/// makes new records of the same people, and a call set up before a fetch
+/// goes on after it. A deleted contact's ringing window is declined and its
+/// calling window cancelled; a ring the account client refused (not a
+/// contact) is told to the user, and so is a call to someone who is not in
+/// the contacts. Process-wide; GUI thread only.
 class AccountUserInterface : public QObject
 {
     Q_OBJECT
@@ -101,10 +106,21 @@ public:
     int pendingAction() const { return m_pendingAction; }
     ContactListDialog *contactListDialog() const;
     VideoChatDialog *videoChatDialog() const;
-    IncomingCallDialog *incomingCallDialog(const AccountPtr &contact) const;
-    OutgoingCallDialog *outgoingCallDialog(const AccountPtr &contact) const;
-    QMap<AccountPtr, CallReadiness> callReadiness() const { return m_callReadiness; }
-    QList<AccountPtr> pendingCallReady() const { return m_pendingCallReady; }
+    IncomingCallDialog *incomingCallDialog(qint64 contactId) const;
+    OutgoingCallDialog *outgoingCallDialog(qint64 contactId) const;
+    /// The same for the contact's id.
+    IncomingCallDialog *incomingCallDialog(const AccountPtr &contact) const
+    {
+        return contact ? incomingCallDialog(contact->id) : nullptr;
+    }
+    OutgoingCallDialog *outgoingCallDialog(const AccountPtr &contact) const
+    {
+        return contact ? outgoingCallDialog(contact->id) : nullptr;
+    }
+    /// By contact id.
+    QMap<qint64, CallReadiness> callReadiness() const { return m_callReadiness; }
+    /// Contact ids.
+    QList<qint64> pendingCallReady() const { return m_pendingCallReady; }
 
 public slots:
     /// The contact list: raised when open, else made, placed and shown;
@@ -131,6 +147,8 @@ private slots:
     void callDeclinedByCallee(AccountPtr contact);
     void setupChatForCallee(AccountPtr contact);
     void peerjsConnected();
+    void callRefused(qint64 id);
+    void contactDeleted(AccountPtr contact);
 
 private:
     enum PendingAction { NoAction = 0, UploadAvatarAction = 1, ContactRequestAction = 2, ContactListAction = 3 };
@@ -138,20 +156,23 @@ private:
     explicit AccountUserInterface(QObject *parent);
     /// False, after the log-in step with `action` waiting, while logged out.
     bool loggedInOrAsk(int action);
-    void startChatWith(const AccountPtr &contact);
+    void startChatWith(qint64 contactId);
     void notify(const QString &text, bool isError);
     /// The error notice of a call word that could not go out.
     void notConnected();
     /// Forgets the chat window: takes the page's camera, logs it out, and
     /// deletes a window whose page never loaded at once.
     void closeChatWindow();
+    /// Closes every ringing and calling window without a word to the relay.
+    void closeCallWindows();
 
     int m_pendingAction = NoAction;
     QPointer<QMainWindow> m_hostWindow;
     QPointer<ContactListDialog> m_contactListDialog;
     QPointer<VideoChatDialog> m_videoChatDialog;
-    QMap<AccountPtr, QPointer<IncomingCallDialog>> m_incomingCallDialogs;
-    QMap<AccountPtr, QPointer<OutgoingCallDialog>> m_outgoingCallDialogs;
-    QMap<AccountPtr, CallReadiness> m_callReadiness;
-    QList<AccountPtr> m_pendingCallReady;
+    // By contact id.
+    QMap<qint64, QPointer<IncomingCallDialog>> m_incomingCallDialogs;
+    QMap<qint64, QPointer<OutgoingCallDialog>> m_outgoingCallDialogs;
+    QMap<qint64, CallReadiness> m_callReadiness;
+    QList<qint64> m_pendingCallReady;
 };

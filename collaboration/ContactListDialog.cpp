@@ -246,6 +246,13 @@ void ContactListDialog::profileImageSuccess(QPixmap, AccountPtr)
 
 void ContactListDialog::acceptRequestSuccess(AccountPtr account)
 {
+    // The manager's record of the new contact carries its presence.
+    if (manager->isLoggedIn()) {
+        if (const AccountPtr contact = manager->currentAccount()->contactById(account->id)) {
+            contact->requestId = account->requestId;
+            account = contact;
+        }
+    }
     if (account->requestId != 0) {
         removeRequest(account->requestId);
     } else if (ContactListModel *requests = requestsModel()) {

@@ -16,6 +16,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
+#include <quazip/unzip.h>
+#include <quazip/zip.h>
 
 #include <zlib.h>
 
@@ -218,6 +220,39 @@ bool openForWriting(QuaZipFile &file, const QString &name, int level, bool raw =
                         | QFileDevice::ReadOther);
     info.uncompressedSize = ulong(size);
     return file.open(QIODevice::WriteOnly, info, nullptr, crc, method, level, raw);
+}
+
+/// Opens entry `name` of `archive` for raw writing as a copy of the
+/// encrypted current entry of `source`: the same flags (encryption, data
+/// descriptor) and time, which its password check reads. The caller writes
+/// with zipWriteInFileInZip and closes with zipCloseFileInZipRaw64.
+bool openEncryptedForRawWriting(QuaZip *archive, QuaZip *source, const QString &name, int method, bool zip64)
+{
+    const QByteArray encodedName = name.toUtf8();
+    if (encodedName.size() > kMaxEntryNameBytes)
+        return false;
+    unz_file_info64 from{};
+    if (unzGetCurrentFileInfo64(source->getUnzFile(), &from, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    zip_fileinfo info{};
+    info.dosDate = from.dosDate;
+    // Read and write for the owner, read for the others, as every entry.
+    info.external_fa = (0100644u << 16);
+    zipFile zip = archive->getZipFile();
+    const bool descriptor = (from.flag & ZIP_WRITE_DATA_DESCRIPTOR) != 0;
+    if (descriptor)
+        zipSetFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    else
+        zipClearFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    const int opened = zipOpenNewFileInZip4_64(zip, encodedName.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                               method, 0, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                               0, (3u << 8) | 63u, from.flag & 1u, zip64 ? 1 : 0);
+    // The archive's own entries keep its setting.
+    if (archive->isDataDescriptorWritingEnabled())
+        zipSetFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    else
+        zipClearFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    return opened == ZIP_OK;
 }
 
 /// Reads the next chunk of `source` into `buffer`: its size, 0 at the end,
@@ -653,14 +688,23 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
         return false;
     }
     const bool huge = info.uncompressedSize >= quint64(kZip64Threshold) || info.compressedSize >= quint64(kZip64Threshold);
+    // An encrypted entry goes over with its flag (and the header fields its
+    // password check reads), else its bytes would be taken for plain ones.
+    const bool encrypted = (info.flags & 1) != 0;
     currentArchive->setZip64Enabled(huge);
     QuaZipFile out(currentArchive);
-    const bool opened = openForWriting(out, name, level, true, qint64(info.uncompressedSize), info.crc, method);
+    const bool opened = encrypted ? openEncryptedForRawWriting(currentArchive, source, name, method, huge)
+                                  : openForWriting(out, name, level, true, qint64(info.uncompressedSize), info.crc, method);
     currentArchive->setZip64Enabled(false);
     if (!opened) {
         fail(tr("Could not add %1 to the lesson file (error %2).").arg(name).arg(out.getZipError()));
         return false;
     }
+    const auto write = [&](const char *data, qint64 size) {
+        if (encrypted)
+            return zipWriteInFileInZip(currentArchive->getZipFile(), data, unsigned(size)) == ZIP_OK;
+        return out.write(data, size) == size;
+    };
     QByteArray buffer(kChunkSize, Qt::Uninitialized);
     quint64 copied = 0;
     bool ok = true;
@@ -671,7 +715,7 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
         if (got <= 0) {
             ok = false;
             why = tr("%1 could not be read whole from “%2”.").arg(what, shownPackage);
-        } else if (out.write(buffer.constData(), got) != got) {
+        } else if (!write(buffer.constData(), got)) {
             ok = false;
             why = tr("Could not write %1 into the lesson file.").arg(name);
         } else {
@@ -679,10 +723,16 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
         }
     }
     in.close();
-    out.close();
-    if (ok && out.getZipError() != ZIP_OK) {
+    int closed = ZIP_OK;
+    if (encrypted) {
+        closed = zipCloseFileInZipRaw64(currentArchive->getZipFile(), info.uncompressedSize, info.crc);
+    } else {
+        out.close();
+        closed = out.getZipError();
+    }
+    if (ok && closed != ZIP_OK) {
         ok = false;
-        why = tr("Could not write %1 into the lesson file (error %2).").arg(name).arg(out.getZipError());
+        why = tr("Could not write %1 into the lesson file (error %2).").arg(name).arg(closed);
     }
     if (!ok) {
         fail(why);

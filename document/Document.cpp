@@ -456,6 +456,8 @@ bool Document::moveRows(const QModelIndex &sourceParent, int sourceRow, int coun
     for (int i = 0; i < count; ++i)
         m_pages.insert(insertAt + i, block.at(i));
     endMoveRows();
+    // The shown page keeps its place on the canvas but has a new index.
+    emit pagesReordered();
     return true;
 }
 

@@ -58,6 +58,9 @@ public:
     /// Runs the command through the document's history (only its redo
     /// without a document).
     virtual void executeCommand(CommandPtr command) = 0;
+    /// Pushes a command whose change is already made (recorded) on the
+    /// document's history; nothing without a document.
+    virtual void pushCommand(CommandPtr command) = 0;
     /// Takes `shape` off `page` without undo (its item leaves the scene, it
     /// leaves the selection and the page).
     virtual void detachShapeFromPage(ShapePtr shape, PagePtr page) = 0;

@@ -56,6 +56,24 @@ int oneDrivePercentOf(qint64 done, qint64 total)
     return static_cast<int>(qBound<qint64>(0, done * 100 / total, 100));
 }
 
+/// Where the redirect `reply` answers to `request` leads: its Location
+/// (absolute, or relative to the request) resolved; empty when it has none,
+/// it cannot be read or it leaves the safe endpoints (cloudEndpointAllowed).
+/// Qt's own header value drops a relative Location, so the raw one is read.
+QUrl redirectTarget(const QUrl &request, QNetworkReply *reply)
+{
+    const QByteArray raw = reply->rawHeader("Location").trimmed();
+    if (raw.isEmpty())
+        return QUrl();
+    const QUrl location = QUrl::fromEncoded(raw, QUrl::StrictMode);
+    if (!location.isValid())
+        return QUrl();
+    const QUrl target = request.resolved(location);
+    if (!cloudEndpointAllowed(target))
+        return QUrl();
+    return target;
+}
+
 int statusOf(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -330,10 +348,12 @@ void OneDrive::download(const QUrl &url, int redirects, qint64 size, DownloadCal
             if (watched && refused(reply))
                 return;
             const int status = statusOf(reply);
-            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-            if (status >= 300 && status < 400 && !location.isEmpty()) {
-                const QUrl target = url.resolved(location);
-                if (redirects >= kMaxRedirects || !cloudEndpointAllowed(target)) {
+            if (status >= 300 && status < 400) {
+                // A redirect is followed only to where it resolves against
+                // this request, within the safe schemes; one without a
+                // usable Location is a failure, never an empty file.
+                const QUrl target = redirectTarget(url, reply);
+                if (target.isEmpty() || redirects >= kMaxRedirects) {
                     if (callback)
                         callback(QByteArray(), false);
                     return;

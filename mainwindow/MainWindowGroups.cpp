@@ -84,20 +84,29 @@ void MainWindow::runRandomizerDraw(RandomizerSetup *setup)
     if (members.isEmpty() || mode < 0)
         return;
 
-    auto *overlay = new RandomizerOverlay(this);
-    overlay->setAttribute(Qt::WA_DeleteOnClose);
-    overlay->setGeometry(rect());
-    overlay->setMembers(members);
-    overlay->show();
-    overlay->raise();
-    m_randomizerOverlay = overlay;
+    // The draw asks its question in a modal box, so it starts once the set-up's
+    // accept has returned: a box opened inside the set-up's accepted signal runs
+    // an event loop that may delete the set-up (it deletes itself on close) while
+    // QDialog is still emitting that signal's followers from it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, members, mode] {
+            auto *overlay = new RandomizerOverlay(this);
+            overlay->setAttribute(Qt::WA_DeleteOnClose);
+            overlay->setGeometry(rect());
+            overlay->setMembers(members);
+            overlay->show();
+            overlay->raise();
+            m_randomizerOverlay = overlay;
 
-    MessageBox box(this);
-    box.setWindowTitle(tr("Randomizer"));
-    box.setText(tr("Start Randomize"));
-    centerOnParent(&box, this);
-    box.exec();
-    // A tap may have closed the overlay while the box was up.
-    if (m_randomizerOverlay == overlay)
-        overlay->start(mode);
+            MessageBox box(this);
+            box.setWindowTitle(tr("Randomizer"));
+            box.setText(tr("Start Randomize"));
+            centerOnParent(&box, this);
+            box.exec();
+            // A tap may have closed the overlay while the box was up.
+            if (m_randomizerOverlay == overlay)
+                overlay->start(mode);
+        },
+        Qt::QueuedConnection);
 }

@@ -31,12 +31,16 @@ void OverrideDragListView::startDrag(Qt::DropActions supportedActions)
     auto *drag = new QDrag(this);
     drag->setPixmap(QPixmap());
     drag->setMimeData(mimeData.release());
+    const PagePtr dragged = document->pageAt(selected.first().row());
+    const int pagesBefore = document->pageCount();
     document->beginPageReorder();
     const Qt::DropAction result = execDrag(drag);
-    if (result == Qt::MoveAction) {
-        // The drop inserted the page at its new row; take out the original.
+    // A drop in this list moves the page itself (the list view calls the
+    // Document's moveRows): nothing is left to take out. Only a drop that
+    // inserted a copy of the page leaves the original row behind.
+    if (result == Qt::MoveAction && document->pageCount() > pagesBefore) {
         const QModelIndexList stillSelected = selectedIndexes();
-        if (!stillSelected.isEmpty())
+        if (!stillSelected.isEmpty() && document->pageAt(stillSelected.first().row()) == dragged)
             document->removeRows(stillSelected.first().row(), 1, QModelIndex());
     }
     document->endPageReorder();

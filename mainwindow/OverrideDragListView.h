@@ -6,9 +6,11 @@ class QDrag;
 
 /// The page list of the page bar. Over the lesson's Document, a drag of the
 /// selected page shows no drag image, is a move only, and brackets the whole
-/// drag in Document::beginPageReorder()/endPageReorder(); when the drop was a
-/// move, the dragged page's old row is removed afterwards (the drop inserted
-/// the copy). Over any other model it drags like a plain QListView.
+/// drag in Document::beginPageReorder()/endPageReorder(), so that a reorder is
+/// one undo step. A drop within the list moves the page through the
+/// Document's moveRows; only when a drop inserted a copy of the page (the
+/// page list grew) is the dragged page's old row removed afterwards. Over any
+/// other model it drags like a plain QListView.
 /// GUI thread only.
 class OverrideDragListView : public QListView
 {

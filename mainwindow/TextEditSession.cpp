@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -173,6 +174,9 @@ void TextEditSession::start(bool createdByGesture)
         showSystemKeyboard();
     } else {
         m_keyboard = new VirtualKeyboard(nullptr);
+        // A keyboard of its own window: under a window manager it has to
+        // belong to the lesson's window, or a full-screen lesson covers it.
+        m_keyboard->setOwnerWindow(canvas->window());
         placeKeyboard(rect);
         m_keyboard->show();
     }
@@ -198,6 +202,9 @@ void TextEditSession::start(bool createdByGesture)
         connect(m_toolbar, &FormatToolbar::fontSizeChanged, this, &TextEditSession::autoGrow);
     }
     connect(canvas, &Canvas::leavingPage, this, &TextEditSession::finish);
+    // Escape on a hardware keyboard does what the on-screen keyboard's close
+    // button does.
+    m_editor->installEventFilter(this);
     connect(box, &Text::leftPageWhileEditing, this, &TextEditSession::abandon);
     connect(box, &QObject::destroyed, this, &TextEditSession::abandon);
 
@@ -211,6 +218,18 @@ void TextEditSession::start(bool createdByGesture)
         cursor.movePosition(QTextCursor::End);
     m_editor->setTextCursor(cursor);
     m_toolbar->updateFromCursor();
+}
+
+bool TextEditSession::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_ended) {
+        if (m_timer)
+            m_timer->stop();
+        finish();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TextEditSession::placeKeyboard(const QRectF &rect)

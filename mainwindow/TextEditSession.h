@@ -27,7 +27,8 @@ class VirtualKeyboard;
 /// becomes the box's text, and for a box that existed before one undo step
 /// with the text and geometry before and after is recorded.
 ///
-/// The edit ends when the built-in keyboard is closed, or with the system
+/// The edit ends when the built-in keyboard is closed (or Escape is pressed
+/// in the editor), or with the system
 /// keyboard by the toolbar's close button or once that keyboard has gone (or
 /// never showed within 21 polls of 333 ms). It also ends, keeping the typed
 /// text, when the canvas changes page or goes; when the box leaves its page
@@ -86,6 +87,9 @@ public:
 signals:
     /// The edit has ended (finished or abandoned).
     void ended();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TextEditSession(Text *box, Canvas *canvas, bool createdByGesture);

@@ -14,6 +14,7 @@
 #include "medical/MedicalRecordDialog.h"
 #include "shapes/structured/Grid.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QUuid>
 
@@ -34,6 +35,62 @@ Canvas *canvasOf(Grid &grid)
 {
     return ToolOwner::canvasOf(&grid);
 }
+
+// Every field of a record, as a value (records are objects and do not copy).
+void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
+{
+    to.pendingDoctor = from.pendingDoctor;
+    to.patientIsAdmitted = from.patientIsAdmitted;
+    to.patientId = from.patientId;
+    to.patientName = from.patientName;
+    to.patientSex = from.patientSex;
+    to.roomNumber = from.roomNumber;
+    to.bedNumber = from.bedNumber;
+    to.doctors = from.doctors;
+    to.assistants = from.assistants;
+    to.admissionDate = from.admissionDate;
+    to.notesPlain = from.notesPlain;
+    to.notesFormatted = from.notesFormatted;
+    to.equipment = from.equipment;
+    to.attachments = from.attachments;
+    to.customFieldValues = from.customFieldValues;
+    to.importedFieldValues = from.importedFieldValues;
+    to.triggerEvent = from.triggerEvent;
+    to.messageControlId = from.messageControlId;
+    to.sendingApplication = from.sendingApplication;
+}
+
+// The rows and patients of a schedule with the content each record had.
+class ScheduleSnapshot : public GridScheduleSupport::Snapshot
+{
+public:
+    explicit ScheduleSnapshot(const MedicalSchedule &schedule)
+        : contents(schedule.contents())
+    {
+        const auto keep = [this](const MedicalRecordPtr &record) {
+            if (!record || values.contains(record.get()))
+                return;
+            auto value = std::make_shared<MedicalRecord>();
+            copyRecordFields(*record, *value);
+            values.insert(record.get(), {record, value});
+        };
+        for (const MedicalRecordPtr &record : contents.records)
+            keep(record);
+        for (const MedicalRecordPtr &record : contents.patients)
+            keep(record);
+    }
+
+    void restoreInto(MedicalSchedule &schedule) const
+    {
+        for (const auto &entry : values)
+            copyRecordFields(*entry.second, *entry.first);
+        schedule.setContents(contents);
+    }
+
+    MedicalSchedule::Contents contents;
+    /// Each record of the rows and patients with a copy of its content.
+    QHash<const MedicalRecord *, std::pair<MedicalRecordPtr, std::shared_ptr<MedicalRecord>>> values;
+};
 
 } // namespace
 
@@ -61,8 +118,11 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.saveRecord(record);
         return true;
     };
-    p.connection = [](MedicalSchedule *, int &port, bool &stop) {
+    p.connection = [](MedicalSchedule *schedule, int &port, bool &stop) {
         MedicalConnectDialog dialog;
+        // A running listener's port, so that Start keeps it where it is.
+        if (schedule && schedule->portInUse() > 0)
+            dialog.setPort(schedule->portInUse());
         if (dialog.exec() != QDialog::Accepted)
             return false;
         stop = dialog.stopRequested();
@@ -209,6 +269,22 @@ GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTa
     if (schedule->isClientConnected())
         return ClientConnected;
     return schedule->isListening() ? Listening : NotListening;
+}
+
+std::shared_ptr<const GridScheduleSupport::Snapshot> MedicalGridSupport::snapshot(const QAbstractTableModel *model) const
+{
+    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
+    if (!schedule)
+        return nullptr;
+    return std::make_shared<ScheduleSnapshot>(*schedule);
+}
+
+void MedicalGridSupport::restore(QAbstractTableModel *model, const std::shared_ptr<const Snapshot> &snapshot) const
+{
+    auto *schedule = qobject_cast<MedicalSchedule *>(model);
+    auto *kept = dynamic_cast<const ScheduleSnapshot *>(snapshot.get());
+    if (schedule && kept)
+        kept->restoreInto(*schedule);
 }
 
 void MedicalGridSupport::newRecord(Grid &grid)

@@ -55,6 +55,8 @@ public:
                                        int savedColumns) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
     Connection connection(const QAbstractTableModel *schedule) const override;
+    std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const override;
+    void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &snapshot) const override;
 
     void newRecord(Grid &grid) override;
     void connectReceiver(Grid &grid) override;

@@ -8,10 +8,13 @@
 #include "hl7/HL7Acknowledgement.h"
 #include "hl7/MedicalListener.h"
 #include "medical/MedicalRecordReceiver.h"
+#include "ui/MessageBox.h"
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
 
 MedicalSchedule::MedicalSchedule(QObject *parent)
     : QAbstractTableModel(parent)
@@ -282,11 +285,58 @@ void MedicalSchedule::removeRecordAt(int row)
     endRemoveRows();
 }
 
+namespace {
+
+/// Whether the teacher was told of a failed write since the last success.
+bool s_doctorsNotSavedTold = false;
+
+void showDoctorsNotSaved(const QString &title, const QString &text)
+{
+    // From the event loop: the save may run in a destructor or while a
+    // listener's report is handled.
+    QTimer::singleShot(0, qApp, [title, text] {
+        auto *box = new MessageBox(nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(title);
+        box->setText(text);
+        box->show();
+    });
+}
+
+MedicalSchedule::DoctorsNotSavedTeller &doctorsNotSavedTeller()
+{
+    static MedicalSchedule::DoctorsNotSavedTeller teller = showDoctorsNotSaved;
+    return teller;
+}
+
+} // namespace
+
+void MedicalSchedule::setDoctorsNotSavedTeller(DoctorsNotSavedTeller teller)
+{
+    doctorsNotSavedTeller() = teller ? std::move(teller) : DoctorsNotSavedTeller(showDoctorsNotSaved);
+}
+
 void MedicalSchedule::saveDoctorsIfImported()
 {
     if (!MedicalGroups::doctorsImported.exchange(false))
         return;
-    saveGroups();
+    if (saveGroups()) {
+        s_doctorsNotSavedTold = false;
+        return;
+    }
+    // Not written (the old file stays): the doctors are still unsaved, and
+    // the records naming them would name nobody after a restart.
+    MedicalGroups::doctorsImported = true;
+    qWarning("The doctors received from HL7 messages could not be written to groups.config; "
+             "they are written again at the next occasion");
+    if (s_doctorsNotSavedTold)
+        return;
+    s_doctorsNotSavedTold = true;
+    doctorsNotSavedTeller()(tr("Doctors not saved"),
+                            tr("The doctors received from the hospital system could not be saved to "
+                               "groups.config, which stays as it was. They are kept, and saving them is tried "
+                               "again; until it succeeds, a restart would leave records naming doctors that "
+                               "are missing."));
 }
 
 void MedicalSchedule::recordChanged(const MedicalRecordPtr &record)
@@ -326,10 +376,20 @@ void MedicalSchedule::setCustomColumns(const QVector<CustomColumn> &columns, boo
         emit dataChanged(index(0, 0), index(m_records.size() - 1, columnCount() - 1));
 }
 
+void MedicalSchedule::setContents(const Contents &contents)
+{
+    beginResetModel();
+    m_records = contents.records;
+    m_patients = contents.patients;
+    m_customColumns = contents.customColumns;
+    endResetModel();
+}
+
 void MedicalSchedule::startListening(int port)
 {
     if (m_thread)
         return;
+    m_requestedPort = port;
     m_receiver = std::make_shared<MedicalRecordReceiver>();
     connect(m_receiver.get(), &MedicalRecordReceiver::messageReceived, this, &MedicalSchedule::receive,
             Qt::QueuedConnection);
@@ -397,6 +457,14 @@ int MedicalSchedule::listeningPort() const
     return m_listener ? m_listener->listeningPort() : 0;
 }
 
+int MedicalSchedule::portInUse() const
+{
+    if (!m_listener)
+        return 0;
+    const int bound = m_listener->listeningPort();
+    return bound > 0 ? bound : m_requestedPort;
+}
+
 void MedicalSchedule::receive(MedicalRecordPtr record)
 {
     if (!record)
@@ -457,6 +525,12 @@ void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
     // A message without patient id acts on its bed's row alone: never on an
     // identified patient, never on some other row without id.
     const QString &event = record->triggerEvent;
+    if ((isAdmission(event) || isTransfer(event)) && record->patientName.trimmed().isEmpty()) {
+        // No patient segment: nobody to put in a bed, and no row to fill.
+        qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
+                          << "names no patient: ignored";
+        return;
+    }
     const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
     if (isAdmission(event)) {
         record->patientIsAdmitted = true;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class MedicalListener;
@@ -86,12 +87,33 @@ public:
     int rowOfBed(const QString &room, const QString &bed) const;
     /// The first row whose record has this patient id, else -1.
     int rowOfPatient(const QString &patientId) const;
-    /// Writes groups.config when an HL7 message added doctors since.
+    /// Writes groups.config when an HL7 message added doctors since. The
+    /// doctors stay marked as unsaved until a write succeeds, so a failed one
+    /// is tried again at the next occasion (a sender connecting or going
+    /// away, a schedule closing); the first failure after a success is told
+    /// once (doctorsNotSavedTeller()), later ones only logged.
     void saveDoctorsIfImported();
+    /// How the teacher learns that the imported doctors could not be
+    /// written: gets a title and a text. By default a message box, shown
+    /// from the event loop (never from within a save); an empty teller
+    /// brings that back. Process-wide.
+    using DoctorsNotSavedTeller = std::function<void(const QString &title, const QString &text)>;
+    static void setDoctorsNotSavedTeller(DoctorsNotSavedTeller teller);
     /// Rows of `record` changed: tells the views.
     void recordChanged(const MedicalRecordPtr &record);
 
     QVector<CustomColumn> customColumns() const { return m_customColumns; }
+
+    /// The rows, the known patients and the custom columns (the records
+    /// shared, not copied), as an undo step keeps them.
+    struct Contents {
+        QVector<MedicalRecordPtr> records;
+        QMap<QString, MedicalRecordPtr> patients;
+        QVector<CustomColumn> customColumns;
+    };
+    Contents contents() const { return {m_records, m_patients, m_customColumns}; }
+    /// Puts contents back inside a model reset; the listener is not touched.
+    void setContents(const Contents &contents);
     QStringList customColumnNames() const;
     /// Replaces the custom columns: inside a model reset when `reset`, else
     /// the columns past the old count are announced as inserted (use reset
@@ -107,6 +129,9 @@ public:
     bool isClientConnected() const;
     /// The port the listener bound, 0 until it did.
     int listeningPort() const;
+    /// The port the running listener has bound, or asked for while it has
+    /// not bound it yet; 0 when none runs.
+    int portInUse() const;
 
     /// Applies one received record (GUI thread): files its attending doctor,
     /// then by its trigger event merges it into the known patient of its id
@@ -144,4 +169,6 @@ private:
     std::shared_ptr<MedicalRecordReceiver> m_receiver;
     /// The client state as the listener's reports have reached this thread.
     bool m_clientConnected = false;
+    /// The port the running listener was started on (0: any free one).
+    int m_requestedPort = 0;
 };

@@ -85,10 +85,16 @@ void FileDownloader::download(DownloadableMedia *item)
 
 void FileDownloader::deliver(const QByteArray &data, bool ok)
 {
+    // A source that could not deliver fails as every other download does:
+    // downloaded() always means bytes.
+    if (!ok) {
+        fail(m_number);
+        return;
+    }
     if (m_deadline)
         m_deadline->stop();
-    m_data = ok ? data : QByteArray();
-    m_ok = ok;
+    m_data = data;
+    m_ok = true;
     m_busy = false;
     emit downloaded();
 }

@@ -28,9 +28,9 @@ public:
     ~FileDownloader() override;
 
     /// Sets the downloader busy and starts item's download; downloaded()
-    /// follows (succeeded() false when it failed), or downloadError() when
-    /// the deadline passed first. A null item fails at once (still through
-    /// downloaded()).
+    /// follows when the source delivered its bytes, downloadError() when it
+    /// could not or the deadline passed first. A null item fails too, never
+    /// before this call returns.
     void download(DownloadableMedia *item);
     /// Starts a GET of `url` that follows at most maxRedirects redirects
     /// (never from https to http, never away from http(s)). On success the
@@ -60,9 +60,12 @@ public:
     QByteArray data() const { return m_data; }
 
 signals:
+    /// The download delivered its content (succeeded() is then true).
     void downloaded();
-    /// A web download failed, or a download ran past its deadline (the
-    /// stored bytes are then empty).
+    /// The download failed, whatever the reason: a source that could not
+    /// deliver, a refused address, a network or HTTP error, or the deadline
+    /// (the stored bytes are then empty). Every download ends with exactly
+    /// one of the two signals.
     void downloadError();
 
 private:

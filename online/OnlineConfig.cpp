@@ -7,8 +7,10 @@
 #include "online/PodcastCache.h"
 #include "online/PodcastsModel.h"
 #include "online/RssFeed.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QJsonArray>
 
@@ -64,7 +66,46 @@ QJsonArray bookmarkArray(const QList<BookmarkPtr> &bookmarks)
     return array;
 }
 
+void showConfigNotSaved(const QString &title, const QString &text)
+{
+    // From the event loop: a save may run while a dialog goes away.
+    QTimer::singleShot(0, QCoreApplication::instance(), [title, text] {
+        auto *box = new MessageBox(nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(title);
+        box->setText(text);
+        box->show();
+    });
+}
+
+ConfigNotSavedTeller &configNotSavedTeller()
+{
+    static ConfigNotSavedTeller teller = showConfigNotSaved;
+    return teller;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("OnlineConfig", text);
+}
+
+/// `saved` passed through; when false the teacher learns that `what` (the
+/// collection) could not be written to `fileName`.
+bool toldUnlessSaved(bool saved, const QString &what, const QString &fileName)
+{
+    if (!saved)
+        configNotSavedTeller()(tr("Not saved"), tr("%1 could not be saved to %2. The file keeps what it held before; "
+                                                   "the changes stay until the program ends.")
+                                                    .arg(what, fileName));
+    return saved;
+}
+
 } // namespace
+
+void setConfigNotSavedTeller(ConfigNotSavedTeller teller)
+{
+    configNotSavedTeller() = teller ? std::move(teller) : ConfigNotSavedTeller(showConfigNotSaved);
+}
 
 QList<QObject *> &rssFeeds()
 {
@@ -109,7 +150,7 @@ bool saveFeeds(const QString &folder)
 
 bool saveFeeds()
 {
-    return saveFeeds(dataPath());
+    return toldUnlessSaved(saveFeeds(dataPath()), tr("The news feeds"), QStringLiteral("feeds.config"));
 }
 
 BookmarksModel *bookmarksModel()
@@ -145,7 +186,7 @@ bool saveBookmarks(const QString &folder)
 
 bool saveBookmarks()
 {
-    return saveBookmarks(dataPath());
+    return toldUnlessSaved(saveBookmarks(dataPath()), tr("The bookmarks"), QStringLiteral("bookmarks.config"));
 }
 
 void deleteBookmarksModel()
@@ -205,7 +246,7 @@ bool savePodcasts(const QString &folder)
 
 bool savePodcasts()
 {
-    return savePodcasts(dataPath());
+    return toldUnlessSaved(savePodcasts(dataPath()), tr("The favourite podcasts"), QStringLiteral("podcasts.config"));
 }
 
 void installOnlineRunSteps()

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class BookmarksModel;
 class PodcastsModel;
 
@@ -15,9 +17,17 @@ class PodcastsModel;
 /// Everything is loaded on first use by its feature, never at start-up, and
 /// saved only by the callers named below. Missing files give empty
 /// collections; a corrupt file is kept aside (ConfigFile). Saves are atomic and
-/// return false (logged, old file kept) when they fail. The functions with a
-/// folder argument work on that folder instead of the data folder.
-/// GUI thread, except the podcast cache functions (any thread).
+/// return false (logged, old file kept) when they fail; the saves of the data
+/// folder then also tell the teacher (setConfigNotSavedTeller()). The
+/// functions with a folder argument work on that folder instead of the data
+/// folder. GUI thread, except the podcast cache functions (any thread).
+
+/// How the teacher learns that feeds.config, bookmarks.config or
+/// podcasts.config could not be written: gets a title and a text. By
+/// default a message box shown from the event loop; an empty teller brings
+/// that back.
+using ConfigNotSavedTeller = std::function<void(const QString &title, const QString &text)>;
+void setConfigNotSavedTeller(ConfigNotSavedTeller teller);
 
 /// The subscribed feeds (RssFeed objects, no parent), in order.
 QList<QObject *> &rssFeeds();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release configuration with the benchmarks
-# (build/release) and runs every benchmark in turn (the programs bench/ adds, then the
+# (build/release, RelWithDebInfo) and runs every benchmark in turn (the programs bench/ adds, then the
 # scripts bench/*.sh); each prints its figures beside
 # its target. Arguments name the benchmarks to run (default: all that bench/ adds).
 # A failing benchmark is reported and the others still run; the summary at the end
@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKL_SANITIZE=OFF \
-      -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=ON >/dev/null
+# The release folder as scripts/run.sh and scripts/test.sh configure it
+# (RelWithDebInfo: the optimisation users get).
+bash scripts/configure.sh "$build" >/dev/null
 # KL_JOBS limits the build jobs (default: every core).
 cmake --build "$build" -j "${KL_JOBS:-$(nproc)}"
 

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF \
-      -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=OFF >/dev/null
+# The release folder as scripts/test.sh and scripts/bench.sh configure it; only the
+# programs are built here.
+bash scripts/configure.sh "$build" >/dev/null
 cmake --build "$build" --target KelpaLumo Whirlo
 exec "$build/bin/KelpaLumo" "$@"

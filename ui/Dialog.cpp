@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/StyleConstants.h"
 #include "ui/Animations.h"
+#include "ui/Compositing.h"
 #include "ui/DraggableListView.h"
 #include "ui/EventDispatcher.h"
 #include "ui/FileViewDelegate.h"
@@ -340,6 +341,16 @@ void Dialog::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+
+    // A window of its own that nothing composes shows its transparent pixels
+    // black: it is drawn opaque instead, over the board's colour, as a
+    // compositor would show it over a blank board.
+    const bool opaque = isWindow() && !compositingActive(this);
+    if (opaque) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(dirty, uncomposedBackdrop());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 
     QRect panel = rect();
     QRect inner = rect();

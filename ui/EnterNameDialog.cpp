@@ -56,6 +56,8 @@ EnterNameDialog::EnterNameDialog()
 
 EnterNameDialog::~EnterNameDialog()
 {
+    // Hiding on the way out moves the focus: no longer ours to hear.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     restoreDefaultSound();
 }
 

@@ -110,6 +110,35 @@ VirtualKeyboard::VirtualKeyboard(QWidget *parent)
     fitWidthToKeys();
 }
 
+void VirtualKeyboard::setOwnerWindow(QWidget *owner)
+{
+    m_owner = owner ? owner->window() : nullptr;
+    applyOwnerWindow();
+}
+
+void VirtualKeyboard::applyOwnerWindow()
+{
+    if (!m_owner || parentWidget())
+        return;
+    QWindow *ownerWindow = m_owner->windowHandle();
+    if (!ownerWindow)
+        return;
+    // The native window must exist to carry the hint; made before the first
+    // map, the window manager sees it as it manages the keyboard.
+    winId();
+    if (QWindow *own = windowHandle(); own && own->transientParent() != ownerWindow)
+        own->setTransientParent(ownerWindow);
+}
+
+void VirtualKeyboard::showEvent(QShowEvent *event)
+{
+    applyOwnerWindow();
+    Dialog::showEvent(event);
+    // Under a window manager that stacks by itself, come up above the owner.
+    if (m_owner)
+        raise();
+}
+
 QQuickItem *VirtualKeyboard::rootItem() const
 {
     return form.quickWidget->rootObject();

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QQuickWidget>
 #include <QSize>
 #include <QString>
@@ -41,6 +42,12 @@ public:
     /// nothing once the user has dragged the keyboard.
     void placeNear(QWidget *editor, int placement);
 
+    /// For a keyboard without a parent: the top-level window it belongs to.
+    /// The window manager keeps it above that window (a full-screen lesson
+    /// would otherwise cover it, since the manager stacks the focused
+    /// full-screen window above windows that belong to no other).
+    void setOwnerWindow(QWidget *owner);
+
     /// Sends `target` a left-button press and release at (5, 5).
     static void sendClick(QObject *target);
 
@@ -76,6 +83,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void touchEvent(QTouchEvent *event) override;
 
 private:
@@ -86,6 +94,9 @@ private:
     /// After a resize: the QML width follows the window, and the window is never
     /// narrower than the keys.
     void fitWidthToKeys();
+    /// Hands the owner's window to the window system as the keyboard's
+    /// transient parent.
+    void applyOwnerWindow();
 
     VirtualKeyboardForm form;
     double keyboardSize = 600.0;
@@ -94,4 +105,5 @@ private:
     QPointF touchStartScreenPosition;
     bool dragEnabled = false;
     bool resizedByPinch = false;
+    QPointer<QWidget> m_owner;
 };

@@ -17,7 +17,13 @@ struct Vec
 
     Vec() = default;
     Vec(float x_, float y_) : x(x_), y(y_) {}
-    explicit Vec(QPointF p) : x(float(p.x())), y(float(p.y())) {}
+    explicit Vec(QPointF p) : Vec(rounded(p)) {}
+
+    // Kept out of line: where GCC 12's vectorizer sees both conversions of a
+    // point, double -> float here and float -> double in toPointF(), it folds
+    // the round trip into the unrounded doubles (seen at -O2), and an appended
+    // point would then differ from the one the full computation rounds.
+    [[gnu::noinline]] static Vec rounded(QPointF p) { return Vec(float(p.x()), float(p.y())); }
 
     QPointF toPointF() const { return QPointF(double(x), double(y)); }
     float length() const { return std::sqrt(x * x + y * y); }

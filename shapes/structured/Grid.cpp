@@ -5,8 +5,12 @@
 #include "shapes/structured/Grid.h"
 
 #include "app/Edition.h"
+#include "canvas/Canvas.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
+#include "document/GestureCommand.h"
+#include "document/ShapeEditCommand.h"
+#include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
 #include "ui/IconSet.h"
@@ -26,6 +30,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 
 namespace {
@@ -58,14 +63,14 @@ IconRendererSlot &substituteGrayIcon()
 {
     static IconRendererSlot slot;
     if (!slot)
-        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute.svg")), QStringLiteral("gray"));
+        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute")), QStringLiteral("gray"));
     return slot;
 }
 
 IconRendererSlot &reorderWhiteIcon()
 {
     if (!boardReorderWhiteIcon)
-        loadRecoloredIcon(boardReorderWhiteIcon, iconResourcePath(QStringLiteral("board_reorder.svg")),
+        loadRecoloredIcon(boardReorderWhiteIcon, iconResourcePath(QStringLiteral("board_reorder")),
                           QStringLiteral("white"));
     return boardReorderWhiteIcon;
 }
@@ -235,7 +240,10 @@ void Grid::updateContentHeight()
 double Grid::columnWidth(int k) const
 {
     const double w = boundingRect().width();
-    if (hasSport()) {
+    // The fixed widths are the roster's (shirt, name, number, bench mark);
+    // every other table shares its width among the columns it shows.
+    GridRosterSupport *rosters = m_rosters;
+    if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
         switch (k) {
         case 0:
             return w / 6;
@@ -763,7 +771,7 @@ bool Grid::tap(QPointF point, ShapePtr)
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     const int b = controlButtonAt(point, controlButtonCount());
     if (b == 0 && schedule) {
-        schedules->newRecord(*this);
+        recordEdit([this, schedules] { schedules->newRecord(*this); });
         return true;
     }
     if (b == 1) {
@@ -772,7 +780,7 @@ bool Grid::tap(QPointF point, ShapePtr)
         return true;
     }
     if (b == 2 && schedule) {
-        schedules->editColumns(*this);
+        recordEdit([this, schedules] { schedules->editColumns(*this); });
         return true;
     }
     if (b >= 0) {
@@ -784,7 +792,7 @@ bool Grid::tap(QPointF point, ShapePtr)
         syncColumnOrder();
         const int c = columnAt(point);
         if (c >= 0 && c < m_columnOrder.size())
-            sortBy(m_columnOrder[c]);
+            recordEdit([this, c] { sortBy(m_columnOrder[c]); });
         return true;
     }
     return false;
@@ -823,25 +831,77 @@ QWidget *Grid::holdMenu(QPointF point, QWidget *menuParent)
 void Grid::assignPersonnel(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->assignPersonnel(*this, row);
+        recordEdit([this, schedules, row] { schedules->assignPersonnel(*this, row); });
 }
 
 void Grid::assignEquipment(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->assignEquipment(*this, row);
+        recordEdit([this, schedules, row] { schedules->assignEquipment(*this, row); });
 }
 
 void Grid::editRecord(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->editRecord(*this, row);
+        recordEdit([this, schedules, row] { schedules->editRecord(*this, row); });
 }
 
 void Grid::editFields(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        schedules->editFields(*this, row);
+        recordEdit([this, schedules, row] { schedules->editFields(*this, row); });
+}
+
+// --- Edits as undo steps -----------------------------------------------------------
+
+namespace {
+
+// What an edit of the table changes: the schedule's rows, records and
+// custom columns, and the columns' order and sorting.
+struct GridContent {
+    std::shared_ptr<const GridScheduleSupport::Snapshot> schedule;
+    QVector<int> columnOrder;
+    int sortedColumn = -1;
+    int sortOrder = 0;
+};
+
+} // namespace
+
+void Grid::recordEdit(const std::function<void()> &edit)
+{
+    const ShapePtr self = ShapeEditCommand::sharedOf(this);
+    if (!self) {
+        edit();
+        return;
+    }
+    // The grid is held by the step (its history keeps what it changes).
+    Grid *grid = this;
+    auto capture = [grid]() -> std::any {
+        GridContent content;
+        if (grid->m_schedules && grid->m_model)
+            content.schedule = grid->m_schedules->snapshot(grid->m_model);
+        content.columnOrder = grid->m_columnOrder;
+        content.sortedColumn = grid->m_sortedColumn;
+        content.sortOrder = grid->m_sortOrder;
+        return content;
+    };
+    auto restore = [grid](const std::any &value) {
+        const auto *content = std::any_cast<GridContent>(&value);
+        if (!content)
+            return;
+        // The schedule first: its reset empties the column order.
+        if (content->schedule && grid->m_schedules && grid->m_model)
+            grid->m_schedules->restore(grid->m_model, content->schedule);
+        grid->m_columnOrder = content->columnOrder;
+        grid->syncColumnOrder();
+        grid->m_sortedColumn = content->sortedColumn;
+        grid->m_sortOrder = content->sortOrder;
+        if (grid->m_proxy)
+            grid->m_proxy->sort(grid->m_sortedColumn, Qt::SortOrder(grid->m_sortOrder));
+        grid->updateContentHeight();
+        grid->update(true);
+    };
+    ShapeEditCommand::record(self, capture, restore, edit);
 }
 
 std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
@@ -858,7 +918,7 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
                     [this](QPointF pos) { m_columnDropIndex = insertionColumnAt(pos); });
             connect(mover.get(), &MoveController::done, this, [this] {
                 if (m_columnDropIndex >= 0)
-                    moveColumn(m_draggedColumn, m_columnDropIndex);
+                    recordEdit([this] { moveColumn(m_draggedColumn, m_columnDropIndex); });
                 m_draggedColumn = -1;
                 m_columnDropIndex = -1;
                 update(true);
@@ -898,8 +958,15 @@ bool Grid::acceptsDrop(ShapePtr dragged)
 void Grid::dragEnter(ShapePtr dragged)
 {
     setDrop(-1, false);
-    if (dragged)
-        m_dragHome = dragged->boundingRect();
+    if (!dragged)
+        return;
+    // Home is where the drag began: the canvas's gesture recorded the shape
+    // before its first step, long before it reached the table.
+    m_dragHome = dragged->boundingRect();
+    if (Canvas *canvas = ToolOwner::canvasOf(this)) {
+        if (const std::shared_ptr<GestureCommand> gesture = canvas->gestureCommand())
+            gesture->startRect(dragged, &m_dragHome);
+    }
 }
 
 void Grid::dragMove(ShapePtr dragged)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class Edition;
@@ -174,6 +175,9 @@ private:
     QPointF unrotated(QPointF point) const;
     void applySort();
     void setDrop(int row, bool mismatch);
+    /// Runs an edit of the table (rows, records, columns, their order or
+    /// sorting) as one undo step on the history of the grid's canvas.
+    void recordEdit(const std::function<void()> &edit);
 
     QString m_title;
     QVector<int> m_columnOrder;

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QVector>
 
+#include <memory>
+
 class ArchiveContext;
 class Grid;
 class QAbstractTableModel;
@@ -31,6 +33,19 @@ public:
     /// listener. Never null.
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;
     virtual Connection connection(const QAbstractTableModel *schedule) const = 0;
+
+    /// What an undo step keeps of a schedule: its rows, known patients and
+    /// custom columns with the content of every record, as values.
+    class Snapshot
+    {
+    public:
+        virtual ~Snapshot() = default;
+    };
+    /// The schedule's content now; null when `schedule` is none.
+    virtual std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const = 0;
+    /// Puts a snapshot of this schedule back (inside a model reset); the
+    /// listener and its connections stay as they are.
+    virtual void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &snapshot) const = 0;
     /// For a table whose "columnOrder" named `savedColumns` columns of
     /// `schedule`, read from `json`: today's column of each saved one (-1 for
     /// a column that went), when the lesson numbers its columns as an earlier
@@ -45,7 +60,8 @@ public:
     }
 
     /// The commands of the schedule's control buttons and of its row menu;
-    /// each asks its dialog and changes the grid's schedule when accepted.
+    /// each asks its dialog and changes the grid's schedule when accepted
+    /// (the grid makes the change one undo step).
     virtual void newRecord(Grid &grid) = 0;
     virtual void connectReceiver(Grid &grid) = 0;
     virtual void editColumns(Grid &grid) = 0;

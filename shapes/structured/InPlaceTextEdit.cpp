@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "canvas/TextEditorCount.h"
 #include "document/FramedShape.h"
+#include "document/ShapeEditCommand.h"
 #include "ui/VirtualKeyboard.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,6 +24,27 @@ InPlaceTextEdit *InPlaceTextEdit::open(FramedShape *shape, bool fresh, Setup set
     if (!canvas)
         return nullptr;
     auto *edit = new InPlaceTextEdit(shape, canvas, std::move(setup));
+    if (ShapePtr self = ShapeEditCommand::sharedOf(shape)) {
+        const Setup &s = edit->m_setup;
+        auto text = s.text;
+        auto setText = s.setText;
+        auto captureMore = s.capture;
+        auto restoreMore = s.restore;
+        using Content = std::pair<QString, std::any>;
+        auto capture = [text, captureMore]() -> std::any {
+            return Content(text ? text() : QString(), captureMore ? captureMore() : std::any());
+        };
+        auto restore = [setText, restoreMore](const std::any &value) {
+            const auto *content = std::any_cast<Content>(&value);
+            if (!content)
+                return;
+            if (setText)
+                setText(content->first);
+            if (restoreMore)
+                restoreMore(content->second);
+        };
+        edit->m_command = std::make_shared<ShapeEditCommand>(self, capture, restore);
+    }
     edit->start(fresh);
     return edit;
 }
@@ -178,6 +200,9 @@ void InPlaceTextEdit::finish()
     }
     if (m_shape && m_setup.ended)
         m_setup.ended();
+    if (m_shape && m_command)
+        ShapeEditCommand::push(m_command);
+    m_command.reset();
     deleteLater();
 }
 

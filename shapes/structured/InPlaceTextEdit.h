@@ -10,10 +10,13 @@
 #include <QSizeF>
 #include <QString>
 
+#include <any>
 #include <functional>
+#include <memory>
 
 class Canvas;
 class FramedShape;
+class ShapeEditCommand;
 class QEvent;
 class QTextDocument;
 class QWidget;
@@ -23,7 +26,9 @@ class QWidget;
 /// the built-in on-screen keyboard next to it. The edit ends when the shape
 /// reports Return in the editor (its enterPressed signal, connected by the
 /// shape to finish()) or when the keyboard is closed; the typed text then
-/// becomes the shape's. No undo step is recorded.
+/// becomes the shape's. The edit is one undo step (the text, what the shape
+/// adds to it through `capture` and `restore`, and the geometry), pushed when
+/// it changed the shape's saved form.
 ///
 /// The object itself is the receiver of the ending connections: it has no
 /// parent and deletes itself (later) when the edit ends, which drops the
@@ -53,6 +58,11 @@ public:
         std::function<void(QWidget *toolbar)> ending;
         /// Ending, after the shape's item was refreshed.
         std::function<void()> ended;
+        /// What else the edit may change beside the text (the quiz card's
+        /// answer flag and picture), taken at the start and at the end, and
+        /// put back by undo and redo. Null: only the text.
+        std::function<std::any()> capture;
+        std::function<void(const std::any &content)> restore;
     };
 
     /// Editors narrower than this open 300 wide, lower than this 120 high.
@@ -102,6 +112,8 @@ private:
     QPointer<VirtualKeyboard> m_keyboard;
     QPointer<QWidget> m_toolbar;
     QRect m_keyboardRect;
+    /// The undo step of the edit, pushed at its end.
+    std::shared_ptr<ShapeEditCommand> m_command;
     double m_startingWidth = 0;
     bool m_ended = false;
 };

@@ -307,6 +307,26 @@ void QuizCard::startEditing(bool fresh)
         if (auto *bar = qobject_cast<QuizToolbar *>(toolbar))
             setCorrectAnswer(bar->isCorrectChecked());
     };
+    // The tool bar's answer flag and picture belong to the same undo step as
+    // the text.
+    struct Extra {
+        bool correct = false;
+        QPixmap picture;
+        QByteArray bytes;
+        QString format;
+    };
+    setup.capture = [this]() -> std::any { return Extra{m_correctAnswer, m_picture, m_pictureBytes, m_pictureFormat}; };
+    setup.restore = [this](const std::any &value) {
+        const auto *extra = std::any_cast<Extra>(&value);
+        if (!extra)
+            return;
+        setCorrectAnswer(extra->correct);
+        m_picture = extra->picture;
+        m_pictureBytes = extra->bytes;
+        m_pictureFormat = extra->format;
+        repaint();
+        update(true);
+    };
     if (InPlaceTextEdit *edit = InPlaceTextEdit::open(this, fresh, std::move(setup))) {
         connect(this, &QuizCard::enterPressed, edit, &InPlaceTextEdit::finish);
         QPointer<InPlaceTextEdit> guard(edit);

@@ -208,6 +208,11 @@ void Tag::startEditing(bool fresh)
         if (Canvas *view = canvas())
             view->relayoutTagList();
     };
+    // Undo and redo of the edit lay the tag list out again as well.
+    setup.restore = [this](const std::any &) {
+        if (Canvas *view = canvas())
+            view->relayoutTagList();
+    };
     if (InPlaceTextEdit *edit = InPlaceTextEdit::open(this, fresh, std::move(setup)))
         connect(this, &Tag::enterPressed, edit, &InPlaceTextEdit::finish);
 }

@@ -4,6 +4,7 @@
 #include "canvas/Canvas.h"
 #include "canvas/CanvasServices.h"
 #include "document/Page.h"
+#include "document/ShapeEditCommand.h"
 #include "document/ShapeFactory.h"
 #include "instruments/GroupConfig.h"
 #include "shapes/structured/EmailWorker.h"
@@ -174,11 +175,42 @@ bool Task::edit(bool existing)
     if (dialog.runModal(&dialog) != QDialog::Accepted)
         return false;
     const QStringList previous = assigneeEmails();
-    dialog.applyTo(self);
+    // On a page the edit is one undo step; a card still being made for a
+    // board only marks the lesson changed (the board's insert follows).
+    if (ShapeEditCommand::sharedOf(this)) {
+        Task *card = this;
+        struct Details {
+            QString title;
+            QString description;
+            int priority = 0;
+            QVector<GroupMember> assignees;
+            QVector<QJsonValue> unreadIds;
+            QDate dueDate;
+            QVector<Attachment> attachments;
+        };
+        auto capture = [card]() -> std::any {
+            return Details{card->m_title, card->m_description, card->m_priority, card->m_assignees, card->m_unreadIds, card->m_dueDate,
+                           card->attachments()};
+        };
+        auto restore = [card](const std::any &value) {
+            const auto *details = std::any_cast<Details>(&value);
+            if (!details)
+                return;
+            card->setTitle(details->title);
+            card->setDescription(details->description);
+            card->setPriority(details->priority);
+            card->m_assignees = details->assignees;
+            card->m_unreadIds = details->unreadIds;
+            card->setDueDate(details->dueDate);
+            card->setAttachments(details->attachments);
+        };
+        ShapeEditCommand::record(self, capture, restore, [&dialog, &self] { dialog.applyTo(self); });
+    } else {
+        dialog.applyTo(self);
+        if (Canvas *c = canvas())
+            c->setModified(true);
+    }
     update(true);
-    // Not an undo step, but the lesson has changed: closing it asks to save.
-    if (Canvas *c = canvas())
-        c->setModified(true);
     if (emailWhenAssigned() || emailWhenUnassigned())
         sendAssignmentEmails(previous);
     return true;

@@ -478,8 +478,9 @@ private slots:
         m_manager->deleteContact(me->contactById(5));
         QVERIFY(deleted.wait(15000));
         QCOMPARE(deleted.first().first().value<AccountPtr>()->id, qint64(5));
-        // The record keeps its contacts until the next list.
-        QCOMPARE(me->contacts.size(), 3);
+        // The deleted contact is no longer among the record's contacts.
+        QCOMPARE(me->contacts.size(), 2);
+        QVERIFY(!me->contactById(5));
     }
 
     // ---- avatars

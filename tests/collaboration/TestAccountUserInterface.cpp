@@ -14,6 +14,7 @@
 #include "collaboration/AccountUserInterface.h"
 #include "collaboration/CallDialogs.h"
 #include "collaboration/ContactListDialog.h"
+#include "collaboration/ContactListModel.h"
 #include "collaboration/LoginDialog.h"
 #include "collaboration/VideoChatDialog.h"
 #include "collaboration/VideoChatPage.h"
@@ -46,6 +47,8 @@ namespace {
 
 constexpr qint64 danId = 5;
 constexpr qint64 eliId = 6;
+constexpr qint64 fayId = 9;
+constexpr qint64 gusId = 10;
 
 using Answer = std::function<int(QDialog *)>;
 
@@ -299,23 +302,38 @@ private slots:
         QCOMPARE(manager()->currentAccount()->id, annaId);
     }
 
-    void menuLogOutClosesTheChatAndKeepsTheOtherWindows()
+    void aLogOutClosesTheChatAndTheCallWindows_data()
     {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Log out from the menu") << true;
+        QTest::newRow("the program's end") << false;
+    }
+
+    void aLogOutClosesTheChatAndTheCallWindows()
+    {
+        QFETCH(bool, fromMenu);
         QVERIFY(logIn());
         ui()->showContactList();
         QPointer<ContactListDialog> list = ui()->contactListDialog();
         QVERIFY(list);
         QPointer<IncomingCallDialog> ringing = ringFromDan();
         QVERIFY(ringing);
+        QVERIFY(relaySays(QStringLiteral("call_requested 6")));
+        QPointer<OutgoingCallDialog> calling = ui()->outgoingCallDialog(contact(eliId));
+        QVERIFY(calling && calling->isVisible());
         ui()->openChatWindow();
         QPointer<VideoChatDialog> chat = ui()->videoChatDialog();
         QVERIFY(chat);
         loadPage(chat);
         QCOMPARE(pageCalls(chat), QStringList{"chatLogin('7')"});
 
-        Menu *menu = ui()->createMenu(m_host.get());
-        menu->show();
-        tapItem(menu, QStringLiteral("Log out"));
+        if (fromMenu) {
+            Menu *menu = ui()->createMenu(m_host.get());
+            menu->show();
+            tapItem(menu, QStringLiteral("Log out"));
+        } else {
+            ui()->logout();
+        }
         QVERIFY(!manager()->isLoggedIn());
         // The page has left the peer service and the window is closed.
         QVERIFY(!ui()->videoChatDialog());
@@ -323,14 +341,22 @@ private slots:
         QCOMPARE(pageCalls(chat), (QStringList{"chatLogin('7')", "chatLogout()"}));
         QVERIFY(!chat->isMediaAllowed());
         QCOMPARE(m_timers->delaysOf(chat), QList<int>{VideoChatDialog::deleteDelayMs});
+        // The ringing and calling windows are closed: nobody answers or
+        // cancels the previous user's calls with them.
+        QVERIFY(ringing && !ringing->isVisible());
+        QVERIFY(calling && !calling->isVisible());
+        QVERIFY(ui()->openDialogs().isEmpty() || ui()->openDialogs() == QList<QWidget *>{list.data()});
         m_timers->fire();
         settleDeletions();
         QVERIFY(!chat);
-        // The contact list shows its form; the ringing window stays.
+        QVERIFY(!ringing);
+        QVERIFY(!calling);
+        if (!fromMenu)
+            return;
+        // The contact list stays and shows its form.
         QVERIFY(list && list->isVisible());
         QVERIFY(list->contactsView()->isHidden());
         QVERIFY(!list->findChild<QPushButton *>(QStringLiteral("loginBtn"))->isHidden());
-        QVERIFY(ringing && ringing->isVisible());
     }
 
     // ---- log-in on demand
@@ -576,7 +602,7 @@ private slots:
             loadPage(chat);
         }
         QCOMPARE(ui()->videoChatDialog(), chat.data());
-        QCOMPARE(ui()->callReadiness().value(contact(danId)).chatReady, pageFirst);
+        QCOMPARE(ui()->callReadiness().value(danId).chatReady, pageFirst);
         QCOMPARE(pageCalls(chat), QStringList{"chatLogin('7')"});
 
         // Dan's page is ready: the calling window goes.
@@ -586,7 +612,7 @@ private slots:
         QVERIFY(!calling);
         if (!pageFirst) {
             QCOMPARE(pageCalls(chat), QStringList{"chatLogin('7')"});
-            QVERIFY(ui()->callReadiness().value(contact(danId)).calleeReady);
+            QVERIFY(ui()->callReadiness().value(danId).calleeReady);
             notifyPage(chat, QStringLiteral("peerjs_connected"));
         }
         QCOMPARE(pageCalls(chat), (QStringList{"chatLogin('7')", "addToChat('5')"}));
@@ -635,7 +661,7 @@ private slots:
         QVERIFY(relaySays(QString()));
         QVERIFY(calling && calling->isVisible());
         QCOMPARE(ui()->outgoingCallDialog(contact(danId)), calling.data());
-        QVERIFY(!ui()->callReadiness().value(contact(danId)).calleeReady);
+        QVERIFY(!ui()->callReadiness().value(danId).calleeReady);
     }
 
     void unaskedAcceptOpensNoChat()
@@ -692,7 +718,7 @@ private slots:
             QVERIFY(relayReceived(QStringLiteral("call_ready 5")));
             QVERIFY(ui()->pendingCallReady().isEmpty());
         } else {
-            QCOMPARE(ui()->pendingCallReady(), QList<AccountPtr>{contact(danId)});
+            QCOMPARE(ui()->pendingCallReady(), QList<qint64>{danId});
             QVERIFY(!sentByBoard().contains(QStringLiteral("call_ready 5")));
             loadPage(chat);
             notifyPage(chat, QStringLiteral("peerjs_connected"));
@@ -745,6 +771,195 @@ private slots:
         QVERIFY(!ringing);
         QVERIFY(relaySays(QString()));
         QVERIFY(!sentByBoard().contains(QStringLiteral("call_decline 5")));
+    }
+
+    void aRefetchDuringTheSetUpKeepsTheCall_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Anna calls, Dan accepts") << "accepted";
+        QTest::newRow("Anna calls, Dan declines") << "declined";
+        QTest::newRow("Dan calls, then gives up") << "canceled";
+        QTest::newRow("Dan calls, Anna accepts") << "answered";
+    }
+
+    void aRefetchDuringTheSetUpKeepsTheCall()
+    {
+        QFETCH(QString, step);
+        QVERIFY(logIn());
+        QPointer<OutgoingCallDialog> calling;
+        QPointer<IncomingCallDialog> ringing;
+        if (step == QLatin1String("accepted") || step == QLatin1String("declined")) {
+            calling = callDan();
+            QVERIFY(calling);
+            QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_from 7")), 15000);
+        } else {
+            ringing = ringFromDan();
+            QVERIFY(ringing);
+        }
+        // The contacts are fetched again (a contact list window, the chat
+        // page's "add someone"): new records of the same people.
+        const AccountPtr before = contact(danId);
+        QSignalSpy listed(manager(), &AccountManager::listContactsSuccess);
+        manager()->listContacts();
+        QVERIFY(listed.wait(15000));
+        QVERIFY(contact(danId) && contact(danId) != before);
+
+        if (step == QLatin1String("accepted")) {
+            m_dan->say(QStringLiteral("call_accept 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(ui()->videoChatDialog(), 15000);
+            QPointer<VideoChatDialog> chat = ui()->videoChatDialog();
+            loadPage(chat);
+            notifyPage(chat, QStringLiteral("peerjs_connected"));
+            m_dan->say(QStringLiteral("call_ready 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(!ui()->outgoingCallDialog(contact(danId)), 15000);
+            settleDeletions();
+            QVERIFY(!calling);
+            QCOMPARE(pageCalls(chat), (QStringList{"chatLogin('7')", "addToChat('5')"}));
+            QVERIFY(ui()->callReadiness().isEmpty());
+        } else if (step == QLatin1String("declined")) {
+            m_dan->say(QStringLiteral("call_decline 7"));
+            QTRY_COMPARE_WITH_TIMEOUT(calling ? calling->form()->callingLbl->text() : QString(),
+                                      QStringLiteral("Dan Moss is unable to take your call at the moment"), 15000);
+            QVERIFY(!ui()->outgoingCallDialog(contact(danId)));
+            QVERIFY(ui()->callReadiness().isEmpty());
+        } else if (step == QLatin1String("canceled")) {
+            m_dan->say(QStringLiteral("call_cancel 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(!ui()->incomingCallDialog(contact(danId)), 15000);
+            settleDeletions();
+            QVERIFY(!ringing);
+        } else {
+            ringing->form()->acceptBtn->click();
+            QVERIFY(relayReceived(QStringLiteral("call_accept 5")));
+            QPointer<VideoChatDialog> chat = ui()->videoChatDialog();
+            QVERIFY(chat);
+            QCOMPARE(ui()->pendingCallReady().size(), 1);
+            loadPage(chat);
+            notifyPage(chat, QStringLiteral("peerjs_connected"));
+            QVERIFY(relayReceived(QStringLiteral("call_ready 5")));
+            QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_ready 7")), 15000);
+        }
+    }
+
+    // ---- contacts that change while logged in
+
+    bool noticeShown(const QString &text)
+    {
+        for (Notification *notice : shownNotices()) {
+            if (notice->text() == text && notice->isError())
+                return true;
+        }
+        return false;
+    }
+
+    void aContactAcceptedSinceTheLogInIsCalledBothWays()
+    {
+        QVERIFY(logIn());
+        ui()->showContactList();
+        QPointer<ContactListDialog> list = ui()->contactListDialog();
+        QVERIFY(list);
+        PeerBoard fay(m_relay->port(), fayId);
+        QTRY_VERIFY_WITH_TIMEOUT(fay.started(), 15000);
+        QVERIFY(!contact(fayId));
+
+        // Anna accepts Fay's request: Fay is a contact, the relay hears it
+        // and Fay's presence shows.
+        QSignalSpy accepted(manager(), &AccountManager::acceptRequestSuccess);
+        manager()->acceptContactRequest(31);
+        QVERIFY(accepted.wait(15000));
+        QVERIFY(contact(fayId));
+        QVERIFY(relayReceived(QStringLiteral("contacts 4 5 6 9")));
+        QTRY_VERIFY_WITH_TIMEOUT(contact(fayId)->online, 15000);
+        const int row = list->contactsModel()->indexWhere([](const AccountPtr &c) { return c->id == fayId; });
+        QVERIFY(row >= 0);
+        QCOMPARE(list->contactsModel()->contactAt(row), contact(fayId));
+
+        // Anna calls Fay.
+        QMetaObject::invokeMethod(ui(), "initiateCall", Q_ARG(AccountPtr, contact(fayId)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui()->outgoingCallDialog(fayId), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(fay.lines.contains(QStringLiteral("call_from 7")), 15000);
+        fay.say(QStringLiteral("call_decline 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ui()->outgoingCallDialog(fayId), 15000);
+
+        // Fay calls Anna.
+        fay.say(QStringLiteral("call_request 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(ui()->incomingCallDialog(fayId), 15000);
+        QCOMPARE(ui()->incomingCallDialog(fayId)->form()->callFromLbl->text(), QStringLiteral("Incoming call from Fay Lund"));
+    }
+
+    void someoneWhoBecameAContactElsewhereIsLookedUp_data()
+    {
+        QTest::addColumn<bool>("rings");
+        QTest::newRow("a ring") << true;
+        QTest::newRow("presence") << false;
+    }
+
+    void someoneWhoBecameAContactElsewhereIsLookedUp()
+    {
+        QFETCH(bool, rings);
+        QVERIFY(logIn());
+        QVERIFY(!contact(gusId));
+        // Gus and Anna became contacts after her log-in (Gus accepted on his board).
+        m_fake->control({{"contacts", QJsonArray{QJsonArray{annaId, gusId}}}});
+        PeerBoard gus(m_relay->port(), gusId);
+        QTRY_VERIFY_WITH_TIMEOUT(gus.started(), 15000);
+        if (rings) {
+            gus.say(QStringLiteral("call_request 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(ui()->incomingCallDialog(gusId), 15000);
+            QVERIFY(contact(gusId));
+        } else {
+            gus.say(QStringLiteral("contacts 7"));
+            QTRY_VERIFY_WITH_TIMEOUT(contact(gusId) && contact(gusId)->online, 15000);
+            QVERIFY(relayReceived(QStringLiteral("contacts 4 5 6 10")));
+        }
+    }
+
+    void aDeletedContactRingsNoMore_data()
+    {
+        QTest::addColumn<bool>("ringingFirst");
+        QTest::newRow("rings after the delete") << false;
+        QTest::newRow("ringing during the delete") << true;
+    }
+
+    void aDeletedContactRingsNoMore()
+    {
+        QFETCH(bool, ringingFirst);
+        QVERIFY(logIn());
+        QPointer<IncomingCallDialog> ringing = ringingFirst ? ringFromDan() : nullptr;
+        QVERIFY(ringingFirst ? ringing != nullptr : danOnline());
+        QSignalSpy deleted(manager(), &AccountManager::deleteContactSuccess);
+        manager()->deleteContact(contact(danId));
+        QVERIFY(deleted.wait(15000));
+        QVERIFY(!contact(danId));
+        QVERIFY(relayReceived(QStringLiteral("contacts 4 6")));
+        if (ringingFirst) {
+            // The ringing window goes and Dan hears no one will answer.
+            QVERIFY(!ui()->incomingCallDialog(danId));
+            settleDeletions();
+            QVERIFY(!ringing);
+            QVERIFY(relayReceived(QStringLiteral("call_decline 5")));
+            return;
+        }
+        m_dan->say(QStringLiteral("call_request 7"));
+        // Refused: Dan's board hears the decline, Anna is told, nothing rings.
+        QVERIFY(relayReceived(QStringLiteral("call_decline 5")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dan->lines.contains(QStringLiteral("call_declined 7")), 15000);
+        QVERIFY(!ui()->incomingCallDialog(danId));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<IncomingCallDialog *>(widget) || !widget->isVisible());
+        QVERIFY(noticeShown(QStringLiteral("A call from someone who is not in your contacts was refused.")));
+    }
+
+    void callingSomeoneNotInTheContactsSaysSo()
+    {
+        QVERIFY(logIn());
+        auto stranger = std::make_shared<Account>();
+        stranger->id = 99;
+        stranger->firstName = QStringLiteral("Ida");
+        stranger->lastName = QStringLiteral("Frost");
+        QMetaObject::invokeMethod(ui(), "initiateCall", Q_ARG(AccountPtr, stranger));
+        QVERIFY(noticeShown(QStringLiteral("Ida Frost is not in your contacts: the call was not made.")));
+        QVERIFY(relaySays(QString()));
+        QVERIFY(!sentByBoard().contains(QStringLiteral("call_request 99")));
     }
 
     void callWordsBeforeStartedShowTheError_data()

@@ -364,8 +364,10 @@ private slots:
         QCOMPARE(downloader.data(), QByteArray("the lesson"));
 
         m_drive->contentOk = false;
+        QSignalSpy failed(&downloader, &FileDownloader::downloadError);
         downloader.download(item.get());
-        QVERIFY(done.wait(5000));
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(done.count(), 1);
         QVERIFY(!downloader.succeeded());
         QVERIFY(downloader.data().isEmpty());
     }
@@ -379,8 +381,10 @@ private slots:
         QVERIFY(isDefaultIcon(item->icon()));
         FileDownloader downloader;
         QSignalSpy done(&downloader, &FileDownloader::downloaded);
+        QSignalSpy failed(&downloader, &FileDownloader::downloadError);
         downloader.download(item.get());
-        QVERIFY(done.wait(5000));
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(done.count(), 0);
         QVERIFY(!downloader.succeeded());
     }
 

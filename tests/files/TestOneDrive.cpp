@@ -602,19 +602,40 @@ private slots:
         QVERIFY(!hops.first().toObject().value("authorization").toBool());
     }
 
-    void aRedirectToAnUnsafeAddressIsNotFollowed()
+    // The content answer's Location, relative ones resolved against the
+    // request: followed within the safe endpoints, else a failure (never an
+    // empty file taken for the content).
+    void downloadRedirects_data()
     {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("absolute path on the API host") << "/moved/r1" << true;
+        QTest::newRow("relative with dot segments") << "../../../../../moved/r1" << true;
+        QTest::newRow("unsafe host") << "http://203.0.113.9/download/r1" << false;
+        QTest::newRow("scheme-relative to an unsafe host") << "//203.0.113.9/download/r1" << false;
+        QTest::newRow("off the web") << "file:///etc/hostname" << false;
+        QTest::newRow("no Location") << "" << false;
+        QTest::newRow("unreadable Location") << "http://[::1" << false;
+    }
+    void downloadRedirects()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, ok);
         grantByRefresh();
-        m_fake->control({{"files", QJsonArray{QJsonObject{{"id", "r1"}, {"name", "r.klp"}, {"content", "x"}}}},
-                         {"download_redirect", "http://203.0.113.9/download/r1"}});
+        m_fake->control({{"files", QJsonArray{QJsonObject{{"id", "r1"}, {"name", "r.klp"}, {"content", "moved bytes"}}}},
+                         {"download_redirect", location}});
         int calls = 0;
-        bool ok = true;
-        m_drive->downloadWithProgress(QStringLiteral("r1"), 0, [&](QByteArray, bool success) {
+        bool success = !ok;
+        QByteArray data;
+        m_drive->downloadWithProgress(QStringLiteral("r1"), 0, [&](QByteArray bytes, bool answer) {
             ++calls;
-            ok = success;
+            success = answer;
+            data = bytes;
         });
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
-        QVERIFY(!ok);
+        QCOMPARE(success, ok);
+        QCOMPARE(data, ok ? QByteArray("moved bytes") : QByteArray());
+        QCOMPARE(m_fake->requests(QStringLiteral("/moved/r1")).size(), ok ? 1 : 0);
     }
 };
 

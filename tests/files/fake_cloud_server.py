@@ -24,7 +24,8 @@ Graph files: {"id", "name", "parents", "folder": true, "mimeType",
 Control also: {"fail_chunk": n} (the n-th chunk of the next upload gets
 503), {"thumb_status": n} (the thumbnail answers n), {"upload_url": url}
 (every session names it), {"download_redirect": url} (every /content
-redirects there).
+redirects there, verbatim, so it may be relative; "" sends no Location);
+GET /moved/<id> on the API host serves the file's content.
 
 Control (JSON in, JSON out, no authorisation):
   POST /_control  {"reset": true} | {"client_id": .., "client_secret": ..}
@@ -221,6 +222,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.authorize(query)
             if url.path == "/common/oauth2/v2.0/token":
                 return self.token(entry, microsoft=True)
+            if method == "GET" and url.path.startswith("/moved/"):
+                # A download address of the API host itself, with its own signature.
+                record = STATE["files"].get(urllib.parse.unquote(url.path[len("/moved/"):]))
+                if not record:
+                    return self.send_json(404, {"error": {"code": "itemNotFound"}})
+                return self.send_bytes(200, record["content"])
             if url.path.startswith("/ms-thumb/"):
                 # Thumbnail addresses carry their own signature, no bearer.
                 return self.ms_thumb(url.path)
@@ -470,8 +477,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if fid not in files:
                 return self.send_json(404, {"error": {"code": "itemNotFound"}})
             self.send_response(302)
-            self.send_header("Location", STATE["download_redirect"] or
-                             "http://127.0.0.1:%d/download/%s?sig=abc" % (CONTENT_PORT[0], m.group(1)))
+            if STATE["download_redirect"] is None:
+                self.send_header("Location",
+                                 "http://127.0.0.1:%d/download/%s?sig=abc" % (CONTENT_PORT[0], m.group(1)))
+            elif STATE["download_redirect"] != "":
+                self.send_header("Location", STATE["download_redirect"])
             self.send_header("Content-Length", "0")
             self.end_headers()
             return None

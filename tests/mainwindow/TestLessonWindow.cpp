@@ -7,12 +7,15 @@
 #include "document/AddPageCommand.h"
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
+#include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
 #include "tests/PackageSurgery.h"
 #include "tests/QuietWait.h"
 #include "tests/ZipFixture.h"
+#include "tests/importexport/LegacyFixture.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +52,7 @@ private slots:
     void loadLesson_data();
     void loadLesson();
     void contentThatCannotBeShownIsToldOnce();
+    void importLeavingContentOutSaysSoOnce();
     void boardSizeScalesShapes_data();
     void boardSizeScalesShapes();
     void closeLesson_data();
@@ -116,6 +120,15 @@ void TestLessonWindow::loadLesson_data()
     QTest::newRow("IWB package that throws") << "board.iwb" << QByteArray("content.xml:<iwb><svg>") << false
                                              << "The file is not an IWB file.";
     QTest::newRow("missing file") << "none.klp" << QByteArray() << false << "does not exist";
+    // Earlier packages the importer refuses name their reason too.
+    QTest::newRow("earlier package") << "old.klx" << QByteArray("klx:lesson") << true << QString();
+    QTest::newRow("earlier package, not a package") << "old.klx" << QByteArray("not a package") << false
+                                                    << "is not a lesson package of the earlier program";
+    QTest::newRow("earlier package with a trigger")
+        << "old.klx" << QByteArray("klx:trigger") << false
+        << "The lesson database is damaged: the table “Content” has a trigger.";
+    QTest::newRow("earlier package whose database is a zip bomb")
+        << "old.klx" << QByteArray("klx:bomb") << false << "is damaged or too large";
 }
 
 void TestLessonWindow::loadLesson()
@@ -142,6 +155,25 @@ void TestLessonWindow::loadLesson()
     } else if (content == "bomb") {
         // Inflates a thousand times its packed size.
         QVERIFY(writeZip(path, {{"drawing.json", QByteArray(32 << 20, ' ')}}));
+    } else if (content.startsWith("klx:")) {
+        QStringList statements = legacy::schema();
+        statements << QStringLiteral("INSERT INTO Lesson VALUES (1, 1, 'u', 'L', 1)")
+                   << QStringLiteral("INSERT INTO Sheet VALUES (1, 1, '', 1)")
+                   << QStringLiteral("INSERT INTO Sheet VALUES (2, 1, '', 2)")
+                   << legacy::content(1, 1, QStringLiteral("SHAPE"), QString(), QString(),
+                                      QStringLiteral("Vertices=[(0,0),(5,5)]"), QString(), 1);
+        if (content == "klx:trigger")
+            statements << QStringLiteral("CREATE TRIGGER grow AFTER INSERT ON Content BEGIN SELECT 1; END");
+        QByteArray database;
+        if (content == "klx:bomb") {
+            database = QByteArray(64 << 20, ' ');
+        } else {
+            const QString databasePath = path + QStringLiteral(".s3db");
+            QCOMPARE(legacy::writeDatabase(databasePath, statements), QString());
+            database = legacy::readAll(databasePath);
+            QFile::remove(databasePath);
+        }
+        QVERIFY(writeZip(path, {{"lesson.s3db", database}}));
     } else if (content.startsWith("content.xml:")) {
         QVERIFY(writePackage(path, QStringLiteral("content.xml"), content.mid(12)));
     } else if (content == "lesson") {
@@ -201,6 +233,29 @@ void TestLessonWindow::contentThatCannotBeShownIsToldOnce()
     QVERIFY(message.contains(QStringLiteral("“image0.png” on page 1")));
     QVERIFY(message.contains(QStringLiteral("“image1.png” on page 2")));
     QVERIFY(!window.canvas()->isModified());
+}
+
+void TestLessonWindow::importLeavingContentOutSaysSoOnce()
+{
+    // An IWB page with a plain text, two circles and a widget without a video.
+    const QString path = m_dir.filePath(QStringLiteral("left-out.iwb"));
+    QVERIFY(writePackage(path, QStringLiteral("content.xml"),
+                         "<iwb><svg><page><circle r=\"4\"/><text x=\"10\" y=\"40\">Plain words</text>"
+                         "<circle r=\"8\"/><g xlink:href=\"html/w\" xml:id=\"w\"/></page></svg></iwb>"));
+    Answers answers;
+    MainWindow window;
+    QVERIFY(window.loadLesson(path, nullptr, true));
+    // The text comes in,
+    const QList<ShapePtr> shapes = window.document()->pageAt(0)->shapes();
+    QCOMPARE(shapes.size(), 1);
+    auto text = std::dynamic_pointer_cast<Text>(shapes.first());
+    QVERIFY(text);
+    QCOMPARE(text->document()->toPlainText(), QStringLiteral("Plain words"));
+    // and what could not is named in one message.
+    QCOMPARE(answers.messages.size(), 1);
+    const QString message = answers.messages.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Some content was not imported: ")), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("\n\n“circle” elements: 2\nwidgets without a video: 1")), qPrintable(message));
 }
 
 void TestLessonWindow::boardSizeScalesShapes_data()

@@ -72,15 +72,23 @@ void TestMainWindowGroups::randomizerDrawShowsTheTrimmedList()
     setup->methodSelectionCombo->setCurrentIndex(RandomizerSetup::FourTeams);
 
     QString title, question;
+    bool accepting = false;
+    bool openedInsideAccept = false;
     whenBoxOpens([&](MessageBox *box) {
         title = box->windowTitle();
+        openedInsideAccept = accepting;
         // The overlay is up behind the question, not yet playing.
         RandomizerOverlay *overlay = window.randomizerOverlay();
         question = overlay && overlay->isVisible() && !overlay->game() ? QStringLiteral("shown") : QString();
         box->accept();
     });
+    // The set-up deletes itself on close: the question's event loop must not run
+    // inside its accept, which still uses the set-up after the accepted signal.
+    accepting = true;
     setup->accept();
-    QCOMPARE(title, QStringLiteral("Randomizer"));
+    accepting = false;
+    QTRY_COMPARE(title, QStringLiteral("Randomizer"));
+    QVERIFY(!openedInsideAccept);
     QCOMPARE(question, QStringLiteral("shown"));
     QVERIFY(!window.openRandomizerSetup());
 
@@ -111,6 +119,7 @@ void TestMainWindowGroups::emptyListDrawsNothing()
     RandomizerSetup *setup = window.openRandomizerSetup();
     setup->clearAll();
     setup->accept();
+    QCoreApplication::processEvents();
     QVERIFY(!window.randomizerOverlay());
     // Pressing the command again with a set-up open closes it.
     window.showRandomizer();

@@ -98,6 +98,7 @@ private slots:
     void swipePastTheLastPageOffersANewOne();
     void linksAreUndoable_data();
     void linksAreUndoable();
+    void reorderKeepsTheShownPage_data();
     void reorderKeepsTheShownPage();
     void pageBarDrivesThePageOperations();
     void pageGridNavigatesAndAdds();
@@ -332,17 +333,30 @@ void TestMainWindowPages::linksAreUndoable()
     QCOMPARE(shape->link(), link);
 }
 
+void TestMainWindowPages::reorderKeepsTheShownPage_data()
+{
+    // A new order as undo and redo set it, and a page moved in the page bar
+    // (the list view moves its row through the model).
+    QTest::addColumn<bool>("moveRow");
+    QTest::newRow("new order") << false;
+    QTest::newRow("row moved") << true;
+}
+
 void TestMainWindowPages::reorderKeepsTheShownPage()
 {
+    QFETCH(bool, moveRow);
     Window w(4);
     w.show(1);
     const PagePtr shown = w.original.at(1);
-    w.lesson->setPageOrder({w.original.at(3), w.original.at(2), w.original.at(1), w.original.at(0)});
+    if (moveRow)
+        QVERIFY(w.lesson->moveRow(QModelIndex(), 1, QModelIndex(), 3)); // to just before the last
+    else
+        w.lesson->setPageOrder({w.original.at(3), w.original.at(0), w.original.at(1), w.original.at(2)});
     QCOMPARE(w.window.canvas()->page(), shown);
     QCOMPARE(w.shown(), 2);
     QCOMPARE(w.window.bulletsWidget()->current(), 2);
     w.window.nextPage(); // moves on from the new index
-    QCOMPARE(w.window.canvas()->page(), w.original.at(0));
+    QCOMPARE(w.window.canvas()->page(), w.lesson->pageAt(3));
 }
 
 void TestMainWindowPages::pageBarDrivesThePageOperations()

@@ -188,6 +188,49 @@ private slots:
         QCOMPARE(failed.count(), 1);
     }
 
+    // Whatever goes wrong, the end is one downloadError() and no
+    // downloaded(): a caller that listens to downloaded() alone never takes
+    // a failure for a file.
+    void everyFailureIsOneDownloadError_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("source could not deliver") << "source";
+        QTest::newRow("source could not deliver, later") << "late source";
+        QTest::newRow("no item") << "null";
+        QTest::newRow("http error") << "/missing";
+        QTest::newRow("refused address") << "file:///etc/hostname";
+    }
+    void everyFailureIsOneDownloadError()
+    {
+        QFETCH(QString, kind);
+        RedirectServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        FileDownloader downloader;
+        QSignalSpy done(&downloader, &FileDownloader::downloaded);
+        QSignalSpy failed(&downloader, &FileDownloader::downloadError);
+        SilentSource source;
+        if (kind == QLatin1String("source") || kind == QLatin1String("late source")) {
+            downloader.download(&source);
+            QVERIFY(source.pending);
+            if (kind == QLatin1String("source")) {
+                source.pending(QByteArray("partial"), false);
+            } else {
+                QTimer::singleShot(10, [&source] { source.pending(QByteArray("partial"), false); });
+            }
+        } else if (kind == QLatin1String("null")) {
+            downloader.download(static_cast<DownloadableMedia *>(nullptr));
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            downloader.download(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(kind)));
+        } else {
+            downloader.download(QUrl(kind));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!downloader.succeeded());
+        QVERIFY(downloader.data().isEmpty());
+        QVERIFY(!downloader.isBusy());
+    }
+
     void aSourceThatNeverAnswersFailsAtTheDeadline()
     {
         FileDownloader downloader;

@@ -3,6 +3,8 @@
 #include "online/BookmarksModel.h"
 #include "online/PodcastsModel.h"
 #include "online/RssFeed.h"
+#include "app/DataPaths.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/JsonTool.h"
 #include "tests/TestFolders.h"
 
@@ -52,6 +54,73 @@ private slots:
         rssFeeds().clear();
         deleteBookmarksModel();
         ConfigProblems::take();
+    }
+
+    // A write of the data folder's file that fails keeps the old file and
+    // tells the teacher, every time; the next write that can succeed does.
+    void aFailedSaveIsToldAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("feeds") << "feeds.config";
+        QTest::newRow("bookmarks") << "bookmarks.config";
+        QTest::newRow("podcasts") << "podcasts.config";
+    }
+    void aFailedSaveIsToldAndKeepsTheOldFile()
+    {
+        QFETCH(QString, file);
+        QStringList told;
+        setConfigNotSavedTeller([&told](const QString &, const QString &text) { told.append(text); });
+        const QString path = dataPath() + file;
+        QFile::remove(path);
+        const QString longName(2000, QLatin1Char('n'));
+        std::function<void(const QString &)> add;
+        std::function<bool()> save;
+        if (file == QLatin1String("feeds.config")) {
+            add = [](const QString &name) { rssFeeds() << new RssFeed(name, "example.org/feed.xml"); };
+            save = [] { return saveFeeds(); };
+        } else if (file == QLatin1String("bookmarks.config")) {
+            loadBookmarks();
+            add = [](const QString &name) {
+                BookmarksModel *model = bookmarksModel();
+                model->appendBookmark(model->index(0, 0), std::make_shared<Bookmark>(name, "https://example.org/"));
+            };
+            save = [] { return saveBookmarks(); };
+        } else {
+            loadPodcasts();
+            add = [](const QString &name) {
+                auto podcast = std::make_shared<Podcast>();
+                podcast->id = "p";
+                podcast->title = name;
+                podcastsModel()->append(podcast);
+            };
+            save = [] { return savePodcasts(); };
+        }
+        add(QStringLiteral("first"));
+        QVERIFY(save());
+        QVERIFY(told.isEmpty());
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray before = written.readAll();
+        written.close();
+
+        add(longName);
+        {
+            FileSizeLimit full(before.size() + 10);
+            QVERIFY(!save());
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(file), qPrintable(told.first()));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+        written.close();
+
+        QVERIFY(save());
+        QCOMPARE(told.size(), 1);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains(longName.toLatin1()));
+        setConfigNotSavedTeller(nullptr);
+        if (PodcastsModel *model = podcastsModel())
+            delete model;
     }
 
     void feedsRoundTripInOrder()

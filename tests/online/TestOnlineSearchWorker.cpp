@@ -406,10 +406,10 @@ private slots:
     void aDownloaderWithoutItemFails()
     {
         FileDownloader downloader;
-        QSignalSpy done(&downloader, &FileDownloader::downloaded);
+        QSignalSpy failed(&downloader, &FileDownloader::downloadError);
         downloader.download(nullptr);
         QVERIFY(downloader.isBusy());
-        QVERIFY(done.wait(2000));
+        QVERIFY(failed.wait(2000));
         QVERIFY(!downloader.succeeded());
         QVERIFY(!downloader.isBusy());
     }

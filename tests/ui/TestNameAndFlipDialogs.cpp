@@ -5,6 +5,7 @@
 #include "ui/FlipDialog.h"
 #include "ui/VirtualKeyboard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -30,6 +31,13 @@ public:
     QList<QPair<QString, int>> asked;
 };
 
+/// Asks for no keyboard, so the focus stays in the dialog's window.
+class QuietNameDialog : public EnterNameDialog
+{
+public:
+    int keyboardPlacement(QWidget *) override { return 3; }
+};
+
 } // namespace
 
 class TestNameAndFlipDialogs : public QObject
@@ -42,6 +50,7 @@ private slots:
     void emptyNameIsAcceptedOnReturn();
     void cancelRejectsAndKeepsTheName();
     void keyboardGoesAboveOnlyForTheNameBox();
+    void destroyedWithTheFocusInsideHearsNoMoreFocusChanges();
 };
 
 void TestNameAndFlipDialogs::flipAcceptedAtOnceIsHorizontalWithoutDuplicate()
@@ -102,6 +111,22 @@ void TestNameAndFlipDialogs::keyboardGoesAboveOnlyForTheNameBox()
     dialog.asked.clear();
     dialog.widgetFocused(dialog.nameBox(), ok);
     QCOMPARE(dialog.asked, (QList<QPair<QString, int>>{qMakePair(QStringLiteral("okBtn"), 3)}));
+}
+
+void TestNameAndFlipDialogs::destroyedWithTheFocusInsideHearsNoMoreFocusChanges()
+{
+    // Deleted while shown, its name box focused: the box's own destruction
+    // moves the application focus, which must no longer reach the dialog.
+    auto *dialog = new QuietNameDialog;
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    dialog->nameBox()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->nameBox()));
+    QSignalSpy moved(qApp, &QApplication::focusChanged);
+    delete dialog;
+    QVERIFY(!moved.isEmpty());
+    QVERIFY(!QApplication::focusWidget());
 }
 
 QTEST_MAIN(TestNameAndFlipDialogs)

@@ -167,6 +167,8 @@ private slots:
     void goneLessonFileRefusesTheSave();
     void refusedMediaAreKept_data();
     void refusedMediaAreKept();
+    void encryptedEntriesKeepTheirFlag_data();
+    void encryptedEntriesKeepTheirFlag();
 
 private:
     /// A lesson of two pages, each with a photo larger than can be shown.
@@ -408,6 +410,69 @@ void TestPackageMedia::refusedMediaAreKept()
 
         // Then the entry is the lesson's own, unchanged
         QCOMPARE(PackageSurgery::rawEntry(saved, entry), harmed);
+        QVERIFY(QFile::remove(lesson));
+        QVERIFY(QFile::rename(saved, lesson));
+    }
+}
+
+void TestPackageMedia::encryptedEntriesKeepTheirFlag_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("PDF") << "pdf" << "pdf0.pdf";
+    QTest::newRow("video") << "video" << "video0.mp4";
+    QTest::newRow("picture") << "image" << "image0.png";
+}
+
+void TestPackageMedia::encryptedEntriesKeepTheirFlag()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, entry);
+    // Given a lesson whose media entry a zip tool encrypted
+    QByteArray media(int(kMiB), Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(media.data()), media.size() / 4);
+    ShapePtr shape;
+    if (kind == QLatin1String("pdf")) {
+        const QString file = m_dir.filePath(QStringLiteral("locked.pdf"));
+        QVERIFY(writePdf(file, {a4()}));
+        media = fileBytes(file);
+        shape = std::make_shared<PdfDocument>(file, nullptr);
+    } else if (kind == QLatin1String("image")) {
+        media = encodedPicture(QSize(400, 300), "PNG");
+        shape = std::make_shared<Image>(media, QStringLiteral("a.png"), nullptr);
+    } else {
+        const QString file = m_dir.filePath(QStringLiteral("locked.mp4"));
+        QVERIFY(writeFile(file, media));
+        shape = std::make_shared<Video>(file);
+    }
+    const QString lesson = m_dir.filePath(QStringLiteral("encrypted-%1.klp").arg(kind));
+    {
+        Document document;
+        document.pageAt(0)->addShape(shape);
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    QVERIFY(PackageSurgery::encryptEntry(lesson, entry, "secret"));
+    QVERIFY(PackageSurgery::entryFlags(lesson, entry) & 1);
+    QCOMPARE(PackageSurgery::decryptedEntry(lesson, entry, "secret"), media);
+    const PackageSurgery::RawEntry encrypted = PackageSurgery::rawEntry(lesson, entry);
+
+    for (int round = 0; round < 2; ++round) {
+        // When it is opened (the reader refuses it) and saved
+        Document opened;
+        QString error;
+        QStringList unshown;
+        if (kind == QLatin1String("pdf"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be shown")));
+        QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
+        QCOMPARE(unshown.size(), 1);
+        const QString saved = m_dir.filePath(QStringLiteral("still-encrypted-%1-%2.klp").arg(kind).arg(round));
+        QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+
+        // Then the entry is still marked encrypted, its bytes unchanged, and
+        // the password still opens it
+        QVERIFY(PackageSurgery::entryFlags(saved, entry) & 1);
+        QCOMPARE(PackageSurgery::rawEntry(saved, entry), encrypted);
+        QCOMPARE(PackageSurgery::decryptedEntry(saved, entry, "secret"), media);
         QVERIFY(QFile::remove(lesson));
         QVERIFY(QFile::rename(saved, lesson));
     }

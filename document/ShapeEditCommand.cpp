@@ -1,0 +1,114 @@
+#include "document/ShapeEditCommand.h"
+
+#include "document/Container.h"
+#include "document/Page.h"
+#include "document/Shape.h"
+#include "document/ShapeHost.h"
+#include "document/ShapeState.h"
+
+ShapeEditCommand::ShapeEditCommand(ShapePtr shape, Capture capture, Restore restore)
+    : m_editing(shape)
+    , m_capture(std::move(capture))
+    , m_restore(std::move(restore))
+{
+    if (!shape)
+        return;
+    m_before = m_capture();
+    m_stateBefore = shape->captureState();
+    m_savedBefore = savedForm(shape.get());
+}
+
+ShapeEditCommand::~ShapeEditCommand() = default;
+
+QJsonObject ShapeEditCommand::savedForm(Shape *shape)
+{
+    QJsonObject json;
+    shape->save(json, nullptr);
+    return json;
+}
+
+bool ShapeEditCommand::finish()
+{
+    m_shape = m_editing.lock();
+    if (!m_shape)
+        return false;
+    m_after = m_capture();
+    m_stateAfter = m_shape->captureState();
+    return savedForm(m_shape.get()) != m_savedBefore;
+}
+
+void ShapeEditCommand::redo()
+{
+    apply(m_after, m_stateAfter);
+}
+
+void ShapeEditCommand::undo()
+{
+    apply(m_before, m_stateBefore);
+}
+
+void ShapeEditCommand::apply(const std::any &content, const std::shared_ptr<ShapeState> &state)
+{
+    if (!m_shape || !state)
+        return;
+    // The geometry first: what the content puts back may lay out by it.
+    m_shape->restoreState(state);
+    m_restore(content);
+    m_shape->update(true);
+    if (ShapeHost *host = m_shape->host()) {
+        host->updateShape(m_shape);
+        host->updateSelectionBounds();
+        host->redraw();
+    }
+}
+
+bool ShapeEditCommand::push(const std::shared_ptr<ShapeEditCommand> &command)
+{
+    if (!command || !command->finish())
+        return false;
+    ShapeHost *host = command->shape()->host();
+    if (!host)
+        return false;
+    host->pushCommand(command);
+    return true;
+}
+
+bool ShapeEditCommand::record(ShapePtr shape, Capture capture, Restore restore, const std::function<void()> &edit)
+{
+    if (!shape) {
+        edit();
+        return false;
+    }
+    auto command = std::make_shared<ShapeEditCommand>(std::move(shape), std::move(capture), std::move(restore));
+    edit();
+    return push(command);
+}
+
+namespace {
+
+ShapePtr findIn(const QList<ShapePtr> &shapes, const Shape *shape, int depth)
+{
+    for (const ShapePtr &candidate : shapes) {
+        if (candidate.get() == shape)
+            return candidate;
+    }
+    // Groups hold groups only so deep.
+    if (depth > 16)
+        return nullptr;
+    for (const ShapePtr &candidate : shapes) {
+        if (auto *container = dynamic_cast<Container *>(candidate.get())) {
+            if (ShapePtr found = findIn(container->children(), shape, depth + 1))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ShapePtr ShapeEditCommand::sharedOf(const Shape *shape)
+{
+    ShapeHost *host = shape ? shape->host() : nullptr;
+    const PagePtr page = host ? host->page() : nullptr;
+    return page ? findIn(page->shapes(), shape, 0) : nullptr;
+}

@@ -1,0 +1,342 @@
+// Every in-place edit of a shape is one undo step: after the edit the history
+// holds one more step; undo gives back exactly the page's saved form from
+// before the edit with the shape still on the page; redo gives the edit back.
+// One table row per kind of edit: the ward table's records, rows, custom
+// columns, column order and sorting, a tag's text, a quiz card's text and
+// answer flag, a task card's details. An edit that changes nothing is no
+// step.
+
+#include "tests/canvas/PointerFixture.h"
+#include "tests/JsonDifference.h"
+
+#include "app/EducationEdition.h"
+#include "instruments/GroupConfig.h"
+#include "medical/MedicalGridSupport.h"
+#include "medical/MedicalSchedule.h"
+#include "shapes/structured/Grid.h"
+#include "shapes/structured/QuizCard.h"
+#include "shapes/structured/QuizToolbar.h"
+#include "shapes/structured/Tag.h"
+#include "shapes/structured/Task.h"
+#include "shapes/structured/TaskDialog.h"
+#include "ui/IconSet.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+class HealthEdition : public EducationEdition
+{
+public:
+    bool hasHealth() const override { return true; }
+};
+
+/// Once a modal dialog of class `className` shows, runs `act` on it.
+void whenShown(const char *className, std::function<void(QDialog *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, className, act] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->inherits(className) || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start(20);
+}
+
+QJsonObject savedForm(Page &page)
+{
+    QJsonObject json;
+    page.save(json, nullptr);
+    return json;
+}
+
+/// Empty when the page's saved form is `expected`, else the first difference.
+QString differenceFrom(const QJsonObject &expected, Page &page)
+{
+    return JsonDifference::firstDifference(expected, savedForm(page));
+}
+
+/// A ward table of two patients and a custom column on the fixture's page.
+std::shared_ptr<Grid> wardTable(PointerFixture &f)
+{
+    auto *schedule = new MedicalSchedule;
+    schedule->setCustomColumns({{QStringLiteral("Ward"), 0}}, true);
+    for (const char *name : {"Ann Lee", "Bo Park"}) {
+        auto record = std::make_shared<MedicalRecord>();
+        record->patientId = QString::fromLatin1(name).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+        record->patientName = QString::fromLatin1(name);
+        record->customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
+        schedule->addRecord(record);
+    }
+    auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+    grid->setScheduleSupport(MedicalGridSupport::shared());
+    grid->setBoundingRect(QRectF(100, 100, 700, 400));
+    f.page->addShape(grid);
+    return grid;
+}
+
+MedicalSchedule *scheduleOf(const ShapePtr &shape)
+{
+    return qobject_cast<MedicalSchedule *>(std::static_pointer_cast<Grid>(shape)->tableModel());
+}
+
+/// Ends the open in-place edit of `shape` with `text` typed.
+template<typename S>
+void typeInPlace(PointerFixture &f, S *shape, const QString &text)
+{
+    const QList<QTextEdit *> editors = f.canvas.findChildren<QTextEdit *>();
+    QVERIFY(!editors.isEmpty());
+    editors.last()->setPlainText(text);
+    emit shape->enterPressed();
+}
+
+struct EditKind {
+    std::function<ShapePtr(PointerFixture &)> make;
+    /// Makes the edit; false when it could not be made.
+    std::function<void(PointerFixture &, const ShapePtr &)> edit;
+};
+
+QMap<QString, EditKind> &kinds()
+{
+    static QMap<QString, EditKind> table;
+    return table;
+}
+
+} // namespace
+
+class TestShapeEditUndo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initIcons();
+        ensureGroupsLoaded();
+        auto &k = kinds();
+        k.insert("table: new record", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
+                          record->patientName = QStringLiteral("Cy Dunn");
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      auto grid = std::static_pointer_cast<Grid>(shape);
+                      QVERIFY(grid->tap(grid->controlButtonRect().center(), grid));
+                  }});
+        k.insert("table: record edited", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
+                          record->patientName = QStringLiteral("Ann Lee-Park");
+                          record->notesPlain = QStringLiteral("nil by mouth");
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      std::static_pointer_cast<Grid>(shape)->editRecord(0);
+                  }});
+        k.insert("table: equipment assigned", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.equipment = [](QUuid &id) {
+                          id = QUuid::createUuid();
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      std::static_pointer_cast<Grid>(shape)->assignEquipment(1);
+                  }});
+        k.insert("table: personnel assigned", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.personnel = [](GroupMember &member) {
+                          member = GroupMember();
+                          member.name = QStringLiteral("Nurse Eve");
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      std::static_pointer_cast<Grid>(shape)->assignPersonnel(0);
+                  }});
+        k.insert("table: custom field value", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.fields = [](MedicalSchedule &, MedicalRecord &record,
+                                          QVector<MedicalSchedule::CustomColumn> &, bool &) {
+                          record.customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("B"));
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      std::static_pointer_cast<Grid>(shape)->editFields(1);
+                  }});
+        k.insert("table: custom column from the fields", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.fields = [](MedicalSchedule &, MedicalRecord &record,
+                                          QVector<MedicalSchedule::CustomColumn> &columns, bool &removed) {
+                          columns = {{QStringLiteral("Diet"), 0}};
+                          removed = true;
+                          record.customFieldValues.insert(QStringLiteral("Diet"), QStringLiteral("soft"));
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      std::static_pointer_cast<Grid>(shape)->editFields(0);
+                  }});
+        k.insert("table: custom column added", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.columns = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &) {
+                          columns.append({QStringLiteral("Bed side"), 0});
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      auto grid = std::static_pointer_cast<Grid>(shape);
+                      const QPointF button = grid->controlButtonRect().center() + QPointF(2 * grid->controlButtonStep(), 0);
+                      QVERIFY(grid->tap(button, grid));
+                  }});
+        k.insert("table: custom column removed", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      MedicalGridSupport::Prompts prompts;
+                      prompts.columns = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &removed) {
+                          columns.clear();
+                          removed = true;
+                          return true;
+                      };
+                      MedicalGridSupport::setPrompts(prompts);
+                      auto grid = std::static_pointer_cast<Grid>(shape);
+                      const QPointF button = grid->controlButtonRect().center() + QPointF(2 * grid->controlButtonStep(), 0);
+                      QVERIFY(grid->tap(button, grid));
+                  }});
+        k.insert("table: column moved", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      auto grid = std::static_pointer_cast<Grid>(shape);
+                      const QPointF handle = grid->columnHandleRect(0).center();
+                      const std::shared_ptr<Tool> mover = grid->interactionTool(handle, grid);
+                      QVERIFY(mover);
+                      mover->addPoint(grid->columnBodyRect(3).center() + QPointF(10, 0), 1);
+                      mover->finish(mover);
+                  }});
+        k.insert("table: sorted", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
+                      auto grid = std::static_pointer_cast<Grid>(shape);
+                      const QPointF heading(grid->columnLeft(1) + 20, grid->boundingRect().top() + 20);
+                      QVERIFY(grid->tap(heading, grid));
+                  }});
+        k.insert("tag text", {[](PointerFixture &f) -> ShapePtr {
+                                  auto tag = std::make_shared<Tag>(&f.canvas);
+                                  tag->setText(QStringLiteral("apple"));
+                                  tag->setBoundingRect(QRectF(200, 200, 160, 50));
+                                  f.page->addShape(tag);
+                                  // The page's tag list, laid out as the canvas keeps it.
+                                  f.canvas.relayoutTagList();
+                                  return tag;
+                              },
+                              [](PointerFixture &f, const ShapePtr &shape) {
+                                  auto *tag = static_cast<Tag *>(shape.get());
+                                  tag->startEditing(false);
+                                  typeInPlace(f, tag, QStringLiteral("a rather longer pear"));
+                              }});
+        k.insert("quiz card text and answer", {[](PointerFixture &f) -> ShapePtr {
+                                                   auto card = std::make_shared<QuizCard>(&f.canvas);
+                                                   card->setText(QStringLiteral("2 + 2 = 5"));
+                                                   card->setBoundingRect(QRectF(200, 200, 300, 200));
+                                                   f.page->addShape(card);
+                                                   return card;
+                                               },
+                                               [](PointerFixture &f, const ShapePtr &shape) {
+                                                   auto *card = static_cast<QuizCard *>(shape.get());
+                                                   card->startEditing(false);
+                                                   const auto bars = f.canvas.findChildren<QuizToolbar *>();
+                                                   QVERIFY(!bars.isEmpty());
+                                                   bars.last()->setCorrectChecked(true);
+                                                   typeInPlace(f, card, QStringLiteral("2 + 2 = 4"));
+                                               }});
+        k.insert("task card", {[](PointerFixture &f) -> ShapePtr {
+                                   auto task = std::make_shared<Task>(&f.canvas);
+                                   task->setTitle(QStringLiteral("Mark essays"));
+                                   task->setBoundingRect(QRectF(200, 200, 200, 250));
+                                   f.page->addShape(task);
+                                   return task;
+                               },
+                               [](PointerFixture &, const ShapePtr &shape) {
+                                   whenShown("TaskDialog", [](QDialog *dialog) {
+                                       static_cast<TaskDialog *>(dialog)->summaryBox->setText(QStringLiteral("Mark all essays"));
+                                       dialog->accept();
+                                   });
+                                   QVERIFY(std::static_pointer_cast<Task>(shape)->edit(true));
+                               }});
+    }
+
+    void init() { Grid::setEdition(&m_health); }
+    void cleanup()
+    {
+        Grid::setEdition(nullptr);
+        MedicalGridSupport::setPrompts({});
+    }
+
+    void editIsOneUndoStep_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : kinds().keys())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void editIsOneUndoStep()
+    {
+        QFETCH(QString, kind);
+        const EditKind &k = kinds()[kind];
+        PointerFixture f;
+        f.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+        const ShapePtr shape = k.make(f);
+        const QJsonObject before = savedForm(*f.page);
+        const int steps = f.document.historySize();
+
+        k.edit(f, shape);
+        if (QTest::currentTestFailed())
+            return;
+        QCoreApplication::processEvents();
+        const QJsonObject after = savedForm(*f.page);
+        QVERIFY2(after != before, "the edit changed nothing");
+        QCOMPARE(f.document.historySize(), steps + 1);
+
+        f.document.undo();
+        QVERIFY(f.page->shapes().contains(shape));
+        QCOMPARE(differenceFrom(before, *f.page), QString());
+        f.document.redo();
+        QVERIFY(f.page->shapes().contains(shape));
+        QCOMPARE(differenceFrom(after, *f.page), QString());
+        // And back once more: the steps replay recorded values.
+        f.document.undo();
+        QCOMPARE(differenceFrom(before, *f.page), QString());
+        if (kind.startsWith(QLatin1String("table"))) {
+            // The same schedule object stays the table's (its listener with it).
+            QVERIFY(scheduleOf(shape));
+        }
+    }
+
+    // A dialog cancelled, or the same text typed again, makes no step.
+    void editThatChangesNothingIsNoStep()
+    {
+        PointerFixture f;
+        f.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+        auto grid = wardTable(f);
+        MedicalGridSupport::Prompts prompts;
+        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &, Canvas *) { return false; };
+        MedicalGridSupport::setPrompts(prompts);
+        grid->editRecord(0);
+        auto tag = std::make_shared<Tag>(&f.canvas);
+        tag->setText(QStringLiteral("apple"));
+        tag->setBoundingRect(QRectF(200, 600, 160, 50));
+        f.page->addShape(tag);
+        tag->startEditing(false);
+        typeInPlace(f, tag.get(), QStringLiteral("apple"));
+        QCOMPARE(f.document.historySize(), 0);
+    }
+
+private:
+    HealthEdition m_health;
+};
+
+QTEST_MAIN(TestShapeEditUndo)
+#include "TestShapeEditUndo.moc"
