@@ -5,6 +5,7 @@
 #include "app/Edition.h"
 #include "app/RunHooks.h"
 #include "app/Settings.h"
+#include "app/Startup.h"
 
 #include "collaboration/AccountUserInterface.h"
 #include "app/Translation.h"
@@ -129,7 +130,9 @@ StartScreen::StartScreen(QWidget *parent)
     buttonRow->addWidget(m_loadBtn);
     setStyleSheet(QStringLiteral(".QPushButton { background: transparent; }"));
 
-    if (startScreenWater()) {
+    // The water is drawn with OpenGL; a run that started without it shows the
+    // slide show until the next start.
+    if (startScreenWater() && !openGLLeftOutOfRun()) {
         auto *water = new WaterSurface(central);
         water->setPointerEventListener(this);
         // Without slide pictures the water would have nothing to show: the
