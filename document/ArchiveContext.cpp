@@ -16,6 +16,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
+#include <quazip/unzip.h>
+#include <quazip/zip.h>
 
 #include <zlib.h>
 
@@ -220,6 +222,39 @@ bool openForWriting(QuaZipFile &file, const QString &name, int level, bool raw =
     return file.open(QIODevice::WriteOnly, info, nullptr, crc, method, level, raw);
 }
 
+/// Opens entry `name` of `archive` for raw writing as a copy of the
+/// encrypted current entry of `source`: the same flags (encryption, data
+/// descriptor) and time, which its password check reads. The caller writes
+/// with zipWriteInFileInZip and closes with zipCloseFileInZipRaw64.
+bool openEncryptedForRawWriting(QuaZip *archive, QuaZip *source, const QString &name, int method, bool zip64)
+{
+    const QByteArray encodedName = name.toUtf8();
+    if (encodedName.size() > kMaxEntryNameBytes)
+        return false;
+    unz_file_info64 from{};
+    if (unzGetCurrentFileInfo64(source->getUnzFile(), &from, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    zip_fileinfo info{};
+    info.dosDate = from.dosDate;
+    // Read and write for the owner, read for the others, as every entry.
+    info.external_fa = (0100644u << 16);
+    zipFile zip = archive->getZipFile();
+    const bool descriptor = (from.flag & ZIP_WRITE_DATA_DESCRIPTOR) != 0;
+    if (descriptor)
+        zipSetFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    else
+        zipClearFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    const int opened = zipOpenNewFileInZip4_64(zip, encodedName.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                               method, 0, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                               0, (3u << 8) | 63u, from.flag & 1u, zip64 ? 1 : 0);
+    // The archive's own entries keep its setting.
+    if (archive->isDataDescriptorWritingEnabled())
+        zipSetFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    else
+        zipClearFlags(zip, ZIP_WRITE_DATA_DESCRIPTOR);
+    return opened == ZIP_OK;
+}
+
 /// Reads the next chunk of `source` into `buffer`: its size, 0 at the end,
 /// -1 on an error. Waits up to 30 s for a sequential device.
 qint64 readChunk(QIODevice *source, QByteArray &buffer)
@@ -296,7 +331,7 @@ bool ArchiveContext::writeEntry(const QString &name, const QByteArray &data, int
     return true;
 }
 
-bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int level)
+bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int level, WrittenEntry *written)
 {
     if (!currentArchive || m_mode != Mode::Writing) {
         fail(tr("No lesson is being written."));
@@ -322,6 +357,10 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
             }
             data.append(buffer.constData(), int(got));
         }
+        if (written) {
+            written->crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+            written->size = quint64(data.size());
+        }
         return writeEntry(name, data, level);
     }
     // Zip64 only for an entry that needs it, so ordinary lessons stay plain
@@ -337,6 +376,8 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
     }
     bool ok = true;
     QString why;
+    uLong crc = crc32(0, nullptr, 0);
+    quint64 size = 0;
     for (qint64 got; ok && (got = readChunk(source, buffer)) != 0;) {
         maybeTick();
         if (got < 0) {
@@ -345,7 +386,14 @@ bool ArchiveContext::writeEntry(const QString &name, QIODevice *source, int leve
         } else if (file.write(buffer.constData(), got) != got) {
             ok = false;
             why = tr("Could not write %1 into the lesson file.").arg(name);
+        } else {
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(got));
+            size += quint64(got);
         }
+    }
+    if (written) {
+        written->crc = quint32(crc);
+        written->size = size;
     }
     file.close();
     if (ok && file.getZipError() != ZIP_OK) {
@@ -653,14 +701,23 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
         return false;
     }
     const bool huge = info.uncompressedSize >= quint64(kZip64Threshold) || info.compressedSize >= quint64(kZip64Threshold);
+    // An encrypted entry goes over with its flag (and the header fields its
+    // password check reads), else its bytes would be taken for plain ones.
+    const bool encrypted = (info.flags & 1) != 0;
     currentArchive->setZip64Enabled(huge);
     QuaZipFile out(currentArchive);
-    const bool opened = openForWriting(out, name, level, true, qint64(info.uncompressedSize), info.crc, method);
+    const bool opened = encrypted ? openEncryptedForRawWriting(currentArchive, source, name, method, huge)
+                                  : openForWriting(out, name, level, true, qint64(info.uncompressedSize), info.crc, method);
     currentArchive->setZip64Enabled(false);
     if (!opened) {
         fail(tr("Could not add %1 to the lesson file (error %2).").arg(name).arg(out.getZipError()));
         return false;
     }
+    const auto write = [&](const char *data, qint64 size) {
+        if (encrypted)
+            return zipWriteInFileInZip(currentArchive->getZipFile(), data, unsigned(size)) == ZIP_OK;
+        return out.write(data, size) == size;
+    };
     QByteArray buffer(kChunkSize, Qt::Uninitialized);
     quint64 copied = 0;
     bool ok = true;
@@ -671,7 +728,7 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
         if (got <= 0) {
             ok = false;
             why = tr("%1 could not be read whole from “%2”.").arg(what, shownPackage);
-        } else if (out.write(buffer.constData(), got) != got) {
+        } else if (!write(buffer.constData(), got)) {
             ok = false;
             why = tr("Could not write %1 into the lesson file.").arg(name);
         } else {
@@ -679,10 +736,16 @@ bool ArchiveContext::writeKeptEntry(const KeptEntryPtr &entry, const QString &na
         }
     }
     in.close();
-    out.close();
-    if (ok && out.getZipError() != ZIP_OK) {
+    int closed = ZIP_OK;
+    if (encrypted) {
+        closed = zipCloseFileInZipRaw64(currentArchive->getZipFile(), info.uncompressedSize, info.crc);
+    } else {
+        out.close();
+        closed = out.getZipError();
+    }
+    if (ok && closed != ZIP_OK) {
         ok = false;
-        why = tr("Could not write %1 into the lesson file (error %2).").arg(name).arg(out.getZipError());
+        why = tr("Could not write %1 into the lesson file (error %2).").arg(name).arg(closed);
     }
     if (!ok) {
         fail(why);
@@ -698,6 +761,12 @@ void ArchiveContext::keptEntryStored(const KeptEntryPtr &entry, const QString &n
         m_keptWritten.append({entry, name, entry->location().size});
 }
 
+void ArchiveContext::keptEntryStored(const KeptEntryPtr &entry, const QString &name, const WrittenEntry &written)
+{
+    if (entry)
+        m_keptWritten.append({entry, name, written.size, true, written.crc, written.size});
+}
+
 void ArchiveContext::closeKeptSources()
 {
     for (auto &source : m_keptSources)
@@ -707,7 +776,23 @@ void ArchiveContext::closeKeptSources()
 
 void ArchiveContext::keptEntriesMovedTo(const QString &path)
 {
-    for (const KeptWrite &written : qAsConst(m_keptWritten))
-        written.entry->moveTo(path, written.name, written.compressedSize);
+    // What a stored file takes in the package (its deflate framing) is known
+    // once it is written: read from the committed file's directory.
+    std::unique_ptr<QuaZip> committed;
+    for (const KeptWrite &written : qAsConst(m_keptWritten)) {
+        if (!written.newBytes) {
+            written.entry->moveTo(path, written.name, written.compressedSize);
+            continue;
+        }
+        if (!committed) {
+            committed = std::make_unique<QuaZip>(path);
+            committed->open(QuaZip::mdUnzip);
+        }
+        QuaZipFileInfo64 info;
+        if (committed->isOpen() && committed->setCurrentFile(written.name, QuaZip::csSensitive)
+            && committed->getCurrentFileInfo(&info) && info.crc == written.crc
+            && info.uncompressedSize == written.size)
+            written.entry->writtenTo(path, written.name, info.crc, info.compressedSize, info.uncompressedSize);
+    }
     m_keptWritten.clear();
 }

@@ -32,7 +32,10 @@ class Shape;
 ///
 /// Shared by a shape, its copies and the copies a save makes; once a save
 /// has committed a package holding the entry, it points there (so the lesson
-/// no longer needs the file it was opened from). Any thread.
+/// no longer needs the file it was opened from). A shape that plays or shows
+/// a file placed on its page holds one from the start, in no package until
+/// a save has written the file: when that file is gone later, the lesson
+/// still has its bytes in the file it was last saved to. Any thread.
 class KeptEntry
 {
 public:
@@ -62,6 +65,20 @@ public:
         m_location.package = package;
         m_location.name = name;
         m_location.compressedSize = compressedSize;
+    }
+    /// The shape's bytes (from a file of its own) now lie in `package`
+    /// under `name`, with that checksum and those sizes.
+    void writtenTo(const QString &package, const QString &name, quint32 crc, quint64 compressedSize, quint64 size)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_location = Location{package, name, crc, compressedSize, size};
+    }
+    /// Whether a lesson file holds the entry; false for the entry of a file
+    /// placed on a page until a save has written it.
+    bool isInPackage() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return !m_location.package.isEmpty();
     }
 
 private:
@@ -238,8 +255,15 @@ public:
     /// for media files, which are stored (level 0). With another level the
     /// source is read into memory first (at most kMaxTextEntrySize bytes) and
     /// written as the whole entry above. False (and fail()) when reading or
-    /// writing stopped early.
-    bool writeEntry(const QString &name, QIODevice *source, int level);
+    /// writing stopped early. `written`, when given, gets what the entry
+    /// holds.
+    /// What a streamed entry holds: its checksum and size.
+    struct WrittenEntry
+    {
+        quint32 crc = 0;
+        quint64 size = 0;
+    };
+    bool writeEntry(const QString &name, QIODevice *source, int level, WrittenEntry *written = nullptr);
     /// Reads one whole entry of the archive into `data`; false when it is
     /// missing, declares or yields more than `maxSize` bytes, breaks the zip
     /// bomb rule (declared or real), or fails its size or CRC check; then
@@ -284,6 +308,10 @@ public:
     /// Records that the bytes of `entry` were written (stored, from a copy
     /// taken out of it) as `name`, so that it moves with the others.
     void keptEntryStored(const KeptEntryPtr &entry, const QString &name);
+    /// Records that `name` (stored, level 0) holds the bytes `written` of a
+    /// file of the shape's own, so that `entry` points there once the
+    /// package is committed.
+    void keptEntryStored(const KeptEntryPtr &entry, const QString &name, const WrittenEntry &written);
     /// Closes the packages writeKeptEntry() read from (before the new file
     /// replaces one of them).
     void closeKeptSources();
@@ -336,6 +364,11 @@ private:
         KeptEntryPtr entry;
         QString name;
         quint64 compressedSize;
+        /// Bytes of a file of its own (not the entry's): their checksum
+        /// and size replace the entry's.
+        bool newBytes = false;
+        quint32 crc = 0;
+        quint64 size = 0;
     };
     QList<KeptWrite> m_keptWritten;
 };

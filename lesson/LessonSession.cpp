@@ -132,12 +132,31 @@ bool LessonSession::saveNow(const QString &path, const QPixmap &thumbnail, const
 {
     if (!m_lesson)
         return false;
+    if (saveRunning()) {
+        // Two saves of one lesson could finish in either order, the older
+        // copy last.
+        if (report)
+            report->error = tr("The lesson is already being saved.");
+        return false;
+    }
     // The copy is taken before anything lets input through, so a tap during
     // the save cannot change what is being written.
     const DocumentSnapshot snapshot = m_lesson->snapshot();
     const Document::SavePoint point = m_lesson->savePoint();
     QPointer<Document> lesson = m_lesson;
-    const bool ok = Document::writeSnapshot(snapshot, path, thumbnail, progress, report, keepAlive);
+    QPointer<LessonSession> self(this);
+    m_foregroundSaveRunning = true;
+    bool ok = false;
+    try {
+        ok = Document::writeSnapshot(snapshot, path, thumbnail, progress, report, keepAlive);
+    } catch (...) {
+        if (self)
+            self->m_foregroundSaveRunning = false;
+        throw;
+    }
+    if (!self)
+        return ok;
+    m_foregroundSaveRunning = false;
     // Changes made while the save ran (input goes on) keep the lesson modified.
     if (ok && lesson)
         lesson->markSaved(point);
@@ -149,7 +168,7 @@ bool LessonSession::saveInBackground(const QString &path, const QPixmap &thumbna
                                      const std::function<void(bool, const SaveReport &)> &finished,
                                      const std::function<void()> &started)
 {
-    if (!m_lesson || m_backgroundSaveRunning)
+    if (!m_lesson || saveRunning())
         return false;
     auto *thread = new QThread;
     auto *worker = new SaveWorker(path, m_lesson, thumbnail); // takes the snapshot here, on the GUI thread

@@ -106,17 +106,22 @@ public:
     /// percentage after each page, `keepAlive` is called now and then while
     /// large entries are written (input goes on meanwhile). True when the
     /// file was written; `report` says why not, and what it saved without.
+    /// One save of the lesson runs at a time: refused (false, with the
+    /// reason) while another one runs, here or in the background.
     bool saveNow(const QString &path, const QPixmap &thumbnail, const std::function<void(int)> &progress,
                  const std::function<void()> &keepAlive, SaveReport *report);
     /// Starts writing the lesson to `path` on a worker thread (the copy is
     /// taken now). `progress` hears the percentage per page; `finished`
     /// comes on this thread when the file is written or the save failed.
     /// `started` runs once the copy is taken, just before the worker starts.
-    /// Only one background save runs at a time: false while one runs.
+    /// Only one save runs at a time: false while one runs (here or in the
+    /// background).
     bool saveInBackground(const QString &path, const QPixmap &thumbnail, const std::function<void(int)> &progress,
                           const std::function<void(bool ok, const SaveReport &report)> &finished,
                           const std::function<void()> &started = {});
     bool backgroundSaveRunning() const { return m_backgroundSaveRunning; }
+    /// Whether a save of the lesson runs, on this thread or in the background.
+    bool saveRunning() const { return m_backgroundSaveRunning || m_foregroundSaveRunning; }
 
     // --- Close ---------------------------------------------------------------------
     /// The question on closing: an unmodified lesson closes at once (1);
@@ -180,4 +185,5 @@ private:
     QString m_filePath;
     CloudDrive *m_cloudDrive = nullptr;
     bool m_backgroundSaveRunning = false;
+    bool m_foregroundSaveRunning = false;
 };

@@ -248,7 +248,8 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     bool tooLarge = false;
     QString error;
     QStringList unshown;
-    readLessonFile(path, &ok, &error, &tooLarge, &unshown);
+    QStringList notImported;
+    readLessonFile(path, &ok, &error, &tooLarge, &unshown, &notImported);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
@@ -273,10 +274,16 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
                   tr("This lesson opened, but some of its content could not be shown. What the lesson file holds "
                      "of it is kept, and saved with the lesson unchanged.")
                       + QStringLiteral("\n\n") + unshown.join(QLatin1Char('\n')));
+    if (ok && !notImported.isEmpty())
+        showError(tr("Some content was not imported"),
+                  tr("The file was imported, but it holds content that could not be imported, which the lesson "
+                     "leaves out:")
+                      + QStringLiteral("\n\n") + notImported.join(QLatin1Char('\n')));
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown,
+                                QStringList *notImported)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -298,6 +305,7 @@ void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, b
     *error = result.error;
     *tooLarge = result.tooLarge;
     *unshown = result.unshown;
+    *notImported = result.notImported;
     if (!*ok)
         qWarning().noquote() << "Cannot open the lesson" << path << ":" << result.error;
 }
@@ -360,9 +368,11 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
         m_session->setLesson(m_canvas->document());
     result = m_session->closeWithPrompt([] { return LessonWindowServices::instance().askToSave(); },
                                         [this, &saving] {
+                                            // Saved in place when the lesson has its file, as
+                                            // the home popup's Save does; a new one asks where.
                                             // No save started (the browser was cancelled, or the
                                             // save could not begin): the window stays.
-                                            saving = saveLesson(true, true);
+                                            saving = saveLesson(true, false);
                                             return saving;
                                         });
     if (result == 2)
@@ -397,7 +407,7 @@ void MainWindow::finishClose(bool hideOnly)
 {
     if (hideOnly) {
         // A save that already failed brought the window back: it stays.
-        if (m_session->backgroundSaveRunning())
+        if (closingAfterSave())
             hide();
         return;
     }

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <list>
 #include <memory>
 
@@ -125,9 +126,17 @@ public:
 
     // Saves the lesson: asks for a path with askPath, when none is known or
     // its cloud drive is no longer signed in. Returns true when a save or
-    // upload was started (a foreground save has then finished).
+    // upload was started (a foreground save has then finished), or when it
+    // waits for the save that runs (see saveTo).
     bool saveLesson(bool closeAfter, bool askPath);
+    // One save of the lesson at a time: asked while one runs (its progress
+    // box lets taps through), the save waits and starts when the running
+    // one has ended, with what is on the board then; a waiting close stays
+    // waiting when a plain save is asked after it. A window whose close
+    // waits for its save is hidden, as during a background save.
     bool saveTo(bool closeAfter, const QString &path, CloudDrive *drive);
+    // Whether a save that closes the window runs or waits.
+    bool closingAfterSave() const;
     // Saves on the GUI thread; false (with the error shown) when it failed.
     bool saveNow(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
                  std::function<void(QPixmap)> onThumbnail);
@@ -458,7 +467,8 @@ private:
     void layOutOverlays();
     // `tooLarge` receives the reason when a lesson was refused for its size,
     // `unshown` the shapes of an opened lesson that could not be shown and why.
-    void readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown);
+    void readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown,
+                        QStringList *notImported);
     void resetToEmptyLesson();
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
@@ -489,6 +499,15 @@ private:
     // when this did not move while it ran.
     bool m_lastBackgroundSaveOk = false;
     QString m_lastBackgroundSaveError;
+    // The save asked for while another one ran (saveTo).
+    struct WaitingSave
+    {
+        bool closeAfter = false;
+        QString path;
+        CloudDrive *drive = nullptr;
+    };
+    std::optional<WaitingSave> m_waitingSave;
+    void startWaitingSave();
 
     // --- instruments ---
     // The instrument list that `instrument` belongs in: the current page's

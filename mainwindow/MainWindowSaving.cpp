@@ -81,18 +81,23 @@ bool MainWindow::saveLesson(bool closeAfter, bool askPath)
 
 bool MainWindow::saveTo(bool closeAfter, const QString &path, CloudDrive *drive)
 {
+    if (path.isEmpty())
+        return false;
+    if (m_session->saveRunning()) {
+        // Written after the running save, so that the newer copy lands last.
+        if (!m_waitingSave || closeAfter || !m_waitingSave->closeAfter)
+            m_waitingSave = WaitingSave{closeAfter || (m_waitingSave && m_waitingSave->closeAfter), path, drive};
+        return true;
+    }
     // A text box being edited holds its typed text in the editor until the
     // edit ends: end it, so that the lesson is saved with it.
-    if (!path.isEmpty())
-        TextEditSession::finishAll(m_canvas);
+    TextEditSession::finishAll(m_canvas);
     const QString google = LessonSession::googleDrivePrefix();
     const QString one = LessonSession::oneDrivePrefix();
     if (drive && path.startsWith(google))
         return uploadLesson(drive, path, google, edition->googleDriveUploadText(), closeAfter);
     if (drive && path.startsWith(one))
         return uploadLesson(drive, path, one, edition->oneDriveUploadText(), closeAfter);
-    if (path.isEmpty())
-        return false;
     return closeAfter ? saveInBackground(path, QSize(), {}, {}) : saveNow(path, QSize(), {}, {});
 }
 
@@ -171,6 +176,8 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
     if (!ok) {
         showError(tr("Save error"), report.error);
         emit saveFinished(false, report.error);
+        if (self)
+            self->startWaitingSave();
         return false;
     }
     if (onDone)
@@ -179,7 +186,29 @@ bool MainWindow::saveNow(const QString &path, QSize thumbnailSize, std::function
     if (!report.warnings.isEmpty())
         showError(tr("Saved without some media"), report.warnings.join(QLatin1Char('\n')));
     emit saveFinished(true, QString());
+    if (self)
+        self->startWaitingSave();
     return true;
+}
+
+void MainWindow::startWaitingSave()
+{
+    if (!m_waitingSave || m_session->saveRunning())
+        return;
+    const WaitingSave next = *m_waitingSave;
+    m_waitingSave.reset();
+    if (saveTo(next.closeAfter, next.path, next.drive) || !next.closeAfter)
+        return;
+    // The close's save could not begin: the lesson is not safe, so the
+    // window comes back.
+    showDocumentInstrumentWindows(true);
+    if (isHidden())
+        showWindow(false);
+}
+
+bool MainWindow::closingAfterSave() const
+{
+    return m_session->backgroundSaveRunning() || (m_waitingSave && m_waitingSave->closeAfter);
 }
 
 bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std::function<void()> onDone,
@@ -229,6 +258,8 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
 void MainWindow::saveDone()
 {
     closeProgress();
+    // A close's background save is the last one of the window.
+    m_waitingSave.reset();
     if (m_lastBackgroundSaveOk) {
         emit saveFinished(true, QString());
         if (Document *lesson = document())

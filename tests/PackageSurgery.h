@@ -77,8 +77,10 @@ inline bool damageEntry(const QString &path, const QString &name)
 /// Rewrites the package entry by entry, in order: `change` gets each name
 /// and may give new bytes (deflated at `*level`, 0 stores) or a new name;
 /// what it leaves alone is copied raw.
+/// New bytes are encrypted with `password` when one is given.
 inline bool rewrite(const QString &path,
-                    const std::function<void(const QString &name, QString *newName, QByteArray *bytes, int *level)> &change)
+                    const std::function<void(const QString &name, QString *newName, QByteArray *bytes, int *level)> &change,
+                    const char *password = nullptr)
 {
     const QString rewritten = path + QStringLiteral(".rewritten");
     {
@@ -93,7 +95,7 @@ inline bool rewrite(const QString &path,
             change(info.name, &newName, &bytes, &level);
             QuaZipFile out(&target);
             if (!bytes.isNull()) {
-                if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(newName), nullptr, 0, Z_DEFLATED, level)
+                if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(newName), password, 0, Z_DEFLATED, level)
                     || out.write(bytes) != bytes.size())
                     return false;
                 out.close();
@@ -128,6 +130,56 @@ inline bool replaceEntry(const QString &path, const QString &name, const QByteAr
             *newLevel = level;
         }
     });
+}
+
+/// The entry `name` holds its bytes encrypted with `password` from now on
+/// (deflated, as a zip tool encrypts them).
+inline bool encryptEntry(const QString &path, const QString &name, const char *password)
+{
+    QByteArray plain;
+    {
+        QuaZip zip(path);
+        if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+            return false;
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        plain = file.readAll();
+    }
+    return rewrite(
+        path,
+        [&](const QString &entry, QString *, QByteArray *newBytes, int *newLevel) {
+            if (entry == name) {
+                *newBytes = plain;
+                *newLevel = 6;
+            }
+        },
+        password);
+}
+
+/// The flags of the entry's local and central headers (bit 0: encrypted);
+/// -1 when it is missing.
+inline int entryFlags(const QString &path, const QString &name)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+        return -1;
+    QuaZipFileInfo64 info;
+    return zip.getCurrentFileInfo(&info) ? int(info.flags) : -1;
+}
+
+/// The entry's bytes decrypted with `password`; empty when that fails.
+inline QByteArray decryptedEntry(const QString &path, const QString &name, const char *password)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+        return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly, password))
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return file.getZipError() == UNZ_OK ? bytes : QByteArray();
 }
 
 /// The entry `name` is called `newName` from now on (its bytes unchanged).

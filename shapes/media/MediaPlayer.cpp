@@ -29,7 +29,17 @@ MediaPlayer::MediaPlayer(const QString &source, QObject *parent)
         m_mediaLocation = source;
         m_sourceLocation = source;
         m_format = QFileInfo(source).suffix();
+        placeFile();
     }
+}
+
+void MediaPlayer::placeFile()
+{
+    // Written by the first save; the lesson then keeps the bytes even when
+    // the file goes.
+    m_keptEntry = isAddress(m_mediaLocation) || m_mediaLocation.isEmpty()
+        ? nullptr
+        : std::make_shared<KeptEntry>(KeptEntry::Location{});
 }
 
 MediaPlayer::MediaPlayer(const MediaPlayer &other)
@@ -130,6 +140,7 @@ void MediaPlayer::setSource(const QString &source)
     m_mediaLocation = source;
     m_sourceLocation = source;
     m_format = QFileInfo(source).suffix();
+    placeFile();
     createPlayer();
 }
 
@@ -332,7 +343,8 @@ void MediaPlayer::load(const QJsonObject &json, ArchiveContext *archive)
 QString MediaPlayer::writeMediaEntry(ArchiveContext *archive, const QString &prefix, int &counter)
 {
     // Media taken out of a package: the temporary copy, or (refused, so no
-    // copy) the entry itself.
+    // copy) the entry itself. A placed file: the file, or (gone) what the
+    // lesson file it was last saved to holds of it.
     const bool fromEntry =
         m_keptEntry && (m_mediaLocation.isEmpty() || (m_temporaryFile && m_mediaLocation == m_temporaryFile->fileName()));
     const QString suffix =
@@ -344,11 +356,16 @@ QString MediaPlayer::writeMediaEntry(ArchiveContext *archive, const QString &pre
         return name;
     QFile file(m_mediaLocation);
     if (!m_mediaLocation.isEmpty() && QFileInfo(m_mediaLocation).isFile() && file.open(QIODevice::ReadOnly)) {
-        if (context->writeEntry(name, &file, 0) && fromEntry)
-            context->keptEntryStored(m_keptEntry, name);
+        ArchiveContext::WrittenEntry written;
+        if (context->writeEntry(name, &file, 0, &written) && m_keptEntry) {
+            if (fromEntry)
+                context->keptEntryStored(m_keptEntry, name);
+            else
+                context->keptEntryStored(m_keptEntry, name, written);
+        }
         return name;
     }
-    if (fromEntry) {
+    if (m_keptEntry && m_keptEntry->isInPackage()) {
         context->writeKeptEntry(m_keptEntry, name, describedAs(m_keptEntry->location().name));
         return name;
     }

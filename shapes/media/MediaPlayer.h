@@ -93,10 +93,14 @@ protected:
     /// Saves the local media file as the package entry "<prefix><N>.<suffix>"
     /// (`counter` is N, raised by one), stored without compression. Media
     /// taken from a package whose copy cannot be read (refused when the
-    /// lesson was read, or gone) are copied unchanged from that package; a
-    /// placed file gone from disk gives an empty entry and a save warning.
-    /// Returns the entry name.
+    /// lesson was read, or gone) are copied unchanged from that package; so
+    /// is a placed file gone from disk that a save wrote before. Only a
+    /// placed file that is gone and was never saved gives an empty entry
+    /// and a save warning. Returns the entry name.
     QString writeMediaEntry(ArchiveContext *archive, const QString &prefix, int &counter);
+    /// The media location names a file placed on the page (or an address):
+    /// the shape starts a kept entry of its own, in no package yet.
+    void placeFile();
     /// Streams the package entry `entry` of the lesson being read into a
     /// temporary file (unique name, suffix from `format` when safe, in the
     /// program's private temporary folder, shared with copies of the shape)

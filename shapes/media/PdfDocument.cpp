@@ -184,7 +184,9 @@ void PdfDocument::setSource(const QString &path)
         return;
     m_documentFilePath = path;
     m_source = path;
-    m_keptEntry.reset();
+    // Written by the first save; the lesson then keeps the bytes even when
+    // the file goes.
+    m_keptEntry = std::make_shared<KeptEntry>(KeptEntry::Location{});
     loadDocument();
     repaint();
     setConverting(false);
@@ -596,9 +598,9 @@ void PdfDocument::save(QJsonObject &json, ArchiveContext *archive)
         return;
     QFile file(m_documentFilePath);
     if (m_documentFilePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        // Refused when the lesson was read, or its copy is gone: the lesson
-        // file it came from still holds it.
-        if (m_keptEntry) {
+        // Refused when the lesson was read, its copy is gone, or the placed
+        // file is gone after a save wrote it: the lesson file still holds it.
+        if (m_keptEntry && m_keptEntry->isInPackage()) {
             context->writeKeptEntry(m_keptEntry, entry, describedAs(m_keptEntry->location().name));
             return;
         }
@@ -608,9 +610,13 @@ void PdfDocument::save(QJsonObject &json, ArchiveContext *archive)
         context->writeEntry(entry, QByteArray(), 0);
         return;
     }
-    if (context->writeEntry(entry, &file, 0) && m_keptEntry && m_temporaryFile
-        && m_temporaryFile->fileName() == m_documentFilePath)
+    ArchiveContext::WrittenEntry written;
+    if (!context->writeEntry(entry, &file, 0, &written) || !m_keptEntry)
+        return;
+    if (m_temporaryFile && m_temporaryFile->fileName() == m_documentFilePath)
         context->keptEntryStored(m_keptEntry, entry);
+    else
+        context->keptEntryStored(m_keptEntry, entry, written);
 }
 
 QString PdfDocument::describedAs(const QString &entry) const

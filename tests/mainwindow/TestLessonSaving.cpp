@@ -9,6 +9,7 @@
 #include "document/RemoveShapeCommand.h"
 #include "document/ShapeFactory.h"
 #include "instruments/Calculator.h"
+#include "lesson/LessonSession.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/TextEditSession.h"
 #include "shapes/ink/Text.h"
@@ -66,6 +67,9 @@ private slots:
     void tapsGoOnDuringTheSave();
     void textBeingEditedIsSavedAndAskedAbout();
     void instrumentsTravelWithABackgroundSave();
+    void closingASavedLessonSavesInPlace();
+    void aCloseDuringASaveWaitsForItAndSavesTheBoard();
+    void aSaveDuringASaveFollowsIt();
     void uniqueLessonPath_data();
     void uniqueLessonPath();
     void saveImageNames_data();
@@ -290,6 +294,103 @@ void TestLessonSaving::instrumentsTravelWithABackgroundSave()
     QVERIFY(reopened.openCalculator());
     QVERIFY(reopened.openCalculator()->isVisible());
     QVERIFY(!reopened.canvas()->isModified());
+}
+
+void TestLessonSaving::closingASavedLessonSavesInPlace()
+{
+    // As the home popup's Save: a lesson that has its file is saved there
+    // when it is closed with "Save", without a browser.
+    Answers answers;
+    answers.choice = 0;
+    answers.path = m_dir.filePath(QStringLiteral("in-place.klp"));
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    const PagePtr page = window->document()->pageAt(0);
+    addBox(page, window->canvas(), 10, 10);
+    window->homeSaveAs();
+    QCOMPARE(answers.modes, QList<int>{1});
+    QCOMPARE(savedShapeCount(answers.path, 0), 1);
+
+    addBox(page, window->canvas(), 200, 200);
+    window->canvas()->setModified(true);
+    answers.path.clear(); // a browser now would save nothing
+    QCOMPARE(window->closeLesson(false), 0);
+    QCOMPARE(answers.questions, 1);
+    QCOMPARE(answers.modes, QList<int>{1});
+    QTRY_VERIFY(!window);
+    QCOMPARE(savedShapeCount(m_dir.filePath(QStringLiteral("in-place.klp")), 0), 2);
+    QVERIFY(answers.messages.isEmpty());
+}
+
+void TestLessonSaving::aCloseDuringASaveWaitsForItAndSavesTheBoard()
+{
+    // The Save's progress box lets taps through: "Home, Close, Save" while
+    // it writes starts no second save beside it; the close waits, then
+    // writes what is on the board, so the newer copy lands last.
+    Answers answers;
+    answers.choice = 0;
+    answers.path = m_dir.filePath(QStringLiteral("close-while-saving.klp"));
+    QPointer<MainWindow> window = new MainWindow;
+    window->showWindow(false);
+    const PagePtr page = window->document()->pageAt(0);
+    page->setBackgroundImage(noise());
+    addBox(page, window->canvas(), 10, 10);
+    window->homeSaveAs();
+    QCOMPARE(savedShapeCount(answers.path, 0), 1);
+
+    addBox(page, window->canvas(), 200, 200);
+    window->canvas()->setModified(true);
+    int closed = -1;
+    bool twoAtOnce = true;
+    QMetaObject::invokeMethod(
+        window.data(),
+        [&] {
+            addBox(page, window->canvas(), 400, 400);
+            window->canvas()->setModified(true);
+            closed = window->closeLesson(false);
+            twoAtOnce = window->session()->backgroundSaveRunning();
+        },
+        Qt::QueuedConnection);
+    window->homeSaveDirect();
+    QCOMPARE(closed, 0);
+    QVERIFY(!twoAtOnce);
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 30000);
+    QCOMPARE(savedShapeCount(answers.path, 0), 3);
+    QCOMPARE(answers.modes, QList<int>{1});
+    QVERIFY(answers.messages.isEmpty());
+}
+
+void TestLessonSaving::aSaveDuringASaveFollowsIt()
+{
+    // A second Save tapped while the first writes waits for it and then
+    // writes the board as it is then: the file ends with the newest copy.
+    Answers answers;
+    const QString path = m_dir.filePath(QStringLiteral("save-while-saving.klp"));
+    answers.path = path;
+    MainWindow window;
+    window.showWindow(false);
+    const PagePtr page = window.document()->pageAt(0);
+    page->setBackgroundImage(noise());
+    addBox(page, window.canvas(), 10, 10);
+    window.homeSaveAs();
+    addBox(page, window.canvas(), 200, 200);
+    window.canvas()->setModified(true);
+    QSignalSpy finished(&window, &MainWindow::saveFinished);
+    QMetaObject::invokeMethod(
+        &window,
+        [&] {
+            addBox(page, window.canvas(), 400, 400);
+            window.canvas()->setModified(true);
+            window.homeSaveDirect();
+        },
+        Qt::QueuedConnection);
+    window.homeSaveDirect();
+    QCOMPARE(finished.count(), 2);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QVERIFY(finished.at(1).at(0).toBool());
+    QCOMPARE(savedShapeCount(path, 0), 3);
+    QVERIFY(!window.canvas()->isModified());
+    QVERIFY(answers.messages.isEmpty());
 }
 
 void TestLessonSaving::uniqueLessonPath_data()

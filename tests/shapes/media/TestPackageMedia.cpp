@@ -167,6 +167,10 @@ private slots:
     void goneLessonFileRefusesTheSave();
     void refusedMediaAreKept_data();
     void refusedMediaAreKept();
+    void aPlacedFileThatIsGoneKeepsItsSavedBytes_data();
+    void aPlacedFileThatIsGoneKeepsItsSavedBytes();
+    void encryptedEntriesKeepTheirFlag_data();
+    void encryptedEntriesKeepTheirFlag();
 
 private:
     /// A lesson of two pages, each with a photo larger than can be shown.
@@ -408,6 +412,132 @@ void TestPackageMedia::refusedMediaAreKept()
 
         // Then the entry is the lesson's own, unchanged
         QCOMPARE(PackageSurgery::rawEntry(saved, entry), harmed);
+        QVERIFY(QFile::remove(lesson));
+        QVERIFY(QFile::rename(saved, lesson));
+    }
+}
+
+void TestPackageMedia::aPlacedFileThatIsGoneKeepsItsSavedBytes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("video") << "video" << "video0.mp4" << false;
+    QTest::newRow("video, saved in the background") << "video" << "video0.mp4" << true;
+    QTest::newRow("sound") << "audio" << "audio0.ogg" << false;
+    QTest::newRow("PDF") << "pdf" << "pdf0.pdf" << false;
+    QTest::newRow("PDF, saved in the background") << "pdf" << "pdf0.pdf" << true;
+}
+
+void TestPackageMedia::aPlacedFileThatIsGoneKeepsItsSavedBytes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, entry);
+    QFETCH(bool, inBackground);
+    // Given a file placed on a page and saved with the lesson
+    QTemporaryDir sources;
+    QString file;
+    ShapePtr shape;
+    if (kind == QLatin1String("pdf")) {
+        file = sources.filePath(QStringLiteral("placed.pdf"));
+        QVERIFY(writePdf(file, {a4()}));
+        shape = std::make_shared<PdfDocument>(file, nullptr);
+    } else {
+        QByteArray media(int(kMiB), Qt::Uninitialized);
+        QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(media.data()), media.size() / 4);
+        file = sources.filePath(kind == QLatin1String("video") ? QStringLiteral("placed.mp4")
+                                                               : QStringLiteral("placed.ogg"));
+        QVERIFY(writeFile(file, media));
+        if (kind == QLatin1String("video"))
+            shape = std::make_shared<Video>(file);
+        else
+            shape = std::make_shared<Audio>(file);
+    }
+    const QByteArray bytes = fileBytes(file);
+    Document document;
+    document.pageAt(0)->addShape(shape);
+    const QString lesson = m_dir.filePath(QStringLiteral("placed-%1.klp").arg(QTest::currentDataTag()));
+    QString error;
+    QVERIFY2(saveLesson(document, lesson, inBackground, &error), qPrintable(error));
+    QCOMPARE(entryHash(lesson, entry), fileHash(file));
+
+    // When the file is gone and the lesson is saved again, over itself and
+    // elsewhere
+    QVERIFY(QFile::remove(file));
+    const DocumentSnapshot again = document.snapshot();
+    SaveReport report;
+    QVERIFY2(Document::writeSnapshot(again, lesson, QPixmap(), {}, &report), qPrintable(report.error));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("placed-elsewhere-%1.klp").arg(QTest::currentDataTag()));
+    QVERIFY2(saveLesson(document, elsewhere, inBackground, &error), qPrintable(error));
+
+    // Then both hold the bytes the lesson had, and nothing was missing
+    QVERIFY(report.warnings.isEmpty());
+    QCOMPARE(zipEntry(lesson, entry), bytes);
+    QCOMPARE(zipEntry(elsewhere, entry), bytes);
+    Document reopened;
+    QVERIFY2(reopened.load(elsewhere, &error), qPrintable(error));
+    if (auto pdf = shapeOf<PdfDocument>(reopened, 0))
+        QVERIFY(pdf->hasDocument());
+}
+
+void TestPackageMedia::encryptedEntriesKeepTheirFlag_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("PDF") << "pdf" << "pdf0.pdf";
+    QTest::newRow("video") << "video" << "video0.mp4";
+    QTest::newRow("picture") << "image" << "image0.png";
+}
+
+void TestPackageMedia::encryptedEntriesKeepTheirFlag()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, entry);
+    // Given a lesson whose media entry a zip tool encrypted
+    QByteArray media(int(kMiB), Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(media.data()), media.size() / 4);
+    ShapePtr shape;
+    if (kind == QLatin1String("pdf")) {
+        const QString file = m_dir.filePath(QStringLiteral("locked.pdf"));
+        QVERIFY(writePdf(file, {a4()}));
+        media = fileBytes(file);
+        shape = std::make_shared<PdfDocument>(file, nullptr);
+    } else if (kind == QLatin1String("image")) {
+        media = encodedPicture(QSize(400, 300), "PNG");
+        shape = std::make_shared<Image>(media, QStringLiteral("a.png"), nullptr);
+    } else {
+        const QString file = m_dir.filePath(QStringLiteral("locked.mp4"));
+        QVERIFY(writeFile(file, media));
+        shape = std::make_shared<Video>(file);
+    }
+    const QString lesson = m_dir.filePath(QStringLiteral("encrypted-%1.klp").arg(kind));
+    {
+        Document document;
+        document.pageAt(0)->addShape(shape);
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    QVERIFY(PackageSurgery::encryptEntry(lesson, entry, "secret"));
+    QVERIFY(PackageSurgery::entryFlags(lesson, entry) & 1);
+    QCOMPARE(PackageSurgery::decryptedEntry(lesson, entry, "secret"), media);
+    const PackageSurgery::RawEntry encrypted = PackageSurgery::rawEntry(lesson, entry);
+
+    for (int round = 0; round < 2; ++round) {
+        // When it is opened (the reader refuses it) and saved
+        Document opened;
+        QString error;
+        QStringList unshown;
+        if (kind == QLatin1String("pdf"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be shown")));
+        QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
+        QCOMPARE(unshown.size(), 1);
+        const QString saved = m_dir.filePath(QStringLiteral("still-encrypted-%1-%2.klp").arg(kind).arg(round));
+        QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+
+        // Then the entry is still marked encrypted, its bytes unchanged, and
+        // the password still opens it
+        QVERIFY(PackageSurgery::entryFlags(saved, entry) & 1);
+        QCOMPARE(PackageSurgery::rawEntry(saved, entry), encrypted);
+        QCOMPARE(PackageSurgery::decryptedEntry(saved, entry, "secret"), media);
         QVERIFY(QFile::remove(lesson));
         QVERIFY(QFile::rename(saved, lesson));
     }
