@@ -38,8 +38,13 @@ bool setUp()
             g_error_free(error);
         return false;
     }
-    if (GstElement *sink = gst_element_factory_make("qmlglsink", nullptr))
-        gst_object_unref(sink);
+    // Loads the video sink's plug-in ahead of the first video; without the
+    // plug-in nothing is made (and GStreamer warns of nothing).
+    if (GstElementFactory *factory = gst_element_factory_find("qmlglsink")) {
+        if (GstElement *sink = gst_element_factory_create(factory, nullptr))
+            gst_object_unref(sink);
+        gst_object_unref(factory);
+    }
     return true;
 }
 

@@ -14,11 +14,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtDebug>
 
@@ -832,6 +835,24 @@ bool osxAdjustScrollbar() { return s_values.osxAdjustScrollbar; }
 bool suppressClickSynthesis() { return s_values.suppressClickSynthesis; }
 void setSuppressClickSynthesis(bool suppress) { s_values.suppressClickSynthesis = suppress; }
 bool openGLScene() { return s_values.openGLScene; }
+
+bool openGLWantedAtStart(const QString &programName)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+        if (backend != "software" && backend != "softwarecontext")
+            return true;
+    }
+    // The folder dataPath() names once the application object knows its name.
+    const QString folder = QDir::fromNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QFile file(folder + QLatin1Char('/') + programName + QStringLiteral("/app.config"));
+    if (programName.isEmpty() || file.size() > ConfigFile::maximumFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && o.value(QLatin1String("sceneRenderer")).toString() == QLatin1String("opengl"))
+        return true;
+    return o.value(QLatin1String("startScreenWater")).toBool();
+}
 void setOpenGLScene(bool openGL) { s_values.openGLScene = openGL; }
 int sceneSamples() { return s_values.sceneSamples; }
 void setSceneSamples(int samples) { s_values.sceneSamples = qBound(0, samples, kMaxSceneSamples); }

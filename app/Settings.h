@@ -117,6 +117,14 @@ void setSuppressClickSynthesis(bool suppress);
 /// once, before the first scene exists; a change counts from the next start.
 bool openGLScene();
 void setOpenGLScene(bool openGL);
+/// Whether this run will draw anything with OpenGL, asked before the
+/// application object exists (so before loadSettings): the OpenGL scene, or
+/// the start screen's water background, in the app.config of the data folder
+/// that `programName` (the program's file name, as Qt names the folder after
+/// it) will use; an explicit QT_QUICK_BACKEND other than the software one
+/// counts as the OpenGL scene. A missing, unreadable or oversized file is
+/// neither (loadSettings deals with it). Reads the file and nothing else.
+bool openGLWantedAtStart(const QString &programName);
 /// Samples per pixel of the OpenGL scene's multisampling (app.config
 /// "sceneSamples"; 0, the default, is none; at most 16). The software
 /// renderer smooths its edges without it.

@@ -51,6 +51,16 @@ QString environmentSummary()
     return parts.join(QLatin1Char(' '));
 }
 
+// The program's file name, which names its data folder (as QCoreApplication
+// names itself after argv[0]).
+QString programName(int argc, char **argv)
+{
+    if (argc < 1 || !argv[0])
+        return QString();
+    const QString path = QString::fromLocal8Bit(argv[0]);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 void setProgramFolderVariable(const char *name, const QString &folder)
 {
     qputenv(name, QDir::toNativeSeparators(folder).toLatin1());
@@ -106,7 +116,14 @@ QString chooseSceneRenderer()
     return QStringLiteral("software");
 }
 
+bool s_openGLLeftOut = false;
+
 } // namespace
+
+bool openGLLeftOutOfRun()
+{
+    return s_openGLLeftOut;
+}
 
 void setKeyboardEnvironment()
 {
@@ -143,11 +160,20 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
     registerSharedPointerTypes();
     step("metatypes");
 
-    // The web engine shares OpenGL contexts with the application, which Qt 5.15 only
-    // allows to be set before the application object exists.
-    if (hooks.initWebEngine)
+    // OpenGL (the driver, its probe by the first window, a context the application
+    // shares) costs tens of megabytes, so a run that draws nothing with it never
+    // loads it: the xcb platform is told to leave it out unless the environment
+    // names a GL integration itself. The web engine shares OpenGL contexts with the
+    // application, which Qt 5.15 only allows to be set before the application object
+    // exists; with the software scene it draws without them.
+    const bool openGL = openGLWantedAtStart(programName(argc, argv));
+    if (!openGL && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        s_openGLLeftOut = true;
+    }
+    if (openGL && hooks.initWebEngine)
         hooks.initWebEngine();
-    step("webengine");
+    step("webengine", openGL ? QStringLiteral("opengl") : QStringLiteral("no-opengl"));
 
     int result = 0;
     {
@@ -182,6 +208,11 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         // Its variables are set here, before any other thread could read the
         // environment; the registry is read on a worker once the event loop runs.
         qputenv("GST_DEBUG", "2");
+        // Its warnings (plug-ins it cannot load on this computer, sound
+        // formats it does not map) go to a file of their own in the log
+        // folder, not to the terminal at every start.
+        if (qEnvironmentVariableIsEmpty("GST_DEBUG_FILE") && QDir().mkpath(logFolderPath()))
+            qputenv("GST_DEBUG_FILE", QFile::encodeName(logFolderPath() + QStringLiteral("/gstreamer.txt")));
         startGStreamer();
         step("gstreamer", QStringLiteral("worker"));
 

@@ -22,3 +22,7 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks);
 // layouts (environment variables; before the application object exists). The
 // dead keys of other keyboards need Platform::installKeyComposition afterwards.
 void setKeyboardEnvironment();
+
+// Whether this run started without OpenGL (the software scene and no water
+// background were chosen): nothing can make an OpenGL context until the next start.
+bool openGLLeftOutOfRun();

@@ -1,19 +1,20 @@
 // The equipment catalogue at its heaviest: 50 items whose photos were chosen
 // from 12 MP camera pictures (4000 x 3000).
 //
-// 1. loadEquipment of that equipment.config: time and the process's peak
-//    resident size (the photos stay at full size in memory, as stored).
-// 2. One scroll of the equipment dialog's item list through all 50 items,
-//    each step repainted: before (the model hands the full photo to the
-//    delegate, which scales it at every paint) and after (the model scales
-//    each photo once to the list's 32 px icon). Target: no photo scaled on
-//    a paint after the first, and the scroll within 16 ms per step.
+// 1. loadEquipment of that equipment.config: time and the resident memory it
+//    adds (the photos stay encoded, as stored).
+// 2. The equipment dialog showing the 50 items: each photo decoded at its
+//    32 px icon off the GUI thread; the time until every icon shows, the
+//    longest the GUI thread went without running its events meanwhile, and
+//    the resident memory added by the catalogue and its icons, at most and at
+//    the end. Targets: no stall over 50 ms, at most 100 MB added.
+// 3. One scroll of the item list through all 50 items, each step repainted:
+//    no photo decoded again, and the scroll within 16 ms per step.
 // Run on an X server (tests/private_x.sh) so the list really paints.
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
 #include "medical/EquipmentGroupsModel.h"
 #include "medical/EquipmentModel.h"
-#include "instruments/RandomizerViewDelegate.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -27,17 +28,23 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QUuid>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 namespace {
 
-double peakRssMb()
+double residentMb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
 }
 
 // A camera-like picture without noise (so its PNG stays small): gradients
@@ -76,6 +83,13 @@ double scrollMsPerStep(QListView &view)
     return double(timer.nsecsElapsed()) / 1e6 / model->rowCount();
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,7 +108,7 @@ int main(int argc, char **argv)
                                      {"name", QStringLiteral("Monitor %1").arg(i + 1)},
                                      {"photo", photos.at(i % photos.size())}});
     }
-    const QJsonObject catalogue{{"groups", QJsonArray{QJsonObject{{"groupName", "Monitors"},
+    QJsonObject catalogue{{"groups", QJsonArray{QJsonObject{{"groupName", "Monitors"},
                                                                   {"equipment", equipment}}}}};
     QTemporaryDir dir;
     {
@@ -105,49 +119,87 @@ int main(int argc, char **argv)
             << " items of 4000 x 3000\n";
     }
     photos.clear();
+    equipment = QJsonArray();
+    catalogue = QJsonObject();
+    // What making the pictures took goes back before the measure starts.
+    malloc_trim(0);
 
-    const double rssBefore = peakRssMb();
+    const double rssBefore = residentMb();
     QElapsedTimer timer;
     timer.start();
     loadEquipment(dir.path());
     const double loadMs = double(timer.nsecsElapsed()) / 1e6;
     const int loaded = equipmentGroups().value(0).equipment.size();
-    out << "loadEquipment: " << loadMs << " ms for " << loaded << " items; peak RSS " << rssBefore << " MB before, "
-        << peakRssMb() << " MB after (full-size photos: " << items * 4000.0 * 3000 * 4 / (1024 * 1024)
-        << " MB of pixels)\n";
+    const double rssLoaded = residentMb();
+    out << "loadEquipment: " << loadMs << " ms for " << loaded << " items; resident " << rssBefore << " MB before, "
+        << rssLoaded << " MB after (+" << rssLoaded - rssBefore << "; full-size photos would be "
+        << items * 4000.0 * 3000 * 4 / (1024 * 1024) << " MB of pixels)\n";
 
-    // Before: the full photos go to the delegate, which scales at each paint.
-    QVector<EquipmentItem> list = equipmentGroups().value(0).equipment;
-    EquipmentModel plain(&list);
-    QListView before;
-    auto *delegate = new RandomizerViewDelegate(&before);
-    delegate->setDecorationSize(QSize(32, 32));
-    before.setItemDelegate(delegate);
-    before.setIconSize(QSize(32, 32));
-    before.setModel(&plain);
-    before.resize(320, 300);
-    before.show();
-    app.processEvents();
-    const double beforeMs = scrollMsPerStep(before);
-    before.hide();
-
-    // After: the equipment dialog's own list.
+    // The dialog: icons decoded off the GUI thread while its events run.
     EquipmentDialog dialog;
     dialog.setGroups(equipmentGroups());
     dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
+    EquipmentModel *model = dialog.equipmentModel();
+    bool everyPhotoShown = false;
+    QObject::connect(model, &EquipmentModel::photosReady, [&] { everyPhotoShown = true; });
+    QElapsedTimer sinceTick;
+    double longestStallMs = 0;
+    double rssPeak = residentMb();
+    QTimer ticker;
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStallMs = std::max(longestStallMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        rssPeak = std::max(rssPeak, residentMb());
+        sinceTick.restart();
+    });
+    // The same watch with nothing to do: what the machine's load alone costs.
+    sinceTick.start();
+    ticker.start();
+    {
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 3000)
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ticker.stop();
+    const double idleStallMs = longestStallMs;
+    longestStallMs = 0;
+    timer.restart();
     dialog.show();
     app.processEvents();
-    const double firstMs = scrollMsPerStep(*dialog.equipmentView);
-    const int scaledFirst = dialog.equipmentModel()->scaledPhotoCount();
-    const double afterMs = scrollMsPerStep(*dialog.equipmentView);
-    const int scaledAfter = dialog.equipmentModel()->scaledPhotoCount();
+    const double shownMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    sinceTick.start();
+    ticker.start();
+    // The list asks for the icons it shows as it paints; the scroll asks for the others.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        dialog.equipmentView->scrollTo(model->index(row, 0), QAbstractItemView::PositionAtBottom);
+        app.processEvents();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!everyPhotoShown && waited.elapsed() < 120000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const bool allShown = everyPhotoShown;
+    const double readyMs = double(timer.nsecsElapsed()) / 1e6;
+    ticker.stop();
+    app.processEvents();
+    const double rssShown = residentMb();
+    out << "dialog: made and first shown in " << shownMs << " ms; then every icon shown after " << readyMs << " ms (" << model->scaledPhotoCount() << " decoded"
+        << (allShown ? "" : ", NOT ALL") << "); longest GUI stall meanwhile " << longestStallMs
+        << " ms (target <= 50 ms; " << idleStallMs << " ms with nothing to do); resident +" << rssPeak - rssBefore << " MB at most, +" << rssShown - rssBefore
+        << " MB with every icon shown (target <= +100 MB)\n";
 
-    out << "list scroll through " << loaded << " items, per step: before " << beforeMs
-        << " ms (every paint scales the full photos); after: first scroll " << firstMs << " ms, second "
-        << afterMs << " ms (target <= 16 ms)\n";
-    out << "photos scaled: " << scaledFirst << " in the first scroll, " << scaledAfter - scaledFirst
-        << " in the second (target 0)\n";
-    const bool ok = scaledAfter == scaledFirst && afterMs <= 16.0;
+    const double firstMs = scrollMsPerStep(*dialog.equipmentView);
+    const int scaledFirst = model->scaledPhotoCount();
+    const double afterMs = scrollMsPerStep(*dialog.equipmentView);
+    const int scaledAfter = model->scaledPhotoCount();
+    out << "list scroll through " << loaded << " items, per step: " << firstMs << " ms, then " << afterMs
+        << " ms (target <= 16 ms); photos decoded again: " << scaledAfter - scaledFirst + (scaledFirst - items)
+        << " (target 0)\n";
+    out << "load average " << loadAverage() << "\n";
+    const bool ok = allShown && scaledAfter == items && afterMs <= 16.0 && longestStallMs <= 50.0
+                    && rssPeak - rssBefore <= 100.0;
     out << (ok ? "PASS" : "FAIL") << "\n";
     return ok ? 0 : 1;
 }

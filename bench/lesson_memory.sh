@@ -10,14 +10,18 @@
 #     that page shown (what the page adds: its strokes and the tiles that show them);
 #   - a lesson opened from the command line showing a page of 10,000 strokes, then
 #     a page with a 1000-page PDF (bench/ink/make_pdf.py);
-# beside Xournal++ showing the same PDF.
+# beside Xournal++ in the same run, under openbox: its blank window (against the start
+# screen and the empty lesson) and the same PDF, with the ratios.
 #
 #     bash bench/lesson_memory.sh
 #
-# Targets: an empty lesson <= 150 MB with the GL driver loaded, <= 100 MB without
-# it, and no more than 40 MB above the start screen. KL_BENCH_BUILT=1 skips the
-# build; KL_INK_SCENE_ENV=1 chooses the scene through QT_QUICK_BACKEND instead of
-# the setting (for builds that have no such setting).
+# Targets (software scene): an empty lesson <= 100 MB, the start screen <= 100 MiB,
+# a page of 10,000 strokes <= 40 MB beyond its tiles, the PDF lesson <= Xournal++
+# with the same PDF. KL_BENCH_BUILT=1 skips the build; KL_INK_HOST=<program> measures
+# another build's ink_latency_host (an earlier one, for before and after);
+# KL_MEMORY_SCENES="software" measures fewer scenes; KL_INK_SCENE_ENV=1 chooses the
+# scene through QT_QUICK_BACKEND instead of the setting (for builds that have no
+# such setting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/release
@@ -28,7 +32,7 @@ if [ "${KL_BENCH_BUILT:-0}" != 1 ]; then
   bash scripts/configure.sh "$build" >/dev/null
   cmake --build "$build" -j "${KL_JOBS:-4}" --target ink_latency_host
 fi
-host="$PWD/$build/bin/ink_latency_host"
+host="${KL_INK_HOST:-$PWD/$build/bin/ink_latency_host}"
 peer=1
 command -v xournalpp >/dev/null || { echo "lesson_memory: xournalpp is missing; Xournal++ is not measured"; peer=0; }
 
@@ -46,6 +50,12 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display
 pids+=($!)
 read -r -t 10 display_number <"$work/display"
 export DISPLAY=":$display_number"
+# A school desktop has a window manager.
+if command -v openbox >/dev/null; then
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 1
+fi
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QUICK_BACKEND
 export QT_QPA_PLATFORM=xcb
 
@@ -100,7 +110,8 @@ wait_for() {
 mib() { awk '{ printf "%.0f", $2 / 1024 }' <<<"$1"; }
 
 results=()
-for scene in software software-nogl opengl; do
+declare -A measured
+for scene in ${KL_MEMORY_SCENES:-software software-nogl opengl}; do
   name="start-$scene"
   run "$name" "$scene"
   wait_for "$name" start
@@ -123,6 +134,8 @@ for scene in software software-nogl opengl; do
   ask "$name" quit >/dev/null
   results+=("$line")
   results+=("$scene: empty lesson $first MB, $((first - start)) MB above the start screen")
+  measured[$scene-start]=$start
+  measured[$scene-empty]=$first
 
   # What a page of 10,000 strokes adds: the same lesson with and without it.
   name="empty-$scene"
@@ -141,7 +154,8 @@ for scene in software software-nogl opengl; do
   inked=$(mib "$(ask "$name" rss)")
   read -r _ tiles _ <<<"$(ask "$name" layers)"
   ask "$name" quit >/dev/null
-  results+=("$scene: a 10,000-stroke page adds $((inked - plain)) MB once shown ($plain MB without it; $loaded MB with it loaded while the empty page shows, $inked MB while it shows; its tiles $((tiles / 1024)) MB)")
+  results+=("$scene: a 10,000-stroke page adds $((inked - plain)) MB once shown ($plain MB without it; $loaded MB with it loaded while the empty page shows, $inked MB while it shows; its tiles $((tiles / 1024)) MB, so $((inked - plain - tiles / 1024)) MB beyond them)")
+  measured[$scene-strokes]=$((inked - plain - tiles / 1024))
 
   name="full-$scene"
   run "$name" "$scene" "$work/full.klp"
@@ -156,26 +170,41 @@ for scene in software software-nogl opengl; do
   pdf=$(mib "$(ask "$name" rss)")
   ask "$name" quit >/dev/null
   results+=("$scene: lesson from the command line: empty page $empty MB, 10,000-stroke page $strokes MB (+$((strokes - empty))), then the 1000-page PDF $pdf MB")
+  measured[$scene-pdf]=$pdf
 done
 
-if [ "$peer" = 1 ]; then
-  home="$work/home-xournalpp"
+# xournal <name> [file]: Xournal++'s resident memory once its window has shown.
+xournal() {
+  local home="$work/home-xournalpp-$1"
   mkdir -p "$home/run" && chmod 700 "$home/run"
   env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" \
       XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-      xournalpp "$work/handout.pdf" >"$work/xournalpp.log" 2>&1 &
-  xpid=$!
+      xournalpp "${@:2}" >"$work/xournalpp-$1.log" 2>&1 &
+  local xpid=$!
   pids+=($xpid)
+  local window
   window=$(timeout 60 xdotool search --sync --onlyvisible --name 'Xournal\+\+' | head -1 || true)
-  if [ -n "$window" ]; then
+  if [ -z "$window" ]; then
+    echo 0
+  else
     xdotool windowsize "$window" 1920 1080
     sleep 8
-    results+=("Xournal++ showing the 1000-page PDF: $(awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$xpid/status") MB")
-  else
-    results+=("Xournal++ showed no window")
+    awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$xpid/status"
   fi
+  kill "$xpid" 2>/dev/null || true
+  wait "$xpid" 2>/dev/null || true
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+if [ "$peer" = 1 ]; then
+  blank=$(xournal blank)
+  pdfpeer=$(xournal pdf "$work/handout.pdf")
+  results+=("Xournal++ blank window: $blank MB; showing the 1000-page PDF: $pdfpeer MB")
+  for scene in ${KL_MEMORY_SCENES:-software software-nogl opengl}; do
+    results+=("$scene / Xournal++: start screen $(ratio "${measured[$scene-start]}" "$blank"), empty lesson $(ratio "${measured[$scene-empty]}" "$blank"), PDF lesson $(ratio "${measured[$scene-pdf]}" "$pdfpeer")")
+  done
 fi
 
-echo "resident memory (VmRSS), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "resident memory (VmRSS), load average $(cut -d' ' -f1-3 /proc/loadavg), $host"
 printf '%s\n' "${results[@]}"
-echo "targets: empty lesson <= 150 MB with the GL driver, <= 100 MB without it, <= 40 MB above the start screen"
+echo "targets (software scene): empty lesson <= 100 MB, start screen <= 100 MiB, 10,000 strokes <= 40 MB beyond their tiles, PDF lesson <= Xournal++ with the same PDF"

@@ -345,12 +345,17 @@ void Canvas::insertShapeAtNextPosition(ShapePtr shape)
     const double w = bounds.width();
     const double h = bounds.height();
     shape->moveCenterTo(m_insertPosition.x() + w / 2, m_insertPosition.y() + h / 2);
+    // The control row sits above the shape: a shape placed at the top of the
+    // board goes down far enough to keep it on the board.
+    const double overhang = -shape->controlButtonRect().top();
+    if (overhang > 0)
+        shape->moveBy(0, overhang);
     addShape(shape);
     updateShape(shape);
     deselectAll();
     m_insertPosition.rx() += side + 20;
     if (m_insertPosition.x() + side / 2 > width())
-        m_insertPosition = QPointF(20, m_insertPosition.y() + h + 20);
+        m_insertPosition = QPointF(20, shape->boundingRect().bottom() + 20);
 }
 
 std::shared_ptr<CaptureImageCommand> Canvas::addCapturedImage(ShapePtr image, Shape *source)

@@ -187,8 +187,9 @@ public:
     void addShape(ShapePtr shape);
     std::shared_ptr<AddShapeCommand> lastAddCommand() const { return m_lastAddCommand; }
     /// Places the shape, shrunk into an insertSize() square, at the running
-    /// insertion point, adds it and advances the point; a row that would pass
-    /// the right edge wraps to the next one.
+    /// insertion point (lower when its control row would stand above the
+    /// board's top), adds it and advances the point; a row that would pass
+    /// the right edge wraps to the next one, below the shape just placed.
     void insertShapeAtNextPosition(ShapePtr shape);
     /// Starts a batch of inserts at (20, 20). Before the first reset the
     /// insertion point is (0, 0).

@@ -263,7 +263,7 @@ void PointerRouter::toolPointerEvent(PointerEvent *event)
                     shape->setTimeStamp(quint64(wallClockMs() / 1000));
                     m_canvas.renderShape(shape);
                     if (shape->groupsWithRecentStrokes())
-                        groupWithPreviousStroke(shape);
+                        groupWithPreviousStroke(shape, now);
                 }
             }
             m_toolsByContact.remove(id);
@@ -485,14 +485,31 @@ QRect PointerRouter::activeArea() const
 
 // --- Stroke grouping ------------------------------------------------------------
 
-void PointerRouter::groupWithPreviousStroke(ShapePtr shape)
+void PointerRouter::groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs)
 {
     const ShapePtr previous = m_canvas.m_lastStroke;
     m_canvas.m_previousStroke = previous;
     m_canvas.m_lastStroke = shape;
+    const bool previousTimed = previous && m_timedStroke.lock() == previous;
+    const qint64 previousMs = m_timedStrokeMs;
+    m_timedStroke = shape;
+    m_timedStrokeMs = finishedMs;
     if (!m_autoGroupStrokes || !previous || !shape || m_canvas.focusedContainer() || !m_canvas.m_page)
         return;
-    const qint64 gap = qint64(shape->timeStamp()) - qint64(previous->timeStamp());
+    // A previous stroke that has left the page since (undone, erased,
+    // deleted) is not brought back inside a group.
+    if (!m_canvas.m_page->shapes().contains(previous))
+        return;
+    // Whole seconds between the two strokes: of the elapsed time on the
+    // program's clock for strokes finished here (the saved time stamps are
+    // seconds of the wall clock, and two strokes 6.5 s apart would straddle 6
+    // or 7 of its second boundaries by chance); of the time stamps for a
+    // stroke that came from elsewhere.
+    qint64 gap = 0;
+    if (previousTimed)
+        gap = finishedMs < previousMs ? -1 : (finishedMs - previousMs) / 1000;
+    else
+        gap = qint64(shape->timeStamp()) - qint64(previous->timeStamp());
     if (gap < 0 || gap > Canvas::autoGroupSeconds)
         return;
     const double grow = Canvas::autoGroupDistance / 2;
@@ -533,6 +550,7 @@ void PointerRouter::groupWithPreviousStroke(ShapePtr shape)
         if (m_canvas.m_document)
             m_canvas.m_document->removeAddShapeCommands(shape);
         m_canvas.m_lastStroke = previous;
+        m_timedStroke = previous;
         speak(layers && plainGroup && group->children().last() == shape
               && layers->appendToTop(group.get(), shape.get(), previousArea));
         return;
@@ -552,6 +570,7 @@ void PointerRouter::groupWithPreviousStroke(ShapePtr shape)
     }
     m_canvas.addShape(group);
     m_canvas.m_lastStroke = group;
+    m_timedStroke = group;
     speak(layers && layers->replaceTop(previous.get(), group.get(), shape.get(), previousArea));
 }
 
@@ -678,7 +697,7 @@ void Canvas::preparePointerEvent(PointerEvent *event) { m_router->preparePointer
 void Canvas::toolPointerEvent(PointerEvent *event) { m_router->toolPointerEvent(event); }
 std::shared_ptr<Tool> Canvas::createTool() { return m_router->createTool(); }
 QRect Canvas::activeArea() const { return m_router->activeArea(); }
-void Canvas::groupWithPreviousStroke(ShapePtr shape) { m_router->groupWithPreviousStroke(std::move(shape)); }
+void Canvas::groupWithPreviousStroke(ShapePtr shape) { m_router->groupWithPreviousStroke(std::move(shape), Clock::nowMs()); }
 ShapePtr Canvas::dropTargetFor(const ShapePtr &shape) const { return m_router->dropTargetFor(shape); }
 void Canvas::dragOver(const ShapePtr &shape) { m_router->dragOver(shape); }
 bool Canvas::dropShape(const ShapePtr &shape) { return m_router->dropShape(shape); }

@@ -107,7 +107,10 @@ public:
     QRect activeArea() const;
     /// Groups a new stroke with the stroke (or stroke group) drawn just
     /// before when they are close in time and place: one undo step.
-    void groupWithPreviousStroke(ShapePtr shape);
+    /// `finishedMs` is when the stroke was finished, on the program's clock
+    /// (Clock): the time between strokes is measured there, so the same
+    /// input groups the same way whatever the wall clock's second shows.
+    void groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs);
     /// The shape a dragged shape would fall into, null when none.
     ShapePtr dropTargetFor(const ShapePtr &shape) const;
     void dragOver(const ShapePtr &shape);
@@ -211,6 +214,10 @@ private:
     bool m_autoGroupStrokes = true;
     qint64 m_lastDoubleTapTime = 0;
     qint64 m_wallClockBase = 0;
+    /// The last stroke (or stroke group) this router finished and when, on
+    /// the program's clock.
+    std::weak_ptr<Shape> m_timedStroke;
+    qint64 m_timedStrokeMs = 0;
     std::unique_ptr<HandleDrag> m_activeHandle;
     ShapePtr m_pannedShape;
     ShapePtr m_infiniteClone;

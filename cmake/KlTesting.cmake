@@ -7,7 +7,7 @@
 # with a private HOME and XDG folders inside the build tree so that no test ever
 # touches the real user's data folder. The environment names the test's source
 # folder and the folder of the programs (read with tests/TestFolders.h). DISPLAY tests run on the X server that
-# scripts/test.sh starts (xvfb-run) instead of offscreen.
+# scripts/test.sh starts (tests/private_x.sh) instead of offscreen.
 #
 # The test programs have no AUTOMOC, AUTOUIC or AUTORCC step of their own (nor its
 # mocs_compilation.cpp, an empty file compiled under the precompiled headers when

@@ -39,9 +39,13 @@ struct CallReadiness
 /// Notifications go to the host window. A log-out, from the menu or
 /// anywhere, logs the chat page out, closes the chat window (taking camera
 /// and microphone) and the ringing and calling windows, and forgets every
-/// call in progress; the contact list stays (it shows its log-in form). Calls are keyed by the contact's id: every fetch of
-/// the contact list makes new records of the same people, and a call set up
-/// before a fetch goes on after it. Process-wide; GUI thread only.
+/// call in progress; the contact list stays (it shows its log-in form).
+/// Calls are keyed by the contact's id: every fetch of the contact list
+/// makes new records of the same people, and a call set up before a fetch
+/// goes on after it. A deleted contact's ringing window is declined and its
+/// calling window cancelled; a ring the account client refused (not a
+/// contact) is told to the user, and so is a call to someone who is not in
+/// the contacts. Process-wide; GUI thread only.
 class AccountUserInterface : public QObject
 {
     Q_OBJECT

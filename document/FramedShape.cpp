@@ -218,6 +218,8 @@ std::shared_ptr<ShapeState> FramedShape::captureState()
 
 void FramedShape::restoreState(std::shared_ptr<ShapeState> state)
 {
+    // The line width (scaled with the frame) as the base keeps it.
+    Shape::restoreState(state);
     setAngleValue(state->angle);
     m_center = state->centre;
     m_size = state->size;

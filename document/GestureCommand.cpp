@@ -16,6 +16,7 @@ GestureCommand::~GestureCommand()
 {
     m_beforeStates.clear();
     m_afterStates.clear();
+    m_startRects.clear();
 }
 
 bool GestureCommand::contains(const ShapePtr &shape) const
@@ -25,8 +26,20 @@ bool GestureCommand::contains(const ShapePtr &shape) const
 
 void GestureCommand::addShape(ShapePtr shape)
 {
-    if (shape && !contains(shape))
+    if (shape && !contains(shape)) {
         m_beforeStates.emplace(shape, shape->captureState());
+        m_startRects.emplace(shape, shape->boundingRect());
+    }
+}
+
+bool GestureCommand::startRect(const ShapePtr &shape, QRectF *rect) const
+{
+    const auto found = m_startRects.find(shape);
+    if (found == m_startRects.end())
+        return false;
+    if (rect)
+        *rect = found->second;
+    return true;
 }
 
 void GestureCommand::setDroppedInto(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container,

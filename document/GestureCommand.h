@@ -3,6 +3,7 @@
 #include "document/Command.h"
 
 #include <QList>
+#include <QRectF>
 
 #include <map>
 
@@ -27,6 +28,9 @@ public:
     /// Records the shape's geometry before the gesture changes it; a shape
     /// already recorded keeps its first state.
     void addShape(ShapePtr shape);
+    /// The bounding rectangle `shape` had when it was recorded, in `rect`;
+    /// false (and `rect` unchanged) when the gesture has not recorded it.
+    bool startRect(const ShapePtr &shape, QRectF *rect) const;
     /// The gesture moved `shapes` into `container`; `containerExisted` is
     /// false when the container was made for them (it leaves the page again
     /// on undo).
@@ -47,6 +51,7 @@ private:
     void select(const QList<ShapePtr> &selection);
 
     States m_beforeStates;
+    std::map<ShapePtr, QRectF> m_startRects;
     States m_afterStates;
     int m_containerMove = 0;
     QList<ShapePtr> m_movedShapes;

@@ -336,12 +336,16 @@ std::shared_ptr<ShapeState> Shape::captureState()
 {
     auto state = std::make_shared<ShapeState>();
     state->angle = m_angle;
+    // Scaling scales the line too: undoing a scale gives the width back.
+    state->lineWidth = m_lineWidth;
     return state;
 }
 
 void Shape::restoreState(std::shared_ptr<ShapeState> state)
 {
     m_angle = state->angle;
+    if (state->lineWidth >= 0)
+        m_lineWidth = state->lineWidth;
 }
 
 std::shared_ptr<StyleState> Shape::captureStyle()

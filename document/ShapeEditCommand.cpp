@@ -39,21 +39,21 @@ bool ShapeEditCommand::finish()
 
 void ShapeEditCommand::redo()
 {
-    apply(m_after, m_stateAfter);
+    apply(m_after, m_before, m_stateAfter);
 }
 
 void ShapeEditCommand::undo()
 {
-    apply(m_before, m_stateBefore);
+    apply(m_before, m_after, m_stateBefore);
 }
 
-void ShapeEditCommand::apply(const std::any &content, const std::shared_ptr<ShapeState> &state)
+void ShapeEditCommand::apply(const std::any &content, const std::any &other, const std::shared_ptr<ShapeState> &state)
 {
     if (!m_shape || !state)
         return;
     // The geometry first: what the content puts back may lay out by it.
     m_shape->restoreState(state);
-    m_restore(content);
+    m_restore(content, other);
     m_shape->update(true);
     if (ShapeHost *host = m_shape->host()) {
         host->updateShape(m_shape);

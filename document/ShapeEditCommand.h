@@ -14,8 +14,10 @@ struct ShapeState;
 /// a tag's or a quiz card's text, a task card's details), recorded: made
 /// before the edit, which captures the content, finished after it. The shape
 /// says what its content is: `capture` takes it, `restore` puts a captured
-/// one back exactly (recorded values, never differences). The geometry is
-/// kept with it, since an edit may grow the shape.
+/// one back exactly (recorded values, never differences); it is also told
+/// the content at the step's other end, so that it can leave alone what
+/// changed meanwhile outside the edit (rows a ward schedule received). The
+/// geometry is kept with it, since an edit may grow the shape.
 ///
 /// Whether the edit changed anything is decided on the shape's saved form:
 /// finish() answers false when the form is the same as before, and the caller
@@ -25,7 +27,9 @@ class ShapeEditCommand : public Command
 {
 public:
     using Capture = std::function<std::any()>;
-    using Restore = std::function<void(const std::any &content)>;
+    /// Puts `content` back; `other` is the content at the step's other end
+    /// (after the edit when undoing, before it when redoing).
+    using Restore = std::function<void(const std::any &content, const std::any &other)>;
 
     ShapeEditCommand(ShapePtr shape, Capture capture, Restore restore);
     ~ShapeEditCommand() override;
@@ -52,7 +56,7 @@ public:
     static bool push(const std::shared_ptr<ShapeEditCommand> &command);
 
 private:
-    void apply(const std::any &content, const std::shared_ptr<ShapeState> &state);
+    void apply(const std::any &content, const std::any &other, const std::shared_ptr<ShapeState> &state);
     static QJsonObject savedForm(Shape *shape);
 
     /// Held weakly while the edit runs (an edit does not keep a shape that

@@ -21,6 +21,9 @@ struct ShapeState
     QPointF centre;
     QSizeF size;
     double angle = 0;
+    /// The line width, which scaling changes with the geometry; negative
+    /// when not recorded.
+    double lineWidth = -1;
     QVector<QPointF> points;
     QList<QVariant> pointData;
     QRectF rectangle;

@@ -55,6 +55,7 @@ public:
         const bool iwb = QFileInfo(path).suffix().compare(QLatin1String("iwb"), Qt::CaseInsensitive) == 0;
         result.ok = iwb ? importer.importIwb(path) : importer.importNotebook(path);
         result.error = importer.errorString();
+        result.notImported = importer.notImported();
         return result;
     }
 };

@@ -30,6 +30,9 @@ struct LessonReadResult
     bool tooLarge = false;
     /// One line per shape that opened but could not be shown.
     QStringList unshown;
+    /// One line per kind of content an imported file holds that the import
+    /// left out (with how many).
+    QStringList notImported;
 };
 
 /// Reads one file format of lessons into a window's lesson. On failure the

@@ -92,6 +92,18 @@ double plainNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+/// Elements that draw nothing themselves (descriptions, metadata, styling
+/// and editors' own notes): leaving them out loses nothing shown.
+bool showsNothing(const QString &lowerTag)
+{
+    static const char *const names[] = {"title", "desc", "metadata", "style", "script", "namedview"};
+    for (const char *name : names) {
+        if (SvgImporter::nameMatches(lowerTag, QLatin1String(name)))
+            return true;
+    }
+    return false;
+}
+
 double svgLength(const QString &text)
 {
     SvgLengthUnit unit;
@@ -144,6 +156,8 @@ bool SvgImporter::openPackage()
     m_viewBox = QRectF(QPointF(0, 0), QSizeF(m_boardSize));
     m_pages.clear();
     m_bytesRead = 0;
+    m_notImportedKinds.clear();
+    m_notImportedCounts.clear();
     return m_zip->open(QuaZip::mdUnzip);
 }
 
@@ -285,6 +299,7 @@ bool SvgImporter::importNotebook(const QString &path)
         QByteArray page;
         if (!readEntry(name, &page, kMaxXmlEntryBytes)) {
             qWarning().noquote() << "Notebook page not in the package, skipped:" << name;
+            noteNotImported(tr("pages missing from the package"));
             continue;
         }
         QDomDocument dom;
@@ -313,6 +328,21 @@ void SvgImporter::finishImport()
     // a package broken half-way leaves the open lesson as it was.
     m_document->replacePages(m_pages, 0);
     m_pages.clear();
+}
+
+void SvgImporter::noteNotImported(const QString &kind)
+{
+    if (!m_notImportedCounts.contains(kind))
+        m_notImportedKinds.append(kind);
+    ++m_notImportedCounts[kind];
+}
+
+QStringList SvgImporter::notImported() const
+{
+    QStringList lines;
+    for (const QString &kind : m_notImportedKinds)
+        lines.append(tr("%1: %2").arg(kind).arg(m_notImportedCounts.value(kind)));
+    return lines;
 }
 
 // --- Viewbox and coordinate mapping ---------------------------------------
@@ -406,6 +436,7 @@ QVector<ShapePtr> SvgImporter::convertChildren(const QDomNode &parent)
     QVector<ShapePtr> result;
     if (m_nesting >= kMaxNesting) {
         qWarning() << "SVG content nested too deeply, skipped";
+        noteNotImported(tr("content nested too deeply"));
         return result;
     }
     const QScopedValueRollback<int> nesting(m_nesting, m_nesting + 1);
@@ -424,6 +455,8 @@ QVector<ShapePtr> SvgImporter::convertChildren(const QDomNode &parent)
         ShapePtr shape;
         if (group && attribute(element, QStringLiteral("xlink:href")).startsWith(QLatin1String("html/"))) {
             shape = convertWidget(element);
+            if (!shape)
+                noteNotImported(tr("widgets without a video"));
         } else if (group || nameMatches(tag, QStringLiteral("pattern"))) {
             auto container = std::make_shared<Container>(m_board);
             for (const ShapePtr &child : convertChildren(element))
@@ -449,6 +482,8 @@ QVector<ShapePtr> SvgImporter::convertChildren(const QDomNode &parent)
             shape = convertImage(element);
         } else if (nameMatches(tag, QStringLiteral("textarea")) || nameMatches(tag, QStringLiteral("text"))) {
             shape = convertText(element, keepGeometry, width);
+        } else if (!showsNothing(tag)) {
+            noteNotImported(tr("“%1” elements").arg(element.tagName()));
         }
         if (!shape)
             continue;
@@ -635,15 +670,91 @@ QList<SvgImporter::TextParagraph> SvgImporter::collectTextParagraphs(const QDomE
     return paragraphs;
 }
 
+namespace {
+
+/// Characters of a text node as they show: white space runs become one
+/// space; nothing when there are only blanks.
+QString shownCharacters(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString shown = text;
+    shown.replace(blanks, QStringLiteral(" "));
+    return shown.trimmed().isEmpty() ? QString() : shown;
+}
+
+/// Whether characters or a run come after the node within its parent.
+bool contentFollows(QDomNode node)
+{
+    for (node = node.nextSibling(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement() || ((node.isText() || node.isCDATASection()) && !shownCharacters(node.nodeValue()).isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+double SvgImporter::runFontSize(const QString &sizeText, double inherited) const
+{
+    if (sizeText.isEmpty())
+        return inherited;
+    SvgLengthUnit unit;
+    const double value = parseSvgLength(sizeText, unit);
+    const double size = unit == SvgLengthUnit::Other ? value * m_boardSize.height() / m_viewBox.height() * 72 / m_dpi
+                                                     : value / viewScale();
+    return std::isfinite(size) ? size : 0;
+}
+
 void SvgImporter::collectTextRuns(const QDomNode &node, QList<TextParagraph> &paragraphs)
 {
     if (m_nesting >= kMaxNesting)
         return;
     const QScopedValueRollback<int> nesting(m_nesting, m_nesting + 1);
     double size = m_textStyles.top().fontSize;
-    for (QDomElement run = node.firstChildElement(); !run.isNull(); run = run.nextSiblingElement()) {
-        if (!tagMatches(run, QStringLiteral("tspan")))
+    // Characters standing directly in the node (a text element without
+    // runs, or between its runs) are runs of the node itself, with its own
+    // style; the first one takes the node's position.
+    const QDomElement owner = node.toElement();
+    bool ownerPlaced = false;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText() || child.isCDATASection()) {
+            const QString text = shownCharacters(child.nodeValue());
+            if (text.isEmpty() || owner.isNull())
+                continue;
+            QColor colour(Qt::black);
+            if (!parseSvgColor(attribute(owner, QStringLiteral("fill")), colour) || !colour.isValid())
+                colour = Qt::black;
+            const QString justification = attribute(owner, QStringLiteral("justification"));
+            TextRun run;
+            // Blanks at the start and the end of the text show nothing.
+            run.text = text;
+            if (paragraphs.isEmpty() && run.text.startsWith(QLatin1Char(' ')))
+                run.text.remove(0, 1);
+            if (!contentFollows(child) && run.text.endsWith(QLatin1Char(' ')))
+                run.text.chop(1);
+            if (!ownerPlaced) {
+                run.xText = attribute(owner, QStringLiteral("x"));
+                run.yText = attribute(owner, QStringLiteral("y"));
+                ownerPlaced = true;
+            }
+            run.size = runFontSize(attribute(owner, QStringLiteral("font-size")), m_textStyles.top().fontSize);
+            run.family = attribute(owner, QStringLiteral("font-family"));
+            run.colour = colour;
+            run.justification = justification.isEmpty() ? m_textStyles.top().justification : justification;
+            addTextRun(run, paragraphs);
             continue;
+        }
+        const QDomElement element = child.toElement();
+        if (element.isNull())
+            continue;
+        if (!tagMatches(element, QStringLiteral("tspan"))) {
+            // A line break mark holds nothing; any other element's characters
+            // are not read.
+            if (!tagMatches(element, QStringLiteral("tbreak")) && !shownCharacters(element.text()).isEmpty())
+                noteNotImported(tr("text inside “%1” elements").arg(element.tagName()));
+            continue;
+        }
+        const QDomElement &run = element;
         const QString xText = attribute(run, QStringLiteral("x"));
         const QString yText = attribute(run, QStringLiteral("y"));
         const QString lengthText = attribute(run, QStringLiteral("textLength"));
@@ -654,16 +765,7 @@ void SvgImporter::collectTextRuns(const QDomNode &node, QList<TextParagraph> &pa
         if (!parseSvgColor(attribute(run, QStringLiteral("fill")), colour) || !colour.isValid())
             colour = Qt::black;
 
-        if (!sizeText.isEmpty()) {
-            SvgLengthUnit unit;
-            const double value = parseSvgLength(sizeText, unit);
-            if (unit == SvgLengthUnit::Other)
-                size = value * m_boardSize.height() / m_viewBox.height() * 72 / m_dpi;
-            else
-                size = value / viewScale();
-            if (!std::isfinite(size))
-                size = 0;
-        }
+        size = runFontSize(sizeText, size);
         const bool pushed = !justification.isEmpty() || !sizeText.isEmpty();
         if (pushed) {
             TextStyle style = m_textStyles.top();
@@ -676,56 +778,70 @@ void SvgImporter::collectTextRuns(const QDomNode &node, QList<TextParagraph> &pa
         if (!run.firstChildElement().isNull()) {
             collectTextRuns(run, paragraphs);
         } else {
-            QString text = run.text();
-            if (text.isEmpty() && !lengthText.isEmpty())
-                text = QStringLiteral(" ");
-            if (!text.isEmpty()) {
-                TextParagraph *paragraph = nullptr;
-                QString prefix;
-                if (xText.isEmpty() && yText.isEmpty() && !paragraphs.isEmpty()) {
-                    paragraph = &paragraphs.last();
-                } else {
-                    TextParagraph candidate;
-                    candidate.x = plainNumber(xText);
-                    candidate.baseline = plainNumber(yText);
-                    candidate.top = yText.isEmpty() ? candidate.baseline : candidate.baseline - size;
-                    candidate.right = candidate.x + plainNumber(lengthText);
-                    candidate.justification = m_textStyles.top().justification;
-                    int spaces = 0;
-                    if (!paragraphs.isEmpty() && paragraphs.last().sameLine(candidate, &spaces)) {
-                        paragraph = &paragraphs.last();
-                        paragraph->right = candidate.right;
-                        prefix = QString(spaces, QLatin1Char(' '));
-                    } else if (!paragraphs.isEmpty() && paragraphs.last().nextLine(candidate)) {
-                        paragraph = &paragraphs.last();
-                        paragraph->right = candidate.right;
-                        paragraph->baseline = candidate.baseline;
-                        prefix = QStringLiteral("\n");
-                    } else {
-                        if (!paragraphs.isEmpty())
-                            prefix = QString(spaces, QLatin1Char(' '));
-                        candidate.document = std::make_shared<QTextDocument>();
-                        paragraphs.append(candidate);
-                        paragraph = &paragraphs.last();
-                    }
-                }
-                QTextCharFormat format;
-                // A run without any font size keeps the document's font size.
-                if (size > 0)
-                    format.setFontPointSize(size);
-                if (!family.isEmpty())
-                    format.setFontFamily(family);
-                format.setForeground(QBrush(colour));
-                QTextCursor cursor(paragraph->document.get());
-                cursor.movePosition(QTextCursor::End);
-                if (!prefix.isEmpty())
-                    cursor.insertText(prefix, format);
-                cursor.insertText(text, format);
-            }
+            TextRun text;
+            text.text = run.text();
+            if (text.text.isEmpty() && !lengthText.isEmpty())
+                text.text = QStringLiteral(" ");
+            text.xText = xText;
+            text.yText = yText;
+            text.lengthText = lengthText;
+            text.size = size;
+            text.family = family;
+            text.colour = colour;
+            text.justification = m_textStyles.top().justification;
+            if (!text.text.isEmpty())
+                addTextRun(text, paragraphs);
         }
         if (pushed)
             m_textStyles.pop();
+        // The node's position was for what comes first.
+        ownerPlaced = true;
     }
+}
+
+void SvgImporter::addTextRun(const TextRun &run, QList<TextParagraph> &paragraphs)
+{
+    TextParagraph *paragraph = nullptr;
+    QString prefix;
+    if (run.xText.isEmpty() && run.yText.isEmpty() && !paragraphs.isEmpty()) {
+        paragraph = &paragraphs.last();
+    } else {
+        TextParagraph candidate;
+        candidate.x = plainNumber(run.xText);
+        candidate.baseline = plainNumber(run.yText);
+        candidate.top = run.yText.isEmpty() ? candidate.baseline : candidate.baseline - run.size;
+        candidate.right = candidate.x + plainNumber(run.lengthText);
+        candidate.justification = run.justification;
+        int spaces = 0;
+        if (!paragraphs.isEmpty() && paragraphs.last().sameLine(candidate, &spaces)) {
+            paragraph = &paragraphs.last();
+            paragraph->right = candidate.right;
+            prefix = QString(spaces, QLatin1Char(' '));
+        } else if (!paragraphs.isEmpty() && paragraphs.last().nextLine(candidate)) {
+            paragraph = &paragraphs.last();
+            paragraph->right = candidate.right;
+            paragraph->baseline = candidate.baseline;
+            prefix = QStringLiteral("\n");
+        } else {
+            if (!paragraphs.isEmpty())
+                prefix = QString(spaces, QLatin1Char(' '));
+            candidate.document = std::make_shared<QTextDocument>();
+            paragraphs.append(candidate);
+            paragraph = &paragraphs.last();
+        }
+    }
+    QTextCharFormat format;
+    // A run without any font size keeps the document's font size.
+    if (run.size > 0)
+        format.setFontPointSize(run.size);
+    if (!run.family.isEmpty())
+        format.setFontFamily(run.family);
+    format.setForeground(QBrush(run.colour));
+    QTextCursor cursor(paragraph->document.get());
+    cursor.movePosition(QTextCursor::End);
+    if (!prefix.isEmpty())
+        cursor.insertText(prefix, format);
+    cursor.insertText(run.text, format);
 }
 
 ShapePtr SvgImporter::createTextBox(const TextParagraph &paragraph, bool fit)

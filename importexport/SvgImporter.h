@@ -2,6 +2,8 @@
 
 #include "document/ShapePtr.h"
 
+#include <QColor>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 #include <QSize>
 #include <QStack>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -77,6 +80,10 @@ public:
     bool importIwb(const QString &path);
     bool importNotebook(const QString &path);
     QString errorString() const { return m_error; }
+    /// What the last import left out, one line per kind with its count, in
+    /// the order first met (elements of a kind it does not know, widgets
+    /// without a video, text it cannot read); empty when it took everything.
+    QStringList notImported() const;
 
     // Coordinate mapping, user units to board pixels.
     /// User units per board pixel: the larger of the two ratios of viewBox
@@ -128,7 +135,27 @@ private:
     ShapePtr convertWidget(const QDomElement &element);
     void applyFill(const QDomElement &element, const ShapePtr &shape);
 
+    /// One run of characters of a text element with its attributes.
+    struct TextRun
+    {
+        QString text;
+        QString xText;
+        QString yText;
+        QString lengthText;
+        double size = 0;
+        QString family;
+        QColor colour = Qt::black;
+        QString justification;
+    };
+
     ShapePtr convertText(const QDomElement &element, bool &keepGeometry, double width);
+    /// The point size of a "font-size" text; `inherited` when it is empty.
+    double runFontSize(const QString &sizeText, double inherited) const;
+    /// Adds the run to the last paragraph or starts a new one (by its
+    /// position against the last paragraph's line).
+    void addTextRun(const TextRun &run, QList<TextParagraph> &paragraphs);
+    /// Counts one thing of this kind the import leaves out.
+    void noteNotImported(const QString &kind);
     QList<TextParagraph> collectTextParagraphs(const QDomElement &element);
     void collectTextRuns(const QDomNode &node, QList<TextParagraph> &paragraphs);
     ShapePtr createTextBox(const TextParagraph &paragraph, bool fit);
@@ -164,5 +191,8 @@ private:
     qint64 m_bytesRead = 0;
     /// Levels of convertChildren running.
     int m_nesting = 0;
+    /// What was left out, by kind, in the order first met.
+    QStringList m_notImportedKinds;
+    QHash<QString, int> m_notImportedCounts;
     QString m_error;
 };

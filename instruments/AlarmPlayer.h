@@ -3,16 +3,13 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
 
-class QTemporaryFile;
-struct libvlc_media_player_t;
+class ResourceSound;
 
 /// The stopwatches' alarm: plays ":/wav/alarm.wav" once per play() through
-/// the global libvlc instance. Nothing is loaded before the first play; the
-/// sound is then copied to a temporary file (libvlc cannot read resources)
-/// and the one player is reused. Without libvlc or an audio device nothing is
-/// heard and nothing fails.
+/// the global libvlc instance (a ResourceSound: nothing is loaded before the
+/// first play, and without libvlc or an audio device nothing is heard and
+/// nothing fails).
 ///
 /// Tests replace the playing with setPlayHook to count plays. GUI thread only.
 class AlarmPlayer : public QObject
@@ -31,9 +28,5 @@ public:
     static void setPlayHook(std::function<void()> hook);
 
 private:
-    bool prepare();
-
-    std::unique_ptr<QTemporaryFile> m_file;
-    libvlc_media_player_t *m_player = nullptr;
-    bool m_prepared = false;
+    ResourceSound *m_sound;
 };

@@ -255,6 +255,5 @@ void Calculator::resizeEvent(QResizeEvent *event)
         sheet = QString::fromUtf8(file.readAll());
     else
         qWarning().noquote() << "Calculator: cannot read the style sheet" << file.fileName();
-    qInfo().noquote() << sheet;
     setStyleSheet(sheet);
 }

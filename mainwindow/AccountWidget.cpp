@@ -2,7 +2,10 @@
 
 #include "collaboration/AccountManager.h"
 #include "collaboration/AccountUserInterface.h"
+#include "app/StyleConstants.h"
 #include "ui/SvgPainting.h"
+
+#include <algorithm>
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -54,8 +57,16 @@ void AccountWidget::paintEvent(QPaintEvent *)
     static const QIcon defaultAvatar(QStringLiteral(":/icons/svg/chat_default_avatar.svg"));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_avatar.isNull())
+    if (m_avatar.isNull()) {
+        // The default avatar is white: a dark disc under it keeps it visible
+        // on the white board.
+        const int side = std::min(width(), height());
+        const QRect disc(rect().center().x() - side / 2 + 1, rect().center().y() - side / 2 + 1, side - 2, side - 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(panelColor);
+        painter.drawEllipse(disc);
         defaultAvatar.paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    }
     else
         drawPixmapInRect(&painter, m_avatar, rect(), false);
 }

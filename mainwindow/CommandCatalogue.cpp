@@ -66,10 +66,22 @@ void MainWindow::buildCatalogue(const Edition &features)
 {
     m_catalogueFeatures = &features;
     m_commandBar->homeButton()->setButtonsFactory([this] {
-        return QList<CommandBarButton *>{makeButton(QStringLiteral("home_save_direct"), &MainWindow::homeSaveDirect),
-                                         makeButton(QStringLiteral("home_save"), &MainWindow::homeSaveAs),
-                                         makeButton(QStringLiteral("home_close"), &MainWindow::homeClose),
-                                         makeButton(QStringLiteral("home_minimize"), &MainWindow::homeMinimize)};
+        const QList<CommandBarButton *> buttons{makeButton(QStringLiteral("home_save_direct"), &MainWindow::homeSaveDirect),
+                                                makeButton(QStringLiteral("home_save"), &MainWindow::homeSaveAs),
+                                                makeButton(QStringLiteral("home_close"), &MainWindow::homeClose),
+                                                makeButton(QStringLiteral("home_minimize"), &MainWindow::homeMinimize)};
+        // A save is done with the menu: it goes before the save runs (and
+        // its file browser opens), not left open over the lesson.
+        for (CommandBarButton *save : buttons.mid(0, 2)) {
+            disconnect(save, &CommandBarButton::clicked, this, nullptr);
+            connect(save, &CommandBarButton::clicked, this, [this] {
+                if (m_commandBar)
+                    m_commandBar->homeButton()->hidePopup();
+            });
+        }
+        connect(buttons.at(0), &CommandBarButton::clicked, this, &MainWindow::homeSaveDirect);
+        connect(buttons.at(1), &CommandBarButton::clicked, this, &MainWindow::homeSaveAs);
+        return buttons;
     });
     m_commandBar->undoButton()->setOpacity(0.1);
     m_commandBar->redoButton()->setOpacity(0.1);

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "document/Page.h"
+#include "instruments/ResourceSound.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
 #include "mainwindow/LessonCanvasServices.h"
@@ -73,6 +74,8 @@ DesktopToolbar::DesktopToolbar(QWidget *mainWindow)
     addButton(QStringLiteral("camera_still"), &DesktopToolbar::capture);
     addButton(QStringLiteral("screen"), &DesktopToolbar::backToMain);
     m_buttonLayout->addStretch();
+    m_ownShutter = new ResourceSound(QStringLiteral(":/wav/cameraShutter.wav"), QStringLiteral("shutter"), this);
+    m_shutter = m_ownShutter;
 }
 
 DesktopToolbar::~DesktopToolbar()
@@ -207,6 +210,10 @@ void DesktopToolbar::capture()
         m_overlay->repaint();
     }
     const QPixmap picture = grabHook() ? grabHook()() : screen->grabWindow(0);
+    // After the grab, so the sound is never part of what it waits for; the
+    // player returns at once and plays on libvlc's threads.
+    if (m_shutter)
+        m_shutter->play();
     if (popupShown)
         m_stylePopup->show();
     show();
@@ -235,6 +242,11 @@ void DesktopToolbar::capture()
     default:
         break;
     }
+}
+
+void DesktopToolbar::setShutterSound(SoundPlayer *player)
+{
+    m_shutter = player ? player : m_ownShutter;
 }
 
 void DesktopToolbar::backToMain()

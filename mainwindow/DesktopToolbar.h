@@ -15,6 +15,8 @@ class Canvas;
 class CommandBarButton;
 class CommandBarPopup;
 class QVBoxLayout;
+class ResourceSound;
+class SoundPlayer;
 
 /// The floating tool bar of the draw-on-desktop mode: pen, style popup and
 /// eraser for a transparent overlay canvas laid over the area the lesson
@@ -48,6 +50,12 @@ public:
     using Chooser = std::function<int(const QPixmap &picture)>;
     static void setCaptureHooks(Grabber grab, Chooser choose);
 
+    /// What plays the shutter sound after each grab: the toolbar's own
+    /// ":/wav/cameraShutter.wav" until a test hands another player (not
+    /// owned; null restores the toolbar's own).
+    void setShutterSound(SoundPlayer *player);
+    SoundPlayer *shutterSound() const { return m_shutter; }
+
 signals:
     void imageCaptured(QPixmap image);
     void saveScreenshot(QPixmap image);
@@ -79,6 +87,8 @@ private:
     CommandBarButton *m_penButton = nullptr;
     CommandBarButton *m_eraserButton = nullptr;
     QVBoxLayout *m_buttonLayout = nullptr;
+    ResourceSound *m_ownShutter = nullptr;
+    SoundPlayer *m_shutter = nullptr;
     QPoint m_touchPressPos;
     QRect m_touchPressGeometry;
 };

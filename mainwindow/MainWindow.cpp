@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -117,6 +118,9 @@ MainWindow::MainWindow(QWidget *parent)
         m_quickScene->setFormat(format);
     }
     m_quickScene->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    // The scene's hidden input panel reads the keyboard style as well: it
+    // finds it where the keyboard's own view does.
+    m_quickScene->engine()->addImportPath(QStringLiteral(":/keyboard_styles"));
     m_quickScene->setSource(QUrl(QStringLiteral("qrc:/Root.qml")));
     m_quickScene->stackUnder(m_ownCanvas);
     m_ownCanvas->setQuickWidget(m_quickScene);
@@ -138,8 +142,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_ownCanvas->setPage(m_ownDocument->pageAt(0));
 
     connect(m_bullets, &BulletsWidget::layoutInvalid, this, &MainWindow::layOutOverlays);
-    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::showPageBar);
-    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::showPageBar);
+    connect(m_bullets, &BulletsWidget::click, this, &MainWindow::togglePageBar);
+    connect(m_bullets, &BulletsWidget::rightClick, this, &MainWindow::togglePageBar);
     m_bullets->setBullets(0, m_ownDocument->pageCount());
 
     if (!current)
@@ -244,7 +248,8 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     bool tooLarge = false;
     QString error;
     QStringList unshown;
-    readLessonFile(path, &ok, &error, &tooLarge, &unshown);
+    QStringList notImported;
+    readLessonFile(path, &ok, &error, &tooLarge, &unshown, &notImported);
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
@@ -269,10 +274,16 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
                   tr("This lesson opened, but some of its content could not be shown. What the lesson file holds "
                      "of it is kept, and saved with the lesson unchanged.")
                       + QStringLiteral("\n\n") + unshown.join(QLatin1Char('\n')));
+    if (ok && !notImported.isEmpty())
+        showError(tr("Some content was not imported"),
+                  tr("The file was imported, but it holds content that could not be imported, which the lesson "
+                     "leaves out:")
+                      + QStringLiteral("\n\n") + notImported.join(QLatin1Char('\n')));
     return ok;
 }
 
-void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown)
+void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown,
+                                QStringList *notImported)
 {
     Document *lesson = document();
     auto *progress = new Progress(nullptr);
@@ -294,6 +305,7 @@ void MainWindow::readLessonFile(const QString &path, bool *ok, QString *error, b
     *error = result.error;
     *tooLarge = result.tooLarge;
     *unshown = result.unshown;
+    *notImported = result.notImported;
     if (!*ok)
         qWarning().noquote() << "Cannot open the lesson" << path << ":" << result.error;
 }

@@ -467,7 +467,8 @@ private:
     void layOutOverlays();
     // `tooLarge` receives the reason when a lesson was refused for its size,
     // `unshown` the shapes of an opened lesson that could not be shown and why.
-    void readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown);
+    void readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown,
+                        QStringList *notImported);
     void resetToEmptyLesson();
     void scaleToScreen();
     void downloadFromCloud(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,

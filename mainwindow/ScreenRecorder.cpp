@@ -211,11 +211,17 @@ ScreenRecorder::~ScreenRecorder()
 
 QSize ScreenRecorder::frameSize(const QSize &setting, const QRect &screenGeometry)
 {
-    if (setting.height() != 0)
+    if (setting.height() == 0)
+        return screenGeometry.isValid() ? screenGeometry.size() : QSize(640, 480);
+    if (!screenGeometry.isValid() || setting.width() <= 0)
         return setting;
-    if (screenGeometry.isValid())
-        return screenGeometry.size();
-    return QSize(640, 480);
+    // The screen's picture fits into the chosen size with its own shape: a
+    // 16:9 screen recorded at 640 x 480 gives 640 x 360, not a squashed
+    // picture. The encoder takes even sides only.
+    QSize fitted = screenGeometry.size().scaled(setting, Qt::KeepAspectRatio);
+    fitted.setWidth(std::max(2, fitted.width() & ~1));
+    fitted.setHeight(std::max(2, fitted.height() & ~1));
+    return fitted;
 }
 
 GstElement *ScreenRecorder::buildPipeline(const QSize &size, const QRect &geometry)
@@ -243,8 +249,10 @@ GstElement *ScreenRecorder::buildPipeline(const QSize &size, const QRect &geomet
         return nullptr;
     }
     GstElement *muxer = video[7];
+    // Square pixels: the frame size alone carries the picture's shape.
     GstCaps *caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
-                                        size.height(), "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+                                        size.height(), "framerate", GST_TYPE_FRACTION, 25, 1, "pixel-aspect-ratio",
+                                        GST_TYPE_FRACTION, 1, 1, nullptr);
     g_object_set(video[3], "caps", caps, nullptr);
     gst_caps_unref(caps);
     gst_util_set_object_arg(G_OBJECT(video[6]), "tune", "zerolatency");

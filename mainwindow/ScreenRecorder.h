@@ -84,8 +84,10 @@ public:
     /// The last error text read from the bus.
     QString lastError() const { return m_lastError; }
 
-    /// The frame size of a recording: the setting, or the screen's size when
-    /// the setting's height is 0 (640 x 480 without a screen).
+    /// The frame size of a recording: the screen's picture fitted into the
+    /// setting with the screen's aspect ratio (even sides), or the screen's
+    /// size when the setting's height is 0 (640 x 480 without a screen; the
+    /// setting as it is when the screen is unknown).
     static QSize frameSize(const QSize &setting, const QRect &screenGeometry);
 
 signals:

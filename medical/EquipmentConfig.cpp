@@ -2,7 +2,6 @@
 
 #include "app/ConfigFile.h"
 #include "app/DataPaths.h"
-#include "document/PixmapBase64.h"
 
 #include <QJsonArray>
 
@@ -36,7 +35,7 @@ QJsonObject equipmentToJson(const EquipmentGroups &groups)
             QJsonObject json;
             json.insert(QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces));
             json.insert(QStringLiteral("name"), item.name);
-            json.insert(QStringLiteral("photo"), encodePixmapBase64(item.storedPhoto));
+            json.insert(QStringLiteral("photo"), QString::fromLatin1(item.storedPhoto.pngEncoded().toBase64()));
             itemArray.append(json);
         }
         QJsonObject json;
@@ -68,7 +67,9 @@ EquipmentGroups equipmentFromJson(const QJsonObject &json)
             if (!id.isNull())
                 item.id = id;
             item.name = itemJson.value(QStringLiteral("name")).toString();
-            item.storedPhoto = decodePixmapBase64(itemJson.value(QStringLiteral("photo")).toString());
+            // Kept encoded: the views decode it at the size they show.
+            item.storedPhoto = EquipmentPhoto::fromEncoded(
+                QByteArray::fromBase64(itemJson.value(QStringLiteral("photo")).toString().toLatin1()));
             group.equipment.append(item);
         }
         groups.append(group);

@@ -353,7 +353,7 @@ void EquipmentDialog::selectPhoto()
     const QString path = m_services.browseForPicture(DialogServices::PictureUse::Photo, filters, this);
     if (path.isEmpty())
         return;
-    const QPixmap photo(path);
+    const EquipmentPhoto photo = EquipmentPhoto::fromFile(path);
     if (photo.isNull()) {
         (new Notification(tr("The picture could not be read."), this, true))->showFor(3000);
         return;
@@ -361,17 +361,23 @@ void EquipmentDialog::selectPhoto()
     setPhoto(photo);
 }
 
-void EquipmentDialog::setPhoto(const QPixmap &photo)
+void EquipmentDialog::setPhoto(const EquipmentPhoto &photo)
 {
     m_photo = photo;
-    photoLbl->setPixmap(photo.isNull() ? m_placeholder
-                                       : photo.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio,
-                                                      Qt::FastTransformation));
+    photoLbl->setPixmap(m_placeholder);
+    if (photo.isNull())
+        return;
+    const qint64 key = photo.cacheKey();
+    photo.decodeLater(QSize(kPreviewSide, kPreviewSide), Qt::FastTransformation, m_alive,
+                      [this, key](const QImage &preview) {
+                          if (m_photo.cacheKey() == key && !preview.isNull())
+                              photoLbl->setPixmap(QPixmap::fromImage(preview));
+                      });
 }
 
 void EquipmentDialog::clearPhoto()
 {
-    setPhoto(QPixmap());
+    setPhoto(EquipmentPhoto());
 }
 
 void EquipmentDialog::setAssignMode()

@@ -63,9 +63,10 @@ public:
     EquipmentItem selectedEquipment() const;
 
     /// The photo "Add new" and "Save current" store; null when none.
-    QPixmap currentPhoto() const { return m_photo; }
-    /// Shows `photo` in the details (scaled to 96 x 96) and keeps it unscaled.
-    void setPhoto(const QPixmap &photo);
+    EquipmentPhoto currentPhoto() const { return m_photo; }
+    /// Shows `photo` in the details (scaled to 96 x 96, decoded off the GUI
+    /// thread; the placeholder until then) and keeps it unscaled.
+    void setPhoto(const EquipmentPhoto &photo);
     void clearPhoto();
 
     EquipmentGroupsModel *groupsModel() const { return m_groupsModel.get(); }
@@ -103,7 +104,9 @@ private:
     void showItems(QVector<EquipmentItem> *items);
     void groupsAboutToBeRemoved(int first, int last);
 
-    QPixmap m_photo;
+    EquipmentPhoto m_photo;
+    // Ends the preview decodes still under way for this dialog.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QPixmap m_placeholder;
     EquipmentGroups m_groups;
     std::shared_ptr<EquipmentGroupsModel> m_groupsModel;

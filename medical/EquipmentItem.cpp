@@ -37,9 +37,14 @@ EquipmentItem EquipmentItem::nullItem()
 QPixmap EquipmentItem::photo() const
 {
     if (!storedPhoto.isNull())
-        return storedPhoto;
-    static QPixmap defaultIcon;
-    if (defaultIcon.isNull())
-        defaultIcon = drawDefaultIcon();
-    return defaultIcon;
+        return storedPhoto.toPixmap();
+    return defaultIcon();
+}
+
+QPixmap EquipmentItem::defaultIcon()
+{
+    static QPixmap icon;
+    if (icon.isNull())
+        icon = drawDefaultIcon();
+    return icon;
 }

@@ -22,20 +22,59 @@ QVariant EquipmentModel::data(const QModelIndex &index, int role) const
         return item.name;
     if (role != Qt::DecorationRole)
         return QVariant();
-    const QPixmap photo = item.photo();
-    if (!m_decorationSize.isValid() || photo.isNull())
-        return photo;
-    auto found = m_scaled.constFind(photo.cacheKey());
+    if (item.storedPhoto.isNull()) {
+        const QPixmap icon = EquipmentItem::defaultIcon();
+        if (!m_decorationSize.isValid() || icon.isNull())
+            return icon;
+        auto found = m_scaled.constFind(icon.cacheKey());
+        if (found == m_scaled.constEnd()) {
+            ++m_scaledCount;
+            found = m_scaled.insert(icon.cacheKey(),
+                                    icon.scaled(m_decorationSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        return *found;
+    }
+    const qint64 key = item.storedPhoto.cacheKey();
+    auto found = m_scaled.constFind(key);
     if (found != m_scaled.constEnd())
         return *found;
+    if (!m_decorationSize.isValid()) {
+        // No size to fit: the whole photo, as it is.
+        const QPixmap photo = item.storedPhoto.toPixmap();
+        ++m_scaledCount;
+        m_scaled.insert(key, photo);
+        return photo;
+    }
     // Photos replaced or removed leave their entries behind; a cache that
     // grew well past the list starts again.
     if (m_scaled.size() > 2 * m_items->size() + 8)
         m_scaled.clear();
-    const QPixmap scaled = photo.scaled(m_decorationSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!m_pending.contains(key)) {
+        m_pending.insert(key);
+        auto *self = const_cast<EquipmentModel *>(this);
+        item.storedPhoto.decodeLater(m_decorationSize, Qt::SmoothTransformation, m_alive,
+                                     [self, key](const QImage &image) { self->photoDecoded(key, image); });
+    }
+    QPixmap waiting(item.storedPhoto.fittedSize(m_decorationSize));
+    waiting.fill(Qt::transparent);
+    return waiting;
+}
+
+void EquipmentModel::photoDecoded(qint64 key, const QImage &image)
+{
+    m_pending.remove(key);
     ++m_scaledCount;
-    m_scaled.insert(photo.cacheKey(), scaled);
-    return scaled;
+    // A photo that does not decode shows the default icon.
+    QPixmap shown = QPixmap::fromImage(image);
+    if (shown.isNull())
+        shown = EquipmentItem::defaultIcon().scaled(m_decorationSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_scaled.insert(key, shown);
+    for (int row = 0; row < m_items->size(); ++row) {
+        if (m_items->at(row).storedPhoto.cacheKey() == key)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+    }
+    if (m_pending.isEmpty())
+        emit photosReady();
 }
 
 bool EquipmentModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -97,6 +136,8 @@ void EquipmentModel::setDecorationSize(const QSize &size)
         return;
     m_decorationSize = size;
     m_scaled.clear();
+    m_pending.clear();
+    m_alive = std::make_shared<int>(0);
     if (!m_items->isEmpty())
         emit dataChanged(index(0), index(m_items->size() - 1), {Qt::DecorationRole});
 }

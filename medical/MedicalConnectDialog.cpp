@@ -64,6 +64,11 @@ int MedicalConnectDialog::port() const
     return ok ? value : 0;
 }
 
+void MedicalConnectDialog::setPort(int port)
+{
+    m_portBox->setText(QString::number(port));
+}
+
 void MedicalConnectDialog::start()
 {
     m_stop = false;

@@ -20,6 +20,8 @@ public:
 
     /// The typed port as a base-10 number; 0 when it is none.
     int port() const;
+    /// Shows `port` in the port box (the port of a running listener).
+    void setPort(int port);
     /// True when Stop closed the dialog.
     bool stopRequested() const { return m_stop; }
 

@@ -15,8 +15,11 @@
 #include "shapes/structured/Grid.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,11 +83,41 @@ public:
             keep(record);
     }
 
-    void restoreInto(MedicalSchedule &schedule) const
+    /// Takes the schedule from the state of `from` to this one, leaving what
+    /// neither snapshot knows (rows received since) as it is.
+    void restoreFrom(MedicalSchedule &schedule, const ScheduleSnapshot &from) const
     {
-        for (const auto &entry : values)
-            copyRecordFields(*entry.second, *entry.first);
-        schedule.setContents(contents);
+        const auto json = [](const MedicalRecord &record) {
+            QJsonObject object;
+            record.save(object, nullptr);
+            return object;
+        };
+        for (const auto &entry : values) {
+            const auto other = from.values.value(entry.first.get());
+            if (!other.second || json(*other.second) != json(*entry.second))
+                copyRecordFields(*entry.second, *entry.first);
+        }
+        MedicalSchedule::Contents now = schedule.contents();
+        for (const MedicalRecordPtr &record : from.contents.records) {
+            if (!contents.records.contains(record))
+                now.records.removeAll(record);
+        }
+        for (int i = 0; i < contents.records.size(); ++i) {
+            const MedicalRecordPtr &record = contents.records.at(i);
+            if (!from.contents.records.contains(record) && !now.records.contains(record))
+                now.records.insert(std::min(i, int(now.records.size())), record);
+        }
+        for (auto it = from.contents.patients.cbegin(); it != from.contents.patients.cend(); ++it) {
+            if (!contents.patients.contains(it.key()))
+                now.patients.remove(it.key());
+        }
+        for (auto it = contents.patients.cbegin(); it != contents.patients.cend(); ++it) {
+            if (!from.contents.patients.contains(it.key()))
+                now.patients.insert(it.key(), it.value());
+        }
+        if (!(contents.customColumns == from.contents.customColumns))
+            now.customColumns = contents.customColumns;
+        schedule.setContents(now);
     }
 
     MedicalSchedule::Contents contents;
@@ -118,8 +151,11 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.saveRecord(record);
         return true;
     };
-    p.connection = [](MedicalSchedule *, int &port, bool &stop) {
+    p.connection = [](MedicalSchedule *schedule, int &port, bool &stop) {
         MedicalConnectDialog dialog;
+        // A running listener's port, so that Start keeps it where it is.
+        if (schedule && schedule->portInUse() > 0)
+            dialog.setPort(schedule->portInUse());
         if (dialog.exec() != QDialog::Accepted)
             return false;
         stop = dialog.stopRequested();
@@ -276,12 +312,14 @@ std::shared_ptr<const GridScheduleSupport::Snapshot> MedicalGridSupport::snapsho
     return std::make_shared<ScheduleSnapshot>(*schedule);
 }
 
-void MedicalGridSupport::restore(QAbstractTableModel *model, const std::shared_ptr<const Snapshot> &snapshot) const
+void MedicalGridSupport::restore(QAbstractTableModel *model, const std::shared_ptr<const Snapshot> &to,
+                                 const std::shared_ptr<const Snapshot> &from) const
 {
     auto *schedule = qobject_cast<MedicalSchedule *>(model);
-    auto *kept = dynamic_cast<const ScheduleSnapshot *>(snapshot.get());
-    if (schedule && kept)
-        kept->restoreInto(*schedule);
+    auto *target = dynamic_cast<const ScheduleSnapshot *>(to.get());
+    auto *source = dynamic_cast<const ScheduleSnapshot *>(from.get());
+    if (schedule && target && source)
+        target->restoreFrom(*schedule, *source);
 }
 
 void MedicalGridSupport::newRecord(Grid &grid)

@@ -39,6 +39,16 @@
 
 namespace {
 
+/// Whether `widget` is `container` or lies inside it, across window bounds.
+bool isWithin(const QWidget *widget, const QWidget *container)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == container)
+            return true;
+    }
+    return false;
+}
+
 const char *const kNotesStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
                                 "\tborder-radius: 11px;\n\theight: 22px;\n}\n";
 const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
@@ -374,17 +384,24 @@ void MedicalRecordDialog::widgetFocused(QWidget *old, QWidget *current)
                            && (qobject_cast<QLineEdit *>(current) || qobject_cast<QTextEdit *>(current));
     if (textField) {
         keyboardShown = true;
+        // For the room, bed and name fields the keyboard goes below the last
+        // of them: placed below the room field it covered the other two, and
+        // a tap meant for the name field reached the keyboard, so what was
+        // typed next still went to the room.
+        QWidget *anchor = qobject_cast<QLineEdit *>(current) ? m_nameBox : current;
         if (systemKeyboard()) {
             showSystemKeyboard();
-            positionSystemKeyboard(current, 0);
+            positionSystemKeyboard(anchor, 0);
         } else if (keyboard) {
-            keyboard->placeNear(current, 0);
+            keyboard->placeNear(anchor, 0);
             keyboard->show();
         }
     } else {
         hideKeyboard();
     }
-    m_formatToolbar->setVisible(current == m_notesBox);
+    // The bar stays while the focus is in it, also in the lists its font and
+    // size boxes open (windows of their own, parented to the boxes).
+    m_formatToolbar->setVisible(current == m_notesBox || isWithin(current, m_formatToolbar));
     if (m_calendar)
         return;
     if (current == m_dateBox) {

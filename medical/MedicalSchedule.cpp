@@ -389,6 +389,7 @@ void MedicalSchedule::startListening(int port)
 {
     if (m_thread)
         return;
+    m_requestedPort = port;
     m_receiver = std::make_shared<MedicalRecordReceiver>();
     connect(m_receiver.get(), &MedicalRecordReceiver::messageReceived, this, &MedicalSchedule::receive,
             Qt::QueuedConnection);
@@ -456,6 +457,14 @@ int MedicalSchedule::listeningPort() const
     return m_listener ? m_listener->listeningPort() : 0;
 }
 
+int MedicalSchedule::portInUse() const
+{
+    if (!m_listener)
+        return 0;
+    const int bound = m_listener->listeningPort();
+    return bound > 0 ? bound : m_requestedPort;
+}
+
 void MedicalSchedule::receive(MedicalRecordPtr record)
 {
     if (!record)
@@ -516,6 +525,12 @@ void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
     // A message without patient id acts on its bed's row alone: never on an
     // identified patient, never on some other row without id.
     const QString &event = record->triggerEvent;
+    if ((isAdmission(event) || isTransfer(event)) && record->patientName.trimmed().isEmpty()) {
+        // No patient segment: nobody to put in a bed, and no row to fill.
+        qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
+                          << "names no patient: ignored";
+        return;
+    }
     const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
     if (isAdmission(event)) {
         record->patientIsAdmitted = true;

@@ -129,6 +129,9 @@ public:
     bool isClientConnected() const;
     /// The port the listener bound, 0 until it did.
     int listeningPort() const;
+    /// The port the running listener has bound, or asked for while it has
+    /// not bound it yet; 0 when none runs.
+    int portInUse() const;
 
     /// Applies one received record (GUI thread): files its attending doctor,
     /// then by its trigger event merges it into the known patient of its id
@@ -166,4 +169,6 @@ private:
     std::shared_ptr<MedicalRecordReceiver> m_receiver;
     /// The client state as the listener's reports have reached this thread.
     bool m_clientConnected = false;
+    /// The port the running listener was started on (0: any free one).
+    int m_requestedPort = 0;
 };

@@ -27,10 +27,13 @@ cmake --build "$sanitizer" -j "$jobs"
 echo "sanitizer build took $(seconds) s"
 
 release_log=$release/build.log
-nice -n 10 cmake --build "$release" -j "$jobs" >"$release_log" 2>&1 &
+# In a process group of its own (setsid), so that a run that is stopped ends
+# the whole release build (ninja and its compilers) and leaves nothing behind.
+setsid nice -n 10 cmake --build "$release" -j "$jobs" >"$release_log" 2>&1 &
 release_build=$!
-# A run that is stopped does not leave the release build behind.
-trap 'kill "$release_build" 2>/dev/null || true' EXIT
+stop_release_build() { kill -- -"$release_build" 2>/dev/null || true; }
+trap stop_release_build EXIT
+trap 'exit 130' INT TERM
 
 failed=()
 suite() {

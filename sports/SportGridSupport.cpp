@@ -109,6 +109,9 @@ void SportGridSupport::dropPlayer(Grid &grid, const ShapePtr &shape, int row, co
     std::shared_ptr<SportPlayer> other =
         SportPlayer::findOnPage(canvas->page().get(), member, roster->isVisitingTeam());
     if (other && other != player) {
+        // Recorded from where the drag began, so that the undo puts the
+        // dragged player back there and not over the table.
+        player->setBoundingRect(home);
         auto command = std::make_shared<GestureCommand>(canvas);
         command->addShape(player);
         command->addShape(other);

@@ -4,6 +4,7 @@
 #include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ToolOwner.h"
+#include "instruments/GroupList.h"
 #include "sports/SportPlayer.h"
 #include "ui/IconSet.h"
 
@@ -12,24 +13,36 @@
 
 namespace {
 
-constexpr double kMarkSize = 50;
-
-IconRendererSlot &markIcon(const char *color)
+/// The three recoloured marks, made together once.
+struct SubstituteIcons
 {
-    static IconRendererSlot gray, green, red;
-    IconRendererSlot &slot = QByteArray(color) == "green" ? green : QByteArray(color) == "red" ? red : gray;
-    if (!slot)
-        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute.svg")), QString::fromLatin1(color));
-    return slot;
+    IconRendererSlot gray, green, red;
+};
+
+SubstituteIcons &substituteIcons()
+{
+    static SubstituteIcons icons;
+    if (!icons.gray) {
+        const QString file = iconResourcePath(QStringLiteral("sport_substitute"));
+        loadRecoloredIcon(icons.gray, file, QStringLiteral("gray"));
+        loadRecoloredIcon(icons.green, file, QStringLiteral("green"));
+        loadRecoloredIcon(icons.red, file, QStringLiteral("red"));
+    }
+    return icons;
 }
 
 } // namespace
+
+QSvgRenderer *SportSubstitutePlayers::grayIcon() { return substituteIcons().gray.get(); }
+QSvgRenderer *SportSubstitutePlayers::greenIcon() { return substituteIcons().green.get(); }
+QSvgRenderer *SportSubstitutePlayers::redIcon() { return substituteIcons().red.get(); }
 
 SportSubstitutePlayers::SportSubstitutePlayers(GroupMember member, bool guest, Canvas *canvas)
     : Tool(canvas)
     , m_member(std::move(member))
     , m_guest(guest)
 {
+    substituteIcons();
 }
 
 Canvas *SportSubstitutePlayers::canvas() const
@@ -37,45 +50,51 @@ Canvas *SportSubstitutePlayers::canvas() const
     return ToolOwner::canvasOf(this);
 }
 
-void SportSubstitutePlayers::addPoint(QPointF point, double)
-{
-    m_point = point;
-    m_moved = true;
-}
-
 std::shared_ptr<SportPlayer> SportSubstitutePlayers::playerAt(QPointF point) const
 {
     Canvas *c = canvas();
     if (!c || !c->page())
         return nullptr;
-    const QList<ShapePtr> shapes = c->page()->shapes();
-    // The topmost player first.
-    for (auto it = shapes.crbegin(); it != shapes.crend(); ++it) {
-        auto player = std::dynamic_pointer_cast<SportPlayer>(*it);
-        if (player && player->boundingRect().contains(point))
-            return player;
-    }
-    return nullptr;
+    return std::dynamic_pointer_cast<SportPlayer>(c->shapeAt(point, false));
+}
+
+void SportSubstitutePlayers::addPoint(QPointF point, double)
+{
+    m_point = point;
+    m_icon = grayIcon();
+    m_hoverName.clear();
+    Canvas *c = canvas();
+    if (!c)
+        return;
+    const std::shared_ptr<SportPlayer> target = playerAt(point);
+    if (!target)
+        return;
+    // A release changes something only over another player of the team.
+    const std::shared_ptr<SportPlayer> current = SportPlayer::findOnPage(c->page().get(), m_member, m_guest);
+    m_icon = target != current && target->isGuest() == m_guest ? greenIcon() : redIcon();
+    const GroupMember hovered = groupList().findMember(target->uuid());
+    if (hovered.hasId())
+        m_hoverName = hovered.name;
 }
 
 void SportSubstitutePlayers::finish(std::shared_ptr<Tool>)
 {
     Canvas *c = canvas();
-    if (!c || !m_moved)
+    if (!c || !m_icon)
         return;
     std::shared_ptr<SportPlayer> target = playerAt(m_point);
-    if (!target || target->team() != (m_guest ? 1 : 0))
+    if (!target || target->isGuest() != m_guest)
         return;
     std::shared_ptr<SportPlayer> other = SportPlayer::findOnPage(c->page().get(), m_member, m_guest);
     if (other == target)
         return;
     if (other) {
         auto command = std::make_shared<GestureCommand>(c);
-        command->addShape(target);
         command->addShape(other);
-        const QRectF targetRect = target->boundingRect();
-        target->setBoundingRect(other->boundingRect());
-        other->setBoundingRect(targetRect);
+        command->addShape(target);
+        const QRectF otherRect = other->boundingRect();
+        other->setBoundingRect(target->boundingRect());
+        target->setBoundingRect(otherRect);
         command->finish();
         c->pushCommand(command);
         return;
@@ -86,14 +105,30 @@ void SportSubstitutePlayers::finish(std::shared_ptr<Tool>)
 
 void SportSubstitutePlayers::paint(QPainter *painter)
 {
-    if (!m_moved)
+    if (!painter || !m_icon)
         return;
-    std::shared_ptr<SportPlayer> player = playerAt(m_point);
-    const char *color = !player ? "gray" : player->team() == (m_guest ? 1 : 0) ? "green" : "red";
-    drawIcon(painter, markIcon(color), boundingRect());
+    painter->save();
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    QFont font(QStringLiteral("Lato Semibold"));
+    font.setPointSize(14);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    const QRectF mark(m_point.x() - m_radius, m_point.y() - m_radius, 2 * m_radius, 2 * m_radius);
+    m_icon->render(painter, mark);
+    // A name column either side of the mark, 10 px clear of it.
+    const QRectF area = boundingRect();
+    const double w = area.width() / 2 - m_radius - 10;
+    painter->drawText(QRectF(area.left(), area.top(), w, area.height()),
+                      Qt::AlignRight | Qt::AlignCenter | Qt::TextWordWrap, m_member.name);
+    if (!m_hoverName.isEmpty())
+        painter->drawText(QRectF(area.right() - w, area.top(), w, area.height()),
+                          Qt::AlignLeft | Qt::AlignCenter | Qt::TextWordWrap, m_hoverName);
+    painter->restore();
 }
 
 QRectF SportSubstitutePlayers::boundingRect() const
 {
-    return QRectF(m_point.x() - kMarkSize / 2, m_point.y() - kMarkSize / 2, kMarkSize, kMarkSize);
+    const double width = int(2 * (m_radius + 150));
+    const double height = 100;
+    return QRectF(m_point.x() - width / 2, m_point.y() - height / 2, width, height);
 }

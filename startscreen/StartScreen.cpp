@@ -5,6 +5,7 @@
 #include "app/Edition.h"
 #include "app/RunHooks.h"
 #include "app/Settings.h"
+#include "app/Startup.h"
 
 #include "collaboration/AccountUserInterface.h"
 #include "app/Translation.h"
@@ -36,6 +37,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QListView>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -78,6 +80,24 @@ namespace {
 // Distance of the layout button's bottom-right corner from the window's.
 constexpr int multipleButtonMargin = 24;
 
+// The start screen's own background, top to bottom, behind the slide show's
+// pictures and under the water before its first picture.
+const char *const backgroundTop = "#0b3d5c";
+const char *const backgroundBottom = "#00a7c9";
+
+/// The background gradient as a picture for the water (stretched over the
+/// whole surface, so a narrow one does).
+QImage backgroundPicture()
+{
+    QImage picture(8, 512, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, picture.height());
+    gradient.setColorAt(0, QColor(QLatin1String(backgroundTop)));
+    gradient.setColorAt(1, QColor(QLatin1String(backgroundBottom)));
+    painter.fillRect(picture.rect(), gradient);
+    return picture;
+}
+
 } // namespace
 
 StartScreen::StartScreen(QWidget *parent)
@@ -89,10 +109,10 @@ StartScreen::StartScreen(QWidget *parent)
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
-    central->setStyleSheet(QStringLiteral(
-        "#centralWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #0b3d5c, stop:1 #00a7c9); }"
-        "QLabel { color: white; }"));
+    central->setStyleSheet(QStringLiteral("#centralWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                          " stop:0 %1, stop:1 %2); }"
+                                          "QLabel { color: white; }")
+                               .arg(QLatin1String(backgroundTop), QLatin1String(backgroundBottom)));
     setCentralWidget(central);
 
     m_buttons = new QWidget(central);
@@ -110,9 +130,14 @@ StartScreen::StartScreen(QWidget *parent)
     buttonRow->addWidget(m_loadBtn);
     setStyleSheet(QStringLiteral(".QPushButton { background: transparent; }"));
 
-    if (startScreenWater()) {
+    // The water is drawn with OpenGL; a run that started without it shows the
+    // slide show until the next start.
+    if (startScreenWater() && !openGLLeftOutOfRun()) {
         auto *water = new WaterSurface(central);
         water->setPointerEventListener(this);
+        // Without slide pictures the water would have nothing to show: the
+        // start screen's own blue lies under it, as under the slide show.
+        water->setBackdrop(backgroundPicture());
         m_background = water;
         m_backgroundWidget = water;
     } else {

@@ -31,6 +31,7 @@ WaterSurface::~WaterSurface()
         delete previousTexture;
         delete reflectionTexture;
         delete currentTexture;
+        delete backdropTexture;
         doneCurrent();
     }
 }
@@ -62,6 +63,13 @@ void WaterSurface::setImage(const QString &path)
 void WaterSurface::waitForPicture()
 {
     m_loader->waitForPicture();
+}
+
+void WaterSurface::setBackdrop(const QImage &picture)
+{
+    // The texture's own format, as for the slide pictures.
+    pendingBackdrop = picture.convertToFormat(QImage::Format_RGBA8888);
+    update();
 }
 
 void WaterSurface::setTransition(double value)
@@ -131,10 +139,24 @@ void WaterSurface::paintGL()
         return;
     if (!currentTexture && !pendingPicture.isNull())
         setCurrentTexture();
-    // While the next picture is still decoding the previous one shows alone.
+    if (!pendingBackdrop.isNull()) {
+        delete backdropTexture;
+        backdropTexture = new QOpenGLTexture(pendingBackdrop, QOpenGLTexture::DontGenerateMipMaps);
+        backdropTexture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+        backdropTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
+        pendingBackdrop = QImage();
+    }
+    // While the next picture is still decoding the previous one shows alone;
+    // before the first one, the backdrop.
     QOpenGLTexture *shown = currentTexture ? currentTexture : previousTexture;
     if (!shown)
+        shown = backdropTexture;
+    if (!shown) {
+        // The widget's buffer holds whatever its memory held: never show it.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
 
     m_simulation->computeForces();
     m_simulation->integrate();

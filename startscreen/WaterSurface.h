@@ -23,8 +23,11 @@ class WaterSimulation;
 /// one simulation step per frame, until the water has settled flat again.
 ///
 /// Without OpenGL 3.0 functions it logs one line and never draws. At most two
-/// picture textures live besides the reflection; a picture is decoded off the
-/// GUI thread and its texture made at the next paint after that. GUI thread only.
+/// picture textures live besides the reflection and the backdrop; a picture
+/// is decoded off the GUI thread and its texture made at the next paint after
+/// that. Until the first picture the water shows the backdrop; every frame
+/// covers the whole surface, so nothing left in the widget's buffer from
+/// earlier shows. GUI thread only.
 class WaterSurface : public MixedInputWidgetBase<QOpenGLWidget>,
                      public SlideShow,
                      protected QOpenGLFunctions_3_0
@@ -45,6 +48,10 @@ public:
 
     /// Blocks until the picture of the last setImage is decoded.
     void waitForPicture();
+    /// The picture seen through the water while no slide picture has come
+    /// (the start screen's own background). Without a backdrop and before
+    /// the first picture the surface is cleared to black.
+    void setBackdrop(const QImage &picture);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -80,6 +87,9 @@ private:
     QOpenGLTexture *currentTexture = nullptr;
     QOpenGLTexture *previousTexture = nullptr;
     QOpenGLTexture *reflectionTexture = nullptr;
+    QOpenGLTexture *backdropTexture = nullptr;
+    /// A backdrop waiting for its texture (made at the next paint).
+    QImage pendingBackdrop;
     QString imagePath;
     /// The decoded picture waiting for its texture.
     QImage pendingPicture;

@@ -451,6 +451,7 @@ void Dialog::showEvent(QShowEvent *event)
     const QRect start = geometry();
     QPropertyAnimation *animation =
         animateRect(this, "geometry", start, end, slideInMs, QEasingCurve::OutCubic);
+    m_slide = animation;
     connect(animation, &QAbstractAnimation::finished, this, [this]() { sliding = false; });
 }
 

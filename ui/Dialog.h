@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QAbstractAnimation>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -73,6 +75,8 @@ public:
     static void initFileView(QListView *view);
 
     bool isSliding() const { return sliding; }
+    /// The running slide-in, null when none.
+    QAbstractAnimation *slideAnimation() const { return m_slide; }
 
     // Overridable behaviour, in this order; the defaults are noted.
 
@@ -184,6 +188,7 @@ private:
     bool m_closePressed = false;
     /// This dialog called muteDefaultSound() and has not restored yet.
     bool m_mutesSound = false;
+    QPointer<QAbstractAnimation> m_slide;
 };
 
 /// While true, no dialog slides in when shown (the main window sets it while

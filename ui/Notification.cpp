@@ -1,5 +1,7 @@
 #include "ui/Notification.h"
 
+#include <algorithm>
+
 #include "app/Clock.h"
 #include "app/StyleConstants.h"
 #include "ui/SvgPainting.h"
@@ -31,6 +33,17 @@ void Notification::showFor(int milliseconds)
         band.setLeft(band.left() + parent->width() - 600);
         band.setRight(band.right() - 30);
         band.setHeight(100);
+        // Below the ones still showing, so that two at once do not overlap.
+        const QList<Notification *> others = parent->findChildren<Notification *>(QString(), Qt::FindDirectChildrenOnly);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Notification *other : others) {
+                if (other != this && other->isVisible() && other->geometry().intersects(band)) {
+                    band.moveTop(other->geometry().bottom() + 1);
+                    moved = true;
+                }
+            }
+        }
         setGeometry(band);
     }
     show();

@@ -134,6 +134,7 @@ void VirtualKeyboard::showEvent(QShowEvent *event)
 {
     applyOwnerWindow();
     Dialog::showEvent(event);
+    keepFieldClear(QApplication::focusWidget());
     // Under a window manager that stacks by itself, come up above the owner.
     if (m_owner)
         raise();
@@ -170,6 +171,60 @@ void VirtualKeyboard::placeNear(QWidget *editor, int placement)
     if (screen)
         position = fitPopupPosition(position, size(), screen->geometry(), editor->height());
     move(position);
+    if (isVisible())
+        keepFieldClear(editor);
+}
+
+void VirtualKeyboard::keepFieldClear(QWidget *field)
+{
+    if (movedByUser || !field || !field->isVisible() || field == this || isAncestorOf(field))
+        return;
+    Dialog *dialog = nullptr;
+    for (QWidget *w = field->parentWidget(); w && !dialog; w = w->parentWidget())
+        dialog = dynamic_cast<Dialog *>(w);
+    if (!dialog)
+        return;
+    // A dialog still sliding in has not reached its place: look again there.
+    if (QAbstractAnimation *slide = dialog->slideAnimation()) {
+        QPointer<QWidget> guarded(field);
+        connect(slide, &QAbstractAnimation::finished, this, [this, guarded] {
+            if (guarded && isVisible())
+                keepFieldClear(guarded);
+        });
+        return;
+    }
+    QScreen *screen = nullptr;
+    if (QWindow *window = dialog->window()->windowHandle())
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int gap = 4;
+    const QRect area = screen->geometry();
+    const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+    const QRect dialogRect(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    QRect keys = geometry();
+    // Beside the dialog it covers nothing the teacher needs: the fields
+    // and the buttons stay reachable.
+    if (!keys.intersects(dialogRect.adjusted(-gap, -gap, gap, gap)))
+        return;
+
+    // Below the dialog, where the screen has room for it.
+    if (dialogRect.bottom() + gap + keys.height() <= area.bottom()) {
+        move(keys.x(), dialogRect.bottom() + gap);
+        return;
+    }
+    // Otherwise at the screen's bottom with the dialog moved up above it, or,
+    // for a dialog too tall for that, as far as the field needs.
+    keys.moveTop(area.bottom() - keys.height() + 1);
+    move(keys.topLeft());
+    int lift = dialogRect.bottom() + gap - keys.top();
+    if (dialogRect.top() - lift < area.top())
+        lift = std::max(fieldRect.bottom() + gap - keys.top(), 0);
+    lift = std::min(lift, fieldRect.top() - area.top());
+    if (lift > 0)
+        dialog->move(dialog->pos() - QPoint(0, lift));
 }
 
 QString VirtualKeyboard::keyboardLayoutLanguage(const QStringList &uiLanguages)

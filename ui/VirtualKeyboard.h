@@ -48,6 +48,15 @@ public:
     /// full-screen window above windows that belong to no other).
     void setOwnerWindow(QWidget *owner);
 
+    /// Keeps the dialog of `field` (the text field typed into) clear of the
+    /// keyboard. When the keyboard overlaps the dialog, it goes below the
+    /// dialog if the screen has room there; otherwise to the screen's bottom,
+    /// and the dialog moves up, as far as needed for all of it to stay above
+    /// the keyboard, or for a dialog too tall for that, at least the field. Does
+    /// nothing once the user has dragged the keyboard. placeNear() and every
+    /// show apply it to the focused field.
+    void keepFieldClear(QWidget *field);
+
     /// Sends `target` a left-button press and release at (5, 5).
     static void sendClick(QObject *target);
 

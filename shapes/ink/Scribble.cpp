@@ -153,7 +153,6 @@ void Scribble::addPoint(QPointF point, double diameter)
     if (!skipped) {
         m_points.append(point);
         m_diameters.append(diameter);
-        m_solidPathValid = false;
     }
 
     const QRectF square(point.x() - diameter / 2, point.y() - diameter / 2, diameter, diameter);
@@ -191,7 +190,7 @@ void Scribble::finish(std::shared_ptr<Tool> self)
         m_outlineDirty = false;
         m_bounds = m_finishedOutline->boundingRect();
     }
-    // The solid line's whole path is built from its points when first needed.
+    // The solid line's path is built from its points at each paint.
     m_drawnCurve = CatmullRomCurve();
     Shape::finish(self);
 }
@@ -343,6 +342,9 @@ std::shared_ptr<StyleState> Scribble::captureStyle()
 {
     std::shared_ptr<StyleState> state = Shape::captureStyle();
     state->fillColor = m_fillColor;
+    // A new line width gives every point that width and drops the erased
+    // outline: undoing it must give back the widths and the outline.
+    state->geometry = captureState();
     return state;
 }
 
@@ -350,6 +352,9 @@ void Scribble::applyStyle(std::shared_ptr<StyleState> state)
 {
     m_fillColor = state->fillColor;
     Shape::applyStyle(state);
+    // The widths and outline belong to the width they were taken with.
+    if (state->geometry && state->geometry->lineWidth == state->lineWidth)
+        restoreState(state->geometry);
 }
 
 void Scribble::setLineWidth(double width)
@@ -399,7 +404,6 @@ bool Scribble::acceptsStyle(bool fill) const
 void Scribble::pointsChanged()
 {
     m_drawnCurve = CatmullRomCurve();
-    m_solidPathValid = false;
 }
 
 void Scribble::dropErasedShape()

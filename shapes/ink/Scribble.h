@@ -69,10 +69,11 @@ public:
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
     /// True for the solid, marker, pencil and polyline styles wider than one
-    /// pixel once their path is built; never for calligraphic strokes or an
-    /// infinite clone (which paints its icon).
+    /// pixel (a solid line builds its path from its points at each paint);
+    /// never for calligraphic strokes or an infinite clone (which paints its
+    /// icon).
     bool paintsOnAnyThread() const override;
-    /// Also a solid-line stroke whose path is not built yet.
+    /// Also a solid-line stroke of one pixel or less.
     bool paintsOnAnyThreadOncePainted() const override;
     bool paintsGeometryOnly() const override;
     void paintIncremental(QPainter *painter) override;
@@ -260,10 +261,7 @@ private:
     bool m_outlineDirty = false;
 
     // The solid line's curve through all points while the stroke is drawn;
-    // extended by one point per added point instead of being rebuilt.
+    // extended by one point per added point instead of being rebuilt, and
+    // dropped when it is finished.
     CatmullRomCurve m_drawnCurve;
-    // The solid line's whole path, kept while the points stay as they are.
-    QPainterPath m_solidPath;
-    bool m_solidPathValid = false;
-    bool m_solidPathClosed = false;
 };

@@ -130,7 +130,6 @@ void Scribble::paint(QPainter *painter)
 
 bool Scribble::paintsOnAnyThreadOncePainted() const
 {
-    // A solid line builds its path in its first paint.
     return m_lineStyle == SolidLine || paintsOnAnyThread();
 }
 
@@ -157,9 +156,10 @@ bool Scribble::paintsOnAnyThread() const
     case Polyline:
         return wholePixels(lineWidth()) > 1;
     default:
-        // paintSolidLine builds its path on first use.
-        return m_diameters.value(0, lineWidth()) > 1
-            && (m_points.size() <= 2 || (m_solidPathValid && m_solidPathClosed == m_closed));
+        // paintSolidLine builds its path from the points it only reads; the
+        // curve kept while the stroke is drawn is read there too, and a stroke
+        // being drawn paints on the GUI thread.
+        return m_diameters.value(0, lineWidth()) > 1;
     }
 }
 
@@ -234,14 +234,12 @@ void Scribble::paintSolidLine(QPainter *painter, int fromIndex)
     painter->setBrush(m_closed ? QBrush(m_fillColor) : QBrush(Qt::NoBrush));
     const int count = m_points.size();
     if (count > 2 && fromIndex <= 0) {
-        if (!m_solidPathValid || m_solidPathClosed != m_closed) {
-            m_solidPath = m_drawnCurve.pointCount() == count
-                ? m_drawnCurve.path(m_closed)
-                : CatmullRomCurve(std::vector<QPointF>(m_points.cbegin(), m_points.cend())).path(m_closed);
-            m_solidPathValid = true;
-            m_solidPathClosed = m_closed;
-        }
-        painter->drawPath(m_solidPath);
+        // Built for this paint and dropped: a resting stroke keeps only its
+        // points (its curve and path would hold about ten times their memory).
+        if (m_drawnCurve.pointCount() == count)
+            m_drawnCurve.paint(painter, m_closed);
+        else
+            CatmullRomCurve(std::vector<QPointF>(m_points.cbegin(), m_points.cend())).paint(painter, m_closed);
     } else if (count > 2) {
         const QVector<QPointF> part = pointsFrom(m_points, fromIndex);
         if (part.size() >= 2)

@@ -180,13 +180,31 @@ QSizeF Text::naturalSize(const QTextDocument *doc)
     return QSizeF(copy->idealWidth(), copy->size().height());
 }
 
+double Text::longestWordWidth(const QTextDocument *doc)
+{
+    // Laid out one word a line (breaks only between words), the widest line
+    // is the longest word.
+    auto copy = laidOutCopy(doc, 1);
+    QTextOption option = copy->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    copy->setDefaultTextOption(option);
+    copy->setTextWidth(1);
+    return copy->idealWidth();
+}
+
 QSizeF Text::sizeForAspect(double aspect) const
 {
     QSizeF result = frameSize();
     const double boxWidth = frameSize().width();
+    // Narrower than its longest word, a layout would break that word in two:
+    // such widths are tried at the longest word's (whole pixels, so that the
+    // painted box, whose width is rounded, still holds the word).
+    const double narrowest = std::ceil(longestWordWidth(m_document.get()));
     QVector<double> widths;
     for (double w = 50;; w += 25) {
-        widths.append(w);
+        const double tried = std::max(w, narrowest);
+        if (widths.isEmpty() || tried > widths.last())
+            widths.append(tried);
         if (w >= 400 && w > boxWidth)
             break;
     }

@@ -133,6 +133,9 @@ public:
     /// to 400 and on while not wider than the box) whose shape is nearest to
     /// `aspect` (width / height); ties keep the narrower.
     QSizeF sizeForAspect(double aspect) const;
+    /// Width of the widest word of `doc` as laid out (document margins
+    /// included): no box of its text is narrower.
+    static double longestWordWidth(const QTextDocument *doc);
     /// Multiplies the default font size and every explicit size by `factor`.
     void scaleFont(double factor);
     /// Scales the fonts so the text's natural height is the box's height;

@@ -412,6 +412,19 @@ QImage Video::grabImage()
     return VideoFrameBuffer::convert(frame);
 }
 
+void Video::updateSnapshot()
+{
+    QImage frame;
+    if (QQuickItem *item = existingQuickItem(); item && item->parentItem())
+        frame = grabImage();
+    if (frame.isNull() && !m_cachedFrame.isNull())
+        frame = m_cachedFrame.toImage();
+    if (frame.isNull() && !thumbnail().isNull())
+        frame = thumbnail().toImage();
+    if (!frame.isNull())
+        setSnapshot(frame);
+}
+
 QPixmap Video::toPixmap()
 {
     return QPixmap::fromImage(grabImage());

@@ -69,6 +69,10 @@ public:
     QList<CommandBarButton *> contextButtons() override;
     int controlButtonCount() const override;
     QImage grabImage() override;
+    /// The frame on show; without one (a copy on a page not shown yet, a
+    /// video not played) the cached frame, else the thumbnail, so that page
+    /// thumbnails and exports show the video.
+    void updateSnapshot() override;
     QPixmap toPixmap() override;
     void setOpacity(double opacity) override;
     /// Also takes a new cached frame while playing, unless the stored one was

@@ -5,9 +5,12 @@
 #include "shapes/structured/Grid.h"
 
 #include "app/Edition.h"
+#include "canvas/Canvas.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
+#include "document/GestureCommand.h"
 #include "document/ShapeEditCommand.h"
+#include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
 #include "ui/IconSet.h"
@@ -60,14 +63,14 @@ IconRendererSlot &substituteGrayIcon()
 {
     static IconRendererSlot slot;
     if (!slot)
-        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute.svg")), QStringLiteral("gray"));
+        loadRecoloredIcon(slot, iconResourcePath(QStringLiteral("sport_substitute")), QStringLiteral("gray"));
     return slot;
 }
 
 IconRendererSlot &reorderWhiteIcon()
 {
     if (!boardReorderWhiteIcon)
-        loadRecoloredIcon(boardReorderWhiteIcon, iconResourcePath(QStringLiteral("board_reorder.svg")),
+        loadRecoloredIcon(boardReorderWhiteIcon, iconResourcePath(QStringLiteral("board_reorder")),
                           QStringLiteral("white"));
     return boardReorderWhiteIcon;
 }
@@ -237,7 +240,10 @@ void Grid::updateContentHeight()
 double Grid::columnWidth(int k) const
 {
     const double w = boundingRect().width();
-    if (hasSport()) {
+    // The fixed widths are the roster's (shirt, name, number, bench mark);
+    // every other table shares its width among the columns it shows.
+    GridRosterSupport *rosters = m_rosters;
+    if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
         switch (k) {
         case 0:
             return w / 6;
@@ -879,13 +885,14 @@ void Grid::recordEdit(const std::function<void()> &edit)
         content.sortOrder = grid->m_sortOrder;
         return content;
     };
-    auto restore = [grid](const std::any &value) {
+    auto restore = [grid](const std::any &value, const std::any &otherValue) {
         const auto *content = std::any_cast<GridContent>(&value);
+        const auto *other = std::any_cast<GridContent>(&otherValue);
         if (!content)
             return;
         // The schedule first: its reset empties the column order.
-        if (content->schedule && grid->m_schedules && grid->m_model)
-            grid->m_schedules->restore(grid->m_model, content->schedule);
+        if (content->schedule && other && other->schedule && grid->m_schedules && grid->m_model)
+            grid->m_schedules->restore(grid->m_model, content->schedule, other->schedule);
         grid->m_columnOrder = content->columnOrder;
         grid->syncColumnOrder();
         grid->m_sortedColumn = content->sortedColumn;
@@ -952,8 +959,15 @@ bool Grid::acceptsDrop(ShapePtr dragged)
 void Grid::dragEnter(ShapePtr dragged)
 {
     setDrop(-1, false);
-    if (dragged)
-        m_dragHome = dragged->boundingRect();
+    if (!dragged)
+        return;
+    // Home is where the drag began: the canvas's gesture recorded the shape
+    // before its first step, long before it reached the table.
+    m_dragHome = dragged->boundingRect();
+    if (Canvas *canvas = ToolOwner::canvasOf(this)) {
+        if (const std::shared_ptr<GestureCommand> gesture = canvas->gestureCommand())
+            gesture->startRect(dragged, &m_dragHome);
+    }
 }
 
 void Grid::dragMove(ShapePtr dragged)

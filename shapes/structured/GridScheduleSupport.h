@@ -43,9 +43,14 @@ public:
     };
     /// The schedule's content now; null when `schedule` is none.
     virtual std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const = 0;
-    /// Puts a snapshot of this schedule back (inside a model reset); the
-    /// listener and its connections stay as they are.
-    virtual void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &snapshot) const = 0;
+    /// Takes the schedule from the state of snapshot `from` back to that of
+    /// `to` (inside a model reset): the records whose content differs between
+    /// the two get `to`'s, rows and patients only one of them has come or go,
+    /// the custom columns become `to`'s. What the schedule received in
+    /// between (rows of HL7 messages) stays. The listener and its connections
+    /// stay as they are.
+    virtual void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &to,
+                         const std::shared_ptr<const Snapshot> &from) const = 0;
     /// For a table whose "columnOrder" named `savedColumns` columns of
     /// `schedule`, read from `json`: today's column of each saved one (-1 for
     /// a column that went), when the lesson numbers its columns as an earlier

@@ -34,7 +34,7 @@ InPlaceTextEdit *InPlaceTextEdit::open(FramedShape *shape, bool fresh, Setup set
         auto capture = [text, captureMore]() -> std::any {
             return Content(text ? text() : QString(), captureMore ? captureMore() : std::any());
         };
-        auto restore = [setText, restoreMore](const std::any &value) {
+        auto restore = [setText, restoreMore](const std::any &value, const std::any &) {
             const auto *content = std::any_cast<Content>(&value);
             if (!content)
                 return;

@@ -192,7 +192,7 @@ bool Task::edit(bool existing)
             return Details{card->m_title, card->m_description, card->m_priority, card->m_assignees, card->m_unreadIds, card->m_dueDate,
                            card->attachments()};
         };
-        auto restore = [card](const std::any &value) {
+        auto restore = [card](const std::any &value, const std::any &) {
             const auto *details = std::any_cast<Details>(&value);
             if (!details)
                 return;

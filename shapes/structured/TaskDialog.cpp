@@ -37,6 +37,16 @@
 
 namespace {
 
+/// Whether `widget` is `container` or lies inside it, across window bounds.
+bool isWithin(const QWidget *widget, const QWidget *container)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == container)
+            return true;
+    }
+    return false;
+}
+
 const char *const kFieldStyle = "QTextEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
                                 "\tborder-radius: 11px;\n\theight: 22px;\n}\n";
 const char *const kDateStyle = "QDateEdit\n{\n\tbackground: #383838;\n\tcolor: white;\n\tborder: 0px;\n"
@@ -286,7 +296,9 @@ void TaskDialog::widgetFocused(QWidget *old, QWidget *now)
     } else {
         hideKeyboard();
     }
-    formatToolbar->setVisible(now == descriptionBox);
+    // The bar stays while the focus is in it, also in the lists its font and
+    // size boxes open (windows of their own, parented to the boxes).
+    formatToolbar->setVisible(now == descriptionBox || isWithin(now, formatToolbar));
     if (m_calendar)
         return;
     if (now == dateEdit) {

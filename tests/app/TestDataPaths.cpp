@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/Translation.h"
 #include "tests/PeerCheck.h"
+#include "tests/OwnProgramFolder.h"
 #include "tests/TestFolders.h"
 
 #include <QCoreApplication>
@@ -27,9 +28,12 @@ private:
 private slots:
     void initTestCase()
     {
+        // Nothing this test writes lands beside the programs the other tests run.
+        QCOMPARE(QCoreApplication::applicationDirPath(), OwnProgramFolder::folder());
         // cleanupGlobals runs the upper folders' shut-down steps, as in the run.
         RunHooks::installAll();
-        // Translation files are looked up beside the program: put the test's own there.
+        // Translation files are looked up beside the program: put the test's own
+        // there (this test runs as a copy of itself in a folder of its own, main below).
         m_languages = QCoreApplication::applicationDirPath() + QStringLiteral("/languages/");
         QDir().mkpath(m_languages);
         const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
@@ -154,5 +158,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataPaths)
+int main(int argc, char *argv[])
+{
+    if (const std::optional<int> copy = OwnProgramFolder::runAsCopy(argv))
+        return *copy;
+    QCoreApplication app(argc, argv);
+    TestDataPaths test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestDataPaths.moc"

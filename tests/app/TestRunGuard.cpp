@@ -1,4 +1,6 @@
 #include "app/RunGuard.h"
+#include "tests/OwnProgramFolder.h"
+#include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
 
 #include <QProcess>
@@ -9,9 +11,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// A condition the test cannot arrange itself skips the case, and fails it under CI.
+#define KL_REQUIRE_CONDITION(present, reason)                                                \
+    do {                                                                                     \
+        if (!(present)) {                                                                    \
+            if (PeerCheck::underCi())                                                        \
+                QFAIL(qPrintable(QStringLiteral("under CI the case must run: ") + (reason))); \
+            QSKIP(qPrintable(QString(reason)));                                              \
+        }                                                                                    \
+    } while (false)
+
 namespace {
 
 const QString helperPath = TestFolders::program(QStringLiteral("kl_runguard_helper"));
+
+// The helper and the core library it links, placed in a folder of /tmp that
+// every user can reach: a build tree in a private folder (a clone under
+// /root, a mktemp -d folder) is out of another user's reach.
+struct ReachableHelper
+{
+    QTemporaryDir dir{QStringLiteral("/tmp/kl-runguard-XXXXXX")};
+    QString program;
+
+    ReachableHelper()
+    {
+        const QString library = QFileInfo(helperPath).absolutePath()
+            + QStringLiteral("/../lib/libKelpaLumoCore.so");
+        const QString placed = dir.filePath(QStringLiteral("kl_runguard_helper"));
+        if (dir.isValid() && ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0
+            && OwnProgramFolder::place(helperPath, placed)
+            && OwnProgramFolder::place(QFileInfo(library).canonicalFilePath(),
+                                       dir.filePath(QStringLiteral("libKelpaLumoCore.so"))))
+            program = placed;
+    }
+
+    // The environment that finds the placed library first.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), dir.path());
+        return env;
+    }
+};
 
 // Starts a process; returns it once it has printed a line (or has exited).
 std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList &args,
@@ -151,8 +192,7 @@ private slots:
         QTemporaryDir data;
         const QString squatted = temp.filePath("kelpalumo-" + QString::number(::getuid()));
         if (squat == "other-user") {
-            if (::getuid() != 0)
-                QSKIP("needs root to make a folder for another user");
+            KL_REQUIRE_CONDITION(::getuid() == 0, QStringLiteral("needs root to make a folder for another user"));
             QVERIFY(QDir().mkdir(squatted));
             QCOMPARE(::chown(QFile::encodeName(squatted).constData(), 65534, 65534), 0);
         } else if (squat == "symlink") {
@@ -276,22 +316,25 @@ private slots:
     void realOtherUserWithDefaultFolderIsNotRefused()
     {
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (::getuid() != 0 || setpriv.isEmpty())
-            QSKIP("needs root and setpriv to start a process as another user");
+        KL_REQUIRE_CONDITION(::getuid() == 0 && !setpriv.isEmpty(),
+                             QStringLiteral("needs root and setpriv to start a process as another user"));
 
-        // A build tree inside a private folder (mktemp -d) is out of the other user's reach.
+        const ReachableHelper reachable;
+        QVERIFY2(!reachable.program.isEmpty(), "the helper could not be placed in a folder of /tmp");
         const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
         QProcess reach;
-        reach.start(setpriv, asNobody + QStringList{"test", "-x", helperPath});
-        if (!reach.waitForFinished(5000) || reach.exitCode() != 0)
-            QSKIP("the other user cannot reach the helper program in this build tree");
+        reach.setProcessEnvironment(reachable.environment());
+        reach.start(setpriv, asNobody + QStringList{"test", "-x", reachable.program});
+        QVERIFY2(reach.waitForFinished(5000) && reach.exitCode() == 0,
+                 "the other user cannot reach the helper placed in /tmp");
 
         auto mine = startHelper({"-", "KelpaLumo.test.guard"});
         QVERIFY(holdsGuard(*mine));
         auto mineAgain = startHelper({"-", "KelpaLumo.test.guard"});
         QVERIFY(wasRefused(*mineAgain));
 
-        auto nobody = startProcess(setpriv, asNobody + QStringList{helperPath, "-", "KelpaLumo.test.guard"});
+        auto nobody = startProcess(setpriv, asNobody + QStringList{reachable.program, "-", "KelpaLumo.test.guard"},
+                                   reachable.environment());
         QVERIFY2(holdsGuard(*nobody), "a start by another user was refused");
         killHard(*nobody);
         killHard(*mine);

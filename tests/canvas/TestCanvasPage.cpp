@@ -397,9 +397,12 @@ void TestCanvasPage::insertShapeAtNextPositionWrapsRows()
     auto page = std::make_shared<Page>();
     canvas.setPage(page);
     QCOMPARE(canvas.insertPosition(), QPointF(0, 0));
+    // Shapes at the top go down by what their control row (32 + 3 above
+    // them) would stand above the board.
     auto unplaced = makeBox(canvas, QPointF(500, 500), QSizeF(160, 160));
     canvas.insertShapeAtNextPosition(unplaced);
-    QCOMPARE(unplaced->center(), QPointF(80, 80));
+    QCOMPARE(unplaced->center(), QPointF(80, 115));
+    QCOMPARE(unplaced->controlButtonRect().top(), 0.0);
 
     canvas.resetInsertPosition();
     QList<QPointF> centres;
@@ -407,8 +410,10 @@ void TestCanvasPage::insertShapeAtNextPositionWrapsRows()
         auto shape = makeBox(canvas, QPointF(500, 500), QSizeF(160, 160));
         canvas.insertShapeAtNextPosition(shape);
         centres << shape->center();
+        QVERIFY(shape->controlButtonRect().top() >= 0);
     }
-    QCOMPARE(centres, (QList<QPointF>{{100, 100}, {280, 100}, {460, 100}, {640, 100}, {100, 280}}));
+    // The second row begins 20 below the first row's shapes.
+    QCOMPARE(centres, (QList<QPointF>{{100, 115}, {280, 115}, {460, 115}, {640, 115}, {100, 295}}));
     QCOMPARE(page->shapes().size(), 6);
     QVERIFY(canvas.selectedShapes().isEmpty());
 }

@@ -70,6 +70,9 @@ private slots:
     void strokeGrouping_data();
     void strokeGrouping();
     void groupingIsOneUndoStepAndAThirdStrokeJoins();
+    // A stroke drawn right after the last one was undone stays a stroke
+    // of its own: the undone one does not come back inside a group.
+    void undoneStrokeIsNotGroupedBack();
     void focusedContainerTakesAnnotationsUngrouped();
     void dropTargets();
     void dragLeaveAndRefusedDrop();
@@ -570,19 +573,22 @@ void TestCanvasPointer::pressAndReleaseOnFocusedButtonAreATap()
 
 void TestCanvasPointer::strokeGrouping_data()
 {
-    QTest::addColumn<qint64>("secondsApart");
+    QTest::addColumn<qint64>("msApart");
     QTest::addColumn<double>("gap"); // px between the two strokes' bounds
     QTest::addColumn<bool>("grouped");
-    QTest::newRow("7 s apart") << qint64(7) << 10.0 << true;
-    QTest::newRow("8 s apart") << qint64(8) << 10.0 << false;
-    QTest::newRow("earlier than the last stroke") << qint64(-3) << 10.0 << false;
-    QTest::newRow("59 px apart") << qint64(1) << 59.0 << true;
-    QTest::newRow("60 px apart") << qint64(1) << 60.0 << false;
+    QTest::newRow("7 s apart") << qint64(7000) << 10.0 << true;
+    // Whole seconds of the time between the strokes, not of the wall clock:
+    // 7.9 s is 7 whatever second the wall clock shows.
+    QTest::newRow("7.9 s apart") << qint64(7900) << 10.0 << true;
+    QTest::newRow("8 s apart") << qint64(8000) << 10.0 << false;
+    QTest::newRow("earlier than the last stroke") << qint64(-3000) << 10.0 << false;
+    QTest::newRow("59 px apart") << qint64(1000) << 59.0 << true;
+    QTest::newRow("60 px apart") << qint64(1000) << 60.0 << false;
 }
 
 void TestCanvasPointer::strokeGrouping()
 {
-    QFETCH(qint64, secondsApart);
+    QFETCH(qint64, msApart);
     QFETCH(double, gap);
     QFETCH(bool, grouped);
     PointerFixture f;
@@ -592,7 +598,7 @@ void TestCanvasPointer::strokeGrouping()
     f.canvas.setToolFactory(recorder(f, made, true, true));
     // Horizontal strokes 1 px high: bounds from y - 0.5 to y + 0.5.
     f.drag(QPointF(100, 100), QPointF(300, 100), 4, 10);
-    f.clock.advance(secondsApart * 1000 - 40);
+    f.clock.advance(msApart - 40);
     const double y = 100.5 + gap + 0.5;
     f.drag(QPointF(100, y), QPointF(300, y), 4, 10);
     QCOMPARE(made.size(), 2);
@@ -630,6 +636,25 @@ void TestCanvasPointer::groupingIsOneUndoStepAndAThirdStrokeJoins()
     QVERIFY(!f.document.canUndo());
     f.document.redo();
     QCOMPARE(f.page->shapes(), QList<ShapePtr>{group});
+}
+
+void TestCanvasPointer::undoneStrokeIsNotGroupedBack()
+{
+    PointerFixture f;
+    QList<std::shared_ptr<RecordingShape>> made;
+    f.canvas.setToolMode(ToolMode::Draw);
+    f.canvas.setToolFactory(recorder(f, made, true, true));
+    f.drag(QPointF(100, 100), QPointF(300, 100));
+    f.document.undo();
+    QVERIFY(f.page->shapes().isEmpty());
+    f.clock.advance(500);
+    f.drag(QPointF(100, 120), QPointF(300, 120));
+    QCOMPARE(made.size(), 2);
+    QCOMPARE(f.page->shapes(), QList<ShapePtr>{made[1]});
+    f.document.undo();
+    QVERIFY(f.page->shapes().isEmpty());
+    f.document.redo();
+    QCOMPARE(f.page->shapes(), QList<ShapePtr>{made[1]});
 }
 
 void TestCanvasPointer::focusedContainerTakesAnnotationsUngrouped()

@@ -3,13 +3,13 @@
 # and turns the page during its fade, saves; then a second process reads the
 # lesson back, and pdftoppm renders the exported and printed PDFs.
 # Usage: actions_demo.sh <actions_demo binary> [folder to keep the files in]
-# Exit 77 (skipped) when Xvfb or pdftoppm is missing.
+# Exit 77 (skipped) when Xvfb or pdftoppm is missing, except under CI (a failure there).
 set -euo pipefail
 
 demo=$1
 keep=${2:-}
 for tool in Xvfb pdftoppm; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 done
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT

@@ -4,13 +4,13 @@
 # double click, double tap. Usage: gesture_demo.sh <gesture_demo binary> [shot.png]
 # With a shot file, the demo grabs itself when the hold ring is half full.
 # KL_GESTURE_DEMO_XSHOT=file also takes a shot of the X screen mid-hold.
-# Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Exit 77 (skipped) when Xvfb or xdotool is missing, except under CI (a failure there).
 set -euo pipefail
 
 demo=$1
 shot=${2:-}
 for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 done
 if [ -z "${KL_GESTURE_DEMO_DISPLAY:-}" ]; then
   exec env KL_GESTURE_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1024x768x24" bash "$0" "$@"

@@ -3,13 +3,13 @@
 # empty canvas of menu_demo, on a virtual X server of its own, and checks the
 # menus it reports. Usage: menu_demo.sh <menu_demo binary> [shot folder]
 # With a shot folder, the demo saves a picture of the window with each menu.
-# Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Exit 77 (skipped) when Xvfb or xdotool is missing, except under CI (a failure there).
 set -euo pipefail
 
 demo=$1
 shots=${2:-}
 for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 done
 if [ -z "${KL_MENU_DEMO_DISPLAY:-}" ]; then
   exec env KL_MENU_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1280x900x24" bash "$0" "$@"

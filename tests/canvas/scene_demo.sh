@@ -4,13 +4,13 @@
 # may differ only along antialiased edges (fewer than 1 % of the pixels off by
 # more than 15 %). Then resizes the window (xdotool) and checks that a
 # background picture still covers it. Usage: scene_demo.sh <scene_demo> [dir]
-# (dir keeps the screenshots). Exit 77 (skipped) when a tool is missing.
+# (dir keeps the screenshots). Exit 77 (skipped) when a tool is missing, except under CI (a failure there).
 set -euo pipefail
 
 demo=$1
 dir=${2:-}
 for tool in Xvfb xdotool import compare convert; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 done
 if [ -z "${KL_SCENE_DEMO_DISPLAY:-}" ]; then
   exec env KL_SCENE_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1600x1200x24" bash "$0" "$@"

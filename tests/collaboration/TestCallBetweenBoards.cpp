@@ -1,9 +1,11 @@
 // A call between two boards, each its own process with its own home and
 // runtime folder (the account client and the call flow are one per
 // process), against the fake account service, the fake relay and the fake
-// chat page on 127.0.0.1. This process is Anna's board; it starts Dan's
-// board as a second run of itself ("--board" mode), which logs in through
-// its account menu and answers the ringing window as the row says.
+// chat page on 127.0.0.1. This process is Anna's board; it starts Dan's (or
+// Fay's) board as a second run of itself ("--board" mode), which logs in
+// through its account menu, answers the ringing window as the row says (or,
+// waiting, as the test tells it on its input), calls on request through its
+// contact list and reports what it shows on its output.
 
 #include "AccountTestSupport.h"
 
@@ -15,7 +17,10 @@
 #include "collaboration/ContactListDialog.h"
 #include "collaboration/ContactListModel.h"
 #include "collaboration/VideoChatDialog.h"
+#include "collaboration/LoginDialog.h"
 #include "ui/Menu.h"
+#include "ui/MessageBox.h"
+#include "ui/Notification.h"
 #include "ui/MenuItem.h"
 #include "ui/ModalDialogs.h"
 
@@ -34,6 +39,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -47,6 +54,23 @@ namespace {
 constexpr qint64 danId = 5;
 const QString danEmail = QStringLiteral("dan@school.test");
 const QString danPassword = QStringLiteral("x-dan-pass");
+constexpr qint64 fayId = 9;
+const QString fayEmail = QStringLiteral("fay@school.test");
+const QString fayPassword = QStringLiteral("x-fay-pass");
+
+/// The visible top-level windows of type T.
+template<typename T>
+QList<T *> visibleWindows()
+{
+    QList<T *> out;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<T *>(widget)) {
+            if (window->isVisible())
+                out << window;
+        }
+    }
+    return out;
+}
 
 /// Saves the screen to `dir`/`name` when a folder for pictures was named.
 void shoot(const QString &dir, const QString &name)
@@ -71,11 +95,14 @@ bool tapMenu(QMainWindow *host, const QString &text)
     return false;
 }
 
-/// Answers the log-in dialog with these credentials.
+/// Answers the log-in dialog with these credentials and confirms every
+/// question of the contact list.
 void answerLogIn(const QString &email, const QString &password)
 {
     ModalDialogs::setRunner([email, password](QDialog *dialog) {
-        if (QString::fromLatin1(dialog->metaObject()->className()) != QLatin1String("LoginDialog"))
+        if (qobject_cast<MessageBox *>(dialog))
+            return int(QDialog::Accepted);
+        if (!qobject_cast<LoginDialog *>(dialog))
             return int(QDialog::Rejected);
         dialog->findChild<QLineEdit *>(QStringLiteral("emailBox"))->setText(email);
         dialog->findChild<QLineEdit *>(QStringLiteral("passwordBox"))->setText(password);
@@ -97,61 +124,128 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-/// Dan's board: logs in through the menu, answers the first ringing window
-/// with `answer` ("accept" or "decline") and reports each step on stdout.
+/// Taps the call button of the row of `id` in `list`; false while it has none.
+bool tapCallButton(ContactListDialog *list, qint64 id)
+{
+    ContactListModel *model = list ? list->contactsModel() : nullptr;
+    const int row = model ? model->indexWhere([id](const AccountPtr &c) { return c->id == id; }) : -1;
+    if (row < 0)
+        return false;
+    QListView *view = list->contactsView();
+    const QRect rowRect = view->visualRect(model->index(row));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ContactListDelegate::buttonRect(rowRect).center());
+    return true;
+}
+
+/// The second board: logs in through the menu as `email`, answers the first
+/// ringing window with `answer` ("accept", "decline"; "wait" leaves it to the
+/// commands) and reports each new thing it shows on stdout. Commands on
+/// stdin: "accept", "decline" (the open ringing windows), "call <id>" (the
+/// call button of that row of the contact list, opened when needed),
+/// "contacts" (the contact list opened again, which fetches the contacts),
+/// "shoot [name]", "quit".
 int runBoard(const QStringList &args)
 {
     if (args.size() < 6)
         return 2;
     applySettings(args.at(1), args.at(2).toInt(), args.at(3));
-    const bool accept = args.at(4) == QLatin1String("accept");
+    const QString answer = args.at(4);
     const QString shots = args.value(5) == QLatin1String("-") ? QString() : args.value(5);
+    const QString email = args.value(6, danEmail);
+    const QString password = args.value(7, danPassword);
     QMainWindow host;
-    host.setWindowTitle(QStringLiteral("Dan's board"));
+    host.setWindowTitle(QStringLiteral("%1's board").arg(email.section(QLatin1Char('@'), 0, 0)));
     host.setGeometry(960, 0, 960, 1040);
     host.show();
     AccountUserInterface *ui = AccountUserInterface::instance();
     ui->setHostWindow(&host);
-    answerLogIn(danEmail, danPassword);
-    QObject::connect(AccountManager::instance(), &AccountManager::loginSuccess, [] { say(QStringLiteral("logged-in")); });
-    QObject::connect(AccountManager::instance(), &AccountManager::listContactsSuccess,
-                     [] { say(QStringLiteral("contacts")); });
+    answerLogIn(email, password);
+    AccountManager *manager = AccountManager::instance();
+    QObject::connect(manager, &AccountManager::loginSuccess, [] { say(QStringLiteral("logged-in")); });
+    QObject::connect(manager, &AccountManager::listContactsSuccess, [] { say(QStringLiteral("contacts")); });
     bool answered = false;
-    bool connected = false;
+    qint64 pendingCall = 0;
+    QSet<QString> seen;
+    const auto report = [&seen](const QString &line) {
+        if (!seen.contains(line)) {
+            seen.insert(line);
+            say(line);
+        }
+    };
+    const auto ringingWindows = [] {
+        QList<IncomingCallDialog *> out;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<IncomingCallDialog *>(widget);
+            if (dialog && dialog->isVisible())
+                out << dialog;
+        }
+        return out;
+    };
+    const auto answerAll = [&](bool accept) {
+        for (IncomingCallDialog *ringing : ringingWindows())
+            (accept ? ringing->form()->acceptBtn : ringing->form()->declineBtn)->click();
+        say(accept ? QStringLiteral("accepted") : QStringLiteral("declined"));
+    };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (AccountManager::instance()->isSignalingStarted() && !connected) {
-            connected = true;
-            say(QStringLiteral("started"));
+        if (manager->isSignalingStarted())
+            report(QStringLiteral("started"));
+        if (manager->isLoggedIn()) {
+            for (const AccountPtr &contact : manager->currentAccount()->contacts) {
+                report(QStringLiteral("contact %1").arg(contact->id));
+                if (contact->online)
+                    report(QStringLiteral("online %1").arg(contact->id));
+            }
         }
-        const AccountPtr anna = AccountManager::instance()->isLoggedIn()
-                                    ? AccountManager::instance()->currentAccount()->contactById(annaId)
-                                    : nullptr;
-        IncomingCallDialog *ringing = anna ? ui->incomingCallDialog(anna) : nullptr;
-        if (ringing && ringing->isVisible() && !answered) {
-            answered = true;
-            say(QStringLiteral("ringing ") + ringing->form()->callFromLbl->text());
-            shoot(shots, QStringLiteral("b-ringing.png"));
-            (accept ? ringing->form()->acceptBtn : ringing->form()->declineBtn)->click();
-            say(accept ? QStringLiteral("accepted") : QStringLiteral("declined"));
+        for (IncomingCallDialog *ringing : ringingWindows()) {
+            report(QStringLiteral("ringing ") + ringing->form()->callFromLbl->text());
+            if (!answered && answer != QLatin1String("wait")) {
+                answered = true;
+                shoot(shots, QStringLiteral("b-ringing.png"));
+                answerAll(answer == QLatin1String("accept"));
+            }
+        }
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *calling = qobject_cast<OutgoingCallDialog *>(widget)) {
+                if (calling->isVisible())
+                    report(QStringLiteral("calling ") + calling->form()->callingLbl->text());
+            }
+        }
+        for (Notification *notice : host.findChildren<Notification *>())
+            report(QStringLiteral("notice ") + notice->text());
+        if (pendingCall != 0 && tapCallButton(ui->contactListDialog(), pendingCall)) {
+            say(QStringLiteral("called %1").arg(pendingCall));
+            pendingCall = 0;
         }
         VideoChatDialog *chat = ui->videoChatDialog();
-        static bool reported = false;
-        if (chat && chat->isPeerConnected() && !reported) {
-            reported = true;
-            say(QStringLiteral("chat-connected"));
-        }
+        if (chat && chat->isPeerConnected())
+            report(QStringLiteral("chat-connected"));
     });
     watch.start(50);
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[64] = {};
-        if (!std::fgets(line, sizeof line, stdin) || QByteArray(line).trimmed() == "quit") {
+        char line[128] = {};
+        const QString command =
+            std::fgets(line, sizeof line, stdin) ? QString::fromLatin1(line).trimmed() : QStringLiteral("quit");
+        if (command == QLatin1String("quit")) {
             ui->logout();
             QCoreApplication::quit();
-        } else if (QByteArray(line).trimmed() == "shoot") {
-            shoot(shots, QStringLiteral("b-chat.png"));
+        } else if (command.startsWith(QLatin1String("shoot"))) {
+            shoot(shots, command.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty).isEmpty()
+                             ? QStringLiteral("b-chat.png")
+                             : command.section(QLatin1Char(' '), 1));
             say(QStringLiteral("shot"));
+        } else if (command == QLatin1String("accept") || command == QLatin1String("decline")) {
+            answerAll(command == QLatin1String("accept"));
+        } else if (command.startsWith(QLatin1String("call "))) {
+            if (!ui->contactListDialog())
+                ui->showContactList();
+            pendingCall = command.mid(5).toLongLong();
+        } else if (command == QLatin1String("contacts")) {
+            if (ContactListDialog *list = ui->contactListDialog())
+                list->reject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ui->showContactList();
         }
     });
     if (!tapMenu(&host, QStringLiteral("Log in")))
@@ -197,6 +291,7 @@ private:
         QStringList lines;
 
         bool saw(const QString &line) const { return lines.contains(line); }
+        void tell(const QString &command) { process.write(command.toLatin1() + '\n'); }
         ~Board()
         {
             if (process.state() != QProcess::NotRunning) {
@@ -208,7 +303,8 @@ private:
         }
     };
 
-    std::unique_ptr<Board> startBoard(const QString &answer)
+    std::unique_ptr<Board> startBoard(const QString &answer, const QString &email = danEmail,
+                                      const QString &password = danPassword)
     {
         auto board = std::make_unique<Board>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -228,11 +324,48 @@ private:
         });
         board->process.start(QCoreApplication::applicationFilePath(),
                              {QStringLiteral("--board"), m_fake->baseUrl(), QString::number(m_relay->port()), pageUrl(),
-                              answer, m_shots.isEmpty() ? QStringLiteral("-") : m_shots});
+                              answer, m_shots.isEmpty() ? QStringLiteral("-") : m_shots, email, password});
         return board;
     }
 
-    AccountPtr dan() { return AccountManager::instance()->currentAccount()->contactById(danId); }
+    AccountPtr dan() { return contact(danId); }
+    AccountPtr contact(qint64 id)
+    {
+        AccountManager *manager = AccountManager::instance();
+        return manager->isLoggedIn() ? manager->currentAccount()->contactById(id) : nullptr;
+    }
+
+    /// Anna logs in through the menu and opens her contact list from it.
+    ContactListDialog *annaLogsIn()
+    {
+        answerLogIn(annaEmail, annaPassword);
+        QSignalSpy loggedIn(AccountManager::instance(), &AccountManager::loginSuccess);
+        if (!tapMenu(m_host.get(), QStringLiteral("Log in")) || !loggedIn.wait(30000))
+            return nullptr;
+        if (!tapMenu(m_host.get(), QStringLiteral("Contact list")))
+            return nullptr;
+        ContactListDialog *list = AccountUserInterface::instance()->contactListDialog();
+        if (!list || !QTest::qWaitFor([&] { return list->contactsModel() && contact(4); }, 30000))
+            return nullptr;
+        QTest::qWaitForWindowExposed(list);
+        return list;
+    }
+
+    /// The board has started and fetched its contacts.
+    static bool ready(Board *board)
+    {
+        return QTest::qWaitFor([&] { return board->saw(QStringLiteral("started")) && board->saw(QStringLiteral("contacts")); },
+                               60000);
+    }
+
+    bool noticeShown(const QString &text)
+    {
+        for (Notification *notice : m_host->findChildren<Notification *>()) {
+            if (notice->text() == text)
+                return true;
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -369,6 +502,157 @@ private slots:
         QVERIFY(!chat || !chat->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(pageWords().count(QStringLiteral("chatLogout()")) > logouts, 30000);
         shoot(m_shots, QStringLiteral("accept-a-logged-out.png"));
+    }
+
+    void callAfterARefetch()
+    {
+        const int adds = pageWords().count(QStringLiteral("addToChat('5')"));
+        std::unique_ptr<Board> board = startBoard(QStringLiteral("wait"));
+        QVERIFY(ready(board.get()));
+        ContactListDialog *list = annaLogsIn();
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(dan() && dan()->online, 30000);
+        QVERIFY(tapCallButton(list, danId));
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("ringing Incoming call from Anna Berg")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->outgoingCallDialog(danId), 30000);
+        QPointer<OutgoingCallDialog> calling = AccountUserInterface::instance()->outgoingCallDialog(danId);
+
+        // While it rings, both boards open their contact lists anew, which
+        // fetches the contacts again: new records of the same people.
+        const AccountPtr before = dan();
+        list->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(tapMenu(m_host.get(), QStringLiteral("Contact list")));
+        list = AccountUserInterface::instance()->contactListDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(dan() && dan() != before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dan()->online, 30000);
+        board->tell(QStringLiteral("contacts"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->lines.count(QStringLiteral("contacts")) >= 2, 30000);
+
+        // Dan accepts: both pages connect, Anna's page adds Dan, her calling
+        // window goes.
+        board->tell(QStringLiteral("accept"));
+        QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->videoChatDialog(), 30000);
+        QPointer<VideoChatDialog> chat = AccountUserInterface::instance()->videoChatDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("chat-connected")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(chat->isPeerConnected(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageWords().count(QStringLiteral("addToChat('5')")) > adds, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!calling, 30000);
+        shoot(m_shots, QStringLiteral("refetch-a-chat.png"));
+        board->tell(QStringLiteral("shoot refetch-b-chat.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("shot")), 30000);
+    }
+
+    void newContactCalledBothWays()
+    {
+        const int adds = pageWords().count(QStringLiteral("addToChat('7')"));
+        std::unique_ptr<Board> board = startBoard(QStringLiteral("wait"), fayEmail, fayPassword);
+        QVERIFY(ready(board.get()));
+        ContactListDialog *list = annaLogsIn();
+        QVERIFY(list);
+        QVERIFY(!contact(fayId));
+
+        // Anna accepts Fay's request from her contact list.
+        QTRY_VERIFY_WITH_TIMEOUT(list->requestsModel() && list->requestsModel()->rowCount() == 1, 30000);
+        QListView *requests = list->requestsView();
+        QTRY_VERIFY(requests->isVisible());
+        const QRect requestRow = requests->visualRect(list->requestsModel()->index(0));
+        QTest::mouseClick(requests->viewport(), Qt::LeftButton, {},
+                          ContactListDelegate::secondButtonRect(requestRow).center());
+        // Fay is a contact, online, on both boards.
+        QTRY_VERIFY_WITH_TIMEOUT(contact(fayId) && contact(fayId)->online, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("online 7")), 30000);
+        ContactListModel *contacts = list->contactsModel();
+        const int row = contacts->indexWhere([](const AccountPtr &c) { return c->id == fayId; });
+        QVERIFY(row >= 0);
+        QVERIFY(contacts->contactAt(row)->online);
+        QTRY_VERIFY(!requests->isVisible());
+        list->contactsView()->viewport()->repaint();
+        shoot(m_shots, QStringLiteral("new-contact-a-list.png"));
+
+        // Anna calls Fay, who declines.
+        QVERIFY(tapCallButton(list, fayId));
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("ringing Incoming call from Anna Berg")), 30000);
+        board->tell(QStringLiteral("decline"));
+        QTRY_VERIFY_WITH_TIMEOUT(!AccountUserInterface::instance()->outgoingCallDialog(fayId), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows<OutgoingCallDialog>().size() == 1
+                                     && visibleWindows<OutgoingCallDialog>().first()->form()->callingLbl->text()
+                                            == QStringLiteral("Fay Lund is unable to take your call at the moment"),
+                                 30000);
+
+        // Fay calls Anna, who accepts: Fay's page adds Anna.
+        board->tell(QStringLiteral("call 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->incomingCallDialog(fayId), 30000);
+        IncomingCallDialog *ringing = AccountUserInterface::instance()->incomingCallDialog(fayId);
+        QCOMPARE(ringing->form()->callFromLbl->text(), QStringLiteral("Incoming call from Fay Lund"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("calling Calling Anna Berg ...")), 30000);
+        ringing->form()->acceptBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->videoChatDialog(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("chat-connected")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(AccountUserInterface::instance()->videoChatDialog()->isPeerConnected(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageWords().count(QStringLiteral("addToChat('7')")) > adds, 60000);
+        shoot(m_shots, QStringLiteral("new-contact-a-chat.png"));
+        board->tell(QStringLiteral("shoot new-contact-b-chat.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("shot")), 30000);
+    }
+
+    void aDeletedContactRingsNoMore()
+    {
+        std::unique_ptr<Board> board = startBoard(QStringLiteral("wait"));
+        QVERIFY(ready(board.get()));
+        ContactListDialog *list = annaLogsIn();
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(dan() && dan()->online, 30000);
+        // Dan's contact list is open, with Anna in it.
+        board->tell(QStringLiteral("contacts"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->lines.count(QStringLiteral("contacts")) >= 2, 30000);
+        QVERIFY(board->saw(QStringLiteral("contact 7")));
+
+        // Anna holds Dan's row and confirms the delete.
+        const int row = list->contactsModel()->indexWhere([](const AccountPtr &c) { return c->id == danId; });
+        const QRect rowRect = list->contactsView()->visualRect(list->contactsModel()->index(row));
+        QVERIFY(QMetaObject::invokeMethod(list, "deleteContact", Q_ARG(QPoint, rowRect.center())));
+        QTRY_VERIFY_WITH_TIMEOUT(!dan(), 30000);
+
+        // Dan's board still lists Anna and rings her: refused.
+        board->tell(QStringLiteral("call 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("called 7")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("calling Anna Berg is unable to take your call at the moment")),
+                                 30000);
+        QVERIFY(visibleWindows<IncomingCallDialog>().isEmpty());
+        QTRY_VERIFY(noticeShown(QStringLiteral("A call from someone who is not in your contacts was refused.")));
+        shoot(m_shots, QStringLiteral("deleted-a-refused.png"));
+    }
+
+    void aLogOutClosesTheCallWindows()
+    {
+        std::unique_ptr<Board> board = startBoard(QStringLiteral("wait"));
+        QVERIFY(ready(board.get()));
+        ContactListDialog *list = annaLogsIn();
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(dan() && dan()->online, 30000);
+        // Dan rings Anna, and Anna rings Dan.
+        board->tell(QStringLiteral("call 7"));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows<IncomingCallDialog>().size() == 1, 30000);
+        QVERIFY(tapCallButton(list, danId));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows<OutgoingCallDialog>().size() == 1, 30000);
+        const QRect ringingArea = visibleWindows<IncomingCallDialog>().first()->geometry();
+        shoot(m_shots, QStringLiteral("logout-a-before.png"));
+
+        QVERIFY(tapMenu(m_host.get(), QStringLiteral("Log out")));
+        QVERIFY(visibleWindows<IncomingCallDialog>().isEmpty());
+        QVERIFY(visibleWindows<OutgoingCallDialog>().isEmpty());
+        if (!m_shots.isEmpty()) {
+            // The picture once the screen shows the board where the ringing window was.
+            QScreen *screen = QGuiApplication::primaryScreen();
+            QTest::qWaitFor(
+                [&] {
+                    const QImage shown = screen->grabWindow(0, ringingArea.center().x(), ringingArea.center().y(), 1, 1).toImage();
+                    return shown.pixelColor(0, 0) != QColor(Qt::black);
+                },
+                10000);
+            shoot(m_shots, QStringLiteral("logout-a-after.png"));
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "files/AuthorizationGrantHandler.h"
 #include "files/CloudDrive.h"
 #include "files/GoogleDrive.h"
+#include "tests/OwnProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -191,7 +192,8 @@ private slots:
 
     void installationIniOverridesTheProviderDefaults()
     {
-        // installation.ini beside the program; no other test writes one.
+        // installation.ini beside the program: this test runs as a copy of
+        // itself in a folder of its own (main below), so no other program sees it.
         const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/installation.ini");
         QVERIFY(!QFile::exists(ini));
         {
@@ -251,5 +253,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCloudAccounts)
+int main(int argc, char *argv[])
+{
+    if (const std::optional<int> copy = OwnProgramFolder::runAsCopy(argv))
+        return *copy;
+    QTEST_MAIN_IMPL(TestCloudAccounts)
+}
 #include "TestCloudAccounts.moc"

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -120,17 +122,29 @@ private:
     }
 
     // Downloads the files "a" and "b"; the relogin the first refusal starts
-    // is answered only once the server has refused both, so that both wait
-    // for that one relogin.
+    // is answered only once the drive has taken both refusals in, so that
+    // both wait for that one relogin. (The server having sent both refusals
+    // is not enough: a refusal the drive reads after the relogin ended starts
+    // a relogin of its own.)
     void downloadBothRefusedBeforeTheRelogin(int *callsA, bool *okA, QByteArray *dataA, int *callsB, bool *okB,
                                              QByteArray *dataB)
     {
         m_fake->control({{"hold_tokens", true}});
+        QStringList finished;
+        const QMetaObject::Connection watch = connect(
+            m_drive->oauth()->networkAccessManager(), &QNetworkAccessManager::finished, this,
+            [&finished](QNetworkReply *reply) { finished << reply->url().path(); });
         download(QStringLiteral("a"), 0, callsA, okA, dataA);
         download(QStringLiteral("b"), 0, callsB, okB, dataB);
-        QTRY_VERIFY_WITH_TIMEOUT(m_fake->requests(QStringLiteral("/drive/v3/files/a")).size() == 1
-                                     && m_fake->requests(QStringLiteral("/drive/v3/files/b")).size() == 1,
+        // The manager's finished comes before the drive's own handler of the
+        // reply, in the same emission: once the event loop has it, both ran.
+        QTRY_VERIFY_WITH_TIMEOUT(finished.contains(QStringLiteral("/drive/v3/files/a"))
+                                     && finished.contains(QStringLiteral("/drive/v3/files/b")),
                                  10000);
+        disconnect(watch);
+        QCOMPARE(m_fake->requests(QStringLiteral("/drive/v3/files/a")).size(), 1);
+        QCOMPARE(m_fake->requests(QStringLiteral("/drive/v3/files/b")).size(), 1);
+        QVERIFY(m_drive->loginInProgress());
         m_fake->control({{"hold_tokens", false}});
     }
 

@@ -389,7 +389,13 @@ private slots:
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("characters outside tspans") << "<text>plain</text>" << QStringList();
+        QTest::newRow("characters without tspans") << "<text>plain</text>" << QStringList{"plain"};
+        QTest::newRow("characters before and between runs")
+            << "<text>Hello <tspan>dear</tspan> world</text>" << QStringList{"Hello dear world"};
+        QTest::newRow("blank lines between runs add nothing")
+            << "<text>\n  <tspan x=\"0\" y=\"10\">a</tspan>\n  <tspan x=\"0\" y=\"30\">b</tspan>\n</text>"
+            << QStringList{"a\nb"};
+        QTest::newRow("white space shows as one space") << "<text>  two\n   words </text>" << QStringList{"two words"};
         QTest::newRow("tbreak then tspan") << "<text><tbreak/><tspan>Hi</tspan></text>" << QStringList{"Hi"};
         QTest::newRow("gap on one line")
             << "<text><tspan x=\"0\" y=\"10\" textLength=\"30\">a</tspan><tspan x=\"50\" y=\"10\">b</tspan></text>"
@@ -401,8 +407,9 @@ private slots:
             << QStringList{"a", "b"};
         QTest::newRow("unplaced run continues the line")
             << "<text><tspan x=\"0\" y=\"10\">a</tspan><tspan>b</tspan></text>" << QStringList{"ab"};
-        QTest::newRow("nested run drops the outer text")
-            << "<text><tspan font-size=\"24\">lost<tspan>inner</tspan></tspan></text>" << QStringList{"inner"};
+        QTest::newRow("nested run keeps the outer text")
+            << "<text><tspan font-size=\"24\">outer <tspan>inner</tspan></tspan></text>"
+            << QStringList{"outer inner"};
         QTest::newRow("empty run with a length") << "<text><tspan>a</tspan><tspan textLength=\"5\"/></text>"
                                                  << QStringList{"a "};
     }
@@ -475,6 +482,57 @@ private slots:
         QCOMPARE(plain->document()->firstBlock().blockFormat().alignment(), Qt::AlignLeft | Qt::AlignAbsolute);
         // No font size given: the run takes the box's standard size.
         QVERIFY(plain->document()->firstBlock().begin().fragment().charFormat().font().pointSizeF() > 0);
+    }
+
+    void plainTextIsOneRunWithTheElementsStyleAndPosition()
+    {
+        // Given text elements whose characters stand in them without a run,
+        Document document;
+        SvgImporter importer(&document, &m_board, m_boardSize);
+        const QVector<ShapePtr> shapes = convert(
+            importer, page(QStringLiteral("<text x=\"100\" y=\"124\" font-size=\"24\" fill=\"#0000ff\""
+                                          " font-family=\"Serif\" justification=\"center\">Plain words</text>"
+                                          "<text x=\"100\" y=\"50\" width=\"200\" height=\"40\">framed</text>")));
+        QCOMPARE(shapes.size(), 2);
+        // each is one text box, placed and formatted as the same run in a
+        // tspan would be:
+        auto placed = std::dynamic_pointer_cast<Text>(shapes.at(0));
+        QVERIFY(placed);
+        QCOMPARE(placed->document()->toPlainText(), QStringLiteral("Plain words"));
+        const double points = 24.0 * 72 / importer.dpi();
+        const QRectF frame = placed->boundingRect();
+        QVERIFY2(qAbs(frame.left() - 100) < 0.01 && qAbs(frame.top() - (124 - points)) < 0.01,
+                 qPrintable(QStringLiteral("%1 %2").arg(frame.left()).arg(frame.top())));
+        const QTextBlock block = placed->document()->firstBlock();
+        QCOMPARE(block.blockFormat().alignment(), Qt::AlignHCenter);
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        QCOMPARE(format.fontPointSize(), points);
+        QCOMPARE(format.fontFamily(), QStringLiteral("Serif"));
+        QCOMPARE(format.foreground().color(), QColor(Qt::blue));
+        // the element's position places the box, so its frame does not.
+        auto framed = std::dynamic_pointer_cast<Text>(shapes.at(1));
+        QVERIFY(framed);
+        QCOMPARE(framed->document()->toPlainText(), QStringLiteral("framed"));
+        QCOMPARE(framed->boundingRect().topLeft(), QPointF(100, 50));
+        QVERIFY(importer.notImported().isEmpty());
+    }
+
+    void whatIsLeftOutIsCountedByKind()
+    {
+        Document document;
+        SvgImporter importer(&document, &m_board, m_boardSize);
+        const QVector<ShapePtr> shapes = convert(
+            importer, page(QStringLiteral("<title>Lesson</title><desc>notes</desc><metadata/>"
+                                          "<circle r=\"5\"/><rect/><use/><circle r=\"9\"/>"
+                                          "<text><a>a link</a><tbreak/><tspan>kept</tspan></text>"
+                                          "<g xlink:href=\"html/player\" xml:id=\"w1\"/>")));
+        // The rect and the text come in; descriptions are no loss;
+        QCOMPARE(shapes.size(), 2);
+        // the rest is named once per kind, in the order first met.
+        QCOMPARE(importer.notImported(),
+                 (QStringList{QStringLiteral("“circle” elements: 2"), QStringLiteral("“use” elements: 1"),
+                              QStringLiteral("text inside “a” elements: 1"),
+                              QStringLiteral("widgets without a video: 1")}));
     }
 
     void fontSizeInUserUnits()

@@ -1,7 +1,9 @@
-// The alarm through libvlc: the generated tone plays and is not silence
-// (libvlc's file output writes what would be heard).
+// The resource sounds through libvlc: the alarm's generated tone and the
+// desktop capture's shutter play and are not silence (libvlc's file output
+// writes what would be heard).
 
 #include "instruments/AlarmPlayer.h"
+#include "instruments/ResourceSound.h"
 #include "shapes/media/VlcInstance.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@ class TestAlarmPlayer : public QObject
 
 private slots:
     void alarmIsAudible();
+    void shutterIsAudible();
     void withoutLibvlcNothingFails();
 };
 
@@ -39,6 +42,36 @@ void TestAlarmPlayer::alarmIsAudible()
     const QByteArray bytes = file.readAll();
     // Past the header, some samples are far from zero (whatever the format,
     // a silent file is all zero bytes).
+    int loud = 0;
+    for (int i = 64; i < bytes.size(); ++i) {
+        if (bytes.at(i) != 0)
+            ++loud;
+    }
+    QVERIFY2(loud > bytes.size() / 4, qPrintable(QString::number(loud)));
+}
+
+void TestAlarmPlayer::shutterIsAudible()
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("heard.wav"));
+    VlcInstance instance(VlcInstance::defaultArguments()
+                         << QStringLiteral("--aout=afile") << QStringLiteral("--audiofile-file=") + out);
+    QVERIFY2(instance.isValid(), "libvlc could not be set up");
+    vlcInstance = &instance;
+    QFile resource(QStringLiteral(":/wav/cameraShutter.wav"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    // A short click: under half a second of 16-bit mono.
+    QVERIFY(resource.size() > 44 + 2000 && resource.size() < 44 + 22050);
+    {
+        ResourceSound shutter(QStringLiteral(":/wav/cameraShutter.wav"), QStringLiteral("shutter"));
+        shutter.play();
+        // 0.19 s of sound; the file output writes as it plays.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 44 + 8000, 10000);
+    }
+    vlcInstance = nullptr;
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
     int loud = 0;
     for (int i = 64; i < bytes.size(); ++i) {
         if (bytes.at(i) != 0)

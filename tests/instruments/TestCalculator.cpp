@@ -251,7 +251,12 @@ void TestCalculator::styleSheetIsAppliedOnceAtTheFirstResize()
     Calculator calculator;
     QVERIFY(calculator.styleSheet().isEmpty());
 
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("QPushButton#divBtn")));
+    // The sheet is applied, not written to the log.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        logged.append(text);
+    });
     calculator.show();
     QVERIFY(QTest::qWaitForWindowExposed(&calculator));
     QVERIFY(calculator.styleSheet().contains(QStringLiteral("QPushButton:checked")));
@@ -262,6 +267,9 @@ void TestCalculator::styleSheetIsAppliedOnceAtTheFirstResize()
     calculator.resize(400, 500);
     QCoreApplication::processEvents();
     QVERIFY(calculator.styleSheet().isEmpty());
+    qInstallMessageHandler(previous);
+    for (const QString &line : logged)
+        QVERIFY2(!line.contains(QLatin1String("QPushButton")), qPrintable(line));
 }
 
 void TestCalculator::closingRightAfterAModeChangeLeavesNothingBehind()

@@ -7,6 +7,7 @@
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "instruments/Calculator.h"
+#include "instruments/ResourceSound.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
 #include "mainwindow/DesktopToolbar.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -49,6 +51,7 @@ private slots:
     void captureHidesTheToolsButKeepsTheInk();
     void captureChoices_data();
     void captureChoices();
+    void captureSoundsTheShutterOncePerGrab();
     void fingerDragsTheBarMouseDoesNot();
     void sendToKelpaGoesToTheNextInsertPosition();
     void onlyListedInstrumentWindowsLeaveAndComeBack();
@@ -217,6 +220,50 @@ void TestDesktopToolbar::captureChoices()
         QVERIFY(QApplication::clipboard()->image().isNull());
     if (choice == 1)
         QCOMPARE(saved.first().first().value<QPixmap>().size(), QSize(40, 30));
+}
+
+namespace {
+
+/// A sound player that writes down when it was asked to play.
+struct RecordingPlayer : SoundPlayer
+{
+    explicit RecordingPlayer(QStringList &events)
+        : events(events)
+    {
+    }
+    void play() override { events << QStringLiteral("shutter"); }
+    QStringList &events;
+};
+
+} // namespace
+
+void TestDesktopToolbar::captureSoundsTheShutterOncePerGrab()
+{
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    // The toolbar's own player plays the shutter resource.
+    auto *own = dynamic_cast<ResourceSound *>(toolbar.shutterSound());
+    QVERIFY(own);
+    QCOMPARE(own->resource(), QStringLiteral(":/wav/cameraShutter.wav"));
+    QVERIFY(QFile(own->resource()).exists());
+
+    QStringList events;
+    RecordingPlayer player(events);
+    toolbar.setShutterSound(&player);
+    DesktopToolbar::setCaptureHooks(
+        [&events] {
+            events << QStringLiteral("grab");
+            return QPixmap(16, 16);
+        },
+        [&events](const QPixmap &) {
+            events << QStringLiteral("choose");
+            return 0;
+        });
+    toolbar.capture();
+    toolbar.capture();
+    QCOMPARE(events, (QStringList{"grab", "shutter", "choose", "grab", "shutter", "choose"}));
+    toolbar.setShutterSound(nullptr);
+    QCOMPARE(toolbar.shutterSound(), static_cast<SoundPlayer *>(own));
 }
 
 void TestDesktopToolbar::fingerDragsTheBarMouseDoesNot()

@@ -13,7 +13,21 @@
 #include "ui/Compositing.h"
 #include "ui/IconSet.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalDialogs.h"
 #include "ui/VirtualKeyboard.h"
+#include "mainwindow/BulletsWidget.h"
+#include "mainwindow/PageBar.h"
+#include "files/FileBrowser.h"
+#include "instruments/Calculator.h"
+#include "instruments/GroupListSetup.h"
+#include "online/EnterUrlDialog.h"
+#include "shapes/structured/TaskDialog.h"
+#include "startscreen/ConfigDialog.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextEdit>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -100,6 +114,34 @@ int strokes(const PagePtr &page)
     return count;
 }
 
+// What the program wrote to the log while a check ran (warnings and notes).
+QStringList &logged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    logged().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+/// The lines of the log that are noise a teacher's log should not hold.
+QStringList noise()
+{
+    QStringList found;
+    for (const QString &line : logged()) {
+        if (line.contains(QLatin1String("TypeError")) || line.contains(QLatin1String("Cannot find style"))
+            || line.contains(QLatin1String("QPushButton {")))
+            found.append(line);
+    }
+    return found;
+}
+
 void shoot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("KL_SHOTS");
@@ -123,9 +165,12 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("KL_X_WM"))
             QFAIL("runs under tests/private_x.sh with KL_X_WM=openbox or KL_X_WM=openbox+xcompmgr");
+        previousHandler = qInstallMessageHandler(recordMessage);
         initIcons();
         LessonWindowServices::instance().useSplash = [] { return false; };
         TextEditSession::setSystemKeyboardChooser([](QWidget *) { return false; });
+        // Fields that open a modal picker (a date) get it answered at once.
+        ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Rejected); });
         const bool composed = qEnvironmentVariable("KL_X_WM").contains(QLatin1String("xcompmgr"));
         // xcompmgr claims the compositing selection once it runs.
         QTRY_COMPARE_WITH_TIMEOUT(compositingActive(), composed, 20000);
@@ -133,6 +178,7 @@ private slots:
     void cleanupTestCase()
     {
         TextEditSession::setSystemKeyboardChooser({});
+        ModalDialogs::setRunner({});
         LessonWindowServices::instance().reset();
     }
     void init()
@@ -150,9 +196,14 @@ private slots:
         window = nullptr;
     }
 
+    void quietLog();
     void textBoxKeyboardAboveTheLesson_data();
     void textBoxKeyboardAboveTheLesson();
     void messageBoxFrame();
+    void pageBulletsTogglePageBar_data();
+    void pageBulletsTogglePageBar();
+    void keyboardClearOfDialogFields_data();
+    void keyboardClearOfDialogFields();
 
 private:
     /// Taps the page with the text tool and waits for the edit.
@@ -212,6 +263,8 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
     QCOMPARE(box->document()->toPlainText(), QStringLiteral("Photosynthesis: light + water"));
     QTRY_VERIFY(!keyboard);
     QVERIFY(!TextEditSession::of(box.get()));
+    if (ending == QLatin1String("close"))
+        shoot(QStringLiteral("textbox-wrapped"));
 
     // The page takes input again: a pen stroke lands on it.
     window->toggleSolidLinesTool(QStringLiteral("draw_pencil"));
@@ -223,6 +276,32 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
                      QStringLiteral("mousemove"), number(from.x() + 150), number(from.y() + 60),
                      QStringLiteral("mouseup"), QStringLiteral("1")}));
     QTRY_COMPARE(strokes(page), before + 1);
+}
+
+void TestDesktopWindows::quietLog()
+{
+    logged().clear();
+    // A keyboard in the program's own style, typed on and closed ...
+    TextEditSession *edit = tapTextBox(QPoint(300, 200));
+    QVERIFY(edit);
+    QPointer<VirtualKeyboard> keyboard = edit->keyboard();
+    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
+    QTRY_VERIFY(keyboard->rootItem());
+    QTest::qWait(200); // (not a verdict: lets the keys come up)
+    emit keyboard->rejected();
+    QTRY_VERIFY(!keyboard);
+    // ... and a calculator resized: no script errors, no missing style, no
+    // style sheet in the log.
+    {
+        Calculator calculator(window);
+        calculator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calculator));
+        calculator.resize(calculator.width() + 40, calculator.height() + 40);
+        calculator.resize(calculator.width() - 20, calculator.height() - 20);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(noise().isEmpty(), qPrintable(noise().mid(0, 3).join(QLatin1Char('\n'))));
 }
 
 void TestDesktopWindows::messageBoxFrame()
@@ -246,6 +325,135 @@ void TestDesktopWindows::messageBoxFrame()
     // The panel: "#383838" at 85 % over the white board.
     const QColor expected(int(0x38 * 0.85 + 255 * 0.15), int(0x38 * 0.85 + 255 * 0.15), int(0x38 * 0.85 + 255 * 0.15));
     QTRY_VERIFY2(near(onScreen(panel), expected, 8), qPrintable(describe(onScreen(panel))));
+}
+
+void TestDesktopWindows::pageBulletsTogglePageBar_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("click") << QStringLiteral("1");
+    QTest::newRow("right click") << QStringLiteral("3");
+}
+
+void TestDesktopWindows::pageBulletsTogglePageBar()
+{
+    QFETCH(QString, button);
+    auto *bullets = window->findChild<BulletsWidget *>(QStringLiteral("bulletsWidget"));
+    QVERIFY(bullets && bullets->isVisible());
+    const QPoint at = bullets->mapToGlobal(bullets->rect().center());
+    auto press = [&] {
+        return xdotool({QStringLiteral("mousemove"), number(at.x()), number(at.y()), QStringLiteral("click"), button});
+    };
+    QVERIFY(press());
+    QTRY_VERIFY(window->pageBar() && window->pageBar()->isVisible());
+    // The same press closes it again, and the page under it shows.
+    QVERIFY(press());
+    QTRY_VERIFY(!window->pageBar());
+    const QPoint underBar = window->mapToGlobal(QPoint(100, 300));
+    QTRY_VERIFY2(near(onScreen(underBar), Qt::white), qPrintable(describe(onScreen(underBar))));
+    if (button == QLatin1String("1"))
+        shoot(QStringLiteral("pagebar-closed"));
+    QVERIFY(press());
+    QTRY_VERIFY(window->pageBar());
+}
+
+void TestDesktopWindows::keyboardClearOfDialogFields_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *name : {"save", "feed", "bookmark", "settings e-mail", "settings", "task", "groups"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestDesktopWindows::keyboardClearOfDialogFields()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<Dialog> shown;
+    if (dialog == QLatin1String("save")) {
+        auto *browser = new FileBrowser(nullptr);
+        browser->setAttribute(Qt::WA_DeleteOnClose, false);
+        browser->setMode(FileBrowser::SaveFile);
+        shown.reset(browser);
+    } else if (dialog == QLatin1String("feed") || dialog == QLatin1String("bookmark")) {
+        auto *address = new EnterUrlDialog(nullptr);
+        if (dialog == QLatin1String("feed"))
+            address->setFeedMode();
+        else
+            address->setBookmarkMode();
+        shown.reset(address);
+    } else if (dialog.startsWith(QLatin1String("settings"))) {
+        auto *settings = new ConfigDialog(window);
+        if (dialog.endsWith(QLatin1String("e-mail"))) {
+            if (auto *tabs = settings->findChild<QTabWidget *>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->tabText(i).contains(QLatin1String("mail"), Qt::CaseInsensitive))
+                        tabs->setCurrentIndex(i);
+                }
+            }
+        }
+        shown.reset(settings);
+    } else if (dialog == QLatin1String("task")) {
+        shown.reset(new TaskDialog(nullptr));
+    } else {
+        shown.reset(new GroupListSetup(nullptr));
+    }
+    Dialog *box = shown.get();
+    centerOnParent(box, window);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    QTRY_VERIFY(box->isActiveWindow());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    int checked = 0;
+    QList<QWidget *> fields;
+    for (QWidget *child : box->findChildren<QWidget *>()) {
+        const bool editable = (qobject_cast<QLineEdit *>(child) && !static_cast<QLineEdit *>(child)->isReadOnly())
+            || (qobject_cast<QTextEdit *>(child) && !static_cast<QTextEdit *>(child)->isReadOnly())
+            || qobject_cast<QPlainTextEdit *>(child);
+        if (editable && child->isVisibleTo(box) && child->isEnabled() && child->focusPolicy() != Qt::NoFocus
+            && child->window() == box->window())
+            fields.append(child);
+    }
+    for (QWidget *field : fields) {
+        if (!field->isVisible())
+            continue;
+        // The keyboard may lie over the next field of a dialog too tall for
+        // both: closed first, as the teacher would.
+        for (VirtualKeyboard *k : box->findChildren<VirtualKeyboard *>())
+            k->hide();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        // A tap on the field, as the teacher's.
+        const QPoint tap = field->mapToGlobal(QPoint(std::min(20, field->width() / 2), field->height() / 2));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), number(tap.x()), number(tap.y()), QStringLiteral("click"),
+                         QStringLiteral("1")}));
+        // (A field that opens a picker instead, the due date, keeps no focus.)
+        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 2000))
+            continue;
+        VirtualKeyboard *keyboard = nullptr;
+        // Fields without a keyboard (placement 3) show none.
+        if (!QTest::qWaitFor([&] {
+                keyboard = nullptr;
+                for (VirtualKeyboard *k : box->findChildren<VirtualKeyboard *>())
+                    keyboard = k->isVisible() ? k : keyboard;
+                return keyboard != nullptr;
+            }, 1500))
+            continue;
+        ++checked;
+        auto fieldRect = [field] { return QRect(field->mapToGlobal(QPoint(0, 0)), field->size()); };
+        // The focused field is clear of it; where the screen has room for
+        // both, the whole dialog (its buttons too).
+        const bool room = box->frameGeometry().height() + keyboard->height() + 8 <= screen.height();
+        QTRY_VERIFY2(!keyboard->frameGeometry().intersects(room ? box->frameGeometry() : fieldRect()),
+                     qPrintable(QStringLiteral("%1 (%2) under the keyboard").arg(field->objectName(),
+                                                                               QLatin1String(field->metaObject()->className()))));
+        QVERIFY2(screen.contains(fieldRect()), qPrintable(field->objectName()));
+        if (dialog == QLatin1String("save") && field->objectName() == QLatin1String("fileNameBox")) {
+            QTest::keyClicks(field, QStringLiteral("Photosynthesis lesson"));
+            QTRY_COMPARE(static_cast<QLineEdit *>(field)->text(), QStringLiteral("Photosynthesis lesson"));
+            shoot(QStringLiteral("save-dialog-keyboard"));
+        }
+    }
+    QVERIFY2(checked > 0, "no field showed the keyboard");
 }
 
 QTEST_MAIN(TestDesktopWindows)

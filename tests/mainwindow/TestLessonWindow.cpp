@@ -7,6 +7,7 @@
 #include "document/AddPageCommand.h"
 #include "instruments/Calculator.h"
 #include "mainwindow/MainWindow.h"
+#include "shapes/ink/Text.h"
 #include "shapes/media/Image.h"
 #include "tests/PackageSurgery.h"
 #include "tests/QuietWait.h"
@@ -14,6 +15,7 @@
 #include "tests/importexport/LegacyFixture.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +52,7 @@ private slots:
     void loadLesson_data();
     void loadLesson();
     void contentThatCannotBeShownIsToldOnce();
+    void importLeavingContentOutSaysSoOnce();
     void boardSizeScalesShapes_data();
     void boardSizeScalesShapes();
     void closeLesson_data();
@@ -230,6 +233,29 @@ void TestLessonWindow::contentThatCannotBeShownIsToldOnce()
     QVERIFY(message.contains(QStringLiteral("“image0.png” on page 1")));
     QVERIFY(message.contains(QStringLiteral("“image1.png” on page 2")));
     QVERIFY(!window.canvas()->isModified());
+}
+
+void TestLessonWindow::importLeavingContentOutSaysSoOnce()
+{
+    // An IWB page with a plain text, two circles and a widget without a video.
+    const QString path = m_dir.filePath(QStringLiteral("left-out.iwb"));
+    QVERIFY(writePackage(path, QStringLiteral("content.xml"),
+                         "<iwb><svg><page><circle r=\"4\"/><text x=\"10\" y=\"40\">Plain words</text>"
+                         "<circle r=\"8\"/><g xlink:href=\"html/w\" xml:id=\"w\"/></page></svg></iwb>"));
+    Answers answers;
+    MainWindow window;
+    QVERIFY(window.loadLesson(path, nullptr, true));
+    // The text comes in,
+    const QList<ShapePtr> shapes = window.document()->pageAt(0)->shapes();
+    QCOMPARE(shapes.size(), 1);
+    auto text = std::dynamic_pointer_cast<Text>(shapes.first());
+    QVERIFY(text);
+    QCOMPARE(text->document()->toPlainText(), QStringLiteral("Plain words"));
+    // and what could not is named in one message.
+    QCOMPARE(answers.messages.size(), 1);
+    const QString message = answers.messages.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Some content was not imported: ")), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("\n\n“circle” elements: 2\nwidgets without a video: 1")), qPrintable(message));
 }
 
 void TestLessonWindow::boardSizeScalesShapes_data()

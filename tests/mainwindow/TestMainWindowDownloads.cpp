@@ -278,11 +278,12 @@ void TestMainWindowDownloads::cloudPictureFillsItsPlaceholder()
     Window w;
     w.window->addOnlineMediaToWorkspace(cloudItem(QStringLiteral("pic"), QStringLiteral("wide.png"),
                                                   QStringLiteral("image/png")));
-    // The placeholder shows at once, at the insertion point.
+    // The placeholder shows at once, at the insertion point (low enough for
+    // its control row to stay on the board).
     QCOMPARE(w.shapes().size(), 1);
     auto image = std::dynamic_pointer_cast<Image>(w.shapes().first());
     QVERIFY(image);
-    QCOMPARE(image->boundingRect().topLeft(), QPointF(20, 20));
+    QCOMPARE(image->boundingRect().topLeft(), QPointF(20, 35));
     QCOMPARE(image->picture().size(), QSize(120, 80));
     const QRectF box = image->boundingRect();
 

@@ -166,7 +166,8 @@ void TestMainWindowInsert::threeFilesFromOneBrowserLandLeftToRight()
     QCOMPARE(w.shapes().size(), 3);
     for (int i = 0; i < 3; ++i) {
         QVERIFY(std::dynamic_pointer_cast<Image>(w.shapes().at(i)));
-        QCOMPARE(frameOf(w.shapes().at(i)).topLeft(), QPointF(20 + i * 180, 20));
+        // Low enough for the control row above it (32 + 3) to stay on the board.
+        QCOMPARE(frameOf(w.shapes().at(i)).topLeft(), QPointF(20 + i * 180, 35));
     }
     QVERIFY(w.canvas()->selectedShapes().isEmpty());
     QCOMPARE(w.lesson()->historySize(), 3);
@@ -193,7 +194,7 @@ void TestMainWindowInsert::largePhotoLandsAtTheInsertSizeWithItsBytes()
     QCOMPARE(w.shapes().size(), 1);
     auto image = std::dynamic_pointer_cast<Image>(w.shapes().first());
     QVERIFY(image);
-    QCOMPARE(frameOf(image), QRectF(20, 20, 160, 120));
+    QCOMPARE(frameOf(image), QRectF(20, 35, 160, 120));
     QCOMPARE(image->naturalSize(), QSize(2400, 1800));
     QTRY_VERIFY(!image->picture().isNull());
     QVERIFY(image->picture().width() <= 300 && image->picture().height() <= 300);
@@ -256,7 +257,7 @@ void TestMainWindowInsert::unsupportedOrBrokenFileAddsNothing()
     // The next good file still lands at the start.
     emit w.window.insertFileBrowser()->addFile(writePicture(m_dir, QStringLiteral("ok.png"), QSize(30, 30)));
     QCOMPARE(w.shapes().size(), 1);
-    QCOMPARE(frameOf(w.shapes().first()).topLeft(), QPointF(20, 20));
+    QCOMPARE(frameOf(w.shapes().first()).topLeft(), QPointF(20, 35));
 }
 
 void TestMainWindowInsert::secondContentTapShowsTheSameBrowser()

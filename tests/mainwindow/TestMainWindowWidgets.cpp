@@ -162,8 +162,23 @@ void TestMainWindowWidgets::avatarFollowsTheAccount()
 
     manager->logout();
     QVERIFY(widget.avatar().isNull());
-    // The default avatar is drawn instead.
-    QVERIFY(widget.grab().toImage().pixelColor(40, 40) != QColor(Qt::magenta));
+    // The default avatar is drawn instead, and it shows on the white board:
+    // white figure on a dark disc.
+    QImage board(80, 80, QImage::Format_RGB32);
+    board.fill(Qt::white);
+    widget.render(&board);
+    QVERIFY(board.pixelColor(40, 40) != QColor(Qt::magenta));
+    int dark = 0;
+    int white = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const int grey = qGray(board.pixel(x, y));
+            dark += grey < 100;
+            white += grey > 240;
+        }
+    }
+    QVERIFY2(dark > 80 * 80 / 5, qPrintable(QString::number(dark)));
+    QVERIFY(white > 0);
 }
 
 QTEST_MAIN(TestMainWindowWidgets)

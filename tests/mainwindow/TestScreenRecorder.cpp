@@ -48,6 +48,7 @@ struct Probe {
     QString videoCodec;
     QString frameRate;
     QSize size;
+    QString sampleAspect;
     int audioStreams = 0;
 };
 
@@ -66,6 +67,7 @@ Probe probe(const QString &path)
             result.videoCodec = stream.value("codec_name").toString();
             result.frameRate = stream.value("r_frame_rate").toString();
             result.size = QSize(stream.value("width").toInt(), stream.value("height").toInt());
+            result.sampleAspect = stream.value("sample_aspect_ratio").toString();
         } else if (stream.value("codec_type").toString() == QLatin1String("audio")) {
             ++result.audioStreams;
         }
@@ -171,13 +173,13 @@ void TestScreenRecorder::recordsPlayableFile_data()
     QTest::addColumn<QSize>("expected");
 
     const QString desktop = QStringLiteral("Desktop");
-    QTest::newRow("with sound") << desktop << QSize(640, 480) << QRect(0, 0, 1920, 1080) << 1 << QSize(640, 480);
+    QTest::newRow("with sound") << desktop << QSize(640, 480) << QRect(0, 0, 1920, 1080) << 1 << QSize(640, 360);
     QTest::newRow("no audio input") << desktop << QSize(640, 480) << QRect() << 0 << QSize(640, 480);
     QTest::newRow("audio element missing") << desktop << QSize(640, 480) << QRect() << 2 << QSize(640, 480);
     QTest::newRow("height 0 records the screen size")
         << desktop << QSize(0, 0) << QRect(0, 0, 1920, 1200) << 0 << QSize(1920, 1200);
     QTest::newRow("1280 x 720 scales") << desktop << QSize(1280, 720) << QRect(0, 0, 1920, 1200) << 0
-                                       << QSize(1280, 720);
+                                       << QSize(1152, 720);
     // The file sink once got the path as Latin-1 and opened no file here.
     QTest::newRow("folder outside Latin-1")
         << QStringLiteral("Рабочий стол 桌面") << QSize(640, 480) << QRect() << 0 << QSize(640, 480);
@@ -219,6 +221,10 @@ void TestScreenRecorder::recordsPlayableFile()
     QCOMPARE(info.videoCodec, QStringLiteral("h264"));
     QCOMPARE(info.frameRate, QStringLiteral("25/1"));
     QCOMPARE(info.size, expected);
+    // Square pixels (or none stated, which players take as square).
+    QVERIFY2(info.sampleAspect.isEmpty() || info.sampleAspect == QLatin1String("1:1")
+                 || info.sampleAspect == QLatin1String("0:1"),
+             qPrintable(info.sampleAspect));
     QCOMPARE(info.audioStreams, audio == 1 ? 1 : 0);
 }
 
@@ -344,7 +350,13 @@ void TestScreenRecorder::frameSize_data()
     QTest::newRow("height 0: the screen") << QSize(0, 0) << QRect(0, 0, 1920, 1200) << QSize(1920, 1200);
     QTest::newRow("height 0 on a second screen") << QSize(0, 0) << QRect(1920, 0, 1280, 1024) << QSize(1280, 1024);
     QTest::newRow("height 0 without screen") << QSize(0, 0) << QRect() << QSize(640, 480);
-    QTest::newRow("a set size") << QSize(1280, 720) << QRect(0, 0, 1920, 1200) << QSize(1280, 720);
+    // A set size holds the screen's picture with its own aspect ratio.
+    QTest::newRow("16:10 screen in 16:9") << QSize(1280, 720) << QRect(0, 0, 1920, 1200) << QSize(1152, 720);
+    QTest::newRow("16:9 screen in 4:3") << QSize(640, 480) << QRect(0, 0, 1920, 1080) << QSize(640, 360);
+    QTest::newRow("4:3 screen in 16:9") << QSize(1280, 720) << QRect(0, 0, 1024, 768) << QSize(960, 720);
+    QTest::newRow("same shape") << QSize(1280, 720) << QRect(0, 0, 1920, 1080) << QSize(1280, 720);
+    QTest::newRow("odd side made even") << QSize(640, 480) << QRect(0, 0, 1366, 768) << QSize(640, 358);
+    QTest::newRow("screen unknown") << QSize(640, 480) << QRect() << QSize(640, 480);
 }
 
 void TestScreenRecorder::frameSize()

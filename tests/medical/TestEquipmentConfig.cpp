@@ -84,6 +84,27 @@ private slots:
         QCOMPARE(findEquipmentItem(ecgId).photo().size(), QSize(3, 2));
     }
 
+    // Photos are kept as the file holds them: a PNG is written back byte for
+    // byte, a photo of another format as a PNG of the same pixels.
+    void photosAreWrittenAsRead()
+    {
+        const QString folder = folderWithFixture();
+        const QJsonObject before = QJsonDocument::fromJson(readAll(m_dir.filePath("equipment.config"))).object();
+        loadEquipment(folder);
+        QVERIFY(saveEquipment(folder));
+        const QJsonObject after = JsonTool::parse(m_dir.filePath("equipment.config"));
+        auto photoText = [](const QJsonObject &json, int item) {
+            return json.value("groups").toArray().at(0).toObject().value("equipment").toArray().at(item)
+                .toObject().value("photo").toString();
+        };
+        QCOMPARE(photoText(after, 0), photoText(before, 0));
+        const QByteArray bmp = QByteArray::fromBase64(photoText(before, 2).toLatin1());
+        const QByteArray png = QByteArray::fromBase64(photoText(after, 2).toLatin1());
+        QVERIFY(png.startsWith("\x89PNG"));
+        QCOMPARE(QImage::fromData(png).convertToFormat(QImage::Format_ARGB32),
+                 QImage::fromData(bmp).convertToFormat(QImage::Format_ARGB32));
+    }
+
     void nullIdFindsNothing()
     {
         loadEquipment(folderWithFixture());

@@ -36,7 +36,7 @@ QPixmap photo(QSize size, Qt::GlobalColor colour)
     return pixmap;
 }
 
-EquipmentItem item(const QString &name, const QPixmap &picture = QPixmap())
+EquipmentItem item(const QString &name, const EquipmentPhoto &picture = EquipmentPhoto())
 {
     EquipmentItem made;
     made.name = name;
@@ -216,7 +216,7 @@ private slots:
     // current" rewrites the shown one.
     void detailsAddAndSave()
     {
-        const QPixmap picture = photo(QSize(400, 300), Qt::red);
+        const EquipmentPhoto picture = photo(QSize(400, 300), Qt::red);
         EquipmentDialog dialog;
         dialog.setGroups({{QStringLiteral("Monitors"), {item(QStringLiteral("ECG"), picture)}}});
         dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
@@ -324,7 +324,7 @@ private slots:
     // no item until one is chosen, and then the whole item.
     void assignMode()
     {
-        const QPixmap picture = photo(QSize(50, 40), Qt::green);
+        const EquipmentPhoto picture = photo(QSize(50, 40), Qt::green);
         EquipmentGroups groups = threeGroups();
         groups[0].equipment[1].storedPhoto = picture;
         EquipmentDialog dialog;
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(!empty.selectedEquipment().hasId());
     }
 
-    // The item list shows each photo scaled once to its 32 px icon, however
+    // The item list shows each photo decoded once at its 32 px icon, however
     // often it paints.
     void listScalesEachPhotoOnce()
     {
@@ -373,11 +373,72 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
+        dialog.equipmentView->grab();
+        QTRY_COMPARE(dialog.equipmentModel()->scaledPhotoCount(), 5);
         for (int i = 0; i < 3; ++i)
             dialog.equipmentView->grab();
         QCOMPARE(dialog.equipmentModel()->scaledPhotoCount(), 5);
+        QCOMPARE(dialog.equipmentModel()->pendingPhotoCount(), 0);
         const QPixmap icon = dialog.equipmentModel()->index(0).data(Qt::DecorationRole).value<QPixmap>();
         QVERIFY(icon.width() <= 32 && icon.height() <= 32);
+    }
+
+    // A photo shows at the size of its place, as the whole photo scaled there
+    // did (the list's icon smoothly, the details' preview fast), decoded off
+    // the GUI thread: until then the list holds a clear picture of the icon's
+    // size and the details the placeholder.
+    void photoShowsAtItsSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("camera photo, landscape") << QSize(1600, 1200);
+        QTest::newRow("portrait") << QSize(300, 500);
+        QTest::newRow("smaller than the icon") << QSize(20, 10);
+    }
+
+    void photoShowsAtItsSize()
+    {
+        QFETCH(QSize, size);
+        QImage drawn(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                drawn.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), (x * y) % 256));
+        }
+        const QPixmap picture = QPixmap::fromImage(drawn);
+        EquipmentDialog dialog;
+        dialog.setGroups({{QStringLiteral("Monitors"), {item(QStringLiteral("ECG"), picture)}}});
+        dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
+        EquipmentModel *model = dialog.equipmentModel();
+        QSignalSpy ready(model, &EquipmentModel::photosReady);
+        const QSize icon = size.scaled(32, 32, Qt::KeepAspectRatio);
+        const QPixmap waiting = model->index(0).data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(waiting.size(), icon);
+        QCOMPARE(waiting.toImage().pixelColor(0, 0).alpha(), 0);
+        QVERIFY(ready.wait(10000));
+        // The reader's own reduction averages the rows and columns a little
+        // differently from a smooth scale of the whole picture.
+        const QImage shown =
+            model->index(0).data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), expected.size());
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(largest <= 12, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
+
+        const QPixmap placeholder = *dialog.photoLbl->pixmap();
+        dialog.equipmentView->setCurrentIndex(model->index(0));
+        QCOMPARE(dialog.photoLbl->pixmap()->cacheKey(), placeholder.cacheKey());
+        const QImage preview = picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::FastTransformation).toImage();
+        QTRY_COMPARE(dialog.photoLbl->pixmap()->size(), preview.size());
+        QCOMPARE(dialog.photoLbl->pixmap()->toImage().convertToFormat(QImage::Format_RGB32),
+                 preview.convertToFormat(QImage::Format_RGB32));
     }
 
     // The whole form as a user runs it: a group, an item with a real PNG,

@@ -27,11 +27,14 @@
 #include "shapes/media/Image.h"
 #include "shapes/structured/Grid.h"
 #include "ui/ModalDialogs.h"
+#include "ui/VirtualKeyboard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +186,46 @@ private slots:
         QCOMPARE(MedicalConnectDialog().sendersLabel()->text(),
                  QStringLiteral("Accepts messages from 10.0.0.5, 10.0.0.6."));
         setHl7AllowedSenders({});
+    }
+
+    // Reopened while the listener runs, the dialog shows the port in use, so
+    // Start keeps the listener where it is; with none running, 7711.
+    void connectionPromptShowsThePortInUse_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("no listener") << false;
+        QTest::newRow("listener running") << true;
+    }
+    void connectionPromptShowsThePortInUse()
+    {
+        QFETCH(bool, listening);
+        setHl7AllowedSenders({});
+        MedicalSchedule schedule;
+        int expected = 7711;
+        if (listening) {
+            schedule.startListening(0);
+            QTRY_VERIFY_WITH_TIMEOUT(schedule.listeningPort() != 0, 30000);
+            expected = schedule.listeningPort();
+            QVERIFY(expected != 7711);
+        }
+        QString shown;
+        std::function<void()> look = [&shown, &look] {
+            auto *dialog = qobject_cast<MedicalConnectDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, look);
+                return;
+            }
+            shown = dialog->portBox()->text();
+            dialog->findChild<QPushButton *>(QStringLiteral("startBtn"))->click();
+        };
+        QTimer::singleShot(0, look);
+        int port = 0;
+        bool stop = true;
+        QVERIFY(MedicalGridSupport::defaultPrompts().connection(&schedule, port, stop));
+        QCOMPARE(shown, QString::number(expected));
+        QCOMPARE(port, expected);
+        QVERIFY(!stop);
+        schedule.stopListening();
     }
 
     void connectDialogClosedOtherwiseRejects()
@@ -487,6 +530,78 @@ private slots:
         QCOMPARE(record->patientSex, savedSex);
         QCOMPARE(record->admissionDate, savedDate);
         QCOMPARE(record->notesPlain, QStringLiteral("Rest in bed"));
+    }
+
+    // Whichever of the room, bed and name fields has the focus, the on-screen
+    // keyboard leaves all three uncovered: a click on the name field after
+    // the room field reaches the name field, and typing lands there.
+    void recordKeyboardLeavesTheLineFieldsFree()
+    {
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
+        dialog.setRecord(std::make_shared<MedicalRecord>());
+        dialog.move(100, 50);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *keys = dialog.findChild<VirtualKeyboard *>();
+        QVERIFY(keys);
+        const QList<QLineEdit *> fields{dialog.roomBox(), dialog.bedBox(), dialog.nameBox()};
+        auto onScreen = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        for (QLineEdit *field : fields) {
+            field->setFocus();
+            QTRY_VERIFY(keys->isVisible());
+            // (the keyboard's top edge may share the last field's bottom row)
+            for (QLineEdit *other : fields)
+                QVERIFY2(onScreen(keys).intersected(onScreen(other)).height() <= 1, qPrintable(other->objectName()));
+        }
+        dialog.roomBox()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.roomBox()));
+        QTest::mouseClick(dialog.nameBox(), Qt::LeftButton, {}, dialog.nameBox()->rect().center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.nameBox()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
+        QCOMPARE(dialog.nameBox()->text(), QStringLiteral("Ada"));
+        QCOMPARE(dialog.roomBox()->text(), QString());
+    }
+
+    // The format bar stays while the focus is inside it: in its font box, its
+    // size box and the list the size box opens; any other field hides it.
+    void recordFormatBarStaysWhileInUse_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("font box") << "font";
+        QTest::newRow("size box") << "size";
+        QTest::newRow("size list open") << "size list";
+    }
+    void recordFormatBarStaysWhileInUse()
+    {
+        QFETCH(QString, box);
+        MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
+        dialog.setRecord(std::make_shared<MedicalRecord>());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar());
+        QVERIFY(bar);
+        dialog.notesBox()->setFocus();
+        QTRY_VERIFY(bar->isVisible());
+        QComboBox *combo = box == "font" ? static_cast<QComboBox *>(bar->fontComboBox()) : bar->sizeComboBox();
+        if (box == "size list") {
+            combo->showPopup();
+            QTRY_VERIFY(combo->view()->isVisible());
+            combo->view()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(combo->view()));
+        } else {
+            combo->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(combo));
+        }
+        QVERIFY(bar->isVisible());
+        if (box == "size list")
+            combo->hidePopup();
+        dialog.activateWindow();
+        dialog.roomBox()->setFocus();
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     // The format bar shows only while the notes have the focus; focusing the

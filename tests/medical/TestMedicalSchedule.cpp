@@ -7,7 +7,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,6 +26,7 @@
 #include "medical/EquipmentConfig.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalSchedule.h"
+#include "tests/PeerCheck.h"
 #include "app/DataPaths.h"
 #include "tests/app/FileSizeLimit.h"
 
@@ -326,6 +329,10 @@ private slots:
                                                 << QStringList{"Hand", "Renamed", "P1", "Legacy"};
         QTest::newRow("A08 without room renames nobody") << "A08" << "Renamed" << "" << "" << ward;
         QTest::newRow("other event") << "A05" << "X" << "101" << "1" << ward;
+        QTest::newRow("A01 naming no patient adds no row") << "A01" << "" << "" << "" << ward;
+        QTest::newRow("A01 naming no patient with a new bed adds no row") << "A01" << " " << "300" << "1" << ward;
+        QTest::newRow("A13 naming no patient on a bed row keeps it") << "A13" << "" << "101" << "1" << ward;
+        QTest::newRow("A02 naming no patient keeps the bed row") << "A02" << "" << "101" << "1" << ward;
     }
 
     void bedEvents()
@@ -362,6 +369,44 @@ private slots:
         lost->messageControlId = QStringLiteral("LOST-7");
         schedule.receive(lost);
         QCOMPARE(countLog(QStringLiteral("LOST-7 A03 without patient ID names no bed")), 1);
+    }
+
+    // An ADT^A01 without a patient segment, sent by python3-hl7's MLLP
+    // client: acknowledged AA with its control id like any other message,
+    // logged with that id, and no row; the admission after it gets its row.
+    void admissionNamingNoPatientAddsNoRow()
+    {
+        const QString tool = QStringLiteral("/usr/bin/mllp_send");
+        KL_REQUIRE_PEER(PeerCheck::programExists(tool),
+                        "python3-hl7's mllp_send is not installed (scripts/install-deps.sh)");
+        setHl7AllowedSenders({});
+        MedicalSchedule schedule;
+        schedule.startListening(0);
+        QTRY_VERIFY_WITH_TIMEOUT(schedule.listeningPort() != 0, 30000);
+        const QByteArray nobody = "MSH|^~\\&|REG|WARD|kelpa|SCHOOL|20240105083000||ADT^A01^ADT_A01|NOPID-5|P|2.4"
+                                  "\rEVN|A01|20240105082900\rPV1|1|I";
+        QTemporaryDir dir;
+        QFile stream(dir.filePath(QStringLiteral("two.mllp")));
+        QVERIFY(stream.open(QIODevice::WriteOnly));
+        for (const QByteArray &text : {nobody, admission("AFTER-6", "Doe^Jane")})
+            stream.write(QByteArray("\x0b") + text + QByteArray("\x1c\r"));
+        stream.close();
+        QProcess peer;
+        peer.start(tool, {QStringLiteral("-p"), QString::number(schedule.listeningPort()), QStringLiteral("-f"),
+                          stream.fileName(), QStringLiteral("127.0.0.1")});
+        QVERIFY(peer.waitForFinished(30000));
+        QCOMPARE(peer.exitCode(), 0);
+        QStringList answers;
+        for (const QByteArray &line : peer.readAllStandardOutput().split('\r')) {
+            const int at = line.indexOf("MSA|");
+            if (at >= 0)
+                answers << QString::fromLatin1(line.mid(at)).remove(QChar(0x1C)).trimmed();
+        }
+        QCOMPARE(answers, (QStringList{"MSA|AA|NOPID-5", "MSA|AA|AFTER-6"}));
+        // Records arrive in order: once the second has its row, the first was seen.
+        QTRY_COMPARE_WITH_TIMEOUT(rowNames(schedule), QStringList{"Jane Doe"}, 30000);
+        QCOMPARE(countLog(QStringLiteral("HL7 message NOPID-5 A01 names no patient: ignored")), 1);
+        schedule.stopListening();
     }
 
     // A row that is a known patient is stored as the id; loading makes row

@@ -69,6 +69,7 @@ private slots:
     void init();
     void cleanup();
     void drawsNothingBeforeAPicture();
+    void backdropShowsUntilTheFirstPicture();
     void fadeBlendsPreviousAndCurrent_data();
     void fadeBlendsPreviousAndCurrent();
     void fadeLeavesNoStateForTheNextFrame();
@@ -140,6 +141,8 @@ QString TestWaterSurface::picture(const QString &name, QColor colour)
 void TestWaterSurface::drawsNothingBeforeAPicture()
 {
     const QImage before = m_surface->grabFramebuffer();
+    // Cleared: nothing the buffer's memory held shows.
+    QCOMPARE(before.pixelColor(160, 120), QColor(Qt::black));
     m_surface->addDrop(160, 120);
     for (int i = 0; i < 5; ++i) {
         m_surface->setTransition(i * 0.3);
@@ -148,6 +151,27 @@ void TestWaterSurface::drawsNothingBeforeAPicture()
     // Not even the water moved: the drop still waits for the first step.
     QCOMPARE(m_surface->simulation().dropAt(60, 60), -3.92f);
     QCOMPARE(m_surface->pictureTextureCount(), 0);
+}
+
+void TestWaterSurface::backdropShowsUntilTheFirstPicture()
+{
+    const QColor backdrop(0, 60, 90);
+    QImage plain(8, 64, QImage::Format_RGB32);
+    plain.fill(backdrop);
+    m_surface->setBackdrop(plain);
+    for (int i = 0; i < 3; ++i) {
+        const QColor expected = plus(backdrop, m_reflection);
+        const QColor actual = m_surface->grabFramebuffer().pixelColor(160, 120);
+        QVERIFY2(near(actual, expected, 4), qPrintable(describe(actual, expected, QPoint(160, 120))));
+    }
+    QCOMPARE(m_surface->pictureTextureCount(), 0);
+
+    // The first picture takes its place.
+    m_surface->setImage(picture(QStringLiteral("red.png"), QColor(120, 0, 0)));
+    m_surface->waitForPicture();
+    const QColor expected = plus(QColor(120, 0, 0), m_reflection);
+    const QColor actual = m_surface->grabFramebuffer().pixelColor(40, 40);
+    QVERIFY2(near(actual, expected, 4), qPrintable(describe(actual, expected, QPoint(40, 40))));
 }
 
 void TestWaterSurface::fadeBlendsPreviousAndCurrent_data()

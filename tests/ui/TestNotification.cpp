@@ -38,6 +38,7 @@ class TestNotification : public QObject
 private slots:
     void bandAtTopRight_data();
     void bandAtTopRight();
+    void twoAtOnceDoNotOverlap();
     void textIsRightAlignedInColour_data();
     void textIsRightAlignedInColour();
     void livesForItsTime_data();
@@ -70,6 +71,32 @@ void TestNotification::bandAtTopRight()
     n->showFor(2000);
     QCOMPARE(n->geometry(), band);
     QVERIFY(n->isVisible());
+}
+
+void TestNotification::twoAtOnceDoNotOverlap()
+{
+    ManualClock clock;
+    QWidget parent;
+    parent.resize(1920, 700);
+    parent.show();
+    auto *first = new Notification(QStringLiteral("Undo: move"), &parent);
+    first->showFor(2000);
+    auto *second = new Notification(QStringLiteral("Could not start recording"), &parent, true);
+    second->showFor(2000);
+    auto *third = new Notification(QStringLiteral("Saved"), &parent);
+    third->showFor(2000);
+    QCOMPARE(first->geometry(), QRect(QPoint(1320, 0), QPoint(1889, 99)));
+    QCOMPARE(second->geometry(), QRect(QPoint(1320, 100), QPoint(1889, 199)));
+    QCOMPARE(third->geometry(), QRect(QPoint(1320, 200), QPoint(1889, 299)));
+
+    // Once the first has gone, the next takes the top band again.
+    clock.advance(2000);
+    first->expireIfDue();
+    second->expireIfDue();
+    third->expireIfDue();
+    auto *later = new Notification(QStringLiteral("Later"), &parent);
+    later->showFor(2000);
+    QCOMPARE(later->geometry(), QRect(QPoint(1320, 0), QPoint(1889, 99)));
 }
 
 void TestNotification::textIsRightAlignedInColour_data()

@@ -427,9 +427,11 @@ void TestVirtualKeyboard::focusShowsPlacesAndHides()
     QVERIFY(openDialog());
     dialog->field->setFocus();
     QTRY_VERIFY(keyboard->isVisible());
-    const QPoint forField = keyboard->pos();
+    auto globalRect = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    QVERIFY(!keyboard->geometry().intersects(globalRect(dialog->field)));
     dialog->other->setFocus();
-    QTRY_VERIFY(keyboard->pos() != forField);
+    // Placed for the other field, and still clear of the one typed into.
+    QTRY_VERIFY(!keyboard->geometry().intersects(globalRect(dialog->other)));
     QVERIFY(keyboard->isVisible());
     // The keyboard never took the focus from the field.
     QCOMPARE(QApplication::focusWidget(), dialog->other);

@@ -2,8 +2,11 @@
 
 #include "canvas/Canvas.h"
 #include "tests/shapes/ink/InkTraces.h"
+#include "tests/TestFolders.h"
 
 #include <QImage>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtTest>
@@ -46,6 +49,50 @@ QImage painted(Scribble &s, int fromIndex = -1)
 int alphaAt(const QImage &image, int x, int y)
 {
     return qAlpha(image.pixel(x, y));
+}
+
+// A page of resting strokes of every style (read from their lesson form, as
+// a lesson holds them), painted into one picture at the lesson window's size.
+QImage paintedPage()
+{
+    QRandomGenerator random(20261216);
+    QVector<std::shared_ptr<Scribble>> strokes;
+    for (int i = 0; i < 300; ++i) {
+        const int style = i % 5;
+        const int count = style == Scribble::Polyline ? 6 : 40;
+        QPointF p(random.bounded(1800) + 60, random.bounded(960) + 60);
+        QPointF step(random.bounded(9.0) - 4.5, random.bounded(9.0) - 4.5);
+        Points points;
+        QVector<double> diameters;
+        for (int n = 0; n < count; ++n) {
+            points << p;
+            diameters << 2 + random.bounded(6.0);
+            step += QPointF(random.bounded(3.0) - 1.5, random.bounded(3.0) - 1.5);
+            p += style == Scribble::Polyline ? step * 8 : step;
+        }
+        const QColor colour = QColor::fromHsv(random.bounded(360), 200, 160, style == Scribble::Marker ? 128 : 255);
+        auto drawn = stroke(style, points, diameters, colour);
+        drawn->finish(drawn);
+        if (i % 7 == 0) {
+            drawn->setClosed(true);
+            drawn->setFillColor(QColor::fromHsv(random.bounded(360), 120, 220));
+        }
+        QJsonObject json;
+        drawn->save(json, nullptr);
+        auto resting = std::make_shared<Scribble>();
+        resting->load(json, nullptr);
+        strokes << resting;
+    }
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto &s : strokes)
+        s->paint(&painter);
+    // A second paint of every stroke, over the first.
+    for (const auto &s : strokes)
+        s->paint(&painter);
+    return image;
 }
 
 } // namespace
@@ -122,6 +169,21 @@ private slots:
         for (QPointF p : points)
             QVERIFY(alphaAt(image, int(p.x()), int(p.y())) > 200);
         QCOMPARE(alphaAt(image, 50, 60), 0); // a curve, not a filled shape
+    }
+
+    // Resting strokes paint pixel for pixel as they always did (the picture
+    // in data/ was painted by the build before strokes stopped keeping their
+    // curves between paints). KL_WRITE_INK_REFERENCE=<file> writes the
+    // picture this build paints.
+    void aPageOfStrokesPaintsAsBefore()
+    {
+        const QImage page = paintedPage();
+        const QString written = qEnvironmentVariable("KL_WRITE_INK_REFERENCE");
+        if (!written.isEmpty())
+            QVERIFY(page.save(written, "PNG"));
+        const QImage reference(TestFolders::source(QStringLiteral("data/strokes_page.png")));
+        QVERIFY(!reference.isNull());
+        QCOMPARE(page.convertToFormat(QImage::Format_RGB32), reference.convertToFormat(QImage::Format_RGB32));
     }
 
     void keptCurveFollowsThePoints()

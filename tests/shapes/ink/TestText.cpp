@@ -27,6 +27,8 @@
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -120,6 +122,50 @@ private slots:
         const QSizeF expected(std::max(90.0, aspect.width()), std::max(60.0, aspect.height()));
         QCOMPARE(box->boundingRect().size(), expected);
         QVERIFY(!box->isCreatedByTap());
+    }
+
+    void tapBoxWrapsAtSpaces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sentence") << QStringLiteral("Photosynthesis: light + water");
+        QTest::newRow("one long word") << QStringLiteral("Chlorophyllabsorptionspectrum");
+        QTest::newRow("short words") << QStringLiteral("a b c d e f g h i j k l m n o p");
+    }
+
+    // A box made with a tap takes the size of its text laid out nearest to
+    // 4:3, about its centre, and no word of it is broken in two.
+    void tapBoxWrapsAtSpaces()
+    {
+        QFETCH(QString, text);
+        auto box = std::make_shared<Text>(&m_canvas);
+        box->addPoint(QPointF(300, 300), 1);
+        box->finish(box);
+        const QPointF centre = box->boundingRect().center();
+        TextEditSession *edit = TextEditSession::of(box.get());
+        QVERIFY(edit);
+        edit->editor()->setPlainText(text);
+        edit->finish();
+
+        const QRectF frame = box->boundingRect();
+        QCOMPARE(frame.center(), centre);
+        QVERIFY2(frame.width() >= Text::longestWordWidth(box->document()),
+                 qPrintable(QString::number(frame.width())));
+        // Laid out as the box paints it: at its width in whole pixels.
+        std::unique_ptr<QTextDocument> shown(box->document()->clone());
+        shown->setTextWidth(frame.toRect().width());
+        for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+            QTextLayout *layout = block.layout();
+            QVERIFY(layout);
+            for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int end = line.textStart() + line.textLength();
+                QVERIFY2(block.text().at(end - 1).isSpace(),
+                         qPrintable(QStringLiteral("line %1 ends inside a word: %2")
+                                        .arg(i)
+                                        .arg(block.text().mid(line.textStart(), line.textLength()))));
+            }
+        }
+        QVERIFY(frame.height() >= shown->size().height() - 1);
     }
 
     void dragSizes_data()

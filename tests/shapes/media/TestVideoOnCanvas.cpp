@@ -92,6 +92,38 @@ private slots:
         QVERIFY(!json.contains("format"));
     }
 
+    void insertedAtTheTopKeepsItsControlsOnTheBoardAndACopyShowsItsPicture()
+    {
+        // Given a video inserted at the board's top left,
+        Board board;
+        board.canvas.setQuickWidget(&board.quick);
+        board.canvas.resetInsertPosition();
+        auto video = std::make_shared<Video>(m_mp4, &board.canvas);
+        board.canvas.insertShapeAtNextPosition(video);
+        // its control row lies on the board,
+        QCOMPARE(video->boundingRect().left(), 20.0);
+        QVERIFY2(video->controlButtonRect().top() >= 0,
+                 qPrintable(QString::number(video->controlButtonRect().top())));
+        video->startPreload();
+        QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), 15000);
+
+        // and the thumbnails of its page and of a copy of the page show its
+        // (red) picture, as the page bar shows them.
+        board.document.setBoardSize(board.canvas.size());
+        const PagePtr copy = board.page->clone();
+        board.document.appendPage(copy);
+        const QPointF centre = video->boundingRect().center();
+        const double scale = std::min(200.0 / 1000, 150.0 / 800);
+        for (const PagePtr &page : {board.page, copy}) {
+            const int row = board.document.indexOf(page);
+            const QImage thumbnail
+                = board.document.data(board.document.index(row), Qt::DecorationRole).value<QPixmap>().toImage();
+            const QColor seen = thumbnail.pixelColor((centre * scale).toPoint());
+            QVERIFY2(seen.red() > 200 && seen.green() < 60 && seen.blue() < 60,
+                     qPrintable(QStringLiteral("page %1: %2").arg(row + 1).arg(seen.name())));
+        }
+    }
+
     void magnifierToggledTwiceLeavesNothing()
     {
         Board board;

@@ -677,6 +677,74 @@ private slots:
         QCOMPARE(grid->columnAt(QPointF(151, y)), 1);
     }
 
+    // The ward schedule shares the table's width among all its columns, the
+    // seven fixed and the custom ones, whichever feature sets are on: the
+    // roster's fixed widths are the roster's alone.
+    void scheduleColumnsInEveryEdition_data()
+    {
+        QTest::addColumn<bool>("sport");
+        QTest::newRow("health") << false;
+        QTest::newRow("health and sport") << true;
+    }
+    void scheduleColumnsInEveryEdition()
+    {
+        QFETCH(bool, sport);
+        HealthSportEdition e;
+        e.sport = sport;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *ward = schedule(2);
+        ward->setCustomColumns({{QStringLiteral("Diet"), 0}, {QStringLiteral("Allergies"), 0}}, false);
+        auto grid = gridOn(f, ward, QRectF(0, 0, 900, 400));
+        QCOMPARE(ward->columnCount(), 9);
+        for (int k = 0; k < 9; ++k) {
+            QCOMPARE(grid->columnWidth(k), 100.0);
+            QCOMPARE(grid->columnLeft(k), 100.0 * k);
+            QCOMPARE(grid->columnAt(QPointF(100 * k + 50, 20)), k);
+        }
+        QCOMPARE(grid->columnLeft(8) + grid->columnWidth(8), 900.0);
+    }
+
+    // The column handles on the schedule's heading band and the mark on the
+    // roster row under a dragged player are painted.
+    void handlesAndHoverMarkArePainted()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        auto count = [](const QImage &image, const QRect &area, auto test) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += test(image.pixelColor(x, y)) ? 1 : 0;
+            return n;
+        };
+        {
+            PointerFixture f;
+            auto grid = gridOn(f, schedule(2), QRectF(0, 0, 700, 400));
+            const QImage image = paintedImage(*grid);
+            const int white = count(image, grid->columnHandleRect(0).toAlignedRect(), [](const QColor &c) {
+                return c.red() > 220 && c.green() > 220 && c.blue() > 220;
+            });
+            QVERIFY2(white > 10, qPrintable(QString::number(white)));
+        }
+        RosterScene scene;
+        auto lions = scene.roster(false, QStringLiteral("Lions"));
+        auto player = scene.player(false, 0, QPointF(300, 300));
+        lions->markSubstitutes(scene.f.page.get());
+        lions->dragEnter(player);
+        const QPointF row4 = cellCentre(*lions, 1, 4);
+        player->moveCenterTo(row4.x(), row4.y());
+        lions->dragMove(player);
+        QCOMPARE(lions->dropRow(), 4);
+        const QImage image = paintedImage(*lions, QSize(1200, 1000));
+        const QPointF mark = cellCentre(*lions, 2, 4);
+        const QRect square = QRectF(mark - QPointF(25, 25), QSizeF(50, 50)).toAlignedRect();
+        const int gray = count(image, square, [](const QColor &c) {
+            return qAbs(c.red() - 128) < 20 && qAbs(c.green() - 128) < 20 && qAbs(c.blue() - 128) < 20;
+        });
+        QVERIFY2(gray > 100, qPrintable(QString::number(gray)));
+    }
+
     void sortMarkDirection()
     {
         PointerFixture f;
@@ -1097,6 +1165,49 @@ private slots:
         QVERIFY(roster->isSubstitute(0));
         scene.f.document.undo();
         QCOMPARE(first->number(), 1);
+    }
+
+    // A player dragged with the finger onto a roster goes back to where the
+    // drag began, not to where it first touched the table; undone, too.
+    void droppedPlayerGoesBackWhereTheDragBegan_data()
+    {
+        QTest::addColumn<bool>("guestRoster");
+        QTest::addColumn<int>("row"); // -1: the heading band
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("swaps");
+        QTest::newRow("onto the row of a member on the field") << false << 1 << 1 << true;
+        QTest::newRow("onto a bench row") << false << 4 << 5 << false;
+        QTest::newRow("onto the other team's roster") << true << 4 << 1 << false;
+        QTest::newRow("onto the heading band") << false << -1 << 1 << false;
+    }
+    void droppedPlayerGoesBackWhereTheDragBegan()
+    {
+        QFETCH(bool, guestRoster);
+        QFETCH(int, row);
+        QFETCH(int, number);
+        QFETCH(bool, swaps);
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        auto roster = guestRoster ? scene.roster(true, QStringLiteral("Bears")) : scene.roster(false, QStringLiteral("Lions"));
+        auto first = scene.player(false, 0, QPointF(300, 300));
+        auto second = scene.player(false, 1, QPointF(300, 500));
+        roster->markSubstitutes(scene.f.page.get());
+        const QRectF firstHome = first->boundingRect();
+        const QRectF secondHome = second->boundingRect();
+
+        const QPointF to = row >= 0 ? cellCentre(*roster, 1, row) : QPointF(cellCentre(*roster, 1, 0).x(), 25);
+        scene.f.drag(firstHome.center(), to, 20);
+        QCOMPARE(first->boundingRect(), swaps ? secondHome : firstHome);
+        QCOMPARE(second->boundingRect(), swaps ? firstHome : secondHome);
+        QCOMPARE(first->number(), number);
+        QVERIFY(scene.f.document.canUndo() || (!swaps && number == 1));
+        if (scene.f.document.canUndo())
+            scene.f.document.undo();
+        QCOMPARE(first->boundingRect(), firstHome);
+        QCOMPARE(second->boundingRect(), secondHome);
+        QCOMPARE(first->number(), 1);
+        QCOMPARE(second->number(), 2);
     }
 
     void rowDragSubstitutes()

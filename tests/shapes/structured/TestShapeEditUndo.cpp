@@ -314,6 +314,44 @@ private slots:
         }
     }
 
+    // A patient the schedule receives between an edit and its undo stays on
+    // the table through undo and redo.
+    void receivedRowOutlivesUndo()
+    {
+        PointerFixture f;
+        auto grid = wardTable(f);
+        MedicalGridSupport::Prompts prompts;
+        prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
+            record->patientName = QStringLiteral("Cy Dunn");
+            return true;
+        };
+        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
+            record->patientName = QStringLiteral("Ann Lee-Park");
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        MedicalSchedule *schedule = scheduleOf(grid);
+        QVERIFY(grid->tap(grid->controlButtonRect().center(), grid));
+        grid->editRecord(0);
+        QCOMPARE(f.document.historySize(), 2);
+        auto admitted = std::make_shared<MedicalRecord>();
+        admitted->patientId = QStringLiteral("dee-fox");
+        admitted->patientName = QStringLiteral("Dee Fox");
+        schedule->addRecord(admitted);
+
+        f.document.undo();
+        f.document.undo();
+        QCOMPARE(schedule->rowCount(), 3);
+        QCOMPARE(schedule->recordAt(0)->patientName, QStringLiteral("Ann Lee"));
+        QCOMPARE(schedule->recordAt(2), admitted);
+        QCOMPARE(schedule->patient(QStringLiteral("dee-fox")), admitted);
+        f.document.redo();
+        f.document.redo();
+        QCOMPARE(schedule->rowCount(), 4);
+        QCOMPARE(schedule->recordAt(0)->patientName, QStringLiteral("Ann Lee-Park"));
+        QVERIFY(schedule->rowOfPatient(QStringLiteral("dee-fox")) >= 0);
+    }
+
     // A dialog cancelled, or the same text typed again, makes no step.
     void editThatChangesNothingIsNoStep()
     {

@@ -8,6 +8,7 @@
 #include "../../instruments/GroupsFixture.h"
 
 #include "canvas/Canvas.h"
+#include "mainwindow/FormatToolbar.h"
 #include "mainwindow/LessonDialogServices.h"
 #include "tests/ProbeDialogServices.h"
 #include "document/Page.h"
@@ -24,7 +25,9 @@
 #include "ui/CalendarDialog.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
@@ -169,6 +172,48 @@ private slots:
         dialog.priorityCombo->setFocus();
         QTRY_VERIFY(dialog.formatToolbar->isHidden());
         QCOMPARE(dialog.backgroundColor().name(), QStringLiteral("#565656"));
+    }
+
+    // The format bar stays while the focus is inside it: in its font box, its
+    // size box and the list the size box opens; any other field hides it.
+    void formatBarStaysWhileInUse_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("font box") << "font";
+        QTest::newRow("size box") << "size";
+        QTest::newRow("size list open") << "size list";
+    }
+    void formatBarStaysWhileInUse()
+    {
+        QFETCH(QString, box);
+        Board board;
+        ProbeDialogServices services(LessonDialogServices::instance());
+        TaskDialog dialog(services);
+        dialog.setTask(board.card());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar);
+        QVERIFY(bar);
+        dialog.descriptionBox->setFocus();
+        QTRY_VERIFY(bar->isVisible());
+        QComboBox *combo = box == "font" ? static_cast<QComboBox *>(bar->fontComboBox()) : bar->sizeComboBox();
+        if (box == "size list") {
+            combo->showPopup();
+            QTRY_VERIFY(combo->view()->isVisible());
+            combo->view()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(combo->view()));
+        } else {
+            combo->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(combo));
+        }
+        QVERIFY(bar->isVisible());
+        if (box == "size list")
+            combo->hidePopup();
+        dialog.activateWindow();
+        dialog.summaryBox->setFocus();
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     void focusingTheDateOpensTheCalendar()

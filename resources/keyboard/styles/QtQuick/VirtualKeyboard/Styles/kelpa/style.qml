@@ -46,8 +46,8 @@ KeyboardStyle {
             anchors.margins: keyBackgroundMargin
             Text {
                 id: keySmallText
-                text: control.smallText
-                visible: control.smallTextVisible
+                text: control ? control.smallText : ""
+                visible: !!control && control.smallTextVisible
                 color: smallTextColor
                 anchors.right: parent.right
                 anchors.top: parent.top
@@ -56,12 +56,12 @@ KeyboardStyle {
                     family: fontFamily
                     weight: Font.Light
                     pixelSize: 38 * scaleHint
-                    capitalization: control.uppercased ? Font.AllUppercase : Font.MixedCase
+                    capitalization: control && control.uppercased ? Font.AllUppercase : Font.MixedCase
                 }
             }
             Text {
                 id: keyText
-                text: control.displayText
+                text: control ? control.displayText : ""
                 color: keyTextColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -76,20 +76,20 @@ KeyboardStyle {
                     family: fontFamily
                     weight: Font.Light
                     pixelSize: 52 * scaleHint
-                    capitalization: control.uppercased ? Font.AllUppercase : Font.MixedCase
+                    capitalization: control && control.uppercased ? Font.AllUppercase : Font.MixedCase
                 }
             }
         }
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: keyBackground; opacity: 0.75 }
                 PropertyChanges { target: keyText; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: keyBackground; opacity: 0.75 }
                 PropertyChanges { target: keyText; opacity: 0.05 }
             }
@@ -116,13 +116,13 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: backspaceKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: backspaceKeyIcon; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: backspaceKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: backspaceKeyIcon; opacity: 0.05 }
             }
@@ -149,13 +149,13 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: languageKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: languageKeyIcon; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: languageKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: languageKeyIcon; opacity: 0.05 }
             }
@@ -175,7 +175,7 @@ KeyboardStyle {
                 visible: enterKeyText.text.length === 0
                 anchors.centerIn: parent
                 readonly property size enterKeyIconSize: {
-                    switch (control.actionId) {
+                    switch (control ? control.actionId : EnterKeyAction.None) {
                     case EnterKeyAction.Go:
                     case EnterKeyAction.Send:
                     case EnterKeyAction.Next:
@@ -191,7 +191,7 @@ KeyboardStyle {
                 sourceSize.height: enterKeyIconSize.height * keyIconScale
                 smooth: false
                 source: {
-                    switch (control.actionId) {
+                    switch (control ? control.actionId : EnterKeyAction.None) {
                     case EnterKeyAction.Go:
                     case EnterKeyAction.Send:
                     case EnterKeyAction.Next:
@@ -207,7 +207,7 @@ KeyboardStyle {
             Text {
                 id: enterKeyText
                 visible: text.length !== 0
-                text: control.actionId !== EnterKeyAction.None ? control.displayText : ""
+                text: control && control.actionId !== EnterKeyAction.None ? control.displayText : ""
                 clip: true
                 fontSizeMode: Text.HorizontalFit
                 horizontalAlignment: Text.AlignHCenter
@@ -226,14 +226,14 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: enterKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: enterKeyIcon; opacity: 0.5 }
                 PropertyChanges { target: enterKeyText; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: enterKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: enterKeyIcon; opacity: 0.05 }
                 PropertyChanges { target: enterKeyText; opacity: 0.05 }
@@ -261,13 +261,13 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: hideKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: hideKeyIcon; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: hideKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: hideKeyIcon; opacity: 0.05 }
             }
@@ -307,13 +307,13 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: shiftKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: shiftKeyIcon; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: shiftKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: shiftKeyIcon; opacity: 0.05 }
             }
@@ -357,12 +357,12 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: spaceKeyBackground; opacity: 0.75 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: spaceKeyBackground; opacity: 0.75 }
             }
         ]
@@ -378,7 +378,7 @@ KeyboardStyle {
             anchors.margins: keyBackgroundMargin
             Text {
                 id: symbolKeyText
-                text: control.displayText
+                text: control ? control.displayText : ""
                 color: keyTextColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -397,13 +397,13 @@ KeyboardStyle {
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: symbolKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: symbolKeyText; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: symbolKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: symbolKeyText; opacity: 0.05 }
             }
@@ -420,7 +420,7 @@ KeyboardStyle {
             anchors.margins: keyBackgroundMargin
             Text {
                 id: modeKeyText
-                text: control.displayText
+                text: control ? control.displayText : ""
                 color: keyTextColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -445,19 +445,19 @@ KeyboardStyle {
                 anchors.rightMargin: parent.width * 0.4
                 anchors.bottomMargin: parent.height * 0.12
                 radius: 3
-                color: control.mode ? accentColor : spaceKeyColor
+                color: control && control.mode ? accentColor : spaceKeyColor
             }
         }
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: modeKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: modeKeyText; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: modeKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: modeKeyText; opacity: 0.05 }
             }
@@ -478,19 +478,19 @@ KeyboardStyle {
                 sourceSize.width: 127 * keyIconScale
                 sourceSize.height: 127 * keyIconScale
                 smooth: false
-                source: control.mode ? images + "textmode-868482.svg" : images + "handwriting-868482.svg"
+                source: control && control.mode ? images + "textmode-868482.svg" : images + "handwriting-868482.svg"
             }
         }
         states: [
             State {
                 name: "pressed"
-                when: control.pressed
+                when: !!control && control.pressed
                 PropertyChanges { target: handwritingKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: handwritingKeyIcon; opacity: 0.5 }
             },
             State {
                 name: "disabled"
-                when: !control.enabled
+                when: !!control && !control.enabled
                 PropertyChanges { target: handwritingKeyBackground; opacity: 0.75 }
                 PropertyChanges { target: handwritingKeyIcon; opacity: 0.05 }
             }

@@ -1,0 +1,48 @@
+// The undo history against the lesson's saved form, over random sequences of
+// the canvas's operations from fixed seeds (UndoModel.h); a failing sequence
+// prints its seed, its operations and the first difference.
+
+#include "tests/canvas/UndoModel.h"
+
+#include <QtTest>
+
+class TestUndoModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sequences_data()
+    {
+        QTest::addColumn<quint32>("firstSeed");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("operations");
+        // Short sequences find a broken step at once, longer ones what
+        // steps do to each other.
+        QTest::newRow("seeds 1-150, 8 operations") << quint32(1) << 150 << 8;
+        QTest::newRow("seeds 1001-1100, 16 operations") << quint32(1001) << 100 << 16;
+        QTest::newRow("seeds 5001-5050, 30 operations") << quint32(5001) << 50 << 30;
+    }
+
+    void sequences()
+    {
+        QFETCH(quint32, firstSeed);
+        QFETCH(int, count);
+        QFETCH(int, operations);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList failures;
+        for (quint32 seed = firstSeed; seed < firstSeed + quint32(count); ++seed) {
+            const QString failure = UndoModel::check(seed, operations, folder.path());
+            if (!failure.isEmpty())
+                failures << failure;
+        }
+        if (!failures.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 of %2 sequences broke a rule:\n%3")
+                                 .arg(failures.size())
+                                 .arg(count)
+                                 .arg(failures.mid(0, 5).join(QLatin1Char('\n')))));
+    }
+};
+
+QTEST_MAIN(TestUndoModel)
+#include "TestUndoModel.moc"

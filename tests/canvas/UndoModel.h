@@ -1,0 +1,581 @@
+#pragma once
+
+// The model of the undo history: a lesson on a canvas changed by random
+// sequences of the canvas's own operations (strokes drawn and erased with
+// touches, shapes moved, turned and scaled by pinches, grouped and ungrouped,
+// styled, a tag's text edited in place, shapes inserted and deleted, pages
+// added, removed and reordered through the page strip's model calls, the
+// page background), each sequence from its own seed. Then, against the
+// lesson's saved form (drawing.json of a real save):
+//   - after every undo the form is the one before that step, after every redo
+//     the one after it; undoing all gives the start, redoing all the end;
+//   - after a random walk of undos and redos, the lesson saved and reopened in
+//     a second document saves the same form (what is on the board is what the
+//     file holds).
+// A sequence that breaks a rule answers with its seed, the operations and the
+// first difference. Shared by the suite (test_undo_model) and the bench
+// (bench_undo_model).
+
+#include "app/Clock.h"
+#include "canvas/Canvas.h"
+#include "document/AddPageCommand.h"
+#include "document/BackgroundCommand.h"
+#include "document/Container.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/PageOperations.h"
+#include "document/RemovePageCommand.h"
+#include "shapes/ink/AutoShape.h"
+#include "shapes/ink/Scribble.h"
+#include "shapes/structured/Tag.h"
+#include "tests/JsonDifference.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QPixmap>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTouchDevice>
+#include <QTouchEvent>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace UndoModel {
+
+using JsonDifference::firstDifference;
+
+/// The page operations of a lesson window without its widgets: the document's
+/// own, then the canvas shows the current page (as the main window does).
+class ShownPages : public PageOperations
+{
+public:
+    ShownPages(Document *document, Canvas *canvas)
+        : PageOperations(document)
+        , m_canvas(canvas)
+    {
+    }
+    void appendPage(PagePtr page) override
+    {
+        PageOperations::appendPage(std::move(page));
+        show();
+    }
+    bool takePage(PagePtr page, PagePtr replacement) override
+    {
+        const bool replaced = PageOperations::takePage(std::move(page), std::move(replacement));
+        show();
+        return replaced;
+    }
+    bool takePageAt(int index, PagePtr replacement) override
+    {
+        const bool replaced = PageOperations::takePageAt(index, std::move(replacement));
+        show();
+        return replaced;
+    }
+    void insertPage(PagePtr page, int index, bool removeReplacement) override
+    {
+        PageOperations::insertPage(std::move(page), index, removeReplacement);
+        show();
+    }
+    void show()
+    {
+        Document *d = document();
+        const PagePtr page = d->pageAt(qBound(0, d->currentPage(), d->pageCount() - 1));
+        if (page != m_canvas->page())
+            m_canvas->setPage(page);
+    }
+
+private:
+    Canvas *m_canvas;
+};
+
+/// The lesson's saved form: drawing.json of a real save, without the entries
+/// that tell where the lesson was left rather than what it holds (the page
+/// shown, the board size). Empty with `error` set when the save failed.
+inline QJsonObject savedForm(Document &document, const QString &path, QString *error)
+{
+    QFile::remove(path);
+    if (!document.save(path, QPixmap(), error))
+        return {};
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("drawing.json"))) {
+        *error = QStringLiteral("no drawing.json in the saved lesson");
+        return {};
+    }
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("drawing.json does not open");
+        return {};
+    }
+    QJsonObject form = QJsonDocument::fromJson(entry.readAll()).object();
+    // The z order of a page's shapes is left out: selecting a shape brings it
+    // to the front, and undoing a deletion puts the shape back on top, both
+    // without an undo step of their own. So are the activity's start button
+    // and tag list, which the canvas adds with the first shape that needs them
+    // outside the history (its housekeeping) and lays out by the tags.
+    QJsonArray pages;
+    for (const QJsonValue &value : form.value(QStringLiteral("pages")).toArray()) {
+        QJsonObject page = value.toObject();
+        QList<QPair<QByteArray, QJsonValue>> shapes;
+        for (const QJsonValue &shape : page.value(QStringLiteral("shapes")).toArray()) {
+            const QString type = shape.toObject().value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("playButton") || type == QLatin1String("tagList"))
+                continue;
+            shapes.append({QJsonDocument(shape.toObject()).toJson(QJsonDocument::Compact), shape});
+        }
+        std::sort(shapes.begin(), shapes.end(),
+                  [](const QPair<QByteArray, QJsonValue> &a, const QPair<QByteArray, QJsonValue> &b) { return a.first < b.first; });
+        QJsonArray sorted;
+        for (const auto &shape : shapes)
+            sorted.append(shape.second);
+        page.insert(QStringLiteral("shapes"), sorted);
+        pages.append(page);
+    }
+    form.insert(QStringLiteral("pages"), pages);
+    form.remove(QStringLiteral("currentPage"));
+    form.remove(QStringLiteral("originalBoardWidth"));
+    form.remove(QStringLiteral("originalBoardHeight"));
+    return form;
+}
+
+/// One lesson, its canvas and the input of one sequence.
+class Lesson
+{
+public:
+    explicit Lesson(quint32 seed)
+        : m_random(seed)
+        , m_pages(&m_document, &m_canvas)
+    {
+        m_canvas.resize(1000, 800);
+        m_canvas.setDocument(&m_document);
+        m_canvas.setPage(m_document.pageAt(0));
+        // The page strip's reorder moves the shown page with it.
+        QObject::connect(&m_document, &Document::pagesReordered, &m_canvas, [this] {
+            const int shown = m_document.indexOf(m_canvas.page());
+            if (shown >= 0)
+                m_document.setCurrentPage(shown);
+        });
+    }
+
+    Document &document() { return m_document; }
+    Canvas &canvas() { return m_canvas; }
+    const QStringList &log() const { return m_log; }
+
+    /// Runs `count` random operations; each that made a step is logged.
+    void run(int count)
+    {
+        const std::vector<std::pair<const char *, std::function<bool()>>> operations{
+            {"draw", [this] { return draw(); }},
+            {"draw", [this] { return draw(); }},
+            {"erase", [this] { return erase(); }},
+            {"move", [this] { return move(); }},
+            {"turn and scale", [this] { return pinch(); }},
+            {"group", [this] { return group(); }},
+            {"ungroup", [this] { return ungroup(); }},
+            {"style", [this] { return style(); }},
+            {"text edit", [this] { return editText(); }},
+            {"insert", [this] { return insert(); }},
+            {"delete", [this] { return remove(); }},
+            {"page add", [this] { return addPage(); }},
+            {"page remove", [this] { return removePage(); }},
+            {"page reorder", [this] { return reorderPages(); }},
+            {"background", [this] { return background(); }},
+        };
+        for (int i = 0; i < count; ++i) {
+            // Sometimes strokes follow each other within the grouping time,
+            // sometimes not.
+            m_clock.advance(pick(0, 1) ? pick(100, 3000) : pick(6000, 12000));
+            const auto &operation = operations.at(size_t(pick(0, int(operations.size()) - 1)));
+            const int before = m_document.historySize();
+            const int position = m_document.historyPosition();
+            if (operation.second())
+                m_log << QStringLiteral("%1 (history %2/%3 -> %4/%5)")
+                             .arg(QLatin1String(operation.first))
+                             .arg(position)
+                             .arg(before)
+                             .arg(m_document.historyPosition())
+                             .arg(m_document.historySize());
+        }
+        m_canvas.setToolMode(ToolMode::Select);
+    }
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+private:
+    // --- Input ---------------------------------------------------------------------
+    void touch(QEvent::Type type, const QList<QPair<int, QPair<Qt::TouchPointState, QPointF>>> &touches)
+    {
+        QList<QTouchEvent::TouchPoint> points;
+        Qt::TouchPointStates states;
+        for (const auto &t : touches) {
+            QTouchEvent::TouchPoint p(t.first);
+            const QPointF pos = t.second.second;
+            p.setState(t.second.first);
+            if (t.second.first == Qt::TouchPointPressed) {
+                m_starts[t.first] = pos;
+                m_lasts[t.first] = pos;
+            }
+            p.setStartPos(m_starts.value(t.first, pos));
+            p.setLastPos(m_lasts.value(t.first, pos));
+            p.setPos(pos);
+            p.setScreenPos(pos);
+            m_lasts[t.first] = pos;
+            states |= t.second.first;
+            points << p;
+        }
+        QTouchEvent e(type, m_device, Qt::NoModifier, states, points);
+        m_canvas.deliverEvent(&e);
+    }
+    void drag(const QList<QPointF> &path, qint64 msPerStep = 16)
+    {
+        touch(QEvent::TouchBegin, {{1, {Qt::TouchPointPressed, path.first()}}});
+        for (int i = 1; i < path.size(); ++i) {
+            m_clock.advance(msPerStep);
+            touch(QEvent::TouchUpdate, {{1, {Qt::TouchPointMoved, path.at(i)}}});
+        }
+        m_clock.advance(msPerStep);
+        touch(QEvent::TouchEnd, {{1, {Qt::TouchPointReleased, path.last()}}});
+    }
+    QPointF anywhere() { return QPointF(pick(60, 940), pick(60, 740)); }
+    QList<QPointF> scribblePath()
+    {
+        QPointF p = anywhere();
+        QList<QPointF> path{p};
+        const QPointF step(pick(-12, 12), pick(-12, 12));
+        for (int i = 0, n = pick(4, 14); i < n; ++i) {
+            p += step + QPointF(pick(-4, 4), pick(-4, 4));
+            path << QPointF(qBound(2.0, p.x(), 998.0), qBound(2.0, p.y(), 798.0));
+        }
+        return path;
+    }
+    ShapePtr someShape()
+    {
+        const QList<ShapePtr> shapes = m_canvas.page()->shapes();
+        return shapes.isEmpty() ? nullptr : shapes.at(pick(0, shapes.size() - 1));
+    }
+
+    // --- Operations (true: a step was made) -----------------------------------------------
+    bool stepped(int before) const { return m_document.historySize() != before || m_document.historyPosition() != m_position; }
+    template<typename Act>
+    bool steps(Act act)
+    {
+        const int before = m_document.historySize();
+        m_position = m_document.historyPosition();
+        act();
+        return stepped(before);
+    }
+
+    bool draw()
+    {
+        return steps([this] {
+            m_canvas.setToolMode(ToolMode::Draw);
+            m_canvas.setToolFactory([this]() -> ShapePtr { return std::make_shared<Scribble>(&m_canvas); });
+            drag(scribblePath());
+        });
+    }
+    bool erase()
+    {
+        const ShapePtr target = someShape();
+        if (!target)
+            return false;
+        return steps([this, target] {
+            m_canvas.setToolMode(ToolMode::Erase);
+            const QRectF r = target->boundingRect();
+            drag({QPointF(r.left() - 10, r.center().y()), r.center(), QPointF(r.right() + 10, r.center().y())});
+        });
+    }
+    bool move()
+    {
+        const ShapePtr target = someShape();
+        if (!target)
+            return false;
+        return steps([this, target] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            const QPointF from = target->boundingRect().center();
+            const QPointF by(pick(-80, 80), pick(-80, 80));
+            QList<QPointF> path;
+            for (int i = 0; i <= 8; ++i)
+                path << from + by * (i / 8.0);
+            drag(path, 20);
+        });
+    }
+    bool pinch()
+    {
+        const ShapePtr target = someShape();
+        if (!target || target->boundingRect().width() < 8)
+            return false;
+        return steps([this, target] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            const QRectF r = target->boundingRect();
+            const QPointF c = r.center();
+            const double spread = 0.5 + pick(0, 100) / 100.0;
+            const double turn = pick(-40, 40) * M_PI / 180;
+            QPointF a = c - QPointF(3, 0), b = c + QPointF(3, 0);
+            touch(QEvent::TouchBegin, {{1, {Qt::TouchPointPressed, a}}});
+            m_clock.advance(10);
+            touch(QEvent::TouchUpdate, {{1, {Qt::TouchPointStationary, a}}, {2, {Qt::TouchPointPressed, b}}});
+            for (int i = 1; i <= 8; ++i) {
+                m_clock.advance(20);
+                const double f = i / 8.0;
+                const double radius = 3 + 40 * spread * f;
+                const double angle = turn * f;
+                a = c - QPointF(radius * std::cos(angle), radius * std::sin(angle));
+                b = c + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+                touch(QEvent::TouchUpdate, {{1, {Qt::TouchPointMoved, a}}, {2, {Qt::TouchPointMoved, b}}});
+            }
+            m_clock.advance(20);
+            touch(QEvent::TouchUpdate, {{1, {Qt::TouchPointStationary, a}}, {2, {Qt::TouchPointReleased, b}}});
+            m_clock.advance(20);
+            touch(QEvent::TouchEnd, {{1, {Qt::TouchPointReleased, a}}});
+        });
+    }
+    bool group()
+    {
+        const QList<ShapePtr> shapes = m_canvas.page()->shapes();
+        if (shapes.size() < 2)
+            return false;
+        return steps([this, shapes] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            for (const ShapePtr &shape : shapes) {
+                if (pick(0, 1) || m_canvas.selectedShapes().isEmpty())
+                    m_canvas.selectShape(shape, false);
+            }
+            if (m_canvas.selectedShapes().size() < 2)
+                m_canvas.selectShape(shapes.first() == m_canvas.selectedShapes().first() ? shapes.last() : shapes.first(), false);
+            m_canvas.groupShapes();
+            m_canvas.deselectAll();
+        });
+    }
+    bool ungroup()
+    {
+        ShapePtr container;
+        for (const ShapePtr &shape : m_canvas.page()->shapes()) {
+            if (typeid(*shape) == typeid(Container))
+                container = shape;
+        }
+        if (!container)
+            return false;
+        return steps([this, container] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            m_canvas.selectShape(container, false);
+            m_canvas.ungroupShapes();
+            m_canvas.deselectAll();
+        });
+    }
+    bool style()
+    {
+        const ShapePtr target = someShape();
+        if (!target)
+            return false;
+        return steps([this, target] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            m_canvas.selectShape(target, false);
+            m_canvas.startChangingStyle();
+            m_canvas.lineColorChanged(QColor::fromHsv(pick(0, 359), 200, 200));
+            m_canvas.lineSizeChanged(pick(2, 30));
+            m_canvas.stopChangingStyle();
+            m_canvas.deselectAll();
+        });
+    }
+    bool editText()
+    {
+        std::shared_ptr<Tag> tag;
+        for (const ShapePtr &shape : m_canvas.page()->shapes()) {
+            if (auto t = std::dynamic_pointer_cast<Tag>(shape))
+                tag = t;
+        }
+        if (!tag)
+            return false;
+        return steps([this, tag] {
+            tag->startEditing(false);
+            const QList<QTextEdit *> editors = m_canvas.findChildren<QTextEdit *>();
+            if (!editors.isEmpty())
+                editors.last()->setPlainText(QStringLiteral("tag %1").arg(pick(0, 99999)));
+            emit tag->enterPressed();
+        });
+    }
+    bool insert()
+    {
+        return steps([this] {
+            ShapePtr shape;
+            switch (pick(0, 1)) {
+            case 0: {
+                auto tag = std::make_shared<Tag>(&m_canvas);
+                tag->setText(QStringLiteral("new tag"));
+                shape = tag;
+                break;
+            }
+            default:
+                shape = std::make_shared<AutoShape>(pick(0, 8), &m_canvas);
+                break;
+            }
+            const QPointF at = anywhere();
+            shape->setBoundingRect(QRectF(at, QSizeF(pick(40, 200), pick(40, 160))));
+            m_canvas.addShape(shape);
+        });
+    }
+    bool remove()
+    {
+        const ShapePtr target = someShape();
+        if (!target)
+            return false;
+        return steps([this, target] {
+            m_canvas.deleteShape(target);
+            m_canvas.finishPendingDeletes();
+        });
+    }
+    bool addPage()
+    {
+        return steps([this] { m_document.execute(std::make_shared<AddPageCommand>(&m_pages, nullptr)); });
+    }
+    bool removePage()
+    {
+        return steps([this] {
+            m_document.execute(std::make_shared<RemovePageCommand>(pick(0, m_document.pageCount() - 1), &m_pages));
+        });
+    }
+    bool reorderPages()
+    {
+        const int n = m_document.pageCount();
+        if (n < 2)
+            return false;
+        return steps([this, n] {
+            const int from = pick(0, n - 1);
+            int to = pick(0, n);
+            if (to == from || to == from + 1)
+                to = from == 0 ? n : 0;
+            m_document.beginPageReorder();
+            if (pick(0, 1)) {
+                // As the page strip's drop does it: a blank row at the drop
+                // place takes the dragged page, then the old row goes.
+                const QVariant id = m_document.data(m_document.index(from), Qt::UserRole);
+                m_document.insertRows(to, 1);
+                m_document.setData(m_document.index(to), id, Qt::UserRole);
+                m_document.removeRows(to < from ? from + 1 : from, 1);
+            } else {
+                // A view that moves the row.
+                m_document.moveRows(QModelIndex(), from, 1, QModelIndex(), to);
+            }
+            m_document.endPageReorder();
+        });
+    }
+    bool background()
+    {
+        return steps([this] {
+            // As the background dialog's colour choice does it.
+            auto command = std::make_shared<BackgroundCommand>(m_canvas.page(), &m_document);
+            m_canvas.page()->setBackground(QColor::fromHsv(pick(0, 359), pick(0, 255), 255));
+            command->finish();
+            m_document.push(command);
+        });
+    }
+
+    std::mt19937 m_random;
+    ManualClock m_clock;
+    QTouchDevice *m_device = QTest::createTouchDevice();
+    Document m_document;
+    Canvas m_canvas;
+    ShownPages m_pages;
+    QMap<int, QPointF> m_starts;
+    QMap<int, QPointF> m_lasts;
+    QStringList m_log;
+    int m_position = 0;
+};
+
+/// Runs one sequence; empty when every rule held, else what broke.
+inline QString check(quint32 seed, int operations, const QString &folder)
+{
+    Lesson lesson(seed);
+    Document &document = lesson.document();
+    const QString path = QDir(folder).filePath(QStringLiteral("lesson-%1.klp").arg(seed));
+    QString error;
+    const auto failure = [&](const QString &what) {
+        return QStringLiteral("seed %1: %2\n  operations: %3").arg(seed).arg(what, lesson.log().join(QStringLiteral(", ")));
+    };
+
+    // Every state the history passes through, by position.
+    QVector<QJsonObject> forms{savedForm(document, path, &error)};
+    if (!error.isEmpty())
+        return failure(error);
+    lesson.run(operations);
+    const int steps = document.historyPosition();
+    if (steps != document.historySize())
+        return failure(QStringLiteral("the history ends at %1 of %2").arg(steps).arg(document.historySize()));
+    const QJsonObject end = savedForm(document, path, &error);
+    if (!error.isEmpty())
+        return failure(error);
+
+    // Undo all, one step at a time: each gives the form before its step.
+    QVector<QJsonObject> undone(steps + 1);
+    undone[steps] = end;
+    for (int k = steps; k > 0; --k) {
+        document.undo();
+        undone[k - 1] = savedForm(document, path, &error);
+        if (!error.isEmpty())
+            return failure(error);
+    }
+    QString d = firstDifference(forms.first(), undone.first());
+    if (!d.isEmpty())
+        return failure(QStringLiteral("after undoing all %1 steps the lesson differs from the start: %2").arg(steps).arg(d));
+    // Redo all: each gives the same form as on the way back.
+    for (int k = 1; k <= steps; ++k) {
+        document.redo();
+        const QJsonObject form = savedForm(document, path, &error);
+        if (!error.isEmpty())
+            return failure(error);
+        d = firstDifference(undone[k], form);
+        if (!d.isEmpty())
+            return failure(QStringLiteral("redo %1 of %2 differs from the state undo left there: %3").arg(k).arg(steps).arg(d));
+    }
+    d = firstDifference(end, savedForm(document, path, &error));
+    if (!d.isEmpty())
+        return failure(QStringLiteral("after redoing all the lesson differs from the end: %1").arg(d));
+
+    // A random walk, then a save and reopen shows what the board showed.
+    std::mt19937 walk(seed ^ 0x9e3779b9u);
+    for (int i = 0, n = int(walk() % (2 * steps + 2)); i < n; ++i) {
+        if (walk() % 2)
+            document.undo();
+        else
+            document.redo();
+    }
+    const QJsonObject shown = savedForm(document, path, &error);
+    if (!error.isEmpty())
+        return failure(error);
+    d = firstDifference(undone[document.historyPosition()], shown);
+    if (!d.isEmpty())
+        return failure(QStringLiteral("at history position %1 the lesson differs from the same position before: %2")
+                           .arg(document.historyPosition())
+                           .arg(d));
+    Document reopened;
+    if (!reopened.load(path, &error))
+        return failure(QStringLiteral("the saved lesson does not open: %1").arg(error));
+    const QString again = path + QStringLiteral(".again.klp");
+    d = firstDifference(shown, savedForm(reopened, again, &error));
+    if (!error.isEmpty())
+        return failure(error);
+    if (!d.isEmpty())
+        return failure(QStringLiteral("saved and reopened at history position %1, the lesson differs: %2")
+                           .arg(document.historyPosition())
+                           .arg(d));
+    QFile::remove(path);
+    QFile::remove(again);
+    return {};
+}
+
+} // namespace UndoModel

@@ -1,0 +1,125 @@
+// The start screen with water ripples on the X server's screen (openbox and
+// xcompmgr, tests/window_manager_x.sh): blue behind its icons at start and,
+// after a new lesson was opened and closed again, the same blue.
+
+#include "app/CurrentWindow.h"
+#include "app/Settings.h"
+#include "mainwindow/LessonWindowServices.h"
+#include "mainwindow/MainWindow.h"
+#include "startscreen/StartScreen.h"
+#include "startscreen/WaterSurface.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+/// Points of the background away from the two icons, in the window.
+QList<QPoint> backgroundPoints(const QWidget *window)
+{
+    const int w = window->width();
+    const int h = window->height();
+    return {QPoint(w / 2, h / 8), QPoint(w / 8, h / 2), QPoint(w * 7 / 8, h * 7 / 8), QPoint(w / 2, h * 7 / 8)};
+}
+
+/// What the screen shows at those points.
+QList<QColor> screenColours(const QWidget *window)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QList<QColor> colours;
+    for (const QPoint &p : backgroundPoints(window))
+        colours << screen.pixelColor(window->mapToGlobal(p));
+    return colours;
+}
+
+bool blue(const QList<QColor> &colours)
+{
+    for (const QColor &c : colours) {
+        if (c.blue() < 60 || c.blue() <= c.red() || c.blue() < c.green())
+            return false;
+    }
+    return true;
+}
+
+bool same(const QList<QColor> &a, const QList<QColor> &b)
+{
+    for (int i = 0; i < a.size(); ++i) {
+        if (qAbs(a[i].red() - b[i].red()) > 2 || qAbs(a[i].green() - b[i].green()) > 2
+            || qAbs(a[i].blue() - b[i].blue()) > 2)
+            return false;
+    }
+    return true;
+}
+
+QString names(const QList<QColor> &colours)
+{
+    QStringList list;
+    for (const QColor &c : colours)
+        list << c.name();
+    return list.join(QLatin1Char(' '));
+}
+
+template <typename T>
+T *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestStartScreenWater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void blueBeforeAndAfterALesson();
+};
+
+void TestStartScreenWater::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    setLessonsImported(true);
+    setStartScreenWater(true);
+    LessonWindowServices::instance().useSplash = [] { return false; };
+}
+
+void TestStartScreenWater::blueBeforeAndAfterALesson()
+{
+    // Given the start screen with water ripples, as the program starts,
+    QPointer<StartScreen> start = new StartScreen;
+    QVERIFY(qobject_cast<WaterSurface *>(start->backgroundWidget()));
+    start->showWindow(false);
+    QVERIFY(QTest::qWaitForWindowExposed(start));
+    QList<QColor> before;
+    QTRY_VERIFY2((before = screenColours(start), blue(before)), qPrintable(names(before)));
+    QTRY_VERIFY2(same(screenColours(start), before), qPrintable(names(before)));
+    before = screenColours(start);
+
+    // when "+" opens a new lesson, which is closed again from its window,
+    start->newCanvas();
+    QTRY_VERIFY(!start); // closed once the lesson window has faded in
+    MainWindow *lesson = topLevel<MainWindow>();
+    QVERIFY(lesson);
+    QCOMPARE(lesson->closeLesson(true), 1);
+
+    // then the start screen it comes back to shows the same blue.
+    QTRY_VERIFY(topLevel<StartScreen>());
+    StartScreen *again = topLevel<StartScreen>();
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QList<QColor> after;
+    QTRY_VERIFY2((after = screenColours(again), same(after, before)),
+                 qPrintable(names(after) + QStringLiteral(" instead of ") + names(before)));
+    delete again;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QTEST_MAIN(TestStartScreenWater)
+#include "TestStartScreenWater.moc"
