@@ -352,13 +352,22 @@ void Canvas::stopInfiniteClone(ShapePtr shape)
 
 void Canvas::groupShapes()
 {
-    if (m_page)
+    // Fewer than two shapes make no group: no undo step that does nothing.
+    if (m_page && m_select->shapes().size() >= 2)
         executeCommand(std::make_shared<GroupCommand>(m_page, this, false));
 }
 
 void Canvas::ungroupShapes()
 {
-    if (m_page)
+    if (!m_page)
+        return;
+    // Only a selected group with children has something to ungroup.
+    const QList<ShapePtr> &selected = m_select->shapes();
+    const bool any = std::any_of(selected.cbegin(), selected.cend(), [](const ShapePtr &shape) {
+        const auto container = std::dynamic_pointer_cast<Container>(shape);
+        return container && !container->children().isEmpty();
+    });
+    if (any)
         executeCommand(std::make_shared<GroupCommand>(m_page, this, true));
 }
 

@@ -268,14 +268,18 @@ void WebServer::stopListening()
 {
     if (!m_context)
         return;
-    // Uploads in flight stop at their next bytes; every connection is shut
-    // down, so no worker waits out a slow peer. civetweb looks at its stop
-    // flag only between waits of up to two seconds for a connection;
-    // connecting (and closing at once) wakes it up.
+    // Every connection is shut down, so no worker waits out a slow peer, and
+    // only then are uploads in flight told to stop at their next bytes: an
+    // upload that sees the stop while its connection could still carry an
+    // answer would send the phone a refusal. civetweb looks at its stop flag
+    // only between waits of up to two seconds for a connection; connecting
+    // (and closing at once) wakes it up.
+    ServerSockets *sockets = m_sockets.get();
+    if (sockets)
+        sockets->shutDownAll();
     m_stopping = true;
     const QString host = m_listenHost;
     const int listening = m_port;
-    ServerSockets *sockets = m_sockets.get();
     std::atomic<bool> stopped{false};
     std::thread waker([&stopped, host, listening, sockets] {
         while (!stopped.load() && listening > 0) {

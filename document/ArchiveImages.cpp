@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 QString writeArchiveImage(ArchiveContext *context, const QPixmap &picture)
 {
@@ -39,4 +41,43 @@ void readArchiveImage(const ArchiveContext *context, QPixmap &picture, const QJs
     const QImage image = decodePictureBytes(png, "PNG");
     if (!image.isNull())
         picture = QPixmap::fromImage(image);
+}
+
+void readArchiveImage(const ArchiveContext *context, QPixmap &picture, const QJsonValue &name,
+                      std::shared_ptr<KeptEntry> *kept)
+{
+    if (kept)
+        kept->reset();
+    picture = QPixmap();
+    if (!context || context->mode() != ArchiveContext::Mode::Reading)
+        return;
+    const QString entry = name.toString();
+    QByteArray png;
+    if (context->readEntry(entry, &png, ArchiveContext::kMaxImageEntrySize)) {
+        const QImage image = decodePictureBytes(png, "PNG");
+        if (!image.isNull()) {
+            picture = QPixmap::fromImage(image);
+            return;
+        }
+    } else if (context->readFailure() == ArchiveContext::ReadFailure::Missing) {
+        return;
+    }
+    if (kept)
+        *kept = context->keepEntry(entry);
+}
+
+QString writeArchiveImage(ArchiveContext *context, const QPixmap &picture, const std::shared_ptr<KeptEntry> &kept)
+{
+    if (!kept || !picture.isNull() || !context || context->mode() != ArchiveContext::Mode::Writing)
+        return writeArchiveImage(context, picture);
+    const QString from = kept->location().name;
+    QString suffix = QFileInfo(from).suffix().toLower();
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,10}$"));
+    if (!plain.match(suffix).hasMatch())
+        suffix = QStringLiteral("png");
+    const QString name = QStringLiteral("image%1.%2").arg(context->imageEntryCount).arg(suffix);
+    ++context->imageEntryCount;
+    context->writeKeptEntry(kept, name,
+                            QCoreApplication::translate("ArchiveImages", "The picture “%1”").arg(QFileInfo(from).fileName()));
+    return name;
 }

@@ -4,7 +4,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include <memory>
+
 class ArchiveContext;
+class KeptEntry;
 
 /// Picture entries of the lesson package being saved or opened, through the
 /// ArchiveContext of that save or load. They run on its thread (a background
@@ -22,3 +25,12 @@ QString writeArchiveImage(ArchiveContext *archive, const QPixmap &picture);
 /// into `picture`. `picture` becomes null when `archive` is no load, the entry
 /// is missing, too large, damaged or does not decode as a PNG picture.
 void readArchiveImage(const ArchiveContext *archive, QPixmap &picture, const QJsonValue &name);
+
+/// The same for a picture whose entry the reader may refuse (too large,
+/// damaged, a zip bomb, no picture): `kept` gets what the package holds of
+/// a refused entry (null after a read that succeeded), and a save of a null
+/// picture with a kept entry copies that entry's bytes unchanged, under its
+/// own suffix, so that a save never drops a picture the lesson had.
+void readArchiveImage(const ArchiveContext *archive, QPixmap &picture, const QJsonValue &name,
+                      std::shared_ptr<KeptEntry> *kept);
+QString writeArchiveImage(ArchiveContext *archive, const QPixmap &picture, const std::shared_ptr<KeptEntry> &kept);

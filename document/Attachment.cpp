@@ -14,7 +14,7 @@ void Attachment::write(QJsonObject &json, ArchiveContext *archive) const
     if (image)
         image->save(shapeJson, archive);
     json.insert(QStringLiteral("shape"), shapeJson);
-    json.insert(QStringLiteral("thumbnail"), writeArchiveImage(archive, thumbnail));
+    json.insert(QStringLiteral("thumbnail"), writeArchiveImage(archive, thumbnail, thumbnailKept));
 }
 
 bool Attachment::read(const QJsonObject &json, ArchiveContext *archive)
@@ -34,7 +34,7 @@ bool Attachment::read(const QJsonObject &json, ArchiveContext *archive)
     image = shape;
     name = json.value(QStringLiteral("name")).toString();
     thumbnail = QPixmap();
-    readArchiveImage(archive, thumbnail, json.value(QStringLiteral("thumbnail")));
+    readArchiveImage(archive, thumbnail, json.value(QStringLiteral("thumbnail")), &thumbnailKept);
     return true;
 }
 

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+class KeptEntry;
+
 class ArchiveContext;
 class QJsonObject;
 
@@ -27,6 +31,8 @@ struct Attachment
     /// item, empty for a shape dropped on a card.
     QString name;
     QPixmap thumbnail;
+    /// What the lesson file holds of a thumbnail its reader refused.
+    std::shared_ptr<KeptEntry> thumbnailKept;
     /// Drawn over the thumbnail by the capture stack; set only by captures.
     QPixmap annotatedThumbnail;
     /// Page of a captured document; 0 for other captures, -1 when unset.

@@ -3,6 +3,7 @@
 #include "app/CurrentWindow.h"
 #include "app/DataPaths.h"
 #include "app/Edition.h"
+#include "app/Platform.h"
 #include "app/RunHooks.h"
 #include "app/Settings.h"
 #include "canvas/Canvas.h"
@@ -250,6 +251,10 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     QStringList unshown;
     QStringList notImported;
     readLessonFile(path, &ok, &error, &tooLarge, &unshown, &notImported);
+    // Its description was parsed into many times the memory of what it made
+    // (about 12 KB a stroke); the allocator keeps what was freed for reuse
+    // unless it is told to hand it back.
+    Platform::returnFreedMemory();
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();

@@ -42,6 +42,7 @@ WebPageSummary::WebPageSummary(const WebPageSummary &other)
     , m_title(other.m_title)
     , m_summary(other.m_summary)
     , m_thumbnail(other.m_thumbnail)
+    , m_thumbnailKept(other.m_thumbnailKept)
     , m_hiresImageUrl(other.m_hiresImageUrl)
     , m_contentType(other.m_contentType)
     , m_imageMode(other.m_imageMode)
@@ -53,7 +54,7 @@ void WebPageSummary::save(QJsonObject &json, ArchiveContext *archive)
     FramedShape::save(json, archive);
     // The picture is an entry of the package; only outside a package save
     // (which has no entries) does it go inline.
-    QString thumbnail = writeArchiveImage(archive, m_thumbnail);
+    QString thumbnail = writeArchiveImage(archive, m_thumbnail, m_thumbnailKept);
     if (!archive && !m_thumbnail.isNull())
         thumbnail = encodePixmapBase64(m_thumbnail);
     json.insert(QStringLiteral("thumbnail"), thumbnail);
@@ -70,7 +71,7 @@ void WebPageSummary::load(const QJsonObject &json, ArchiveContext *archive)
     const QJsonValue thumbnail = json.value(QStringLiteral("thumbnail"));
     // An entry name ("image3.png") has a dot, Base64 text never has.
     if (thumbnail.toString().contains(QLatin1Char('.')))
-        readArchiveImage(archive, m_thumbnail, thumbnail);
+        readArchiveImage(archive, m_thumbnail, thumbnail, &m_thumbnailKept);
     else
         m_thumbnail = decodePixmapBase64(thumbnail.toString());
     m_contentType = json.value(QStringLiteral("contentType")).toInt(0);

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class KeptEntry;
+
 /// A summary card of a web page: its picture at the left, the title (14 pt,
 /// centred) and the summary (10 pt) beside it; a tap on its link button
 /// opens the page.
@@ -86,6 +90,8 @@ private:
     QString m_title;
     QString m_summary;
     QPixmap m_thumbnail;
+    /// What the lesson file holds of a picture its reader refused.
+    std::shared_ptr<KeptEntry> m_thumbnailKept;
     QUrl m_hiresImageUrl;
     int m_contentType = 1;
     bool m_imageMode = false;

@@ -50,6 +50,7 @@ MediaPlayer::MediaPlayer(const MediaPlayer &other)
     , m_temporaryFile(other.m_temporaryFile)
     , m_keptEntry(other.m_keptEntry)
     , m_thumbnail(other.m_thumbnail)
+    , m_thumbnailKept(other.m_thumbnailKept)
 {
 }
 
@@ -329,15 +330,15 @@ void MediaPlayer::pauseMedia()
 void MediaPlayer::save(QJsonObject &json, ArchiveContext *archive)
 {
     Container::save(json, archive);
-    if (!m_thumbnail.isNull())
-        json.insert(QStringLiteral("thumbnail"), writeArchiveImage(archive, m_thumbnail));
+    if (!m_thumbnail.isNull() || m_thumbnailKept)
+        json.insert(QStringLiteral("thumbnail"), writeArchiveImage(archive, m_thumbnail, m_thumbnailKept));
 }
 
 void MediaPlayer::load(const QJsonObject &json, ArchiveContext *archive)
 {
     Container::load(json, archive);
     if (json.contains(QStringLiteral("thumbnail")))
-        readArchiveImage(archive, m_thumbnail, json.value(QStringLiteral("thumbnail")));
+        readArchiveImage(archive, m_thumbnail, json.value(QStringLiteral("thumbnail")), &m_thumbnailKept);
 }
 
 QString MediaPlayer::writeMediaEntry(ArchiveContext *archive, const QString &prefix, int &counter)

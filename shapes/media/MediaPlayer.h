@@ -128,6 +128,8 @@ protected:
     /// temporary file cannot be (refused, or gone).
     std::shared_ptr<KeptEntry> m_keptEntry;
     QPixmap m_thumbnail;
+    /// What the lesson file holds of a thumbnail its reader refused.
+    std::shared_ptr<KeptEntry> m_thumbnailKept;
     QString m_background;
     int m_timerId = 0;
     QString m_errorMessage;

@@ -129,6 +129,7 @@ Video::Video(const Video &other)
     , Scrollable()
     , m_importedVideoId(other.m_importedVideoId)
     , m_cachedFrame(other.m_cachedFrame)
+    , m_cachedFrameKept(other.m_cachedFrameKept)
     , m_widthWhenFrameCached(other.m_widthWhenFrameCached)
     , m_magnifierCopy(other.m_magnifierCopy)
 {
@@ -724,8 +725,8 @@ void Video::save(QJsonObject &json, ArchiveContext *archive)
         json.insert(QStringLiteral("importedScaleWidth"), m_importedScale.width());
         json.insert(QStringLiteral("importedScaleHeight"), m_importedScale.height());
     }
-    if (!m_cachedFrame.isNull())
-        json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(archive, m_cachedFrame));
+    if (!m_cachedFrame.isNull() || m_cachedFrameKept)
+        json.insert(QStringLiteral("cachedFrame"), writeArchiveImage(archive, m_cachedFrame, m_cachedFrameKept));
     if (m_widthWhenFrameCached > 0)
         json.insert(QStringLiteral("widthWhenFrameCached"), m_widthWhenFrameCached);
     if (m_magnifierShape) {
@@ -752,7 +753,7 @@ void Video::load(const QJsonObject &json, ArchiveContext *archive)
         m_importedScale = QSizeF(json.value(QStringLiteral("importedScaleWidth")).toDouble(),
                                  json.value(QStringLiteral("importedScaleHeight")).toDouble());
     if (json.contains(QStringLiteral("cachedFrame")))
-        readArchiveImage(archive, m_cachedFrame, json.value(QStringLiteral("cachedFrame")));
+        readArchiveImage(archive, m_cachedFrame, json.value(QStringLiteral("cachedFrame")), &m_cachedFrameKept);
     if (json.contains(QStringLiteral("widthWhenFrameCached")))
         m_widthWhenFrameCached = json.value(QStringLiteral("widthWhenFrameCached")).toInt();
     m_importedVideoId = json.value(QStringLiteral("importedVideoId")).toString();

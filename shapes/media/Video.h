@@ -251,6 +251,8 @@ private:
     PreloadJob *m_preloadJob = nullptr;
     QPointer<QWidget> m_colorPopup;
     QPixmap m_cachedFrame;
+    /// What the lesson file holds of a frame its reader refused.
+    std::shared_ptr<KeptEntry> m_cachedFrameKept;
     int m_widthWhenFrameCached = 0;
     double m_scrollOffset = 0;
     double m_contentExtent = 0;

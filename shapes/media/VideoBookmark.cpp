@@ -19,8 +19,8 @@ QJsonObject VideoBookmark::toJson(ArchiveContext *archive) const
         strokes.append(stroke);
     }
     json.insert(QStringLiteral("annotations"), strokes);
-    json.insert(QStringLiteral("frame"), writeArchiveImage(archive, frame));
-    json.insert(QStringLiteral("annotatedFrame"), writeArchiveImage(archive, annotatedFrame));
+    json.insert(QStringLiteral("frame"), writeArchiveImage(archive, frame, frameKept));
+    json.insert(QStringLiteral("annotatedFrame"), writeArchiveImage(archive, annotatedFrame, annotatedFrameKept));
     return json;
 }
 
@@ -38,7 +38,8 @@ VideoBookmark VideoBookmark::fromJson(const QJsonObject &json, QObject *strokePa
         shape->load(object, archive);
         bookmark.annotations.append(shape);
     }
-    readArchiveImage(archive, bookmark.frame, json.value(QStringLiteral("frame")));
-    readArchiveImage(archive, bookmark.annotatedFrame, json.value(QStringLiteral("annotatedFrame")));
+    readArchiveImage(archive, bookmark.frame, json.value(QStringLiteral("frame")), &bookmark.frameKept);
+    readArchiveImage(archive, bookmark.annotatedFrame, json.value(QStringLiteral("annotatedFrame")),
+                     &bookmark.annotatedFrameKept);
     return bookmark;
 }

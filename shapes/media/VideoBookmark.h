@@ -7,6 +7,10 @@
 #include <QMap>
 #include <QPixmap>
 
+#include <memory>
+
+class KeptEntry;
+
 class ArchiveContext;
 class QObject;
 
@@ -19,6 +23,10 @@ struct VideoBookmark
     int time = 0;
     QPixmap frame;
     QPixmap annotatedFrame;
+    /// What the lesson file holds of a frame its reader refused (copied
+    /// as it is by the next save).
+    std::shared_ptr<KeptEntry> frameKept;
+    std::shared_ptr<KeptEntry> annotatedFrameKept;
     QList<ShapePtr> annotations;
 
     /// "time", "annotations" (each stroke's own object), "frame" and

@@ -31,6 +31,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 
@@ -1117,7 +1120,18 @@ void TestWebServer::stopEndsSlowPeersAndUploadsInFlight()
     QVERIFY(filesIn(received).first().endsWith(QLatin1String(".part")));
     QSignalSpy stored(m_service, &MobileCollaboration::fileReceived);
 
+    // The phone goes on sending while the server stops, so the upload meets
+    // the stop while it reads (until the server shuts the connection down).
+    std::atomic<bool> feeding{true};
+    std::thread feeder([upload, &feeding] {
+        const QByteArray chunk(64 * 1024, 'h');
+        while (feeding.load() && sendAll(upload, chunk.constData(), chunk.size())) {
+        }
+    });
+    QTRY_VERIFY(m_service->webServer()->bodyBytesRead() > (1 << 20) + (1 << 17));
     MobileCollaboration::stopService();
+    feeding.store(false);
+    feeder.join();
     QVERIFY(!MobileCollaboration::instance());
     // The partial file is gone, nothing was announced, nothing terminated
     // (cleanup looks at the log), and every connection was closed.

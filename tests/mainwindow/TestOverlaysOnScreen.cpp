@@ -4,6 +4,7 @@
 #include "instruments/CurtainOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/PeerCheck.h"
 #include "ui/IconSet.h"
 
 #include <QGuiApplication>
@@ -26,8 +27,8 @@ class TestOverlaysOnScreen : public QObject
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server (scripts/test.sh runs one)");
+        KL_REQUIRE_PEER(QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "an X server (ctest starts one of its own for this test)");
         initIcons();
     }
     void uncoveredBoardShowsAgain();

@@ -14,6 +14,7 @@
 #include "shapes/media/Image.h"
 #include "shapes/media/PdfDocument.h"
 #include "shapes/media/Video.h"
+#include "online/WebPageSummary.h"
 #include "tests/PackageSurgery.h"
 #include "tests/shapes/media/MediaFixtures.h"
 
@@ -21,6 +22,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -103,6 +107,11 @@ QByteArray entryHash(const QString &package, const QString &name)
     return file.open(QIODevice::ReadOnly) ? fileHash(&file) : QByteArray();
 }
 
+QJsonObject drawingOf(const QString &package)
+{
+    return QJsonDocument::fromJson(zipEntry(package, QStringLiteral("drawing.json"))).object();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -169,6 +178,8 @@ private slots:
     void refusedMediaAreKept();
     void aPlacedFileThatIsGoneKeepsItsSavedBytes_data();
     void aPlacedFileThatIsGoneKeepsItsSavedBytes();
+    void refusedPicturesInsideShapesAreKept_data();
+    void refusedPicturesInsideShapesAreKept();
     void encryptedEntriesKeepTheirFlag_data();
     void encryptedEntriesKeepTheirFlag();
 
@@ -478,6 +489,93 @@ void TestPackageMedia::aPlacedFileThatIsGoneKeepsItsSavedBytes()
     QVERIFY2(reopened.load(elsewhere, &error), qPrintable(error));
     if (auto pdf = shapeOf<PdfDocument>(reopened, 0))
         QVERIFY(pdf->hasDocument());
+}
+
+void TestPackageMedia::refusedPicturesInsideShapesAreKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    // How the shape's JSON names its picture entry.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("harm"); // the entry's new bytes; empty: damaged
+    QTest::newRow("sound's thumbnail, no picture") << "audio" << "thumbnail" << QByteArray("no picture at all");
+    QTest::newRow("sound's thumbnail, damaged") << "audio" << "thumbnail" << QByteArray();
+    QTest::newRow("web page card's picture, no picture") << "web" << "thumbnail" << QByteArray("no picture");
+    QTest::newRow("video bookmark's frame, damaged") << "bookmark" << "bookmarks/0/frame" << QByteArray();
+    QTest::newRow("video bookmark's annotated frame, no picture")
+        << "bookmark" << "bookmarks/0/annotatedFrame" << QByteArray("not a frame");
+}
+
+void TestPackageMedia::refusedPicturesInsideShapesAreKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, harm);
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QPixmap pixmap = QPixmap::fromImage(picture);
+    ShapePtr shape;
+    if (kind == QLatin1String("audio")) {
+        const QString file = m_dir.filePath(QStringLiteral("thumbnailed.ogg"));
+        QVERIFY(writeFile(file, QByteArray(4096, 'a')));
+        auto audio = std::make_shared<Audio>(file);
+        audio->thumbnail() = pixmap;
+        shape = audio;
+    } else if (kind == QLatin1String("web")) {
+        auto card = std::make_shared<WebPageSummary>(nullptr);
+        card->setThumbnail(pixmap);
+        shape = card;
+    } else {
+        const QString file = m_dir.filePath(QStringLiteral("bookmarked.mp4"));
+        QVERIFY(writeFile(file, QByteArray(4096, 'v')));
+        auto video = std::make_shared<Video>(file);
+        VideoBookmark bookmark;
+        bookmark.time = 1000;
+        bookmark.frame = pixmap;
+        bookmark.annotatedFrame = pixmap;
+        VideoBookmarks bookmarks;
+        bookmarks.insert(bookmark.time, bookmark);
+        video->applyBookmarkState(bookmarks, {}, -1);
+        shape = video;
+    }
+    // The entry a shape's JSON names under `key` ("a/0/b": through arrays).
+    const auto entryOf = [&key](const QString &package) {
+        QJsonValue value = drawingOf(package).value(QStringLiteral("pages")).toArray().at(0).toObject()
+                               .value(QStringLiteral("shapes")).toArray().at(0);
+        for (const QString &part : key.split(QLatin1Char('/'))) {
+            bool index = false;
+            const int n = part.toInt(&index);
+            value = index ? value.toArray().at(n) : value.toObject().value(part);
+        }
+        return value.toString();
+    };
+    const QString lesson = m_dir.filePath(QStringLiteral("inner-%1.klp").arg(QTest::currentDataTag()));
+    {
+        Document document;
+        document.pageAt(0)->addShape(shape);
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    const QString entry = entryOf(lesson);
+    QVERIFY2(entry.startsWith(QStringLiteral("image")), qPrintable(entry));
+    if (harm.isEmpty())
+        QVERIFY(PackageSurgery::damageEntry(lesson, entry));
+    else
+        QVERIFY(PackageSurgery::replaceEntry(lesson, entry, harm, 0));
+    const PackageSurgery::RawEntry harmed = PackageSurgery::rawEntry(lesson, entry);
+
+    for (int round = 0; round < 2; ++round) {
+        Document opened;
+        QString error;
+        QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+        const QString saved = m_dir.filePath(QStringLiteral("inner-kept-%1-%2.klp").arg(QTest::currentDataTag()).arg(round));
+        QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+        // The picture the lesson could not show is still the lesson's, as it was
+        const QString keptAs = entryOf(saved);
+        QVERIFY(!keptAs.isEmpty());
+        PackageSurgery::RawEntry copy = PackageSurgery::rawEntry(saved, keptAs);
+        QCOMPARE(copy, harmed);
+        QVERIFY(QFile::remove(lesson));
+        QVERIFY(QFile::rename(saved, lesson));
+    }
 }
 
 void TestPackageMedia::encryptedEntriesKeepTheirFlag_data()
