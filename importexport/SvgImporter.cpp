@@ -92,6 +92,16 @@ double plainNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+/// Kinds of left-out content named one by one; the rest are counted together.
+constexpr int kMaxNotImportedKinds = 20;
+
+/// An element's name for a message, cut short when it is long.
+QString shownTag(const QDomElement &element)
+{
+    const QString tag = element.tagName();
+    return tag.size() > 40 ? tag.left(40) + QChar(0x2026) : tag;
+}
+
 /// Elements that draw nothing themselves (descriptions, metadata, styling
 /// and editors' own notes): leaving them out loses nothing shown.
 bool showsNothing(const QString &lowerTag)
@@ -332,9 +342,13 @@ void SvgImporter::finishImport()
 
 void SvgImporter::noteNotImported(const QString &kind)
 {
-    if (!m_notImportedCounts.contains(kind))
-        m_notImportedKinds.append(kind);
-    ++m_notImportedCounts[kind];
+    // A file of endless made-up element names gets a short list.
+    QString key = kind;
+    if (!m_notImportedCounts.contains(key) && m_notImportedKinds.size() >= kMaxNotImportedKinds - 1)
+        key = tr("other content");
+    if (!m_notImportedCounts.contains(key))
+        m_notImportedKinds.append(key);
+    ++m_notImportedCounts[key];
 }
 
 QStringList SvgImporter::notImported() const
@@ -483,7 +497,7 @@ QVector<ShapePtr> SvgImporter::convertChildren(const QDomNode &parent)
         } else if (nameMatches(tag, QStringLiteral("textarea")) || nameMatches(tag, QStringLiteral("text"))) {
             shape = convertText(element, keepGeometry, width);
         } else if (!showsNothing(tag)) {
-            noteNotImported(tr("“%1” elements").arg(element.tagName()));
+            noteNotImported(tr("“%1” elements").arg(shownTag(element)));
         }
         if (!shape)
             continue;
@@ -751,7 +765,7 @@ void SvgImporter::collectTextRuns(const QDomNode &node, QList<TextParagraph> &pa
             // A line break mark holds nothing; any other element's characters
             // are not read.
             if (!tagMatches(element, QStringLiteral("tbreak")) && !shownCharacters(element.text()).isEmpty())
-                noteNotImported(tr("text inside “%1” elements").arg(element.tagName()));
+                noteNotImported(tr("text inside “%1” elements").arg(shownTag(element)));
             continue;
         }
         const QDomElement &run = element;

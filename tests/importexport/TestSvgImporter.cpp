@@ -533,6 +533,18 @@ private slots:
                  (QStringList{QStringLiteral("“circle” elements: 2"), QStringLiteral("“use” elements: 1"),
                               QStringLiteral("text inside “a” elements: 1"),
                               QStringLiteral("widgets without a video: 1")}));
+
+        // Endless made-up names give a short list, long names are cut.
+        QString many;
+        for (int i = 0; i < 30; ++i)
+            many += QStringLiteral("<made%1/>").arg(i);
+        many += QStringLiteral("<%1/>").arg(QString(500, QLatin1Char('x')));
+        SvgImporter second(&document, &m_board, m_boardSize);
+        QVERIFY(convert(second, page(many)).isEmpty());
+        const QStringList lines = second.notImported();
+        QCOMPARE(lines.size(), 20);
+        QCOMPARE(lines.first(), QStringLiteral("“made0” elements: 1"));
+        QCOMPARE(lines.last(), QStringLiteral("other content: 12"));
     }
 
     void fontSizeInUserUnits()

@@ -1,5 +1,5 @@
 // The start screen with water ripples on the X server's screen (openbox and
-// xcompmgr, tests/window_manager_x.sh): blue behind its icons at start and,
+// xcompmgr: tests/private_x.sh with KL_X_WM): blue behind its icons at start and,
 // after a new lesson was opened and closed again, the same blue.
 
 #include "app/CurrentWindow.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The start screen with water ripples in the program itself, under openbox and
-# xcompmgr (tests/window_manager_x.sh, 1280 x 800), before and after a lesson,
+# xcompmgr (tests/private_x.sh with KL_X_WM, 1280 x 800), before and after a lesson,
 # as a teacher meets it: water ripples set, the program started, "+", then the
 # home popup's Close. Leaves screenshots in the output folder:
 #   start.png    the start screen at start (blue behind the two icons)
@@ -20,7 +20,7 @@ for tool in xdotool import python3; do
   fi
 done
 if [ -z "${KL_WATER_CHECK_DISPLAY:-}" ]; then
-  exec env KL_WATER_CHECK_DISPLAY=1 bash "$here/../window_manager_x.sh" "-screen 0 1280x800x24" bash "$0" "$@"
+  exec env KL_WATER_CHECK_DISPLAY=1 KL_X_WM=openbox+xcompmgr bash "$here/../private_x.sh" "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 build=$(cd "${1:-$here/../../build/test}" && pwd)
 out=${2:-$(mktemp -d /tmp/water-check.XXXXXX)}
