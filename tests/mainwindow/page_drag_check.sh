@@ -80,8 +80,14 @@ shot bar-before.png
 # 2. Page 2 taken by its thumbnail and dragged over the top of page 1: the
 # list view arms the drag at the first move and starts it past the drag
 # distance; the drop line then shows at the top of page 1.
-xdotool mousemove 112 237 mousedown 1 mousemove 112 235 mousemove 112 215
-xdotool mousemove 112 120 mousemove 112 40
+xdotool mousemove 112 237 mousedown 1
+# Motion events that queue up while the program is busy reach it as one:
+# the pointer goes on moving over the top of page 1 until the drag shows.
+for i in $(seq 300); do
+  xdotool mousemove 112 $((40 + i % 2 * 2))
+  [ "$(pixel 240 9)" = '#FFFFFF' ] && break
+  sleep 0.1
+done
 await 240 9 '#FFFFFF'
 shot dragging.png
 xdotool mouseup 1
