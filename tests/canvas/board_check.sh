@@ -126,7 +126,8 @@ drag() {
   act "drag $1 $2" xdotool mousemove "$1" "$2" mousedown 1 sleep 0.05 "${steps[@]}" sleep 0.1 mouseup 1
 }
 draw_popup() { click 525 1027; }   # the popup zone of "draw"
-# home, save (then waits until the lesson on disk is a new, whole file), close the popup
+# home, save (then waits until the lesson on disk is a new, whole file); the
+# home popup closes by itself when Save is chosen
 save() {
   local before deadline
   before=$(stat -c '%y %s %i' "$lesson")
@@ -138,7 +139,6 @@ save() {
     sleep 0.1
   done
   settle
-  click 1900 939
 }
 drawing() { unzip -p "$lesson" drawing.json; }
 # ink_in X Y W H: pixels of the last shot in the rectangle that are not near white.

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QUuid>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -488,9 +489,12 @@ private slots:
         QStringList told;
         MedicalSchedule::setDoctorsNotSavedTeller(
             [&told](const QString &title, const QString &) { told.append(title); });
+        // Ids of this run: the data folder keeps what earlier runs saved.
+        const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString first = QStringLiteral("DOC-") + run + QStringLiteral("-1");
+        const QString second = QStringLiteral("DOC-") + run + QStringLiteral("-2");
         MedicalGroups::doctorsImported = false;
-        MedicalGroups::findOrAddDoctor(QStringLiteral("DOC-UNSAVED-1"), QStringLiteral("Ann"), QString(),
-                                       QStringLiteral("Lee"));
+        MedicalGroups::findOrAddDoctor(first, QStringLiteral("Ann"), QString(), QStringLiteral("Lee"));
         QVERIFY(MedicalGroups::doctorsImported);
 
         MedicalSchedule schedule;
@@ -506,12 +510,11 @@ private slots:
 
         schedule.saveDoctorsIfImported();
         QVERIFY(!MedicalGroups::doctorsImported);
-        QVERIFY(fileBytes(path).contains("DOC-UNSAVED-1"));
+        QVERIFY(fileBytes(path).contains(first.toLatin1()));
         QCOMPARE(told.size(), 1);
 
         // After a success, the next failure is told again.
-        MedicalGroups::findOrAddDoctor(QStringLiteral("DOC-UNSAVED-2"), QStringLiteral("Bo"), QString(),
-                                       QStringLiteral("Ek"));
+        MedicalGroups::findOrAddDoctor(second, QStringLiteral("Bo"), QString(), QStringLiteral("Ek"));
         {
             FileSizeLimit full(fileBytes(path).size() + 10);
             schedule.saveDoctorsIfImported();
