@@ -57,6 +57,11 @@ public:
     {
         std::function<bool()> ready;
         QStringList arguments;
+        /// When given, the step is sent again (alternating with `again`)
+        /// until this holds: motion events that queue up while the window
+        /// is busy reach it as one.
+        std::function<bool()> until = {};
+        QStringList again = {};
     };
 
     explicit PointerScript(QVector<Step> steps)
@@ -67,7 +72,11 @@ public:
         m_timer.start();
     }
 
-    bool done() const { return m_next == m_steps.size() && m_process.state() == QProcess::NotRunning; }
+    bool done() const
+    {
+        return m_next == m_steps.size() && m_process.state() == QProcess::NotRunning
+               && (!m_steps.last().until || m_steps.last().until());
+    }
     /// The steps sent so far, for a failure's message.
     int sent() const { return m_next; }
     bool failed() const { return m_failed; }
@@ -75,18 +84,28 @@ public:
 private:
     void tick()
     {
-        if (m_process.state() != QProcess::NotRunning || m_next >= m_steps.size())
+        if (m_process.state() != QProcess::NotRunning)
             return;
         if (m_next > 0 && (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0))
             m_failed = true;
-        if (!m_steps.at(m_next).ready())
+        if (m_next > 0) {
+            const Step &sent = m_steps.at(m_next - 1);
+            if (sent.until && !sent.until()) {
+                m_alternate = !m_alternate;
+                m_process.start(xdotool(), m_alternate ? sent.again : sent.arguments);
+                return;
+            }
+        }
+        if (m_next >= m_steps.size() || !m_steps.at(m_next).ready())
             return;
+        m_alternate = false;
         m_process.start(xdotool(), m_steps.at(m_next).arguments);
         ++m_next;
     }
 
     QVector<Step> m_steps;
     int m_next = 0;
+    bool m_alternate = false;
     bool m_failed = false;
     QProcess m_process;
     QTimer m_timer;
@@ -192,7 +211,10 @@ void TestPageDragOnScreen::draggedPageMovesAndKeepsEveryPage()
         {[] { return true; },
          {QStringLiteral("mousemove"), pointArg(grabOnScreen.x()), pointArg(grabOnScreen.y() + direction * 2)}},
         {[] { return true; },
-         {QStringLiteral("mousemove"), pointArg(grabOnScreen.x()), pointArg(grabOnScreen.y() + direction * startStep)}},
+         {QStringLiteral("mousemove"), pointArg(grabOnScreen.x()), pointArg(grabOnScreen.y() + direction * startStep)},
+         [&watcher] { return watcher.entered; },
+         {QStringLiteral("mousemove"), pointArg(grabOnScreen.x()),
+          pointArg(grabOnScreen.y() + direction * (startStep + 2))}},
         {[&watcher] { return watcher.entered; },
          {QStringLiteral("mousemove"), pointArg(list->viewport()->mapToGlobal(halfway).x()),
           pointArg(list->viewport()->mapToGlobal(halfway).y())}},

@@ -80,15 +80,13 @@ shot bar-before.png
 # 2. Page 2 taken by its thumbnail and dragged over the top of page 1: the
 # list view arms the drag at the first move and starts it past the drag
 # distance; the drop line then shows at the top of page 1.
-# The drag takes the pointer only once it has started; moves the program read
-# before that are not the drag's, so the pointer keeps stepping over the target
-# (a pixel up and down) until the drop line shows.
-xdotool mousemove 112 237 mousedown 1 mousemove 112 235 mousemove 112 215
-xdotool mousemove 112 120 mousemove 112 40
-for i in $(seq 600); do
-  [ "$(pixel 240 9)" = "#FFFFFF" ] && break
-  kill -0 "$app" 2>/dev/null || { echo "the program ended"; exit 1; }
-  xdotool mousemove 112 $((40 + i % 2))
+xdotool mousemove 112 237 mousedown 1
+# Motion events that queue up while the program is busy reach it as one:
+# the pointer goes on moving over the top of page 1 until the drag shows.
+for i in $(seq 300); do
+  xdotool mousemove 112 $((40 + i % 2 * 2))
+  [ "$(pixel 240 9)" = '#FFFFFF' ] && break
+  sleep 0.1
 done
 await 240 9 '#FFFFFF'
 shot dragging.png
