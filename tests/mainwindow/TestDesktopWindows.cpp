@@ -287,7 +287,9 @@ void TestDesktopWindows::quietLog()
     QPointer<VirtualKeyboard> keyboard = edit->keyboard();
     QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
     QTRY_VERIFY(keyboard->rootItem());
-    QTest::qWait(200); // (not a verdict: lets the keys come up)
+    // The keys are up once the screen shows the keyboard's pane.
+    const QPoint pane = keyboard->mapToGlobal(QPoint(4, keyboard->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(near(onScreen(pane), QColor(0x6A, 0x6A, 0x6A)), 10000);
     emit keyboard->rejected();
     QTRY_VERIFY(!keyboard);
     // ... and a calculator resized: no script errors, no missing style, no
