@@ -105,8 +105,16 @@ void AccountUserInterface::closeCallWindows()
             dialog->deleteLater();
         }
     }
+    // A declined call's window too: it belongs to this user's call.
+    for (const QPointer<OutgoingCallDialog> &dialog : qAsConst(m_declinedCallDialogs)) {
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+    }
     m_incomingCallDialogs.clear();
     m_outgoingCallDialogs.clear();
+    m_declinedCallDialogs.clear();
 }
 
 // ---- log-in on demand, registration, avatar, contact request
@@ -485,8 +493,11 @@ void AccountUserInterface::callDeclinedByCallee(AccountPtr contact)
     if (!contact)
         return;
     m_callReadiness.remove(contact->id);
-    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact->id))
+    if (OutgoingCallDialog *dialog = m_outgoingCallDialogs.take(contact->id)) {
         dialog->showDeclined();
+        m_declinedCallDialogs.removeAll(nullptr);
+        m_declinedCallDialogs.append(dialog);
+    }
 }
 
 // ---- the chat window

@@ -173,6 +173,8 @@ private:
     // By contact id.
     QMap<qint64, QPointer<IncomingCallDialog>> m_incomingCallDialogs;
     QMap<qint64, QPointer<OutgoingCallDialog>> m_outgoingCallDialogs;
+    /// Calling windows that show the callee's decline until the teacher closes them.
+    QList<QPointer<OutgoingCallDialog>> m_declinedCallDialogs;
     QMap<qint64, CallReadiness> m_callReadiness;
     QList<qint64> m_pendingCallReady;
 };
