@@ -325,7 +325,8 @@ private slots:
         QVERIFY(granted.wait(10000));
         QCOMPARE(failed.count(), 0);
         QVERIFY(m_drive->isGranted());
-        QVERIFY(m_browser.page.contains("Callback received."));
+        // The browser reads its answer page on its own, beside the token exchange.
+        QTRY_VERIFY(m_browser.page.contains("Callback received."));
         m_account.reset();
     }
 
