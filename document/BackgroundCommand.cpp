@@ -7,12 +7,14 @@ namespace {
 
 BackgroundState stateOf(const Page &page)
 {
-    return BackgroundState{page.backgroundImage(), page.backgroundAligned(), page.background()};
+    return BackgroundState{page.backgroundImage(), page.keptBackgroundImage(), page.backgroundAligned(),
+                           page.background()};
 }
 
 BackgroundState stateOf(const Document &document)
 {
-    return BackgroundState{document.backgroundImage(), false, document.background()};
+    return BackgroundState{document.backgroundImage(), document.keptBackgroundImage(), false,
+                           document.background()};
 }
 
 } // namespace
@@ -56,10 +58,10 @@ void BackgroundCommand::undo()
 void BackgroundCommand::apply(const BackgroundState &lesson, const States &pages)
 {
     m_document->setBackground(lesson.color);
-    m_document->setBackgroundImage(lesson.image);
+    m_document->setBackgroundImage(lesson.image, lesson.kept);
     for (const auto &entry : pages) {
         entry.first->setBackground(entry.second.color);
         entry.first->setBackgroundAligned(entry.second.aligned);
-        entry.first->setBackgroundImage(entry.second.image);
+        entry.first->setBackgroundImage(entry.second.image, entry.second.kept);
     }
 }

@@ -177,6 +177,7 @@ DocumentSnapshot Document::snapshot() const
     result.currentPage = m_currentPage;
     result.background = m_background;
     result.backgroundImage = m_backgroundImage;
+    result.keptBackgroundImage = m_keptBackgroundImage;
     // The package records the board the lesson is shown on now, so that a
     // later reader on another screen scales from the right size.
     result.originalBoardSize = m_boardSize.isEmpty() ? m_originalBoardSize : m_boardSize;

@@ -17,6 +17,7 @@
 #include <memory>
 
 class Instrument;
+class KeptEntry;
 class PageOrderCommand;
 class QPdfWriter;
 
@@ -30,6 +31,9 @@ struct DocumentSnapshot
     int currentPage = 0;
     QColor background;
     QPixmap backgroundImage;
+    /// The lesson's background picture as the lesson file holds it, when its
+    /// reader refused it (Document::keptBackgroundImage).
+    std::shared_ptr<KeptEntry> keptBackgroundImage;
     /// The board size the package records: the size the lesson is shown at
     /// now when it is known, else the size it was made for.
     QSize originalBoardSize;
@@ -107,7 +111,15 @@ public:
     QColor background() const { return m_background; }
     void setBackground(QColor color) { m_background = color; }
     const QPixmap &backgroundImage() const { return m_backgroundImage; }
-    void setBackgroundImage(QPixmap pixmap) { m_backgroundImage = std::move(pixmap); }
+    /// What the lesson file holds of a background picture its reader refused
+    /// (the picture is null then; saves copy the entry as it is), else null.
+    const std::shared_ptr<KeptEntry> &keptBackgroundImage() const { return m_keptBackgroundImage; }
+    /// The new background replaces a kept picture; `kept` puts one back.
+    void setBackgroundImage(QPixmap pixmap, std::shared_ptr<KeptEntry> kept = nullptr)
+    {
+        m_backgroundImage = std::move(pixmap);
+        m_keptBackgroundImage = std::move(kept);
+    }
     /// Size of the canvas that shows the lesson now, pixels.
     QSize boardSize() const { return m_boardSize; }
     void setBoardSize(QSize size) { m_boardSize = size; }
@@ -240,6 +252,7 @@ private:
     bool m_modified = false;
     QList<Instrument *> m_instruments;
     QPixmap m_backgroundImage;
+    std::shared_ptr<KeptEntry> m_keptBackgroundImage;
     QColor m_background = Qt::white;
     QSize m_boardSize;
     QSize m_originalBoardSize;

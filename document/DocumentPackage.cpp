@@ -116,8 +116,9 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     object.insert(QStringLiteral("originalBoardHeight"), snapshot.originalBoardSize.height());
     object.insert(QStringLiteral("currentPage"), snapshot.currentPage);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(snapshot.background));
-    if (!snapshot.backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(context, snapshot.backgroundImage));
+    if (!snapshot.backgroundImage.isNull() || snapshot.keptBackgroundImage)
+        object.insert(QStringLiteral("backgroundImage"),
+                      writeArchiveImage(context, snapshot.backgroundImage, snapshot.keptBackgroundImage));
 
     {
         QJsonArray pages;
@@ -234,8 +235,10 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     const int currentPage = object.value(QStringLiteral("currentPage")).toInt();
     const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     QPixmap backgroundImage;
+    KeptEntryPtr keptBackgroundImage;
     if (object.contains(QStringLiteral("backgroundImage")))
-        readArchiveImage(context, backgroundImage, object.value(QStringLiteral("backgroundImage")));
+        readArchiveImage(context, backgroundImage, object.value(QStringLiteral("backgroundImage")),
+                         &keptBackgroundImage);
 
     QVector<PagePtr> pages;
     QList<Instrument *> instruments;
@@ -261,6 +264,7 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     m_originalBoardSize = originalBoardSize;
     m_background = background;
     m_backgroundImage = backgroundImage;
+    m_keptBackgroundImage = keptBackgroundImage;
     m_instruments.append(instruments);
     replacePages(pages, currentPage);
     if (unshown)

@@ -66,6 +66,7 @@ PagePtr Page::clone()
     auto copy = std::make_shared<Page>(m_document);
     copy->m_background = m_background;
     copy->m_backgroundImage = m_backgroundImage;
+    copy->m_keptBackgroundImage = m_keptBackgroundImage;
     const QList<ShapePtr> sources = m_shapes;
     for (const ShapePtr &shape : sources)
         copy->m_shapes.append(shape->clone(true));
@@ -247,9 +248,10 @@ void Page::setBackground(QColor color)
     emit backgroundChanged();
 }
 
-void Page::setBackgroundImage(QPixmap pixmap)
+void Page::setBackgroundImage(QPixmap pixmap, std::shared_ptr<KeptEntry> kept)
 {
     m_backgroundImage = std::move(pixmap);
+    m_keptBackgroundImage = std::move(kept);
     emit backgroundImageChanged();
 }
 

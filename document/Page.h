@@ -12,10 +12,12 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 class ArchiveContext;
 class Document;
 class Instrument;
+class KeptEntry;
 class QJsonObject;
 class QPagedPaintDevice;
 class QPainter;
@@ -36,9 +38,10 @@ public:
     explicit Page(Document *document = nullptr);
     ~Page() override;
 
-    /// A new page of the same document with a new id, the background and deep
-    /// copies of every shape; copies that refer to other shapes (groups, sports
-    /// fields) are re-pointed into the new page.
+    /// A new page of the same document with a new id, the background (with a
+    /// picture kept unshown) and deep copies of every shape; copies that
+    /// refer to other shapes (groups, sports fields) are re-pointed into the
+    /// new page.
     PagePtr clone();
 
     // --- Shapes ---------------------------------------------------------------
@@ -132,8 +135,13 @@ public:
     QColor background() const { return m_background; }
     void setBackground(QColor color);
     const QPixmap &backgroundImage() const { return m_backgroundImage; }
-    /// A null pixmap clears the picture.
-    void setBackgroundImage(QPixmap pixmap);
+    /// What the lesson file holds of a background picture its reader refused
+    /// (too large, damaged, no picture): the picture is null then, and saves
+    /// copy the entry as it is. Null otherwise.
+    const std::shared_ptr<KeptEntry> &keptBackgroundImage() const { return m_keptBackgroundImage; }
+    /// A null pixmap clears the picture. The new background replaces a kept
+    /// picture; `kept` puts one back (an undo step restoring the background).
+    void setBackgroundImage(QPixmap pixmap, std::shared_ptr<KeptEntry> kept = nullptr);
     bool backgroundAligned() const { return m_backgroundAligned; }
     void setBackgroundAligned(bool aligned) { m_backgroundAligned = aligned; }
     /// The colour that paints: own colour, or the document's while transparent.
@@ -194,6 +202,7 @@ private:
     bool m_hasSavedInstruments = false;
     QColor m_background = Qt::transparent;
     QPixmap m_backgroundImage;
+    std::shared_ptr<KeptEntry> m_keptBackgroundImage;
     bool m_backgroundAligned = false;
     ShapePtr m_fullScreenShape;
     QList<ShapePtr> m_syncSourceShapes;

@@ -83,8 +83,9 @@ void Page::save(QJsonObject &object, ArchiveContext *context)
 
     object.insert(QStringLiteral("instruments"),
                   m_hasSavedInstruments ? m_savedInstruments : LessonJson::saveInstruments(m_instruments));
-    if (!m_backgroundImage.isNull())
-        object.insert(QStringLiteral("backgroundImage"), writeArchiveImage(context, m_backgroundImage));
+    if (!m_backgroundImage.isNull() || m_keptBackgroundImage)
+        object.insert(QStringLiteral("backgroundImage"),
+                      writeArchiveImage(context, m_backgroundImage, m_keptBackgroundImage));
     object.insert(QStringLiteral("backgroundAligned"), m_backgroundAligned);
     object.insert(QStringLiteral("background"), LessonJson::colourToJson(m_background));
     if (!m_syncTargets.isEmpty()) {
@@ -131,8 +132,10 @@ void Page::load(const QJsonObject &object, ArchiveContext *context)
 
     LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), m_instruments);
     m_backgroundImage = QPixmap();
+    m_keptBackgroundImage.reset();
     if (object.contains(QStringLiteral("backgroundImage")))
-        readArchiveImage(context, m_backgroundImage, object.value(QStringLiteral("backgroundImage")));
+        readArchiveImage(context, m_backgroundImage, object.value(QStringLiteral("backgroundImage")),
+                         &m_keptBackgroundImage);
     m_backgroundAligned = object.value(QStringLiteral("backgroundAligned")).toBool();
     m_background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     m_syncTargets.clear();

@@ -5,6 +5,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include <memory>
+
+class KeptEntry;
+
 /// The starting set-up of a sports field: the sport, the two team names, the
 /// shirt colours of keepers and players of both teams and optional shirt
 /// pictures. A plain value record; new sports fields copy the process-wide
@@ -26,6 +30,13 @@ struct GameSettings
     QPixmap homePlayerShirtImage;
     QPixmap guestKeeperShirtImage;
     QPixmap guestPlayerShirtImage;
+    /// For a field read from a lesson: what the lesson file holds of a shirt
+    /// picture its reader refused (the picture is null then, and saves copy
+    /// the entry as it is). Never part of sport.config.
+    std::shared_ptr<KeptEntry> homeKeeperShirtKept;
+    std::shared_ptr<KeptEntry> homePlayerShirtKept;
+    std::shared_ptr<KeptEntry> guestKeeperShirtKept;
+    std::shared_ptr<KeptEntry> guestPlayerShirtKept;
 
     /// The sport.config form: sport, names, colours as signed 32-bit ARGB
     /// integers, and each picture that is not null as Base64 PNG text.

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -75,6 +76,24 @@ QColor colorOf(const QJsonValue &value)
 int savedIndex(const ArchiveContext *context, const ShapePtr &shape)
 {
     return context && shape ? context->savedShapeIndex(shape) : -1;
+}
+
+/// One shirt picture of the settings: its key in the field's JSON, the
+/// picture and what the lesson file holds of it when it could not be shown.
+struct ShirtPicture
+{
+    const char *key;
+    QPixmap *picture;
+    std::shared_ptr<KeptEntry> *kept;
+};
+
+/// The four shirt pictures of `settings`, in the order of the JSON keys.
+std::array<ShirtPicture, 4> shirtPictures(GameSettings &settings)
+{
+    return {{{"homeKeeperShirtImage", &settings.homeKeeperShirtImage, &settings.homeKeeperShirtKept},
+             {"homePlayerShirtImage", &settings.homePlayerShirtImage, &settings.homePlayerShirtKept},
+             {"guestKeeperShirtImage", &settings.guestKeeperShirtImage, &settings.guestKeeperShirtKept},
+             {"guestPlayerShirtImage", &settings.guestPlayerShirtImage, &settings.guestPlayerShirtKept}}};
 }
 
 ShapePtr pageShapeAt(Page *page, const QJsonValue &value)
@@ -275,10 +294,16 @@ bool SportsField::showSettings(bool isNew)
     m_settings.homePlayerShirtColor = dialog.homePlayerShirtColor();
     m_settings.guestKeeperShirtColor = dialog.guestKeeperShirtColor();
     m_settings.guestPlayerShirtColor = dialog.guestPlayerShirtColor();
-    m_settings.homeKeeperShirtImage = dialog.homeKeeperShirtImage();
-    m_settings.homePlayerShirtImage = dialog.homePlayerShirtImage();
-    m_settings.guestKeeperShirtImage = dialog.guestKeeperShirtImage();
-    m_settings.guestPlayerShirtImage = dialog.guestPlayerShirtImage();
+    const QPixmap chosen[] = {dialog.homeKeeperShirtImage(), dialog.homePlayerShirtImage(),
+                              dialog.guestKeeperShirtImage(), dialog.guestPlayerShirtImage()};
+    const std::array<ShirtPicture, 4> shirts = shirtPictures(m_settings);
+    for (size_t i = 0; i < shirts.size(); ++i) {
+        // A shirt chosen now replaces one the lesson could not show;
+        // choosing none leaves that one as the lesson file holds it.
+        if (!chosen[i].isNull())
+            shirts[i].kept->reset();
+        *shirts[i].picture = chosen[i];
+    }
     if (!isNew)
         applyTeamLooks();
     if (command) {
@@ -656,18 +681,12 @@ void SportsField::save(QJsonObject &json, ArchiveContext *archive)
     json.insert(QStringLiteral("homePlayerShirtColor"), colorValue(m_settings.homePlayerShirtColor));
     json.insert(QStringLiteral("guestKeeperShirtColor"), colorValue(m_settings.guestKeeperShirtColor));
     json.insert(QStringLiteral("guestPlayerShirtColor"), colorValue(m_settings.guestPlayerShirtColor));
-    const QList<QPair<QString, QPixmap>> pictures{
-        {QStringLiteral("homeKeeperShirtImage"), m_settings.homeKeeperShirtImage},
-        {QStringLiteral("homePlayerShirtImage"), m_settings.homePlayerShirtImage},
-        {QStringLiteral("guestKeeperShirtImage"), m_settings.guestKeeperShirtImage},
-        {QStringLiteral("guestPlayerShirtImage"), m_settings.guestPlayerShirtImage},
-    };
-    for (const auto &picture : pictures) {
-        if (picture.second.isNull())
+    for (const ShirtPicture &shirt : shirtPictures(m_settings)) {
+        if (shirt.picture->isNull() && !*shirt.kept)
             continue;
-        const QString entry = writeArchiveImage(archive, picture.second);
+        const QString entry = writeArchiveImage(archive, *shirt.picture, *shirt.kept);
         if (!entry.isEmpty())
-            json.insert(picture.first, entry);
+            json.insert(QLatin1String(shirt.key), entry);
     }
     QJsonArray frames;
     for (const AnimationFrame &frame : m_frames) {
@@ -700,17 +719,13 @@ void SportsField::load(const QJsonObject &json, ArchiveContext *archive)
     m_settings.homePlayerShirtColor = colorOf(json.value(QStringLiteral("homePlayerShirtColor")));
     m_settings.guestKeeperShirtColor = colorOf(json.value(QStringLiteral("guestKeeperShirtColor")));
     m_settings.guestPlayerShirtColor = colorOf(json.value(QStringLiteral("guestPlayerShirtColor")));
-    const auto picture = [&json, archive](const char *key) {
-        QPixmap pixmap;
-        const QJsonValue value = json.value(QLatin1String(key));
+    for (const ShirtPicture &shirt : shirtPictures(m_settings)) {
+        *shirt.picture = QPixmap();
+        shirt.kept->reset();
+        const QJsonValue value = json.value(QLatin1String(shirt.key));
         if (!value.isUndefined())
-            readArchiveImage(archive, pixmap, value);
-        return pixmap;
-    };
-    m_settings.homeKeeperShirtImage = picture("homeKeeperShirtImage");
-    m_settings.homePlayerShirtImage = picture("homePlayerShirtImage");
-    m_settings.guestKeeperShirtImage = picture("guestKeeperShirtImage");
-    m_settings.guestPlayerShirtImage = picture("guestPlayerShirtImage");
+            readArchiveImage(archive, *shirt.picture, value, shirt.kept);
+    }
     m_pendingShapeRefs = json.value(QStringLiteral("shapeRefs")).toArray();
     m_pendingAnimationFrames = json.value(QStringLiteral("animationFrames")).toArray();
 }

@@ -1,9 +1,16 @@
 #include "document/ArchiveContext.h"
 #include "document/ArchiveImages.h"
+#include "document/BackgroundCommand.h"
+#include "document/Document.h"
+#include "document/Page.h"
 #include "document/PictureDecoding.h"
 #include "document/PixmapBase64.h"
+#include "tests/PackageSurgery.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +68,30 @@ QByteArray encoded(const QPixmap &picture, const char *format)
     return bytes;
 }
 
+QByteArray entryBytes(const QString &package, const QString &name)
+{
+    QuaZip zip(package);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+        return {};
+    QuaZipFile file(&zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject drawingOf(const QString &package)
+{
+    return QJsonDocument::fromJson(entryBytes(package, QStringLiteral("drawing.json"))).object();
+}
+
+/// The entry that names the lesson's background picture (`page` < 0) or
+/// that of the page at `page`; empty when the lesson names none.
+QString backgroundEntry(const QString &package, int page)
+{
+    const QJsonObject lesson = drawingOf(package);
+    const QJsonObject owner =
+        page < 0 ? lesson : lesson.value(QStringLiteral("pages")).toArray().at(page).toObject();
+    return owner.value(QStringLiteral("backgroundImage")).toString();
+}
+
 } // namespace
 
 /// Pictures in lesson packages and as Base64 text.
@@ -73,6 +104,8 @@ private slots:
     void unreadablePictureEntriesGiveNoPicture_data();
     void unreadablePictureEntriesGiveNoPicture();
     void nothingIsWrittenOrReadWithoutAnOperation();
+    void refusedBackgroundPicturesAreKept_data();
+    void refusedBackgroundPicturesAreKept();
     void base64RoundTrip_data();
     void base64RoundTrip();
     void base64NullCases_data();
@@ -154,6 +187,98 @@ void TestPackagePictures::nothingIsWrittenOrReadWithoutAnOperation()
     QPixmap read = testPicture(2, 2);
     readArchiveImage(nullptr, read, QJsonValue(QStringLiteral("image0.png")));
     QVERIFY(read.isNull());
+}
+
+void TestPackagePictures::refusedBackgroundPicturesAreKept_data()
+{
+    QTest::addColumn<bool>("lessonWide"); // the lesson's background, else the first page's own
+    QTest::addColumn<QByteArray>("harm"); // the entry's new bytes; empty: damaged
+    QTest::addColumn<int>("level");       // how the new bytes are packed
+    // Inflates a thousand times over its packed size, beyond the floor.
+    const QByteArray bomb(int(ArchiveContext::kInflationFloor) + 1024 * 1024, '\0');
+    QTest::newRow("page background, not a picture") << false << QByteArray("no picture at all") << 0;
+    QTest::newRow("page background, damaged") << false << QByteArray() << 0;
+    QTest::newRow("page background, declares a gigantic size") << false << pngDeclaring(100000, 100000) << 0;
+    QTest::newRow("page background, zip bomb") << false << bomb << 9;
+    QTest::newRow("lesson background, a picture that is not PNG") << true << encoded(testPicture(4, 4), "BMP") << 0;
+    QTest::newRow("lesson background, damaged") << true << QByteArray() << 0;
+    QTest::newRow("lesson background, zip bomb") << true << bomb << 9;
+}
+
+void TestPackagePictures::refusedBackgroundPicturesAreKept()
+{
+    QFETCH(bool, lessonWide);
+    QFETCH(QByteArray, harm);
+    QFETCH(int, level);
+    const int owner = lessonWide ? -1 : 0;
+    QTemporaryDir dir;
+    // Given a lesson whose background picture entry its reader refuses
+    const QString lesson = dir.filePath(QStringLiteral("background.klp"));
+    {
+        Document document;
+        if (lessonWide)
+            document.setBackgroundImage(testPicture(40, 30));
+        else
+            document.pageAt(0)->setBackgroundImage(testPicture(40, 30));
+        QVERIFY(document.save(lesson, QPixmap()));
+    }
+    const QString entry = backgroundEntry(lesson, owner);
+    QCOMPARE(entry, QStringLiteral("image0.png"));
+    if (harm.isEmpty())
+        QVERIFY(PackageSurgery::damageEntry(lesson, entry));
+    else
+        QVERIFY(PackageSurgery::replaceEntry(lesson, entry, harm, level));
+    const PackageSurgery::RawEntry harmed = PackageSurgery::rawEntry(lesson, entry);
+    QVERIFY(harmed.found);
+
+    // When it is opened, changed elsewhere (a new page, then a duplicate of
+    // the first page) and saved, twice over
+    QString error;
+    for (int round = 0; round < 2; ++round) {
+        Document opened;
+        QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+        QVERIFY(lessonWide ? opened.backgroundImage().isNull() : opened.pageAt(0)->backgroundImage().isNull());
+        opened.appendPage(round == 0 ? std::make_shared<Page>(&opened) : opened.pageAt(0)->clone());
+        const QString saved = dir.filePath(QStringLiteral("saved-%1.klp").arg(round));
+        QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+        // Then the picture it could not show is still the lesson's, as it was
+        QCOMPARE(PackageSurgery::rawEntry(saved, backgroundEntry(saved, owner)), harmed);
+        if (round == 1 && !lessonWide) {
+            const QString copied = backgroundEntry(saved, opened.pageCount() - 1);
+            QVERIFY(copied != backgroundEntry(saved, owner));
+            QCOMPARE(PackageSurgery::rawEntry(saved, copied), harmed);
+        }
+        QVERIFY(QFile::remove(lesson));
+        QVERIFY(QFile::rename(saved, lesson));
+    }
+
+    // A new background replaces it; undoing that brings it back, redoing
+    // replaces it again
+    Document opened;
+    QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+    const PagePtr page = opened.pageAt(0);
+    auto command = std::make_shared<BackgroundCommand>(page, &opened);
+    const QPixmap fresh = testPicture(12, 10);
+    if (lessonWide) {
+        command->setAllPages(true);
+        opened.setBackgroundImage(fresh);
+    } else {
+        page->setBackgroundImage(fresh);
+    }
+    command->finish();
+    opened.push(command);
+    const QString step = dir.filePath(QStringLiteral("step.klp"));
+    const auto savedPicture = [&]() {
+        return opened.save(step, QPixmap(), &error)
+            ? decodePictureBytes(entryBytes(step, backgroundEntry(step, owner)), "PNG")
+            : QImage();
+    };
+    QCOMPARE(savedPicture().convertToFormat(QImage::Format_ARGB32), pixels(fresh));
+    opened.undo();
+    QVERIFY2(opened.save(step, QPixmap(), &error), qPrintable(error));
+    QCOMPARE(PackageSurgery::rawEntry(step, backgroundEntry(step, owner)), harmed);
+    opened.redo();
+    QCOMPARE(savedPicture().convertToFormat(QImage::Format_ARGB32), pixels(fresh));
 }
 
 void TestPackagePictures::base64RoundTrip_data()

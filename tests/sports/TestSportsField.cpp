@@ -2,6 +2,8 @@
 
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/PictureDecoding.h"
+#include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
 #include "mainwindow/CommandBarButton.h"
@@ -12,8 +14,11 @@
 #include "sports/SportConfig.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportsField.h"
+#include "tests/PackageSurgery.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -54,6 +59,23 @@ QPixmap solid(QColor color)
     return pixmap;
 }
 
+QByteArray entryBytes(const QString &package, const QString &name)
+{
+    QuaZip zip(package);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+        return {};
+    QuaZipFile file(&zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The entry that the first shape of page `page` names under `key`.
+QString shapeEntry(const QString &package, int page, const QString &key)
+{
+    const QJsonObject lesson = QJsonDocument::fromJson(entryBytes(package, QStringLiteral("drawing.json"))).object();
+    return lesson.value(QStringLiteral("pages")).toArray().at(page).toObject().value(QStringLiteral("shapes"))
+        .toArray().at(0).toObject().value(key).toString();
+}
+
 } // namespace
 
 class TestSportsField : public QObject
@@ -62,7 +84,11 @@ class TestSportsField : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void cleanup() { groupList() = GroupList(); }
+    void cleanup()
+    {
+        groupList() = GroupList();
+        SportsField::setSettingsRunner({});
+    }
 
     void teamsFollowTheSportsStartPositions()
     {
@@ -252,6 +278,104 @@ private slots:
         QCOMPARE(copied->players().at(2)->number(), 9);
         QVERIFY(copied->players().at(0)->isGuest());
         QVERIFY(!copied->players().at(2)->isGuest());
+    }
+
+    void refusedShirtPicturesAreKept_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("harm"); // the entry's new bytes; empty: damaged
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        solid(Qt::green).save(&buffer, "BMP");
+        QTest::newRow("home keeper's shirt, not a picture") << "homeKeeperShirtImage" << QByteArray("no shirt");
+        QTest::newRow("home player's shirt, damaged") << "homePlayerShirtImage" << QByteArray();
+        QTest::newRow("guest keeper's shirt, a picture that is not PNG") << "guestKeeperShirtImage" << bmp;
+        QTest::newRow("guest player's shirt, damaged") << "guestPlayerShirtImage" << QByteArray();
+    }
+
+    void refusedShirtPicturesAreKept()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, harm);
+        // Given a lesson with a field whose shirt picture entry the reader refuses
+        const QString lesson = m_dir.filePath(QStringLiteral("shirts-%1.klp").arg(QTest::currentDataTag()));
+        QString error;
+        {
+            FieldScene scene(9);
+            GameSettings settings = scene.field->gameSettings();
+            settings.homeKeeperShirtImage = solid(Qt::red);
+            settings.homePlayerShirtImage = solid(Qt::yellow);
+            settings.guestKeeperShirtImage = solid(Qt::blue);
+            settings.guestPlayerShirtImage = solid(Qt::cyan);
+            scene.field->applyGameSettings(settings);
+            Document document;
+            auto page = std::make_shared<Page>(&document);
+            for (const ShapePtr &shape : scene.f.page->shapes())
+                page->addShape(shape);
+            document.replacePages({page}, 0);
+            QVERIFY2(document.save(lesson, QPixmap(), &error), qPrintable(error));
+        }
+        const QString entry = shapeEntry(lesson, 0, key);
+        QVERIFY2(entry.startsWith(QStringLiteral("image")), qPrintable(entry));
+        if (harm.isEmpty())
+            QVERIFY(PackageSurgery::damageEntry(lesson, entry));
+        else
+            QVERIFY(PackageSurgery::replaceEntry(lesson, entry, harm, 0));
+        const PackageSurgery::RawEntry harmed = PackageSurgery::rawEntry(lesson, entry);
+        QVERIFY(harmed.found);
+
+        // When it is opened, changed elsewhere (a new page, then a duplicate
+        // of the field's page) and saved, twice over
+        for (int round = 0; round < 2; ++round) {
+            Document opened;
+            QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+            opened.appendPage(round == 0 ? std::make_shared<Page>(&opened) : opened.pageAt(0)->clone());
+            const QString saved = m_dir.filePath(QStringLiteral("shirts-saved.klp"));
+            QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+            // Then the shirt it could not show is still the lesson's, as it was
+            QCOMPARE(PackageSurgery::rawEntry(saved, shapeEntry(saved, 0, key)), harmed);
+            if (round == 1)
+                QCOMPARE(PackageSurgery::rawEntry(saved, shapeEntry(saved, opened.pageCount() - 1, key)), harmed);
+            QVERIFY(QFile::remove(lesson));
+            QVERIFY(QFile::rename(saved, lesson));
+        }
+
+        // A shirt chosen in the settings replaces it as one undo step;
+        // undoing that brings it back, redoing replaces it again
+        PointerFixture f;
+        QVERIFY2(f.document.load(lesson, &error), qPrintable(error));
+        const PagePtr page = f.document.pageAt(0);
+        for (const ShapePtr &shape : page->shapes())
+            shape->setParent(ToolOwner::parentFor(&f.canvas));
+        f.canvas.setPage(page);
+        auto field = std::dynamic_pointer_cast<SportsField>(page->shapes().at(0));
+        QVERIFY(field);
+        SportsField::setSettingsRunner([key](SportConfigDialog &dialog) {
+            const QPixmap chosen = solid(Qt::magenta);
+            if (key == QLatin1String("homeKeeperShirtImage"))
+                dialog.setHomeKeeperShirtImage(chosen);
+            else if (key == QLatin1String("homePlayerShirtImage"))
+                dialog.setHomePlayerShirtImage(chosen);
+            else if (key == QLatin1String("guestKeeperShirtImage"))
+                dialog.setGuestKeeperShirtImage(chosen);
+            else
+                dialog.setGuestPlayerShirtImage(chosen);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(field->showSettings(false));
+        const QString step = m_dir.filePath(QStringLiteral("shirts-step.klp"));
+        const auto savedShirt = [&]() {
+            return f.document.save(step, QPixmap(), &error)
+                ? decodePictureBytes(entryBytes(step, shapeEntry(step, 0, key)), "PNG")
+                : QImage();
+        };
+        QCOMPARE(savedShirt().pixelColor(4, 4), QColor(Qt::magenta));
+        f.document.undo();
+        QVERIFY2(f.document.save(step, QPixmap(), &error), qPrintable(error));
+        QCOMPARE(PackageSurgery::rawEntry(step, shapeEntry(step, 0, key)), harmed);
+        f.document.redo();
+        QCOMPARE(savedShirt().pixelColor(4, 4), QColor(Qt::magenta));
     }
 
     void referencesThatNameNoBallOrPlayer()
