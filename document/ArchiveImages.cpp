@@ -44,26 +44,34 @@ void readArchiveImage(const ArchiveContext *context, QPixmap &picture, const QJs
 }
 
 void readArchiveImage(const ArchiveContext *context, QPixmap &picture, const QJsonValue &name,
-                      std::shared_ptr<KeptEntry> *kept)
+                      std::shared_ptr<KeptEntry> *kept, QString *why)
 {
     if (kept)
         kept->reset();
+    if (why)
+        why->clear();
     picture = QPixmap();
     if (!context || context->mode() != ArchiveContext::Mode::Reading)
         return;
     const QString entry = name.toString();
     QByteArray png;
+    QString reason;
     if (context->readEntry(entry, &png, ArchiveContext::kMaxImageEntrySize)) {
         const QImage image = decodePictureBytes(png, "PNG");
         if (!image.isNull()) {
             picture = QPixmap::fromImage(image);
             return;
         }
+        reason = pictureRefusal(png);
     } else if (context->readFailure() == ArchiveContext::ReadFailure::Missing) {
         return;
+    } else {
+        reason = ArchiveContext::describe(context->readFailure());
     }
     if (kept)
         *kept = context->keepEntry(entry);
+    if (why)
+        *why = reason;
 }
 
 QString writeArchiveImage(ArchiveContext *context, const QPixmap &picture, const std::shared_ptr<KeptEntry> &kept)

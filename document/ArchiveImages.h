@@ -30,7 +30,9 @@ void readArchiveImage(const ArchiveContext *archive, QPixmap &picture, const QJs
 /// damaged, a zip bomb, no picture): `kept` gets what the package holds of
 /// a refused entry (null after a read that succeeded), and a save of a null
 /// picture with a kept entry copies that entry's bytes unchanged, under its
-/// own suffix, so that a save never drops a picture the lesson had.
+/// own suffix, so that a save never drops a picture the lesson had. `why`,
+/// when given, gets the reason of a refusal in a sentence for the teacher
+/// (ArchiveContext::noteUnshown), and stays empty otherwise.
 void readArchiveImage(const ArchiveContext *archive, QPixmap &picture, const QJsonValue &name,
-                      std::shared_ptr<KeptEntry> *kept);
+                      std::shared_ptr<KeptEntry> *kept, QString *why = nullptr);
 QString writeArchiveImage(ArchiveContext *archive, const QPixmap &picture, const std::shared_ptr<KeptEntry> &kept);

@@ -236,9 +236,13 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     const QColor background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     QPixmap backgroundImage;
     KeptEntryPtr keptBackgroundImage;
-    if (object.contains(QStringLiteral("backgroundImage")))
+    if (object.contains(QStringLiteral("backgroundImage"))) {
+        QString why;
         readArchiveImage(context, backgroundImage, object.value(QStringLiteral("backgroundImage")),
-                         &keptBackgroundImage);
+                         &keptBackgroundImage, &why);
+        if (keptBackgroundImage)
+            context->noteUnshown(tr("The lesson’s background picture"), why);
+    }
 
     QVector<PagePtr> pages;
     QList<Instrument *> instruments;

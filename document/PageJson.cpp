@@ -133,9 +133,13 @@ void Page::load(const QJsonObject &object, ArchiveContext *context)
     LessonJson::loadInstruments(object.value(QStringLiteral("instruments")).toArray(), m_instruments);
     m_backgroundImage = QPixmap();
     m_keptBackgroundImage.reset();
-    if (object.contains(QStringLiteral("backgroundImage")))
+    if (object.contains(QStringLiteral("backgroundImage"))) {
+        QString why;
         readArchiveImage(context, m_backgroundImage, object.value(QStringLiteral("backgroundImage")),
-                         &m_keptBackgroundImage);
+                         &m_keptBackgroundImage, &why);
+        if (m_keptBackgroundImage && context)
+            context->noteUnshown(tr("The background picture"), why);
+    }
     m_backgroundAligned = object.value(QStringLiteral("backgroundAligned")).toBool();
     m_background = LessonJson::colourFromJson(object.value(QStringLiteral("background")));
     m_syncTargets.clear();

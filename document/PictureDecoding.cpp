@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QSemaphore>
 #include <QSize>
@@ -103,4 +104,23 @@ QImage decodePictureToFit(QIODevice *device, const QSize &box, const char *forma
     if (image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return image;
+}
+
+QString pictureRefusal(const QByteArray &bytes)
+{
+    QByteArray copy = bytes; // shared, read only
+    QBuffer buffer(&copy);
+    QSize declared;
+    if (buffer.open(QIODevice::ReadOnly))
+        declared = QImageReader(&buffer).size();
+    if (declared.isValid()
+        && (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
+            || qint64(declared.width()) * declared.height() > kMaxPicturePixels))
+        return QCoreApplication::translate("PictureDecoding",
+                                           "It has %1 × %2 pixels, more than can be shown (%3 million pixels, %4 a side).")
+            .arg(declared.width())
+            .arg(declared.height())
+            .arg(kMaxPicturePixels / 1000000)
+            .arg(kMaxPictureSide);
+    return QCoreApplication::translate("PictureDecoding", "It is damaged, or not a picture that can be shown.");
 }

@@ -18,6 +18,12 @@ inline constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 /// above (checked before any pixel memory is allocated).
 QImage decodePictureBytes(const QByteArray &bytes, const char *format = nullptr);
 
+class QString;
+
+/// Why `bytes` do not show as a picture, in a sentence for the teacher: too
+/// many pixels (with the sizes), or damaged or no picture at all.
+QString pictureRefusal(const QByteArray &bytes);
+
 class QIODevice;
 class QSize;
 

@@ -723,8 +723,12 @@ void SportsField::load(const QJsonObject &json, ArchiveContext *archive)
         *shirt.picture = QPixmap();
         shirt.kept->reset();
         const QJsonValue value = json.value(QLatin1String(shirt.key));
-        if (!value.isUndefined())
-            readArchiveImage(archive, *shirt.picture, value, shirt.kept);
+        if (value.isUndefined())
+            continue;
+        QString why;
+        readArchiveImage(archive, *shirt.picture, value, shirt.kept, &why);
+        if (*shirt.kept && archive)
+            archive->noteUnshown(tr("A shirt picture of the sports field"), why);
     }
     m_pendingShapeRefs = json.value(QStringLiteral("shapeRefs")).toArray();
     m_pendingAnimationFrames = json.value(QStringLiteral("animationFrames")).toArray();

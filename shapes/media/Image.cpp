@@ -51,25 +51,6 @@ QSizeF drawnSize(const QSizeF &size, const QTransform &transform)
                   size.height() * std::hypot(transform.m21(), transform.m22()));
 }
 
-/// Why `bytes` (that did not decode) show no picture, in a sentence.
-QString pictureRefusal(const QByteArray &bytes)
-{
-    QByteArray copy = bytes; // shared, read only
-    QBuffer buffer(&copy);
-    QSize declared;
-    if (buffer.open(QIODevice::ReadOnly))
-        declared = QImageReader(&buffer).size();
-    if (declared.isValid()
-        && (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
-            || qint64(declared.width()) * declared.height() > kMaxPicturePixels))
-        return Image::tr("It has %1 × %2 pixels, more than can be shown (%3 million pixels, %4 a side).")
-            .arg(declared.width())
-            .arg(declared.height())
-            .arg(kMaxPicturePixels / 1000000)
-            .arg(kMaxPictureSide);
-    return Image::tr("It is damaged, or not a picture that can be shown.");
-}
-
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);

@@ -236,8 +236,14 @@ void TestPackagePictures::refusedBackgroundPicturesAreKept()
     QString error;
     for (int round = 0; round < 2; ++round) {
         Document opened;
-        QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+        QStringList unshown;
+        QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
         QVERIFY(lessonWide ? opened.backgroundImage().isNull() : opened.pageAt(0)->backgroundImage().isNull());
+        // and the teacher is told which picture could not be shown
+        QCOMPARE(unshown.size(), 1);
+        QVERIFY2(unshown.first().startsWith(lessonWide ? QStringLiteral("The lesson’s background picture: ")
+                                                       : QStringLiteral("The background picture on page 1: ")),
+                 qPrintable(unshown.first()));
         opened.appendPage(round == 0 ? std::make_shared<Page>(&opened) : opened.pageAt(0)->clone());
         const QString saved = dir.filePath(QStringLiteral("saved-%1.klp").arg(round));
         QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));

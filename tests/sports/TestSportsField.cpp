@@ -329,7 +329,12 @@ private slots:
         // of the field's page) and saved, twice over
         for (int round = 0; round < 2; ++round) {
             Document opened;
-            QVERIFY2(opened.load(lesson, &error), qPrintable(error));
+            QStringList unshown;
+            QVERIFY2(opened.load(lesson, &error, &unshown), qPrintable(error));
+            // and the teacher is told
+            QCOMPARE(unshown.size(), 1);
+            QVERIFY2(unshown.first().startsWith(QStringLiteral("A shirt picture of the sports field on page 1: ")),
+                     qPrintable(unshown.first()));
             opened.appendPage(round == 0 ? std::make_shared<Page>(&opened) : opened.pageAt(0)->clone());
             const QString saved = m_dir.filePath(QStringLiteral("shirts-saved.klp"));
             QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
