@@ -1,5 +1,6 @@
 #include "medical/EquipmentPhoto.h"
 
+#include "app/Platform.h"
 #include "document/PictureDecoding.h"
 
 #include <QBuffer>
@@ -30,6 +31,19 @@ QThreadPool &photoWorker()
         return made;
     }();
     return *pool;
+}
+
+// A decode keeps a CPU busy for a tenth of a second or more. At normal
+// priority the worker shares the process's part of a busy machine with the
+// GUI thread, which then waits about twice as long for a CPU (measured by
+// bench_equipment); lowered, it still decodes as fast whenever a CPU is spare.
+void yieldToGuiThread()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        Platform::lowerCurrentThreadPriority();
+        lowered = true;
+    }
 }
 
 QSize declaredSize(const QByteArray &bytes, QByteArray *format = nullptr)
@@ -148,6 +162,7 @@ void EquipmentPhoto::decodeLater(const QSize &box, Qt::TransformationMode mode, 
     photoWorker().start([photo, box, mode, alive, done, application] {
         if (alive.expired())
             return;
+        yieldToGuiThread();
         const QImage image = photo.decodedToFit(box, mode);
         QMetaObject::invokeMethod(
             application, [alive, done, image] {
