@@ -271,10 +271,14 @@ bool Reader::scanBytes(Key *key)
     while (at < m_end && kPlain.plain[uchar(*at)])
         ++at;
     if (at < m_end && *at == '"') {
+        if (at - start > kMaxStringBytes) {
+            m_failed = true;
+            return false;
+        }
         key->data = start;
         key->size = int(at - start);
         m_at = at + 1;
-        return at - start <= kMaxStringBytes;
+        return true;
     }
     QString text;
     if (!scanString(&text))

@@ -62,10 +62,12 @@ public:
     /// Reads [begin, end); `depth` is the nesting the text stands in, for a
     /// text cut out of a larger one.
     Reader(const char *begin, const char *end, int depth = 0);
+    /// Reads `text`, which must outlive the reader.
     explicit Reader(const QByteArray &text, int depth = 0)
         : Reader(text.constData(), text.constData() + text.size(), depth)
     {
     }
+    Reader(QByteArray &&text, int depth = 0) = delete;
 
     bool failed() const { return m_failed; }
     /// Refuses the text from here on.
