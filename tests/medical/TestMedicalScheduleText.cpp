@@ -18,7 +18,11 @@
 #include "document/Page.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
+#include "tests/TestFolders.h"
 #include "tests/ZipFixture.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 namespace {
 
@@ -134,6 +138,16 @@ QByteArray lessonText(const QList<QByteArray> &shapes)
     for (int i = 0; i < shapes.size(); ++i)
         text += (i > 0 ? "," : "") + shapes.at(i);
     return text + "]}]}";
+}
+
+/// The drawing.json of the lesson file at `path`.
+QByteArray drawingOf(const QString &path)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("drawing.json")))
+        return {};
+    QuaZipFile file(&zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray gridText(const QByteArray &schedule)
@@ -292,6 +306,8 @@ private slots:
         std::unique_ptr<MedicalSchedule> rich(richSchedule());
         std::unique_ptr<MedicalSchedule> large(largeSchedule(100));
         const QByteArray simple = R"({"patients":[{"patientId":"P","record":{"patientName":"A"}}],"records":["P"]})";
+        QTest::newRow("ward-schedule.klp fixture")
+            << drawingOf(TestFolders::source(QStringLiteral("../document/fixtures/ward-schedule.klp")));
         QTest::newRow("rich schedule") << lessonText({gridText(rich->saveText())});
         QTest::newRow("large schedule, indented")
             << lessonText({gridText(QJsonDocument(stored(*large)).toJson(QJsonDocument::Indented))});
@@ -355,9 +371,25 @@ private slots:
             }
         }
 
-        // Saved again, the description is the same JSON.
+        // Saved again, the description is the same JSON: for QJsonDocument,
+        // as an earlier build reads it, and for this build.
         const QString again = folder.filePath(QStringLiteral("again.klp"));
         QVERIFY2(lesson.save(again, QPixmap(), &error), qPrintable(error));
+        const QJsonArray savedShapes = QJsonDocument::fromJson(drawingOf(again), &parseError)
+                                           .object()
+                                           .value("pages")
+                                           .toArray()
+                                           .at(0)
+                                           .toObject()
+                                           .value("shapes")
+                                           .toArray();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QCOMPARE(savedShapes.size(), shapes.size());
+        for (int i = 0; i < shapes.size(); ++i) {
+            QJsonObject opened;
+            shapes.at(i)->save(opened, nullptr);
+            QCOMPARE(savedShapes.at(i).toObject(), opened);
+        }
         Document reopened;
         QVERIFY2(reopened.load(again, &error), qPrintable(error));
         QCOMPARE(reopened.pageAt(0)->shapes().size(), lesson.pageAt(0)->shapes().size());
