@@ -95,8 +95,18 @@ bool RawJson::cut(const QByteArray &text, QByteArray *rest)
     if (text.startsWith("\xef\xbb\xbf"))
         return false;
     QVector<QByteArray> cutKeys;
-    for (const QString &key : registeredKeys())
+    bool named = false;
+    for (const QString &key : registeredKeys()) {
         cutKeys.append(key.toUtf8());
+        named = named || text.contains('"' + cutKeys.last() + '"');
+    }
+    // A text that names no such key (most lessons) goes to QJsonDocument
+    // unchecked and uncopied; one that spells the key with escapes is read
+    // whole there as well.
+    if (!named) {
+        *rest = text;
+        return true;
+    }
     const auto isCutKey = [&cutKeys](const JsonText::Key &key) {
         for (const QByteArray &cutKey : cutKeys) {
             if (cutKey.size() == key.size && std::memcmp(cutKey.constData(), key.data, size_t(key.size)) == 0)

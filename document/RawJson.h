@@ -51,7 +51,7 @@ public:
     /// Takes the values out of `text` as described above. False, holding
     /// nothing and leaving `rest` alone, when the text is not taken (the
     /// caller reads `text` itself); true with `rest` the text for QJsonDocument
-    /// otherwise (`text` itself when it holds no such value).
+    /// otherwise (`text` itself, unchecked, when it names no registered key).
     bool cut(const QByteArray &text, QByteArray *rest);
     /// The text that the placeholder `value` stands for; null when `value` is
     /// no placeholder of this RawJson.

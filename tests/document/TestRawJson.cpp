@@ -83,8 +83,7 @@ private slots:
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf{\"heldValue\":{}}");
         QTest::newRow("raw tab") << QByteArray("{\"heldValue\":{\"a\":\"\t\"}}");
         QTest::newRow("too deep") << QByteArray("{\"heldValue\":{\"a\":" + QByteArray(1023, '[') + QByteArray(1023, ']') + "}}");
-        QTest::newRow("no object or array") << QByteArray("\"text\"");
-        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no object or array") << QByteArray("\"heldValue\"");
     }
 
     void leavesOtherTextsWhole()
@@ -97,12 +96,22 @@ private slots:
         QCOMPARE(raw.count(), 0);
     }
 
-    // A text without registered values is handed on as it is.
+    // A text without registered values is handed on as it is; one that
+    // names no registered key is not even checked (QJsonDocument does).
+    void leavesTextsWithoutValuesAlone_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("key only as a value") << QByteArray(R"({"a":[{"b":"heldValue"}],"heldValues":{}})");
+        QTest::newRow("no such key") << QByteArray(R"({"a":[1,2]})");
+        QTest::newRow("damaged, no such key") << QByteArray(R"({"a":[1,)");
+        QTest::newRow("empty") << QByteArray();
+    }
+
     void leavesTextsWithoutValuesAlone()
     {
-        const QByteArray text = R"({"a":[{"b":"heldValue"}],"heldValues":{}})";
+        QFETCH(QByteArray, text);
         RawJson raw;
-        QByteArray rest;
+        QByteArray rest = "untouched";
         QVERIFY(raw.cut(text, &rest));
         QCOMPARE(rest, text);
         QCOMPARE(raw.count(), 0);
