@@ -3,22 +3,35 @@
 // texts (MedicalRecord::fromHL7Message), on a thread of its own as the HL7
 // listener runs it: median and p95 per message (target: median < 2 ms), and
 // the resident memory after each further 1,000 messages (target: flat).
-// Second, a schedule with 5,000 known patients and 100 rows saved to lesson
-// JSON text and loaded back (target: < 200 ms for both), with records of a
-// PID/PV1 feed and with records carrying all 17 texts. Exits 1 when a target
-// is missed.
+// Second, a lesson whose page holds a table with a ward schedule of 5,000
+// known patients and 100 rows, saved and opened as the lesson window does it
+// (target: < 200 ms for both), with records of a PID/PV1 feed and with
+// records carrying all 17 texts; the parts are printed beside it. Exits 1
+// when a target is missed.
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPixmap>
 #include <QTemporaryDir>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <zlib.h>
+
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "BenchSupport.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/RawJson.h"
+#include "mainwindow/LessonGrid.h"
 #include "medical/MedicalRecord.h"
 #include "medical/MedicalSchedule.h"
+#include "shapes/structured/Grid.h"
 
 namespace {
 
@@ -64,6 +77,36 @@ double residentMb()
     return -1;
 }
 
+// The drawing.json of the lesson file at `path`.
+QByteArray drawingText(const QString &path)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("drawing.json")))
+        return {};
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        return {};
+    return entry.readAll();
+}
+
+// How long zlib takes to deflate `text` at the level a lesson save uses for
+// it, and to inflate it again.
+void packingTimes(const QByteArray &text, double *deflateMs, double *inflateMs)
+{
+    uLongf packedSize = compressBound(uLong(text.size()));
+    QByteArray packed(int(packedSize), Qt::Uninitialized);
+    *deflateMs = BenchSupport::timeMs([&] {
+        compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Document::drawingLevel(text.size()));
+    });
+    QByteArray unpacked(text.size(), Qt::Uninitialized);
+    uLongf unpackedSize = uLongf(unpacked.size());
+    *inflateMs = BenchSupport::timeMs([&] {
+        uncompress(reinterpret_cast<Bytef *>(unpacked.data()), &unpackedSize,
+                   reinterpret_cast<const Bytef *>(packed.constData()), packedSize);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,7 +116,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     bool ok = true;
 
     // 1. The fill with readable texts, on a thread that is not the GUI thread.
@@ -106,12 +149,18 @@ int main(int argc, char **argv)
     std::printf("\n  growth from the second to the sixth thousand: %.1f MB (target: flat, < 2 MB)\n", growth);
     ok = ok && median < 2.0 && filled == 6000 && growth < 2.0;
 
-    // 2. A ward schedule: 5,000 known patients, 100 of them admitted; once
-    // with records of feeds that send MSH, EVN, PID and PV1 only, once with
-    // every record carrying the texts of all 17 segments.
+    // 2. A ward schedule: 5,000 known patients, 100 of them admitted, in a
+    // table on the page of a lesson; once with records of feeds that send
+    // MSH, EVN, PID and PV1 only, once with every record carrying the texts
+    // of all 17 segments. Saved and opened as the lesson window does it
+    // (Document::save and Document::load), to a file on a RAM disk so that
+    // the figure is the program's work and not the disk's.
+    QTemporaryDir ram(QStringLiteral("/dev/shm/kl-bench-ward-XXXXXX"));
+    QTemporaryDir disk;
+    const QString folder = ram.isValid() ? ram.path() : disk.path();
     for (const bool full : {false, true}) {
-        MedicalSchedule schedule;
-        schedule.setCustomColumns({{QStringLiteral("Diagnosis"), 9}, {QStringLiteral("Diet"), 0}}, false);
+        auto *schedule = new MedicalSchedule;
+        schedule->setCustomColumns({{QStringLiteral("Diagnosis"), 9}, {QStringLiteral("Diet"), 0}}, false);
         for (int n = 0; n < 5000; ++n) {
             QString text = admission(n, n < 100 ? "A01" : "A04");
             if (!full) {
@@ -121,39 +170,75 @@ int main(int argc, char **argv)
             MedicalRecordPtr record = MedicalRecord::fromHL7Message(text);
             record->customFieldValues.insert(QStringLiteral("Diet"), QStringLiteral("Low salt"));
             record->notesPlain = QStringLiteral("Notes of patient %1").arg(n);
-            schedule.receive(record);
+            schedule->receive(record);
         }
         std::printf("schedule of %s records: %d patients, %d rows\n", full ? "17-segment" : "PID/PV1",
-                    schedule.patientCount(), schedule.rowCount());
-        QByteArray stored;
+                    schedule->patientCount(), schedule->rowCount());
+        const std::shared_ptr<Grid> grid = makeLessonGrid(schedule, nullptr);
+        grid->setBoundingRect(QRectF(80, 80, 1200, 700));
+        Document lesson;
+        if (lesson.pageCount() == 0)
+            lesson.appendNewPage();
+        lesson.pageAt(0)->addShape(grid);
+        const QString path = folder + QStringLiteral("/ward.klp");
+
         QVector<double> saves, loads;
         for (int run = 0; run < 5; ++run) {
-            saves << BenchSupport::timeMs([&] {
-                QJsonObject json;
-                schedule.save(json);
-                stored = QJsonDocument(json).toJson(QJsonDocument::Compact);
-            });
-            int rows = 0;
+            QString error;
+            bool saved = false;
+            saves << BenchSupport::timeMs([&] { saved = lesson.save(path, QPixmap(), &error); });
+            if (!saved)
+                std::printf("  the save failed: %s\n", qPrintable(error));
+            // The lesson window keeps what it opened: closing it is not part of the open.
+            int rows = -1;
+            auto opened = std::make_unique<Document>();
             loads << BenchSupport::timeMs([&] {
-                MedicalSchedule loaded;
-                loaded.load(QJsonDocument::fromJson(stored).object());
-                rows = loaded.rowCount();
+                if (opened->load(path, &error) && opened->pageCount() == lesson.pageCount()
+                    && opened->pageAt(0)->shapes().size() == 1) {
+                    if (auto *table = dynamic_cast<Grid *>(opened->pageAt(0)->shapes().first().get()))
+                        rows = table->tableModel() ? table->tableModel()->rowCount() : -1;
+                }
             });
-            ok = ok && rows == 100;
+            opened.reset();
+            if (rows != 100)
+                std::printf("  the opened lesson shows %d rows, not 100: %s\n", rows, qPrintable(error));
+            ok = ok && saved && rows == 100;
         }
-        // Where the time goes: the model's JSON objects and the text conversion.
-        QJsonObject json;
-        const double toObject = BenchSupport::timeMs([&] { schedule.save(json); });
-        const double toText = BenchSupport::timeMs([&] { stored = QJsonDocument(json).toJson(QJsonDocument::Compact); });
-        QJsonObject parsed;
-        const double fromText = BenchSupport::timeMs([&] { parsed = QJsonDocument::fromJson(stored).object(); });
-        const double fromObject = BenchSupport::timeMs([&] { MedicalSchedule().load(parsed); });
         const double saveMs = BenchSupport::median(saves), loadMs = BenchSupport::median(loads);
-        std::printf("  save to JSON text: median %.1f ms; load from it: median %.1f ms; together %.1f ms, %.1f MB of "
-                    "JSON (target: < 200 ms)\n",
-                    saveMs, loadMs, saveMs + loadMs, stored.size() / 1e6);
-        std::printf("  of which: save() %.1f ms, toJson %.1f ms, fromJson %.1f ms, load() %.1f ms\n", toObject, toText,
-                    fromText, fromObject);
+        std::printf("  lesson save: median %.1f ms; lesson open: median %.1f ms; together %.1f ms (target: < 200 ms)\n",
+                    saveMs, loadMs, saveMs + loadMs);
+
+        // Where the time goes: the copy a save writes, the writing of that
+        // copy, and the deflating and inflating of drawing.json within them.
+        DocumentSnapshot copy;
+        const double snapshotMs = BenchSupport::timeMs([&] { copy = lesson.snapshot(); });
+        const double writeMs = BenchSupport::timeMs([&] {
+            Document::writeSnapshot(copy, path, QPixmap(), {}, nullptr);
+        });
+        const QByteArray drawing = drawingText(path);
+        double deflateMs = 0, inflateMs = 0;
+        packingTimes(drawing, &deflateMs, &inflateMs);
+        // The open's parts: taking the schedule's text out of drawing.json
+        // (which checks all of it) and parsing the rest.
+        RawJson raw;
+        QByteArray rest;
+        const double cutMs = BenchSupport::timeMs([&] { raw.cut(drawing, &rest); });
+        const double restMs = BenchSupport::timeMs([&] { QJsonDocument::fromJson(rest); });
+        std::printf("  of which: the copy to save %.1f ms, writing it %.1f ms (deflating drawing.json %.1f ms); "
+                    "in the open inflating drawing.json %.1f ms, taking the schedule out %.1f ms, parsing the rest "
+                    "%.1f ms; drawing.json %.1f MB\n",
+                    snapshotMs, writeMs, deflateMs, inflateMs, cutMs, restMs, drawing.size() / 1e6);
+        // The schedule's own part: its JSON text, written and read, and the
+        // copy of its records.
+        QByteArray text;
+        const double textOutMs = BenchSupport::timeMs([&] { text = schedule->saveText(); });
+        MedicalSchedule read;
+        const double textInMs = BenchSupport::timeMs([&] { read.loadText(text); });
+        MedicalSchedule *copied = nullptr;
+        const double copyMs = BenchSupport::timeMs([&] { copied = schedule->storedCopy(); });
+        delete copied;
+        std::printf("  the schedule alone: its text %.1f ms to write, %.1f ms to read (%.1f MB); its copy %.1f ms\n",
+                    textOutMs, textInMs, text.size() / 1e6, copyMs);
         ok = ok && saveMs + loadMs < 200;
     }
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");

@@ -23,6 +23,7 @@ class QFontDatabase;
 class QIODevice;
 class QTemporaryFile;
 class QuaZip;
+class RawJson;
 class Shape;
 
 /// An entry of a lesson package that the lesson keeps exactly as it was,
@@ -211,6 +212,11 @@ public:
     static constexpr int kTickMs = 20;
     /// Calls tick when kTickMs have passed since the last call.
     void maybeTick();
+
+    /// While a lesson package is written or read: the values its drawing.json
+    /// carries as text (see RawJson); null otherwise (a shape then writes and
+    /// reads its JSON objects).
+    RawJson *rawJson = nullptr;
 
     /// Fonts used by the text of the lesson being saved; equal fonts once.
     QSet<QFont> fontsToEmbed;

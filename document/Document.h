@@ -179,6 +179,8 @@ public:
     /// words for the teacher. Refused while another save or load runs.
     /// Emits saveProgress per page. GUI thread.
     bool save(const QString &path, const QPixmap &thumbnail, QString *error = nullptr);
+    /// The zlib level at which a save deflates a drawing.json of `size` bytes.
+    static int drawingLevel(qint64 size);
     /// The writer behind save(): writes `snapshot` as a lesson package at
     /// `path`, with the same guarantees. `progress` (when set) gets the
     /// percentage after each page, on the calling thread; `report` (when

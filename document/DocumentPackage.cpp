@@ -11,6 +11,7 @@
 #include "document/EmbeddedFonts.h"
 #include "document/LessonJson.h"
 #include "document/Page.h"
+#include "document/RawJson.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +30,10 @@ namespace {
 const QString kDrawingEntry = QStringLiteral("drawing.json");
 const QString kThumbnailEntry = QStringLiteral("thumbnail.png");
 constexpr int kDefaultLevel = -1; // zlib's default compression
+// A large description is deflated with zlib's fast method (levels 1 to 3):
+// 13 MB of ward schedule JSON take a third of the time for a sixth more bytes.
+constexpr int kLargeDrawingLevel = 3;
+constexpr int kLargeDrawingSize = 4 * 1024 * 1024;
 constexpr int kStored = 0;
 
 QString shownName(const QString &path)
@@ -75,6 +80,11 @@ QString unreadableDescription(ArchiveContext::ReadFailure failure, const QString
 
 } // namespace
 
+int Document::drawingLevel(qint64 size)
+{
+    return size > kLargeDrawingSize ? kLargeDrawingLevel : kDefaultLevel;
+}
+
 bool Document::save(const QString &path, const QPixmap &thumbnail, QString *error)
 {
     SaveReport saveReport;
@@ -109,6 +119,8 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     }
     context->currentArchive = &zip;
     context->tick = keepAlive;
+    RawJson rawJson;
+    context->rawJson = &rawJson;
 
     // The document object and its pages; released once it is text.
     QJsonObject object;
@@ -137,7 +149,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     if (!context->failed()) {
         QByteArray text;
         try {
-            text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+            text = rawJson.splice(QJsonDocument(object).toJson(QJsonDocument::Indented));
         } catch (const std::bad_alloc &) {
             context->fail(tr("The lesson is too large to be saved."));
         }
@@ -149,7 +161,7 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
                               .arg(text.size() / (1024 * 1024))
                               .arg(ArchiveContext::kMaxDrawingSize / (1024 * 1024)));
         if (!context->failed())
-            context->writeEntry(kDrawingEntry, text, kDefaultLevel, ArchiveContext::kMaxDrawingSize);
+            context->writeEntry(kDrawingEntry, text, drawingLevel(text.size()), ArchiveContext::kMaxDrawingSize);
     }
     if (!context->failed()) {
         context->writeEntry(kThumbnailEntry, pngBytes(thumbnail), kStored);
@@ -202,6 +214,8 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
     openArchiveForReading(context, &zip);
 
     QJsonObject object;
+    RawJson rawJson;
+    context->rawJson = &rawJson;
     {
         if (!context->hasEntry(kDrawingEntry))
             return report(error, tr("“%1” is not a lesson file, or it is damaged: it has no lesson description "
@@ -210,8 +224,21 @@ bool Document::load(const QString &path, QString *error, QStringList *unshown)
         QByteArray text;
         if (!context->readEntry(kDrawingEntry, &text, ArchiveContext::kMaxDrawingSize))
             return report(error, unreadableDescription(context->readFailure(), path));
+        // Large values go to their shapes as text; whatever the direct reader
+        // does not take is parsed whole as before, and so is the text of a
+        // lesson that turns out damaged, for QJsonDocument's own error.
         QJsonParseError parseError;
-        const QJsonDocument json = QJsonDocument::fromJson(text, &parseError);
+        QJsonDocument json;
+        QByteArray rest;
+        if (rawJson.cut(text, &rest)) {
+            json = QJsonDocument::fromJson(rest, &parseError);
+            if (parseError.error != QJsonParseError::NoError) {
+                rawJson = RawJson();
+                json = QJsonDocument::fromJson(text, &parseError);
+            }
+        } else {
+            json = QJsonDocument::fromJson(text, &parseError);
+        }
         if (parseError.error != QJsonParseError::NoError)
             return report(error, tr("The lesson description in “%1” is damaged: %2 at character %3.")
                                      .arg(shownName(path), parseError.errorString())

@@ -245,20 +245,30 @@ QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json, ArchiveCo
     return schedule;
 }
 
-QVector<int> MedicalGridSupport::columnsOfEarlierBuild(const QAbstractTableModel *schedule, const QJsonObject &json,
-                                                       int savedColumns) const
+QByteArray MedicalGridSupport::saveText(const QAbstractTableModel *schedule, ArchiveContext *archive) const
+{
+    if (auto *s = qobject_cast<const MedicalSchedule *>(schedule))
+        return s->saveText(archive);
+    return QByteArrayLiteral("{}");
+}
+
+QAbstractTableModel *MedicalGridSupport::loadText(const QByteArray &text, ArchiveContext *archive) const
+{
+    auto *schedule = new MedicalSchedule;
+    if (!schedule->loadText(text, archive))
+        qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
+    return schedule;
+}
+
+QVector<int> MedicalGridSupport::columnsOfEarlierBuild(const QAbstractTableModel *schedule, int savedColumns) const
 {
     constexpr int earlierFixedColumns = 3;
-    if (!isSchedule(schedule))
+    const auto *read = qobject_cast<const MedicalSchedule *>(schedule);
+    if (!read || !read->columnsUntyped())
         return {};
     const int custom = schedule->columnCount() - MedicalSchedule::fixedColumnCount;
     if (custom < 0 || savedColumns != earlierFixedColumns + custom)
         return {};
-    // Today's saves write each custom column's "type"; earlier ones its "category".
-    for (const QJsonValue &column : json.value(QStringLiteral("customColumns")).toArray()) {
-        if (column.toObject().contains(QStringLiteral("type")))
-            return {};
-    }
     QVector<int> columns{MedicalSchedule::RoomBedColumn, MedicalSchedule::NameColumn, MedicalSchedule::SexColumn};
     for (int k = 0; k < custom; ++k)
         columns.append(MedicalSchedule::fixedColumnCount + k);
@@ -267,31 +277,9 @@ QVector<int> MedicalGridSupport::columnsOfEarlierBuild(const QAbstractTableModel
 
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
 {
-    const QJsonObject json = save(schedule, nullptr);
-    auto *copy = static_cast<MedicalSchedule *>(load(json, nullptr));
-    const auto *source = qobject_cast<const MedicalSchedule *>(schedule);
-    if (!source)
-        return copy;
-    // The JSON holds an attachment's pictures and media only while a lesson is
-    // being written (they are entries of the lesson file): outside one, as for
-    // the copy a background save writes, they would come out empty. The copy
-    // gets copies of the attached shapes instead.
-    const auto copyAttachments = [](const MedicalRecordPtr &from, const MedicalRecordPtr &to) {
-        if (!from || !to)
-            return;
-        to->attachments = from->attachments;
-        for (Attachment &attachment : to->attachments) {
-            if (attachment.image)
-                attachment.image = attachment.image->clone(true);
-        }
-    };
-    for (int row = 0; row < source->rowCount() && row < copy->rowCount(); ++row)
-        copyAttachments(source->recordAt(row), copy->recordAt(row));
-    for (const QJsonValue &patient : json.value(QStringLiteral("patients")).toArray()) {
-        const QString id = patient.toObject().value(QStringLiteral("patientId")).toString();
-        copyAttachments(source->patient(id), copy->patient(id));
-    }
-    return copy;
+    if (auto *source = qobject_cast<const MedicalSchedule *>(schedule))
+        return source->storedCopy();
+    return new MedicalSchedule;
 }
 
 GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTableModel *model) const

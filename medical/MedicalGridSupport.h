@@ -48,11 +48,12 @@ public:
     bool isSchedule(const QAbstractTableModel *model) const override;
     QJsonObject save(const QAbstractTableModel *schedule, ArchiveContext *archive) const override;
     QAbstractTableModel *load(const QJsonObject &json, ArchiveContext *archive) const override;
+    QByteArray saveText(const QAbstractTableModel *schedule, ArchiveContext *archive) const override;
+    QAbstractTableModel *loadText(const QByteArray &text, ArchiveContext *archive) const override;
     /// Earlier builds showed the patient id, name and sex before the custom
     /// columns: the room / bed column takes the id's place and the custom
     /// columns move past today's seven fixed ones.
-    QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, const QJsonObject &json,
-                                       int savedColumns) const override;
+    QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, int savedColumns) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
     Connection connection(const QAbstractTableModel *schedule) const override;
     std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const override;

@@ -1,6 +1,7 @@
 #include "medical/MedicalRecord.h"
 
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include "medical/SegmentTexts.h"
 
 MedicalRecord::MedicalRecord() : admissionDate(QDate::currentDate()) {}
+
+MedicalRecord::MedicalRecord(QDate admission) : admissionDate(admission) {}
 
 MedicalRecord::~MedicalRecord() = default;
 
@@ -138,7 +141,8 @@ void MedicalRecord::load(const QJsonObject &json, ArchiveContext *archive)
         const QJsonObject object = entry.toObject();
         const QJsonValue type = object.value(QStringLiteral("type"));
         const double number = type.toDouble(-1);
-        const bool whole = type.isDouble() && number >= 0 && number == double(int(number));
+        const bool whole = type.isDouble() && number >= 0 && number <= std::numeric_limits<int>::max()
+                           && number == double(int(number));
         const QString key = QString::number(whole ? int(number) : 0);
         importedFieldValues.insert(key, object.value(QStringLiteral("value")).toString());
     }

@@ -33,7 +33,10 @@ using MedicalRecordPtr = std::shared_ptr<MedicalRecord>;
 class MedicalRecord : public QObject
 {
 public:
+    /// A record admitted today.
     MedicalRecord();
+    /// A record admitted on `admission` (may be invalid); reads no clock.
+    explicit MedicalRecord(QDate admission);
     ~MedicalRecord() override;
 
     /// A new record built from the HL7 v2 text of one message (segments
@@ -60,6 +63,9 @@ public:
     /// lessons stored by earlier versions ("name", "sex", "customFields",
     /// "importedFields").
     void load(const QJsonObject &json, ArchiveContext *archive = nullptr);
+    /// Appends the object save() writes as compact JSON text, byte for byte
+    /// as QJsonDocument writes it.
+    void saveText(QByteArray &out, ArchiveContext *archive = nullptr) const;
     /// A new record read with load().
     static MedicalRecordPtr fromJson(const QJsonObject &json, ArchiveContext *archive = nullptr);
 

@@ -202,6 +202,12 @@ bool MedicalSchedule::load(const QJsonObject &json, ArchiveContext *archive)
     const QJsonValue records = json.value(QStringLiteral("records"));
     const QJsonValue columns = json.value(QStringLiteral("customColumns"));
     const bool valid = (records.isUndefined() || records.isArray()) && (columns.isUndefined() || columns.isArray());
+    // Today's saves write each custom column's "type"; earlier ones its "category".
+    m_columnsUntyped = true;
+    for (const QJsonValue &column : columns.toArray()) {
+        if (column.toObject().contains(QStringLiteral("type")))
+            m_columnsUntyped = false;
+    }
     if (valid) {
         for (const QJsonValue &value : columns.toArray()) {
             const QJsonObject entry = value.toObject();

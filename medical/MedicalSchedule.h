@@ -72,6 +72,21 @@ public:
     /// "customColumns" is present but no array; entries that are no objects
     /// and custom columns without a name are skipped.
     bool load(const QJsonObject &json, ArchiveContext *archive = nullptr);
+    /// The object save() writes as compact JSON text, byte for byte as
+    /// QJsonDocument writes it, made without the objects.
+    QByteArray saveText(ArchiveContext *archive = nullptr) const;
+    /// load() of the object whose JSON text `text` is, read without
+    /// QJsonObject where the text has the form saveText() writes (any other
+    /// form goes through load()).
+    bool loadText(const QByteArray &text, ArchiveContext *archive = nullptr);
+    /// Whether the custom columns last read by load() or loadText() named no
+    /// "type", as in lessons of earlier builds (which numbered the columns
+    /// differently).
+    bool columnsUntyped() const { return m_columnsUntyped; }
+    /// A new schedule (owned by the caller) holding what a save() and load()
+    /// of this one would give, made without JSON: the records copied (the
+    /// attached shapes too), without the listener.
+    MedicalSchedule *storedCopy() const;
 
     /// The record of a model row, null out of range.
     MedicalRecordPtr recordAt(int row) const;
@@ -171,4 +186,5 @@ private:
     bool m_clientConnected = false;
     /// The port the running listener was started on (0: any free one).
     int m_requestedPort = 0;
+    bool m_columnsUntyped = false;
 };

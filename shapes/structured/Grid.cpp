@@ -8,7 +8,9 @@
 #include "canvas/Canvas.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
+#include "document/ArchiveContext.h"
 #include "document/GestureCommand.h"
+#include "document/RawJson.h"
 #include "document/ShapeEditCommand.h"
 #include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
@@ -34,6 +36,10 @@
 #include <cmath>
 
 namespace {
+
+// A lesson package carries a ward schedule as JSON text: with thousands of
+// patients, its QJsonObject tree would cost far more than the schedule.
+const RawJson::Registration scheduleAsText(QStringLiteral("medicalSchedule"));
 
 const Edition *&editionOverride()
 {
@@ -398,7 +404,9 @@ void Grid::save(QJsonObject &json, ArchiveContext *archive)
         json.insert(QStringLiteral("visitingTeam"), team == 1);
     else if (!schedule && m_visitingTeam)
         json.insert(QStringLiteral("visitingTeam"), *m_visitingTeam);
-    if (schedule)
+    if (schedule && archive && archive->rawJson)
+        json.insert(QStringLiteral("medicalSchedule"), archive->rawJson->hold(schedules->saveText(m_model, archive)));
+    else if (schedule)
         json.insert(QStringLiteral("medicalSchedule"), schedules->save(m_model, archive));
     else if (m_scheduleJson)
         json.insert(QStringLiteral("medicalSchedule"), *m_scheduleJson);
@@ -462,12 +470,17 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
     m_scheduleJson.reset();
 
     const QJsonValue schedule = json.value(QStringLiteral("medicalSchedule"));
+    // From a lesson package the schedule's object may come as its text.
+    const QByteArray scheduleText = archive && archive->rawJson ? archive->rawJson->textOf(schedule) : QByteArray();
     QVector<int> earlierColumns;
     if (!schedule.isUndefined()) {
         if (GridScheduleSupport *schedules = m_schedules) {
-            setModel(schedules->load(schedule.toObject(), archive));
-            earlierColumns = schedules->columnsOfEarlierBuild(
-                m_model, schedule.toObject(), json.value(QStringLiteral("columnOrder")).toArray().size());
+            setModel(scheduleText.isNull() ? schedules->load(schedule.toObject(), archive)
+                                           : schedules->loadText(scheduleText, archive));
+            earlierColumns =
+                schedules->columnsOfEarlierBuild(m_model, json.value(QStringLiteral("columnOrder")).toArray().size());
+        } else if (!scheduleText.isNull()) {
+            m_scheduleJson = QJsonDocument::fromJson(scheduleText).object();
         } else if (schedule.isObject()) {
             m_scheduleJson = schedule.toObject();
         }

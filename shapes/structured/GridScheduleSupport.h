@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QVector>
 
@@ -29,6 +31,20 @@ public:
     /// A new schedule read from `json`; an object the schedule refuses gives
     /// an empty schedule. Never null.
     virtual QAbstractTableModel *load(const QJsonObject &json, ArchiveContext *archive) const = 0;
+    /// The schedule's own JSON object as compact JSON text, the same as
+    /// save() gives in QJsonDocument's compact form (for a lesson package,
+    /// which carries it as text: see RawJson). This default goes through
+    /// save().
+    virtual QByteArray saveText(const QAbstractTableModel *schedule, ArchiveContext *archive) const
+    {
+        return QJsonDocument(save(schedule, archive)).toJson(QJsonDocument::Compact);
+    }
+    /// A new schedule read from `text`, the JSON text of one object: the same
+    /// as load() of that object. This default goes through load().
+    virtual QAbstractTableModel *loadText(const QByteArray &text, ArchiveContext *archive) const
+    {
+        return load(QJsonDocument::fromJson(text).object(), archive);
+    }
     /// A copy of the schedule's records and custom columns, without its
     /// listener. Never null.
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;
@@ -52,14 +68,12 @@ public:
     virtual void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &to,
                          const std::shared_ptr<const Snapshot> &from) const = 0;
     /// For a table whose "columnOrder" named `savedColumns` columns of
-    /// `schedule`, read from `json`: today's column of each saved one (-1 for
-    /// a column that went), when the lesson numbers its columns as an earlier
-    /// build did; empty when its numbers are today's.
-    virtual QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, const QJsonObject &json,
-                                               int savedColumns) const
+    /// `schedule`, just read by load() or loadText(): today's column of each
+    /// saved one (-1 for a column that went), when the lesson numbers its
+    /// columns as an earlier build did; empty when its numbers are today's.
+    virtual QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, int savedColumns) const
     {
         Q_UNUSED(schedule)
-        Q_UNUSED(json)
         Q_UNUSED(savedColumns)
         return {};
     }
