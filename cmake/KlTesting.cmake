@@ -17,18 +17,35 @@
 # The test programs share precompiled headers of their own (cmake/pch_tests.h: the
 # core library's and Qt Test's), built once in kl_test_pch.
 
+# The test programs' own code (not the core library they test) compiles with
+# KL_TEST_CODE_OPTIONS after the configuration's flags. The optimised build tests
+# the library and programs as users get them; the test code itself needs no -O2
+# and no debug information beyond what a failure's backtrace shows, and so it
+# compiles in about half the time (a third off the whole cold build). The
+# sanitizer build keeps its flags. kl_test_pch and every program made by
+# kl_add_test take them, so that the precompiled headers fit.
+if(KL_SANITIZE)
+  set(_kl_test_code_default "")
+else()
+  set(_kl_test_code_default "-O0;-g1")
+endif()
+set(KL_TEST_CODE_OPTIONS "${_kl_test_code_default}" CACHE STRING
+    "Compiler options of the test programs' own sources (after the build type's flags)")
+add_library(kl_test_code INTERFACE)
+target_compile_options(kl_test_code INTERFACE ${KL_TEST_CODE_OPTIONS})
+
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_test_pch.cpp
      CONTENT "// The target of the tests' precompiled headers compiles nothing else.\n")
 add_library(kl_test_pch OBJECT ${CMAKE_BINARY_DIR}/kl_test_pch.cpp)
 set_target_properties(kl_test_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-target_link_libraries(kl_test_pch PRIVATE KelpaLumoCore Qt5::Test)
+target_link_libraries(kl_test_pch PRIVATE KelpaLumoCore Qt5::Test kl_test_code)
 target_precompile_headers(kl_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
 
 function(kl_add_test name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;WRAPPER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kl_test_folder_moc()
-  target_link_libraries(${name} PRIVATE KelpaLumoCore Qt5::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE KelpaLumoCore Qt5::Test kl_test_code ${T_LIBS})
   target_precompile_headers(${name} REUSE_FROM kl_test_pch)
   # WRAPPER: a command that runs the test binary (given as its last argument),
   # such as a script that starts an X server of the test's own.
