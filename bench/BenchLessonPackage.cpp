@@ -2,7 +2,8 @@
 // memory. Prints wall time and peak memory of each step:
 //
 // - 100 pages, 10,000 ink strokes and a 300 MB video entry: save, open;
-// - 100 pages, 100,000 ink strokes: save, open;
+// - 100 pages, 70,000 ink strokes (near the largest description a lesson
+//   may hold, at about 6.7 KB a 40-point stroke): save, open;
 // - zip bombs (a drawing.json of 240 MB and of 2 GB that deflate to a few
 //   hundred KB or MB, a 200 MiB string in one shape link): refused;
 // - 200,000 ink strokes, whose description is larger than a lesson may
@@ -323,8 +324,8 @@ int main(int argc, char **argv)
     std::printf("targets: media at >= %.0f MB/s (half the disk), first page < 1000 ms, memory 2 x JSON + 64 MB\n",
                 diskSpeed / 2);
 
-    std::printf("\n100,000 strokes:\n");
-    if (runChild({QStringLiteral("--save"), folder, QStringLiteral("huge.klp"), QStringLiteral("100000"),
+    std::printf("\n70,000 strokes:\n");
+    if (runChild({QStringLiteral("--save"), folder, QStringLiteral("huge.klp"), QStringLiteral("70000"),
                   QStringLiteral("none")})
             != 0
         || runChild({QStringLiteral("--open"), folder + QStringLiteral("/huge.klp")}) != 0)
