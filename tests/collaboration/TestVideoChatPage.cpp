@@ -105,9 +105,12 @@ void TestVideoChatPage::contractRoundTrip()
     QCOMPARE(words.at(0).first().toString(), QStringLiteral("logout"));
     QCOMPARE(words.at(1).first().toString(), QStringLiteral("loggedOut"));
     // The page's channel is taken away and the view blanked (the view makes
-    // an empty channel of its own when asked for one).
+    // an empty channel of its own when asked for one). The empty address
+    // reads back as "about:blank" once the engine has loaded it, which may
+    // already have happened.
     QVERIFY(view->property("webChannel").value<QObject *>() != channel);
-    QCOMPARE(view->property("url").toUrl(), QUrl());
+    const QUrl shown = view->property("url").toUrl();
+    QVERIFY2(shown.isEmpty() || shown == QUrl(QStringLiteral("about:blank")), qPrintable(shown.toString()));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, VideoChatDialog::deleteDelayMs + 5000);
 }
 
