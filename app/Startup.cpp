@@ -206,15 +206,15 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         step("splash");
 
         // Its variables are set here, before any other thread could read the
-        // environment; the registry is read on a worker once the event loop runs.
+        // environment; GStreamer itself (its plug-in registry, a few megabytes)
+        // comes with its first use: recording or the screen stream.
         qputenv("GST_DEBUG", "2");
         // Its warnings (plug-ins it cannot load on this computer, sound
         // formats it does not map) go to a file of their own in the log
         // folder, not to the terminal at every start.
         if (qEnvironmentVariableIsEmpty("GST_DEBUG_FILE") && QDir().mkpath(logFolderPath()))
             qputenv("GST_DEBUG_FILE", QFile::encodeName(logFolderPath() + QStringLiteral("/gstreamer.txt")));
-        startGStreamer();
-        step("gstreamer", QStringLiteral("worker"));
+        step("gstreamer", QStringLiteral("first use"));
 
         installFonts();
         step("fonts", QApplication::font().family());
