@@ -415,6 +415,10 @@ public:
     /// edit on the board opens its keyboard (SceneKeyboardInput); the panel,
     /// or null without a scene.
     QQuickItem *prepareKeyboardInput();
+    /// Hands the memory freed meanwhile back to the system once the scene
+    /// has drawn a frame (one is asked for): the scene lets go of the
+    /// textures of pictures it no longer shows only in a frame.
+    void returnFreedMemoryAfterFrame();
     QQmlContext *rootContext() const override;
     QQmlComponent *textureRendererComponent() override;
     QQuickItem *fullScreenBackground() const override;

@@ -114,6 +114,7 @@ void Canvas::setQuickWidget(QQuickWidget *quickWidget)
 }
 
 QQuickItem *Canvas::prepareKeyboardInput() { return m_keyboardInput ? m_keyboardInput->prepare() : nullptr; }
+void Canvas::returnFreedMemoryAfterFrame() { m_renderer->returnFreedMemoryAfterFrame(); }
 QQuickWidget *Canvas::quickWidget() const { return m_renderer->quickWidget(); }
 QQmlContext *Canvas::rootContext() const { return m_renderer->rootContext(); }
 QQmlComponent *Canvas::textureRendererComponent() { return m_renderer->textureRendererComponent(); }

@@ -339,8 +339,12 @@ void PdfDocument::dropPage()
     // The item lets go of its picture too; it shows the page again once back.
     item->setProperty("imageId", QStringLiteral("0"));
     // A picture this large sits in the allocator's heap, which keeps freed
-    // memory for reuse unless it is told to hand it back.
-    Platform::returnFreedMemory();
+    // memory for reuse unless it is told to hand it back; the scene's texture
+    // of it goes with the scene's next frame.
+    if (Canvas *view = canvas())
+        view->returnFreedMemoryAfterFrame();
+    else
+        Platform::returnFreedMemory();
 }
 
 void PdfDocument::itemParentChanged(QQuickItem *parent)
