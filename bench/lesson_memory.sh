@@ -172,7 +172,7 @@ for scene in ${KL_MEMORY_SCENES:-software software-nogl opengl}; do
   sleep 5
   pdf=$(mib "$(ask "$name" rss)")
   ask "$name" quit >/dev/null
-  results+=("$scene: lesson from the command line: empty page $empty MB, 10,000-stroke page $strokes MB (+$((strokes - empty))), then the 1000-page PDF $pdf MB")
+  results+=("$scene: lesson from the command line: empty page $empty MB, 10,000-stroke page $strokes MB ($(printf '%+d' $((strokes - empty)))), then the 1000-page PDF $pdf MB")
   measured[$scene-pdf]=$pdf
 
   name="pdf-$scene"
@@ -184,7 +184,7 @@ for scene in ${KL_MEMORY_SCENES:-software software-nogl opengl}; do
   sleep 5
   alone=$(mib "$(ask "$name" rss)")
   ask "$name" quit >/dev/null
-  results+=("$scene: lesson with the 1000-page PDF alone: empty page $empty MB, then the PDF $alone MB (+$((alone - empty)))")
+  results+=("$scene: lesson with the 1000-page PDF alone: empty page $empty MB, then the PDF $alone MB ($(printf '%+d' $((alone - empty))))")
   measured[$scene-pdf-alone]=$alone
 done
 
