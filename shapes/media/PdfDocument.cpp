@@ -32,6 +32,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <QtMath>
 
@@ -316,10 +317,18 @@ bool PdfDocument::ensurePageRendered()
     return !m_pageImage.isNull();
 }
 
+bool PdfDocument::isOutOfScene() const
+{
+    if (QQuickItem *item = existingQuickItem())
+        return !item->parentItem();
+    // Never shown on its canvas: painted for a thumbnail or an export only.
+    return host() != nullptr;
+}
+
 void PdfDocument::scheduleDropWhenHidden()
 {
-    QQuickItem *item = existingQuickItem();
-    if (!item || item->parentItem() || m_pageImage.isNull())
+    // The timer lives with the shape (a lesson being saved elsewhere keeps it).
+    if (m_pageImage.isNull() || !isOutOfScene() || QThread::currentThread() != thread())
         return;
     if (!m_dropTimer) {
         m_dropTimer = new QTimer(this);
@@ -331,13 +340,13 @@ void PdfDocument::scheduleDropWhenHidden()
 
 void PdfDocument::dropPage()
 {
-    QQuickItem *item = existingQuickItem();
-    if (!item || item->parentItem() || m_pageImage.isNull() || !m_errorText.isEmpty())
+    if (m_pageImage.isNull() || !m_errorText.isEmpty() || !isOutOfScene())
         return;
     m_pageImage = QImage();
     m_texturePixmap = QPixmap();
     // The item lets go of its picture too; it shows the page again once back.
-    item->setProperty("imageId", QStringLiteral("0"));
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("imageId", QStringLiteral("0"));
     // A picture this large sits in the allocator's heap, which keeps freed
     // memory for reuse unless it is told to hand it back; the scene's texture
     // of it goes with the scene's next frame.
@@ -447,8 +456,10 @@ QQuickItem *PdfDocument::quickItem()
     if (m_pageImage.isNull() && m_errorText.isEmpty())
         return nullptr;
     QQuickItem *item = PagedContainer::quickItem();
-    if (item)
+    if (item) {
         connect(item, &QQuickItem::parentChanged, this, &PdfDocument::itemParentChanged);
+        itemParentChanged(item->parentItem());
+    }
     return item;
 }
 

@@ -27,9 +27,9 @@ class QTimer;
 /// a picture, rendered larger when the frame is wider than the page and
 /// never smaller again. The picture is rendered when the shape is first
 /// shown, painted or asked for (not when it is read), dropped a while after
-/// the shape's item left the scene (its lesson page is no longer shown), and
-/// rendered again, at the size it had, when the item comes back or a
-/// thumbnail or export paints the shape. A file that does not open or does not load as a PDF
+/// the shape is not shown (its item left the scene as its lesson page was
+/// left, or it was painted only for a thumbnail), and rendered again, at the
+/// size it had, when the item comes back or a thumbnail or export paints it. A file that does not open or does not load as a PDF
 /// leaves the shape in an error state that it shows in its frame; the bytes
 /// of the file are still saved with the lesson.
 ///
@@ -92,8 +92,8 @@ public:
     /// a document, or when the page cannot be rendered).
     QImage pageImage();
     /// Whether the current page's picture is held: rendered when the shape
-    /// is first shown, painted or asked for, dropped a while after its item
-    /// left the scene.
+    /// is first shown, painted or asked for, dropped a while after it is not
+    /// shown (dropDelayMs()).
     bool holdsPagePicture() const { return !m_pageImage.isNull(); }
     /// Whether a document is open and loaded.
     bool hasDocument() const;
@@ -133,8 +133,8 @@ public:
     static int maxRenderSide();
     static void setMaxRenderSide(int pixels);
 
-    /// How long the page picture stays after the shape's item left the
-    /// scene, ms (3000 unless set; tests set less). Negative: set it back.
+    /// How long the page picture stays once the shape is not shown, ms (3000
+    /// unless set; tests set less). Negative: set it back.
     static int dropDelayMs();
     static void setDropDelayMs(int ms);
 
@@ -156,7 +156,10 @@ private:
     /// Renders the current page when no picture is held (a dropped one at
     /// its earlier size); whether a picture is held then.
     bool ensurePageRendered();
-    /// Starts the drop timer when the shape's item is out of the scene.
+    /// Whether the shape is not shown: its item is out of the scene, or it
+    /// has none yet on its canvas.
+    bool isOutOfScene() const;
+    /// Starts the drop timer when the shape is not shown.
     void scheduleDropWhenHidden();
     void dropPage();
     void itemParentChanged(QQuickItem *parent);

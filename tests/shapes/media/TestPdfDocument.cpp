@@ -200,6 +200,7 @@ void TestPdfDocument::cleanup()
 {
     FakeConverter::outcome = FakeConverter::Outcome::Pending;
     FakeConverter::started = 0;
+    PdfDocument::setDropDelayMs(-1);
 }
 
 void TestPdfDocument::a4AreaFitted()
@@ -343,7 +344,6 @@ void TestPdfDocument::droppedPageShowsAgainPixelForPixel()
     // Shown, it keeps its picture.
     QCoreApplication::processEvents();
     QVERIFY(pdf->holdsPagePicture());
-    PdfDocument::setDropDelayMs(-1);
 }
 
 void TestPdfDocument::pageOfALessonPageNotShownWaits()
@@ -355,6 +355,14 @@ void TestPdfDocument::pageOfALessonPageNotShownWaits()
     auto pdf = std::make_shared<PdfDocument>(m_pdf3, &board.canvas);
     later->addShape(pdf);
     QVERIFY(!pdf->holdsPagePicture());
+
+    // A thumbnail of that page renders the PDF's page for the moment only,
+    // the same each time
+    PdfDocument::setDropDelayMs(0);
+    const QImage thumbnail = thumbnailOf(later);
+    QVERIFY(pdf->holdsPagePicture());
+    QTRY_VERIFY(!pdf->holdsPagePicture());
+    QCOMPARE(thumbnailOf(later), thumbnail);
 
     // When its page is shown, the PDF's page is rendered and shown
     board.canvas.setPage(later);
