@@ -4,10 +4,12 @@
 // stream and the QML video sink use it).
 //
 // Setting GStreamer up reads (and on a first run builds) its plug-in registry,
-// which takes longer than the whole start of the first window. So the start-up
-// only calls startGStreamer(), which does the work on a worker thread once the
-// event loop runs; code that uses GStreamer calls initGStreamer() first, which
-// returns when GStreamer is ready (at once after the worker has finished).
+// which takes longer than the whole start of the first window and keeps a few
+// megabytes. So the start-up only sets its environment, and GStreamer comes
+// with its first use: code that uses it calls initGStreamer() first, which
+// sets it up (or waits for a worker setting it up). startGStreamer() does the
+// work ahead on a worker thread, when a use is near (the recording buttons
+// are shown); initGStreamer() then returns at once once the worker has finished.
 
 // Sets GStreamer up on a worker thread, without command-line options, and loads
 // the QML video sink plug-in ahead of the first video. Returns at once; the

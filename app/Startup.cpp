@@ -25,9 +25,11 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QQuickWindow>
+#include <QResource>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
@@ -71,18 +73,34 @@ QSplashScreen *showSplashScreen()
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen && !QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().first();
-    auto *splash = new QSplashScreen(QPixmap(QStringLiteral(":/icons/icons/splashscreen.png")));
+    // Read as a picture, not as a pixmap by file name: that would keep a copy
+    // in the pixmap cache for the whole run.
+    auto *splash = new QSplashScreen(QPixmap::fromImage(QImage(QStringLiteral(":/icons/icons/splashscreen.png"))));
     if (screen)
         splash->move(screen->availableGeometry().center() - splash->rect().center());
     splash->show();
     return splash;
 }
 
+// A font's bytes as the resource bundle holds them: without a copy when they
+// are stored uncompressed (as the fonts are), so the font database and each
+// font face read the bundle itself and only the pages they touch are loaded.
+// Registered by file name, the font would be read into memory twice: once for
+// the database and once more for every face made from it.
+QByteArray resourceBytes(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        return QByteArray();
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), int(resource.size()));
+    return resource.uncompressedData();
+}
+
 void installFonts()
 {
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Bold.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Light.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Lato-Semibold.ttf"));
+    for (const char *name : {":/fonts/Lato-Bold.ttf", ":/fonts/Lato-Light.ttf", ":/fonts/Lato-Semibold.ttf"})
+        QFontDatabase::addApplicationFontFromData(resourceBytes(QLatin1String(name)));
     QApplication::setFont(QFont(uiFontFamily, 10));
 }
 
@@ -206,15 +224,15 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
         step("splash");
 
         // Its variables are set here, before any other thread could read the
-        // environment; the registry is read on a worker once the event loop runs.
+        // environment; GStreamer itself (its plug-in registry, a few megabytes)
+        // comes with its first use: recording or the screen stream.
         qputenv("GST_DEBUG", "2");
         // Its warnings (plug-ins it cannot load on this computer, sound
         // formats it does not map) go to a file of their own in the log
         // folder, not to the terminal at every start.
         if (qEnvironmentVariableIsEmpty("GST_DEBUG_FILE") && QDir().mkpath(logFolderPath()))
             qputenv("GST_DEBUG_FILE", QFile::encodeName(logFolderPath() + QStringLiteral("/gstreamer.txt")));
-        startGStreamer();
-        step("gstreamer", QStringLiteral("worker"));
+        step("gstreamer", QStringLiteral("first use"));
 
         installFonts();
         step("fonts", QApplication::font().family());

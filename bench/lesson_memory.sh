@@ -10,6 +10,7 @@
 #     that page shown (what the page adds: its strokes and the tiles that show them);
 #   - a lesson opened from the command line showing a page of 10,000 strokes, then
 #     a page with a 1000-page PDF (bench/ink/make_pdf.py);
+#   - a lesson with that PDF alone (no strokes), showing an empty page, then the PDF;
 # beside Xournal++ in the same run, under openbox: its blank window (against the start
 # screen and the empty lesson) and the same PDF, with the ratios.
 #
@@ -17,7 +18,8 @@
 #
 # Targets (software scene): an empty lesson <= 100 MB, the start screen <= 100 MiB,
 # a page of 10,000 strokes <= 40 MB beyond its tiles, the PDF lesson <= Xournal++
-# with the same PDF. KL_BENCH_BUILT=1 skips the build; KL_INK_HOST=<program> measures
+# with the same PDF (the lesson with the PDF alone; the one with the strokes as
+# well is shown beside it). KL_BENCH_BUILT=1 skips the build; KL_INK_HOST=<program> measures
 # another build's ink_latency_host (an earlier one, for before and after);
 # KL_MEMORY_SCENES="software" measures fewer scenes; KL_INK_SCENE_ENV=1 chooses the
 # scene through QT_QUICK_BACKEND instead of the setting (for builds that have no
@@ -63,6 +65,7 @@ python3 bench/ink/make_pdf.py "$work/handout.pdf" 1000
 QT_QPA_PLATFORM=offscreen "$host" --make-lesson "$work/full.klp" 10000 "$work/handout.pdf" >/dev/null
 QT_QPA_PLATFORM=offscreen "$host" --make-lesson "$work/empty.klp" 0 >/dev/null
 QT_QPA_PLATFORM=offscreen "$host" --make-lesson "$work/strokes.klp" 10000 >/dev/null
+QT_QPA_PLATFORM=offscreen "$host" --make-lesson "$work/pdf.klp" 0 "$work/handout.pdf" >/dev/null
 
 # run <name> <scene> [lesson]: starts the host; its FIFOs become fds to[name], from[name].
 declare -A to from
@@ -169,8 +172,20 @@ for scene in ${KL_MEMORY_SCENES:-software software-nogl opengl}; do
   sleep 5
   pdf=$(mib "$(ask "$name" rss)")
   ask "$name" quit >/dev/null
-  results+=("$scene: lesson from the command line: empty page $empty MB, 10,000-stroke page $strokes MB (+$((strokes - empty))), then the 1000-page PDF $pdf MB")
+  results+=("$scene: lesson from the command line: empty page $empty MB, 10,000-stroke page $strokes MB ($(printf '%+d' $((strokes - empty)))), then the 1000-page PDF $pdf MB")
   measured[$scene-pdf]=$pdf
+
+  name="pdf-$scene"
+  run "$name" "$scene" "$work/pdf.klp"
+  wait_for "$name" canvas
+  sleep 3
+  empty=$(mib "$(ask "$name" rss)")
+  ask "$name" "page 2" >/dev/null
+  sleep 5
+  alone=$(mib "$(ask "$name" rss)")
+  ask "$name" quit >/dev/null
+  results+=("$scene: lesson with the 1000-page PDF alone: empty page $empty MB, then the PDF $alone MB ($(printf '%+d' $((alone - empty))))")
+  measured[$scene-pdf-alone]=$alone
 done
 
 # xournal <name> [file]: Xournal++'s resident memory once its window has shown.
@@ -201,10 +216,10 @@ if [ "$peer" = 1 ]; then
   pdfpeer=$(xournal pdf "$work/handout.pdf")
   results+=("Xournal++ blank window: $blank MB; showing the 1000-page PDF: $pdfpeer MB")
   for scene in ${KL_MEMORY_SCENES:-software software-nogl opengl}; do
-    results+=("$scene / Xournal++: start screen $(ratio "${measured[$scene-start]}" "$blank"), empty lesson $(ratio "${measured[$scene-empty]}" "$blank"), PDF lesson $(ratio "${measured[$scene-pdf]}" "$pdfpeer")")
+    results+=("$scene / Xournal++: start screen $(ratio "${measured[$scene-start]}" "$blank"), empty lesson $(ratio "${measured[$scene-empty]}" "$blank"), PDF lesson $(ratio "${measured[$scene-pdf-alone]}" "$pdfpeer") (with the strokes page too $(ratio "${measured[$scene-pdf]}" "$pdfpeer"))")
   done
 fi
 
 echo "resident memory (VmRSS), load average $(cut -d' ' -f1-3 /proc/loadavg), $host"
 printf '%s\n' "${results[@]}"
-echo "targets (software scene): empty lesson <= 100 MB, start screen <= 100 MiB, 10,000 strokes <= 40 MB beyond their tiles, PDF lesson <= Xournal++ with the same PDF"
+echo "targets (software scene): empty lesson <= 100 MB, start screen <= 100 MiB, 10,000 strokes <= 40 MB beyond their tiles, PDF lesson (the PDF alone) <= Xournal++ with the same PDF"

@@ -177,6 +177,10 @@ void Canvas::setPage(PagePtr newPage)
 
     m_page = std::move(newPage);
     m_activity.countGroups(m_page.get());
+    // The pictures of the page left and the scratch memory of showing the
+    // new one stay in the allocator's heaps unless it is told to hand them
+    // back.
+    m_renderer->returnFreedMemoryAfterFrame();
     if (!m_page) {
         // Nothing to paint, but the old page must not stay on screen.
         update();

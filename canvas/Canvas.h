@@ -47,6 +47,7 @@ class CaptureImageCommand;
 class InteractionOverlay;
 class QDialog;
 class RestingLayers;
+class SceneKeyboardInput;
 class Image;
 class Container;
 class CanvasSelection;
@@ -410,6 +411,14 @@ public:
     PageRenderer &renderer() const { return *m_renderer; }
     void setQuickWidget(QQuickWidget *quickWidget);
     QQuickWidget *quickWidget() const;
+    /// Makes the scene's hidden keyboard input panel before the first text
+    /// edit on the board opens its keyboard (SceneKeyboardInput); the panel,
+    /// or null without a scene.
+    QQuickItem *prepareKeyboardInput();
+    /// Hands the memory freed meanwhile back to the system once the scene
+    /// has drawn a frame (one is asked for): the scene lets go of the
+    /// textures of pictures it no longer shows only in a frame.
+    void returnFreedMemoryAfterFrame();
     QQmlContext *rootContext() const override;
     QQmlComponent *textureRendererComponent() override;
     QQuickItem *fullScreenBackground() const override;
@@ -698,6 +707,8 @@ private:
     QRect visiblePageRect() const;
 
     std::unique_ptr<PageRenderer> m_renderer;
+    /// With a scene only (owned as a child).
+    SceneKeyboardInput *m_keyboardInput = nullptr;
     QPoint m_viewOffset;
     double m_viewScale = 1.0;
     // --- end of rendering and QML layer: state ---

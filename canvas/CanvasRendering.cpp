@@ -6,6 +6,7 @@
 #include "canvas/PageRenderer.h"
 #include "canvas/PointerRouter.h"
 #include "canvas/RestingLayers.h"
+#include "canvas/SceneKeyboardInput.h"
 
 #include <QMatrix>
 #include <QPainter>
@@ -103,7 +104,17 @@ QRect Canvas::visiblePageRect() const
 
 // --- Forwarded to the page renderer ----------------------------------------------
 
-void Canvas::setQuickWidget(QQuickWidget *quickWidget) { m_renderer->setQuickWidget(quickWidget); }
+void Canvas::setQuickWidget(QQuickWidget *quickWidget)
+{
+    m_renderer->setQuickWidget(quickWidget);
+    if (quickWidget && !m_keyboardInput)
+        m_keyboardInput = new SceneKeyboardInput(this);
+    if (m_keyboardInput)
+        m_keyboardInput->setQuickWidget(quickWidget);
+}
+
+QQuickItem *Canvas::prepareKeyboardInput() { return m_keyboardInput ? m_keyboardInput->prepare() : nullptr; }
+void Canvas::returnFreedMemoryAfterFrame() { m_renderer->returnFreedMemoryAfterFrame(); }
 QQuickWidget *Canvas::quickWidget() const { return m_renderer->quickWidget(); }
 QQmlContext *Canvas::rootContext() const { return m_renderer->rootContext(); }
 QQmlComponent *Canvas::textureRendererComponent() { return m_renderer->textureRendererComponent(); }

@@ -4,6 +4,7 @@
 
 #include "canvas/PageRenderer.h"
 
+#include "app/Platform.h"
 #include "canvas/BackgroundPaint.h"
 #include "canvas/Canvas.h"
 #include "canvas/CanvasSelection.h"
@@ -734,6 +735,21 @@ void PageRenderer::quickAfterRendering()
         m_clearAfterFrame = 0;
         emit m_canvas.requestClearBuffer();
     }
+    if (m_trimAfterFrame != 0 && m_renderedFrames >= m_trimAfterFrame) {
+        m_trimAfterFrame = 0;
+        QTimer::singleShot(0, &m_canvas, [] { Platform::returnFreedMemory(); });
+    }
+}
+
+void PageRenderer::returnFreedMemoryAfterFrame()
+{
+    if (!sceneRoot()) {
+        QTimer::singleShot(0, &m_canvas, [] { Platform::returnFreedMemory(); });
+        return;
+    }
+    m_trimAfterFrame = m_renderedFrames + 1;
+    if (QQuickWindow *window = m_quickWidget->quickWindow())
+        window->update();
 }
 
 const QImage &PageRenderer::shapeBuffer() const

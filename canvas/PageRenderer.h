@@ -186,6 +186,12 @@ public:
     void resized();
     void quickBeforeRendering();
     void quickAfterRendering();
+    /// Hands the allocator's freed memory back to the system once the scene
+    /// has drawn its next frame, which it asks for (at once without a QML
+    /// host): after a page switch, what the page left and the scratch memory
+    /// of drawing the new one; after a picture was dropped, its texture,
+    /// which the scene deletes only in a frame.
+    void returnFreedMemoryAfterFrame();
     void restingPageChanged();
     void backgroundPaintApplied();
     void runReleaseTail();
@@ -247,6 +253,7 @@ private:
     bool m_releaseTailPending = false;
     bool m_releaseTailInWidget = false;
     int m_releaseTailAfterFrame = 0;
+    int m_trimAfterFrame = 0;
     bool m_painting = false;
     bool m_paintingLayer = false;
     // The scene's samples while a grab draws it without (0: none taken).

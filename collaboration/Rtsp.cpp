@@ -4,6 +4,8 @@
 
 #include "collaboration/Rtsp.h"
 
+#include "app/GStreamerSetup.h"
+
 #include <QDebug>
 
 #include <cstdio>
@@ -77,7 +79,7 @@ namespace Rtsp {
 
 RtspHandle setUpServer(const QString &address, int port, const QString &launch, const PeerFilter *filter)
 {
-    if (address.isEmpty() || (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)))
+    if (address.isEmpty() || !initGStreamer())
         return {};
     GMainContext *context = g_main_context_new();
     GMainLoop *loop = g_main_loop_new(context, FALSE);

@@ -3,6 +3,7 @@
 
 #include "mainwindow/MainWindow.h"
 
+#include "app/GStreamerSetup.h"
 #include "canvas/Canvas.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/CommandBarButton.h"
@@ -24,6 +25,8 @@ void MainWindow::addScreenCategory()
     m_screenVideoButton = makeButton(QStringLiteral("screen_video"), &MainWindow::screenToVideo);
     m_screenVideoButton->hide();
     screen->setButtonsFactory([this] {
+        // The recording button is near: GStreamer is set up meanwhile.
+        startGStreamer();
         return QList<CommandBarButton *>{makeButton(QStringLiteral("screen_still"), &MainWindow::screenshot),
                                          m_screenVideoButton,
                                          makeButton(QStringLiteral("screen"), &MainWindow::drawOnDesktop)};

@@ -126,6 +126,9 @@ void TextEditSession::start(bool createdByGesture)
     if (tapSized || rect.height() <= Text::smallBoxHeight)
         rect.setHeight(Text::editorHeight);
 
+    // The scene's input panel comes before the keyboard and the editor, as
+    // the scene's own did when it held one from the start.
+    canvas->prepareKeyboardInput();
     // The first key tap right after the built-in keyboard appears could be
     // lost while the input method was still coming up.
     QGuiApplication::inputMethod()->show();

@@ -3,7 +3,9 @@ import QtQuick.Controls 2.12
 
 // The canvas's QML scene. The canvas adds the shape items, the resting layers
 // and the background picture as children of the root; the named items below
-// stay in the scene for the canvas's whole life.
+// stay in the scene for the canvas's whole life. The keyboard's hidden input
+// panel "hiddenInput" (HiddenInput.qml) joins them when text input is first
+// used, since loading the keyboard's modules costs some megabytes.
 Item {
     id: sceneRoot
     objectName: "sceneRoot"
@@ -42,19 +44,5 @@ Item {
             }
         }
         onValueChanged: ring.requestPaint()
-    }
-
-    // A hidden InputPanel "hiddenInput" keeps the virtual keyboard's input
-    // context alive for text editing on the board (the visible keyboard is a
-    // window of its own). It is made here rather than declared, so that a
-    // host without the keyboard's input method (QT_IM_MODULE) still gets its
-    // scene.
-    Component.onCompleted: {
-        try {
-            Qt.createQmlObject('import QtQuick.VirtualKeyboard 2.1; InputPanel { objectName: "hiddenInput"; visible: false }',
-                               sceneRoot, "hiddenInput");
-        } catch (error) {
-            console.info("The scene has no hidden keyboard panel:", error.message);
-        }
     }
 }

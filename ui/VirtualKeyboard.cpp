@@ -34,6 +34,8 @@ constexpr double minimumPinchSpan = 5.0;
 // Delay before sizes settle after a pinch or a size-grip drag, ms.
 constexpr int settleDelayMs = 20;
 
+bool s_inputPanelMade = false;
+
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
     if (!item)
@@ -66,6 +68,7 @@ bool inputAreaContains(QQuickItem *item, const QPointF &point)
 VirtualKeyboard::VirtualKeyboard(QWidget *parent)
     : Dialog(parent)
 {
+    s_inputPanelMade = true;
     form.setupUi(this);
 
     // A floating tool window above its dialog that never takes the focus from the
@@ -108,6 +111,16 @@ VirtualKeyboard::VirtualKeyboard(QWidget *parent)
     // On a small screen adjustSize() alone stops at two thirds of the screen width
     // and would cut the keys off; the window is always at least as wide as they are.
     fitWidthToKeys();
+}
+
+bool VirtualKeyboard::inputPanelMade()
+{
+    return s_inputPanelMade;
+}
+
+void VirtualKeyboard::noteInputPanelMade()
+{
+    s_inputPanelMade = true;
 }
 
 void VirtualKeyboard::setOwnerWindow(QWidget *owner)

@@ -60,6 +60,14 @@ public:
     /// Sends `target` a left-button press and release at (5, 5).
     static void sendClick(QObject *target);
 
+    /// Whether an input panel of the virtual keyboard has been made in this
+    /// process: a keyboard's, or one that noteInputPanelMade() reports (the
+    /// lesson scene's hidden one). The input method knows a panel from then
+    /// on, and therefore never shows a keyboard window of its own for a field
+    /// that takes the focus.
+    static bool inputPanelMade();
+    static void noteInputPanelMade();
+
     /// The layout language for the system's UI languages (most preferred first,
     /// BCP 47 tags such as "de-DE"): the first one as a locale name ("de_DE"), or
     /// "en_GB" for an empty list.

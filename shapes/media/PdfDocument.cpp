@@ -1,6 +1,7 @@
 #include "shapes/media/PdfDocument.h"
 
 #include "app/DataPaths.h"
+#include "app/Platform.h"
 #include "app/DownloadFileNames.h"
 #include "document/ArchiveContext.h"
 #include "document/DeviceCopy.h"
@@ -31,6 +32,8 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 #include <QtMath>
 
 #include <cmath>
@@ -40,11 +43,18 @@ namespace {
 // 0: twice the primary screen's width; negative: no cap.
 int g_maxRenderSide = 0;
 
+constexpr int defaultDropDelayMs = 3000;
+int g_dropDelayMs = defaultDropDelayMs;
+
 QString temporaryPdfTemplate()
 {
     return tempFilePath(QStringLiteral("XXXXXX.pdf"));
 }
 
+// The page over white. Composed in the rendering's own format (another
+// format blends translucent pixels a shade differently), then taken as the
+// opaque format the pixmap has: the pixmap the scene shows shares these
+// pixels instead of holding a converted copy.
 QImage overWhite(const QImage &rendered)
 {
     if (rendered.isNull())
@@ -55,6 +65,8 @@ QImage overWhite(const QImage &rendered)
     QPainter painter(&filled);
     painter.drawImage(0, 0, rendered);
     painter.end();
+    if (filled.format() == QImage::Format_ARGB32 || filled.format() == QImage::Format_ARGB32_Premultiplied)
+        filled.reinterpretAsFormat(QImage::Format_RGB32);
     return filled;
 }
 
@@ -158,6 +170,16 @@ void PdfDocument::setMaxRenderSide(int pixels)
     g_maxRenderSide = pixels;
 }
 
+int PdfDocument::dropDelayMs()
+{
+    return g_dropDelayMs;
+}
+
+void PdfDocument::setDropDelayMs(int ms)
+{
+    g_dropDelayMs = ms < 0 ? defaultDropDelayMs : ms;
+}
+
 QSizeF PdfDocument::pageSizePoints(int page) const
 {
     if (!hasDocument() || page < 0 || page >= m_document->pageCount())
@@ -197,6 +219,7 @@ void PdfDocument::loadDocument()
     releaseDocument();
     m_pageImage = QImage();
     m_texturePixmap = QPixmap();
+    m_renderedSize = QSize();
     auto device = std::make_unique<QFile>(m_documentFilePath);
     if (!device->open(QIODevice::ReadOnly)) {
         setErrorText(tr("Cannot open the PDF file"));
@@ -213,7 +236,8 @@ void PdfDocument::loadDocument()
         setCurrentPageValue(0);
     setErrorText(QString());
     fitToPageAspect();
-    renderCurrentPage();
+    // The page is rendered once it is shown, painted or asked for.
+    update(true);
 }
 
 void PdfDocument::fitToPageAspect()
@@ -232,13 +256,11 @@ void PdfDocument::fitToPageAspect()
     repaint();
 }
 
-void PdfDocument::renderCurrentPage()
+QSize PdfDocument::wantedRenderSize() const
 {
-    if (!hasDocument())
-        return;
     const QSizeF page = pageSizePoints(currentPage());
     if (page.isEmpty())
-        return;
+        return QSize();
     QSizeF size = page;
     if (frameSize().width() > page.width())
         size = frameSize();
@@ -247,14 +269,109 @@ void PdfDocument::renderCurrentPage()
     const int cap = maxRenderSide();
     if (cap > 0 && size.width() > cap)
         size = (size * (cap / size.width())).expandedTo(page);
-    QImage rendered = m_document->render(currentPage(), wholeSize(size));
-    if (m_fillBackground)
-        rendered = overWhite(rendered);
-    m_pageImage = rendered;
-    m_texturePixmap = QPixmap();
-    if (rendered.isNull())
-        setErrorText(tr("The PDF page cannot be shown"));
+    return wholeSize(size);
+}
+
+void PdfDocument::renderCurrentPage()
+{
+    const QSize size = wantedRenderSize();
+    if (!hasDocument() || size.isEmpty())
+        return;
+    renderCurrentPageAt(size);
     update(true);
+}
+
+void PdfDocument::renderCurrentPageAt(QSize size)
+{
+    // The earlier picture goes first: the heap need not hold both.
+    m_pageImage = QImage();
+    m_texturePixmap = QPixmap();
+    {
+        const QImage rendered = m_document->render(currentPage(), size);
+        m_pageImage = m_fillBackground ? overWhite(rendered) : rendered;
+    }
+    // The rendering, once composed over white, leaves a hole in the heap
+    // that the allocator would keep.
+    if (m_fillBackground)
+        Platform::returnFreedMemory();
+    m_renderedSize = m_pageImage.size();
+    if (m_pageImage.isNull())
+        setErrorText(tr("The PDF page cannot be shown"));
+    scheduleDropWhenHidden();
+}
+
+bool PdfDocument::ensurePageRendered()
+{
+    if (!m_pageImage.isNull())
+        return true;
+    if (!hasDocument() || !m_errorText.isEmpty())
+        return false;
+    QSize size = wantedRenderSize();
+    if (size.isEmpty())
+        return false;
+    // A dropped picture comes back at the size it had: one that had grown
+    // with the frame stays as large as it was kept before.
+    if (m_renderedSize.width() > size.width())
+        size = m_renderedSize;
+    renderCurrentPageAt(size);
+    return !m_pageImage.isNull();
+}
+
+bool PdfDocument::isOutOfScene() const
+{
+    if (QQuickItem *item = existingQuickItem())
+        return !item->parentItem();
+    // Never shown on its canvas: painted for a thumbnail or an export only.
+    return host() != nullptr;
+}
+
+void PdfDocument::scheduleDropWhenHidden()
+{
+    // The timer lives with the shape (a lesson being saved elsewhere keeps it).
+    if (m_pageImage.isNull() || !isOutOfScene() || QThread::currentThread() != thread())
+        return;
+    if (!m_dropTimer) {
+        m_dropTimer = new QTimer(this);
+        m_dropTimer->setSingleShot(true);
+        connect(m_dropTimer, &QTimer::timeout, this, &PdfDocument::dropPage);
+    }
+    m_dropTimer->start(g_dropDelayMs);
+}
+
+void PdfDocument::dropPage()
+{
+    if (m_pageImage.isNull() || !m_errorText.isEmpty() || !isOutOfScene())
+        return;
+    m_pageImage = QImage();
+    m_texturePixmap = QPixmap();
+    // The item lets go of its picture too; it shows the page again once back.
+    if (QQuickItem *item = existingQuickItem())
+        item->setProperty("imageId", QStringLiteral("0"));
+    // A picture this large sits in the allocator's heap, which keeps freed
+    // memory for reuse unless it is told to hand it back; the scene's texture
+    // of it goes with the scene's next frame.
+    if (Canvas *view = canvas())
+        view->returnFreedMemoryAfterFrame();
+    else
+        Platform::returnFreedMemory();
+}
+
+void PdfDocument::itemParentChanged(QQuickItem *parent)
+{
+    if (!parent) {
+        scheduleDropWhenHidden();
+        return;
+    }
+    if (m_dropTimer)
+        m_dropTimer->stop();
+    if (m_pageImage.isNull() && ensurePageRendered())
+        refreshImageId();
+}
+
+QImage PdfDocument::pageImage()
+{
+    ensurePageRendered();
+    return m_pageImage;
 }
 
 QPixmap PdfDocument::pagePixmap(int page) const
@@ -293,6 +410,7 @@ const QPixmap &PdfDocument::texture()
 {
     if (!m_texturePixmap.isNull())
         return m_texturePixmap;
+    ensurePageRendered();
     if (!m_pageImage.isNull() && m_errorText.isEmpty()) {
         m_texturePixmap = QPixmap::fromImage(m_pageImage);
         return m_texturePixmap;
@@ -334,9 +452,15 @@ QQuickItem *PdfDocument::quickItem()
     }
     if (QQuickItem *item = existingQuickItem())
         return item;
-    if (!m_pageImage.isNull() || !m_errorText.isEmpty())
-        return PagedContainer::quickItem();
-    return nullptr;
+    ensurePageRendered();
+    if (m_pageImage.isNull() && m_errorText.isEmpty())
+        return nullptr;
+    QQuickItem *item = PagedContainer::quickItem();
+    if (item) {
+        connect(item, &QQuickItem::parentChanged, this, &PdfDocument::itemParentChanged);
+        itemParentChanged(item->parentItem());
+    }
+    return item;
 }
 
 void PdfDocument::updateQuickItem(bool withRotation)
@@ -407,6 +531,7 @@ void PdfDocument::paint(QPainter *painter)
     if (needsLargerRender(qRound(frameSize().width())))
         renderCurrentPage();
     if (Tool::isExporting()) {
+        ensurePageRendered();
         painter->save();
         if (angle() != 0)
             rotatePainter(painter, angle(), b.center().x(), b.center().y());
@@ -697,7 +822,7 @@ void PdfDocument::loadLegacy(LegacyContentItem &item)
             m_temporaryFile = std::move(file);
         }
         loadDocument();
-        if (!m_pageImage.isNull())
+        if (ensurePageRendered())
             setSize(QSizeF(m_pageImage.size()));
         return;
     }
@@ -784,7 +909,7 @@ void PdfDocument::officeConversionDone(QString pdfPath, ShapePtr)
     setSize(QSizeF(160, 160));
     m_fillBackground = true;
     setSource(pdfPath);
-    if (!m_pageImage.isNull()) {
+    if (ensurePageRendered()) {
         if (!m_importedScale.isEmpty()) {
             setSize(QSizeF(m_pageImage.width() * m_importedScale.width(),
                            m_pageImage.height() * m_importedScale.height()));

@@ -16,6 +16,7 @@ class KeptEntry;
 class QFile;
 class QPdfDocument;
 class QTemporaryFile;
+class QTimer;
 
 /// The PDF shape: shows one page of a PDF file, turns pages with undo and
 /// keeps the annotations of every page apart (PagedContainer). Office files
@@ -24,7 +25,11 @@ class QTemporaryFile;
 ///
 /// Pages are rendered one pixel per point; only the current page is kept as
 /// a picture, rendered larger when the frame is wider than the page and
-/// never smaller again. A file that does not open or does not load as a PDF
+/// never smaller again. The picture is rendered when the shape is first
+/// shown, painted or asked for (not when it is read), dropped a while after
+/// the shape is not shown (its item left the scene as its lesson page was
+/// left, or it was painted only for a thumbnail), and rendered again, at the
+/// size it had, when the item comes back or a thumbnail or export paints it. A file that does not open or does not load as a PDF
 /// leaves the shape in an error state that it shows in its frame; the bytes
 /// of the file are still saved with the lesson.
 ///
@@ -83,8 +88,13 @@ public:
     /// read from a lesson).
     QString documentFilePath() const { return m_documentFilePath; }
     QString source() const { return m_source; }
-    /// The rendered current page (null before a page was rendered).
-    QImage pageImage() const { return m_pageImage; }
+    /// The current page's picture, rendered when none is held (null without
+    /// a document, or when the page cannot be rendered).
+    QImage pageImage();
+    /// Whether the current page's picture is held: rendered when the shape
+    /// is first shown, painted or asked for, dropped a while after it is not
+    /// shown (dropDelayMs()).
+    bool holdsPagePicture() const { return !m_pageImage.isNull(); }
     /// Whether a document is open and loaded.
     bool hasDocument() const;
     /// What went wrong opening, loading or converting the document; empty
@@ -123,6 +133,11 @@ public:
     static int maxRenderSide();
     static void setMaxRenderSide(int pixels);
 
+    /// How long the page picture stays once the shape is not shown, ms (3000
+    /// unless set; tests set less). Negative: set it back.
+    static int dropDelayMs();
+    static void setDropDelayMs(int ms);
+
 public slots:
     void previousPage();
     void nextPage();
@@ -134,6 +149,20 @@ private:
     void releaseDocument();
     void fitToPageAspect();
     void renderCurrentPage();
+    /// Renders the current page at `size` pixels (over white when filled).
+    void renderCurrentPageAt(QSize size);
+    /// The size renderCurrentPage() renders at: from the page and the frame.
+    QSize wantedRenderSize() const;
+    /// Renders the current page when no picture is held (a dropped one at
+    /// its earlier size); whether a picture is held then.
+    bool ensurePageRendered();
+    /// Whether the shape is not shown: its item is out of the scene, or it
+    /// has none yet on its canvas.
+    bool isOutOfScene() const;
+    /// Starts the drop timer when the shape is not shown.
+    void scheduleDropWhenHidden();
+    void dropPage();
+    void itemParentChanged(QQuickItem *parent);
     /// Whether the frame has grown wider than the page picture (within the cap).
     bool needsLargerRender(double frameWidth) const;
     void stepToPreviousPage();
@@ -157,6 +186,10 @@ private:
     QString m_source;
     QImage m_pageImage;
     QPixmap m_texturePixmap;
+    /// The size of the last rendered page picture, also once it is dropped.
+    QSize m_renderedSize;
+    /// Drops the picture of a shape whose item left the scene (owned).
+    QTimer *m_dropTimer = nullptr;
     bool m_converting = false;
     QSizeF m_importedScale;
     QByteArray m_importedBytes;

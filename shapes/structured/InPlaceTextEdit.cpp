@@ -123,6 +123,8 @@ void InPlaceTextEdit::start(bool fresh)
     if (m_setup.makeToolbar)
         m_toolbar = m_setup.makeToolbar(r);
 
+    // The scene's input panel comes before the keyboard (made on first use).
+    canvas->prepareKeyboardInput();
     m_keyboard = new VirtualKeyboard(canvas);
     placeKeyboard(r);
     m_keyboard->show();

@@ -12,6 +12,9 @@
 #include <QtTest>
 
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPdfDocument>
 #include <QQuickItem>
 #include "canvas/QuickWidget.h"
 #include <QTemporaryDir>
@@ -78,6 +81,71 @@ struct Board
     PagePtr page;
 };
 
+/// A page of ink only: text, a translucent disc, a gradient and a picture
+/// from faint to strong on no background, so that what the page shows is
+/// composed over white at every anti-aliased edge and shade of translucency.
+bool writeInkOnlyPdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(a4(), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font;
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 60, 160));
+    painter.drawText(QRectF(40, 80, 500, 300), Qt::TextWordWrap, QStringLiteral("Photosynthesis: light + water"));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 30, 30, 110));
+    painter.drawEllipse(QPointF(300, 520), 180, 120);
+    QLinearGradient shades(0, 650, 595, 842);
+    shades.setColorAt(0, QColor(255, 0, 0, 40));
+    shades.setColorAt(1, QColor(0, 0, 255, 200));
+    painter.fillRect(QRectF(30, 650, 535, 160), shades);
+    QImage picture(128, 96, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(2 * x, 2 * y, (x * y) % 256, (x + 2 * y) % 256));
+    }
+    painter.drawImage(QRectF(60, 300, 256, 192), picture);
+    return painter.end();
+}
+
+/// The page as the shape showed it when it kept the rendered page over white
+/// in the rendering's own format: the expected pixels.
+QImage expectedPage(const QString &path, int page, QSize size)
+{
+    QPdfDocument document;
+    document.load(path);
+    const QImage rendered = document.render(page, size);
+    QImage filled(rendered.size(), rendered.format());
+    filled.fill(Qt::white);
+    QPainter painter(&filled);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return QPixmap::fromImage(filled).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage shown(PdfDocument &pdf)
+{
+    return pdf.texture().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage thumbnailOf(const PagePtr &page)
+{
+    QImage thumbnail(Document::thumbnailSize(), QImage::Format_ARGB32);
+    thumbnail.fill(Qt::transparent);
+    QPainter painter(&thumbnail);
+    painter.setRenderHint(QPainter::Antialiasing);
+    page->renderThumbnail(&painter, QSize(1280, 800), thumbnail.rect());
+    painter.end();
+    return thumbnail;
+}
+
 } // namespace
 
 class TestPdfDocument : public QObject
@@ -90,6 +158,10 @@ private slots:
     void a4AreaFitted();
     void pageTurnsAreUndoable();
     void renderGrowsAndNeverShrinks();
+    void shownPageIsTheRenderingOverWhite_data();
+    void shownPageIsTheRenderingOverWhite();
+    void droppedPageShowsAgainPixelForPixel();
+    void pageOfALessonPageNotShownWaits();
     void entriesRenumberedPerSave();
     void missingFillBackgroundReadsFalse();
     void importedBytesRoundTrip();
@@ -107,6 +179,7 @@ private:
     QTemporaryDir m_dir;
     QString m_pdf3; // three pages: A4, A4 landscape, A5
     QString m_a4;
+    QString m_ink; // A4, ink on no background
 };
 
 void TestPdfDocument::initTestCase()
@@ -116,6 +189,8 @@ void TestPdfDocument::initTestCase()
     m_a4 = m_dir.filePath(QStringLiteral("a4.pdf"));
     QVERIFY(writePdf(m_pdf3, {a4(), QSizeF(842, 595), QSizeF(420, 595)}));
     QVERIFY(writePdf(m_a4, {a4()}));
+    m_ink = m_dir.filePath(QStringLiteral("ink.pdf"));
+    QVERIFY(writeInkOnlyPdf(m_ink));
     DocumentConverter::setMaker([](ShapePtr target, QObject *parent) -> DocumentConverter * {
         return new FakeConverter(std::move(target), parent);
     });
@@ -125,12 +200,15 @@ void TestPdfDocument::cleanup()
 {
     FakeConverter::outcome = FakeConverter::Outcome::Pending;
     FakeConverter::started = 0;
+    PdfDocument::setDropDelayMs(-1);
 }
 
 void TestPdfDocument::a4AreaFitted()
 {
     PdfDocument pdf(m_a4, nullptr);
     QVERIFY(pdf.hasDocument());
+    // Rendered when asked for, not when read.
+    QVERIFY(!pdf.holdsPagePicture());
     QCOMPARE(pdf.pageCount(), 1);
     QCOMPARE(pdf.center(), QPointF(400, 300));
     const QSizeF size = pdf.frameSize();
@@ -204,6 +282,93 @@ void TestPdfDocument::renderGrowsAndNeverShrinks()
     painter.end();
     QCOMPARE(wide.pageImage().cacheKey(), key);
     PdfDocument::setMaxRenderSide(0);
+}
+
+void TestPdfDocument::shownPageIsTheRenderingOverWhite_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("ink only, one pixel per point") << QStringLiteral("ink") << 0 << 1.0;
+    QTest::newRow("ink only, frame grown") << QStringLiteral("ink") << 0 << 2.3;
+    QTest::newRow("landscape page") << QStringLiteral("three") << 1 << 1.7;
+}
+
+void TestPdfDocument::shownPageIsTheRenderingOverWhite()
+{
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    QFETCH(double, scale);
+    const QString path = file == QLatin1String("ink") ? m_ink : m_pdf3;
+    PdfDocument pdf(path, nullptr);
+    pdf.showPage(page);
+    pdf.scaleBy(scale, pdf.center().x(), pdf.center().y());
+    pdf.invalidateTexture();
+    const QImage expected = expectedPage(path, page, pdf.pageImage().size());
+    QCOMPARE(shown(pdf), expected);
+    // Exports and thumbnails draw the same pixels.
+    QCOMPARE(pdf.pageImage().convertToFormat(QImage::Format_ARGB32), expected);
+}
+
+void TestPdfDocument::droppedPageShowsAgainPixelForPixel()
+{
+    PdfDocument::setDropDelayMs(0);
+    Board board;
+    auto pdf = board.place(m_ink);
+    pdf->scaleBy(1.6, pdf->center().x(), pdf->center().y());
+    pdf->invalidateTexture();
+    QVERIFY(pdf->hasQuickItem() && pdf->quickItem()->parentItem());
+    const QImage before = shown(*pdf);
+    const QSize size = pdf->pageImage().size();
+    const QImage thumbnail = thumbnailOf(board.page);
+
+    // When the lesson shows another page, the page picture goes
+    auto other = std::make_shared<Page>();
+    board.document.insertPage(1, other);
+    board.canvas.setPage(other);
+    QTRY_VERIFY(!pdf->holdsPagePicture());
+    QCOMPARE(pdf->quickItem()->property("imageId").toString(), QStringLiteral("0"));
+
+    // A thumbnail of its page draws it as before, and it goes again after
+    QCOMPARE(thumbnailOf(board.page), thumbnail);
+    QVERIFY(pdf->holdsPagePicture());
+    QTRY_VERIFY(!pdf->holdsPagePicture());
+
+    // Back on its page, the shape shows the page as before, at the same size
+    board.canvas.setPage(board.page);
+    QVERIFY(pdf->holdsPagePicture());
+    QCOMPARE(pdf->pageImage().size(), size);
+    QCOMPARE(pdf->quickItem()->property("imageId").toString(), QString::number(pdf->shapeNumber()));
+    QCOMPARE(shown(*pdf), before);
+    QCOMPARE(before, expectedPage(m_ink, 0, size));
+    // Shown, it keeps its picture.
+    QCoreApplication::processEvents();
+    QVERIFY(pdf->holdsPagePicture());
+}
+
+void TestPdfDocument::pageOfALessonPageNotShownWaits()
+{
+    // Given a PDF on a lesson page that is not shown
+    Board board;
+    auto later = std::make_shared<Page>();
+    board.document.insertPage(1, later);
+    auto pdf = std::make_shared<PdfDocument>(m_pdf3, &board.canvas);
+    later->addShape(pdf);
+    QVERIFY(!pdf->holdsPagePicture());
+
+    // A thumbnail of that page renders the PDF's page for the moment only,
+    // the same each time
+    PdfDocument::setDropDelayMs(0);
+    const QImage thumbnail = thumbnailOf(later);
+    QVERIFY(pdf->holdsPagePicture());
+    QTRY_VERIFY(!pdf->holdsPagePicture());
+    QCOMPARE(thumbnailOf(later), thumbnail);
+
+    // When its page is shown, the PDF's page is rendered and shown
+    board.canvas.setPage(later);
+    QVERIFY(pdf->holdsPagePicture());
+    QVERIFY(pdf->quickItem() && pdf->quickItem()->parentItem());
+    QCOMPARE(shown(*pdf), expectedPage(m_pdf3, 0, pdf->pageImage().size()));
 }
 
 void TestPdfDocument::entriesRenumberedPerSave()
