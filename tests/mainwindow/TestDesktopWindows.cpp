@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyleHints>
 #include <QtTest>
 
 namespace {
@@ -206,16 +207,24 @@ private slots:
     void keyboardClearOfDialogFields();
 
 private:
-    /// Taps the page with the text tool and waits for the edit.
+    /// Taps the page with the text tool and waits for the edit. A tap near
+    /// the last one (of an earlier test function too) goes a little lower:
+    /// Qt takes a click within its double-click time and distance of the one
+    /// before, in whichever window, for the second click of a double click,
+    /// which the canvas gets as a double click and not as a press.
     TextEditSession *tapTextBox(QPoint inCanvas);
 
     MainWindow *window = nullptr;
+    QPoint lastTap{-1000, -1000};
 };
 
 TextEditSession *TestDesktopWindows::tapTextBox(QPoint inCanvas)
 {
     window->toggleTextTool(QStringLiteral("draw_text"));
-    const QPoint at = window->canvas()->mapToGlobal(inCanvas);
+    QPoint at = window->canvas()->mapToGlobal(inCanvas);
+    if ((at - lastTap).manhattanLength() <= 4 * QGuiApplication::styleHints()->mouseDoubleClickDistance())
+        at.ry() += 8 * QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    lastTap = at;
     if (!xdotool({QStringLiteral("mousemove"), number(at.x()), number(at.y()), QStringLiteral("click"), QStringLiteral("1")}))
         return nullptr;
     const PagePtr page = window->canvas()->page();
