@@ -18,6 +18,8 @@
 #include "document/Shape.h"
 #include "ui/ImageItem.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QQmlComponent>
@@ -364,10 +366,18 @@ QRegion PageRenderer::paintedCells(Tool *tool) const
 void PageRenderer::repaintLive(const QRegion &area)
 {
     m_canvas.m_modified = true;
-    if (m_painting)
+    if (m_painting) {
         m_canvas.update(area);
-    else
-        m_canvas.repaint(area);
+        return;
+    }
+    m_canvas.repaint(area);
+    // A window that composes OpenGL content (the scene's widget) turns a
+    // repaint that comes within a frame of its last composition into a posted
+    // update: the ink would wait for the events queued before it. The window
+    // is brought to the screen now instead; when the repaint has shown it
+    // already, nothing is left to flush.
+    QEvent flush(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(m_canvas.window(), &flush);
 }
 
 void PageRenderer::repaintLiveTools(const QRegion &area)
