@@ -370,14 +370,19 @@ void PageRenderer::repaintLive(const QRegion &area)
         m_canvas.update(area);
         return;
     }
+    const quint64 paintsBefore = m_widgetPaints;
     m_canvas.repaint(area);
+    if (m_widgetPaints != paintsBefore)
+        return;
     // A window that composes OpenGL content (the scene's widget) turns a
     // repaint that comes within a frame of its last composition into a posted
     // update: the ink would wait for the events queued before it. The window
-    // is brought to the screen now instead; when the repaint has shown it
-    // already, nothing is left to flush.
+    // is painted and brought to the screen now instead, and the posted update
+    // (which would compose the window once more, with nothing new) is dropped.
+    QWidget *window = m_canvas.window();
     QEvent flush(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(m_canvas.window(), &flush);
+    QCoreApplication::sendEvent(window, &flush);
+    QCoreApplication::removePostedEvents(window, QEvent::UpdateRequest);
 }
 
 void PageRenderer::repaintLiveTools(const QRegion &area)
@@ -553,6 +558,7 @@ void PageRenderer::renderInteraction(bool incremental, bool redraw)
 
 void PageRenderer::paint(QPaintEvent *event)
 {
+    ++m_widgetPaints;
     // Without a QML host the buffers are the only picture of the page.
     const bool noScene = !sceneRoot();
     if (!m_canvas.m_desktopMode && !needsWidgetPaint() && !noScene)
