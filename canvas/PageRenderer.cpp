@@ -19,6 +19,8 @@
 #include "document/Shape.h"
 #include "ui/ImageItem.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QQmlComponent>
@@ -365,10 +367,23 @@ QRegion PageRenderer::paintedCells(Tool *tool) const
 void PageRenderer::repaintLive(const QRegion &area)
 {
     m_canvas.m_modified = true;
-    if (m_painting)
+    if (m_painting) {
         m_canvas.update(area);
-    else
-        m_canvas.repaint(area);
+        return;
+    }
+    const quint64 paintsBefore = m_widgetPaints;
+    m_canvas.repaint(area);
+    if (m_widgetPaints != paintsBefore)
+        return;
+    // A window that composes OpenGL content (the scene's widget) turns a
+    // repaint that comes within a frame of its last composition into a posted
+    // update: the ink would wait for the events queued before it. The window
+    // is painted and brought to the screen now instead, and the posted update
+    // (which would compose the window once more, with nothing new) is dropped.
+    QWidget *window = m_canvas.window();
+    QEvent flush(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &flush);
+    QCoreApplication::removePostedEvents(window, QEvent::UpdateRequest);
 }
 
 void PageRenderer::repaintLiveTools(const QRegion &area)
@@ -544,6 +559,7 @@ void PageRenderer::renderInteraction(bool incremental, bool redraw)
 
 void PageRenderer::paint(QPaintEvent *event)
 {
+    ++m_widgetPaints;
     // Without a QML host the buffers are the only picture of the page.
     const bool noScene = !sceneRoot();
     if (!m_canvas.m_desktopMode && !needsWidgetPaint() && !noScene)

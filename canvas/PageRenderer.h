@@ -256,6 +256,8 @@ private:
     int m_trimAfterFrame = 0;
     bool m_painting = false;
     bool m_paintingLayer = false;
+    // Paint events the widget has had (a repaint that had none was put off).
+    quint64 m_widgetPaints = 0;
     // The scene's samples while a grab draws it without (0: none taken).
     int m_grabbedSamples = 0;
     QQuickItem *m_holdProgressItem = nullptr;

@@ -41,6 +41,13 @@ GstRTSPFilterResult removeRefusedClients(GstRTSPServer *, GstRTSPClient *client,
                                                                                 : GST_RTSP_FILTER_REMOVE;
 }
 
+// A pass of the filter over the server's clients, asked for from any thread
+// and run on the server's loop.
+struct RefusalPass {
+    GstRTSPServer *server;
+    const Rtsp::PeerFilter *filter;
+};
+
 // What the client-connected handler needs: the filter, and the context the
 // server's clients are served on.
 struct Gate {
@@ -84,11 +91,25 @@ RtspHandle setUpServer(const QString &address, int port, const QString &launch, 
     GMainContext *context = g_main_context_new();
     GMainLoop *loop = g_main_loop_new(context, FALSE);
     GstRTSPServer *server = gst_rtsp_server_new();
+    // Clients are served on the server's own loop rather than on the library's
+    // client thread: a client is closed only from the thread that reads and
+    // writes its connection (closing it from another one frees the connection's
+    // streams under a read in progress, and the thread that serves the other
+    // clients stalls).
+    GstRTSPThreadPool *pool = gst_rtsp_server_get_thread_pool(server);
+    gst_rtsp_thread_pool_set_max_threads(pool, 0);
+    g_object_unref(pool);
     GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(server);
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, launch.toUtf8().constData());
     gst_rtsp_media_factory_set_shared(factory, TRUE);
-    gst_rtsp_media_factory_set_eos_shutdown(factory, TRUE);
+    // The pipeline is shut down without an end-of-stream first: a stream that
+    // was described but never played has no sink for it to reach, so the
+    // shut-down would never finish and every later phone would be refused;
+    // and with the live capture held up in a full queue, sending it blocks the
+    // loop that serves the phones. Watching phones learn of the end from their
+    // closed connection.
+    gst_rtsp_media_factory_set_eos_shutdown(factory, FALSE);
     // The mount points own the factory; served at the root and every path below it.
     gst_rtsp_mount_points_add_factory(mounts, "/", factory);
     g_object_unref(mounts);
@@ -128,10 +149,27 @@ RtspHandle setUpServer(const QString &address, int port, const QString &launch, 
 
 void closeRefusedClients(const RtspHandle &handle, const PeerFilter *filter)
 {
-    if (!handle.server || !filter)
+    if (!handle.server || !handle.context || !filter)
         return;
-    g_list_free_full(gst_rtsp_server_client_filter(handle.server, removeRefusedClients, const_cast<PeerFilter *>(filter)),
-                     g_object_unref);
+    GSource *idle = g_idle_source_new();
+    g_source_set_priority(idle, G_PRIORITY_HIGH);
+    g_source_set_callback(
+        idle,
+        [](gpointer data) {
+            const auto *pass = static_cast<const RefusalPass *>(data);
+            g_list_free_full(gst_rtsp_server_client_filter(pass->server, removeRefusedClients,
+                                                           const_cast<PeerFilter *>(pass->filter)),
+                             g_object_unref);
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        new RefusalPass{GST_RTSP_SERVER(g_object_ref(handle.server)), filter},
+        [](gpointer data) {
+            auto *pass = static_cast<RefusalPass *>(data);
+            g_object_unref(pass->server);
+            delete pass;
+        });
+    g_source_attach(idle, handle.context);
+    g_source_unref(idle);
 }
 
 int boundPort(const RtspHandle &handle)

@@ -32,12 +32,15 @@ using PeerFilter = std::function<bool(const QString &peer)>;
 
 // Binds an RTSP server to address and port (0: one the system chooses) that
 // serves the launch description, shared, at every path. The loop is made but
-// not run. An all-null handle when the port cannot be bound. A client whose
-// peer the filter refuses is disconnected as soon as it connects; the filter
-// (may be null: everyone may watch) must outlive the server.
+// not run; it accepts and serves every client (the media run on threads of
+// their own). An all-null handle when the port cannot be bound. A client
+// whose peer the filter refuses is disconnected as soon as it connects; the
+// filter (may be null: everyone may watch) must outlive the server.
 RtspHandle setUpServer(const QString &address, int port, const QString &launch, const PeerFilter *filter = nullptr);
 
-// Disconnects every client that the filter now refuses.
+// Disconnects every client that the filter refuses, from the handle's loop:
+// any thread may ask, and the clients go as soon as the loop gets to it (a
+// loop that has ended leaves them to shutDown).
 void closeRefusedClients(const RtspHandle &handle, const PeerFilter *filter);
 
 // The port the server is bound to; -1 without a server.

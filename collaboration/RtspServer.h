@@ -9,7 +9,7 @@
 // The live H.264 stream of the board's screen over RTSP (port 5554 unless
 // told otherwise), started by the web server after the first login and
 // stopped when the web server stops. Only peers the filter lets through may
-// watch. Its loop runs on a pooled thread.
+// watch. Its loop runs on a pooled thread and serves every client there.
 class RtspServer : public QObject
 {
     Q_OBJECT
@@ -28,7 +28,8 @@ public:
 
     // Who may watch (set before start); without a filter everyone may.
     void setPeerFilter(Rtsp::PeerFilter filter) { m_filter = std::move(filter); }
-    // Disconnects the clients the filter now refuses (a phone logged out).
+    // Disconnects the clients the filter refuses (a phone logged out); any
+    // thread may ask, the stream's loop closes them soon after.
     void closeRefusedClients();
 
     // Binds the server and runs its loop; false when the port cannot be bound.

@@ -14,8 +14,6 @@
 #include "shapes/ink/Line.h"
 #include "shapes/ink/Scribble.h"
 
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -115,8 +113,6 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
     QFETCH(ToolMode, toolMode);
     QFETCH(QString, tool);
     LessonWindow lesson;
-    // test_live_ink_on_screen_gl runs the same program without a software backend.
-    const bool openGLScene = qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND");
     Canvas *canvas = lesson.canvas;
     canvas->setLineWidth(8);
     canvas->setLineColor(QColor(20, 40, 160));
@@ -137,7 +133,7 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
 
         // when a motion has been handled
         lesson.mouse(QEvent::MouseMove, p);
-        QImage screen = lesson.onScreen();
+        const QImage screen = lesson.onScreen();
 
         // then every pixel the tool paints for it (its picture, where its
         // newest part goes) is on screen already
@@ -159,33 +155,16 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
         }
         int painted = 0;
         int missing = 0;
-        const auto count = [&] {
-            painted = 0;
-            missing = 0;
-            for (int y = newest.top(); y <= newest.bottom(); ++y) {
-                for (int x = newest.left(); x <= newest.right(); ++x) {
-                    if (qAlpha(picture.pixel(x, y)) < 96)
-                        continue;
-                    ++painted;
-                    const QColor shown = screen.pixelColor(x, y);
-                    if (qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
-                             qAbs(shown.blue() - kPage.blue()))
-                        < 16)
-                        ++missing;
-                }
-            }
-        };
-        count();
-        if (openGLScene && i >= 3) {
-            // The OpenGL window's swap has been issued, but its request may still
-            // wait in the client's output buffer (the event loop flushes it before
-            // it sleeps): flush and grab again, with no event handled in between
-            // (so no scene frame can bring the ink), until the picture is there.
-            QDeadlineTimer hung(10000);
-            while (missing * 50 > painted && !hung.hasExpired()) {
-                QGuiApplication::sync();
-                screen = lesson.onScreen();
-                count();
+        for (int y = newest.top(); y <= newest.bottom(); ++y) {
+            for (int x = newest.left(); x <= newest.right(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) < 96)
+                    continue;
+                ++painted;
+                const QColor shown = screen.pixelColor(x, y);
+                if (qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
+                         qAbs(shown.blue() - kPage.blue()))
+                    < 16)
+                    ++missing;
             }
         }
         if (i < 3)

@@ -185,6 +185,25 @@ private:
 
     QList<Notification *> shownNotices() { return m_host->findChildren<Notification *>(); }
 
+    // The connections the relay has open, each with the id it claimed and
+    // what the relay logged of it.
+    QString relayConnections()
+    {
+        const QMap<int, qint64> clients = m_relay->clients();
+        const QJsonArray log = m_relay->log();
+        QStringList out;
+        for (auto it = clients.begin(); it != clients.end(); ++it) {
+            QStringList events;
+            for (const QJsonValue &event : log) {
+                const QJsonArray e = event.toArray();
+                if (e.at(1).toInt() == it.key())
+                    events << QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
+            }
+            out << QStringLiteral("connection %1 (id %2): %3").arg(it.key()).arg(it.value()).arg(events.join(QLatin1Char(' ')));
+        }
+        return QStringLiteral("the relay still has open: ") + out.join(QStringLiteral("; "));
+    }
+
     // An incoming call from Dan, its window open.
     IncomingCallDialog *ringFromDan()
     {
@@ -255,7 +274,8 @@ private slots:
 
     void cleanup()
     {
-        // The program's end: every window goes and the account logs out.
+        // The program's end: every window goes and the account logs out,
+        // closing the board's relay line at once.
         ui()->logout();
         m_timers->fire();
         settleDeletions();
@@ -267,7 +287,8 @@ private slots:
         m_host.reset();
         m_timers.reset();
         m_clock.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(m_relay->clients().isEmpty(), 15000);
+        QCOMPARE(manager()->signalingState(), QAbstractSocket::UnconnectedState);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_relay->clients().isEmpty(), qPrintable(relayConnections()), 15000);
     }
 
     // ---- the menu

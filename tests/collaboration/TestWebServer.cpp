@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -225,16 +226,45 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// A connection from `source` that has sent an RTSP request (its answer not
+// read); -1 when it could not connect.
+int sendRtspRequest(quint16 port, const char *source, const QByteArray &method)
+{
+    const int fd = connectFrom(source, port);
+    if (fd < 0)
+        return -1;
+    const QByteArray request = method + " rtsp://127.0.0.1:" + QByteArray::number(port) + "/ RTSP/1.0\r\nCSeq: 1\r\n"
+        + (method == "DESCRIBE" ? "Accept: application/sdp\r\n" : "") + "\r\n";
+    sendAll(fd, request.constData(), request.size());
+    return fd;
+}
+
+// Whether the server closes the connection (whatever it sent before) within
+// 30 s; the connection is closed either way.
+bool closedByServer(int fd)
+{
+    char buffer[4096];
+    bool closed = false;
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 30000) <= 0)
+            break;
+        if (::recv(fd, buffer, sizeof buffer, 0) <= 0) {
+            closed = true;
+            break;
+        }
+    }
+    ::close(fd);
+    return closed;
+}
+
 // An RTSP request on a fresh connection from `source`; the answer, empty when
 // the server closed the connection without one.
 QByteArray rtspRequest(quint16 port, const char *source, const QByteArray &method)
 {
-    const int fd = connectFrom(source, port);
+    const int fd = sendRtspRequest(port, source, method);
     if (fd < 0)
         return QByteArray();
-    const QByteArray request = method + " rtsp://127.0.0.1:" + QByteArray::number(port) + "/ RTSP/1.0\r\nCSeq: 1\r\n"
-        + (method == "DESCRIBE" ? "Accept: application/sdp\r\n" : "") + "\r\n";
-    sendAll(fd, request.constData(), request.size());
     QByteArray answer;
     char buffer[4096];
     for (;;) {
@@ -1070,11 +1100,22 @@ void TestWebServer::streamOnlyForLoggedInPeers()
     // A peer that has not logged in is disconnected without an answer.
     QCOMPARE(rtspRequest(port, "127.0.0.2", "OPTIONS"), QByteArray());
 
-    // Logged out: that peer's connections are refused as well.
+    // Logged out: that peer's connections are refused as well, and those it
+    // has open are closed, also with a request still being answered (closing
+    // them cut the stream off for the other phones once).
+    std::vector<int> open;
+    for (int i = 0; i < 3; ++i)
+        open.push_back(sendRtspRequest(port, "127.0.0.1", "OPTIONS"));
     exchange(quint16(server.listeningPort()),
              "GET /kmc/?action=logout HTTP/1.1\r\nCookie: kl_session=" + token.toLatin1() + "\r\n\r\n");
     QCOMPARE(rtspRequest(port, "127.0.0.1", "OPTIONS"), QByteArray());
     QVERIFY(rtspRequest(port, "127.0.0.3", "OPTIONS").startsWith("RTSP/1.0 200 OK"));
+    for (const int fd : open)
+        QVERIFY(fd >= 0 && closedByServer(fd));
+    // A phone that asks for the stream after the first look has gone still
+    // gets it (the stream once stayed shut for everyone after that).
+    const QByteArray again = rtspRequest(port, "127.0.0.3", "DESCRIBE");
+    QVERIFY2(again.startsWith("RTSP/1.0 200 OK") && again.contains("H264"), again.constData());
 
     // The port taken: a start fails quietly.
     RtspServer second(QStringLiteral("127.0.0.1"), port);
