@@ -182,6 +182,13 @@ inline QByteArray decryptedEntry(const QString &path, const QString &name, const
     return file.getZipError() == UNZ_OK ? bytes : QByteArray();
 }
 
+/// The entry's bytes as a reader gets them; empty when it is missing or its
+/// checksum fails.
+inline QByteArray entryBytes(const QString &path, const QString &name)
+{
+    return decryptedEntry(path, name, nullptr);
+}
+
 /// The entry `name` is called `newName` from now on (its bytes unchanged).
 inline bool renameEntry(const QString &path, const QString &name, const QString &newName)
 {

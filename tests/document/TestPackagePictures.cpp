@@ -68,18 +68,9 @@ QByteArray encoded(const QPixmap &picture, const char *format)
     return bytes;
 }
 
-QByteArray entryBytes(const QString &package, const QString &name)
-{
-    QuaZip zip(package);
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
-        return {};
-    QuaZipFile file(&zip);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QJsonObject drawingOf(const QString &package)
 {
-    return QJsonDocument::fromJson(entryBytes(package, QStringLiteral("drawing.json"))).object();
+    return QJsonDocument::fromJson(PackageSurgery::entryBytes(package, QStringLiteral("drawing.json"))).object();
 }
 
 /// The entry that names the lesson's background picture (`page` < 0) or
@@ -276,7 +267,7 @@ void TestPackagePictures::refusedBackgroundPicturesAreKept()
     const QString step = dir.filePath(QStringLiteral("step.klp"));
     const auto savedPicture = [&]() {
         return opened.save(step, QPixmap(), &error)
-            ? decodePictureBytes(entryBytes(step, backgroundEntry(step, owner)), "PNG")
+            ? decodePictureBytes(PackageSurgery::entryBytes(step, backgroundEntry(step, owner)), "PNG")
             : QImage();
     };
     QCOMPARE(savedPicture().convertToFormat(QImage::Format_ARGB32), pixels(fresh));

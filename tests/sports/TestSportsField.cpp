@@ -59,19 +59,11 @@ QPixmap solid(QColor color)
     return pixmap;
 }
 
-QByteArray entryBytes(const QString &package, const QString &name)
-{
-    QuaZip zip(package);
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
-        return {};
-    QuaZipFile file(&zip);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 /// The entry that the first shape of page `page` names under `key`.
 QString shapeEntry(const QString &package, int page, const QString &key)
 {
-    const QJsonObject lesson = QJsonDocument::fromJson(entryBytes(package, QStringLiteral("drawing.json"))).object();
+    const QJsonObject lesson =
+        QJsonDocument::fromJson(PackageSurgery::entryBytes(package, QStringLiteral("drawing.json"))).object();
     return lesson.value(QStringLiteral("pages")).toArray().at(page).toObject().value(QStringLiteral("shapes"))
         .toArray().at(0).toObject().value(key).toString();
 }
@@ -372,7 +364,7 @@ private slots:
         const QString step = m_dir.filePath(QStringLiteral("shirts-step.klp"));
         const auto savedShirt = [&]() {
             return f.document.save(step, QPixmap(), &error)
-                ? decodePictureBytes(entryBytes(step, shapeEntry(step, 0, key)), "PNG")
+                ? decodePictureBytes(PackageSurgery::entryBytes(step, shapeEntry(step, 0, key)), "PNG")
                 : QImage();
         };
         QCOMPARE(savedShirt().pixelColor(4, 4), QColor(Qt::magenta));
