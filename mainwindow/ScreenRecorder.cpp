@@ -83,6 +83,27 @@ std::atomic<int> *frameCounter(GstElement *pipeline)
     return static_cast<std::atomic<int> *>(g_object_get_data(G_OBJECT(pipeline), "kelpa-frames"));
 }
 
+// The counter of encoded sound frames of `pipeline`, or null when it records
+// no sound.
+std::atomic<int> *soundCounter(GstElement *pipeline)
+{
+    return static_cast<std::atomic<int> *>(g_object_get_data(G_OBJECT(pipeline), "kelpa-sound"));
+}
+
+// Counts the buffers leaving `encoder` into a counter stored on `pipeline`
+// under `key` (freed with the encoder's pad).
+void countBuffers(GstElement *pipeline, GstElement *encoder, const char *key)
+{
+    if (PadRef encoded{gst_element_get_static_pad(encoder, "src")}) {
+        auto *counter = new std::atomic<int>(0);
+        gst_pad_add_probe(encoded.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrame, counter, deleteCounter);
+        g_object_set_data(G_OBJECT(pipeline), key, counter);
+    }
+}
+
+// The longest a stop waits for the sound's first frame.
+constexpr int kFirstSoundWaitMs = 2000;
+
 GstElement *makeElement(const char *factory, const char *name = nullptr)
 {
     return gst_element_factory_make(factory, name);
@@ -142,11 +163,27 @@ bool toNull(GstElement *pipeline, int timeoutMs)
     return state == GST_STATE_NULL;
 }
 
-// Waits for the muxer to finish after end-of-stream (at most timeoutMs),
-// then takes the pipeline down. Runs on a pool thread; owns the pipeline.
+// Ends the recording with end-of-stream, waits for the muxer to finish (at
+// most timeoutMs), then takes the pipeline down. Runs on a pool thread; owns
+// the pipeline.
 bool finishRecording(GstElement *pipeline, const QString &path, int timeoutMs)
 {
     ElementRef owned(pipeline);
+    // A sound track that has not had its first frame when the stream ends is
+    // written without a description of its sound, and no player opens such a
+    // file. The sound comes a moment after the picture (the encoder gathers
+    // a frame of samples first), so a stop right after the start waits for
+    // it, for a bounded time.
+    if (std::atomic<int> *sound = soundCounter(pipeline)) {
+        QElapsedTimer forSound;
+        forSound.start();
+        const int bound = qMin(kFirstSoundWaitMs, timeoutMs / 4);
+        while (sound->load() == 0 && forSound.elapsed() < bound)
+            QThread::msleep(5);
+        if (sound->load() == 0)
+            qWarning() << "Screen recording: no sound reached the recording";
+    }
+    gst_element_send_event(pipeline, gst_event_new_eos());
     BusRef bus(gst_element_get_bus(pipeline));
     QElapsedTimer waited;
     waited.start();
@@ -311,11 +348,7 @@ GstElement *ScreenRecorder::buildPipeline(const QSize &size, const QRect &geomet
     if (!gst_element_link_many(video[0], video[1], video[2], video[3], video[4], video[5], video[6], video[7],
                                video[8], nullptr))
         return nullptr; // the pipeline reference frees every element in it
-    if (PadRef encoded{gst_element_get_static_pad(video[6], "src")}) {
-        auto *counter = new std::atomic<int>(0);
-        gst_pad_add_probe(encoded.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrame, counter, deleteCounter);
-        g_object_set_data(G_OBJECT(pipeline.get()), "kelpa-frames", counter);
-    }
+    countBuffers(pipeline.get(), video[6], "kelpa-frames");
 
     if (audioQueue) {
         PadRef muxerPad(gst_element_request_pad_simple(muxer, "audio_%u"));
@@ -328,6 +361,8 @@ GstElement *ScreenRecorder::buildPipeline(const QSize &size, const QRect &geomet
                 gst_element_set_state(element, GST_STATE_NULL);
                 gst_bin_remove(GST_BIN(pipeline.get()), element);
             }
+        } else {
+            countBuffers(pipeline.get(), audioChain[4], "kelpa-sound");
         }
     }
     return pipeline.release();
@@ -421,7 +456,6 @@ void ScreenRecorder::stop()
     }
     GstElement *pipeline = m_pipeline;
     m_pipeline = nullptr;
-    gst_element_send_event(pipeline, gst_event_new_eos());
     const QString path = m_filePath;
     const int limit = m_environment.finishTimeoutMs;
     m_finishing = QtConcurrent::run([pipeline, path, limit] { return finishRecording(pipeline, path, limit); });

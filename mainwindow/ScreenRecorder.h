@@ -21,10 +21,12 @@ typedef struct _GstElement GstElement;
 /// counts as started only once the pipeline has reached PLAYING within
 /// `Environment::startTimeoutMs` without an error on its bus. While it records,
 /// a timer polls the bus on the GUI thread; an error there releases the
-/// pipeline, deletes the unfinished file and emits `failed`. `stop` sends
-/// end-of-stream and hands the pipeline to a task on the global thread pool,
-/// which waits (at most `Environment::finishTimeoutMs`) for the muxer to write
-/// its index, then for NULL. Every path that releases a pipeline without a
+/// pipeline, deletes the unfinished file and emits `failed`. `stop` hands the
+/// pipeline to a task on the global thread pool, which sends end-of-stream
+/// once the sound has had its first frame (a sound track without one makes
+/// a file no player opens; it waits a bounded time for it), then waits (at
+/// most `Environment::finishTimeoutMs`) for the muxer to write its index,
+/// then for NULL. Every path that releases a pipeline without a
 /// finished end-of-stream deletes the file it began, so no unplayable file
 /// stays on the desktop.
 ///

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 const QString kFfprobe = QStringLiteral("/usr/bin/ffprobe");
@@ -113,6 +115,7 @@ private slots:
     void endOfStreamNeverComingIsBounded();
     void stopBeforePlayingLeavesNoFile();
     void stopRightAfterStartLeavesNoBrokenFile();
+    void stopBeforeTheFirstSoundMakesAPlayableFile();
     void frameSize_data();
     void frameSize();
 
@@ -340,6 +343,45 @@ void TestScreenRecorder::stopRightAfterStartLeavesNoBrokenFile()
             QFile::remove(m_folder + QLatin1Char('/') + name);
         }
     }
+}
+
+static GstPadProbeReturn holdSound(GstPad *, GstPadProbeInfo *, gpointer held)
+{
+    return static_cast<std::atomic<bool> *>(held)->load() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+void TestScreenRecorder::stopBeforeTheFirstSoundMakesAPlayableFile()
+{
+    // The picture has been encoded, the sound has not had its first frame yet
+    // (as a loaded machine has it right after the start) when Stop comes.
+    static std::atomic<bool> held;
+    held = true;
+    ScreenRecorder::Environment env = environment();
+    env.audioSource = [] {
+        GstElement *source = liveAudio();
+        GstPad *pad = gst_element_get_static_pad(source, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, holdSound, &held, nullptr);
+        gst_object_unref(pad);
+        return source;
+    };
+    ScreenRecorder::setEnvironment(env);
+
+    ScreenRecorder recorder(0, nullptr);
+    QVERIFY(recorder.start());
+    const EncodedFrames frames = countEncodedFrames(recorder.pipeline());
+    QVERIFY(frames);
+    QTRY_VERIFY_WITH_TIMEOUT(*frames >= 1, 30000);
+    recorder.stop();
+    held = false;
+    recorder.finishing().waitForFinished();
+    QVERIFY(recorder.finishing().result());
+
+    // The file plays, with its picture and its sound.
+    const QStringList left = recordings();
+    QCOMPARE(left.size(), 1);
+    const Probe probed = probe(m_folder + QLatin1Char('/') + left.first());
+    QVERIFY2(probed.ok, qPrintable(left.first()));
+    QCOMPARE(probed.audioStreams, 1);
 }
 
 void TestScreenRecorder::frameSize_data()
