@@ -1,6 +1,11 @@
 # kl_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
 #             [DISPLAY] [LABELS <labels...>] [TIMEOUT <seconds>]
-#             [WRAPPER <command...>])
+#             [WRAPPER <command...>] [PARTS <part> <arguments> ...])
+#
+# PARTS registers the program as several ctest entries, <name>_<part>, each
+# run with its own QtTest arguments (such as "function:data row"), in place of
+# one entry that runs it all: a long test's parts then run side by side and
+# each stays well within its time limit on a loaded machine.
 #
 # Builds one QtTest executable linked to the core library and registers it with
 # ctest. Tests run on Qt's offscreen platform with the software Qt Quick backend,
@@ -42,16 +47,29 @@ target_link_libraries(kl_test_pch PRIVATE KelpaLumoCore Qt5::Test kl_test_code)
 target_precompile_headers(kl_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
 
 function(kl_add_test name)
-  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;WRAPPER" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;WRAPPER;PARTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kl_test_folder_moc()
   target_link_libraries(${name} PRIVATE KelpaLumoCore Qt5::Test kl_test_code ${T_LIBS})
   target_precompile_headers(${name} REUSE_FROM kl_test_pch)
   # WRAPPER: a command that runs the test binary (given as its last argument),
   # such as a script that starts an X server of the test's own.
-  if(T_WRAPPER)
+  set(entries)
+  if(T_PARTS)
+    list(LENGTH T_PARTS count)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+      math(EXPR next "${index} + 1")
+      list(GET T_PARTS ${index} part)
+      list(GET T_PARTS ${next} arguments)
+      list(APPEND entries ${name}_${part})
+      add_test(NAME ${name}_${part} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}> ${arguments})
+    endforeach()
+  elseif(T_WRAPPER)
+    list(APPEND entries ${name})
     add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
   else()
+    list(APPEND entries ${name})
     add_test(NAME ${name} COMMAND ${name})
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
@@ -76,7 +94,7 @@ function(kl_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}")
   file(MAKE_DIRECTORY ${home}/run)
 endfunction()

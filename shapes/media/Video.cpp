@@ -317,7 +317,7 @@ void Video::mediaState(Vlc::State state)
                 item->setProperty("background", QString());
             if (!m_firstFrameDone) {
                 m_firstFrameDone = true;
-                QTimer::singleShot(1000, this, [this] { firstFrameReady(); });
+                QTimer::singleShot(1000, this, [this] { afterFirstFrame(); });
             }
         } else if (!m_firstFrameDone) {
             qInfo("only audio available");
@@ -328,6 +328,12 @@ void Video::mediaState(Vlc::State state)
             else
                 finishPreloadJob();
         }
+    }
+    // A medium that stops before its first frame came ends the wait (a preload
+    // is then stopped without a picture, as before).
+    if (m_frameWait && state != Vlc::Playing && state != Vlc::Opening && state != Vlc::Buffering) {
+        stopWaitingForAFrame();
+        firstFrameReady();
     }
     if (state == Vlc::Error) {
         // An address that cannot be played is reported by logIfUnloaded.
@@ -355,6 +361,7 @@ void Video::finishPreloadJob()
 
 void Video::endPreload()
 {
+    stopWaitingForAFrame();
     if (m_preloading && m_player) {
         m_playbackStarted = false;
         m_player->stop();
@@ -363,6 +370,30 @@ void Video::endPreload()
     }
     m_preloading = false;
     finishPreloadJob();
+}
+
+void Video::afterFirstFrame()
+{
+    // A slow computer may present the first frame later than a second after
+    // the playback began: the picture (and a preload's end) waits for it, so
+    // that the preview is not lost. The preload job's own limit bounds the wait.
+    stopWaitingForAFrame();
+    if (m_player && m_videoSource && m_videoSource->framesPresented() == 0 && m_player->state() == Vlc::Playing) {
+        m_frameWait = connect(m_videoSource, &VlcQmlSource::frameReady, this, [this] {
+            stopWaitingForAFrame();
+            firstFrameReady();
+        });
+        return;
+    }
+    firstFrameReady();
+}
+
+void Video::stopWaitingForAFrame()
+{
+    if (m_frameWait) {
+        disconnect(m_frameWait);
+        m_frameWait = {};
+    }
 }
 
 void Video::firstFrameReady()

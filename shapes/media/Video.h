@@ -228,8 +228,14 @@ private:
     QPointF toFrame(QPointF point) const;
 
     void finishPreloadJob();
+    // A second after playback began: the first frame's work once a frame has
+    // been presented (at once when one has).
+    void afterFirstFrame();
+    void stopWaitingForAFrame();
 
     bool m_firstFrameDone = false;
+    // Set while the first frame's work waits for a frame to be presented.
+    QMetaObject::Connection m_frameWait;
     bool m_preloading = false;
     bool m_extractingLink = false;
     bool m_playAfterLink = false;

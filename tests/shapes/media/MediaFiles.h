@@ -3,6 +3,7 @@
 // Test media made at run time with Debian's ffmpeg: a short H.264/AAC MP4 with
 // a red picture and a test tone, and a sound-only Ogg Vorbis file.
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,32 @@ inline bool makeMp4(const QString &path, int width = 320, int height = 240, doub
                    QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                    QStringLiteral("-movflags"), QStringLiteral("+faststart")},
                   path);
+}
+
+// A tone from the start and a red picture only from `delay` seconds in (its
+// track starts late: the player has nothing to show before), H.264 and AAC in
+// MP4, `delay` + 3 seconds long.
+inline bool makeLatePictureMp4(const QString &path, double delay)
+{
+    const QString picture = path + QStringLiteral(".picture.mp4");
+    const QString tone = path + QStringLiteral(".tone.m4a");
+    const bool made
+        = ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=red:size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("3"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+                 picture)
+        && ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"),
+                   QString::number(delay + 3), QStringLiteral("-c:a"), QStringLiteral("aac")},
+                  tone)
+        && ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-itsoffset"), QString::number(delay),
+                   QStringLiteral("-i"), picture, QStringLiteral("-map"), QStringLiteral("0:a"),
+                   QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c"), QStringLiteral("copy")},
+                  path);
+    QFile::remove(picture);
+    QFile::remove(tone);
+    return made;
 }
 
 // A moving test picture (frames differ), H.264 in MP4 without sound.

@@ -146,6 +146,23 @@ private slots:
         QCOMPARE(queue->runningCount(), 0);
     }
 
+    // A computer that presents the first frame later than a second after the
+    // playback began (here: a picture that starts 3 s in) still gets the
+    // video's preview, and the preload ends once it has it.
+    void aLateFirstFrameIsStillCaught()
+    {
+        const QString late = m_folder.filePath(QStringLiteral("late.mp4"));
+        QVERIFY(MediaFixtures::makeLatePictureMp4(late, 3));
+        auto video = std::make_shared<Video>(late);
+        video->startPreload();
+        QVERIFY(video->isPreloading());
+        QTRY_VERIFY_WITH_TIMEOUT(!video->isPreloading(), 20000);
+        QCOMPARE(video->cachedFrame().size(), QSize(320, 240));
+        QVERIFY(!video->isPlaybackStarted());
+        QCOMPARE(video->player()->audio()->volume(), 100);
+        QVERIFY(!video->preloadJob());
+    }
+
     void deletingAWaitingAndARunningVideo()
     {
         auto queue = AsyncJobQueue::instance();

@@ -30,6 +30,8 @@ class TestVideoOnCanvas : public QObject
 private:
     QTemporaryDir m_folder;
     QString m_mp4;
+    // Long enough to be still playing however slowly the first frame comes.
+    QString m_longMp4;
 
     struct Board
     {
@@ -52,6 +54,8 @@ private slots:
         QVERIFY(m_folder.isValid());
         m_mp4 = m_folder.filePath(QStringLiteral("clip.mp4"));
         QVERIFY(MediaFixtures::makeMp4(m_mp4));
+        m_longMp4 = m_folder.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(MediaFixtures::makeMp4(m_longMp4, 320, 240, 30));
         QVERIFY(makeTestVlcInstance());
         Video::setSportControlsOverride(0);
     }
@@ -61,7 +65,7 @@ private slots:
     {
         Board board;
         board.canvas.setQuickWidget(&board.quick);
-        auto video = std::make_shared<Video>(m_mp4, &board.canvas);
+        auto video = std::make_shared<Video>(m_longMp4, &board.canvas);
         board.page->addShape(video);
         QQuickItem *item = video->quickItem();
         QVERIFY(board.canvas.rootContext());
