@@ -64,10 +64,16 @@ struct LessonWindow
         canvas->deliverEvent(&e);
     }
 
-    // The window's pixels as the X server has them now.
-    QImage onScreen() const
+    // The pixels of an area of the canvas as the X server has them now. Only
+    // that area is fetched: the whole window, at every motion, is megabytes
+    // through the X connection and the image conversions.
+    QImage onScreen(const QRect &area) const
     {
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = canvas->mapTo(&window, area.topLeft());
+        return window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 };
 
@@ -122,7 +128,7 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
     lesson.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&lesson.window));
     // The page shows in its colour first.
-    QTRY_VERIFY(qAbs(lesson.onScreen().pixelColor(450, 350).red() - kPage.red()) <= 2);
+    QTRY_VERIFY(qAbs(lesson.onScreen(QRect(450, 350, 1, 1)).pixelColor(0, 0).red() - kPage.red()) <= 2);
 
     // given a contact drawing across the page, on the test clock of the
     // events (a zigzag, so that every motion reaches new pixels)
@@ -133,10 +139,10 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
 
         // when a motion has been handled
         lesson.mouse(QEvent::MouseMove, p);
-        const QImage screen = lesson.onScreen();
 
         // then every pixel the tool paints for it (its picture, where its
-        // newest part goes) is on screen already
+        // newest part goes) is on screen already (the area is the tool's
+        // own answer: no event runs before the grab)
         const std::shared_ptr<Tool> live = canvas->toolsByContact().isEmpty()
             ? nullptr
             : canvas->toolsByContact().first();
@@ -144,19 +150,25 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
         const QRect newest = (live->paintsIncrementally() ? live->incrementalRect() : live->outerRect())
                                  .toAlignedRect()
                                  .intersected(canvas->rect());
-        QImage picture(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        if (newest.isEmpty() && i < 3)
+            continue; // (a calligraphic nib needs some motion before it inks)
+        QVERIFY2(!newest.isEmpty(), qPrintable(QStringLiteral("motion %1 paints nothing").arg(i)));
+        const QImage screen = lesson.onScreen(newest);
+        QCOMPARE(screen.size(), newest.size());
+        QImage picture(newest.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         {
             QPainter painter(&picture);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::black);
+            painter.translate(-newest.topLeft());
             live->paint(&painter);
         }
         int painted = 0;
         int missing = 0;
-        for (int y = newest.top(); y <= newest.bottom(); ++y) {
-            for (int x = newest.left(); x <= newest.right(); ++x) {
+        for (int y = 0; y < newest.height(); ++y) {
+            for (int x = 0; x < newest.width(); ++x) {
                 if (qAlpha(picture.pixel(x, y)) < 96)
                     continue;
                 ++painted;
