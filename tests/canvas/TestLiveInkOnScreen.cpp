@@ -19,14 +19,9 @@
 #include <QScreen>
 #include <QTest>
 
-class TestLiveInkOnScreen : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void motionShowsBeforeAnyOtherEvent_data();
-    void motionShowsBeforeAnyOtherEvent();
-};
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -40,7 +35,6 @@ struct LessonWindow
     QuickWidget *quick = new QuickWidget(&window);
     Canvas *canvas = new Canvas(&window);
     Document document;
-    PagePtr page = std::make_shared<Page>();
 
     LessonWindow()
     {
@@ -50,10 +44,17 @@ struct LessonWindow
         quick->setGeometry(window.rect());
         quick->stackUnder(canvas);
         canvas->setGeometry(window.rect());
-        page->setBackground(kPage);
-        document.insertPage(0, page);
         canvas->setDocument(&document);
         canvas->setQuickWidget(quick);
+        turnToNewPage();
+    }
+
+    // A blank page of the page colour, shown.
+    void turnToNewPage()
+    {
+        auto page = std::make_shared<Page>();
+        page->setBackground(kPage);
+        document.insertPage(document.pageCount(), page);
         canvas->setPage(page);
     }
 
@@ -64,10 +65,16 @@ struct LessonWindow
         canvas->deliverEvent(&e);
     }
 
-    // The window's pixels as the X server has them now.
-    QImage onScreen() const
+    // The pixels of an area of the canvas as the X server has them now. Only
+    // that area is fetched: the whole window, at every motion, is megabytes
+    // through the X connection and the image conversions.
+    QImage onScreen(const QRect &area) const
     {
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = canvas->mapTo(&window, area.topLeft());
+        return window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 };
 
@@ -90,7 +97,71 @@ ShapePtr makeTool(const QString &kind, Canvas *canvas)
     return std::make_shared<AutoShape>(0, canvas);
 }
 
+// Where the contacts of the test paint: the zigzag, with its ink's width
+// and the areas the tools give for it (an arrow's reaches furthest) around.
+const QRect kDrawn(60, 210, 520, 210);
+
+// Whether a pixel on screen shows the page (any other is taken for ink).
+bool isPage(const QColor &shown)
+{
+    return qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
+                qAbs(shown.blue() - kPage.blue()))
+        < 16;
+}
+
+// Whether an area on screen shows nothing but the page.
+bool showsOnlyPage(const QImage &area)
+{
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (!isPage(area.pixelColor(x, y)))
+                return false;
+        }
+    }
+    return !area.isNull();
+}
+
 } // namespace
+
+class TestLiveInkOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void motionShowsBeforeAnyOtherEvent_data();
+    void motionShowsBeforeAnyOtherEvent();
+
+private:
+    // One lesson window for every tool, each on a new page: a window brings
+    // up OpenGL contexts of its own (its share context, the scene's and the
+    // one that composes it), and bringing them up for each tool was most of
+    // the test's time under the sanitizers and load.
+    std::unique_ptr<LessonWindow> m_lesson;
+    // Where a contact still down is (a tool's row that failed mid-stroke).
+    std::optional<QPointF> m_contact;
+};
+
+void TestLiveInkOnScreen::initTestCase()
+{
+    m_lesson = std::make_unique<LessonWindow>();
+    m_lesson->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_lesson->window));
+}
+
+void TestLiveInkOnScreen::cleanup()
+{
+    // The next tool starts with no contact down.
+    if (m_contact)
+        m_lesson->mouse(QEvent::MouseButtonRelease, *std::exchange(m_contact, std::nullopt));
+}
+
+void TestLiveInkOnScreen::cleanupTestCase()
+{
+    m_lesson.reset();
+}
 
 void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent_data()
 {
@@ -112,31 +183,33 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
 {
     QFETCH(ToolMode, toolMode);
     QFETCH(QString, tool);
-    LessonWindow lesson;
+    LessonWindow &lesson = *m_lesson;
+    lesson.turnToNewPage();
     Canvas *canvas = lesson.canvas;
     canvas->setLineWidth(8);
     canvas->setLineColor(QColor(20, 40, 160));
     canvas->setFillAlpha(0);
     canvas->setToolMode(toolMode);
     canvas->setToolFactory([tool, canvas]() { return makeTool(tool, canvas); });
-    lesson.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&lesson.window));
-    // The page shows in its colour first.
-    QTRY_VERIFY(qAbs(lesson.onScreen().pixelColor(450, 350).red() - kPage.red()) <= 2);
+    // The new page shows first, in its colour, where the contact draws: no
+    // ink of the tool before is left to be taken for this one's.
+    QTRY_VERIFY(showsOnlyPage(lesson.onScreen(kDrawn)));
 
     // given a contact drawing across the page, on the test clock of the
     // events (a zigzag, so that every motion reaches new pixels)
     QPointF p(150, 300);
     lesson.mouse(QEvent::MouseButtonPress, p);
+    m_contact = p;
     for (int i = 1; i <= 14; ++i) {
         p += QPointF(24, i % 2 ? 30 : -30);
+        m_contact = p;
 
         // when a motion has been handled
         lesson.mouse(QEvent::MouseMove, p);
-        const QImage screen = lesson.onScreen();
 
         // then every pixel the tool paints for it (its picture, where its
-        // newest part goes) is on screen already
+        // newest part goes) is on screen already (the area is the tool's
+        // own answer: no event runs before the grab)
         const std::shared_ptr<Tool> live = canvas->toolsByContact().isEmpty()
             ? nullptr
             : canvas->toolsByContact().first();
@@ -144,26 +217,32 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
         const QRect newest = (live->paintsIncrementally() ? live->incrementalRect() : live->outerRect())
                                  .toAlignedRect()
                                  .intersected(canvas->rect());
-        QImage picture(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        if (newest.isEmpty() && i < 3)
+            continue; // (nor does a calligraphic nib, below, paint this early)
+        QVERIFY2(!newest.isEmpty(), qPrintable(QStringLiteral("motion %1 paints nothing").arg(i)));
+        // (within the area seen blank before the press)
+        QVERIFY2(kDrawn.contains(newest),
+                 qPrintable(QStringLiteral("motion %1 paints outside the area seen blank before").arg(i)));
+        const QImage screen = lesson.onScreen(newest);
+        QCOMPARE(screen.size(), newest.size());
+        QImage picture(newest.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         {
             QPainter painter(&picture);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::black);
+            painter.translate(-newest.topLeft());
             live->paint(&painter);
         }
         int painted = 0;
         int missing = 0;
-        for (int y = newest.top(); y <= newest.bottom(); ++y) {
-            for (int x = newest.left(); x <= newest.right(); ++x) {
+        for (int y = 0; y < newest.height(); ++y) {
+            for (int x = 0; x < newest.width(); ++x) {
                 if (qAlpha(picture.pixel(x, y)) < 96)
                     continue;
                 ++painted;
-                const QColor shown = screen.pixelColor(x, y);
-                if (qMax(qMax(qAbs(shown.red() - kPage.red()), qAbs(shown.green() - kPage.green())),
-                         qAbs(shown.blue() - kPage.blue()))
-                    < 16)
+                if (isPage(screen.pixelColor(x, y)))
                     ++missing;
             }
         }
@@ -174,6 +253,7 @@ void TestLiveInkOnScreen::motionShowsBeforeAnyOtherEvent()
                  qPrintable(QStringLiteral("motion %1: %2 of %3 painted pixels not on screen").arg(i).arg(missing).arg(painted)));
     }
     lesson.mouse(QEvent::MouseButtonRelease, p);
+    m_contact.reset();
 }
 
 QTEST_MAIN(TestLiveInkOnScreen)
