@@ -8,6 +8,13 @@
 // (target: < 200 ms for both), with records of a PID/PV1 feed and with
 // records carrying all 17 texts; the parts are printed beside it. Exits 1
 // when a target is missed.
+//
+// For a profiler (callgrind counts instructions whatever the machine's load):
+// KL_BENCH_WARD_ONCE=1 runs the lessons only, one save and one open each,
+// without the parts; KL_BENCH_WARD_KEEP=folder keeps each saved lesson there
+// (ward-pidpv1.klp, ward-17.klp), to compare the files of two builds. Under
+// callgrind each save and open is a profile of its own (callgrind.out.N, named
+// "save PID/PV1", "open 17-segment" and so on).
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +30,15 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KL_PROFILE_START() CALLGRIND_ZERO_STATS
+#define KL_PROFILE_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define KL_PROFILE_START()
+#define KL_PROFILE_DUMP(name)
+#endif
 
 #include "BenchSupport.h"
 #include "document/Document.h"
@@ -118,36 +134,42 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);
     bool ok = true;
+    const bool once = qEnvironmentVariableIntValue("KL_BENCH_WARD_ONCE") != 0;
+    const QString keep = qEnvironmentVariable("KL_BENCH_WARD_KEEP");
 
     // 1. The fill with readable texts, on a thread that is not the GUI thread.
-    QVector<double> times;
-    QVector<double> resident;
-    int filled = 0;
-    std::thread listener([&] {
-        const HL7::ParseOptions options;
-        for (int round = 0; round < 6; ++round) {
-            for (int n = 0; n < 1000; ++n) {
-                const QString text = admission(round * 1000 + n);
-                MedicalRecordPtr record;
-                const double ms = BenchSupport::timeMs([&] { record = MedicalRecord::fromHL7Message(text, options); });
-                if (round == 0)
-                    times << ms;
-                filled += record && record->importedFieldValues.size() == 17 ? 1 : 0;
+    if (!once) {
+        QVector<double> times;
+        QVector<double> resident;
+        int filled = 0;
+        std::thread listener([&] {
+            const HL7::ParseOptions options;
+            for (int round = 0; round < 6; ++round) {
+                for (int n = 0; n < 1000; ++n) {
+                    const QString text = admission(round * 1000 + n);
+                    MedicalRecordPtr record;
+                    const double ms =
+                        BenchSupport::timeMs([&] { record = MedicalRecord::fromHL7Message(text, options); });
+                    if (round == 0)
+                        times << ms;
+                    filled += record && record->importedFieldValues.size() == 17 ? 1 : 0;
+                }
+                resident << residentMb();
             }
-            resident << residentMb();
-        }
-    });
-    listener.join();
-    const double median = BenchSupport::median(times);
-    std::printf("fromHL7Message with 17 segment texts: median %.3f ms, p95 %.3f ms per message (target: median < 2 ms)\n",
-                median, BenchSupport::percentile(times, 0.95));
-    std::printf("  records with all 17 texts: %d of 6000\n", filled);
-    std::printf("  resident memory after each 1,000 messages (MB):");
-    for (double mb : resident)
-        std::printf(" %.1f", mb);
-    const double growth = resident.last() - resident.at(1);
-    std::printf("\n  growth from the second to the sixth thousand: %.1f MB (target: flat, < 2 MB)\n", growth);
-    ok = ok && median < 2.0 && filled == 6000 && growth < 2.0;
+        });
+        listener.join();
+        const double median = BenchSupport::median(times);
+        std::printf("fromHL7Message with 17 segment texts: median %.3f ms, p95 %.3f ms per message "
+                    "(target: median < 2 ms)\n",
+                    median, BenchSupport::percentile(times, 0.95));
+        std::printf("  records with all 17 texts: %d of 6000\n", filled);
+        std::printf("  resident memory after each 1,000 messages (MB):");
+        for (double mb : resident)
+            std::printf(" %.1f", mb);
+        const double growth = resident.last() - resident.at(1);
+        std::printf("\n  growth from the second to the sixth thousand: %.1f MB (target: flat, < 2 MB)\n", growth);
+        ok = ok && median < 2.0 && filled == 6000 && growth < 2.0;
+    }
 
     // 2. A ward schedule: 5,000 known patients, 100 of them admitted, in a
     // table on the page of a lesson; once with records of feeds that send
@@ -183,15 +205,19 @@ int main(int argc, char **argv)
         const QString path = folder + QStringLiteral("/ward.klp");
 
         QVector<double> saves, loads;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < (once ? 1 : 5); ++run) {
             QString error;
             bool saved = false;
+            const QByteArray kind = full ? "17-segment" : "PID/PV1";
+            KL_PROFILE_START();
             saves << BenchSupport::timeMs([&] { saved = lesson.save(path, QPixmap(), &error); });
+            KL_PROFILE_DUMP(QByteArray("save " + kind).constData());
             if (!saved)
                 std::printf("  the save failed: %s\n", qPrintable(error));
             // The lesson window keeps what it opened: closing it is not part of the open.
             int rows = -1;
             auto opened = std::make_unique<Document>();
+            KL_PROFILE_START();
             loads << BenchSupport::timeMs([&] {
                 if (opened->load(path, &error) && opened->pageCount() == lesson.pageCount()
                     && opened->pageAt(0)->shapes().size() == 1) {
@@ -199,6 +225,7 @@ int main(int argc, char **argv)
                         rows = table->tableModel() ? table->tableModel()->rowCount() : -1;
                 }
             });
+            KL_PROFILE_DUMP(QByteArray("open " + kind).constData());
             opened.reset();
             if (rows != 100)
                 std::printf("  the opened lesson shows %d rows, not 100: %s\n", rows, qPrintable(error));
@@ -207,6 +234,14 @@ int main(int argc, char **argv)
         const double saveMs = BenchSupport::median(saves), loadMs = BenchSupport::median(loads);
         std::printf("  lesson save: median %.1f ms; lesson open: median %.1f ms; together %.1f ms (target: < 200 ms)\n",
                     saveMs, loadMs, saveMs + loadMs);
+        ok = ok && saveMs + loadMs < 200;
+        if (!keep.isEmpty()) {
+            const QString kept = keep + (full ? QStringLiteral("/ward-17.klp") : QStringLiteral("/ward-pidpv1.klp"));
+            QFile::remove(kept);
+            QFile::copy(path, kept);
+        }
+        if (once)
+            continue;
 
         // Where the time goes: the copy a save writes, the writing of that
         // copy, and the deflating and inflating of drawing.json within them.
@@ -239,7 +274,6 @@ int main(int argc, char **argv)
         delete copied;
         std::printf("  the schedule alone: its text %.1f ms to write, %.1f ms to read (%.1f MB); its copy %.1f ms\n",
                     textOutMs, textInMs, text.size() / 1e6, copyMs);
-        ok = ok && saveMs + loadMs < 200;
     }
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 1;
