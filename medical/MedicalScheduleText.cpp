@@ -46,6 +46,40 @@ int importedType(const QString &key)
     return key.toInt();
 }
 
+// Whether `key` is a category number as the stored form writes it (digits,
+// no leading zero, of an int): its text is then the number's.
+bool canonicalType(const QString &key)
+{
+    if (key.isEmpty() || key.size() > 9 || (key.size() > 1 && key.at(0) == QLatin1Char('0')))
+        return false;
+    for (const QChar c : key) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Appends the number that `key` stands for.
+void appendType(QByteArray &out, const QString &key)
+{
+    if (!canonicalType(key)) {
+        out += QByteArray::number(importedType(key));
+        return;
+    }
+    const int size = out.size();
+    out.resize(size + key.size());
+    char *d = out.data() + size;
+    for (const QChar c : key)
+        *d++ = char(c.unicode());
+}
+
+// Appends a text that needs no escape, such as a key with its quotes.
+template <int N>
+void put(QByteArray &out, const char (&text)[N])
+{
+    out.append(text, N - 1);
+}
+
 QString importedKey(double type)
 {
     const bool whole = type >= 0 && type <= std::numeric_limits<int>::max() && type == double(int(type));
@@ -174,9 +208,17 @@ RecordKey recordKey(const JsonText::Key &key)
         {"customFields", RecordKey::EarlierKey},
         {"importedFields", RecordKey::EarlierKey},
     };
-    for (const auto &entry : keys) {
-        if (key.size == int(std::strlen(entry.name)) && std::memcmp(key.data, entry.name, size_t(key.size)) == 0)
-            return entry.key;
+    static const struct Lengths {
+        int of[sizeof keys / sizeof keys[0]];
+        Lengths()
+        {
+            for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k)
+                of[k] = int(std::strlen(keys[k].name));
+        }
+    } lengths;
+    for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k) {
+        if (key.size == lengths.of[k] && std::memcmp(key.data, keys[k].name, size_t(key.size)) == 0)
+            return keys[k].key;
     }
     return RecordKey::OtherKey;
 }
@@ -239,7 +281,9 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
                                        : reader.skipValue()))
                         return false;
                 }
-                record->customFieldValues.insert(name, value);
+                // The stored form lists them in the map's order: each goes
+                // in at the end without a search.
+                record->customFieldValues.insert(record->customFieldValues.cend(), name, value);
                 return !reader.failed();
             });
             break;
@@ -267,7 +311,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
                 }
                 if (!(fields & 1) || reader.failed())
                     return false;
-                record->importedFieldValues.insert(importedKey(type), value);
+                record->importedFieldValues.insert(record->importedFieldValues.cend(), importedKey(type), value);
                 return true;
             });
             break;
@@ -331,16 +375,7 @@ MedicalRecordPtr storedCopyOf(const MedicalRecord &from)
     to->customFieldValues = from.customFieldValues;
     // Keys that are category numbers as the stored form writes them stay:
     // the map is shared, not rebuilt.
-    const auto canonical = [](const QString &key) {
-        if (key.isEmpty() || key.size() > 9 || (key.size() > 1 && key.at(0) == QLatin1Char('0')))
-            return false;
-        for (const QChar c : key) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        return true;
-    };
-    if (std::all_of(from.importedFieldValues.keyBegin(), from.importedFieldValues.keyEnd(), canonical)) {
+    if (std::all_of(from.importedFieldValues.keyBegin(), from.importedFieldValues.keyEnd(), canonicalType)) {
         to->importedFieldValues = from.importedFieldValues;
     } else {
         for (auto it = from.importedFieldValues.cbegin(); it != from.importedFieldValues.cend(); ++it)
@@ -360,11 +395,11 @@ MedicalRecordPtr storedCopyOf(const MedicalRecord &from)
 
 void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
 {
-    out += "{\"admissionDate\":";
+    ScheduleForm::put(out, "{\"admissionDate\":");
     JsonText::appendString(out, admissionDate.isValid() ? admissionDate.toString(Qt::ISODate) : QString());
-    out += ",\"assistants\":";
+    ScheduleForm::put(out, ",\"assistants\":");
     ScheduleForm::appendUuids(out, assistants);
-    out += ",\"attachments\":";
+    ScheduleForm::put(out, ",\"attachments\":");
     out += '[';
     for (int i = 0; i < attachments.size(); ++i) {
         if (i > 0)
@@ -374,51 +409,57 @@ void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
         out += QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     out += ']';
-    out += ",\"bedNumber\":";
+    ScheduleForm::put(out, ",\"bedNumber\":");
     JsonText::appendString(out, bedNumber);
-    out += ",\"customFieldValues\":";
+    ScheduleForm::put(out, ",\"customFieldValues\":");
     out += '[';
     for (auto it = customFieldValues.cbegin(); it != customFieldValues.cend(); ++it) {
         if (it != customFieldValues.cbegin())
             out += ',';
-        out += "{\"name\":";
+        ScheduleForm::put(out, "{\"name\":");
         JsonText::appendString(out, it.key());
-        out += ",\"value\":";
+        ScheduleForm::put(out, ",\"value\":");
         JsonText::appendString(out, it.value());
         out += '}';
     }
     out += ']';
-    out += ",\"doctors\":";
+    ScheduleForm::put(out, ",\"doctors\":");
     ScheduleForm::appendUuids(out, doctors);
-    out += ",\"equipment\":";
+    ScheduleForm::put(out, ",\"equipment\":");
     ScheduleForm::appendUuids(out, equipment);
-    out += ",\"importedFieldValues\":";
+    ScheduleForm::put(out, ",\"importedFieldValues\":");
     out += '[';
     for (auto it = importedFieldValues.cbegin(); it != importedFieldValues.cend(); ++it) {
         if (it != importedFieldValues.cbegin())
             out += ',';
-        out += "{\"type\":";
-        out += QByteArray::number(ScheduleForm::importedType(it.key()));
-        out += ",\"value\":";
+        ScheduleForm::put(out, "{\"type\":");
+        ScheduleForm::appendType(out, it.key());
+        ScheduleForm::put(out, ",\"value\":");
         JsonText::appendString(out, it.value());
         out += '}';
     }
     out += ']';
-    out += ",\"notesFormatted\":";
+    ScheduleForm::put(out, ",\"notesFormatted\":");
     JsonText::appendString(out, notesFormatted);
-    out += ",\"notesPlain\":";
+    ScheduleForm::put(out, ",\"notesPlain\":");
     JsonText::appendString(out, notesPlain);
-    out += ",\"patientId\":";
+    ScheduleForm::put(out, ",\"patientId\":");
     JsonText::appendString(out, patientId);
-    out += ",\"patientIsAdmitted\":";
-    out += patientIsAdmitted ? "true" : "false";
-    out += ",\"patientName\":";
+    ScheduleForm::put(out, ",\"patientIsAdmitted\":");
+    if (patientIsAdmitted)
+        ScheduleForm::put(out, "true");
+    else
+        ScheduleForm::put(out, "false");
+    ScheduleForm::put(out, ",\"patientName\":");
     JsonText::appendString(out, patientName);
     if (patientSex == 0 || patientSex == 1) {
-        out += ",\"patientSex\":";
-        out += patientSex == 0 ? "\"female\"" : "\"male\"";
+        ScheduleForm::put(out, ",\"patientSex\":");
+        if (patientSex == 0)
+            ScheduleForm::put(out, "\"female\"");
+        else
+            ScheduleForm::put(out, "\"male\"");
     }
-    out += ",\"roomNumber\":";
+    ScheduleForm::put(out, ",\"roomNumber\":");
     JsonText::appendString(out, roomNumber);
     out += '}';
 }
@@ -441,31 +482,31 @@ QByteArray MedicalSchedule::saveText(ArchiveContext *archive) const
 
     QByteArray out;
     out.reserve(512 * (m_patients.size() + 1) + records.size());
-    out += "{\"customColumns\":";
+    ScheduleForm::put(out, "{\"customColumns\":");
     out += '[';
     for (int i = 0; i < m_customColumns.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += "{\"name\":";
+        ScheduleForm::put(out, "{\"name\":");
         JsonText::appendString(out, m_customColumns.at(i).name);
-        out += ",\"type\":";
+        ScheduleForm::put(out, ",\"type\":");
         out += QByteArray::number(m_customColumns.at(i).type);
         out += '}';
     }
     out += ']';
-    out += ",\"patients\":";
+    ScheduleForm::put(out, ",\"patients\":");
     out += '[';
     for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it) {
         if (it != m_patients.cbegin())
             out += ',';
-        out += "{\"patientId\":";
+        ScheduleForm::put(out, "{\"patientId\":");
         JsonText::appendString(out, it.key());
-        out += ",\"record\":";
+        ScheduleForm::put(out, ",\"record\":");
         it.value()->saveText(out, archive);
         out += '}';
     }
     out += ']';
-    out += ",\"records\":";
+    ScheduleForm::put(out, ",\"records\":");
     out += records;
     out += '}';
     return out;
