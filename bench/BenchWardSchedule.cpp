@@ -105,15 +105,24 @@ QByteArray drawingText(const QString &path)
     return entry.readAll();
 }
 
-// How long zlib takes to deflate `text` at the level a lesson save uses for
-// it, and to inflate it again.
+// How long zlib takes to deflate `text` as a lesson save does (its level for
+// the size; the fast levels with the lesson package's smaller hash table),
+// and to inflate it again.
 void packingTimes(const QByteArray &text, double *deflateMs, double *inflateMs)
 {
     uLongf packedSize = compressBound(uLong(text.size()));
     QByteArray packed(int(packedSize), Qt::Uninitialized);
     *deflateMs = BenchSupport::timeMs([&] {
-        compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Document::drawingLevel(text.size()));
+        const int level = Document::drawingLevel(text.size());
+        z_stream stream{};
+        deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, level >= 1 && level <= 3 ? 4 : 8, Z_DEFAULT_STRATEGY);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+        stream.avail_in = uInt(text.size());
+        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+        stream.avail_out = uInt(packedSize);
+        deflate(&stream, Z_FINISH);
+        packedSize = stream.total_out;
+        deflateEnd(&stream);
     });
     QByteArray unpacked(text.size(), Qt::Uninitialized);
     uLongf unpackedSize = uLongf(unpacked.size());
