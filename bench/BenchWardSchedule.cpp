@@ -14,7 +14,10 @@
 // without the parts; KL_BENCH_WARD_KEEP=folder keeps each saved lesson there
 // (ward-pidpv1.klp, ward-17.klp), to compare the files of two builds. Under
 // callgrind each save and open is a profile of its own (callgrind.out.N, named
-// "save PID/PV1", "open 17-segment" and so on).
+// "save PID/PV1", "open 17-segment" and so on). KL_BENCH_WARD_OPEN=file opens
+// that lesson (one kept before) in this fresh process and does nothing else:
+// the open of a teacher who starts the program with it, on memory that no
+// earlier work left behind.
 
 #include <QApplication>
 #include <QFile>
@@ -28,6 +31,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <thread>
 
@@ -93,6 +98,24 @@ double residentMb()
     return -1;
 }
 
+// The processor time the process has used, in milliseconds: on a loaded
+// machine the time a piece of work took apart from its waits for a core.
+double processorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The pages the process has been given so far (minor faults): each is memory
+// touched for the first time, which a virtual machine may make expensive.
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The drawing.json of the lesson file at `path`.
 QByteArray drawingText(const QString &path)
 {
@@ -145,6 +168,21 @@ int main(int argc, char **argv)
     bool ok = true;
     const bool once = qEnvironmentVariableIntValue("KL_BENCH_WARD_ONCE") != 0;
     const QString keep = qEnvironmentVariable("KL_BENCH_WARD_KEEP");
+    const QString coldOpen = qEnvironmentVariable("KL_BENCH_WARD_OPEN");
+    if (!coldOpen.isEmpty()) {
+        Document opened;
+        QString error;
+        const double cpu = processorMs();
+        const long faults = pageFaults();
+        bool read = false;
+        KL_PROFILE_START();
+        const double ms = BenchSupport::timeMs([&] { read = opened.load(coldOpen, &error); });
+        KL_PROFILE_DUMP("open in a fresh process");
+        std::printf("open of %s in a fresh process: %.1f ms, processor time %.1f ms, %ld new pages%s%s\n",
+                    qPrintable(coldOpen), ms, processorMs() - cpu, pageFaults() - faults, read ? "" : "; failed: ",
+                    qPrintable(error));
+        return read ? 0 : 1;
+    }
 
     // 1. The fill with readable texts, on a thread that is not the GUI thread.
     if (!once) {
@@ -213,13 +251,17 @@ int main(int argc, char **argv)
         lesson.pageAt(0)->addShape(grid);
         const QString path = folder + QStringLiteral("/ward.klp");
 
-        QVector<double> saves, loads;
+        QVector<double> saves, loads, saveCpu, loadCpu, saveFaults, loadFaults;
         for (int run = 0; run < (once ? 1 : 5); ++run) {
             QString error;
             bool saved = false;
             const QByteArray kind = full ? "17-segment" : "PID/PV1";
             KL_PROFILE_START();
+            double cpu = processorMs();
+            long faults = pageFaults();
             saves << BenchSupport::timeMs([&] { saved = lesson.save(path, QPixmap(), &error); });
+            saveCpu << processorMs() - cpu;
+            saveFaults << double(pageFaults() - faults);
             KL_PROFILE_DUMP(QByteArray("save " + kind).constData());
             if (!saved)
                 std::printf("  the save failed: %s\n", qPrintable(error));
@@ -227,6 +269,8 @@ int main(int argc, char **argv)
             int rows = -1;
             auto opened = std::make_unique<Document>();
             KL_PROFILE_START();
+            cpu = processorMs();
+            faults = pageFaults();
             loads << BenchSupport::timeMs([&] {
                 if (opened->load(path, &error) && opened->pageCount() == lesson.pageCount()
                     && opened->pageAt(0)->shapes().size() == 1) {
@@ -234,6 +278,8 @@ int main(int argc, char **argv)
                         rows = table->tableModel() ? table->tableModel()->rowCount() : -1;
                 }
             });
+            loadCpu << processorMs() - cpu;
+            loadFaults << double(pageFaults() - faults);
             KL_PROFILE_DUMP(QByteArray("open " + kind).constData());
             opened.reset();
             if (rows != 100)
@@ -243,6 +289,10 @@ int main(int argc, char **argv)
         const double saveMs = BenchSupport::median(saves), loadMs = BenchSupport::median(loads);
         std::printf("  lesson save: median %.1f ms; lesson open: median %.1f ms; together %.1f ms (target: < 200 ms)\n",
                     saveMs, loadMs, saveMs + loadMs);
+        std::printf("    processor time: save median %.1f ms, open median %.1f ms; the first save %.1f ms "
+                    "(%.0f new pages), the first open %.1f ms (%.0f new pages)\n",
+                    BenchSupport::median(saveCpu), BenchSupport::median(loadCpu), saveCpu.first(), saveFaults.first(),
+                    loadCpu.first(), loadFaults.first());
         ok = ok && saveMs + loadMs < 200;
         if (!keep.isEmpty()) {
             const QString kept = keep + (full ? QStringLiteral("/ward-17.klp") : QStringLiteral("/ward-pidpv1.klp"));
