@@ -67,20 +67,20 @@ const uchar *plainRunEnd(const uchar *at, const uchar *end)
 
 // The first byte at or after `at` that is a backslash or beyond ASCII (or
 // `end`), in text already checked (no quote, no control character), with
-// the bytes before it written to `out` as UTF-16 units; `out` has room for a
-// unit a byte up to `end`.
-const uchar *copyPlainBytes(const uchar *at, const uchar *end, ushort **out)
+// the bytes before it written to `out` as UTF-16 units; `out` has room for
+// them, up to `outEnd`.
+const uchar *copyPlainBytes(const uchar *at, const uchar *end, ushort **out, const ushort *outEnd)
 {
     ushort *d = *out;
 #if defined(__SSE2__)
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i zero = _mm_setzero_si128();
-    while (end - at >= 16) {
+    while (end - at >= 16 && outEnd - d >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         // Beyond ASCII: negative as signed bytes.
         const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmplt_epi8(bytes, zero));
-        // All sixteen go out (the room up to `end` covers them); those from
-        // the first stop on are written over.
+        // All sixteen go out (there is room for them); those from the first
+        // stop on are written over.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(bytes, zero));
         const int mask = _mm_movemask_epi8(stops);
@@ -393,15 +393,18 @@ bool Reader::scanBytes(Key *key)
     return true;
 }
 
-bool Reader::scanString(QString *text)
+bool Reader::scanString(QString *text, Strings *strings)
 {
-    // m_at stands on the opening quote. The text is checked first; then a
-    // string without escape goes through QString::fromUtf8, one with escapes
-    // is decoded here in one pass.
+    // m_at stands on the opening quote. The text is checked first (and the
+    // units it decodes to counted); then a string without escape goes
+    // through QString::fromUtf8, one with escapes is decoded here in one
+    // pass, into a string of just its size.
     const uchar *const start = reinterpret_cast<const uchar *>(m_at) + 1;
     const uchar *const end = reinterpret_cast<const uchar *>(m_end);
     const uchar *at = start;
     bool escaped = false;
+    // How many UTF-16 units fewer than bytes the string decodes to.
+    int fewerUnits = 0;
     for (;;) {
         at = plainRunEnd(at, end);
         if (at >= end || at - start > kMaxStringBytes || *at < 0x20) {
@@ -417,6 +420,7 @@ bool Reader::scanString(QString *text)
                 return false;
             }
             at += length;
+            fewerUnits += length == 4 ? 2 : length - 1;
             continue;
         }
         // A backslash.
@@ -435,6 +439,7 @@ bool Reader::scanString(QString *text)
         case 'r':
         case 't':
             at += 2;
+            fewerUnits += 1;
             break;
         case 'u': {
             ushort unit = 0;
@@ -451,8 +456,10 @@ bool Reader::scanString(QString *text)
                     return false;
                 }
                 at += 12;
+                fewerUnits += 10;
             } else {
                 at += 6;
+                fewerUnits += 5;
             }
             break;
         }
@@ -461,15 +468,31 @@ bool Reader::scanString(QString *text)
             return false;
         }
     }
-    if (text && !escaped) {
-        *text = QString::fromUtf8(reinterpret_cast<const char *>(start), int(at - start));
-    } else if (text) {
-        // Never more UTF-16 units than bytes.
-        QString decoded(int(at - start), Qt::Uninitialized);
+    m_at = reinterpret_cast<const char *>(at) + 1;
+    if (!text)
+        return true;
+    if (at == start) {
+        // Qt's one empty string, which takes no memory of its own.
+        *text = QString(QLatin1String(""));
+        return true;
+    }
+    const Strings::Text raw{reinterpret_cast<const char *>(start), int(at - start)};
+    if (strings) {
+        const auto known = strings->m_known.constFind(raw);
+        if (known != strings->m_known.constEnd()) {
+            *text = known.value();
+            return true;
+        }
+    }
+    if (!escaped) {
+        *text = QString::fromUtf8(raw.data, raw.size);
+    } else {
+        QString decoded(int(at - start) - fewerUnits, Qt::Uninitialized);
         ushort *out = reinterpret_cast<ushort *>(decoded.data());
         ushort *const first = out;
+        const ushort *const last = first + decoded.size();
         for (const uchar *c = start; c < at;) {
-            c = copyPlainBytes(c, at, &out);
+            c = copyPlainBytes(c, at, &out, last);
             if (c == at)
                 break;
             const uchar lead = *c;
@@ -504,10 +527,11 @@ bool Reader::scanString(QString *text)
                 c += 4;
             }
         }
-        decoded.resize(int(out - first));
+        Q_ASSERT(out - first == decoded.size());
         *text = decoded;
     }
-    m_at = reinterpret_cast<const char *>(at) + 1;
+    if (strings && strings->m_known.size() < Strings::kMaxKnown)
+        strings->m_known.insert(raw, *text);
     return true;
 }
 
@@ -518,6 +542,15 @@ bool Reader::readString(QString *text)
         return false;
     }
     return scanString(text);
+}
+
+bool Reader::readString(QString *text, Strings *strings)
+{
+    if (peek() != Kind::String) {
+        m_failed = true;
+        return false;
+    }
+    return scanString(text, strings);
 }
 
 bool Reader::scanNumber(double *value)

@@ -223,7 +223,17 @@ RecordKey recordKey(const JsonText::Key &key)
     return RecordKey::OtherKey;
 }
 
-bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
+// What the records of one schedule share as they are read: the admission
+// dates, and the texts that repeat from record to record (room and bed
+// numbers, the values of the custom columns, the texts of a category), each
+// kept once.
+struct SharedTexts
+{
+    DateTexts dates;
+    JsonText::Strings strings;
+};
+
+bool readRecord(JsonText::Reader &reader, ReadRecord *read, SharedTexts &shared)
 {
     if (!reader.enterObject())
         return false;
@@ -247,7 +257,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
         switch (which) {
         case RecordKey::AdmissionDate:
             ok = reader.readStringBytes(&bytes);
-            record->admissionDate = dates.dateOf(bytes);
+            record->admissionDate = shared.dates.dateOf(bytes);
             break;
         case RecordKey::Assistants:
             ok = readUuids(reader, &record->assistants);
@@ -264,7 +274,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
             }
             break;
         case RecordKey::BedNumber:
-            ok = readText(reader, &record->bedNumber);
+            ok = reader.readString(&record->bedNumber, &shared.strings);
             break;
         case RecordKey::CustomFieldValues:
             ok = readEntries(reader, [&] {
@@ -276,8 +286,8 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
                     if (field & fields)
                         return false;
                     fields |= field;
-                    if (!(field == 1   ? reader.readString(&name)
-                          : field == 2 ? reader.readString(&value)
+                    if (!(field == 1   ? reader.readString(&name, &shared.strings)
+                          : field == 2 ? reader.readString(&value, &shared.strings)
                                        : reader.skipValue()))
                         return false;
                 }
@@ -305,7 +315,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
                         return false;
                     fields |= field;
                     if (!(field == 1   ? reader.readNumber(&type)
-                          : field == 2 ? reader.readString(&value)
+                          : field == 2 ? reader.readString(&value, &shared.strings)
                                        : reader.skipValue()))
                         return false;
                 }
@@ -335,7 +345,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
             record->patientSex = bytes.is("female") ? 0 : bytes.is("male") ? 1 : 2;
             break;
         case RecordKey::RoomNumber:
-            ok = readText(reader, &record->roomNumber);
+            ok = reader.readString(&record->roomNumber, &shared.strings);
             break;
         case RecordKey::EarlierKey:
         case RecordKey::OtherKey:
@@ -517,7 +527,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
     JsonText::Reader reader(text);
     QVector<CustomColumn> columns;
     int columnEntries = 0;
-    ScheduleForm::DateTexts dates;
+    ScheduleForm::SharedTexts shared;
     QVector<QPair<QString, ScheduleForm::ReadRecord>> patients;
     // A row: a patient's id, or a record of its own.
     QVector<QPair<QString, ScheduleForm::ReadRecord>> rows;
@@ -570,7 +580,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
                         return false;
                     fields |= field;
                     if (!(field == 1   ? reader.readString(&id)
-                          : field == 2 ? ScheduleForm::readRecord(reader, &record, dates)
+                          : field == 2 ? ScheduleForm::readRecord(reader, &record, shared)
                                        : reader.skipValue()))
                         return false;
                 }
@@ -585,7 +595,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
                 QPair<QString, ScheduleForm::ReadRecord> row;
                 const JsonText::Reader::Kind kind = reader.peek();
                 ok = kind == JsonText::Reader::Kind::String ? reader.readString(&row.first)
-                     : kind == JsonText::Reader::Kind::Object ? ScheduleForm::readRecord(reader, &row.second, dates)
+                     : kind == JsonText::Reader::Kind::Object ? ScheduleForm::readRecord(reader, &row.second, shared)
                                             : false;
                 rows.append(row);
             }

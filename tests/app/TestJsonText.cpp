@@ -407,6 +407,52 @@ private slots:
         }
     }
 
+    // Strings read through a Strings table read as without it; a string text
+    // met again shares the QString read the first time, up to the table's
+    // bound, beyond which new strings are still read, only not kept.
+    void sharesRepeatedStrings()
+    {
+        QByteArray text = "[";
+        const QList<QByteArray> values{"\"Penicillin\"", "\"line\\nnext \\u00e9\"", "\"\"", "\"\\u0041\"", "\"A\""};
+        for (int round = 0; round < 3; ++round) {
+            for (const QByteArray &value : values)
+                text += value + ',';
+        }
+        for (int k = 0; k < JsonText::Strings::kMaxKnown + 10; ++k) {
+            text += '"';
+            text += QByteArray::number(k);
+            text += "\",";
+        }
+        text += "\"last\"]";
+
+        JsonText::Reader plain(text);
+        JsonText::Reader shared(text);
+        JsonText::Strings strings;
+        QVERIFY(plain.enterArray());
+        QVERIFY(shared.enterArray());
+        QVector<QString> read;
+        while (plain.nextElement()) {
+            QVERIFY(shared.nextElement());
+            QString expected, got;
+            QVERIFY(plain.readString(&expected));
+            QVERIFY(shared.readString(&got, &strings));
+            QCOMPARE(got, expected);
+            QCOMPARE(got.isNull(), expected.isNull());
+            read.append(got);
+        }
+        QVERIFY(!shared.nextElement());
+        QVERIFY(shared.atEnd());
+        QCOMPARE(read.size(), 3 * values.size() + JsonText::Strings::kMaxKnown + 11);
+        for (int k = 0; k < values.size(); ++k) {
+            QVERIFY(read.at(k + values.size()).isSharedWith(read.at(k)));
+            QVERIFY(read.at(k + 2 * values.size()).isSharedWith(read.at(k)));
+        }
+        // The same string spelt another way is equal, not shared.
+        QCOMPARE(read.at(3), read.at(4));
+        QCOMPARE(read.at(2), QString(QLatin1String("")));
+        QVERIFY(!read.at(2).isNull());
+    }
+
     // A key or string without escape is handed over as a view of the text;
     // one with escapes decoded.
     void readsStringBytes()
