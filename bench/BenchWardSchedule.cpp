@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -170,6 +171,8 @@ int main(int argc, char **argv)
     const QString keep = qEnvironmentVariable("KL_BENCH_WARD_KEEP");
     const QString coldOpen = qEnvironmentVariable("KL_BENCH_WARD_OPEN");
     if (!coldOpen.isEmpty()) {
+        // The program has its fonts before any lesson opens.
+        QFontDatabase().families();
         Document opened;
         QString error;
         const double cpu = processorMs();
