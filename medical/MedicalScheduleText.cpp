@@ -401,6 +401,21 @@ MedicalRecordPtr storedCopyOf(const MedicalRecord &from)
     return to;
 }
 
+// About how many bytes the stored form of `record` takes: its texts a byte
+// a unit (as a ward's mostly are) and its keys, ids and brackets.
+qint64 textSizeOf(const MedicalRecord &record)
+{
+    qint64 size = 400 + record.patientId.size() + record.patientName.size() + record.roomNumber.size()
+                  + record.bedNumber.size() + record.notesPlain.size() + record.notesFormatted.size()
+                  + 40 * qint64(record.doctors.size() + record.assistants.size() + record.equipment.size())
+                  + 512 * qint64(record.attachments.size());
+    for (auto it = record.customFieldValues.cbegin(); it != record.customFieldValues.cend(); ++it)
+        size += 24 + it.key().size() + it.value().size();
+    for (auto it = record.importedFieldValues.cbegin(); it != record.importedFieldValues.cend(); ++it)
+        size += 24 + it.key().size() + it.value().size();
+    return size;
+}
+
 } // namespace ScheduleForm
 
 void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
@@ -490,8 +505,14 @@ QByteArray MedicalSchedule::saveText(ArchiveContext *archive) const
     }
     records += ']';
 
+    // Room for all of the text at once, with some to spare for escapes and
+    // characters beyond ASCII: a text of megabytes that grows is copied, into
+    // memory taken anew each time; room left unwritten costs no new pages.
+    qint64 size = 256 + records.size();
+    for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it)
+        size += 32 + it.key().size() + ScheduleForm::textSizeOf(*it.value());
     QByteArray out;
-    out.reserve(512 * (m_patients.size() + 1) + records.size());
+    out.reserve(int(std::min<qint64>(size + size / 4, std::numeric_limits<int>::max() / 2)));
     ScheduleForm::put(out, "{\"customColumns\":");
     out += '[';
     for (int i = 0; i < m_customColumns.size(); ++i) {
