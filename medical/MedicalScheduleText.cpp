@@ -636,7 +636,8 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
         if (patient.first.isEmpty())
             continue;
         patient.second.readAttachments(archive);
-        m_patients.insert(patient.first, patient.second.record);
+        // The stored form lists the patients in the map's order.
+        m_patients.insert(m_patients.cend(), patient.first, patient.second.record);
     }
     for (const auto &row : qAsConst(rows)) {
         if (const MedicalRecordPtr &record = row.second.record) {
@@ -662,7 +663,7 @@ MedicalSchedule *MedicalSchedule::storedCopy() const
     for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it) {
         if (it.key().isEmpty())
             continue;
-        copy.patients.insert(it.key(), ScheduleForm::storedCopyOf(*it.value()));
+        copy.patients.insert(copy.patients.cend(), it.key(), ScheduleForm::storedCopyOf(*it.value()));
     }
     for (const MedicalRecordPtr &record : m_records) {
         if (!record->patientId.isEmpty() && m_patients.value(record->patientId) == record) {
