@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace JsonText {
 
 namespace {
@@ -34,6 +38,103 @@ struct PlainBytes
     }
 };
 constexpr PlainBytes kPlain;
+
+// The first byte at or after `at` that does not stand for itself in a string
+// (or `end`). Strings are the bulk of a large lesson value: sixteen bytes are
+// looked at in one step where the processor can.
+const uchar *plainRunEnd(const uchar *at, const uchar *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        // As signed bytes, those beyond ASCII are negative: below the space
+        // as the control characters are.
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                           _mm_cmplt_epi8(bytes, space));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0)
+            return at + __builtin_ctz(unsigned(mask));
+        at += 16;
+    }
+#endif
+    while (at < end && kPlain.plain[*at])
+        ++at;
+    return at;
+}
+
+// The first byte at or after `at` that is a backslash or beyond ASCII (or
+// `end`), in text already checked (no quote, no control character), with
+// the bytes before it written to `out` as UTF-16 units; `out` has room for
+// them, up to `outEnd`.
+const uchar *copyPlainBytes(const uchar *at, const uchar *end, ushort **out, const ushort *outEnd)
+{
+    ushort *d = *out;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - at >= 16 && outEnd - d >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        // Beyond ASCII: negative as signed bytes.
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmplt_epi8(bytes, zero));
+        // All sixteen go out (there is room for them); those from the first
+        // stop on are written over.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(bytes, zero));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0) {
+            const int plain = __builtin_ctz(unsigned(mask));
+            *out = d + plain;
+            return at + plain;
+        }
+        d += 16;
+        at += 16;
+    }
+#endif
+    while (at < end && *at < 0x80 && *at != '\\')
+        *d++ = *at++;
+    *out = d;
+    return at;
+}
+
+// The first UTF-16 unit at or after `unit` that is not printable ASCII other
+// than the quote and the backslash (or `end`), with the units before it
+// written to `out` as their bytes; `out` has room for a byte a unit up to
+// `end` and for eight bytes more.
+const ushort *copyPlainUnits(const ushort *unit, const ushort *end, char **out)
+{
+    char *d = *out;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i ascii = _mm_set1_epi16(0x7f);
+    while (end - unit >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit));
+        // As signed numbers, units from 0x8000 on are negative: below the
+        // space as the control characters are.
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                         _mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpgt_epi16(units, ascii)));
+        // All eight go out; those from the first stop on are written over.
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(units, units));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0) {
+            const int plain = __builtin_ctz(unsigned(mask)) / 2;
+            *out = d + plain;
+            return unit + plain;
+        }
+        d += 8;
+        unit += 8;
+    }
+#endif
+    while (unit < end && *unit < 0x80 && kPlain.plain[*unit])
+        *d++ = char(*unit++);
+    *out = d;
+    return unit;
+}
 
 // The length of the well-formed UTF-8 sequence of a character beyond ASCII
 // at `at`, 0 when it is none (overlong forms, surrogates, beyond U+10FFFF).
@@ -88,22 +189,24 @@ void appendString(QByteArray &out, const QString &text)
     const ushort *const end = unit + text.size();
     // Written in pieces, each into room for its worst case (six bytes a
     // unit), so that a long text never needs six times its size at once.
+    // The quotes go into the room of the first and the last piece.
     constexpr int kPiece = 4096;
     int size = out.size();
-    out.resize(size + 1);
-    out.data()[size++] = '"';
-    while (unit < end) {
+    bool first = true;
+    do {
         const ushort *const pieceEnd = end - unit > kPiece ? unit + kPiece : end;
-        out.resize(size + 6 * int(pieceEnd - unit) + 1);
+        out.resize(size + 6 * int(pieceEnd - unit) + 2);
         char *const begin = out.data() + size;
         char *d = begin;
+        if (first)
+            *d++ = '"';
+        first = false;
         while (unit < pieceEnd) {
+            unit = copyPlainUnits(unit, pieceEnd, &d);
+            if (unit == pieceEnd)
+                break;
             const ushort u = *unit++;
             if (u < 0x80) {
-                if (u >= 0x20 && u != '"' && u != '\\') {
-                    *d++ = char(u);
-                    continue;
-                }
                 *d++ = '\\';
                 switch (u) {
                 case '"': *d++ = '"'; break;
@@ -136,10 +239,11 @@ void appendString(QByteArray &out, const QString &text)
                 *d++ = char(0x80 | (u & 0x3f));
             }
         }
+        if (unit >= end)
+            *d++ = '"';
         size += int(d - begin);
-    }
-    out.resize(size + 1);
-    out.data()[size] = '"';
+    } while (unit < end);
+    out.resize(size);
 }
 
 Reader::Reader(const char *begin, const char *end, int depth)
@@ -151,9 +255,10 @@ Reader::Reader(const char *begin, const char *end, int depth)
         m_failed = true;
 }
 
-void Reader::skipSpace()
+inline void Reader::skipSpace()
 {
-    while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+    // Compact text has none: one look at the next byte.
+    while (m_at < m_end && uchar(*m_at) <= ' ' && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
         ++m_at;
 }
 
@@ -267,9 +372,8 @@ bool Reader::scanBytes(Key *key)
 {
     // Most keys and ids are plain ASCII: a view of the text itself.
     const char *start = m_at + 1;
-    const char *at = start;
-    while (at < m_end && kPlain.plain[uchar(*at)])
-        ++at;
+    const char *at = reinterpret_cast<const char *>(
+        plainRunEnd(reinterpret_cast<const uchar *>(start), reinterpret_cast<const uchar *>(m_end)));
     if (at < m_end && *at == '"') {
         if (at - start > kMaxStringBytes) {
             m_failed = true;
@@ -289,18 +393,20 @@ bool Reader::scanBytes(Key *key)
     return true;
 }
 
-bool Reader::scanString(QString *text)
+bool Reader::scanString(QString *text, Strings *strings)
 {
-    // m_at stands on the opening quote. The text is checked first; then a
-    // string without escape goes through QString::fromUtf8, one with escapes
-    // is decoded here in one pass.
+    // m_at stands on the opening quote. The text is checked first (and the
+    // units it decodes to counted); then a string without escape goes
+    // through QString::fromUtf8, one with escapes is decoded here in one
+    // pass, into a string of just its size.
     const uchar *const start = reinterpret_cast<const uchar *>(m_at) + 1;
     const uchar *const end = reinterpret_cast<const uchar *>(m_end);
     const uchar *at = start;
     bool escaped = false;
+    // How many UTF-16 units fewer than bytes the string decodes to.
+    int fewerUnits = 0;
     for (;;) {
-        while (at < end && kPlain.plain[*at])
-            ++at;
+        at = plainRunEnd(at, end);
         if (at >= end || at - start > kMaxStringBytes || *at < 0x20) {
             m_failed = true;
             return false;
@@ -314,6 +420,7 @@ bool Reader::scanString(QString *text)
                 return false;
             }
             at += length;
+            fewerUnits += length == 4 ? 2 : length - 1;
             continue;
         }
         // A backslash.
@@ -332,6 +439,7 @@ bool Reader::scanString(QString *text)
         case 'r':
         case 't':
             at += 2;
+            fewerUnits += 1;
             break;
         case 'u': {
             ushort unit = 0;
@@ -348,8 +456,10 @@ bool Reader::scanString(QString *text)
                     return false;
                 }
                 at += 12;
+                fewerUnits += 10;
             } else {
                 at += 6;
+                fewerUnits += 5;
             }
             break;
         }
@@ -358,14 +468,33 @@ bool Reader::scanString(QString *text)
             return false;
         }
     }
-    if (text && !escaped) {
-        *text = QString::fromUtf8(reinterpret_cast<const char *>(start), int(at - start));
-    } else if (text) {
-        // Never more UTF-16 units than bytes.
-        QString decoded(int(at - start), Qt::Uninitialized);
+    m_at = reinterpret_cast<const char *>(at) + 1;
+    if (!text)
+        return true;
+    if (at == start) {
+        // Qt's one empty string, which takes no memory of its own.
+        *text = QString(QLatin1String(""));
+        return true;
+    }
+    const Strings::Text raw{reinterpret_cast<const char *>(start), int(at - start)};
+    if (strings) {
+        const auto known = strings->m_known.constFind(raw);
+        if (known != strings->m_known.constEnd()) {
+            *text = known.value();
+            return true;
+        }
+    }
+    if (!escaped) {
+        *text = QString::fromUtf8(raw.data, raw.size);
+    } else {
+        QString decoded(int(at - start) - fewerUnits, Qt::Uninitialized);
         ushort *out = reinterpret_cast<ushort *>(decoded.data());
         ushort *const first = out;
+        const ushort *const last = first + decoded.size();
         for (const uchar *c = start; c < at;) {
+            c = copyPlainBytes(c, at, &out, last);
+            if (c == at)
+                break;
             const uchar lead = *c;
             if (lead == '\\') {
                 switch (c[1]) {
@@ -398,10 +527,11 @@ bool Reader::scanString(QString *text)
                 c += 4;
             }
         }
-        decoded.resize(int(out - first));
+        Q_ASSERT(out - first == decoded.size());
         *text = decoded;
     }
-    m_at = reinterpret_cast<const char *>(at) + 1;
+    if (strings && strings->m_known.size() < Strings::kMaxKnown)
+        strings->m_known.insert(raw, *text);
     return true;
 }
 
@@ -412,6 +542,15 @@ bool Reader::readString(QString *text)
         return false;
     }
     return scanString(text);
+}
+
+bool Reader::readString(QString *text, Strings *strings)
+{
+    if (peek() != Kind::String) {
+        m_failed = true;
+        return false;
+    }
+    return scanString(text, strings);
 }
 
 bool Reader::scanNumber(double *value)
@@ -514,43 +653,77 @@ bool Reader::readBool(bool *value)
 
 bool Reader::skipValue()
 {
-    const int base = m_frames.size();
-    do {
-        switch (peek()) {
-        case Kind::Object:
-            enterObject();
-            break;
-        case Kind::Array:
-            enterArray();
-            break;
-        case Kind::String:
-            scanString(nullptr);
-            break;
-        case Kind::Number:
-            scanNumber(nullptr);
-            break;
-        case Kind::True:
-            expectLiteral("true", 4);
-            break;
-        case Kind::False:
-            expectLiteral("false", 5);
-            break;
-        case Kind::Null:
-            expectLiteral("null", 4);
-            break;
-        case Kind::None:
-            m_failed = true;
+    // One pass over the value, with the closers of the containers opened in
+    // it on a stack of its own: no frame, key or string is made.
+    if (m_failed)
+        return false;
+    QVarLengthArray<char, 64> closers;
+    const auto fail = [this] {
+        m_failed = true;
+        return false;
+    };
+    const auto key = [this] {
+        skipSpace();
+        if (m_at >= m_end || *m_at != '"' || !scanString(nullptr))
+            return false;
+        skipSpace();
+        if (m_at >= m_end || *m_at != ':')
+            return false;
+        ++m_at;
+        return true;
+    };
+    for (;;) {
+        skipSpace();
+        if (m_at >= m_end)
+            return fail();
+        const char c = *m_at;
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            if (m_depth + closers.size() >= kMaxDepth)
+                return fail();
+            ++m_at;
+            skipSpace();
+            if (m_at < m_end && *m_at == close) {
+                ++m_at;
+            } else {
+                closers.append(close);
+                if (close == '}' && !key())
+                    return fail();
+                continue;
+            }
+        } else {
+            bool ok = false;
+            switch (c) {
+            case '"': ok = scanString(nullptr); break;
+            case 't': ok = expectLiteral("true", 4); break;
+            case 'f': ok = expectLiteral("false", 5); break;
+            case 'n': ok = expectLiteral("null", 4); break;
+            default: ok = (c == '-' || (c >= '0' && c <= '9')) && scanNumber(nullptr); break;
+            }
+            if (!ok)
+                return fail();
+        }
+        // A whole value is behind: the next one in its container, or the
+        // ends of the containers it closes.
+        for (;;) {
+            if (closers.isEmpty())
+                return true;
+            skipSpace();
+            if (m_at >= m_end)
+                return fail();
+            if (*m_at == closers.last()) {
+                ++m_at;
+                closers.removeLast();
+                continue;
+            }
+            if (*m_at != ',')
+                return fail();
+            ++m_at;
+            if (closers.last() == '}' && !key())
+                return fail();
             break;
         }
-        // On to the next value inside the containers opened here, closing
-        // those that end.
-        while (!m_failed && m_frames.size() > base) {
-            Key key;
-            if (m_frames.last().object ? nextKey(&key) : nextElement())
-                break;
-        }
-    } while (!m_failed && m_frames.size() > base);
-    return !m_failed;
+    }
 }
 
 bool Reader::atEnd()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -48,6 +49,32 @@ struct Key
     QString toString() const { return QString::fromUtf8(data, size); }
 };
 
+/// One QString for each distinct string read through it, for values that
+/// repeat (a ward's room numbers, the texts of a category that many records
+/// share): a string read before is neither decoded nor stored again, its
+/// QString is shared. It knows strings by their JSON text and keeps views of
+/// it: use it only with readers of one text, and only while that text lives.
+/// At most kMaxKnown strings are kept; later new ones are read as without it.
+class Strings
+{
+public:
+    static constexpr int kMaxKnown = 64 * 1024;
+
+private:
+    friend class Reader;
+    struct Text
+    {
+        const char *data;
+        int size;
+        bool operator==(const Text &other) const
+        {
+            return size == other.size && std::memcmp(data, other.data, size_t(size)) == 0;
+        }
+    };
+    friend uint qHash(const Text &text, uint seed) { return qHashBits(text.data, size_t(text.size), seed); }
+    QHash<Text, QString> m_known;
+};
+
 /// A pull reader of one JSON text. Read a value by its kind (peek()); for an
 /// object, enterObject() and then, for as long as nextKey() answers true, one
 /// value per key; for an array, enterArray() and one value per true
@@ -92,6 +119,9 @@ public:
     bool nextElement();
 
     bool readString(QString *text);
+    /// The same, with a string that `strings` knows shared rather than made
+    /// again (and a new one made known to it).
+    bool readString(QString *text, Strings *strings);
     /// A string as the bytes of its UTF-8 form, without a QString: a view of
     /// the text itself when it holds no escape. Valid until the next call.
     bool readStringBytes(Key *bytes);
@@ -107,7 +137,7 @@ public:
 private:
     void skipSpace();
     bool enter(char open);
-    bool scanString(QString *text);
+    bool scanString(QString *text, Strings *strings = nullptr);
     bool scanBytes(Key *bytes);
     bool scanNumber(double *value);
     bool expectLiteral(const char *word, int size);

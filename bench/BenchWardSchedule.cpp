@@ -8,9 +8,20 @@
 // (target: < 200 ms for both), with records of a PID/PV1 feed and with
 // records carrying all 17 texts; the parts are printed beside it. Exits 1
 // when a target is missed.
+//
+// For a profiler (callgrind counts instructions whatever the machine's load):
+// KL_BENCH_WARD_ONCE=1 runs the lessons only, one save and one open each,
+// without the parts; KL_BENCH_WARD_KEEP=folder keeps each saved lesson there
+// (ward-pidpv1.klp, ward-17.klp), to compare the files of two builds. Under
+// callgrind each save and open is a profile of its own (callgrind.out.N, named
+// "save PID/PV1", "open 17-segment" and so on). KL_BENCH_WARD_OPEN=file opens
+// that lesson (one kept before) in this fresh process and does nothing else:
+// the open of a teacher who starts the program with it, on memory that no
+// earlier work left behind.
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -21,8 +32,19 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <thread>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KL_PROFILE_START() CALLGRIND_ZERO_STATS
+#define KL_PROFILE_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define KL_PROFILE_START()
+#define KL_PROFILE_DUMP(name)
+#endif
 
 #include "BenchSupport.h"
 #include "document/Document.h"
@@ -77,6 +99,24 @@ double residentMb()
     return -1;
 }
 
+// The processor time the process has used, in milliseconds: on a loaded
+// machine the time a piece of work took apart from its waits for a core.
+double processorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The pages the process has been given so far (minor faults): each is memory
+// touched for the first time, which a virtual machine may make expensive.
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The drawing.json of the lesson file at `path`.
 QByteArray drawingText(const QString &path)
 {
@@ -89,15 +129,24 @@ QByteArray drawingText(const QString &path)
     return entry.readAll();
 }
 
-// How long zlib takes to deflate `text` at the level a lesson save uses for
-// it, and to inflate it again.
+// How long zlib takes to deflate `text` as a lesson save does (its level for
+// the size; the fast levels with the lesson package's smaller hash table),
+// and to inflate it again.
 void packingTimes(const QByteArray &text, double *deflateMs, double *inflateMs)
 {
     uLongf packedSize = compressBound(uLong(text.size()));
     QByteArray packed(int(packedSize), Qt::Uninitialized);
     *deflateMs = BenchSupport::timeMs([&] {
-        compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Document::drawingLevel(text.size()));
+        const int level = Document::drawingLevel(text.size());
+        z_stream stream{};
+        deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, level >= 1 && level <= 3 ? 4 : 8, Z_DEFAULT_STRATEGY);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+        stream.avail_in = uInt(text.size());
+        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+        stream.avail_out = uInt(packedSize);
+        deflate(&stream, Z_FINISH);
+        packedSize = stream.total_out;
+        deflateEnd(&stream);
     });
     QByteArray unpacked(text.size(), Qt::Uninitialized);
     uLongf unpackedSize = uLongf(unpacked.size());
@@ -118,36 +167,59 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);
     bool ok = true;
+    const bool once = qEnvironmentVariableIntValue("KL_BENCH_WARD_ONCE") != 0;
+    const QString keep = qEnvironmentVariable("KL_BENCH_WARD_KEEP");
+    const QString coldOpen = qEnvironmentVariable("KL_BENCH_WARD_OPEN");
+    if (!coldOpen.isEmpty()) {
+        // The program has its fonts before any lesson opens.
+        QFontDatabase().families();
+        Document opened;
+        QString error;
+        const double cpu = processorMs();
+        const long faults = pageFaults();
+        bool read = false;
+        KL_PROFILE_START();
+        const double ms = BenchSupport::timeMs([&] { read = opened.load(coldOpen, &error); });
+        KL_PROFILE_DUMP("open in a fresh process");
+        std::printf("open of %s in a fresh process: %.1f ms, processor time %.1f ms, %ld new pages%s%s\n",
+                    qPrintable(coldOpen), ms, processorMs() - cpu, pageFaults() - faults, read ? "" : "; failed: ",
+                    qPrintable(error));
+        return read ? 0 : 1;
+    }
 
     // 1. The fill with readable texts, on a thread that is not the GUI thread.
-    QVector<double> times;
-    QVector<double> resident;
-    int filled = 0;
-    std::thread listener([&] {
-        const HL7::ParseOptions options;
-        for (int round = 0; round < 6; ++round) {
-            for (int n = 0; n < 1000; ++n) {
-                const QString text = admission(round * 1000 + n);
-                MedicalRecordPtr record;
-                const double ms = BenchSupport::timeMs([&] { record = MedicalRecord::fromHL7Message(text, options); });
-                if (round == 0)
-                    times << ms;
-                filled += record && record->importedFieldValues.size() == 17 ? 1 : 0;
+    if (!once) {
+        QVector<double> times;
+        QVector<double> resident;
+        int filled = 0;
+        std::thread listener([&] {
+            const HL7::ParseOptions options;
+            for (int round = 0; round < 6; ++round) {
+                for (int n = 0; n < 1000; ++n) {
+                    const QString text = admission(round * 1000 + n);
+                    MedicalRecordPtr record;
+                    const double ms =
+                        BenchSupport::timeMs([&] { record = MedicalRecord::fromHL7Message(text, options); });
+                    if (round == 0)
+                        times << ms;
+                    filled += record && record->importedFieldValues.size() == 17 ? 1 : 0;
+                }
+                resident << residentMb();
             }
-            resident << residentMb();
-        }
-    });
-    listener.join();
-    const double median = BenchSupport::median(times);
-    std::printf("fromHL7Message with 17 segment texts: median %.3f ms, p95 %.3f ms per message (target: median < 2 ms)\n",
-                median, BenchSupport::percentile(times, 0.95));
-    std::printf("  records with all 17 texts: %d of 6000\n", filled);
-    std::printf("  resident memory after each 1,000 messages (MB):");
-    for (double mb : resident)
-        std::printf(" %.1f", mb);
-    const double growth = resident.last() - resident.at(1);
-    std::printf("\n  growth from the second to the sixth thousand: %.1f MB (target: flat, < 2 MB)\n", growth);
-    ok = ok && median < 2.0 && filled == 6000 && growth < 2.0;
+        });
+        listener.join();
+        const double median = BenchSupport::median(times);
+        std::printf("fromHL7Message with 17 segment texts: median %.3f ms, p95 %.3f ms per message "
+                    "(target: median < 2 ms)\n",
+                    median, BenchSupport::percentile(times, 0.95));
+        std::printf("  records with all 17 texts: %d of 6000\n", filled);
+        std::printf("  resident memory after each 1,000 messages (MB):");
+        for (double mb : resident)
+            std::printf(" %.1f", mb);
+        const double growth = resident.last() - resident.at(1);
+        std::printf("\n  growth from the second to the sixth thousand: %.1f MB (target: flat, < 2 MB)\n", growth);
+        ok = ok && median < 2.0 && filled == 6000 && growth < 2.0;
+    }
 
     // 2. A ward schedule: 5,000 known patients, 100 of them admitted, in a
     // table on the page of a lesson; once with records of feeds that send
@@ -182,16 +254,26 @@ int main(int argc, char **argv)
         lesson.pageAt(0)->addShape(grid);
         const QString path = folder + QStringLiteral("/ward.klp");
 
-        QVector<double> saves, loads;
-        for (int run = 0; run < 5; ++run) {
+        QVector<double> saves, loads, saveCpu, loadCpu, saveFaults, loadFaults;
+        for (int run = 0; run < (once ? 1 : 5); ++run) {
             QString error;
             bool saved = false;
+            const QByteArray kind = full ? "17-segment" : "PID/PV1";
+            KL_PROFILE_START();
+            double cpu = processorMs();
+            long faults = pageFaults();
             saves << BenchSupport::timeMs([&] { saved = lesson.save(path, QPixmap(), &error); });
+            saveCpu << processorMs() - cpu;
+            saveFaults << double(pageFaults() - faults);
+            KL_PROFILE_DUMP(QByteArray("save " + kind).constData());
             if (!saved)
                 std::printf("  the save failed: %s\n", qPrintable(error));
             // The lesson window keeps what it opened: closing it is not part of the open.
             int rows = -1;
             auto opened = std::make_unique<Document>();
+            KL_PROFILE_START();
+            cpu = processorMs();
+            faults = pageFaults();
             loads << BenchSupport::timeMs([&] {
                 if (opened->load(path, &error) && opened->pageCount() == lesson.pageCount()
                     && opened->pageAt(0)->shapes().size() == 1) {
@@ -199,6 +281,9 @@ int main(int argc, char **argv)
                         rows = table->tableModel() ? table->tableModel()->rowCount() : -1;
                 }
             });
+            loadCpu << processorMs() - cpu;
+            loadFaults << double(pageFaults() - faults);
+            KL_PROFILE_DUMP(QByteArray("open " + kind).constData());
             opened.reset();
             if (rows != 100)
                 std::printf("  the opened lesson shows %d rows, not 100: %s\n", rows, qPrintable(error));
@@ -207,6 +292,18 @@ int main(int argc, char **argv)
         const double saveMs = BenchSupport::median(saves), loadMs = BenchSupport::median(loads);
         std::printf("  lesson save: median %.1f ms; lesson open: median %.1f ms; together %.1f ms (target: < 200 ms)\n",
                     saveMs, loadMs, saveMs + loadMs);
+        std::printf("    processor time: save median %.1f ms, open median %.1f ms; the first save %.1f ms "
+                    "(%.0f new pages), the first open %.1f ms (%.0f new pages)\n",
+                    BenchSupport::median(saveCpu), BenchSupport::median(loadCpu), saveCpu.first(), saveFaults.first(),
+                    loadCpu.first(), loadFaults.first());
+        ok = ok && saveMs + loadMs < 200;
+        if (!keep.isEmpty()) {
+            const QString kept = keep + (full ? QStringLiteral("/ward-17.klp") : QStringLiteral("/ward-pidpv1.klp"));
+            QFile::remove(kept);
+            QFile::copy(path, kept);
+        }
+        if (once)
+            continue;
 
         // Where the time goes: the copy a save writes, the writing of that
         // copy, and the deflating and inflating of drawing.json within them.
@@ -239,7 +336,6 @@ int main(int argc, char **argv)
         delete copied;
         std::printf("  the schedule alone: its text %.1f ms to write, %.1f ms to read (%.1f MB); its copy %.1f ms\n",
                     textOutMs, textInMs, text.size() / 1e6, copyMs);
-        ok = ok && saveMs + loadMs < 200;
     }
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 1;

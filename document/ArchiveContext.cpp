@@ -132,6 +132,12 @@ namespace {
 // ourselves is the one minizip would have written.
 constexpr int kRawWindowBits = -MAX_WBITS;
 constexpr int kDeflateMemLevel = 8;
+// zlib's fast method (levels 1 to 3), used for large descriptions, with a
+// smaller hash table: zlib shifts the whole table every 32 KB of input, which
+// at the default size is a third of the work. A ward schedule of 13 MB then
+// deflates with 30% fewer instructions to 1% more bytes. The stream is the
+// same standard deflate; the memory level is no part of it.
+constexpr int kFastDeflateMemLevel = 4;
 
 /// A zlib deflate stream, ended with its owner.
 struct Deflater
@@ -140,7 +146,8 @@ struct Deflater
     bool ready = false;
     explicit Deflater(int level)
     {
-        ready = deflateInit2(&stream, level, Z_DEFLATED, kRawWindowBits, kDeflateMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+        const int memLevel = level >= 1 && level <= 3 ? kFastDeflateMemLevel : kDeflateMemLevel;
+        ready = deflateInit2(&stream, level, Z_DEFLATED, kRawWindowBits, memLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Deflater()
     {
@@ -168,7 +175,8 @@ struct Inflater
 
 enum class Compressed { Done, BreaksRule, Failed };
 
-/// Deflates `data` at `level` into `compressed`, as minizip would.
+/// Deflates `pieces`, one after the other, at `level` into `compressed`, as
+/// minizip would.
 ///
 /// The reader refuses an entry as soon as what it inflated breaks the zip
 /// bomb rule against the compressed bytes it consumed so far. Whatever the
@@ -177,7 +185,7 @@ enum class Compressed { Done, BreaksRule, Failed };
 /// Holding each input total, this piece included, to the rule against the
 /// output written before it therefore keeps every point of the stream, and
 /// the entry's declared sizes, within the rule: BreaksRule when it does not.
-Compressed deflateWithinRule(const QByteArray &data, int level, QByteArray *compressed)
+Compressed deflateWithinRule(const QVector<QByteArray> &pieces, int level, QByteArray *compressed)
 {
     compressed->clear();
     Deflater deflater(level);
@@ -185,16 +193,27 @@ Compressed deflateWithinRule(const QByteArray &data, int level, QByteArray *comp
         return Compressed::Failed;
     z_stream &stream = deflater.stream;
     QByteArray out(4 * kChunkSize, Qt::Uninitialized);
-    const qint64 total = data.size();
+    qint64 total = 0;
+    for (const QByteArray &data : pieces)
+        total += data.size();
     qint64 taken = 0;
+    // Where the next chunk starts: the piece and the offset in it.
+    int index = 0;
+    qint64 offset = 0;
     int flush = Z_NO_FLUSH;
     while (flush != Z_FINISH) {
-        const qint64 piece = qMin(kChunkSize, total - taken);
+        while (index < pieces.size() && offset == pieces.at(index).size()) {
+            ++index;
+            offset = 0;
+        }
+        const qint64 piece = index < pieces.size() ? qMin(kChunkSize, pieces.at(index).size() - offset) : 0;
         if (!ArchiveContext::inflationAllowed(taken + piece, compressed->size()))
             return Compressed::BreaksRule;
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + taken));
+        stream.next_in = piece > 0 ? reinterpret_cast<Bytef *>(const_cast<char *>(pieces.at(index).constData() + offset))
+                                   : nullptr;
         stream.avail_in = uInt(piece);
         taken += piece;
+        offset += piece;
         flush = taken == total ? Z_FINISH : Z_NO_FLUSH;
         do {
             stream.next_out = reinterpret_cast<Bytef *>(out.data());
@@ -289,14 +308,22 @@ void ArchiveContext::maybeTick()
 
 bool ArchiveContext::writeEntry(const QString &name, const QByteArray &data, int level, qint64 maxSize)
 {
+    return writeEntry(name, QVector<QByteArray>{data}, level, maxSize);
+}
+
+bool ArchiveContext::writeEntry(const QString &name, const QVector<QByteArray> &pieces, int level, qint64 maxSize)
+{
     maybeTick();
     if (!currentArchive || m_mode != Mode::Writing) {
         fail(tr("No lesson is being written."));
         return false;
     }
-    if (data.size() > maxSize) {
+    qint64 size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    if (size > maxSize) {
         fail(tr("%1 would take %2 MB, more than the %3 MB that can be opened again.")
-                 .arg(name, megabytes(data.size()), megabytes(maxSize)));
+                 .arg(name, megabytes(size), megabytes(maxSize)));
         return false;
     }
     // Compressed here rather than by minizip, so that the entry is known to
@@ -304,7 +331,7 @@ bool ArchiveContext::writeEntry(const QString &name, const QByteArray &data, int
     QByteArray compressed;
     bool raw = false;
     if (level != 0) {
-        const Compressed result = deflateWithinRule(data, level, &compressed);
+        const Compressed result = deflateWithinRule(pieces, level, &compressed);
         if (result == Compressed::Failed) {
             fail(tr("Could not compress %1 for the lesson file.").arg(name));
             return false;
@@ -313,16 +340,24 @@ bool ArchiveContext::writeEntry(const QString &name, const QByteArray &data, int
         if (!raw)
             level = 0;
     }
-    const quint32 crc = raw ? quint32(crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
-                                              z_size_t(data.size())))
-                            : 0;
-    const QByteArray &bytes = raw ? compressed : data;
+    uLong crc = 0;
+    if (raw) {
+        crc = crc32(0L, Z_NULL, 0);
+        for (const QByteArray &piece : pieces)
+            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(piece.constData()), z_size_t(piece.size()));
+    }
     QuaZipFile file(currentArchive);
-    if (!openForWriting(file, name, level, raw, data.size(), crc)) {
+    if (!openForWriting(file, name, level, raw, size, quint32(crc))) {
         fail(tr("Could not add %1 to the lesson file (error %2).").arg(name).arg(file.getZipError()));
         return false;
     }
-    const bool written = bytes.isEmpty() || file.write(bytes) == bytes.size();
+    bool written = true;
+    if (raw) {
+        written = compressed.isEmpty() || file.write(compressed) == compressed.size();
+    } else {
+        for (const QByteArray &piece : pieces)
+            written = written && (piece.isEmpty() || file.write(piece) == piece.size());
+    }
     file.close();
     if (!written || file.getZipError() != ZIP_OK) {
         fail(tr("Could not write %1 into the lesson file (error %2).").arg(name).arg(file.getZipError()));

@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QByteArray;
 class QFile;
@@ -257,6 +258,10 @@ public:
     /// along its stream is stored instead (level 0). False (and fail()) when
     /// the entry was refused or any part could not be written.
     bool writeEntry(const QString &name, const QByteArray &data, int level, qint64 maxSize = kMaxTextEntrySize);
+    /// The same for the entry whose bytes are `pieces`, one after the other,
+    /// written without joining them.
+    bool writeEntry(const QString &name, const QVector<QByteArray> &pieces, int level,
+                    qint64 maxSize = kMaxTextEntrySize);
     /// Streams `source` into a new entry of the archive in 64 KiB chunks; used
     /// for media files, which are stored (level 0). With another level the
     /// source is read into memory first (at most kMaxTextEntrySize bytes) and

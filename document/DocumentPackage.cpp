@@ -147,21 +147,28 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     object.insert(QStringLiteral("instruments"), snapshot.instruments);
 
     if (!context->failed()) {
-        QByteArray text;
+        // The description goes into the package in the pieces the held texts
+        // make, never joined: a large schedule is not copied once more.
+        QByteArray json;
+        QVector<QByteArray> pieces;
         try {
-            text = rawJson.splice(QJsonDocument(object).toJson(QJsonDocument::Indented));
+            json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+            pieces = rawJson.pieces(json);
         } catch (const std::bad_alloc &) {
             context->fail(tr("The lesson is too large to be saved."));
         }
         object = QJsonObject();
+        qint64 size = 0;
+        for (const QByteArray &piece : qAsConst(pieces))
+            size += piece.size();
         // The reader refuses a larger description: such a file would never open.
-        if (text.size() > ArchiveContext::kMaxDrawingSize)
+        if (size > ArchiveContext::kMaxDrawingSize)
             context->fail(tr("The lesson is too large to be opened again: its description would take %1 MB, "
                              "and at most %2 MB can be opened. Split it into smaller lessons.")
-                              .arg(text.size() / (1024 * 1024))
+                              .arg(size / (1024 * 1024))
                               .arg(ArchiveContext::kMaxDrawingSize / (1024 * 1024)));
         if (!context->failed())
-            context->writeEntry(kDrawingEntry, text, drawingLevel(text.size()), ArchiveContext::kMaxDrawingSize);
+            context->writeEntry(kDrawingEntry, pieces, drawingLevel(size), ArchiveContext::kMaxDrawingSize);
     }
     if (!context->failed()) {
         context->writeEntry(kThumbnailEntry, pngBytes(thumbnail), kStored);

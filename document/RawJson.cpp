@@ -57,33 +57,49 @@ QJsonValue RawJson::hold(QByteArray text)
     return placeholder(m_texts.size() - 1);
 }
 
-QByteArray RawJson::splice(const QByteArray &json) const
+QVector<QByteArray> RawJson::pieces(const QByteArray &json) const
 {
     if (m_texts.isEmpty())
-        return json;
+        return {json};
     const QByteArray prefix = '"' + QString(kPlaceholderPrefix + m_token + QLatin1Char(':')).toLatin1();
-    qint64 size = json.size();
-    for (const QByteArray &text : m_texts)
-        size += text.size();
-    QByteArray out;
-    out.reserve(int(std::min<qint64>(size, std::numeric_limits<int>::max() - 64)));
+    QVector<QByteArray> out;
+    // The part of json from `from` up to `at` (a view; empty parts left out).
+    const auto part = [&](int from, int at) {
+        if (at > from)
+            out.append(QByteArray::fromRawData(json.constData() + from, at - from));
+    };
     int from = 0;
-    for (int at = json.indexOf(prefix); at >= 0; at = json.indexOf(prefix, from)) {
+    int next = 0;
+    for (int at = json.indexOf(prefix); at >= 0; at = json.indexOf(prefix, next)) {
         int close = at + prefix.size();
         int index = 0;
         while (close < json.size() && json.at(close) >= '0' && json.at(close) <= '9' && index < m_texts.size())
             index = index * 10 + (json.at(close++) - '0');
-        out.append(json.constData() + from, at - from);
         if (close < json.size() && json.at(close) == '"' && close > at + prefix.size() && index < m_texts.size()) {
-            out += m_texts.at(index);
-            from = close + 1;
+            part(from, at);
+            out.append(m_texts.at(index));
+            from = next = close + 1;
         } else {
             // Not one of ours after all: left as it stands.
-            out += prefix;
-            from = at + prefix.size();
+            next = at + prefix.size();
         }
     }
-    out.append(json.constData() + from, json.size() - from);
+    part(from, json.size());
+    return out;
+}
+
+QByteArray RawJson::splice(const QByteArray &json) const
+{
+    if (m_texts.isEmpty())
+        return json;
+    const QVector<QByteArray> parts = pieces(json);
+    qint64 size = 0;
+    for (const QByteArray &part : parts)
+        size += part.size();
+    QByteArray out;
+    out.reserve(int(std::min<qint64>(size, std::numeric_limits<int>::max() - 64)));
+    for (const QByteArray &part : parts)
+        out += part;
     return out;
 }
 
@@ -91,6 +107,7 @@ bool RawJson::cut(const QByteArray &text, QByteArray *rest)
 {
     using Kind = JsonText::Reader::Kind;
     m_texts.clear();
+    m_source.clear();
     // QJsonDocument skips a byte order mark; the rare lesson with one is read as before.
     if (text.startsWith("\xef\xbb\xbf"))
         return false;
@@ -158,6 +175,9 @@ bool RawJson::cut(const QByteArray &text, QByteArray *rest)
         *rest = text;
         return true;
     }
+    // The texts are views of the one given, which is kept: no copy of a
+    // schedule's megabytes.
+    m_source = text;
     QByteArray out;
     out.reserve(text.size() / 16);
     int from = 0;
@@ -166,7 +186,7 @@ bool RawJson::cut(const QByteArray &text, QByteArray *rest)
         out += '"';
         out += placeholder(m_texts.size()).toLatin1();
         out += '"';
-        m_texts.append(text.mid(span.first, span.second));
+        m_texts.append(QByteArray::fromRawData(m_source.constData() + span.first, span.second));
         from = span.first + span.second;
     }
     out.append(text.constData() + from, text.size() - from);

@@ -46,6 +46,11 @@ public:
     /// The JSON `json` written by QJsonDocument with every placeholder of
     /// this RawJson replaced by its text.
     QByteArray splice(const QByteArray &json) const;
+    /// splice() as the pieces it joins, in their order: the parts of `json`
+    /// between placeholders (views of it, valid while it lives) and the held
+    /// texts. A package writer deflates them one after the other without
+    /// making the whole text.
+    QVector<QByteArray> pieces(const QByteArray &json) const;
 
     // --- Reading ---------------------------------------------------------------
     /// Takes the values out of `text` as described above. False, holding
@@ -54,7 +59,9 @@ public:
     /// otherwise (`text` itself, unchecked, when it names no registered key).
     bool cut(const QByteArray &text, QByteArray *rest);
     /// The text that the placeholder `value` stands for; null when `value` is
-    /// no placeholder of this RawJson.
+    /// no placeholder of this RawJson. After cut() a view of the text it was
+    /// given, which this RawJson keeps: valid while the RawJson lives (copy
+    /// it to keep it longer).
     QByteArray textOf(const QJsonValue &value) const;
     /// How many values are held.
     int count() const { return m_texts.size(); }
@@ -64,4 +71,6 @@ private:
 
     QString m_token;
     QVector<QByteArray> m_texts;
+    /// The text cut() was given, which its texts are views of.
+    QByteArray m_source;
 };

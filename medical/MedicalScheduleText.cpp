@@ -46,6 +46,40 @@ int importedType(const QString &key)
     return key.toInt();
 }
 
+// Whether `key` is a category number as the stored form writes it (digits,
+// no leading zero, of an int): its text is then the number's.
+bool canonicalType(const QString &key)
+{
+    if (key.isEmpty() || key.size() > 9 || (key.size() > 1 && key.at(0) == QLatin1Char('0')))
+        return false;
+    for (const QChar c : key) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Appends the number that `key` stands for.
+void appendType(QByteArray &out, const QString &key)
+{
+    if (!canonicalType(key)) {
+        out += QByteArray::number(importedType(key));
+        return;
+    }
+    const int size = out.size();
+    out.resize(size + key.size());
+    char *d = out.data() + size;
+    for (const QChar c : key)
+        *d++ = char(c.unicode());
+}
+
+// Appends a text that needs no escape, such as a key with its quotes.
+template <int N>
+void put(QByteArray &out, const char (&text)[N])
+{
+    out.append(text, N - 1);
+}
+
 QString importedKey(double type)
 {
     const bool whole = type >= 0 && type <= std::numeric_limits<int>::max() && type == double(int(type));
@@ -174,14 +208,32 @@ RecordKey recordKey(const JsonText::Key &key)
         {"customFields", RecordKey::EarlierKey},
         {"importedFields", RecordKey::EarlierKey},
     };
-    for (const auto &entry : keys) {
-        if (key.size == int(std::strlen(entry.name)) && std::memcmp(key.data, entry.name, size_t(key.size)) == 0)
-            return entry.key;
+    static const struct Lengths {
+        int of[sizeof keys / sizeof keys[0]];
+        Lengths()
+        {
+            for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k)
+                of[k] = int(std::strlen(keys[k].name));
+        }
+    } lengths;
+    for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k) {
+        if (key.size == lengths.of[k] && std::memcmp(key.data, keys[k].name, size_t(key.size)) == 0)
+            return keys[k].key;
     }
     return RecordKey::OtherKey;
 }
 
-bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
+// What the records of one schedule share as they are read: the admission
+// dates, and the texts that repeat from record to record (room and bed
+// numbers, the values of the custom columns, the texts of a category), each
+// kept once.
+struct SharedTexts
+{
+    DateTexts dates;
+    JsonText::Strings strings;
+};
+
+bool readRecord(JsonText::Reader &reader, ReadRecord *read, SharedTexts &shared)
 {
     if (!reader.enterObject())
         return false;
@@ -205,7 +257,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
         switch (which) {
         case RecordKey::AdmissionDate:
             ok = reader.readStringBytes(&bytes);
-            record->admissionDate = dates.dateOf(bytes);
+            record->admissionDate = shared.dates.dateOf(bytes);
             break;
         case RecordKey::Assistants:
             ok = readUuids(reader, &record->assistants);
@@ -222,7 +274,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
             }
             break;
         case RecordKey::BedNumber:
-            ok = readText(reader, &record->bedNumber);
+            ok = reader.readString(&record->bedNumber, &shared.strings);
             break;
         case RecordKey::CustomFieldValues:
             ok = readEntries(reader, [&] {
@@ -234,12 +286,14 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
                     if (field & fields)
                         return false;
                     fields |= field;
-                    if (!(field == 1   ? reader.readString(&name)
-                          : field == 2 ? reader.readString(&value)
+                    if (!(field == 1   ? reader.readString(&name, &shared.strings)
+                          : field == 2 ? reader.readString(&value, &shared.strings)
                                        : reader.skipValue()))
                         return false;
                 }
-                record->customFieldValues.insert(name, value);
+                // The stored form lists them in the map's order: each goes
+                // in at the end without a search.
+                record->customFieldValues.insert(record->customFieldValues.cend(), name, value);
                 return !reader.failed();
             });
             break;
@@ -261,13 +315,13 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
                         return false;
                     fields |= field;
                     if (!(field == 1   ? reader.readNumber(&type)
-                          : field == 2 ? reader.readString(&value)
+                          : field == 2 ? reader.readString(&value, &shared.strings)
                                        : reader.skipValue()))
                         return false;
                 }
                 if (!(fields & 1) || reader.failed())
                     return false;
-                record->importedFieldValues.insert(importedKey(type), value);
+                record->importedFieldValues.insert(record->importedFieldValues.cend(), importedKey(type), value);
                 return true;
             });
             break;
@@ -291,7 +345,7 @@ bool readRecord(JsonText::Reader &reader, ReadRecord *read, DateTexts &dates)
             record->patientSex = bytes.is("female") ? 0 : bytes.is("male") ? 1 : 2;
             break;
         case RecordKey::RoomNumber:
-            ok = readText(reader, &record->roomNumber);
+            ok = reader.readString(&record->roomNumber, &shared.strings);
             break;
         case RecordKey::EarlierKey:
         case RecordKey::OtherKey:
@@ -331,16 +385,7 @@ MedicalRecordPtr storedCopyOf(const MedicalRecord &from)
     to->customFieldValues = from.customFieldValues;
     // Keys that are category numbers as the stored form writes them stay:
     // the map is shared, not rebuilt.
-    const auto canonical = [](const QString &key) {
-        if (key.isEmpty() || key.size() > 9 || (key.size() > 1 && key.at(0) == QLatin1Char('0')))
-            return false;
-        for (const QChar c : key) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        return true;
-    };
-    if (std::all_of(from.importedFieldValues.keyBegin(), from.importedFieldValues.keyEnd(), canonical)) {
+    if (std::all_of(from.importedFieldValues.keyBegin(), from.importedFieldValues.keyEnd(), canonicalType)) {
         to->importedFieldValues = from.importedFieldValues;
     } else {
         for (auto it = from.importedFieldValues.cbegin(); it != from.importedFieldValues.cend(); ++it)
@@ -356,15 +401,30 @@ MedicalRecordPtr storedCopyOf(const MedicalRecord &from)
     return to;
 }
 
+// About how many bytes the stored form of `record` takes: its texts a byte
+// a unit (as a ward's mostly are) and its keys, ids and brackets.
+qint64 textSizeOf(const MedicalRecord &record)
+{
+    qint64 size = 400 + record.patientId.size() + record.patientName.size() + record.roomNumber.size()
+                  + record.bedNumber.size() + record.notesPlain.size() + record.notesFormatted.size()
+                  + 40 * qint64(record.doctors.size() + record.assistants.size() + record.equipment.size())
+                  + 512 * qint64(record.attachments.size());
+    for (auto it = record.customFieldValues.cbegin(); it != record.customFieldValues.cend(); ++it)
+        size += 24 + it.key().size() + it.value().size();
+    for (auto it = record.importedFieldValues.cbegin(); it != record.importedFieldValues.cend(); ++it)
+        size += 24 + it.key().size() + it.value().size();
+    return size;
+}
+
 } // namespace ScheduleForm
 
 void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
 {
-    out += "{\"admissionDate\":";
+    ScheduleForm::put(out, "{\"admissionDate\":");
     JsonText::appendString(out, admissionDate.isValid() ? admissionDate.toString(Qt::ISODate) : QString());
-    out += ",\"assistants\":";
+    ScheduleForm::put(out, ",\"assistants\":");
     ScheduleForm::appendUuids(out, assistants);
-    out += ",\"attachments\":";
+    ScheduleForm::put(out, ",\"attachments\":");
     out += '[';
     for (int i = 0; i < attachments.size(); ++i) {
         if (i > 0)
@@ -374,51 +434,57 @@ void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
         out += QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     out += ']';
-    out += ",\"bedNumber\":";
+    ScheduleForm::put(out, ",\"bedNumber\":");
     JsonText::appendString(out, bedNumber);
-    out += ",\"customFieldValues\":";
+    ScheduleForm::put(out, ",\"customFieldValues\":");
     out += '[';
     for (auto it = customFieldValues.cbegin(); it != customFieldValues.cend(); ++it) {
         if (it != customFieldValues.cbegin())
             out += ',';
-        out += "{\"name\":";
+        ScheduleForm::put(out, "{\"name\":");
         JsonText::appendString(out, it.key());
-        out += ",\"value\":";
+        ScheduleForm::put(out, ",\"value\":");
         JsonText::appendString(out, it.value());
         out += '}';
     }
     out += ']';
-    out += ",\"doctors\":";
+    ScheduleForm::put(out, ",\"doctors\":");
     ScheduleForm::appendUuids(out, doctors);
-    out += ",\"equipment\":";
+    ScheduleForm::put(out, ",\"equipment\":");
     ScheduleForm::appendUuids(out, equipment);
-    out += ",\"importedFieldValues\":";
+    ScheduleForm::put(out, ",\"importedFieldValues\":");
     out += '[';
     for (auto it = importedFieldValues.cbegin(); it != importedFieldValues.cend(); ++it) {
         if (it != importedFieldValues.cbegin())
             out += ',';
-        out += "{\"type\":";
-        out += QByteArray::number(ScheduleForm::importedType(it.key()));
-        out += ",\"value\":";
+        ScheduleForm::put(out, "{\"type\":");
+        ScheduleForm::appendType(out, it.key());
+        ScheduleForm::put(out, ",\"value\":");
         JsonText::appendString(out, it.value());
         out += '}';
     }
     out += ']';
-    out += ",\"notesFormatted\":";
+    ScheduleForm::put(out, ",\"notesFormatted\":");
     JsonText::appendString(out, notesFormatted);
-    out += ",\"notesPlain\":";
+    ScheduleForm::put(out, ",\"notesPlain\":");
     JsonText::appendString(out, notesPlain);
-    out += ",\"patientId\":";
+    ScheduleForm::put(out, ",\"patientId\":");
     JsonText::appendString(out, patientId);
-    out += ",\"patientIsAdmitted\":";
-    out += patientIsAdmitted ? "true" : "false";
-    out += ",\"patientName\":";
+    ScheduleForm::put(out, ",\"patientIsAdmitted\":");
+    if (patientIsAdmitted)
+        ScheduleForm::put(out, "true");
+    else
+        ScheduleForm::put(out, "false");
+    ScheduleForm::put(out, ",\"patientName\":");
     JsonText::appendString(out, patientName);
     if (patientSex == 0 || patientSex == 1) {
-        out += ",\"patientSex\":";
-        out += patientSex == 0 ? "\"female\"" : "\"male\"";
+        ScheduleForm::put(out, ",\"patientSex\":");
+        if (patientSex == 0)
+            ScheduleForm::put(out, "\"female\"");
+        else
+            ScheduleForm::put(out, "\"male\"");
     }
-    out += ",\"roomNumber\":";
+    ScheduleForm::put(out, ",\"roomNumber\":");
     JsonText::appendString(out, roomNumber);
     out += '}';
 }
@@ -439,33 +505,39 @@ QByteArray MedicalSchedule::saveText(ArchiveContext *archive) const
     }
     records += ']';
 
+    // Room for all of the text at once, with some to spare for escapes and
+    // characters beyond ASCII: a text of megabytes that grows is copied, into
+    // memory taken anew each time; room left unwritten costs no new pages.
+    qint64 size = 256 + records.size();
+    for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it)
+        size += 32 + it.key().size() + ScheduleForm::textSizeOf(*it.value());
     QByteArray out;
-    out.reserve(512 * (m_patients.size() + 1) + records.size());
-    out += "{\"customColumns\":";
+    out.reserve(int(std::min<qint64>(size + size / 4, std::numeric_limits<int>::max() / 2)));
+    ScheduleForm::put(out, "{\"customColumns\":");
     out += '[';
     for (int i = 0; i < m_customColumns.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += "{\"name\":";
+        ScheduleForm::put(out, "{\"name\":");
         JsonText::appendString(out, m_customColumns.at(i).name);
-        out += ",\"type\":";
+        ScheduleForm::put(out, ",\"type\":");
         out += QByteArray::number(m_customColumns.at(i).type);
         out += '}';
     }
     out += ']';
-    out += ",\"patients\":";
+    ScheduleForm::put(out, ",\"patients\":");
     out += '[';
     for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it) {
         if (it != m_patients.cbegin())
             out += ',';
-        out += "{\"patientId\":";
+        ScheduleForm::put(out, "{\"patientId\":");
         JsonText::appendString(out, it.key());
-        out += ",\"record\":";
+        ScheduleForm::put(out, ",\"record\":");
         it.value()->saveText(out, archive);
         out += '}';
     }
     out += ']';
-    out += ",\"records\":";
+    ScheduleForm::put(out, ",\"records\":");
     out += records;
     out += '}';
     return out;
@@ -476,7 +548,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
     JsonText::Reader reader(text);
     QVector<CustomColumn> columns;
     int columnEntries = 0;
-    ScheduleForm::DateTexts dates;
+    ScheduleForm::SharedTexts shared;
     QVector<QPair<QString, ScheduleForm::ReadRecord>> patients;
     // A row: a patient's id, or a record of its own.
     QVector<QPair<QString, ScheduleForm::ReadRecord>> rows;
@@ -529,7 +601,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
                         return false;
                     fields |= field;
                     if (!(field == 1   ? reader.readString(&id)
-                          : field == 2 ? ScheduleForm::readRecord(reader, &record, dates)
+                          : field == 2 ? ScheduleForm::readRecord(reader, &record, shared)
                                        : reader.skipValue()))
                         return false;
                 }
@@ -544,7 +616,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
                 QPair<QString, ScheduleForm::ReadRecord> row;
                 const JsonText::Reader::Kind kind = reader.peek();
                 ok = kind == JsonText::Reader::Kind::String ? reader.readString(&row.first)
-                     : kind == JsonText::Reader::Kind::Object ? ScheduleForm::readRecord(reader, &row.second, dates)
+                     : kind == JsonText::Reader::Kind::Object ? ScheduleForm::readRecord(reader, &row.second, shared)
                                             : false;
                 rows.append(row);
             }
@@ -564,7 +636,8 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
         if (patient.first.isEmpty())
             continue;
         patient.second.readAttachments(archive);
-        m_patients.insert(patient.first, patient.second.record);
+        // The stored form lists the patients in the map's order.
+        m_patients.insert(m_patients.cend(), patient.first, patient.second.record);
     }
     for (const auto &row : qAsConst(rows)) {
         if (const MedicalRecordPtr &record = row.second.record) {
@@ -590,7 +663,7 @@ MedicalSchedule *MedicalSchedule::storedCopy() const
     for (auto it = m_patients.cbegin(); it != m_patients.cend(); ++it) {
         if (it.key().isEmpty())
             continue;
-        copy.patients.insert(it.key(), ScheduleForm::storedCopyOf(*it.value()));
+        copy.patients.insert(copy.patients.cend(), it.key(), ScheduleForm::storedCopyOf(*it.value()));
     }
     for (const MedicalRecordPtr &record : m_records) {
         if (!record->patientId.isEmpty() && m_patients.value(record->patientId) == record) {

@@ -143,6 +143,14 @@ bool agreesWithQt(const QByteArray &text)
     return taken;
 }
 
+/// Whether skipValue() passes over all of `text`, an object or array.
+bool skipsWhole(const QByteArray &text)
+{
+    JsonText::Reader reader(text);
+    const Kind kind = reader.peek();
+    return (kind == Kind::Object || kind == Kind::Array) && reader.skipValue() && reader.atEnd();
+}
+
 QByteArray nested(int depth)
 {
     return QByteArray(depth, '[') + QByteArray(depth, ']');
@@ -220,6 +228,10 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(bool, taken);
         QCOMPARE(agreesWithQt(text), taken);
+        // Passing over a value checks it as reading it does.
+        const bool container = text.startsWith('{') || text.startsWith('[') || text.startsWith(' ');
+        if (container)
+            QCOMPARE(skipsWhole(text), taken);
     }
 
     // Mutations of real texts (bytes changed, dropped, doubled, cut off): the
@@ -253,6 +265,8 @@ private slots:
                 const bool reads = readDocument(exact, &read);
                 QJsonParseError error;
                 const QJsonDocument oracle = QJsonDocument::fromJson(exact, &error);
+                if (!exact.isEmpty() && (exact.at(0) == '{' || exact.at(0) == '['))
+                    QVERIFY2(skipsWhole(exact) == reads, exact.toPercentEncoding().constData());
                 if (reads) {
                     ++taken;
                     QVERIFY2(error.error == QJsonParseError::NoError, exact.toPercentEncoding().constData());
@@ -350,6 +364,93 @@ private slots:
             else
                 QVERIFY(written.contains("\\ud") && QJsonDocument::fromJson(written).array().at(0).toString() == text);
         }
+    }
+
+    // Long runs of plain characters, which both directions take many at a
+    // time, ended by each kind of character that needs more, at every
+    // offset: written as QJsonDocument writes them, read back to themselves,
+    // passed over whole.
+    void plainRunsEndWhereTheyShould()
+    {
+        const QVector<QString> stops{QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"),
+                                     QString(QChar(0x1f)), QString(QChar(0x7f)), QString(QChar(0xe9)),
+                                     QString(QChar(0x20ac)), QStringLiteral("\U0001F600"), QString(QChar(0xdc00))};
+        for (const QString &stop : stops) {
+            for (int run = 0; run <= 40; ++run) {
+                const QString text = QString(run, QLatin1Char('a' + run % 26)) + stop + QStringLiteral("xyz")
+                                     + QString(run % 17, QLatin1Char('Q')) + stop;
+                QByteArray written = "[";
+                JsonText::appendString(written, text);
+                written += ",0]";
+                const QByteArray expected = QJsonDocument(QJsonArray{text, 0}).toJson(QJsonDocument::Compact);
+                QCOMPARE(written, expected);
+
+                const bool lone = stop.at(0).isLowSurrogate();
+                // An exact copy: a read past its end shows under the address sanitizer.
+                const QByteArray exact(written.constData(), written.size());
+                QCOMPARE(skipsWhole(exact), !lone);
+                if (lone)
+                    continue;
+                JsonText::Reader reader(exact);
+                QVERIFY(reader.enterArray());
+                QVERIFY(reader.nextElement());
+                QString read;
+                QVERIFY(reader.readString(&read));
+                QCOMPARE(read, text);
+                JsonText::Reader bytesReader(exact);
+                QVERIFY(bytesReader.enterArray());
+                QVERIFY(bytesReader.nextElement());
+                JsonText::Key bytes;
+                QVERIFY(bytesReader.readStringBytes(&bytes));
+                QCOMPARE(bytes.toString(), text);
+            }
+        }
+    }
+
+    // Strings read through a Strings table read as without it; a string text
+    // met again shares the QString read the first time, up to the table's
+    // bound, beyond which new strings are still read, only not kept.
+    void sharesRepeatedStrings()
+    {
+        QByteArray text = "[";
+        const QList<QByteArray> values{"\"Penicillin\"", "\"line\\nnext \\u00e9\"", "\"\"", "\"\\u0041\"", "\"A\""};
+        for (int round = 0; round < 3; ++round) {
+            for (const QByteArray &value : values)
+                text += value + ',';
+        }
+        for (int k = 0; k < JsonText::Strings::kMaxKnown + 10; ++k) {
+            text += '"';
+            text += QByteArray::number(k);
+            text += "\",";
+        }
+        text += "\"last\"]";
+
+        JsonText::Reader plain(text);
+        JsonText::Reader shared(text);
+        JsonText::Strings strings;
+        QVERIFY(plain.enterArray());
+        QVERIFY(shared.enterArray());
+        QVector<QString> read;
+        while (plain.nextElement()) {
+            QVERIFY(shared.nextElement());
+            QString expected, got;
+            QVERIFY(plain.readString(&expected));
+            QVERIFY(shared.readString(&got, &strings));
+            QCOMPARE(got, expected);
+            QCOMPARE(got.isNull(), expected.isNull());
+            read.append(got);
+        }
+        QVERIFY(!shared.nextElement());
+        QVERIFY(shared.atEnd());
+        QCOMPARE(read.size(), 3 * values.size() + JsonText::Strings::kMaxKnown + 11);
+        for (int k = 0; k < values.size(); ++k) {
+            QVERIFY(read.at(k + values.size()).isSharedWith(read.at(k)));
+            QVERIFY(read.at(k + 2 * values.size()).isSharedWith(read.at(k)));
+        }
+        // The same string spelt another way is equal, not shared.
+        QCOMPARE(read.at(3), read.at(4));
+        QCOMPARE(read.at(2), QString(QLatin1String("")));
+        QVERIFY(!read.at(2).isNull());
     }
 
     // A key or string without escape is handed over as a view of the text;

@@ -43,6 +43,18 @@ private slots:
                  QJsonValue(QJsonArray{QJsonObject{{"b", "\"x\""}}, "kl-raw-json:", lookalike}));
         QCOMPARE(read.value("text"), QJsonValue("plain"));
         QCOMPARE(RawJson().splice(json), json);
+
+        // The pieces a package writer deflates one after the other join to
+        // the spliced text: the held texts among them as they were held.
+        const QByteArray written = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        const QVector<QByteArray> pieces = raw.pieces(written);
+        QByteArray joined;
+        for (const QByteArray &piece : pieces)
+            joined += piece;
+        QCOMPARE(joined, raw.splice(written));
+        QVERIFY(pieces.contains(QByteArray(R"({"a":[1,2]})")));
+        QVERIFY(pieces.contains(QByteArray("{\"b\":\"\\\"x\\\"\"}")));
+        QCOMPARE(RawJson().pieces(written), QVector<QByteArray>{written});
     }
 
     // The object values of the registered key, at any depth, come out as
