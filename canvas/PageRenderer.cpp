@@ -717,6 +717,17 @@ void PageRenderer::paintCropRect(QPainter *painter)
     painter->restore();
 }
 
+bool PageRenderer::interactionLayerIsBare() const
+{
+    const PointerRouter &router = *m_canvas.m_router;
+    if (!m_canvas.m_page)
+        return true;
+    const ShapePtr focused = m_canvas.m_page->focusedContainer();
+    return m_canvas.selection().shapes().isEmpty() && !(focused && showsControls(focused.get())) && !m_canvas.m_desktopMode
+           && !m_canvas.m_frameVisible && !router.m_selectionLasso && !router.m_panTool && !router.m_dropTarget && !m_canvas.m_infiniteCloneSource
+           && !(router.m_toolMode == ToolMode::Crop && !router.m_cropRect.isNull()) && router.m_toolsByContact.isEmpty();
+}
+
 void PageRenderer::clearBuffer()
 {
     if (m_overlay) {
@@ -748,8 +759,19 @@ void PageRenderer::quickAfterRendering()
         QMetaObject::invokeMethod(&m_canvas, &Canvas::runReleaseTail, Qt::QueuedConnection);
     }
     if (m_clearAfterFrame != 0 && m_renderedFrames >= m_clearAfterFrame) {
-        m_clearAfterFrame = 0;
-        emit m_canvas.requestClearBuffer();
+        // Ink of a contact still drawing, or shapes held, lie in the layer
+        // too: the released ink goes with the first frame after they have.
+        if (!m_canvas.m_router->m_toolsByContact.isEmpty() || !m_canvas.selection().heldShapes().isEmpty()) {
+            m_clearAfterFrame = m_renderedFrames + 1;
+        } else {
+            m_clearAfterFrame = 0;
+            emit m_canvas.requestClearBuffer();
+            // What the layer paints besides the released ink stays: a shape
+            // tapped after a stroke, before the scene showed the stroke's
+            // tiles, keeps its selection frame.
+            if (m_overlay && !interactionLayerIsBare())
+                m_overlay->invalidate();
+        }
     }
     if (m_trimAfterFrame != 0 && m_renderedFrames >= m_trimAfterFrame) {
         m_trimAfterFrame = 0;

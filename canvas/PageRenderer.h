@@ -199,10 +199,16 @@ public:
     /// interaction image is emptied. The resting shapes stay.
     void clearBuffer();
     /// Clears the live layer once the scene has begun and ended a frame after
-    /// the call (at once without a QML host).
+    /// the call (at once without a QML host); the overlay then shows what the
+    /// layer paints at that time (selection frames, a lasso) over its base.
+    /// While a contact draws or shapes are held, the clear waits for the next
+    /// frame.
     void clearBufferDelayed();
     /// The root item of the QML scene, null without one.
     QQuickItem *sceneRoot() const;
+    /// Whether the interaction layer paints nothing but the overlay base
+    /// (no selection, focus frame, lasso, crop, tool feedback...).
+    bool interactionLayerIsBare() const;
 
     // Steps of the live layer the pointer routing takes.
     void resizeBuffer(QImage &image, QSize size);

@@ -48,6 +48,7 @@ private slots:
     void backgroundPictureCoversCanvas_data();
     void backgroundPictureCoversCanvas();
     void clearBufferDelayedWaitsForAFrame();
+    void selectionMadeBeforeADelayedClearKeepsItsFrame();
     void overlayFirstTextureIsTransparent();
     void refreshImageIdWritesZeroThenId();
     void clearedOverlayShowsOnlySyncSourceDecorations();
@@ -354,6 +355,29 @@ void TestCanvasRendering::clearBufferDelayedWaitsForAFrame()
     QSignalSpy plainClears(&plain, &Canvas::requestClearBuffer);
     plain.clearBufferDelayed();
     QCOMPARE(plain.clearAfterFrame(), 0);
+}
+
+void TestCanvasRendering::selectionMadeBeforeADelayedClearKeepsItsFrame()
+{
+    // given a stroke's release waiting for the scene's next frame to clear
+    // its ink, and a shape tapped (selected) before that frame
+    Scene scene;
+    scene.add(Qt::red, QRectF(100, 100, 200, 100));
+    scene.frame();
+    scene.canvas.clearBufferDelayed();
+    scene.canvas.selectShape(scene.page->shapes().first(), false);
+    scene.canvas.redraw();
+    QVERIFY(scene.canvas.overlay()->shownArea().intersects(QRect(100, 100, 200, 100)));
+
+    // when that frame shows the selection and, at its end, clears the ink
+    const QImage selected = scene.frame();
+    QCOMPARE(scene.canvas.clearAfterFrame(), 0);
+
+    // then the next frames still show the selection frame
+    InteractionOverlay *overlay = scene.canvas.overlay();
+    QVERIFY(overlay->shownArea().intersects(QRect(100, 100, 200, 100)));
+    QCOMPARE(scene.frame(), selected);
+    QVERIFY(overlay->shownArea().intersects(QRect(100, 100, 200, 100)));
 }
 
 void TestCanvasRendering::overlayFirstTextureIsTransparent()
