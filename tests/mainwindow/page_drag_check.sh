@@ -97,8 +97,11 @@ shot bar-after.png
 
 # 3. Saved in place with the home popup's Save.
 before=$(stat -c %Y.%s "$lesson")
+# (the board's colour where the popup shows, read before the tap: read
+# after it, the popup may already be there)
+board=$(pixel 1130 668)
 xdotool mousemove 1250 775 click 1
-await 1130 668 '!'"$(pixel 1130 668)"
+await 1130 668 '!'"$board"
 xdotool mousemove 1045 693 click 1
 for _ in $(seq 600); do [ "$(stat -c %Y.%s "$lesson")" != "$before" ] && break; sleep 0.1; done
 python3 - "$lesson" <<'PY'
