@@ -16,7 +16,7 @@ FileBrowserShared &FileBrowserShared::instance()
     return shared;
 }
 
-void FileBrowserShared::clearIfCurrent(QThread *&slot, QThread *finished)
+void FileBrowserShared::clearIfCurrent(QPointer<QThread> &slot, QThread *finished)
 {
     if (slot == finished)
         slot = nullptr;

@@ -53,7 +53,7 @@ QLabel *headingLabel(const QString &text, QWidget *parent)
 
 /// Asks a job's thread to stop without waiting; the thread ends on its own.
 /// The job's number moves on, so whatever it still delivers is dropped.
-void abandon(QThread *&thread, quint64 &job)
+void abandon(QPointer<QThread> &thread, quint64 &job)
 {
     if (thread)
         thread->requestInterruption();

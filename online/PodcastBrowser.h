@@ -106,8 +106,10 @@ private:
 
     PodcastsModel *m_searchModel = nullptr;
     QPointer<PodcastsModel> m_favoritesModel;
-    QThread *m_searchThread = nullptr;
-    QThread *m_episodesThread = nullptr;
+    // (null again once the thread has gone, whichever comes first of its
+    // deletion and its finished handler)
+    QPointer<QThread> m_searchThread;
+    QPointer<QThread> m_episodesThread;
     /// Numbers of the current jobs: results of superseded ones are dropped.
     quint64 m_searchJob = 0;
     quint64 m_episodesJob = 0;

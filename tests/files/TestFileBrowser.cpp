@@ -956,12 +956,22 @@ void TestFileBrowser::threadPointerRule()
 {
     QThread first;
     QThread second;
-    QThread *slot = &first;
+    QPointer<QThread> slot = &first;
     slot = &second; // the successor took over
     FileBrowserShared::clearIfCurrent(slot, &first);
-    QCOMPARE(slot, &second);
+    QCOMPARE(slot.data(), &second);
     FileBrowserShared::clearIfCurrent(slot, &second);
-    QCOMPARE(slot, nullptr);
+    QVERIFY(slot.isNull());
+
+    // A finished thread deleted before its finished handler cleared the slot
+    // (a wait that delivers only deletions) leaves no name of it behind for
+    // a browser's destructor to read.
+    FileBrowserShared::instance().thumbnailThread = new QThread;
+    delete FileBrowserShared::instance().thumbnailThread.data();
+    QVERIFY(FileBrowserShared::instance().thumbnailThread.isNull());
+    {
+        FileBrowser browser(m_docs, nullptr);
+    }
 
     // The destructor only asks running threads to stop.
     QThread running;
