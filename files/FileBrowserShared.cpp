@@ -1,6 +1,7 @@
 #include "files/FileBrowserShared.h"
 
 #include <QStorageInfo>
+#include <QThread>
 
 namespace {
 std::function<bool(const QString &)> &probeSlot()

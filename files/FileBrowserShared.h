@@ -2,10 +2,11 @@
 
 #include <QPointer>
 #include <QString>
-#include <QThread>
 #include <QtGlobal>
 
 #include <functional>
+
+class QThread;
 
 /// Values every file browser of the process shares: the folder last shown
 /// (a new browser starts there), the time of the last handled double tap and
