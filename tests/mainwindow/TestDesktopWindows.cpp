@@ -86,6 +86,23 @@ QColor onScreen(QPoint global)
     return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
+/// The pixel a top-level window of ours holds at a point of its own, as the X
+/// server keeps it for the window (its own pixels, not the compositor's copy on
+/// the root). For what a window itself shows: xcompmgr now and then goes on
+/// showing a freshly mapped window's first frames and takes no more damage from
+/// it until it is restacked, while the window holds the right pixels.
+QColor inWindow(const QWidget *window, QPoint local)
+{
+    QByteArray out;
+    run(QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("0x%1").arg(quint64(window->winId()), 0, 16), QStringLiteral("-crop"),
+         QStringLiteral("1x1+%1+%2").arg(local.x()).arg(local.y()), QStringLiteral("-depth"), QStringLiteral("8"),
+         QStringLiteral("txt:-")},
+        &out);
+    const QRegularExpressionMatch hex = QRegularExpression(QStringLiteral("#[0-9A-Fa-f]{6}")).match(QString::fromLatin1(out));
+    return hex.hasMatch() ? QColor(hex.captured()) : QColor();
+}
+
 bool near(const QColor &a, const QColor &b, int tolerance = 6)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -356,11 +373,11 @@ void TestDesktopWindows::pageBulletsTogglePageBar()
     };
     QVERIFY(press());
     QTRY_VERIFY(window->pageBar() && window->pageBar()->isVisible());
-    // The same press closes it again, and the page under it shows.
+    // The same press closes it again, and the window shows the page under it.
     QVERIFY(press());
     QTRY_VERIFY(!window->pageBar());
-    const QPoint underBar = window->mapToGlobal(QPoint(100, 300));
-    QTRY_VERIFY2(near(onScreen(underBar), Qt::white), qPrintable(describe(onScreen(underBar))));
+    const QPoint underBar(100, 300);
+    QTRY_VERIFY2(near(inWindow(window, underBar), Qt::white), qPrintable(describe(inWindow(window, underBar))));
     if (button == QLatin1String("1"))
         shoot(QStringLiteral("pagebar-closed"));
     QVERIFY(press());

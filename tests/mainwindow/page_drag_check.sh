@@ -8,7 +8,7 @@
 #   bar-after.png    after letting go: green, red, blue, three pages
 #   reopened.png     the saved lesson opened again, its page bar in the new order
 #   bash tests/mainwindow/page_drag_check.sh [build folder] [output folder]
-# Every step waits for what the screen shows (or the file) before the next.
+# Every step waits for what the program's window shows (or the file) before the next.
 # Needs Xvfb, openbox, xcompmgr, xdotool, ImageMagick and python3.
 # Exit 77 (skipped) when a tool is missing, except under CI.
 set -euo pipefail
@@ -47,13 +47,25 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 app=
 trap '[ -n "$app" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
 red='#E05050' green='#50C050' blue='#5080E0'
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}'; }
+# The pixel at x y of the program's window (the active one, full screen at 0,0),
+# as the X server keeps it for the window: xcompmgr now and then goes on showing
+# a freshly mapped window's first frames and takes no more damage from it until
+# it is restacked, while the window itself holds the right pixels. The
+# screenshots show the screen.
+pixel() {
+  local window
+  window=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*$' || true)
+  # (the active one may name a window that has gone, for a moment after the
+  # program ended, and import waits on such a window instead of failing)
+  [ -n "$window" ] && [ "$window" != 0x0 ] && xwininfo -id "$window" >/dev/null 2>&1 || return 0
+  timeout 10 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -1 | grep -o '#[0-9A-F]\{6\}' || true
+}
 # Waits (up to 60 s) until the pixel at x y is the colour, or is not it with "!".
 await() {
   local x=$1 y=$2 want=$3 seen
   for _ in $(seq 600); do
     seen=$(pixel "$x" "$y")
-    if [ "${want#!}" != "$want" ]; then [ "$seen" != "${want#!}" ] && return 0
+    if [ "${want#!}" != "$want" ]; then [ -n "$seen" ] && [ "$seen" != "${want#!}" ] && return 0
     else [ "$seen" = "$want" ] && return 0; fi
     kill -0 "$app" 2>/dev/null || { echo "the program ended"; exit 1; }
     sleep 0.1

@@ -1,5 +1,5 @@
-// The start screen with water ripples on the X server's screen (openbox and
-// xcompmgr: tests/private_x.sh with KL_X_WM): blue behind its icons at start and,
+// The start screen with water ripples on an X server (openbox and xcompmgr:
+// tests/private_x.sh with KL_X_WM): blue behind its icons at start and,
 // after a new lesson was opened and closed again, the same blue.
 
 #include "app/CurrentWindow.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -25,13 +26,23 @@ QList<QPoint> backgroundPoints(const QWidget *window)
     return {QPoint(w / 2, h / 8), QPoint(w / 8, h / 2), QPoint(w * 7 / 8, h * 7 / 8), QPoint(w / 2, h * 7 / 8)};
 }
 
-/// What the screen shows at those points.
+/// What the window holds at those points, as the X server keeps it for the
+/// window (its own pixels, not the compositor's copy on the root): xcompmgr now
+/// and then goes on showing a freshly mapped window's first frames and takes no
+/// more damage from it until it is restacked, while the window holds the right
+/// pixels.
 QList<QColor> screenColours(const QWidget *window)
 {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"),
+                                            QStringLiteral("0x%1").arg(quint64(window->winId()), 0, 16),
+                                            QStringLiteral("png:-")});
+    QImage image;
+    if (import.waitForFinished(20000) && import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0)
+        image.loadFromData(import.readAllStandardOutput(), "PNG");
     QList<QColor> colours;
     for (const QPoint &p : backgroundPoints(window))
-        colours << screen.pixelColor(window->mapToGlobal(p));
+        colours << (image.valid(p) ? image.pixelColor(p) : QColor(Qt::black));
     return colours;
 }
 

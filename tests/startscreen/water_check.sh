@@ -8,7 +8,7 @@
 #   after.png    the start screen after the lesson was closed (the same blue)
 #   ripples.png  after a drag across it: ripples over the blue
 #   bash tests/startscreen/water_check.sh [build folder] [output folder]
-# Every step waits for what the screen shows before the next. Exit 77
+# Every step waits for what the program's window shows before the next. Exit 77
 # (skipped) when a tool is missing, except under CI.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,7 +36,19 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0
 app=
 trap '[ -n "$app" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}'; }
+# The pixel at x y of the program's window (the active one, full screen at 0,0),
+# as the X server keeps it for the window: xcompmgr now and then goes on showing
+# a freshly mapped window's first frames and takes no more damage from it until
+# it is restacked, while the window itself holds the right pixels. Empty while
+# no window of the program is active. The screenshots show the screen.
+pixel() {
+  local window
+  window=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*$' || true)
+  # (the active one may name a window that has gone, for a moment after the
+  # program ended, and import waits on such a window instead of failing)
+  [ -n "$window" ] && [ "$window" != 0x0 ] && xwininfo -id "$window" >/dev/null 2>&1 || return 0
+  timeout 10 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -1 | grep -o '#[0-9A-F]\{6\}' || true
+}
 # The background behind the icons, at four places away from them.
 points=("640 120" "160 400" "1120 700" "640 700")
 colours() { local p; for p in "${points[@]}"; do pixel $p; done | tr '\n' ' '; }
@@ -71,7 +83,7 @@ xdotool mousemove 490 400 click 1        # "+"
 await page_white
 import -window root "$out/lesson.png"
 xdotool mousemove 1250 775 click 1       # home
-popup() { [ "$(pixel 1130 668)" != "#FFFFFF" ]; }
+popup() { local p; p=$(pixel 1130 668); [ -n "$p" ] && [ "$p" != "#FFFFFF" ]; }
 await popup
 xdotool mousemove 1165 693 click 1       # the popup's Close
 await like_start
@@ -79,7 +91,7 @@ echo "after the lesson: $(colours)"
 import -window root "$out/after.png"
 
 calm=$(pixel 700 300)
-rippled() { [ "$(pixel 700 300)" != "$calm" ]; }
+rippled() { local p; p=$(pixel 700 300); [ -n "$p" ] && [ "$p" != "$calm" ]; }
 xdotool mousemove 300 200 mousedown 1 mousemove 500 250 mousemove 700 300 mousemove 900 350 mouseup 1
 await rippled
 import -window root "$out/ripples.png"
