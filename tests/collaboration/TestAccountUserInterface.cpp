@@ -288,7 +288,18 @@ private slots:
         m_timers.reset();
         m_clock.reset();
         QCOMPARE(manager()->signalingState(), QAbstractSocket::UnconnectedState);
-        QTRY_VERIFY2_WITH_TIMEOUT(m_relay->clients().isEmpty(), qPrintable(relayConnections()), 15000);
+        // What the relay had open the last time it still had something open,
+        // read in the same wait (a report read after it may find it gone).
+        QString open;
+        const bool closed = QTest::qWaitFor(
+            [&] {
+                if (m_relay->clients().isEmpty())
+                    return true;
+                open = relayConnections();
+                return false;
+            },
+            15000);
+        QVERIFY2(closed, qPrintable(open + QStringLiteral("; the board's relay socket: %1").arg(manager()->signalingState())));
     }
 
     // ---- the menu
