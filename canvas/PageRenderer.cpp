@@ -155,11 +155,17 @@ void PageRenderer::invalidateOverlay(const QRect &rect)
     m_overlay->invalidate(area.toAlignedRect());
 }
 
+bool PageRenderer::unboundedLayerShown() const
+{
+    const PointerRouter &router = *m_canvas.m_router;
+    return m_canvas.m_desktopMode || m_canvas.m_frameVisible || router.m_selectionLasso || router.m_panTool
+           || router.m_dropTarget || m_canvas.m_infiniteCloneSource
+           || (router.m_toolMode == ToolMode::Crop && !router.m_cropRect.isNull()) || !router.m_toolsByContact.isEmpty();
+}
+
 bool PageRenderer::overlayPaintIsBounded() const
 {
-    return m_canvas.m_page && !m_canvas.isViewTransformed() && !m_canvas.m_desktopMode && !m_canvas.m_frameVisible && !m_canvas.m_router->m_selectionLasso && !m_canvas.m_router->m_panTool
-           && !m_canvas.m_router->m_dropTarget && !m_canvas.m_infiniteCloneSource && !(m_canvas.m_router->m_toolMode == ToolMode::Crop && !m_canvas.m_router->m_cropRect.isNull())
-           && m_canvas.m_router->m_toolsByContact.isEmpty();
+    return m_canvas.m_page && !m_canvas.isViewTransformed() && !unboundedLayerShown();
 }
 
 void PageRenderer::updateShape(Shape *shape)
@@ -719,13 +725,10 @@ void PageRenderer::paintCropRect(QPainter *painter)
 
 bool PageRenderer::interactionLayerIsBare() const
 {
-    const PointerRouter &router = *m_canvas.m_router;
     if (!m_canvas.m_page)
         return true;
     const ShapePtr focused = m_canvas.m_page->focusedContainer();
-    return m_canvas.selection().shapes().isEmpty() && !(focused && showsControls(focused.get())) && !m_canvas.m_desktopMode
-           && !m_canvas.m_frameVisible && !router.m_selectionLasso && !router.m_panTool && !router.m_dropTarget && !m_canvas.m_infiniteCloneSource
-           && !(router.m_toolMode == ToolMode::Crop && !router.m_cropRect.isNull()) && router.m_toolsByContact.isEmpty();
+    return m_canvas.selection().shapes().isEmpty() && !(focused && showsControls(focused.get())) && !unboundedLayerShown();
 }
 
 void PageRenderer::clearBuffer()

@@ -232,6 +232,10 @@ public:
     void trimHiddenLayers();
 
 private:
+    /// Whether a layer whose paint has no bounds of its own shows: a lasso,
+    /// pan tool, drop target, clone source, crop rectangle, contact tool,
+    /// frame or desktop mode.
+    bool unboundedLayerShown() const;
     friend class Canvas;
     friend class PointerRouter;
 
