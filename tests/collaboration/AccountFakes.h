@@ -155,7 +155,8 @@ public:
             .toBool();
     }
     void drop(qint64 id) { command({{"cmd", "drop"}, {"id", id}}); }
-    /// ["connect", conn], ["line", conn, text], ["close", conn], oldest first.
+    /// ["connect", conn, client port], ["line", conn, text], ["close", conn],
+    /// oldest first.
     QJsonArray log() { return command({{"cmd", "log"}}).toArray(); }
     /// The lines the relay received, as "<conn>: <text>".
     QStringList lines()

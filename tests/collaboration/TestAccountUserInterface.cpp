@@ -191,6 +191,7 @@ private:
     {
         const QMap<int, qint64> clients = m_relay->clients();
         const QJsonArray log = m_relay->log();
+        const QJsonObject owners = m_relay->command({{"cmd", "owners"}}).toObject();
         QStringList out;
         for (auto it = clients.begin(); it != clients.end(); ++it) {
             QStringList events;
@@ -199,7 +200,10 @@ private:
                 if (e.at(1).toInt() == it.key())
                     events << QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
             }
-            out << QStringLiteral("connection %1 (id %2): %3").arg(it.key()).arg(it.value()).arg(events.join(QLatin1Char(' ')));
+            out << QStringLiteral("connection %1 (id %2, held by %4): %3")
+                       .arg(it.key())
+                       .arg(it.value())
+                       .arg(events.join(QLatin1Char(' ')), owners.value(QString::number(it.key())).toString());
         }
         return QStringLiteral("the relay still has open: ") + out.join(QStringLiteral("; "));
     }
@@ -299,7 +303,9 @@ private slots:
                 return false;
             },
             15000);
-        QVERIFY2(closed, qPrintable(open + QStringLiteral("; the board's relay socket: %1").arg(manager()->signalingState())));
+        QVERIFY2(closed, qPrintable(open + QStringLiteral("; the board's relay socket: %1; this test: pid %2")
+                                           .arg(manager()->signalingState())
+                                           .arg(QCoreApplication::applicationPid())));
     }
 
     // ---- the menu

@@ -18,9 +18,10 @@ are relayed by their meaning:
   call_ready X    -> X: "call_ready <sender>"
 
 Control: a second port speaks JSON lines (one command, one answer line):
-  {"cmd": "log"}                       every event: ["connect", conn],
+  {"cmd": "log"}                       every event: ["connect", conn, client port],
                                        ["line", conn, text], ["close", conn]
   {"cmd": "clients"}                   {"<conn>": claimed id or null, ...}
+  {"cmd": "owners"}                    {"<conn>": the process holding its client end}
   {"cmd": "greet", "value": false}     new connections are neither asked "id"
                                        nor told "started" (the test speaks for
                                        the relay)
@@ -34,6 +35,7 @@ Prints "port <relay> control <control>" on stdout once both listen.
 """
 
 import json
+import os
 import signal
 import socket
 import socketserver
@@ -51,6 +53,7 @@ class Board:
         self.claimed = None
         self.contacts = []
         self.greet = True
+        self.peer = 0
         self.write_lock = threading.Lock()
 
     def send(self, data):
@@ -115,8 +118,9 @@ class BoardHandler(socketserver.BaseRequestHandler):
             STATE["next"] += 1
             board = Board(conn_id, self.request)
             board.greet = STATE["greet"]
+            board.peer = self.client_address[1]
             STATE["conns"][conn_id] = board
-            STATE["log"].append(["connect", conn_id])
+            STATE["log"].append(["connect", conn_id, self.client_address[1]])
             greet = board.greet
         if greet:
             board.say("id")
@@ -171,6 +175,11 @@ class ControlHandler(socketserver.StreamRequestHandler):
                 return STATE["log"]
             if cmd == "clients":
                 return {str(k): b.claimed for k, b in STATE["conns"].items()}
+            if cmd == "owners":
+                ports = {str(k): b.peer for k, b in STATE["conns"].items()}
+        if cmd == "owners":
+            return {k: owner_of(port) for k, port in ports.items()}
+        with LOCK:
             if cmd == "greet":
                 STATE["greet"] = bool(command.get("value"))
                 return {"ok": True}
@@ -194,6 +203,34 @@ class ControlHandler(socketserver.StreamRequestHandler):
             close(board)
             return {"ok": True}
         return {"ok": False}
+
+
+def owner_of(port):
+    """The process holding the client end of a connection from 127.0.0.1:port."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for row in f:
+                    cols = row.split()
+                    if int(cols[1].rsplit(":", 1)[1], 16) == port:
+                        inodes.add(cols[9])
+        except OSError:
+            pass
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            for fd in os.listdir("/proc/%s/fd" % pid):
+                link = os.readlink("/proc/%s/fd/%s" % (pid, fd))
+                if link.startswith("socket:[") and link[8:-1] in inodes and int(pid) != os.getpid():
+                    with open("/proc/%s/cmdline" % pid, "rb") as c:
+                        cmd = c.read().replace(b"\0", b" ").decode("utf-8", "replace")
+                    return "pid %s %s" % (pid, cmd[:200])
+        except OSError:
+            continue
+    return "no process holds port %d" % port
 
 
 def close(board):
