@@ -304,7 +304,8 @@ private slots:
             },
             15000);
         QVERIFY2(closed, qPrintable(open + QStringLiteral("; the board's relay socket: %1; this test: pid %2")
-                                           .arg(manager()->signalingState())
+                                           .arg(QLatin1String(QMetaEnum::fromType<QAbstractSocket::SocketState>().valueToKey(
+                                               manager()->signalingState())))
                                            .arg(QCoreApplication::applicationPid())));
     }
 

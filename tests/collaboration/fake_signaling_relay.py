@@ -120,7 +120,7 @@ class BoardHandler(socketserver.BaseRequestHandler):
             board.greet = STATE["greet"]
             board.peer = self.client_address[1]
             STATE["conns"][conn_id] = board
-            STATE["log"].append(["connect", conn_id, self.client_address[1]])
+            STATE["log"].append(["connect", conn_id, board.peer])
             greet = board.greet
         if greet:
             board.say("id")
@@ -170,16 +170,16 @@ class ControlHandler(socketserver.StreamRequestHandler):
 
     def run(self, command):
         cmd = command.get("cmd")
+        if cmd == "owners":
+            with LOCK:
+                ports = {str(k): b.peer for k, b in STATE["conns"].items()}
+            # /proc is read outside the lock: the boards go on meanwhile.
+            return {k: owner_of(port) for k, port in ports.items()}
         with LOCK:
             if cmd == "log":
                 return STATE["log"]
             if cmd == "clients":
                 return {str(k): b.claimed for k, b in STATE["conns"].items()}
-            if cmd == "owners":
-                ports = {str(k): b.peer for k, b in STATE["conns"].items()}
-        if cmd == "owners":
-            return {k: owner_of(port) for k, port in ports.items()}
-        with LOCK:
             if cmd == "greet":
                 STATE["greet"] = bool(command.get("value"))
                 return {"ok": True}
