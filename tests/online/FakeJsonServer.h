@@ -44,10 +44,11 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    m_buffers.remove(socket);
-                    socket->deleteLater();
-                });
+                // The buffer goes with the socket, not at its disconnect: an
+                // answer's flush can end the connection (the client went)
+                // while onRead still reads that buffer.
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
             }
         });
         m_server.listen(QHostAddress::LocalHost);
