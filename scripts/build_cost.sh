@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# What a cold build of the test configuration costs: a copy of the tree is
+# What a cold build of one configuration costs: a copy of the tree is
 # configured and built in a scratch folder with an empty compiler cache of its own
 # (the shared cache is never touched), then one product source is touched and
 # rebuilt. Prints the wall time, the CPU time of the build (user + sys of every
 # process it ran) and the sum of the step times from .ninja_log by kind.
 #
-#   scripts/build_cost.sh [--rev <git revision>] [--jobs <n>] [--touch <source>]
-#                         [--keep] [--scratch <folder>] [-- <extra cmake -D options>]
+#   scripts/build_cost.sh [--config test|release] [--rev <git revision>] [--jobs <n>]
+#                         [--touch <source>] [--keep] [--scratch <folder>]
+#                         [-- <extra cmake -D options>]
 #   scripts/build_cost.sh --steps <build folder> [<ninja log>]
 #
+# --config names the configuration, with the options scripts/configure.sh gives
+# it: test (the default: Debug, AddressSanitizer and UBSan, the tests) or release
+# (RelWithDebInfo with the tests and the benchmarks);
 # --rev measures a committed revision (git archive) instead of the working tree;
 # --steps <build folder> only sums up the steps of an existing build's .ninja_log;
 # --jobs defaults to KL_JOBS or every core; --touch names the product source
@@ -56,6 +60,7 @@ step_times() {  # step_times <build folder> [<ninja log>]
     }' "${2:-$1/.ninja_log}"
 }
 
+config=test
 rev=''
 jobs="${KL_JOBS:-$(nproc)}"
 touch_source=canvas/Canvas.cpp
@@ -64,6 +69,7 @@ scratch=''
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --config) config=$2; shift 2 ;;
     --rev) rev=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --touch) touch_source=$2; shift 2 ;;
@@ -83,8 +89,15 @@ fi
 if [ "$keep" = 0 ]; then
   trap 'rm -rf "$scratch"' EXIT
 fi
+case "$config" in
+  test)
+    options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF) ;;
+  release)
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON) ;;
+  *) echo "build_cost: --config is test or release" >&2; exit 2 ;;
+esac
 src=$scratch/src
-build=$src/build/test
+build=$src/build/$config
 mkdir -p "$src"
 
 # The sources as a fresh clone has them.
@@ -103,7 +116,7 @@ export CCACHE_MAXSIZE=20G
 mkdir -p "$CCACHE_DIR"
 ccache -z >/dev/null
 
-echo "build_cost: $label, -j $jobs, scratch $scratch"
+echo "build_cost: $label, $config configuration, -j $jobs, scratch $scratch"
 echo "load before: $(uptime)"
 
 timed() {  # timed <label> <command...>: wall, user and sys seconds to $times
@@ -114,8 +127,7 @@ timed() {  # timed <label> <command...>: wall, user and sys seconds to $times
   cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.1f", u + s }')
 }
 
-timed configure cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON \
-  -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF "${extra[@]}" >"$scratch/configure.log"
+timed configure cmake -S "$src" -B "$build" -G Ninja "${options[@]}" "${extra[@]}" >"$scratch/configure.log"
 echo "configure: wall ${wall} s, CPU ${cpu} s"
 
 timed build cmake --build "$build" -j "$jobs" >"$scratch/build.log" 2>&1 || {
