@@ -142,6 +142,10 @@ void TaskBoard::addColumn()
         resizeForColumns(oldWidth, 1);
         update(true);
     });
+    // The frame is wider: its selection, and the off-screen popup when it
+    // now passes the canvas's edge, follow.
+    if (Canvas *c = canvas())
+        c->refreshSelection();
 }
 
 void TaskBoard::resizeForColumns(double oldColumnWidth, int change)

@@ -476,6 +476,7 @@ private slots:
         auto b = f.board();
         if (fullScreen)
             b->enterFullScreen(f.page);
+        f.canvas.selectShape(b, false);
         const QRectF before = b->boundingRect();
         QString offered = QStringLiteral("unset");
         TaskBoard::setNameAsker([&offered](const QString &, QString &name) {
@@ -492,6 +493,8 @@ private slots:
         } else {
             QCOMPARE(b->boundingRect(), before.adjusted(0, 0, 610.0 / 4, 0));
         }
+        // The selection (and the popup of a frame past the canvas's edge) follows.
+        QCOMPARE(f.canvas.selectionBounds(), b->outerRect());
         // A rejected name adds nothing.
         TaskBoard::setNameAsker([](const QString &, QString &) { return false; });
         b->addColumn();
