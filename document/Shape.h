@@ -160,6 +160,10 @@ public:
     virtual void dragHandle(HandleDrag *drag, QPointF point);
     virtual ShapePtr takeChildAt(QPointF point, ShapePtr self);
     virtual ShapePtr childAt(QPointF point);
+    /// The shapes this one holds as parts of itself rather than of the page
+    /// (a container's children, a task board's cards), so that an edit of
+    /// one finds it on its page; none by default.
+    virtual QList<ShapePtr> innerShapes() const;
     virtual bool creatableByTap() const;
     virtual std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self);
     virtual void wheel(double delta);

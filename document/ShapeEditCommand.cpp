@@ -1,6 +1,5 @@
 #include "document/ShapeEditCommand.h"
 
-#include "document/Container.h"
 #include "document/Page.h"
 #include "document/Shape.h"
 #include "document/ShapeHost.h"
@@ -92,14 +91,12 @@ ShapePtr findIn(const QList<ShapePtr> &shapes, const Shape *shape, int depth)
         if (candidate.get() == shape)
             return candidate;
     }
-    // Groups hold groups only so deep.
+    // Groups hold groups (and boards cards) only so deep.
     if (depth > 16)
         return nullptr;
     for (const ShapePtr &candidate : shapes) {
-        if (auto *container = dynamic_cast<Container *>(candidate.get())) {
-            if (ShapePtr found = findIn(container->children(), shape, depth + 1))
-                return found;
-        }
+        if (ShapePtr found = findIn(candidate->innerShapes(), shape, depth + 1))
+            return found;
     }
     return nullptr;
 }

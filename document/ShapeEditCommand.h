@@ -49,7 +49,7 @@ public:
     /// the saved form changed. Answers whether it did.
     static bool record(ShapePtr shape, Capture capture, Restore restore, const std::function<void()> &edit);
     /// The shared pointer that holds `shape` on the page its host shows (also
-    /// inside a container there); null when it is not there.
+    /// inside a shape there, see Shape::innerShapes); null when it is not there.
     static ShapePtr sharedOf(const Shape *shape);
     /// The step pushed on the history of the shape's canvas when `finish`
     /// says it changed something.

@@ -2,6 +2,7 @@
 
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "shapes/ink/TextFamily.h"
 #include "ui/EventDispatcher.h"
 #include "ui/StyleSheets.h"
 #include "ui/TextColorPopup.h"
@@ -210,7 +211,7 @@ void FormatToolbar::focusEdit()
 void FormatToolbar::fontFamilyChanged(const QString &family)
 {
     QTextCharFormat format;
-    format.setFontFamily(family);
+    setTextFamily(format, family);
     mergeFormatOnWordOrSelection(format);
     focusEdit();
 }
@@ -353,7 +354,7 @@ void FormatToolbar::cursorPositionChanged()
         const double size = m_sizeBox->currentText().toDouble(&ok);
         if (ok && size > 0) {
             QTextCharFormat format;
-            format.setFontFamily(m_fontBox->currentText());
+            setTextFamily(format, m_fontBox->currentText());
             format.setFontPointSize(size);
             mergeFormatOnWordOrSelection(format);
             return;

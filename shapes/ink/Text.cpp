@@ -8,6 +8,7 @@
 #include "document/LegacyContentItem.h"
 #include "document/ShapeFactory.h"
 #include "shapes/ink/LessonTextDocument.h"
+#include "shapes/ink/TextFamily.h"
 #include "ui/IconSet.h"
 
 #include <QJsonObject>
@@ -127,7 +128,7 @@ void Text::applyDefaultCharFormat(QTextDocument *doc, const QFont &font)
     doc->setDefaultFont(font);
     QTextCharFormat format;
     format.setForeground(QBrush(Qt::black));
-    format.setFontFamily(font.family());
+    setTextFamily(format, font.family());
     format.setFontPointSize(font.pointSizeF());
     QTextCursor cursor(doc);
     cursor.select(QTextCursor::Document);

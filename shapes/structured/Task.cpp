@@ -175,8 +175,9 @@ bool Task::edit(bool existing)
     if (dialog.runModal(&dialog) != QDialog::Accepted)
         return false;
     const QStringList previous = assigneeEmails();
-    // On a page the edit is one undo step; a card still being made for a
-    // board only marks the lesson changed (the board's insert follows).
+    // On a page or a board there the edit is one undo step; a card still
+    // being made for a board only marks the lesson changed (the board's
+    // insert is the step).
     if (ShapeEditCommand::sharedOf(this)) {
         Task *card = this;
         struct Details {

@@ -26,7 +26,12 @@ class QQuickItem;
 /// over the board and released joins the column under its centre, at the gap
 /// nearest to it, while hovering near the top or bottom edge scrolls the
 /// columns. A drag on a column's handle moves the column; a drag in the strip
-/// along the right edge scrolls. None of these is an undo step.
+/// along the right edge scrolls.
+///
+/// Renaming a column, adding a task, adding, deleting and moving a column
+/// are each one undo step of the board (its columns and frame), and so is an
+/// edit of a card on it (the card's own step). A card dragged out or dropped
+/// in is no step: undoing a board step leaves such a card where it went.
 ///
 /// Geometry: "board-local" points are unrotated, relative to the top-left of
 /// the bounding rectangle (see Shape::mapToLocal); all lengths are canvas
@@ -140,6 +145,8 @@ public:
     void addHoldMenuItems(QPointF point, QList<MenuItem *> &items) override;
     ShapePtr takeChildAt(QPointF point, ShapePtr self) override;
     ShapePtr childAt(QPointF point) override;
+    /// The cards, column by column, top to bottom.
+    QList<ShapePtr> innerShapes() const override;
     /// A press on a column handle moves the column; one on the strip along
     /// the right edge (30 inside to 20 outside) of overflowing content scrolls.
     std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
@@ -174,6 +181,14 @@ private:
     void clearColumns();
     void removeColumnItem(Column &column);
     void markModified();
+    /// Runs `edit` as one undo step of the columns and the frame when the
+    /// board lies on the page its canvas shows; elsewhere the edit only marks
+    /// the lesson modified.
+    void recordEdit(const std::function<void()> &edit);
+    /// Puts back the columns an undo step recorded (`content`; `other` is
+    /// the step's other end). Cards that came or went meanwhile outside the
+    /// board's steps stay where they are.
+    void restoreColumns(const QVector<Column> &content, const QVector<Column> &other);
     /// The page point turned back by the board's angle about its centre.
     QPointF unrotated(QPointF point) const;
     /// Paints the cards into their bodies (for exports and thumbnails).

@@ -1,7 +1,7 @@
 // What the task board does with the user's gestures: taps on its buttons and
 // cards, renaming, adding and deleting columns, cards dragged out and dropped
 // in (with scrolling while a card hovers near an edge), column moves and the
-// scroll strip.
+// scroll strip; the board's edits as undo steps.
 
 #include "shapes/structured/TaskBoard.h"
 
@@ -9,6 +9,8 @@
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
 #include "document/Page.h"
+#include "document/ShapeEditCommand.h"
+#include "document/ShapeHost.h"
 #include "shapes/structured/Task.h"
 #include "ui/Dialog.h"
 #include "ui/EnterNameDialog.h"
@@ -18,8 +20,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 
 namespace {
@@ -108,9 +112,10 @@ void TaskBoard::doubleTapped(QPointF point)
     if (!askName(boardText("Enter column name"), name) || !board || column >= m_columns.size())
         return;
     // The user may also clear the title.
-    m_columns[column].title = name;
-    update(true);
-    markModified();
+    recordEdit([this, column, &name] {
+        m_columns[column].title = name;
+        update(true);
+    });
 }
 
 void TaskBoard::addTask()
@@ -122,8 +127,7 @@ void TaskBoard::addTask()
     card->setSize(QSizeF(200, 120));
     if (!card->edit(false))
         return;
-    insertTask(0, -1, card);
-    markModified();
+    recordEdit([this, &card] { insertTask(0, -1, card); });
 }
 
 void TaskBoard::addColumn()
@@ -132,11 +136,16 @@ void TaskBoard::addColumn()
     QPointer<TaskBoard> board(this);
     if (!askName(boardText("Enter column name"), name) || !board)
         return;
-    const double oldWidth = boundingRect().width() / m_columns.size();
-    m_columns.append(makeColumn(name));
-    resizeForColumns(oldWidth, 1);
-    update(true);
-    markModified();
+    recordEdit([this, &name] {
+        const double oldWidth = boundingRect().width() / m_columns.size();
+        m_columns.append(makeColumn(name));
+        resizeForColumns(oldWidth, 1);
+        update(true);
+    });
+    // The frame is wider: its selection, and the off-screen popup when it
+    // now passes the canvas's edge, follow.
+    if (Canvas *c = canvas())
+        c->refreshSelection();
 }
 
 void TaskBoard::resizeForColumns(double oldColumnWidth, int change)
@@ -182,19 +191,20 @@ void TaskBoard::deleteColumn(int column)
         return;
     if (column >= m_columns.size() || m_columns.size() < 2 || m_columns[column].title != title)
         return;
-    const double oldWidth = boundingRect().width() / m_columns.size();
-    const QVector<ShapePtr> cards = m_columns[column].tasks;
-    m_columns[column].tasks.clear();
-    removeColumnItem(m_columns[column]);
-    m_columns.remove(column);
-    // What remains first takes the cards.
-    m_columns[0].tasks += cards;
-    // The first column may be another one now: its cards move below the button.
-    layoutColumn(0);
-    updateContentHeight();
-    resizeForColumns(oldWidth, -1);
-    update(true);
-    markModified();
+    recordEdit([this, column] {
+        const double oldWidth = boundingRect().width() / m_columns.size();
+        const QVector<ShapePtr> cards = m_columns[column].tasks;
+        m_columns[column].tasks.clear();
+        removeColumnItem(m_columns[column]);
+        m_columns.remove(column);
+        // What remains first takes the cards.
+        m_columns[0].tasks += cards;
+        // The first column may be another one now: its cards move below the button.
+        layoutColumn(0);
+        updateContentHeight();
+        resizeForColumns(oldWidth, -1);
+        update(true);
+    });
     if (Canvas *c = canvas())
         c->refreshSelection();
 }
@@ -207,11 +217,12 @@ void TaskBoard::moveColumn(int from, int to)
     const int target = from < to ? to - 1 : to;
     if (target == from)
         return;
-    m_columns.move(from, target);
-    update(true);
-    updateQuickItem(false);
-    updateContentHeight();
-    markModified();
+    recordEdit([this, from, target] {
+        m_columns.move(from, target);
+        update(true);
+        updateQuickItem(false);
+        updateContentHeight();
+    });
 }
 
 // --- Drags that start on the board -----------------------------------------------
@@ -337,4 +348,91 @@ void TaskBoard::dragLeave(ShapePtr)
     m_autoScrollTimer.stop();
     m_hoveredCard.reset();
     m_dropColumn = -1;
+}
+
+// --- Edits as undo steps ---------------------------------------------------------
+
+QList<ShapePtr> TaskBoard::innerShapes() const
+{
+    QList<ShapePtr> cards;
+    for (const Column &column : m_columns) {
+        for (const ShapePtr &card : column.tasks)
+            cards.append(card);
+    }
+    return cards;
+}
+
+void TaskBoard::recordEdit(const std::function<void()> &edit)
+{
+    const ShapePtr self = ShapeEditCommand::sharedOf(this);
+    if (!self) {
+        edit();
+        markModified();
+        return;
+    }
+    // The step holds the board; the columns are recorded without their
+    // items, which belong to the board as it is.
+    TaskBoard *board = this;
+    auto capture = [board]() -> std::any {
+        QVector<Column> columns = board->m_columns;
+        for (Column &column : columns)
+            column.item = nullptr;
+        return columns;
+    };
+    auto restore = [board](const std::any &value, const std::any &otherValue) {
+        const auto *content = std::any_cast<QVector<Column>>(&value);
+        const auto *other = std::any_cast<QVector<Column>>(&otherValue);
+        if (content && other)
+            board->restoreColumns(*content, *other);
+    };
+    ShapeEditCommand::record(self, capture, restore, edit);
+}
+
+void TaskBoard::restoreColumns(const QVector<Column> &content, const QVector<Column> &other)
+{
+    const auto cardsOf = [](const QVector<Column> &columns) {
+        QSet<const Shape *> cards;
+        for (const Column &column : columns) {
+            for (const ShapePtr &card : column.tasks)
+                cards.insert(card.get());
+        }
+        return cards;
+    };
+    const QSet<const Shape *> onBoard = cardsOf(m_columns);
+    const QSet<const Shape *> atOtherEnd = cardsOf(other);
+    const QSet<const Shape *> recorded = cardsOf(content);
+    ShapeHost *h = host();
+    const PagePtr page = h ? h->page() : nullptr;
+    QVector<Column> columns;
+    for (const Column &recordedColumn : content) {
+        Column column = makeColumn(recordedColumn.title);
+        for (const ShapePtr &card : recordedColumn.tasks) {
+            // A card taken out since, or lying on the page now, stays there.
+            const bool left = atOtherEnd.contains(card.get()) && !onBoard.contains(card.get());
+            if (!left && !(page && page->findShape(card.get())))
+                column.tasks.append(card);
+        }
+        columns.append(column);
+    }
+    if (columns.isEmpty())
+        return;
+    // Dropped in since: it stays, in its column (or the last one left).
+    for (int i = 0; i < m_columns.size(); ++i) {
+        for (const ShapePtr &card : m_columns[i].tasks) {
+            if (!atOtherEnd.contains(card.get()) && !recorded.contains(card.get()))
+                columns[std::min(i, int(columns.size()) - 1)].tasks.append(card);
+        }
+    }
+    // The cards' items leave the old column items with them and join the
+    // new ones as the columns are laid out.
+    clearColumns();
+    m_columns = columns;
+    if (existingQuickItem()) {
+        updateQuickItem(false);
+    } else {
+        for (int i = 0; i < m_columns.size(); ++i)
+            layoutColumn(i);
+    }
+    updateContentHeight();
+    update(true);
 }

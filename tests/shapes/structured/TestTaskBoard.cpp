@@ -7,8 +7,7 @@
 // canvas's modal runner (the delete question) and the canvas's dialog
 // services (the task editor's runs).
 
-#include "tests/ProbeDialogServices.h"
-#include "tests/canvas/PointerFixture.h"
+#include "tests/shapes/structured/BoardFixture.h"
 
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
@@ -25,7 +24,6 @@
 #include "ui/ModalDialogs.h"
 #include "ui/TouchTimestamp.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -34,8 +32,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QQuickItem>
-#include <QQuickWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -83,91 +79,12 @@ public:
     QPointF mapToContent(QPointF point) const override { return mapToLocal(point); }
 };
 
-std::shared_ptr<Task> newCard(const QString &title, QObject *parent)
-{
-    auto card = std::make_shared<Task>(parent);
-    card->setTitle(title);
-    card->setSize(QSizeF(200, 120));
-    return card;
-}
-
-QStringList titlesOf(const TaskBoard &board, int column)
-{
-    QStringList titles;
-    for (const ShapePtr &shape : board.columns().at(column).tasks)
-        titles << std::static_pointer_cast<Task>(shape)->title();
-    return titles;
-}
-
 /// Taps a menu item the way a mouse click ends.
 void fire(MenuItem *item)
 {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item, &release);
 }
-
-QStringList columnTitles(const TaskBoard &board)
-{
-    QStringList titles;
-    for (const TaskBoard::Column &column : board.columns())
-        titles << column.title;
-    return titles;
-}
-
-/// A canvas with a page and a document, touch input on the test clock, and
-/// (when asked) a QML scene in which the shapes make their items.
-struct BoardFixture : PointerFixture
-{
-    explicit BoardFixture(bool scene = false)
-    {
-        canvas.setServices(&services);
-        if (!scene)
-            return;
-        QFile file(dir.filePath(QStringLiteral("Scene.qml")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write("import QtQuick 2.0\nItem { objectName: \"sceneRoot\"; width: 1000; height: 800 }\n");
-        file.close();
-        quick = std::make_unique<QQuickWidget>(QUrl::fromLocalFile(file.fileName()));
-        quick->resize(1000, 800);
-        canvas.setQuickWidget(quick.get());
-        canvas.setPage(nullptr);
-        canvas.setPage(page);
-    }
-
-    /// A board of four columns 150 wide (frame 610 x 500 at (100, 100)),
-    /// turned by `angle`, with `cards[i]` cards in column i ("c<i>.<k>").
-    std::shared_ptr<TaskBoard> board(const QVector<int> &cards = {}, double angle = 0)
-    {
-        auto b = std::make_shared<TaskBoard>(&canvas);
-        b->setCenter(frame.center());
-        b->setSize(frame.size());
-        if (angle != 0)
-            b->setAngle(angle);
-        page->addShape(b);
-        for (int i = 0; i < cards.size(); ++i) {
-            for (int k = 0; k < cards[i]; ++k)
-                b->insertTask(i, -1, newCard(QStringLiteral("c%1.%2").arg(i).arg(k), &canvas));
-        }
-        return b;
-    }
-
-    /// A board-local point of `b` on the page (turned with the board).
-    static QPointF pagePoint(const TaskBoard &b, QPointF local)
-    {
-        const QRectF r = b.boundingRect();
-        const QPointF c = r.center();
-        return Tool::rotationTransform(b.angle(), c.x(), c.y()).map(r.topLeft() + local);
-    }
-
-    const QRectF frame{100, 100, 610, 500};
-    ~BoardFixture() { canvas.setServices(nullptr); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<QQuickWidget> quick;
-    /// The task editor's modal runs: dialogs.modal.
-    ProbeCanvasServices services;
-    ProbeDialogServices &dialogs = services.dialogServices;
-};
 
 } // namespace
 
@@ -559,6 +476,7 @@ private slots:
         auto b = f.board();
         if (fullScreen)
             b->enterFullScreen(f.page);
+        f.canvas.selectShape(b, false);
         const QRectF before = b->boundingRect();
         QString offered = QStringLiteral("unset");
         TaskBoard::setNameAsker([&offered](const QString &, QString &name) {
@@ -575,6 +493,8 @@ private slots:
         } else {
             QCOMPARE(b->boundingRect(), before.adjusted(0, 0, 610.0 / 4, 0));
         }
+        // The selection (and the popup of a frame past the canvas's edge) follows.
+        QCOMPARE(f.canvas.selectionBounds(), b->outerRect());
         // A rejected name adds nothing.
         TaskBoard::setNameAsker([](const QString &, QString &) { return false; });
         b->addColumn();

@@ -1,0 +1,113 @@
+#pragma once
+
+// A canvas with a task board on its page for the board's tests, and what
+// they read of the board.
+
+#include "tests/ProbeDialogServices.h"
+#include "tests/canvas/PointerFixture.h"
+
+#include "shapes/structured/Task.h"
+#include "shapes/structured/TaskBoard.h"
+
+#include <QFile>
+#include <QQuickWidget>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+inline std::shared_ptr<Task> newCard(const QString &title, QObject *parent)
+{
+    auto card = std::make_shared<Task>(parent);
+    card->setTitle(title);
+    card->setSize(QSizeF(200, 120));
+    return card;
+}
+
+inline QStringList titlesOf(const TaskBoard &board, int column)
+{
+    QStringList titles;
+    for (const ShapePtr &shape : board.columns().at(column).tasks)
+        titles << std::static_pointer_cast<Task>(shape)->title();
+    return titles;
+}
+
+inline QStringList columnTitles(const TaskBoard &board)
+{
+    QStringList titles;
+    for (const TaskBoard::Column &column : board.columns())
+        titles << column.title;
+    return titles;
+}
+
+/// A canvas with a page and a document, touch input on the test clock, and
+/// (when asked) a QML scene in which the shapes make their items.
+struct BoardFixture : PointerFixture
+{
+    explicit BoardFixture(bool scene = false)
+    {
+        canvas.setServices(&services);
+        if (!scene)
+            return;
+        QFile file(dir.filePath(QStringLiteral("Scene.qml")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("import QtQuick 2.0\nItem { objectName: \"sceneRoot\"; width: 1000; height: 800 }\n");
+        file.close();
+        quick = std::make_unique<QQuickWidget>(QUrl::fromLocalFile(file.fileName()));
+        quick->resize(1000, 800);
+        canvas.setQuickWidget(quick.get());
+        canvas.setPage(nullptr);
+        canvas.setPage(page);
+    }
+
+    /// A board of four columns 150 wide (frame 610 x 500 at (100, 100)),
+    /// turned by `angle`, with `cards[i]` cards in column i ("c<i>.<k>").
+    std::shared_ptr<TaskBoard> board(const QVector<int> &cards = {}, double angle = 0)
+    {
+        auto b = makeBoard(angle);
+        page->addShape(b);
+        fill(*b, cards);
+        return b;
+    }
+    /// board(), brought onto the page through the canvas: one undo step.
+    std::shared_ptr<TaskBoard> insertedBoard(const QVector<int> &cards)
+    {
+        auto b = makeBoard(0);
+        fill(*b, cards);
+        canvas.addShape(b);
+        return b;
+    }
+    std::shared_ptr<TaskBoard> makeBoard(double angle)
+    {
+        auto b = std::make_shared<TaskBoard>(&canvas);
+        b->setCenter(frame.center());
+        b->setSize(frame.size());
+        if (angle != 0)
+            b->setAngle(angle);
+        return b;
+    }
+    void fill(TaskBoard &b, const QVector<int> &cards)
+    {
+        for (int i = 0; i < cards.size(); ++i) {
+            for (int k = 0; k < cards[i]; ++k)
+                b.insertTask(i, -1, newCard(QStringLiteral("c%1.%2").arg(i).arg(k), &canvas));
+        }
+    }
+
+    /// A board-local point of `b` on the page (turned with the board).
+    static QPointF pagePoint(const TaskBoard &b, QPointF local)
+    {
+        const QRectF r = b.boundingRect();
+        const QPointF c = r.center();
+        return Tool::rotationTransform(b.angle(), c.x(), c.y()).map(r.topLeft() + local);
+    }
+
+    const QRectF frame{100, 100, 610, 500};
+    ~BoardFixture() { canvas.setServices(nullptr); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QQuickWidget> quick;
+    /// The task editor's modal runs: dialogs.modal.
+    ProbeCanvasServices services;
+    ProbeDialogServices &dialogs = services.dialogServices;
+};
