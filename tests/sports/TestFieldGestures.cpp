@@ -1,18 +1,22 @@
 // A sports field and its players under the canvas's own gestures: the key
 // frame that a player dropped on a roster table, or swapped with another,
-// leaves behind holds where each player ends.
+// leaves behind holds where each player ends; a hold on the grass of the
+// pinned field selects it and opens no menu, and a tap there lets it go.
 
 #include "tests/canvas/PointerFixture.h"
 
 #include "app/EducationEdition.h"
+#include "canvas/GestureRecognizer.h"
 #include "document/Page.h"
 #include "instruments/GroupConfig.h"
 #include "instruments/GroupList.h"
+#include "mainwindow/LessonCanvasServices.h"
 #include "shapes/structured/Grid.h"
 #include "sports/SportGridSupport.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportTeamRoster.h"
 #include "sports/SportsField.h"
+#include "ui/Menu.h"
 
 #include <QtTest>
 
@@ -123,6 +127,60 @@ struct Match
     std::shared_ptr<Grid> guests;
 };
 
+/// A field as the lesson window puts it: over the whole canvas, pinned
+/// under its players, with the window's own hold menus.
+struct PinnedField
+{
+    PinnedField()
+    {
+        f.canvas.setServices(&LessonCanvasServices::instance());
+        field = std::make_shared<SportsField>(kSoccer, &f.canvas);
+        field->setCenter(QPointF(500, 400));
+        field->setSize(QSizeF(1000, 800));
+        f.page->addShape(field);
+        field->createPlayers(true);
+        field->setPinned(true);
+    }
+
+    /// A finger held still for `ms` on the canvas's clock.
+    void holdFor(qint64 ms)
+    {
+        const qint64 end = f.clock.now() + ms;
+        while (f.clock.now() < end) {
+            f.clock.set(qMin(end, f.clock.now() + 10));
+            f.canvas.gestureRecognizer()->holdTimerTick();
+        }
+    }
+
+    /// Grass at least 60 px clear of every player and the ball, searched from
+    /// `from` along its row and then downwards.
+    QPointF grassFrom(QPointF from) const
+    {
+        for (double y = from.y(); y < 800; y += 10) {
+            for (double x = from.x(); x < 1000; x += 10) {
+                bool clear = true;
+                for (const ShapePtr &shape : field->teamShapes())
+                    clear = clear && !shape->boundingRect().adjusted(-60, -60, 60, 60).contains(QPointF(x, y));
+                if (clear)
+                    return QPointF(x, y);
+            }
+        }
+        return QPointF();
+    }
+
+    /// Menus shown anywhere.
+    static int shownMenus()
+    {
+        int shown = 0;
+        for (QWidget *widget : QApplication::allWidgets())
+            shown += qobject_cast<Menu *>(widget) && widget->isVisible() ? 1 : 0;
+        return shown;
+    }
+
+    PointerFixture f;
+    std::shared_ptr<SportsField> field;
+};
+
 /// What the finger does with home player 3 (or onto it).
 enum class Gesture { OntoMatesRow, OntoBenchRow, OntoOtherTeamsRoster, OntoRosterHeader, MatesRowOntoPlayer };
 
@@ -144,6 +202,8 @@ private slots:
 
     void keyFrameHoldsWhereEachPlayerEnds_data();
     void keyFrameHoldsWhereEachPlayerEnds();
+    void holdOnTheGrassSelectsTheField_data();
+    void holdOnTheGrassSelectsTheField();
 
 private:
     SportEdition m_edition;
@@ -223,6 +283,47 @@ void TestFieldGestures::keyFrameHoldsWhereEachPlayerEnds()
     match.field->showAnimationAt(kTime);
     for (const ShapePtr &shape : match.field->teamShapes())
         QCOMPARE(centreOf(shape), ends.value(shape));
+}
+
+void TestFieldGestures::holdOnTheGrassSelectsTheField_data()
+{
+    // Where the search for clear grass starts.
+    QTest::addColumn<QPointF>("from");
+    QTest::newRow("grass between the players") << QPointF(400, 250);
+    QTest::newRow("grass by the field's corner") << QPointF(15, 15);
+}
+
+void TestFieldGestures::holdOnTheGrassSelectsTheField()
+{
+    QFETCH(QPointF, from);
+    PinnedField scene;
+    const QPointF at = scene.grassFrom(from);
+    QVERIFY(!at.isNull());
+    QCOMPARE(scene.f.canvas.shapeAt(at, true), ShapePtr(scene.field));
+    const QList<ShapePtr> order = scene.f.page->shapes();
+
+    scene.f.press(1, at);
+    scene.holdFor(700);
+    scene.f.release(1, at);
+    // The field is selected where it lies (still under its players), and
+    // no menu opens: it would have nothing in it.
+    QCOMPARE(scene.f.canvas.selectedShapes(), QList<ShapePtr>{scene.field});
+    QCOMPARE(scene.f.page->shapes(), order);
+    QVERIFY(scene.field->isPinned());
+    QVERIFY(!scene.f.canvas.openMenu());
+    QCOMPARE(PinnedField::shownMenus(), 0);
+
+    // A drag on the grass leaves the selected field where it is.
+    const QRectF place = scene.field->boundingRect();
+    scene.f.clock.advance(1000);
+    scene.f.drag(at, at + QPointF(120, 80));
+    QCOMPARE(scene.field->boundingRect(), place);
+    QCOMPARE(scene.f.canvas.selectedShapes(), QList<ShapePtr>{scene.field});
+
+    // A tap on the grass lets it go.
+    scene.f.clock.advance(1000);
+    scene.f.tap(at);
+    QVERIFY(scene.f.canvas.selectedShapes().isEmpty());
 }
 
 QTEST_MAIN(TestFieldGestures)
