@@ -278,11 +278,9 @@ void PointerRouter::holdGesture(TouchState *state, GestureState)
         }
     }
     if (s) {
-        // A sports field lies pinned under its players and rosters, yet a
-        // hold selects it (where it stands), so that its buttons show.
-        if (!s->isPinned() || s->isSyncSource()) {
+        if (!s->isPinned()) {
             if (!m_canvas.isSelected(s.get()))
-                m_canvas.selectShape(s, !s->isPinned());
+                m_canvas.selectShape(s, true);
             m_canvas.redraw();
         }
         if (QWidget *widget = s->holdWidget()) {

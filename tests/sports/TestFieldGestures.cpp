@@ -1,7 +1,7 @@
 // A sports field and its players under the canvas's own gestures: the key
 // frame that a player dropped on a roster table, or swapped with another,
 // leaves behind holds where each player ends; a hold on the grass of the
-// pinned field selects it and opens no menu, and a tap there lets it go.
+// pinned field opens no menu and leaves nothing on the board.
 
 #include "tests/canvas/PointerFixture.h"
 
@@ -127,8 +127,8 @@ struct Match
     std::shared_ptr<Grid> guests;
 };
 
-/// A field as the lesson window puts it: over the whole canvas, pinned
-/// under its players, with the window's own hold menus.
+/// A field pinned under its players, as the lesson window leaves it, with
+/// the window's own hold menus.
 struct PinnedField
 {
     PinnedField()
@@ -202,8 +202,8 @@ private slots:
 
     void keyFrameHoldsWhereEachPlayerEnds_data();
     void keyFrameHoldsWhereEachPlayerEnds();
-    void holdOnTheGrassSelectsTheField_data();
-    void holdOnTheGrassSelectsTheField();
+    void holdOnTheGrassOpensNoMenu_data();
+    void holdOnTheGrassOpensNoMenu();
 
 private:
     SportEdition m_edition;
@@ -285,7 +285,7 @@ void TestFieldGestures::keyFrameHoldsWhereEachPlayerEnds()
         QCOMPARE(centreOf(shape), ends.value(shape));
 }
 
-void TestFieldGestures::holdOnTheGrassSelectsTheField_data()
+void TestFieldGestures::holdOnTheGrassOpensNoMenu_data()
 {
     // Where the search for clear grass starts.
     QTest::addColumn<QPointF>("from");
@@ -293,7 +293,7 @@ void TestFieldGestures::holdOnTheGrassSelectsTheField_data()
     QTest::newRow("grass by the field's corner") << QPointF(15, 15);
 }
 
-void TestFieldGestures::holdOnTheGrassSelectsTheField()
+void TestFieldGestures::holdOnTheGrassOpensNoMenu()
 {
     QFETCH(QPointF, from);
     PinnedField scene;
@@ -305,25 +305,21 @@ void TestFieldGestures::holdOnTheGrassSelectsTheField()
     scene.f.press(1, at);
     scene.holdFor(700);
     scene.f.release(1, at);
-    // The field is selected where it lies (still under its players), and
-    // no menu opens: it would have nothing in it.
-    QCOMPARE(scene.f.canvas.selectedShapes(), QList<ShapePtr>{scene.field});
-    QCOMPARE(scene.f.page->shapes(), order);
-    QVERIFY(scene.field->isPinned());
+    // No menu opens: it would have nothing in it, and its empty panel
+    // stayed on the board as a dot. The field stays pinned under its
+    // players, unselected.
     QVERIFY(!scene.f.canvas.openMenu());
     QCOMPARE(PinnedField::shownMenus(), 0);
+    QVERIFY(scene.f.canvas.selectedShapes().isEmpty());
+    QCOMPARE(scene.f.page->shapes(), order);
+    QVERIFY(scene.field->isPinned());
 
-    // A drag on the grass leaves the selected field where it is.
+    // A drag on the grass leaves the field where it is.
     const QRectF place = scene.field->boundingRect();
     scene.f.clock.advance(1000);
     scene.f.drag(at, at + QPointF(120, 80));
     QCOMPARE(scene.field->boundingRect(), place);
-    QCOMPARE(scene.f.canvas.selectedShapes(), QList<ShapePtr>{scene.field});
-
-    // A tap on the grass lets it go.
-    scene.f.clock.advance(1000);
-    scene.f.tap(at);
-    QVERIFY(scene.f.canvas.selectedShapes().isEmpty());
+    QCOMPARE(PinnedField::shownMenus(), 0);
 }
 
 QTEST_MAIN(TestFieldGestures)
