@@ -4,19 +4,21 @@
 # openbox on a private Xvfb 1280 x 800 (tests/private_x.sh with KL_X_WM),
 # driven with xdotool as a teacher does:
 #   1. the "sport" button of the command bar, OK in the game settings: the
-#      field fills the board with its players and team rosters;
-#   2. a long press on the grass selects the field: its buttons (settings,
-#      snapshot, reset, solid and dotted annotation, wipe, colours,
-#      animation, full screen) show in a bar over the board, and no dot is
-#      left where the finger was;
-#   3. the animation button opens the formation animation's strip;
-#   4. a formation is recorded: the time line stepped to 3, a player dragged;
+#      field fills the board between its two team rosters, clear of the
+#      command bar;
+#   2. the field's button strip shows above it, on the board, without the
+#      field being selected: settings, snapshot, reset, solid and dotted
+#      annotation, wipe, colours, animation, and full screen at the right;
+#   3. a long press on the grass leaves nothing behind (an empty menu once
+#      stayed there as a dark dot);
+#   4. a tap on the strip's animation button opens the formation animation;
+#   5. a formation is recorded: the time line stepped to 3, a player dragged;
 #      stepped back to 0 the player stands at its start again, stepped on to
 #      3 it stands where it was dragged.
 # Screenshots in the output folder:
-#   field-inserted.png   the field as inserted (no buttons)
-#   field-selected.png   after the long press: the field's buttons
-#   animation-strip.png  the animation strip open
+#   field-inserted.png   the field as inserted, its button strip above it
+#   long-press.png       after a long press on the grass: nothing left there
+#   animation-strip.png  the animation strip, opened from the field's strip
 #   formation-at-3.png   the player dragged with the time line at 3
 #   formation-at-0.png   the time line back at 0, the player at its start
 #   bash tests/sports/field_buttons_check.sh [KelpaLumo binary] [output folder]
@@ -56,7 +58,8 @@ home=$work/home
 mkdir -p "$home/run"
 chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0
+       XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0 \
+       QT_QPA_PLATFORM=xcb
 lesson=$work/empty.klp
 python3 - "$lesson" <<'PY'
 import json, sys, zipfile
@@ -113,12 +116,28 @@ glide() { # x0 y0 x1 y1: the pointer held down in 15 steps
 
 grass='#3C8D2F'
 bar='#383838'
-# The field's button bar: its dark panel at the left, the gear of the
-# settings button, the animation button's arrow and the full-screen arrows.
-panel=(40 690) gear=(66 690) animation=(486 701)
+ring='#A0A0A4'
+icon='#808080'
+# The field's strip: the ring of each of its eight buttons (35 px apart), the
+# arrows of the full-screen button, the animation button's arrow.
+strip_y=19 first_ring=382 fullscreen=(872 8) animation=(641 19)
+# The grass the finger holds, and where the hold's progress ring passes.
+held=(470 410) ring_at=(434 410)
 # Player 7 of the lower team, on its disc (left of the number), and where it
-# is dragged to; the animation strip's step buttons; the grass the finger holds.
-player=(497 517) dragged=(575 621) back=(575 423) next=(657 423) held=(640 220)
+# is dragged to; the animation strip's time line and its step buttons.
+player=(574 505) dragged=(530 630) timeline=(616 340) back=(575 423) next=(657 423)
+
+# Waits until the screen holds still.
+settle() {
+  local previous current deadline=$((SECONDS + limit))
+  previous=$(screen_sum)
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    current=$(screen_sum)
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+  done
+  echo "the screen never held still after: $1"; exit 1
+}
 
 # 1. The field, from the command bar's "sport" button and the game settings' OK.
 "$work/bin/KelpaLumo" "$lesson" >"$work/app.log" 2>&1 &
@@ -129,30 +148,40 @@ xdotool mousemove 537 775 click 1
 await 600 580 '#565656' "the game settings"
 xdotool mousemove 916 624 click 1
 await "${held[@]}" "$grass" "the field on the board"
-await "${player[@]}" '!'"$grass" "the players on the field"
-shot field-inserted.png
-[ "$(pixel "${panel[@]}")" = "$grass" ] || { echo "buttons over the field before it was selected"; exit 1; }
 
-# 2. A long press on the grass: held until the field's buttons show.
+# 2. Its button strip, on the board above the field, the field not selected.
+for i in 0 1 2 3 4 5 6 7; do
+  await $((first_ring + 35 * i)) "$strip_y" "$ring" "strip button $((i + 1)) above the field"
+done
+await "${fullscreen[@]}" "$icon" "the full-screen button at the strip's right"
+await "${animation[@]}" "$icon" "the animation button"
+await "${player[@]}" '!'"$grass" "the players on the field"
+settle "the field's insertion"
+shot field-inserted.png
+
+# 3. A long press on the grass: held until its progress ring has come and
+# gone (the hold has fired), then let go.
 xdotool mousemove "${held[@]}" mousedown 1
-await "${panel[@]}" '!'"$grass" "the field's buttons after a long press on the grass"
+await "${ring_at[@]}" '!'"$grass" "the hold's progress ring"
+await "${ring_at[@]}" "$grass" "the progress ring gone: the hold fired"
 xdotool mouseup 1
-await "${gear[@]}" '#FFFFFF' "the settings button"
-await "${animation[@]}" '#FFFFFF' "the animation button"
-# Nothing stays where the finger was (an empty menu showed as a dark dot
-# there, shown with the selection).
+settle "the long press"
+# Nothing stays where the finger was (an empty menu's panel showed as a
+# dark dot there, and stayed over other pages and dialogs).
 for dx in 0 5 9 14; do
   seen=$(pixel $((held[0] + dx)) $((held[1] + dx)))
   [ "$seen" = "$grass" ] || { shot failed.png; echo "($((held[0] + dx)), $((held[1] + dx))) is $seen after the long press, not the grass"; exit 1; }
 done
-shot field-selected.png
+[ "$(pixel "${animation[@]}")" = "$icon" ] || { shot failed.png; echo "the strip changed after the long press"; exit 1; }
+shot long-press.png
 
-# 3. The animation strip.
+# 4. The animation strip, from a tap on the field's animation button.
 xdotool mousemove "${animation[@]}" click 1
-await 616 340 '#008AB8' "the animation strip's time line"
+await "${timeline[@]}" '#008AB8' "the animation strip's time line"
+settle "the animation strip"
 shot animation-strip.png
 
-# 4. A formation: at time 3 the player goes elsewhere.
+# 5. A formation: at time 3 the player goes elsewhere.
 for _ in 1 2 3; do act "the step to the next time" xdotool mousemove "${next[@]}" click 1; done
 act "the drag of the player" glide "${player[@]}" "${dragged[@]}"
 await "${dragged[@]}" '!'"$grass" "the player where it was dragged"
@@ -165,4 +194,4 @@ shot formation-at-0.png
 for _ in 1 2 3; do act "the step to the next time" xdotool mousemove "${next[@]}" click 1; done
 await "${dragged[@]}" '!'"$grass" "the player where it was dragged, at time 3 again"
 await "${player[@]}" "$grass" "its start empty at time 3 again"
-echo "field selected by a long press, its buttons shown, a formation recorded; pictures in $out"
+echo "the field's button strip on the board, the animation opened from it, a formation recorded; pictures in $out"
