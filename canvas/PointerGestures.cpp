@@ -437,13 +437,18 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
         m_canvas.setCursor(Qt::ArrowCursor);
         bool dropped = false;
         if (s) {
+            QList<ShapePtr> moved;
             if (m_activeHandle)
                 s->invalidateTexture();
             else
-                forEachAffected(s, [](const ShapePtr &shape) { shape->moved(); });
+                forEachAffected(s, [&moved](const ShapePtr &shape) { moved << shape; });
             if (m_panDropShape != s)
                 m_panDropCandidates = dropCandidatesFor(s);
             dropped = dropShapeAmong(s, m_panDropCandidates);
+            // Told once the drop has put them where they end: a drop may
+            // send the shape back to where the pan began, or swap it.
+            for (const ShapePtr &shape : moved)
+                shape->moved();
         }
         m_panDropShape.reset();
         m_panDropCandidates.clear();

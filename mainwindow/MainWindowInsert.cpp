@@ -212,10 +212,9 @@ void MainWindow::insertSportsField()
         return;
     }
     auto field = std::make_shared<SportsField>(*defaultGameSettings(), m_canvas.data());
-    // The field fills the free part of the canvas.
-    const QRect area = freeCanvasArea();
-    field->setCenter(QRectF(area).center());
-    field->setSize(QSizeF(area.size()));
+    // The field fills the view as a picture does: its button strip stays on
+    // the board above it, and the command bar covers none of it.
+    fillViewport(field.get());
     if (!field->showSettings(true))
         return;
 

@@ -2,7 +2,6 @@
 
 #include "canvas/Canvas.h"
 #include "document/Document.h"
-#include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ToolOwner.h"
 #include "instruments/GroupConfig.h"
@@ -112,14 +111,7 @@ void SportGridSupport::dropPlayer(Grid &grid, const ShapePtr &shape, int row, co
         // Recorded from where the drag began, so that the undo puts the
         // dragged player back there and not over the table.
         player->setBoundingRect(home);
-        auto command = std::make_shared<GestureCommand>(canvas);
-        command->addShape(player);
-        command->addShape(other);
-        const QRectF otherRect = other->boundingRect();
-        player->setBoundingRect(otherRect);
-        other->setBoundingRect(home);
-        command->finish();
-        canvas->pushCommand(command);
+        SportPlayer::swapPlaces(player, other, canvas);
     } else {
         CommandPtr command = player->substitute(member);
         player->setBoundingRect(home);

@@ -1,6 +1,7 @@
 #include "sports/SportPlayer.h"
 
 #include "canvas/Canvas.h"
+#include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "document/ToolOwner.h"
@@ -279,6 +280,28 @@ std::shared_ptr<SportPlayer> SportPlayer::findOnPage(Page *page, const GroupMemb
             return player;
     }
     return nullptr;
+}
+
+void SportPlayer::swapPlaces(const std::shared_ptr<SportPlayer> &first, const std::shared_ptr<SportPlayer> &second,
+                             Canvas *canvas)
+{
+    if (!first || !second || first == second)
+        return;
+    std::shared_ptr<GestureCommand> command;
+    if (canvas) {
+        command = std::make_shared<GestureCommand>(canvas);
+        command->addShape(first);
+        command->addShape(second);
+    }
+    const QRectF firstPlace = first->boundingRect();
+    first->setBoundingRect(second->boundingRect());
+    second->setBoundingRect(firstPlace);
+    if (command) {
+        command->finish();
+        canvas->pushCommand(command);
+    }
+    emit first->positionChanged();
+    emit second->positionChanged();
 }
 
 ShapePtr SportPlayer::clone(bool)

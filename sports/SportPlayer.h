@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class Canvas;
+
 /// A player on a sports field: a white disc tinted with the shirt colour (or
 /// the shirt picture when one is set) with the shirt number across it. The
 /// field sets team, shirt colour and picture when it creates and dresses its
@@ -84,9 +86,15 @@ public:
     CommandPtr substitute(const QUuid &id, int number, const PagePtr &page = nullptr);
     /// The player of that team on `page` standing for `member`, or null.
     static std::shared_ptr<SportPlayer> findOnPage(Page *page, const GroupMember &member, bool guest);
+    /// Swaps the places of two players as one undo step on the canvas's
+    /// history (none without a canvas). Both tell positionChanged, so the
+    /// field keeps where each of them now stands.
+    static void swapPlaces(const std::shared_ptr<SportPlayer> &first, const std::shared_ptr<SportPlayer> &second,
+                           Canvas *canvas);
 
 signals:
-    /// A drag on the canvas that moved the player has ended.
+    /// The user has moved the player: a drag on the canvas that moved it
+    /// has ended, or it changed places with another player.
     void positionChanged();
 
 private:

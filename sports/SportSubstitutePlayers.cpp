@@ -1,7 +1,6 @@
 #include "sports/SportSubstitutePlayers.h"
 
 #include "canvas/Canvas.h"
-#include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ToolOwner.h"
 #include "instruments/GroupList.h"
@@ -89,14 +88,7 @@ void SportSubstitutePlayers::finish(std::shared_ptr<Tool>)
     if (other == target)
         return;
     if (other) {
-        auto command = std::make_shared<GestureCommand>(c);
-        command->addShape(other);
-        command->addShape(target);
-        const QRectF otherRect = other->boundingRect();
-        other->setBoundingRect(target->boundingRect());
-        target->setBoundingRect(otherRect);
-        command->finish();
-        c->pushCommand(command);
+        SportPlayer::swapPlaces(other, target, c);
         return;
     }
     if (CommandPtr command = target->substitute(m_member))

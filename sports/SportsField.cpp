@@ -174,6 +174,11 @@ bool SportsField::canFlip() const
     return false;
 }
 
+bool SportsField::hasNoHoldMenu() const
+{
+    return true;
+}
+
 bool SportsField::storesPicture() const
 {
     return false;

@@ -161,7 +161,8 @@ private slots:
         QTest::newRow("pinned, linked clone source in a selection")
             << "clone pinned linked selection" << QStringList{"Stop cloning"} << true;
         QTest::newRow("pinned: only Unpin, not selected") << "pinned" << QStringList{"Unpin"} << false;
-        QTest::newRow("sports field: an empty panel") << "field" << QStringList() << true;
+        // (it would have no item: an empty panel stayed on screen as a dot)
+        QTest::newRow("sports field: none") << "field" << QStringList() << true;
         QStringList linked = kPlainShapeItems;
         linked.removeAll("Link to file");
         linked.removeAll("Link to webpage");
@@ -309,7 +310,7 @@ private slots:
 
         holdAt(f, frame.center());
         QWidget *menu = f.canvas.openMenu();
-        const bool noMenu = kind.startsWith("player") || kind.startsWith("ball");
+        const bool noMenu = kind.startsWith("player") || kind.startsWith("ball") || kind.startsWith("field");
         QCOMPARE(menu == nullptr, noMenu);
         QCOMPARE(itemTexts(menu), expected);
         if (menu) {

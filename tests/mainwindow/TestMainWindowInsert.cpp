@@ -1,6 +1,7 @@
 // The lesson window's content commands on a real window, canvas and
 // history: where inserted files, pictures, cameras, maps, tables, task
-// boards, sports fields and team rosters land, and what is left alone.
+// boards, sports fields (and the field's own button strip) and team rosters
+// land, and what is left alone.
 
 #include "mainwindow/MainWindow.h"
 
@@ -17,6 +18,7 @@
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
 #include "shapes/structured/TaskBoard.h"
+#include "sports/AnimationTool.h"
 #include "sports/SportPlayer.h"
 #include "sports/SportTeamRoster.h"
 #include "sports/SportConfig.h"
@@ -30,6 +32,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTouchDevice>
+#include <QTouchEvent>
 #include <QtTest>
 
 #include <zlib.h>
@@ -109,6 +113,25 @@ QRectF frameOf(const ShapePtr &shape)
     return shape->boundingRect();
 }
 
+/// One finger put down and lifted at `at` on the canvas, as the touch screen
+/// delivers it.
+void tapCanvas(Canvas *canvas, QPointF at)
+{
+    static QTouchDevice *device = QTest::createTouchDevice();
+    const QList<QPair<QEvent::Type, Qt::TouchPointState>> steps{{QEvent::TouchBegin, Qt::TouchPointPressed},
+                                                                 {QEvent::TouchEnd, Qt::TouchPointReleased}};
+    for (const auto &step : steps) {
+        QTouchEvent::TouchPoint point(1);
+        point.setState(step.second);
+        point.setStartPos(at);
+        point.setLastPos(at);
+        point.setPos(at);
+        point.setScreenPos(canvas->mapToGlobal(at.toPoint()));
+        QTouchEvent event(step.first, device, Qt::NoModifier, step.second, {point});
+        canvas->deliverEvent(&event);
+    }
+}
+
 } // namespace
 
 class TestMainWindowInsert : public QObject
@@ -131,6 +154,8 @@ private slots:
     void secondSportTapOpensTheFieldsSettings();
     void cancelledSportsFieldLeavesPageAndHistory();
     void fieldPlayersAndRostersAreOneHistoryEntry();
+    void fieldsButtonStripLiesOnTheBoard_data();
+    void fieldsButtonStripLiesOnTheBoard();
     void rostersForTheFieldsTeamsWithoutAsking();
     void withARosterOnThePageOneGuestRosterForAChosenGroup();
     void cancelledGroupChoiceAddsNothing();
@@ -406,6 +431,66 @@ void TestMainWindowInsert::fieldPlayersAndRostersAreOneHistoryEntry()
     QVERIFY(w.shapes().isEmpty());
     w.lesson()->redo();
     QCOMPARE(w.shapes().size(), 1 + players + 2);
+}
+
+void TestMainWindowInsert::fieldsButtonStripLiesOnTheBoard_data()
+{
+    QTest::addColumn<int>("edge");
+    QTest::newRow("bar at the bottom") << 3;
+    QTest::newRow("bar at the top") << 1;
+}
+
+void TestMainWindowInsert::fieldsButtonStripLiesOnTheBoard()
+{
+    QFETCH(int, edge);
+    SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
+        dialog.showRostersBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    Window w;
+    CommandBar *bar = w.window.commandBar();
+    bar->setEdge(CommandBar::Edge(edge));
+    w.window.insertSportsField();
+    auto field = std::dynamic_pointer_cast<SportsField>(w.shapes().first());
+    QVERIFY(field);
+    QVERIFY(field->isPinned());
+
+    // The strip above the frame: the eight sport buttons from the left, the
+    // full-screen button by the right edge. Each lies on the board, where
+    // the command bar covers none of it.
+    const QRectF first = field->controlButtonRect();
+    const int count = field->controlButtonCount();
+    // A button's extent along the strip, as the field's own hit test has it.
+    auto button = [&](int index) {
+        double left = -1, right = -1;
+        for (double x = first.left(); x <= field->frameRect().right(); x += 0.5) {
+            if (field->controlButtonAt(QPointF(x, first.center().y()), count) == index) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        return QRectF(left, first.top(), right - left, first.height());
+    };
+    QCOMPARE(button(0).left(), first.left());
+    const QRectF animation = button(7);
+    const QRectF fullScreen = button(count - 1);
+    QVERIFY(animation.width() > 20 && fullScreen.left() > animation.right());
+    const QRectF board(w.canvas()->rect());
+    QVERIFY(bar->isVisible());
+    const QRectF barArea(w.canvas()->mapFromGlobal(bar->mapToGlobal(QPoint())), QSizeF(bar->size()));
+    for (const QRectF &button : {first, animation, fullScreen}) {
+        QVERIFY2(board.contains(button), qPrintable(QStringLiteral("(%1, %2) off the board")
+                                                        .arg(button.x()).arg(button.y())));
+        QVERIFY2(!barArea.intersects(button), qPrintable(QStringLiteral("(%1, %2) under the command bar")
+                                                             .arg(button.x()).arg(button.y())));
+    }
+
+    // A tap on the animation button opens the formation animation, the
+    // field left unselected and pinned under its players.
+    tapCanvas(w.canvas(), animation.center());
+    QTRY_VERIFY(field->animationTool() && field->animationTool()->isVisible());
+    QVERIFY(w.canvas()->selectedShapes().isEmpty());
+    QVERIFY(field->isPinned());
 }
 
 void TestMainWindowInsert::rostersForTheFieldsTeamsWithoutAsking()
