@@ -44,7 +44,8 @@ EnterUrlDialog::EnterUrlDialog(QWidget *parent)
     verticalLayout->addLayout(titleRow);
 
     auto *urlRow = new QHBoxLayout;
-    m_urlBox = new QLineEdit(tr("http://"), this);
+    m_addressStart = tr("http://");
+    m_urlBox = new QLineEdit(m_addressStart, this);
     m_urlBox->setObjectName(QStringLiteral("urlBox"));
     m_urlBox->setStyleSheet(QStringLiteral("background: #5C5C5C;"));
     m_urlBox->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoTextHandles);
@@ -85,6 +86,12 @@ EnterUrlDialog::EnterUrlDialog(QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &EnterUrlDialog::widgetFocused);
     connect(m_bookmarksBtn, &QToolButton::clicked, this, &EnterUrlDialog::showBookmarks);
     connect(m_urlBox, &QLineEdit::returnPressed, this, &EnterUrlDialog::acceptLater);
+    // While the box holds only its start text, what is typed goes after it,
+    // wherever the box was tapped (a selection is left alone).
+    connect(m_urlBox, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
+        if (position < m_addressStart.size() && m_urlBox->text() == m_addressStart && !m_urlBox->hasSelectedText())
+            m_urlBox->setCursorPosition(m_addressStart.size());
+    });
     m_cancelBtn->setFocus();
 
     keyboard = new VirtualKeyboard(this);
@@ -209,6 +216,9 @@ void EnterUrlDialog::showEvent(QShowEvent *event)
             return;
         VirtualKeyboard::sendClick(box);
         box->setFocus();
+        // The click lands at the box's start: what is typed goes after the
+        // text the box already holds.
+        box->end(false);
     });
 }
 

@@ -18,9 +18,10 @@ class QToolButton;
 /// Made without a parent on the caller's stack, given its mode, run with
 /// exec() and read before it goes. Load (or Return in the address box)
 /// accepts 100 ms later. Nothing typed is validated: the caller gets the text
-/// as it stands, the "http://" the address box starts with included. When
-/// shown, the first box of the mode gets the focus (and the on-screen
-/// keyboard below it). GUI thread.
+/// as it stands, the "http://" the address box starts with included; while the
+/// box holds only that, its cursor stays after it. When shown, the first box
+/// of the mode gets the focus (and the on-screen keyboard below it), its
+/// cursor after the text it holds. GUI thread.
 class EnterUrlDialog : public Dialog
 {
     Q_OBJECT
@@ -65,4 +66,6 @@ private:
     QListView *m_bookmarksView = nullptr;
     QPushButton *m_loadBtn = nullptr;
     QPushButton *m_cancelBtn = nullptr;
+    /// The text the address box starts with.
+    QString m_addressStart;
 };

@@ -1,30 +1,29 @@
 #include "ui/Compositing.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 int compositingOverride = -1;
 
-} // namespace
-
-bool compositingActive(const QWidget *widget)
+bool screenComposited(QScreen *screen)
 {
     if (compositingOverride >= 0)
         return compositingOverride == 1;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return true;
-    QScreen *screen = nullptr;
-    if (widget) {
-        if (const QWindow *window = widget->window()->windowHandle())
-            screen = window->screen();
-    }
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     if (!screen || !native)
         return true;
@@ -33,9 +32,122 @@ bool compositingActive(const QWidget *widget)
     return native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), screen) != nullptr;
 }
 
+// The answers for every screen, in screen order.
+QList<bool> allScreens()
+{
+    QList<bool> answers;
+    for (QScreen *screen : QGuiApplication::screens())
+        answers.append(screenComposited(screen));
+    return answers;
+}
+
+// Hears of compositors that start or stop. The xcb plug-in learns of it from
+// an XFixes selection notice, which reaches the native event filters before
+// the plug-in reads it; the answers are therefore compared once the event
+// loop comes round again. Extension events (those numbered from 64 up) are
+// rare (the keyboard's state, screen changes, selections): each only queues
+// one comparison of a few cached answers.
+class CompositingWatch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static CompositingWatch &instance()
+    {
+        static auto *watch = new CompositingWatch;
+        return *watch;
+    }
+
+    void add(QObject *context, std::function<void()> changed)
+    {
+        prune();
+        m_watchers.append({QPointer<QObject>(context), std::move(changed)});
+        if (!m_filtering && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_filtering = true;
+            m_last = allScreens();
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message || m_queued)
+            return false;
+        // The first byte of every X event is its type, bit 7 telling a sent one.
+        const int type = *static_cast<const unsigned char *>(message) & 0x7f;
+        if (type >= 64) {
+            m_queued = true;
+            QMetaObject::invokeMethod(this, [this] { compare(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    void compare()
+    {
+        m_queued = false;
+        const QList<bool> now = allScreens();
+        if (now == m_last)
+            return;
+        m_last = now;
+        notify();
+    }
+
+    void notify()
+    {
+        m_last = allScreens();
+        // A watcher may add others or go while it is told.
+        const auto watchers = m_watchers;
+        for (const Watcher &watcher : watchers) {
+            if (watcher.context)
+                watcher.changed();
+        }
+        prune();
+    }
+
+private:
+    void prune()
+    {
+        m_watchers.erase(std::remove_if(m_watchers.begin(), m_watchers.end(),
+                                        [](const Watcher &watcher) { return watcher.context.isNull(); }),
+                         m_watchers.end());
+    }
+
+    struct Watcher
+    {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+
+    QList<Watcher> m_watchers;
+    QList<bool> m_last;
+    bool m_filtering = false;
+    bool m_queued = false;
+};
+
+} // namespace
+
+bool compositingActive(const QWidget *widget)
+{
+    QScreen *screen = nullptr;
+    if (widget) {
+        if (const QWindow *window = widget->window()->windowHandle())
+            screen = window->screen();
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screenComposited(screen);
+}
+
+void watchCompositing(QObject *context, std::function<void()> changed)
+{
+    if (context && changed)
+        CompositingWatch::instance().add(context, std::move(changed));
+}
+
 void setCompositingOverride(int active)
 {
+    if (active == compositingOverride)
+        return;
     compositingOverride = active;
+    CompositingWatch::instance().notify();
 }
 
 QColor uncomposedBackdrop()

@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 /// Whether the window system composes translucent windows over what lies
@@ -11,10 +14,17 @@ class QWidget;
 /// Other platforms always compose. GUI thread only.
 bool compositingActive(const QWidget *widget = nullptr);
 
+/// Calls `changed` whenever compositingActive() may have changed its answer
+/// for a screen: on X when a compositor takes or gives up a screen's
+/// selection, and whenever the test seam below changes. The call comes from
+/// the event loop, after the platform plug-in took the change in; it ends
+/// when `context` is destroyed. GUI thread only.
+void watchCompositing(QObject *context, std::function<void()> changed);
+
 /// Test seam: a fixed answer for compositingActive() (-1 restores the window
-/// system's: 0 no compositor, 1 a compositor).
+/// system's: 0 no compositor, 1 a compositor). Watchers hear of the change.
 void setCompositingOverride(int active);
 
-/// What a translucent top-level window shows beside its rounded frame when
-/// nothing composes it: the board's white.
+/// What a translucent top-level window shows where it paints no colour of its
+/// own (behind its close button) when nothing composes it: the board's white.
 QColor uncomposedBackdrop();

@@ -38,6 +38,12 @@ namespace {
 
 bool slideSuppressed = false;
 
+// Radius of the panel's rounded corners, px.
+constexpr int panelCornerRadius = 10;
+// Light rim around the close circle in the shape of a window that nothing
+// composes, px.
+constexpr int closeDiscRim = 4;
+
 // One saved default beep for all muting dialogs: the sound from before the
 // first of them returns when the last one is gone, whatever their order.
 int mutingDialogs = 0;
@@ -93,6 +99,7 @@ void Dialog::init()
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
+    watchCompositing(this, [this] { updateWindowShape(); });
 }
 
 Dialog::~Dialog()
@@ -335,6 +342,79 @@ void Dialog::sizeGripReleased()
 
 // --- Painting, size grip, slide-in -----------------------------------------------------------
 
+QRect Dialog::panelRect()
+{
+    QRect panel = rect();
+    if (hasCloseButton()) {
+        panel.setTop(panel.top() + int(closeMarginTop));
+        panel.setRight(panel.right() - int(closeMarginRight));
+    }
+    return panel;
+}
+
+QRect Dialog::closeCircleRect() const
+{
+    const int d = int(closeCircleDiameter);
+    const int innerRight = rect().right() - int(closeMarginRight);
+    const int innerTop = rect().top() + int(closeMarginTop);
+    const int x = int(innerRight + closeCircleOffsetX - closeCircleDiameter / 2);
+    const int y = int(innerTop - closeCircleOffsetY - closeCircleDiameter / 2);
+    return QRect(x, y, d, d);
+}
+
+QRegion Dialog::panelRegion()
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(panelRect()), panelCornerRadius, panelCornerRadius, Qt::AbsoluteSize);
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+QRegion Dialog::uncomposedShape()
+{
+    QRegion shape = panelRegion();
+    if (hasCloseButton()) {
+        // The circle, its pen and a light rim around it: the button reads as
+        // one where the board under it is dark, and a finger finds it.
+        const QRect circle = closeCircleRect();
+        const int rim = closeDiscRim;
+        shape += QRegion(circle.adjusted(-rim, -rim, rim, rim), QRegion::Ellipse);
+    }
+    return shape;
+}
+
+void Dialog::updateWindowShape()
+{
+    const bool shaped = isWindow() && !compositingActive(this);
+    if (shaped) {
+        const QRegion shape = uncomposedShape();
+        if (!m_shaped || mask() != shape)
+            setMask(shape);
+    } else if (m_shaped) {
+        clearMask();
+    }
+    if (shaped != m_shaped) {
+        m_shaped = shaped;
+        update();
+    }
+}
+
+bool Dialog::event(QEvent *event)
+{
+    const bool handled = MixedInputWidgetBase<QDialog>::event(event);
+    switch (event->type()) {
+    // (Subclasses keep their own resize handling; the shape follows every
+    // size, whichever handler ran.)
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        updateWindowShape();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
 void Dialog::paintEvent(QPaintEvent *event)
 {
     const QRect dirty = event->rect();
@@ -342,26 +422,20 @@ void Dialog::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    // A window of its own that nothing composes shows its transparent pixels
-    // black: it is drawn opaque instead, over the board's colour, as a
-    // compositor would show it over a blank board.
-    const bool opaque = isWindow() && !compositingActive(this);
-    if (opaque) {
+    // A window of its own that nothing composes would show its clear pixels
+    // black: it carries the shape of its panel and close button instead, and
+    // what the shape holds is painted opaque, the panel over the board's
+    // colour as a compositor would show it over a blank board.
+    if (m_shaped) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(dirty, uncomposedBackdrop());
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
-    QRect panel = rect();
-    QRect inner = rect();
-    inner.setTop(inner.top() + int(closeMarginTop));
-    inner.setRight(inner.right() - int(closeMarginRight));
+    const QRect panel = panelRect();
     const bool closeButton = hasCloseButton();
     if (closeButton) {
-        const int d = int(closeCircleDiameter);
-        const int x = int(inner.right() + closeCircleOffsetX - closeCircleDiameter / 2);
-        const int y = int(inner.top() - closeCircleOffsetY - closeCircleDiameter / 2);
-        QRect circle(x, y, d, d);
+        QRect circle = closeCircleRect();
         if (dirty.intersects(circle.adjusted(-2, -2, 2, 2))) {
             painter.setPen(QPen(Qt::gray, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             painter.setBrush(Qt::NoBrush);
@@ -371,17 +445,20 @@ void Dialog::paintEvent(QPaintEvent *event)
             painter.drawLine(circle.topLeft(), circle.bottomRight());
             painter.drawLine(circle.bottomLeft(), circle.topRight());
         }
-        panel = inner;
     }
 
     // A child that repaints often (a running stopwatch's time) dirties a
     // small rectangle well inside the panel: there the rounded clip changes
     // no pixel, and rasterising it for the whole panel on every repaint
     // would cost more than the rest of the paint.
-    const int cornerRadius = 10;
+    const int cornerRadius = panelCornerRadius;
     const QRect clearOfCorners = panel.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius);
     if (clearOfCorners.contains(dirty)) {
         painter.setClipRect(panel);
+    } else if (m_shaped) {
+        // The window's own edge: the panel fills every pixel of its part of
+        // the shape, so no board colour shows through an antialiased rim.
+        painter.setClipRegion(panelRegion());
     } else {
         QPainterPath path;
         path.addRoundedRect(panel, cornerRadius, cornerRadius, Qt::AbsoluteSize);

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -41,7 +42,11 @@ class VirtualKeyboard;
 ///
 /// A dialog with a parent is a sub-window inside the parent's window and
 /// slides up from the parent's bottom edge when shown; without a parent it is
-/// a top-level window.
+/// a top-level window. A top-level dialog that nothing composes (an X desktop
+/// without a compositor shows a translucent window's clear pixels as black)
+/// takes the shape of its rounded panel and close button (uncomposedShape()),
+/// so the margin around them shows what lies under the window; it follows a
+/// compositor that starts or stops.
 ///
 /// Subclass constructor order: Dialog(parent), form set-up,
 /// reserveTitleBarSpace() (with a title strip), setupDialog(), own
@@ -77,6 +82,10 @@ public:
     bool isSliding() const { return sliding; }
     /// The running slide-in, null when none.
     QAbstractAnimation *slideAnimation() const { return m_slide; }
+
+    /// The window's shape while nothing composes it: the rounded panel and,
+    /// with the circular close button, the disc that holds the button.
+    QRegion uncomposedShape();
 
     // Overridable behaviour, in this order; the defaults are noted.
 
@@ -115,6 +124,7 @@ public:
     virtual void sizeGripReleased();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -176,6 +186,16 @@ protected:
 
 private:
     void init();
+    /// The panel: the whole dialog, or with the circular close button the part
+    /// left of and below its margin.
+    QRect panelRect();
+    /// The panel's rounded outline as whole pixels.
+    QRegion panelRegion();
+    /// The square the close circle is drawn in.
+    QRect closeCircleRect() const;
+    /// Shapes a top-level window that nothing composes (uncomposedShape()),
+    /// and drops the shape again for one that is composed or no window.
+    void updateWindowShape();
     /// Shows the keyboard for `widget` at `placement`; placement 3 hides it.
     void showKeyboardFor(QWidget *widget, int placement);
 
@@ -189,6 +209,8 @@ private:
     /// This dialog called muteDefaultSound() and has not restored yet.
     bool m_mutesSound = false;
     QPointer<QAbstractAnimation> m_slide;
+    /// The window carries uncomposedShape() and is painted opaque.
+    bool m_shaped = false;
 };
 
 /// While true, no dialog slides in when shown (the main window sets it while

@@ -143,11 +143,21 @@ void VirtualKeyboard::applyOwnerWindow()
         own->setTransientParent(ownerWindow);
 }
 
+void VirtualKeyboard::setVisible(bool visible)
+{
+    // Placed before it is shown, not from its show event: a window that a
+    // window manager frames, moved while it is being shown, lands where asked,
+    // but Qt may keep the position the manager first reported (the frame's
+    // corner), and every later placement and drag would start from there.
+    if (visible && !isVisible())
+        keepFieldClear(QApplication::focusWidget());
+    Dialog::setVisible(visible);
+}
+
 void VirtualKeyboard::showEvent(QShowEvent *event)
 {
     applyOwnerWindow();
     Dialog::showEvent(event);
-    keepFieldClear(QApplication::focusWidget());
     // Under a window manager that stacks by itself, come up above the owner.
     if (m_owner)
         raise();
@@ -197,13 +207,28 @@ void VirtualKeyboard::keepFieldClear(QWidget *field)
         dialog = dynamic_cast<Dialog *>(w);
     if (!dialog)
         return;
-    // A dialog still sliding in has not reached its place: look again there.
-    if (QAbstractAnimation *slide = dialog->slideAnimation()) {
-        QPointer<QWidget> guarded(field);
-        connect(slide, &QAbstractAnimation::finished, this, [this, guarded] {
-            if (guarded && isVisible())
-                keepFieldClear(guarded);
-        });
+    // A dialog still sliding in has not reached its place: the keyboard is
+    // placed again by the field once it has. (The animation lives on for a
+    // moment after it finished, until its deferred deletion: what counts is
+    // whether it still runs.)
+    QAbstractAnimation *slide = dialog->slideAnimation();
+    if (slide && slide->state() != QAbstractAnimation::Stopped) {
+        m_fieldAfterSlide = field;
+        if (m_slideWaitedFor != slide) {
+            m_slideWaitedFor = slide;
+            QPointer<Dialog> owner(dialog);
+            connect(slide, &QAbstractAnimation::finished, this, [this, owner] {
+                m_slideWaitedFor = nullptr;
+                QPointer<QWidget> field = m_fieldAfterSlide;
+                m_fieldAfterSlide = nullptr;
+                if (!owner || !field || !isVisible() || movedByUser)
+                    return;
+                const int placement = owner->keyboardPlacement(field);
+                if (placement == 3)
+                    return;
+                placeNear(field, placement);
+            });
+        }
         return;
     }
     QScreen *screen = nullptr;

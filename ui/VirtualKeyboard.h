@@ -52,10 +52,15 @@ public:
     /// keyboard. When the keyboard overlaps the dialog, it goes below the
     /// dialog if the screen has room there; otherwise to the screen's bottom,
     /// and the dialog moves up, as far as needed for all of it to stay above
-    /// the keyboard, or for a dialog too tall for that, at least the field. Does
-    /// nothing once the user has dragged the keyboard. placeNear() and every
-    /// show apply it to the focused field.
+    /// the keyboard, or for a dialog too tall for that, at least the field. For
+    /// a dialog still sliding in, the keyboard is placed again by the field
+    /// (the last one asked for) when the slide ends. Does nothing once the
+    /// user has dragged the keyboard. placeNear() and every show apply it to
+    /// the focused field.
     void keepFieldClear(QWidget *field);
+
+    /// Showing applies keepFieldClear() to the focused field first.
+    void setVisible(bool visible) override;
 
     /// Sends `target` a left-button press and release at (5, 5).
     static void sendClick(QObject *target);
@@ -123,4 +128,8 @@ private:
     bool dragEnabled = false;
     bool resizedByPinch = false;
     QPointer<QWidget> m_owner;
+    /// The slide-in the keyboard waits for, and the field it is placed by
+    /// when the slide ends.
+    QPointer<QAbstractAnimation> m_slideWaitedFor;
+    QPointer<QWidget> m_fieldAfterSlide;
 };

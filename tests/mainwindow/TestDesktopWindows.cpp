@@ -14,7 +14,9 @@
 #include "ui/IconSet.h"
 #include "ui/MessageBox.h"
 #include "ui/ModalDialogs.h"
+#include "ui/SplashProcess.h"
 #include "ui/VirtualKeyboard.h"
+#include "tests/TestFolders.h"
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/PageBar.h"
 #include "files/FileBrowser.h"
@@ -101,6 +103,16 @@ QColor inWindow(const QWidget *window, QPoint local)
         &out);
     const QRegularExpressionMatch hex = QRegularExpression(QStringLiteral("#[0-9A-Fa-f]{6}")).match(QString::fromLatin1(out));
     return hex.hasMatch() ? QColor(hex.captured()) : QColor();
+}
+
+/// Where the X server has a top-level window of ours, on the root.
+QPoint serverPosition(const QWidget *window)
+{
+    QByteArray out;
+    run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(quint64(window->winId()))}, &out);
+    const QRegularExpressionMatch x = QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(QString::fromLatin1(out));
+    const QRegularExpressionMatch y = QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(QString::fromLatin1(out));
+    return x.hasMatch() && y.hasMatch() ? QPoint(x.captured(1).toInt(), y.captured(1).toInt()) : QPoint(-1, -1);
 }
 
 bool near(const QColor &a, const QColor &b, int tolerance = 6)
@@ -222,8 +234,15 @@ private slots:
     void pageBulletsTogglePageBar();
     void keyboardClearOfDialogFields_data();
     void keyboardClearOfDialogFields();
+    void framesShowWhatLiesUnder_data();
+    void framesShowWhatLiesUnder();
+    void frameFollowsTheCompositor();
 
 private:
+    /// A full-screen window of one colour (not the board's white) above the
+    /// lesson, for the frames to be seen over; shown once the screen shows it.
+    std::unique_ptr<QWidget> showBackdrop();
+
     /// Taps the page with the text tool and waits for the edit. A tap near
     /// the last one (of an earlier test function too) goes a little lower:
     /// Qt takes a click within its double-click time and distance of the one
@@ -482,6 +501,167 @@ void TestDesktopWindows::keyboardClearOfDialogFields()
         }
     }
     QVERIFY2(checked > 0, "no field showed the keyboard");
+}
+
+namespace {
+
+const QColor backdropColour(0x30, 0x70, 0xB0);
+
+/// What a pixel of the dialog panel shows: "#383838" at 85 % over `under`.
+QColor panelOver(const QColor &under)
+{
+    auto mix = [](int under) { return int(0x38 * 0.85 + under * 0.15); };
+    return QColor(mix(under.red()), mix(under.green()), mix(under.blue()));
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> TestDesktopWindows::showBackdrop()
+{
+    auto backdrop = std::make_unique<QWidget>();
+    QPalette palette = backdrop->palette();
+    palette.setColor(QPalette::Window, backdropColour);
+    backdrop->setPalette(palette);
+    backdrop->setAutoFillBackground(true);
+    backdrop->setWindowFlags(Qt::FramelessWindowHint);
+    backdrop->showFullScreen();
+    if (!QTest::qWaitForWindowExposed(backdrop.get()))
+        return nullptr;
+    const QPoint probe(40, 40);
+    if (!QTest::qWaitFor([&] { return near(onScreen(probe), backdropColour, 2); }, 10000))
+        return nullptr;
+    return backdrop;
+}
+
+void TestDesktopWindows::framesShowWhatLiesUnder_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("message box") << QStringLiteral("message box");
+    QTest::newRow("feed address") << QStringLiteral("feed address");
+    QTest::newRow("keyboard") << QStringLiteral("keyboard");
+    QTest::newRow("busy spinner") << QStringLiteral("busy spinner");
+}
+
+void TestDesktopWindows::framesShowWhatLiesUnder()
+{
+    // With a compositor the margin beside a rounded panel is clear; without
+    // one the window takes the panel's shape. Either way the screen shows
+    // there what lies under the window (here a blue window), never white
+    // bands or a black square.
+    QFETCH(QString, frame);
+    const std::unique_ptr<QWidget> backdrop = showBackdrop();
+    QVERIFY(backdrop);
+    auto seen = [](QPoint global) { return describe(onScreen(global)); };
+
+    if (frame == QLatin1String("busy spinner")) {
+        QPointer<QProcess> splash = startSplash(TestFolders::program(QStringLiteral("Whirlo")));
+        QVERIFY(splash && splash->waitForStarted(10000));
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        // Up once a dot shows: the ring's dots 72 px from its centre, the
+        // first at the top.
+        const QPoint dot = centre + QPoint(0, -72);
+        QTRY_VERIFY2_WITH_TIMEOUT(!near(onScreen(dot), backdropColour, 12), qPrintable(seen(dot)), 15000);
+        shoot(QStringLiteral("busy-spinner"));
+        // The middle of the ring, and between its first two dots.
+        const QPoint between = centre + QPoint(18, -69);
+        QTRY_VERIFY2(near(onScreen(centre), backdropColour, 4), qPrintable(seen(centre)));
+        QTRY_VERIFY2(near(onScreen(between), backdropColour, 4), qPrintable(seen(between)));
+        QTRY_VERIFY2(near(onScreen(centre + QPoint(-90, 90)), backdropColour, 4), qPrintable(seen(centre + QPoint(-90, 90))));
+        splash->kill();
+        QTRY_VERIFY(!splash);
+        return;
+    }
+
+    std::unique_ptr<Dialog> owner;
+    Dialog *framed = nullptr;
+    if (frame == QLatin1String("message box")) {
+        auto *box = new MessageBox(window);
+        box->setWindowTitle(QStringLiteral("Delete Page"));
+        box->setText(QStringLiteral("Do you really want to delete this page?"));
+        box->setButtonTexts(QStringLiteral("Yes"), QStringLiteral("No"));
+        owner.reset(box);
+        framed = box;
+    } else {
+        auto *address = new EnterUrlDialog(nullptr);
+        address->setFeedMode();
+        owner.reset(address);
+        framed = address;
+    }
+    centerOnParent(owner.get(), window);
+    owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(owner.get(), backdrop.get()), 10000);
+    if (frame == QLatin1String("keyboard")) {
+        // The address box takes the focus as the dialog shows, and its keyboard comes up.
+        QTRY_VERIFY_WITH_TIMEOUT(owner->findChild<VirtualKeyboard *>() && owner->findChild<VirtualKeyboard *>()->isVisible(),
+                                 10000);
+        framed = owner->findChild<VirtualKeyboard *>();
+        QVERIFY(QTest::qWaitForWindowExposed(framed));
+        // Where the program has it is where the screen shows it: placed
+        // clear of the dialog as it came up, the keyboard must not keep the
+        // corner the window manager first reported for its frame.
+        QTRY_COMPARE_WITH_TIMEOUT(framed->geometry().topLeft(), serverPosition(framed), 10000);
+        QTRY_VERIFY(!framed->frameGeometry().intersects(owner->frameGeometry()));
+        const QPoint pane = framed->mapToGlobal(QPoint(4, framed->height() / 2));
+        QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(pane), QColor(0x6A, 0x6A, 0x6A)), qPrintable(seen(pane)), 10000);
+    }
+    shoot(frame == QLatin1String("keyboard") ? QStringLiteral("keyboard-frame") : QStringLiteral("dialog-frame"));
+
+    // The close button's margin above the panel and beside it, and the
+    // corner outside the panel's rounding.
+    const QPoint above = framed->mapToGlobal(QPoint(framed->width() / 2, 4));
+    const QPoint beside = framed->mapToGlobal(QPoint(framed->width() - 4, framed->height() / 2));
+    const QPoint corner = framed->mapToGlobal(QPoint(1, framed->height() - 2));
+    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(above), backdropColour, 4), qPrintable(seen(above)), 10000);
+    QTRY_VERIFY2(near(onScreen(beside), backdropColour, 4), qPrintable(seen(beside)));
+    QTRY_VERIFY2(near(onScreen(corner), backdropColour, 8), qPrintable(seen(corner)));
+    // The close button still shows: its black cross at the circle's middle.
+    const QPoint cross = framed->mapToGlobal(framed->closeButtonRect().center() + QPoint(0, -1));
+    QTRY_VERIFY2(onScreen(cross).lightness() < 0x90, qPrintable(seen(cross)));
+    if (frame != QLatin1String("keyboard")) {
+        // The panel: over the blue window where a compositor shows it, over
+        // the board's white where the window is drawn opaque.
+        const QPoint panel = framed->mapToGlobal(QPoint(6, framed->height() - 8));
+        const QColor expected = panelOver(compositingActive() ? backdropColour : QColor(Qt::white));
+        QTRY_VERIFY2(near(onScreen(panel), expected, 8), qPrintable(seen(panel) + QLatin1String(" for ") + describe(expected)));
+    }
+}
+
+void TestDesktopWindows::frameFollowsTheCompositor()
+{
+    // A compositor that starts while a dialog shows makes it translucent, and
+    // one that stops gives it its shape back. The display's own compositor
+    // belongs to the runner: where one runs, the dialog is only seen composed.
+    const std::unique_ptr<QWidget> backdrop = showBackdrop();
+    QVERIFY(backdrop);
+    MessageBox box(window);
+    box.setWindowTitle(QStringLiteral("Delete Page"));
+    box.setText(QStringLiteral("Do you really want to delete this page?"));
+    centerOnParent(&box, window);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QPoint above = box.mapToGlobal(QPoint(box.width() / 2, 4));
+    const QPoint panel = box.mapToGlobal(QPoint(6, box.height() - 8));
+    auto showsFrame = [&](bool composed) {
+        const QColor expected = panelOver(composed ? backdropColour : QColor(Qt::white));
+        return box.mask().isEmpty() == composed && near(onScreen(above), backdropColour, 4)
+            && near(onScreen(panel), expected, 8);
+    };
+    const bool composedByRunner = compositingActive();
+    QTRY_VERIFY2_WITH_TIMEOUT(showsFrame(composedByRunner), qPrintable(describe(onScreen(panel))), 10000);
+    if (composedByRunner)
+        return;
+
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), QStringList());
+    QVERIFY2(compositor.waitForStarted(10000), "xcompmgr is missing");
+    QTRY_VERIFY_WITH_TIMEOUT(compositingActive(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(showsFrame(true), qPrintable(describe(onScreen(panel))), 10000);
+    shoot(QStringLiteral("compositor-started"));
+    compositor.terminate();
+    QVERIFY(compositor.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!compositingActive(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(showsFrame(false), qPrintable(describe(onScreen(panel))), 10000);
 }
 
 QTEST_MAIN(TestDesktopWindows)

@@ -1,6 +1,7 @@
 // The web address dialog: its four modes, acceptance 100 ms after Load or
 // Return, the texts handed back unchanged, the bookmark list (opened once,
-// holding the bookmark tree's addresses) and the box that gets the focus.
+// holding the bookmark tree's addresses), the box that gets the focus and
+// where what is typed lands.
 #include "online/EnterUrlDialog.h"
 
 #include "online/BookmarksModel.h"
@@ -32,6 +33,8 @@ private slots:
     void bookmarkListHoldsTheTreesAddresses();
     void theFirstVisibleBoxGetsTheFocus_data();
     void theFirstVisibleBoxGetsTheFocus();
+    void typingGoesAfterWhatTheBoxHolds_data();
+    void typingGoesAfterWhatTheBoxHolds();
 };
 
 void TestEnterUrlDialog::modes_data()
@@ -191,6 +194,55 @@ void TestEnterUrlDialog::theFirstVisibleBoxGetsTheFocus()
     QTRY_COMPARE(dialog.focusWidget(), static_cast<QWidget *>(expected));
     // The keyboard goes below the box that has the focus.
     QCOMPARE(dialog.keyboardPlacement(expected), 0);
+}
+
+void TestEnterUrlDialog::typingGoesAfterWhatTheBoxHolds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("tapAddressStart");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("typedTitle");
+    QTest::newRow("feed address") << 3 << QString() << false << "localhost:8099/feed.xml"
+                                  << "http://localhost:8099/feed.xml" << QString();
+    QTest::newRow("web page address") << 0 << QString() << false << "example.org" << "http://example.org" << QString();
+    // The address box of a new bookmark, tapped on its "http://".
+    QTest::newRow("bookmark address tapped") << 1 << QString() << true << "atlas.example" << "http://atlas.example"
+                                             << QString();
+    // A bookmark edited: its name gets the focus with the name in it.
+    QTest::newRow("bookmark title edited") << 1 << "Zoo" << false << " park" << "http://" << "Zoo park";
+}
+
+void TestEnterUrlDialog::typingGoesAfterWhatTheBoxHolds()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    QFETCH(bool, tapAddressStart);
+    QFETCH(QString, typed);
+    QFETCH(QString, url);
+    QFETCH(QString, typedTitle);
+    EnterUrlDialog dialog(nullptr);
+    if (mode == 1)
+        dialog.setBookmarkMode();
+    else if (mode == 3)
+        dialog.setFeedMode();
+    dialog.setTitle(title);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *titleBox = dialog.findChild<QLineEdit *>(QStringLiteral("titleBox"));
+    auto *urlBox = dialog.findChild<QLineEdit *>(QStringLiteral("urlBox"));
+    QLineEdit *first = mode == 1 ? titleBox : urlBox;
+    QTRY_COMPARE(dialog.focusWidget(), static_cast<QWidget *>(first));
+    QLineEdit *box = first;
+    if (tapAddressStart) {
+        QTest::mouseClick(urlBox, Qt::LeftButton, Qt::NoModifier, QPoint(3, urlBox->height() / 2));
+        QTRY_COMPARE(dialog.focusWidget(), static_cast<QWidget *>(urlBox));
+        box = urlBox;
+    }
+    QTest::keyClicks(box, typed);
+    QCOMPARE(dialog.url(), url);
+    QCOMPARE(dialog.title(), typedTitle);
 }
 
 QTEST_MAIN(TestEnterUrlDialog)

@@ -1,6 +1,8 @@
 // The dialog base: where drags start, finger and mouse drags, pinch
-// resizing, the close square, the slide-in and the hidden default button.
+// resizing, the close square, the slide-in, the hidden default button and the
+// shape of a window that nothing composes.
 #include "app/Clock.h"
+#include "ui/Compositing.h"
 #include "ui/Dialog.h"
 #include "ui/DraggableListView.h"
 #include "ui/TouchTimestamp.h"
@@ -116,6 +118,22 @@ public:
     DraggableListView *strip;
 };
 
+// A dialog without children, with or without the circular close button.
+class PlainDialog : public Dialog
+{
+public:
+    PlainDialog(QWidget *parent, bool closeButton)
+        : Dialog(parent)
+        , m_closeButton(closeButton)
+    {
+        resize(300, 200);
+    }
+    bool hasCloseButton() override { return m_closeButton; }
+
+private:
+    bool m_closeButton;
+};
+
 void sendMouse(QWidget *target, QEvent::Type type, QPoint local, Qt::MouseEventSource source)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -155,6 +173,9 @@ private slots:
     void returnPressesHiddenDefault();
     void marginsAndSizeGrip();
     void centerOnParentPlacesWidget();
+    void shapeWhereNothingComposes_data();
+    void shapeWhereNothingComposes();
+    void shapeFollowsCompositorAndSize();
 
 private:
     void showTopLevel(QWidget *widget);
@@ -173,6 +194,7 @@ void TestDialog::init()
 void TestDialog::cleanup()
 {
     m_clock.reset();
+    setCompositingOverride(-1);
 }
 
 void TestDialog::showTopLevel(QWidget *widget)
@@ -547,6 +569,92 @@ void TestDialog::centerOnParentPlacesWidget()
     topLevel.move(5, 6);
     centerOnParent(&topLevel);
     QCOMPARE(topLevel.pos(), QPoint(5, 6));
+}
+
+void TestDialog::shapeWhereNothingComposes_data()
+{
+    QTest::addColumn<bool>("topLevel");
+    QTest::addColumn<bool>("closeButton");
+    QTest::addColumn<bool>("composed");
+    QTest::addColumn<bool>("shaped");
+    QTest::newRow("window, nothing composes") << true << true << false << true;
+    QTest::newRow("window without close button, nothing composes") << true << false << false << true;
+    QTest::newRow("window, composed") << true << true << true << false;
+    // (inside its parent's window the parent shows beside the panel)
+    QTest::newRow("sub-window, nothing composes") << false << true << false << false;
+}
+
+void TestDialog::shapeWhereNothingComposes()
+{
+    QFETCH(bool, topLevel);
+    QFETCH(bool, closeButton);
+    QFETCH(bool, composed);
+    QFETCH(bool, shaped);
+    setCompositingOverride(composed ? 1 : 0);
+    QWidget window;
+    window.resize(600, 400);
+    if (!topLevel)
+        showTopLevel(&window);
+    PlainDialog dialog(topLevel ? nullptr : &window, closeButton);
+    dialog.move(20, 20);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    // What the dialog paints where its panel is: opaque where the window is
+    // shaped, the panel's 85 % where it is composed.
+    const QImage painted = dialog.grab().toImage();
+    const QPoint middle = dialog.rect().center() + QPoint(0, 10);
+    if (!shaped) {
+        QVERIFY(dialog.mask().isEmpty());
+        if (topLevel)
+            QVERIFY(qAbs(painted.pixelColor(middle).alpha() - 217) <= 2);
+        return;
+    }
+    const QRegion shape = dialog.mask();
+    QCOMPARE(shape, dialog.uncomposedShape());
+    QCOMPARE(painted.pixelColor(middle).alpha(), 255);
+    const QRect panel = closeButton ? QRect(0, 23, 300 - 26, 200 - 23) : QRect(0, 0, 300, 200);
+    // Every pixel of the panel up to its rounded corners, nothing beside it.
+    QVERIFY(shape.contains(middle));
+    QVERIFY(shape.contains(QPoint(panel.left(), panel.center().y())));
+    QVERIFY(shape.contains(QPoint(panel.right(), panel.center().y())));
+    QVERIFY(shape.contains(QPoint(panel.center().x(), panel.top())));
+    QVERIFY(shape.contains(QPoint(panel.center().x(), panel.bottom())));
+    QVERIFY(!shape.contains(panel.bottomLeft()));
+    QVERIFY(!shape.contains(panel.bottomLeft() + QPoint(1, -1)));
+    QVERIFY(!shape.contains(panel.topLeft()));
+    QVERIFY(shape.contains(panel.bottomLeft() + QPoint(4, -4)));
+    if (closeButton) {
+        // The margin above and beside the panel is no part of the window, but
+        // for the close button's disc (opaque too).
+        QVERIFY(!shape.contains(QPoint(150, 4)));
+        QVERIFY(!shape.contains(QPoint(297, 120)));
+        QVERIFY(!shape.contains(QPoint(panel.right() + 1, panel.center().y())));
+        const QPoint button = dialog.closeButtonRect().center();
+        QVERIFY(shape.contains(button));
+        // (inside the circle, above its cross)
+        QCOMPARE(painted.pixelColor(button + QPoint(0, -7)), QColor(Qt::white));
+    }
+}
+
+void TestDialog::shapeFollowsCompositorAndSize()
+{
+    setCompositingOverride(0);
+    PlainDialog dialog(nullptr, true);
+    showTopLevel(&dialog);
+    QVERIFY(!dialog.mask().isEmpty());
+    // A compositor starts: the window is whole again and translucent.
+    setCompositingOverride(1);
+    QVERIFY(dialog.mask().isEmpty());
+    QVERIFY(dialog.grab().toImage().pixelColor(150, 120).alpha() < 255);
+    // ... and stops.
+    setCompositingOverride(0);
+    QCOMPARE(dialog.mask(), dialog.uncomposedShape());
+    // The shape follows the size, whoever resizes the dialog.
+    dialog.resize(420, 330);
+    QCOMPARE(dialog.mask(), dialog.uncomposedShape());
+    QVERIFY(dialog.mask().contains(QPoint(200, 328)));
+    QVERIFY(!dialog.mask().contains(QPoint(417, 200)));
 }
 
 QTEST_MAIN(TestDialog)

@@ -58,6 +58,34 @@ public:
     QLineEdit *noKeyboard;
 };
 
+// A dialog inside a window, so it slides in when shown, with two fields that
+// ask for the keyboard below them.
+class SlidingFieldDialog : public Dialog
+{
+public:
+    explicit SlidingFieldDialog(QWidget *window)
+        : Dialog(window)
+    {
+        auto *layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        other = new QLineEdit(this);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        setupDialog();
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            widgetFocused(old, now);
+        });
+        keyboard = new VirtualKeyboard(this);
+        setGeometry(150, 100, 400, 200);
+    }
+    ~SlidingFieldDialog() override { disconnect(qApp, nullptr, this, nullptr); }
+    VirtualKeyboard *virtualKeyboard() const { return keyboard; }
+    int keyboardPlacement(QWidget *widget) override { return widget == field || widget == other ? 0 : 3; }
+
+    QLineEdit *field;
+    QLineEdit *other;
+};
+
 QQuickItem *findKey(QQuickItem *item, int code)
 {
     for (QQuickItem *child : item->childItems()) {
@@ -121,6 +149,8 @@ private slots:
     void placeNearEditor();
     void focusShowsPlacesAndHides();
     void staysWhereTheUserDraggedIt();
+    void placedAgainWhenTheDialogHasSlidIn_data();
+    void placedAgainWhenTheDialogHasSlidIn();
 
     void systemKeyboardStartsAndCloses();
     void missingSystemKeyboardFallsBackWithNotice();
@@ -456,6 +486,64 @@ void TestVirtualKeyboard::staysWhereTheUserDraggedIt()
     QCOMPARE(keyboard->pos(), dragged);
     keyboard->placeNear(dialog->field, 1);
     QCOMPARE(keyboard->pos(), dragged);
+}
+
+void TestVirtualKeyboard::placedAgainWhenTheDialogHasSlidIn_data()
+{
+    QTest::addColumn<bool>("secondTapWhileSliding");
+    QTest::newRow("one tap while it slides") << false;
+    QTest::newRow("two taps while it slides, the keyboard left open") << true;
+}
+
+void TestVirtualKeyboard::placedAgainWhenTheDialogHasSlidIn()
+{
+    // A keyboard shown while its dialog slides up from the bottom of its
+    // window is placed by a field that has not reached its place: once the
+    // dialog is there, the keyboard is placed again, below the field and
+    // clear of the dialog.
+    QFETCH(bool, secondTapWhileSliding);
+    // (the other tests' dialog would place its keyboard for these fields too)
+    dialog.reset();
+    keyboard = nullptr;
+    QWidget window;
+    window.setGeometry(0, 0, 1000, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    SlidingFieldDialog slidingIn(&window);
+    VirtualKeyboard *keys = slidingIn.virtualKeyboard();
+    QVERIFY(keys->rootItem());
+    slidingIn.show();
+    QVERIFY(slidingIn.isSliding());
+    slidingIn.field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(slidingIn.field));
+    QVERIFY(keys->isVisible());
+    QLineEdit *typedInto = slidingIn.field;
+    if (secondTapWhileSliding) {
+        slidingIn.other->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(slidingIn.other));
+        QVERIFY(keys->isVisible());
+        typedInto = slidingIn.other;
+    }
+    QVERIFY2(slidingIn.isSliding(), "the taps came after the slide");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!slidingIn.isSliding(), 5000);
+    const QRect dialogRect(slidingIn.mapToGlobal(QPoint(0, 0)), slidingIn.size());
+    auto expected = [&](QLineEdit *editor) {
+        // Below the field, centred on it, then moved below the dialog it overlapped.
+        const int x = editor->mapToGlobal(QPoint(editor->rect().center().x(), 0)).x();
+        return QPoint(x, dialogRect.bottom() + 4);
+    };
+    QTRY_COMPARE(keys->pos(), expected(typedInto));
+    QVERIFY(keys->isVisible());
+    QVERIFY(!keys->geometry().intersects(dialogRect));
+
+    // The next tap, the keyboard still open, places it at once.
+    QLineEdit *next = typedInto == slidingIn.field ? slidingIn.other : slidingIn.field;
+    next->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(next));
+    QCOMPARE(keys->pos(), expected(next));
 }
 
 void TestVirtualKeyboard::systemKeyboardStartsAndCloses()
