@@ -4,9 +4,12 @@
 // checked on the pixels the X server shows.
 //   - a PDF page shows again when its lesson page comes back through the
 //     page bar after its picture was dropped;
-//   - a text box shows its text as soon as its edit ends.
+//   - a text box shows its text as soon as its edit ends;
+//   - so do a tag, a quiz card and a group, new and edited again.
 
+#include "app/Clock.h"
 #include "canvas/Canvas.h"
+#include "canvas/GestureRecognizer.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "mainwindow/FormatToolbar.h"
@@ -17,6 +20,9 @@
 #include "mainwindow/TextEditSession.h"
 #include "shapes/ink/Text.h"
 #include "shapes/media/PdfDocument.h"
+#include "shapes/structured/Group.h"
+#include "shapes/structured/QuizCard.h"
+#include "shapes/structured/Tag.h"
 #include "ui/Compositing.h"
 #include "ui/IconSet.h"
 #include "ui/ModalDialogs.h"
@@ -131,6 +137,56 @@ std::shared_ptr<Text> lastText(const PagePtr &page)
     return found;
 }
 
+template <class T>
+std::shared_ptr<T> lastOf(const PagePtr &page)
+{
+    std::shared_ptr<T> found;
+    for (const ShapePtr &shape : page->shapes()) {
+        if (auto typed = std::dynamic_pointer_cast<T>(shape))
+            found = typed;
+    }
+    return found;
+}
+
+/// The one-line editor open on the canvas, if any.
+QTextEdit *openEditor(Canvas *canvas)
+{
+    for (QTextEdit *editor : canvas->findChildren<QTextEdit *>()) {
+        if (editor->isVisible())
+            return editor;
+    }
+    return nullptr;
+}
+
+/// Pixels in which the screen's picture of a shape's area differs clearly
+/// from the shape painted alone on the white board, out of those where
+/// either of them holds more than the white board.
+std::pair<int, int> mismatchWithPainted(const QImage &screen, Shape *shape, const QRect &area)
+{
+    QImage painted(area.size(), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.translate(-area.topLeft());
+        shape->paint(&painter);
+    }
+    const auto far = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))}) > 80;
+    };
+    int differing = 0;
+    int drawn = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb s = screen.pixel(x, y);
+            const QRgb p = painted.pixel(x, y);
+            differing += far(s, p);
+            drawn += far(s, qRgb(255, 255, 255)) || far(p, qRgb(255, 255, 255));
+        }
+    }
+    return {differing, drawn};
+}
+
 void shoot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("KL_SHOTS");
@@ -175,6 +231,8 @@ private slots:
     void pdfPageShowsWhenItsLessonPageComesBack();
     void endedTextEditShowsAtOnce_data();
     void endedTextEditShowsAtOnce();
+    void endedShapeTextEditShowsAtOnce_data();
+    void endedShapeTextEditShowsAtOnce();
 
 private:
     /// Opens the lesson (an empty one without a path) in a full-screen window.
@@ -305,6 +363,84 @@ void TestBoardOnScreen::endedTextEditShowsAtOnce()
                      qPrintable(QStringLiteral("box %1 (\"%2\") shows no text").arg(i + 1).arg(words.at(i))));
     }
     shoot(QStringLiteral("text-boxes-ended-") + ending);
+}
+
+void TestBoardOnScreen::endedShapeTextEditShowsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("tag") << QStringLiteral("tag");
+    QTest::newRow("quiz card") << QStringLiteral("card");
+    QTest::newRow("group") << QStringLiteral("group");
+}
+
+void TestBoardOnScreen::endedShapeTextEditShowsAtOnce()
+{
+    QFETCH(QString, kind);
+    QVERIFY(openWindow());
+    Canvas *canvas = m_window->canvas();
+    const PagePtr page = canvas->page();
+    const std::function<ShapePtr()> last = [&]() -> ShapePtr {
+        if (kind == QLatin1String("tag"))
+            return lastOf<Tag>(page);
+        if (kind == QLatin1String("card"))
+            return lastOf<QuizCard>(page);
+        return lastOf<Group>(page);
+    };
+    // A tap with the shape's tool makes it and opens its edit; the word typed
+    // is ended with Return. Then its edit button opens the edit again, a new
+    // word replaces the first and the keyboard's close button ends the edit.
+    if (kind == QLatin1String("tag"))
+        m_window->toggleTagTool(QStringLiteral("activity_tag"));
+    else if (kind == QLatin1String("card"))
+        m_window->toggleQuizTool(QStringLiteral("activity_quiz"));
+    else
+        m_window->toggleGroupTool(QStringLiteral("activity_group"));
+    QVERIFY(click(canvas->mapToGlobal(QPoint(600, 300))));
+    QTRY_VERIFY_WITH_TIMEOUT(last() && openEditor(canvas), 10000);
+    const ShapePtr shape = last();
+    m_window->cancelTool();
+
+    const QStringList words{QStringLiteral("Photosynthesis"), QStringLiteral("Sun")};
+    for (int i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            // A tap selects the shape, which shows its buttons; the tap on its
+            // edit button comes after the time of a double tap.
+            if (!canvas->isSelected(shape.get())) {
+                QVERIFY(click(canvas->mapToGlobal(shape->boundingRect().center().toPoint())));
+                QTRY_VERIFY(canvas->isSelected(shape.get()));
+                const qint64 selected = Clock::nowMs();
+                QTRY_VERIFY(Clock::nowMs() - selected > GestureRecognizer::doubleTapTime);
+            }
+            QVERIFY(click(canvas->mapToGlobal(shape->controlButtonRect().center().toPoint())));
+            QTRY_VERIFY(openEditor(canvas));
+        }
+        QTextEdit *editor = openEditor(canvas);
+        QPointer<VirtualKeyboard> keyboard = canvas->findChild<VirtualKeyboard *>();
+        QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(xdotool({QStringLiteral("type"), words.at(i)}));
+        QTRY_COMPARE(editor->toPlainText(), words.at(i));
+        if (i == 0)
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        else
+            QVERIFY(click(keyboard->mapToGlobal(keyboard->closeButtonRect().center())));
+        QTRY_VERIFY(!keyboard);
+        QTRY_VERIFY(!openEditor(canvas));
+        // Once the screen no longer shows the editor, it shows the shape as
+        // the shape paints itself now (all but a few edge pixels).
+        const QRect area = shape->boundingRect().toAlignedRect();
+        const QRect global(canvas->mapToGlobal(area.topLeft()), area.size());
+        std::pair<int, int> mismatch;
+        QTRY_VERIFY2((mismatch = mismatchWithPainted(onScreen(global), shape.get(), area)).first
+                         <= mismatch.second / 200,
+                     qPrintable(QStringLiteral("after edit %1 (\"%2\"), %3 of %4 drawn pixels differ")
+                                    .arg(i + 1)
+                                    .arg(words.at(i))
+                                    .arg(mismatch.first)
+                                    .arg(mismatch.second)));
+    }
+    shoot(QStringLiteral("ended-") + kind);
 }
 
 QTEST_MAIN(TestBoardOnScreen)
