@@ -351,6 +351,14 @@ void Text::startEditing(bool createdByGesture)
     editorOpener()(this, createdByGesture);
 }
 
+void Text::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    update(true);
+}
+
 void Text::setQuickItemVisible(bool visible)
 {
     if (QQuickItem *item = existingQuickItem())

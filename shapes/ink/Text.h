@@ -104,8 +104,11 @@ public:
     /// made by the creation gesture, so the edit records no undo step.
     void startEditing(bool createdByGesture);
     /// Set by the edit while it is open: the box paints nothing and is locked.
+    /// A change repaints what the canvas shows of the box (its resting
+    /// layer's picture or its own item), which the end of an edit needs even
+    /// when the box's text and size stay as they were.
     bool isEditing() const { return m_editing; }
-    void setEditing(bool editing) { m_editing = editing; }
+    void setEditing(bool editing);
     /// Set while the edit re-applies the default format of an emptied text.
     bool isResizeGuarded() const { return m_resizeGuard; }
     void setResizeGuard(bool guard) { m_resizeGuard = guard; }

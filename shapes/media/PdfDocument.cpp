@@ -1,5 +1,6 @@
 #include "shapes/media/PdfDocument.h"
 
+#include "app/Clock.h"
 #include "app/DataPaths.h"
 #include "app/Platform.h"
 #include "app/DownloadFileNames.h"
@@ -30,13 +31,16 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -217,6 +221,7 @@ void PdfDocument::setSource(const QString &path)
 void PdfDocument::loadDocument()
 {
     releaseDocument();
+    m_renderFailed = false;
     m_pageImage = QImage();
     m_texturePixmap = QPixmap();
     m_renderedSize = QSize();
@@ -283,6 +288,8 @@ void PdfDocument::renderCurrentPage()
 
 void PdfDocument::renderCurrentPageAt(QSize size)
 {
+    // The scene asks for the texture from within the error's repaint below.
+    const QScopedValueRollback<bool> rendering(m_rendering, true);
     // The earlier picture goes first: the heap need not hold both.
     m_pageImage = QImage();
     m_texturePixmap = QPixmap();
@@ -295,8 +302,14 @@ void PdfDocument::renderCurrentPageAt(QSize size)
     if (m_fillBackground)
         Platform::returnFreedMemory();
     m_renderedSize = m_pageImage.size();
-    if (m_pageImage.isNull())
+    if (m_pageImage.isNull()) {
+        m_renderFailed = true;
         setErrorText(tr("The PDF page cannot be shown"));
+    } else if (m_renderFailed) {
+        // The page shows again: the error was this render's own.
+        m_renderFailed = false;
+        setErrorText(QString());
+    }
     scheduleDropWhenHidden();
 }
 
@@ -304,7 +317,9 @@ bool PdfDocument::ensurePageRendered()
 {
     if (!m_pageImage.isNull())
         return true;
-    if (!hasDocument() || !m_errorText.isEmpty())
+    // A document that did not open or load stays unshown; a page whose
+    // render failed is tried again.
+    if (m_rendering || !hasDocument() || (!m_errorText.isEmpty() && !m_renderFailed))
         return false;
     QSize size = wantedRenderSize();
     if (size.isEmpty())
@@ -332,10 +347,23 @@ void PdfDocument::scheduleDropWhenHidden()
         return;
     if (!m_dropTimer) {
         m_dropTimer = new QTimer(this);
+        m_dropTimer->setObjectName(QStringLiteral("pdfPageDropTimer"));
         m_dropTimer->setSingleShot(true);
-        connect(m_dropTimer, &QTimer::timeout, this, &PdfDocument::dropPage);
+        connect(m_dropTimer, &QTimer::timeout, this, &PdfDocument::dropPageIfDue);
     }
+    m_dropAtMs = Clock::nowMs() + g_dropDelayMs;
     m_dropTimer->start(g_dropDelayMs);
+}
+
+void PdfDocument::dropPageIfDue()
+{
+    const qint64 remaining = m_dropAtMs - Clock::nowMs();
+    if (remaining > 0) {
+        if (m_dropTimer)
+            m_dropTimer->start(int(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
+        return;
+    }
+    dropPage();
 }
 
 void PdfDocument::dropPage()
@@ -344,9 +372,11 @@ void PdfDocument::dropPage()
         return;
     m_pageImage = QImage();
     m_texturePixmap = QPixmap();
-    // The item lets go of its picture too; it shows the page again once back.
-    if (QQuickItem *item = existingQuickItem())
+    // The item lets go of its picture too; it is given it again once back.
+    if (QQuickItem *item = existingQuickItem()) {
         item->setProperty("imageId", QStringLiteral("0"));
+        m_itemLetGo = true;
+    }
     // A picture this large sits in the allocator's heap, which keeps freed
     // memory for reuse unless it is told to hand it back; the scene's texture
     // of it goes with the scene's next frame.
@@ -364,8 +394,13 @@ void PdfDocument::itemParentChanged(QQuickItem *parent)
     }
     if (m_dropTimer)
         m_dropTimer->stop();
-    if (m_pageImage.isNull() && ensurePageRendered())
+    // The picture may be held again already (a thumbnail of the page was
+    // painted meanwhile) while the item still shows none: it gets it now.
+    const bool rendered = !m_pageImage.isNull() || ensurePageRendered();
+    if (m_itemLetGo && (rendered || !m_errorText.isEmpty())) {
+        m_itemLetGo = false;
         refreshImageId();
+    }
 }
 
 QImage PdfDocument::pageImage()
@@ -392,7 +427,8 @@ QPixmap PdfDocument::pagePixmap(int page) const
 void PdfDocument::invalidateTexture()
 {
     PagedContainer::invalidateTexture();
-    if (needsLargerRender(frameSize().width()))
+    // A page whose render failed is tried again with the frame it has now.
+    if (needsLargerRender(frameSize().width()) || (m_renderFailed && hasDocument()))
         renderCurrentPage();
 }
 
@@ -410,12 +446,21 @@ const QPixmap &PdfDocument::texture()
 {
     if (!m_texturePixmap.isNull())
         return m_texturePixmap;
-    ensurePageRendered();
+    // After a failed render the error shows until the page is rendered again
+    // (shown again, turned, its frame changed), not tried at every ask.
+    if (!m_renderFailed)
+        ensurePageRendered();
     if (!m_pageImage.isNull() && m_errorText.isEmpty()) {
         m_texturePixmap = QPixmap::fromImage(m_pageImage);
         return m_texturePixmap;
     }
-    const QSize size = boundingRect().size().toSize().expandedTo(QSize(1, 1));
+    // The scene stretches the picture over the frame: the text needs no more
+    // pixels than a page gets, and a frame too large to render gets no more
+    // than a screen's worth.
+    QSize size = boundingRect().size().toSize().expandedTo(QSize(1, 1));
+    const int cap = maxRenderSide() > 0 ? maxRenderSide() : 4096;
+    if (size.width() > cap || size.height() > cap)
+        size = size.scaled(cap, cap, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     m_texturePixmap = QPixmap(size);
     m_texturePixmap.fill(Qt::white);
     if (!m_errorText.isEmpty()) {

@@ -29,9 +29,13 @@ class QTimer;
 /// shown, painted or asked for (not when it is read), dropped a while after
 /// the shape is not shown (its item left the scene as its lesson page was
 /// left, or it was painted only for a thumbnail), and rendered again, at the
-/// size it had, when the item comes back or a thumbnail or export paints it. A file that does not open or does not load as a PDF
-/// leaves the shape in an error state that it shows in its frame; the bytes
-/// of the file are still saved with the lesson.
+/// size it had, when the item comes back or a thumbnail or export paints it;
+/// an item that let go of the picture is given it again whenever it comes
+/// back. A file that does not open or does not load as a PDF leaves the
+/// shape in an error state that it shows in its frame; the bytes of the file
+/// are still saved with the lesson. A page whose render fails shows that in
+/// the frame until a later render (the page back, turned, its frame changed)
+/// succeeds.
 ///
 /// The "pdf" entry of a lesson is streamed into a temporary file that the
 /// shape owns and removes (a large book costs disk, not memory). An entry the
@@ -134,9 +138,14 @@ public:
     static void setMaxRenderSide(int pixels);
 
     /// How long the page picture stays once the shape is not shown, ms (3000
-    /// unless set; tests set less). Negative: set it back.
+    /// unless set; tests set less). Negative: set it back. The time is read
+    /// from Clock, so a test moves it on instead of waiting.
     static int dropDelayMs();
     static void setDropDelayMs(int ms);
+    /// What the drop timer runs: drops the page picture once the shape has
+    /// not been shown for dropDelayMs() by Clock, or starts the timer again
+    /// for the rest of the time (a timer may fire early).
+    void dropPageIfDue();
 
 public slots:
     void previousPage();
@@ -154,7 +163,8 @@ private:
     /// The size renderCurrentPage() renders at: from the page and the frame.
     QSize wantedRenderSize() const;
     /// Renders the current page when no picture is held (a dropped one at
-    /// its earlier size); whether a picture is held then.
+    /// its earlier size); whether a picture is held then. A page whose render
+    /// failed is tried again; a document that did not open or load is not.
     bool ensurePageRendered();
     /// Whether the shape is not shown: its item is out of the scene, or it
     /// has none yet on its canvas.
@@ -190,6 +200,16 @@ private:
     QSize m_renderedSize;
     /// Drops the picture of a shape whose item left the scene (owned).
     QTimer *m_dropTimer = nullptr;
+    /// Clock::nowMs() from which the picture may go.
+    qint64 m_dropAtMs = 0;
+    /// The item was told to let go of the picture: it shows nothing until it
+    /// is given the picture again.
+    bool m_itemLetGo = false;
+    /// The last render of the current page gave no picture: the error shown
+    /// is that one, and a later render that succeeds clears it.
+    bool m_renderFailed = false;
+    /// A render under way (the texture asked for from within it waits).
+    bool m_rendering = false;
     bool m_converting = false;
     QSizeF m_importedScale;
     QByteArray m_importedBytes;

@@ -89,10 +89,10 @@ void InPlaceTextEdit::start(bool fresh)
     if (m_setup.setEditing)
         m_setup.setEditing(true);
     canvas->repaintAll();
-    if (shape->hasQuickItem()) {
-        shape->update(true);
-        hideQuickItem();
-    }
+    // The shape's look changed, not its area: its item or, for a shape that
+    // rests in the canvas's layers, its tiles are painted again.
+    shape->update(true);
+    hideQuickItem();
 
     QRectF r = shape->boundingRect();
     m_startingWidth = r.width();
@@ -131,14 +131,22 @@ void InPlaceTextEdit::start(bool fresh)
 
     noteTextEditorOpened();
     connect(m_keyboard, &QObject::destroyed, &noteTextEditorClosed);
+    // While an edit counts, shapes hide their edit buttons and selection
+    // frames: the canvas draws them again without.
+    canvas->redraw();
 
     m_editor->installEventFilter(shape);
 
     connect(m_keyboard, &QDialog::rejected, this, &InPlaceTextEdit::finish);
     connect(m_editor, &QTextEdit::textChanged, this, &InPlaceTextEdit::resizeToText);
     connect(shape, &QObject::destroyed, this, &InPlaceTextEdit::abandon);
-    // The canvas owns the widgets: when it goes, so does the edit.
-    connect(canvas, &QObject::destroyed, this, &QObject::deleteLater);
+    // The canvas owns the widgets: when it goes, so does the edit. (The
+    // canvas says so before its children go, while pointers to it still
+    // answer.)
+    connect(canvas, &QObject::destroyed, this, [this] {
+        m_canvas = nullptr;
+        deleteLater();
+    });
 
     QTextCursor cursor = m_editor->textCursor();
     if (m_editor->toPlainText() == QLatin1String("Text"))
@@ -185,6 +193,14 @@ void InPlaceTextEdit::finish()
         disconnect(m_keyboard, nullptr, this, nullptr);
     if (m_editor)
         disconnect(m_editor, nullptr, this, nullptr);
+    // Once this edit no longer counts, the canvas draws the edit buttons and
+    // selection frames again.
+    if (m_keyboard) {
+        connect(m_keyboard, &QObject::destroyed, this, [this] {
+            if (m_canvas)
+                m_canvas->redraw();
+        });
+    }
 
     if (m_shape) {
         if (m_setup.setEditing)
@@ -195,10 +211,15 @@ void InPlaceTextEdit::finish()
             m_setup.ending(m_toolbar);
     }
     releaseWidgets();
-    if (m_shape && m_shape->hasQuickItem()) {
-        m_shape->updateQuickItem(false);
+    if (m_shape) {
+        const bool ownItem = m_shape->hasQuickItem();
+        if (ownItem)
+            m_shape->updateQuickItem(false);
+        // As at the start: also the tiles of a resting shape, whose area the
+        // edit may have left as it was.
         m_shape->update(true);
-        m_shape->quickItem()->setVisible(true);
+        if (ownItem)
+            m_shape->quickItem()->setVisible(true);
     }
     if (m_shape && m_setup.ended)
         m_setup.ended();

@@ -1,6 +1,7 @@
 #include "shapes/ink/Text.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/QuickWidget.h"
 #include "canvas/TextEditorCount.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -22,6 +23,17 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// Pixels of `area` in `frame` dark enough to be ink of black text.
+int inkIn(const QImage &frame, const QRect &area)
+{
+    int inked = 0;
+    const QRect r = area.intersected(frame.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            inked += qGray(frame.pixel(x, y)) < 128;
+    return inked;
 }
 
 } // namespace
@@ -52,6 +64,7 @@ private slots:
     void cleanup()
     {
         m_canvas.reset();
+        m_quick.reset();
         m_page.reset();
         m_document.reset();
         settle();
@@ -168,6 +181,60 @@ private slots:
         QCOMPARE(keyboard->pos(),
                  m_canvas->mapToGlobal(QPoint(100, edit->toolbar()->y() - keyboard->height())));
         edit->finish();
+    }
+
+    void endedEditShowsInTheScene_data()
+    {
+        QTest::addColumn<bool>("newBox");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("new box, Escape") << true << QStringLiteral("escape");
+        QTest::newRow("new box, keyboard closed") << true << QStringLiteral("keyboard");
+        QTest::newRow("box edited again, Escape") << false << QStringLiteral("escape");
+        QTest::newRow("box edited again, keyboard closed") << false << QStringLiteral("keyboard");
+    }
+
+    void endedEditShowsInTheScene()
+    {
+        QFETCH(bool, newBox);
+        QFETCH(QString, ending);
+        // The board's scene, whose resting layers show the boxes.
+        m_quick = std::make_unique<QuickWidget>(QUrl(QStringLiteral("qrc:/Root.qml")));
+        m_quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
+        m_quick->resize(m_canvas->size());
+        m_quick->show();
+        m_canvas->setQuickWidget(m_quick.get());
+        m_canvas->setPage(m_page);
+        const auto frame = [this] {
+            settle();
+            m_canvas->syncRestingLayers();
+            return m_quick->grabFramebuffer();
+        };
+
+        std::shared_ptr<Text> box;
+        if (newBox) {
+            box = drawBox(QPointF(200, 300), QPointF(200, 300));
+        } else {
+            box = placedBox(QStringLiteral("Photosynthesis"));
+            QVERIFY(inkIn(frame(), box->boundingRect().toRect()) > 0);
+            box->startEditing(false);
+        }
+        TextEditSession *edit = TextEditSession::of(box.get());
+        QVERIFY(edit);
+        // While the editor shows the text, the scene shows none under it.
+        const QRect area = box->boundingRect().toRect();
+        QCOMPARE(inkIn(frame(), area), 0);
+        edit->editor()->setPlainText(QStringLiteral("Light"));
+
+        if (ending == QLatin1String("escape")) {
+            QTest::keyClick(edit->editor(), Qt::Key_Escape);
+        } else {
+            QVERIFY(edit->keyboard());
+            emit edit->keyboard()->rejected();
+        }
+        QVERIFY(!box->isEditing());
+        QCOMPARE(box->document()->toPlainText(), QStringLiteral("Light"));
+        // The scene draws the finished box in its next frame.
+        QVERIFY(inkIn(frame(), box->boundingRect().toRect()) > 0);
     }
 
     void trailingBlanksAreTrimmed()
@@ -390,6 +457,7 @@ private:
     std::unique_ptr<Document> m_document;
     PagePtr m_page;
     std::unique_ptr<Canvas> m_canvas;
+    std::unique_ptr<QuickWidget> m_quick;
     bool m_systemKeyboard = false;
     bool m_keyboardVisible = false;
 };

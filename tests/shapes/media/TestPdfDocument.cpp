@@ -1,3 +1,4 @@
+#include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "mainwindow/CommandBarButton.h"
 #include "document/Document.h"
@@ -135,6 +136,14 @@ QImage shown(PdfDocument &pdf)
     return pdf.texture().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+/// The size of the picture the shape's item in the scene holds (a 16 x 16
+/// placeholder while it was told to show none).
+QSize itemPicture(PdfDocument &pdf)
+{
+    QQuickItem *item = pdf.quickItem();
+    return item ? item->property("sourceSize").toSize() : QSize();
+}
+
 QImage thumbnailOf(const PagePtr &page)
 {
     QImage thumbnail(Document::thumbnailSize(), QImage::Format_ARGB32);
@@ -162,6 +171,10 @@ private slots:
     void shownPageIsTheRenderingOverWhite();
     void droppedPageShowsAgainPixelForPixel();
     void pageOfALessonPageNotShownWaits();
+    void pageShownAgainAfterTheDrop_data();
+    void pageShownAgainAfterTheDrop();
+    void failedRenderGivesWayToTheNextOne_data();
+    void failedRenderGivesWayToTheNextOne();
     void entriesRenumberedPerSave();
     void missingFillBackgroundReadsFalse();
     void importedBytesRoundTrip();
@@ -201,6 +214,7 @@ void TestPdfDocument::cleanup()
     FakeConverter::outcome = FakeConverter::Outcome::Pending;
     FakeConverter::started = 0;
     PdfDocument::setDropDelayMs(-1);
+    PdfDocument::setMaxRenderSide(0);
 }
 
 void TestPdfDocument::a4AreaFitted()
@@ -369,6 +383,107 @@ void TestPdfDocument::pageOfALessonPageNotShownWaits()
     QVERIFY(pdf->holdsPagePicture());
     QVERIFY(pdf->quickItem() && pdf->quickItem()->parentItem());
     QCOMPARE(shown(*pdf), expectedPage(m_pdf3, 0, pdf->pageImage().size()));
+}
+
+void TestPdfDocument::pageShownAgainAfterTheDrop_data()
+{
+    QTest::addColumn<bool>("thumbnailMeanwhile");
+    QTest::newRow("nothing painted while away") << false;
+    // The page bar paints its pages' thumbnails while the pointer moves over
+    // it: the picture is held again before the page comes back.
+    QTest::newRow("its thumbnail painted after the drop") << true;
+}
+
+void TestPdfDocument::pageShownAgainAfterTheDrop()
+{
+    QFETCH(bool, thumbnailMeanwhile);
+    ManualClock clock;
+    Board board;
+    auto pdf = board.place(m_pdf3);
+    pdf->nextPage(); // the landscape page
+    const QSize size = pdf->pageImage().size();
+    QCOMPARE(itemPicture(*pdf), size);
+
+    // Another lesson page shown: the picture stays for the delay by the clock,
+    // even when the timer fires early ...
+    auto other = std::make_shared<Page>();
+    board.document.insertPage(1, other);
+    board.canvas.setPage(other);
+    auto *timer = pdf->findChild<QTimer *>(QStringLiteral("pdfPageDropTimer"));
+    QVERIFY(timer && timer->isActive());
+    clock.advance(PdfDocument::dropDelayMs() - 1);
+    pdf->dropPageIfDue();
+    QVERIFY(pdf->holdsPagePicture());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1);
+    // ... and goes once it is over, the item's with it.
+    clock.advance(8000);
+    pdf->dropPageIfDue();
+    QVERIFY(!pdf->holdsPagePicture());
+    QCOMPARE(pdf->quickItem()->property("imageId").toString(), QStringLiteral("0"));
+    if (thumbnailMeanwhile) {
+        thumbnailOf(board.page);
+        QVERIFY(pdf->holdsPagePicture());
+    }
+
+    // Back on its lesson page, the item shows the page again.
+    board.canvas.setPage(board.page);
+    QVERIFY(pdf->isInScene());
+    QCOMPARE(pdf->quickItem()->property("imageId").toString(), QString::number(pdf->shapeNumber()));
+    QCOMPARE(itemPicture(*pdf), size);
+    QCOMPARE(shown(*pdf), expectedPage(m_pdf3, 1, size));
+    // Shown, it keeps the picture however long.
+    clock.advance(60000);
+    pdf->dropPageIfDue();
+    QVERIFY(pdf->holdsPagePicture());
+    QCOMPARE(itemPicture(*pdf), size);
+}
+
+void TestPdfDocument::failedRenderGivesWayToTheNextOne_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("frame made smaller") << QStringLiteral("smaller");
+    QTest::newRow("page turned") << QStringLiteral("turned");
+    QTest::newRow("lesson page shown again") << QStringLiteral("shown again");
+}
+
+void TestPdfDocument::failedRenderGivesWayToTheNextOne()
+{
+    QFETCH(QString, then);
+    Board board;
+    auto pdf = board.place(m_pdf3);
+    QVERIFY(pdf->holdsPagePicture());
+    // A frame far too large for any picture, rendered at its size: no picture.
+    PdfDocument::setMaxRenderSide(-1);
+    const QPointF c = pdf->center();
+    const double huge = 3e5;
+    pdf->scaleBy(huge, c.x(), c.y());
+    QTest::ignoreMessage(QtWarningMsg, "PDF document: The PDF page cannot be shown");
+    pdf->invalidateTexture();
+    QCOMPARE(pdf->errorText(), QStringLiteral("The PDF page cannot be shown"));
+    QVERIFY(!pdf->holdsPagePicture());
+
+    int page = 0;
+    if (then == QLatin1String("smaller")) {
+        pdf->scaleBy(1 / huge, c.x(), c.y());
+        pdf->invalidateTexture();
+    } else if (then == QLatin1String("turned")) {
+        pdf->scaleBy(1 / huge, c.x(), c.y());
+        pdf->nextPage();
+        page = 1;
+    } else {
+        // Rendered within the screen's cap when the page comes back.
+        PdfDocument::setMaxRenderSide(0);
+        auto other = std::make_shared<Page>();
+        board.document.insertPage(1, other);
+        board.canvas.setPage(other);
+        board.canvas.setPage(board.page);
+    }
+    QVERIFY(pdf->errorText().isEmpty());
+    QVERIFY(pdf->holdsPagePicture());
+    const QSize size = pdf->pageImage().size();
+    QCOMPARE(shown(*pdf), expectedPage(m_pdf3, page, size));
+    QCOMPARE(itemPicture(*pdf), size);
 }
 
 void TestPdfDocument::entriesRenumberedPerSave()

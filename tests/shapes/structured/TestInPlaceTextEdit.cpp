@@ -1,8 +1,11 @@
 // The in-place edit of tags, quiz cards and groups: where the editor, the
 // tool bar and the on-screen keyboard go, how the editor follows the text,
-// which keys and actions end the edit, and the count of open editors.
+// which keys and actions end the edit, the count of open editors, and what
+// the board's scene shows of the shape while and after it is edited.
 
 #include "canvas/Canvas.h"
+#include "canvas/QuickWidget.h"
+#include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
 #include "document/Page.h"
 #include "shapes/structured/Group.h"
@@ -65,6 +68,17 @@ struct Board
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// Pixels of `area` in which two frames differ.
+int differing(const QImage &a, const QImage &b, const QRect &area)
+{
+    int count = 0;
+    const QRect r = area.intersected(a.rect()).intersected(b.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
 }
 
 } // namespace
@@ -231,6 +245,84 @@ private slots:
         QTest::keyClick(editors.last(), Qt::Key_Return);
         flushDeletes();
         QCOMPARE(openTextEditors(), 0);
+    }
+
+    void sceneShowsTheShapeAsItPaints_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("new tag") << "tag" << true;
+        QTest::newRow("tag edited again") << "tag" << false;
+        QTest::newRow("new quiz card") << "card" << true;
+        QTest::newRow("quiz card edited again") << "card" << false;
+        QTest::newRow("new group") << "group" << true;
+        QTest::newRow("group edited again") << "group" << false;
+    }
+    /// The board's scene shows resting shapes through its resting layers,
+    /// which learn of a shape's change from the shape, and the selection and
+    /// edit buttons in its overlay, which shapes hide while an edit is open:
+    /// while the edit is open and once it ended, the scene shows what a
+    /// scene painted afresh shows, not the shape as it was before.
+    void sceneShowsTheShapeAsItPaints()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, fresh);
+        // The scene goes after the canvas that shows the page in it.
+        QuickWidget quick(QUrl(QStringLiteral("qrc:/Root.qml")));
+        Board board;
+        quick.setResizeMode(QQuickWidget::SizeRootObjectToView);
+        quick.resize(board.canvas.size());
+        quick.show();
+        board.canvas.setQuickWidget(&quick);
+        board.canvas.setPage(board.page);
+        const auto frame = [&] {
+            flushDeletes();
+            board.canvas.syncRestingLayers();
+            return quick.grabFramebuffer();
+        };
+        // The frame now, and the one after every tile and the overlay were
+        // painted anew.
+        const auto frames = [&] {
+            QImage now = frame();
+            board.canvas.restingLayers()->invalidate(QRect(QPoint(0, 0), board.canvas.size()));
+            board.canvas.redraw();
+            return std::make_pair(now, frame());
+        };
+        const QImage empty = frame();
+
+        std::shared_ptr<FramedShape> shape;
+        if (type == "tag")
+            shape = board.add<Tag>(QRectF(200, 200, 96, 96));
+        else if (type == "card")
+            shape = board.add<QuizCard>(QRectF(200, 200, 250, 150));
+        else
+            shape = board.add<Group>(QRectF(200, 200, 250, 225));
+        const QRect area = RestingLayers::shapeArea(shape.get());
+        if (fresh) {
+            shape->finish(shape);
+        } else {
+            if (auto tag = std::dynamic_pointer_cast<Tag>(shape))
+                tag->setText(QStringLiteral("Photosynthesis"));
+            else if (auto card = std::dynamic_pointer_cast<QuizCard>(shape))
+                card->setText(QStringLiteral("Photosynthesis"));
+            else
+                std::static_pointer_cast<Group>(shape)->setText(QStringLiteral("Photosynthesis"));
+            // Selected, its edit button tapped.
+            board.canvas.selectShape(shape, false);
+            QVERIFY(differing(frame(), empty, area) > 0);
+            QVERIFY(board.canvas.restingLayers()->contains(shape.get()));
+            QVERIFY(shape->tap(shape->controlButtonRect().center(), shape));
+        }
+        QVERIFY(board.editor());
+        {
+            const auto [now, repainted] = frames();
+            QCOMPARE(differing(now, repainted, now.rect()), 0);
+        }
+        board.editor()->setPlainText(QStringLiteral("Light"));
+        QTest::keyClick(board.editor(), Qt::Key_Return);
+        const auto [now, repainted] = frames();
+        QVERIFY(differing(repainted, empty, area) > 0);
+        QCOMPARE(differing(now, repainted, now.rect()), 0);
     }
 
     void shapeOffTheCanvasOpensNothing()
