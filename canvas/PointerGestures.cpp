@@ -394,11 +394,16 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
                 m_activeHandle->scaleLocked = m_canvas.isScaleLocked();
                 s->dragHandle(m_activeHandle.get(), q);
             } else {
-                forEachAffected(s, [this, delta](const ShapePtr &shape) {
+                forEachAffected(s, [this, delta, &s](const ShapePtr &shape) {
                     if (shape->isFullScreen())
                         return;
                     recordGestureShape(shape);
                     shape->moveBy(delta.x(), delta.y());
+                    // The rest of the selection shows where it moves as the
+                    // grabbed shape does (that one is updated below): each
+                    // leaves the layer it rests in for an item of its own.
+                    if (shape != s)
+                        m_canvas.updateShape(shape);
                 });
                 // The shapes that might take it are found once per pan, so
                 // a move does not walk the whole page.
@@ -437,10 +442,17 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
         m_canvas.setCursor(Qt::ArrowCursor);
         bool dropped = false;
         if (s) {
-            if (m_activeHandle)
+            if (m_activeHandle) {
                 s->invalidateTexture();
-            else
-                forEachAffected(s, [](const ShapePtr &shape) { shape->moved(); });
+            } else {
+                forEachAffected(s, [this, &s](const ShapePtr &shape) {
+                    shape->moved();
+                    // Let go, the selection's other shapes rest where they
+                    // were moved to (the grabbed one is updated below).
+                    if (shape != s)
+                        m_canvas.updateShape(shape);
+                });
+            }
             if (m_panDropShape != s)
                 m_panDropCandidates = dropCandidatesFor(s);
             dropped = dropShapeAmong(s, m_panDropCandidates);
@@ -510,6 +522,8 @@ void PointerRouter::pinchGesture(QVector<TouchState *> shapeTouches, GestureStat
                 continue;
             recordGestureShape(shape);
             applyPinch(shape, gestureState, centre, delta, scaleDelta, angleDelta);
+            if (shape != s)
+                m_canvas.updateShape(shape);
         }
         if (gestureState == GestureFinished) {
             if (m_gestureCommand) {
