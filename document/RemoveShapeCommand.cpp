@@ -21,10 +21,10 @@ RemoveShapeCommand::RemoveShapeCommand(ShapePtr shape, PagePtr page, bool pinned
 
 void RemoveShapeCommand::redo()
 {
-    // (A crop takes the shape off itself once this is made.)
-    const int index = m_page->shapes().indexOf(m_shape);
-    if (index >= 0)
-        m_index = index;
+    // Where it lay when this was made; a crop takes the shape off itself
+    // once this is made, and the redos after give the same page again.
+    if (m_index < 0)
+        m_index = m_page->shapes().indexOf(m_shape);
     if (ShapeHost *canvas = m_shape->host()) {
         canvas->detachShapeFromPage(m_shape, m_page);
     } else if (m_page->findShape(m_shape.get())) {
