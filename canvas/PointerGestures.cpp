@@ -139,6 +139,21 @@ void PointerRouter::recordGestureShape(const ShapePtr &shape)
         m_gestureCommand->addShape(shape);
 }
 
+void PointerRouter::updateMovedWith(const ShapePtr &grabbed)
+{
+    if (!grabbed || !m_canvas.isSelected(grabbed.get()))
+        return;
+    QRectF area;
+    for (const ShapePtr &shape : m_canvas.selection().shapes()) {
+        if (!shape || shape == grabbed || shape->isFullScreen())
+            continue;
+        m_canvas.renderer().updateShapeLayers(shape);
+        area = area.united(shape->outerRect());
+    }
+    if (!area.isNull())
+        m_canvas.updateRect(m_canvas.isViewTransformed() ? m_canvas.mapRectToView(area) : area.toAlignedRect());
+}
+
 void PointerRouter::noteOrderAtGestureStart()
 {
     if (m_gestureCommand || !m_canvas.m_page)
@@ -430,17 +445,13 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
                 m_activeHandle->scaleLocked = m_canvas.isScaleLocked();
                 s->dragHandle(m_activeHandle.get(), q);
             } else {
-                forEachAffected(s, [this, delta, &s](const ShapePtr &shape) {
+                forEachAffected(s, [this, delta](const ShapePtr &shape) {
                     if (shape->isFullScreen())
                         return;
                     recordGestureShape(shape);
                     shape->moveBy(delta.x(), delta.y());
-                    // The rest of the selection shows where it moves as the
-                    // grabbed shape does (that one is updated below): each
-                    // leaves the layer it rests in for an item of its own.
-                    if (shape != s)
-                        m_canvas.updateShape(shape);
                 });
+                updateMovedWith(s);
                 // The shapes that might take it are found once per pan, so
                 // a move does not walk the whole page.
                 if (m_panDropShape != s) {
@@ -481,13 +492,8 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
             if (m_activeHandle) {
                 s->invalidateTexture();
             } else {
-                forEachAffected(s, [this, &s](const ShapePtr &shape) {
-                    shape->moved();
-                    // Let go, the selection's other shapes rest where they
-                    // were moved to (the grabbed one is updated below).
-                    if (shape != s)
-                        m_canvas.updateShape(shape);
-                });
+                forEachAffected(s, [](const ShapePtr &shape) { shape->moved(); });
+                updateMovedWith(s);
             }
             if (m_panDropShape != s)
                 m_panDropCandidates = dropCandidatesFor(s);
@@ -564,9 +570,8 @@ void PointerRouter::pinchGesture(QVector<TouchState *> shapeTouches, GestureStat
                 continue;
             recordGestureShape(shape);
             applyPinch(shape, gestureState, centre, delta, scaleDelta, angleDelta);
-            if (shape != s)
-                m_canvas.updateShape(shape);
         }
+        updateMovedWith(s);
         if (gestureState == GestureFinished) {
             bool pushed = false;
             if (m_gestureCommand) {

@@ -138,6 +138,11 @@ public:
     void trackManipulation(TouchState *state, GestureState gestureState);
     void forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function);
     void recordGestureShape(const ShapePtr &shape);
+    /// The selection's shapes moved, turned or scaled with `grabbed` (which
+    /// the gesture updates itself) show where they are now: each leaves the
+    /// layer it rests in while held and rests again once let go; their area
+    /// is repainted once.
+    void updateMovedWith(const ShapePtr &grabbed);
     /// Keeps the page's stacking order as a gesture that holds nothing yet
     /// begins, for the gesture's undo step (picking a shape up raises it).
     void noteOrderAtGestureStart();
