@@ -187,6 +187,15 @@ void PageRenderer::updateShape(ShapePtr shape)
 {
     if (!shape)
         return;
+    updateShapeLayers(shape);
+    const QRectF area = shape->outerRect();
+    updateRect(m_canvas.isViewTransformed() ? m_canvas.mapRectToView(area) : area.toAlignedRect());
+}
+
+void PageRenderer::updateShapeLayers(const ShapePtr &shape)
+{
+    if (!shape)
+        return;
     m_canvas.m_modified = true;
     if (!m_canvas.selection().heldShapes().isEmpty() || !m_canvas.m_router->m_toolsByContact.isEmpty())
         m_interactionStale = !m_overlay;
@@ -203,8 +212,6 @@ void PageRenderer::updateShape(ShapePtr shape)
     }
     if (RestingLayers *layers = restingLayers())
         layers->invalidateShape(shape.get());
-    const QRectF area = shape->outerRect();
-    updateRect(m_canvas.isViewTransformed() ? m_canvas.mapRectToView(area) : area.toAlignedRect());
 }
 
 void PageRenderer::repaintAll()

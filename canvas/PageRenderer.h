@@ -61,6 +61,9 @@ public:
     // then counts as modified).
     void updateShape(Shape *shape);
     void updateShape(ShapePtr shape);
+    /// All of updateShape but the repaint request: for shapes changed
+    /// together (a moved selection), whose repaint is asked for once.
+    void updateShapeLayers(const ShapePtr &shape);
     void redraw();
 
     /// Takes every unnamed item (the shape items) off the scene root; named

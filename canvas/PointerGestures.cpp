@@ -130,10 +130,46 @@ void PointerRouter::recordGestureShape(const ShapePtr &shape)
 {
     if (!shape)
         return;
-    if (!m_gestureCommand)
+    if (!m_gestureCommand) {
         m_gestureCommand = std::make_shared<GestureCommand>(&m_canvas);
+        if (m_orderPage && m_orderPage == m_canvas.m_page.get())
+            m_gestureCommand->setOrderBefore(m_orderAtGestureStart);
+    }
     if (!m_gestureCommand->contains(shape))
         m_gestureCommand->addShape(shape);
+}
+
+void PointerRouter::updateMovedWith(const ShapePtr &grabbed)
+{
+    if (!grabbed || !m_canvas.isSelected(grabbed.get()))
+        return;
+    QRectF area;
+    for (const ShapePtr &shape : m_canvas.selection().shapes()) {
+        if (!shape || shape == grabbed || shape->isFullScreen())
+            continue;
+        m_canvas.renderer().updateShapeLayers(shape);
+        area = area.united(shape->outerRect());
+    }
+    if (!area.isNull())
+        m_canvas.updateRect(m_canvas.isViewTransformed() ? m_canvas.mapRectToView(area) : area.toAlignedRect());
+}
+
+void PointerRouter::noteOrderAtGestureStart()
+{
+    if (m_gestureCommand || !m_canvas.m_page)
+        return;
+    m_orderAtGestureStart = m_canvas.m_page->shapes();
+    m_orderPage = m_canvas.m_page.get();
+}
+
+void PointerRouter::endGestureOrder(bool pushed)
+{
+    // A gesture that made no step of its own (a drop, a settled clone, a
+    // pan that only picked a shape up) leaves its raise to the last step.
+    if (!pushed && m_orderPage && m_orderPage == m_canvas.m_page.get())
+        keepOrderChange(m_orderAtGestureStart);
+    m_orderAtGestureStart.clear();
+    m_orderPage = nullptr;
 }
 
 // --- Tap and double tap ---------------------------------------------------------------
@@ -176,9 +212,22 @@ void PointerRouter::tapGesture(TouchState *state, GestureState)
             m_canvas.deselectAll();
         m_pannedShape.reset();
     } else {
-        m_canvas.selectShape(s, true);
+        selectAndRaise(s);
     }
     m_canvas.redraw();
+}
+
+void PointerRouter::selectAndRaise(const ShapePtr &shape)
+{
+    const QList<ShapePtr> before = m_canvas.m_page ? m_canvas.m_page->shapes() : QList<ShapePtr>();
+    m_canvas.selectShape(shape, true);
+    keepOrderChange(before);
+}
+
+void PointerRouter::keepOrderChange(const QList<ShapePtr> &before)
+{
+    if (m_canvas.m_document && m_canvas.m_page && m_canvas.m_page->shapes() != before)
+        m_canvas.m_document->amendLastStep(m_canvas.m_page, before);
 }
 
 void PointerRouter::doubleTapGesture(TouchState *state, GestureState)
@@ -280,7 +329,7 @@ void PointerRouter::holdGesture(TouchState *state, GestureState)
     if (s) {
         if (!s->isPinned()) {
             if (!m_canvas.isSelected(s.get()))
-                m_canvas.selectShape(s, true);
+                selectAndRaise(s);
             m_canvas.redraw();
         }
         if (QWidget *widget = s->holdWidget()) {
@@ -344,6 +393,8 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
                     m_panTool = tool;
             }
         } else if (!m_selectionLasso) {
+            if (heldBefore == 0)
+                noteOrderAtGestureStart();
             ShapePtr target = s;
             if (!s && state->shape && state->shape->takesChildrenWhenLocked())
                 target = state->shape;
@@ -400,6 +451,7 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
                     recordGestureShape(shape);
                     shape->moveBy(delta.x(), delta.y());
                 });
+                updateMovedWith(s);
                 // The shapes that might take it are found once per pan, so
                 // a move does not walk the whole page.
                 if (m_panDropShape != s) {
@@ -438,10 +490,12 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
         bool dropped = false;
         if (s) {
             QList<ShapePtr> moved;
-            if (m_activeHandle)
+            if (m_activeHandle) {
                 s->invalidateTexture();
-            else
+            } else {
                 forEachAffected(s, [&moved](const ShapePtr &shape) { moved << shape; });
+                updateMovedWith(s);
+            }
             if (m_panDropShape != s)
                 m_panDropCandidates = dropCandidatesFor(s);
             dropped = dropShapeAmong(s, m_panDropCandidates);
@@ -452,14 +506,17 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
         }
         m_panDropShape.reset();
         m_panDropCandidates.clear();
+        bool pushed = false;
         if (m_gestureCommand) {
             m_gestureCommand->finish();
-            if (m_canvas.m_document && !dropped && !m_cloneJustMade)
+            pushed = m_canvas.m_document && !dropped && !m_cloneJustMade;
+            if (pushed)
                 m_canvas.m_document->push(m_gestureCommand);
         }
         // Only the gesture that settled a clone keeps its own command back.
         m_cloneJustMade = false;
         m_gestureCommand.reset();
+        endGestureOrder(pushed);
     } else {
         m_canvas.setCursor(Qt::ArrowCursor);
     }
@@ -505,7 +562,10 @@ void PointerRouter::pinchGesture(QVector<TouchState *> shapeTouches, GestureStat
     const ShapePtr s = t0->shape && !t0->shape->isLocked() ? t0->shape : nullptr;
     if (s) {
         const InteractionOverlay::RefreshBatch batch(m_canvas.renderer().m_overlay.get());
+        const bool heldBefore = !m_canvas.selection().heldShapes().isEmpty();
         trackManipulation(t0, gestureState);
+        if (gestureState == GestureStarted && !heldBefore)
+            noteOrderAtGestureStart();
         if (gestureState == GestureStarted && !m_canvas.isSelected(s.get()))
             m_canvas.selectShape(s, true);
         m_canvas.updateRect(activeArea());
@@ -516,15 +576,19 @@ void PointerRouter::pinchGesture(QVector<TouchState *> shapeTouches, GestureStat
             recordGestureShape(shape);
             applyPinch(shape, gestureState, centre, delta, scaleDelta, angleDelta);
         }
+        updateMovedWith(s);
         if (gestureState == GestureFinished) {
+            bool pushed = false;
             if (m_gestureCommand) {
                 m_gestureCommand->finish();
                 // A pinch that settled a new clone leaves it to its add.
-                if (m_canvas.m_document && !m_cloneJustMade)
+                pushed = m_canvas.m_document && !m_cloneJustMade;
+                if (pushed)
                     m_canvas.m_document->push(m_gestureCommand);
                 m_gestureCommand.reset();
             }
             m_cloneJustMade = false;
+            endGestureOrder(pushed);
         }
         m_canvas.updateSelectionBounds();
         m_canvas.updateShape(s);

@@ -138,6 +138,23 @@ public:
     void trackManipulation(TouchState *state, GestureState gestureState);
     void forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function);
     void recordGestureShape(const ShapePtr &shape);
+    /// The selection's shapes moved, turned or scaled with `grabbed` (which
+    /// the gesture updates itself) show where they are now: each leaves the
+    /// layer it rests in while held and rests again once let go; their area
+    /// is repainted once.
+    void updateMovedWith(const ShapePtr &grabbed);
+    /// Keeps the page's stacking order as a gesture that holds nothing yet
+    /// begins, for the gesture's undo step (picking a shape up raises it).
+    void noteOrderAtGestureStart();
+    /// At the gesture's end: without a step of its own (`pushed` false) its
+    /// change of the stacking order goes with the last step.
+    void endGestureOrder(bool pushed);
+    /// Selects `shape` alone and raises it; the raise, which makes no step,
+    /// goes with the last step (Document::amendLastStep).
+    void selectAndRaise(const ShapePtr &shape);
+    /// Gives a change of the shown page's order since `before` that made no
+    /// step of its own to the last step.
+    void keepOrderChange(const QList<ShapePtr> &before);
     void applyPinch(const ShapePtr &shape, GestureState gestureState, QPointF centre, QPointF delta, double scale,
                     double angle);
     void pinchView();
@@ -222,6 +239,10 @@ private:
     ShapePtr m_pannedShape;
     ShapePtr m_infiniteClone;
     bool m_cloneJustMade = false;
+    /// The stacking order where the running gesture began, and its page;
+    /// handed to the gesture's command when that is made.
+    QList<ShapePtr> m_orderAtGestureStart;
+    const Page *m_orderPage = nullptr;
     qint64 m_panStartTime = 0;
     double m_panMaxDistance = 0;
     bool m_swipeDone = false;

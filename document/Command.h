@@ -3,6 +3,9 @@
 #include "document/ShapePtr.h"
 
 #include <QList>
+#include <QVector>
+
+#include <vector>
 
 /// An undoable change of a lesson.
 ///
@@ -32,6 +35,26 @@ public:
     void append(CommandPtr child);
     const QList<CommandPtr> &children() const { return m_children; }
 
+    /// A change of `page`'s stacking order that came after this step and
+    /// has no step of its own (selecting a shape raises it): the step takes
+    /// it on. `before` is the order it changed, the page's order now the one
+    /// it made; a later change of the same page keeps the first `before`.
+    void amendOrder(const PagePtr &page, const QVector<ShapePtr> &before);
+    /// The orders taken on, given back after the step's redo (the history
+    /// calls it).
+    void redoAmendedOrders();
+    /// The orders before the changes taken on, given back before the step's
+    /// undo (the history calls it).
+    void undoAmendedOrders();
+
 private:
+    struct OrderAmendment
+    {
+        PagePtr page;
+        QVector<ShapePtr> before;
+        QVector<ShapePtr> after;
+    };
+
     QList<CommandPtr> m_children;
+    std::vector<OrderAmendment> m_amendments;
 };

@@ -231,6 +231,7 @@ void Document::undo()
         return;
     // Keep the command alive while it runs, whatever it does to the history.
     const CommandPtr command = m_history.at(i);
+    command->undoAmendedOrders();
     command->undo();
     --m_historyPosition;
     updateModified();
@@ -243,9 +244,17 @@ void Document::redo()
         return;
     const CommandPtr command = m_history.at(m_historyPosition);
     command->redo();
+    command->redoAmendedOrders();
     ++m_historyPosition;
     updateModified();
     emit changed();
+}
+
+void Document::amendLastStep(const PagePtr &page, const QList<ShapePtr> &before)
+{
+    const int i = m_historyPosition - 1;
+    if (page && i >= 0 && i < m_history.size())
+        m_history.at(i)->amendOrder(page, before.toVector());
 }
 
 bool Document::canUndo() const

@@ -141,6 +141,12 @@ public:
     CommandPtr lastCommand() const;
     /// Takes the latest add step of `shape` out of the history.
     void removeAddShapeCommands(ShapePtr shape);
+    /// A change of `page`'s stacking order with no step of its own
+    /// (selecting a shape raises it); `before` is the order it changed. The
+    /// last applied step takes it on, so that redoing that step gives it
+    /// back and undoing the step takes it back first. Before the first step
+    /// it stays outside the history.
+    void amendLastStep(const PagePtr &page, const QList<ShapePtr> &before);
     int historySize() const { return m_history.size(); }
     int historyPosition() const { return m_historyPosition; }
     /// Most commands the history keeps.

@@ -4,6 +4,7 @@
 #include "document/Shape.h"
 #include "document/ShapeState.h"
 #include "document/Container.h"
+#include "document/Page.h"
 
 GestureCommand::GestureCommand(ShapeHost *canvas)
     : m_selectionBefore(canvas->selectedShapes())
@@ -63,11 +64,27 @@ void GestureCommand::setTakenOutOf(const QList<ShapePtr> &shapes, std::shared_pt
     }
 }
 
+void GestureCommand::setOrderBefore(const QList<ShapePtr> &order)
+{
+    m_orderBefore = order.toVector();
+    m_restoresOrder = m_page != nullptr;
+}
+
 void GestureCommand::finish()
 {
     for (const auto &entry : m_beforeStates)
         m_afterStates[entry.first] = entry.first->captureState();
     m_selectionAfter = m_canvas->selectedShapes();
+    if (m_restoresOrder) {
+        m_orderAfter = m_page->shapes().toVector();
+        // A gesture that left the order as it was keeps none: the steps
+        // around it give it back.
+        if (m_orderAfter == m_orderBefore) {
+            m_restoresOrder = false;
+            m_orderBefore.clear();
+            m_orderAfter.clear();
+        }
+    }
 }
 
 void GestureCommand::redo()
@@ -83,6 +100,7 @@ void GestureCommand::redo()
     } else {
         restore(m_afterStates);
     }
+    restoreOrder(m_orderAfter);
     select(m_selectionAfter);
 }
 
@@ -98,6 +116,7 @@ void GestureCommand::undo()
     } else {
         restore(m_beforeStates);
     }
+    restoreOrder(m_orderBefore);
     select(m_selectionBefore);
     Command::undo();
 }
@@ -124,6 +143,12 @@ void GestureCommand::restoreContainerFrame(const States &states)
     const auto it = states.find(m_container);
     if (it != states.end())
         m_container->restoreState(it->second);
+}
+
+void GestureCommand::restoreOrder(const QVector<ShapePtr> &order)
+{
+    if (m_restoresOrder)
+        m_page->setOrder(order);
 }
 
 void GestureCommand::select(const QList<ShapePtr> &selection)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QVector>
 
 #include <map>
 
@@ -17,6 +18,8 @@ struct ShapeState;
 /// (grouping by shaking, dragging onto a container), the last such move is
 /// replayed too; geometry is always restored while the shapes lie on the
 /// page. Shapes are keyed by pointer, so the order of replay is stable.
+/// Given the page's stacking order from where the gesture began, it gives
+/// back the stacking order too (picking a shape up raises it).
 class GestureCommand : public Command
 {
 public:
@@ -38,6 +41,10 @@ public:
     /// The gesture took `shapes` out of `container`; when the list holds the
     /// container itself, the container stayed on the page.
     void setTakenOutOf(const QList<ShapePtr> &shapes, std::shared_ptr<Container> container);
+    /// The page's stacking order when the gesture began (before it raised
+    /// the shape it picked up). Undo then puts that order back and redo the
+    /// one at finish().
+    void setOrderBefore(const QList<ShapePtr> &order);
     void finish();
 
     void redo() override;
@@ -49,6 +56,7 @@ private:
     void restoreMoved(const States &states);
     void restoreContainerFrame(const States &states);
     void select(const QList<ShapePtr> &selection);
+    void restoreOrder(const QVector<ShapePtr> &order);
 
     States m_beforeStates;
     std::map<ShapePtr, QRectF> m_startRects;
@@ -59,6 +67,9 @@ private:
     bool m_containerKept = false;
     QList<ShapePtr> m_selectionBefore;
     QList<ShapePtr> m_selectionAfter;
+    bool m_restoresOrder = false;
+    QVector<ShapePtr> m_orderBefore;
+    QVector<ShapePtr> m_orderAfter;
     ShapeHost *m_canvas = nullptr;
     PagePtr m_page;
 };

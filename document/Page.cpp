@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPropertyAnimation>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QScreen>
 
 #include <cmath>
@@ -240,6 +241,34 @@ void Page::moveToPinnedGroup(ShapePtr shape)
     if (a < p)
         --p;
     moveShape(a, std::max(p, 0));
+}
+
+void Page::setOrder(const QVector<ShapePtr> &order)
+{
+    QSet<const Shape *> held;
+    held.reserve(m_shapes.size());
+    for (const ShapePtr &shape : qAsConst(m_shapes))
+        held.insert(shape.get());
+    QSet<const Shape *> named;
+    named.reserve(order.size());
+    QList<ShapePtr> ordered;
+    ordered.reserve(m_shapes.size());
+    for (const ShapePtr &shape : order) {
+        if (held.contains(shape.get()) && !named.contains(shape.get()))
+            ordered.append(shape);
+        named.insert(shape.get());
+    }
+    for (const ShapePtr &shape : qAsConst(m_shapes)) {
+        if (!named.contains(shape.get()))
+            ordered.append(shape);
+    }
+    if (ordered == m_shapes)
+        return;
+    m_shapes = ordered;
+    ++m_orderRevision;
+    updateSyncSourceShapes();
+    const QScopedValueRollback<Shape *> noAppend(m_appendingShape, nullptr);
+    emit shapeOrderChanged();
 }
 
 void Page::setBackground(QColor color)

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QUuid>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -129,6 +130,11 @@ public:
     /// Makes `shape` the top-most of the pinned shapes, which form the bottom
     /// of the stack.
     void moveToPinnedGroup(ShapePtr shape);
+    /// Puts the page's shapes in the order of `order` (a stacking order taken
+    /// earlier): shapes the page no longer holds are skipped, shapes `order`
+    /// does not name stay on top in their order. Emits shapeOrderChanged when
+    /// the order changed; adds and removes nothing.
+    void setOrder(const QVector<ShapePtr> &order);
 
     // --- Background ---------------------------------------------------------------
     /// Transparent means that the document's colour shows.

@@ -15,11 +15,16 @@ RemoveShapeCommand::RemoveShapeCommand(ShapePtr shape, PagePtr page, bool pinned
     : m_shape(std::move(shape))
     , m_page(std::move(page))
     , m_pinned(pinnedBefore)
+    , m_index(m_page ? m_page->shapes().indexOf(m_shape) : -1)
 {
 }
 
 void RemoveShapeCommand::redo()
 {
+    // Where it lay when this was made; a crop takes the shape off itself
+    // once this is made, and the redos after give the same page again.
+    if (m_index < 0)
+        m_index = m_page->shapes().indexOf(m_shape);
     if (ShapeHost *canvas = m_shape->host()) {
         canvas->detachShapeFromPage(m_shape, m_page);
     } else if (m_page->findShape(m_shape.get())) {
@@ -38,8 +43,16 @@ void RemoveShapeCommand::undo()
         m_shape->quickItem()->setOpacity(1);
     m_shape->setPinned(m_pinned);
     m_page->addShape(m_shape);
-    // A pinned shape lies behind the others again, with the pinned ones.
-    if (m_pinned)
+    // Back where it was in the stacking order (looked up again: a shape
+    // added in answer to it, such as an activity's start button, may lie
+    // above it now). One that was not on the page goes on top, or, pinned,
+    // behind the others with the pinned ones.
+    const int at = m_page->shapes().lastIndexOf(m_shape);
+    if (m_index >= 0) {
+        if (at > m_index)
+            m_page->moveShape(at, m_index);
+    } else if (m_pinned) {
         m_page->moveToPinnedGroup(m_shape);
+    }
     m_shape->addedToPage(m_shape);
 }

@@ -4,7 +4,7 @@
 
 /// Takes a shape off a page (executed once the canvas has faded it out).
 /// Undo puts it back fully opaque and pinned as it was before its removal
-/// began: on top, or, pinned, at the end of the page's pinned group.
+/// began, at the place in the stacking order it was taken from.
 class RemoveShapeCommand : public Command
 {
 public:
@@ -21,4 +21,7 @@ private:
     ShapePtr m_shape;
     PagePtr m_page;
     bool m_pinned = false;
+    /// Where the shape lay in the page's list when it was taken off (-1:
+    /// not on the page).
+    int m_index = -1;
 };

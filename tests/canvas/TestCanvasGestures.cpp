@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 
 class TestCanvasGestures : public QObject
 {
@@ -46,6 +47,8 @@ private slots:
     void infiniteCloneDragLeavesAFullCopyUndoneInOneStep();
     void panAfterAPinchOnACloneIsUndoable();
     void undoAllRedoAllGivesTheSameLesson();
+    void undoAndRedoGiveBackTheStackingOrder_data();
+    void undoAndRedoGiveBackTheStackingOrder();
 
 private:
     static void holdFor(PointerFixture &f, qint64 ms)
@@ -608,6 +611,92 @@ void TestCanvasGestures::undoAllRedoAllGivesTheSameLesson()
         b.write(after);
     }
     QCOMPARE(QString::fromUtf8(after), QString::fromUtf8(before));
+}
+
+using FixtureStep = std::function<void(PointerFixture &, const QList<ShapePtr> &)>;
+Q_DECLARE_METATYPE(FixtureStep)
+
+void TestCanvasGestures::undoAndRedoGiveBackTheStackingOrder_data()
+{
+    // `prepare` makes no undo step (a tap, a selection); `act` makes the steps.
+    QTest::addColumn<FixtureStep>("prepare");
+    QTest::addColumn<FixtureStep>("act");
+    const FixtureStep nothing = [](PointerFixture &, const QList<ShapePtr> &) {};
+    const auto centre = [](const ShapePtr &shape) { return shape->boundingRect().center(); };
+    QTest::newRow("a stroke dragged") << nothing << FixtureStep([centre](PointerFixture &f, const QList<ShapePtr> &s) {
+        f.drag(centre(s.at(0)), centre(s.at(0)) + QPointF(40, 60));
+    });
+    QTest::newRow("a stroke tapped, then dragged")
+        << FixtureStep([centre](PointerFixture &f, const QList<ShapePtr> &s) {
+               f.tap(centre(s.at(1)));
+               f.clock.advance(1000);
+           })
+        << FixtureStep([centre](PointerFixture &f, const QList<ShapePtr> &s) {
+               f.drag(centre(s.at(1)), centre(s.at(1)) + QPointF(40, 60));
+           });
+    // As a teacher met it: one dragged, then two taken with a rubber band
+    // and dragged by one of them.
+    QTest::newRow("a stroke dragged, two rubber-banded and dragged")
+        << nothing << FixtureStep([centre](PointerFixture &f, const QList<ShapePtr> &s) {
+               f.drag(centre(s.at(0)), centre(s.at(0)) + QPointF(40, 60));
+               f.clock.advance(1000);
+               f.drag(QPointF(560, 20), QPointF(990, 390), 20);
+               QCOMPARE(f.canvas.selectedShapes().size(), 2);
+               f.clock.advance(1000);
+               f.drag(centre(s.at(5)), centre(s.at(5)) + QPointF(-50, 300));
+           });
+    QTest::newRow("a stroke pinched") << nothing << FixtureStep([centre](PointerFixture &f, const QList<ShapePtr> &s) {
+        const QPointF c = centre(s.at(2));
+        twoFingers(f, c - QPointF(20, 0), c + QPointF(20, 0), c - QPointF(40, 10), c + QPointF(40, 10));
+    });
+    QTest::newRow("a stroke deleted") << nothing << FixtureStep([](PointerFixture &f, const QList<ShapePtr> &s) {
+        f.canvas.deleteShape(s.at(1));
+        f.canvas.finishPendingDeletes();
+    });
+    QTest::newRow("two strokes shaken into a group")
+        << FixtureStep([](PointerFixture &f, const QList<ShapePtr> &s) {
+               f.canvas.selectShape(s.at(1), false);
+               f.canvas.toggleShapeSelection(s.at(4));
+           })
+        << FixtureStep([centre](PointerFixture &f, const QList<ShapePtr> &s) { shake(f, centre(s.at(1))); });
+}
+
+void TestCanvasGestures::undoAndRedoGiveBackTheStackingOrder()
+{
+    QFETCH(FixtureStep, prepare);
+    QFETCH(FixtureStep, act);
+    // given six strokes drawn apart, in two rows of three
+    PointerFixture f;
+    Canvas *canvas = &f.canvas;
+    f.canvas.setToolMode(ToolMode::Draw);
+    f.canvas.setToolFactory([canvas]() -> ShapePtr { return std::make_shared<Scribble>(canvas); });
+    for (int i = 0; i < 6; ++i) {
+        const QPointF from(100 + 300 * (i % 3), 100 + 200 * (i / 3));
+        f.drag(from, from + QPointF(150, 30));
+        f.clock.advance(20000);
+    }
+    f.canvas.setToolMode(ToolMode::Select);
+    const QList<ShapePtr> strokes = f.page->shapes();
+    QCOMPARE(strokes.size(), 6);
+    const int drawn = f.document.historyPosition();
+
+    // when they are moved, grouped or deleted
+    prepare(f, strokes);
+    const QList<ShapePtr> before = f.page->shapes();
+    act(f, strokes);
+    const QList<ShapePtr> after = f.page->shapes();
+    QVERIFY(f.document.historyPosition() > drawn);
+
+    // then undoing those steps gives back the stacking order before them,
+    // and undoing all and redoing all the order after them
+    while (f.document.historyPosition() > drawn)
+        f.document.undo();
+    QCOMPARE(f.page->shapes(), before);
+    while (f.document.canUndo())
+        f.document.undo();
+    while (f.document.canRedo())
+        f.document.redo();
+    QCOMPARE(f.page->shapes(), after);
 }
 
 QTEST_MAIN(TestCanvasGestures)

@@ -2,11 +2,12 @@
 
 // The model of the undo history: a lesson on a canvas changed by random
 // sequences of the canvas's own operations (strokes drawn and erased with
-// touches, shapes moved, turned and scaled by pinches, grouped and ungrouped,
-// styled, a tag's text edited in place, shapes inserted and deleted, pages
-// added, removed and reordered through the page strip's model calls, the
-// page background), each sequence from its own seed. Then, against the
-// lesson's saved form (drawing.json of a real save):
+// touches, shapes moved alone or taken with a rubber band and moved together,
+// turned and scaled by pinches, grouped and ungrouped, styled, a tag's text
+// edited in place, shapes inserted and deleted, pages added, removed and
+// reordered through the page strip's model calls, the page background), each
+// sequence from its own seed. Then, against the lesson's saved form
+// (drawing.json of a real save, the shapes in their stacking order):
 //   - after every undo the form is the one before that step, after every redo
 //     the one after it; undoing all gives the start, redoing all the end;
 //   - after a random walk of undos and redos, the lesson saved and reopened in
@@ -46,7 +47,6 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -118,27 +118,20 @@ inline QJsonObject savedForm(Document &document, const QString &path, QString *e
         return {};
     }
     QJsonObject form = QJsonDocument::fromJson(entry.readAll()).object();
-    // The z order of a page's shapes is left out: selecting a shape brings it
-    // to the front, and undoing a deletion puts the shape back on top, both
-    // without an undo step of their own. So are the activity's start button
-    // and tag list, which the canvas adds with the first shape that needs them
+    // The shapes keep their order: the stacking order is part of what undo
+    // and redo give back. Left out are the activity's start button and tag
+    // list, which the canvas adds with the first shape that needs them
     // outside the history (its housekeeping) and lays out by the tags.
     QJsonArray pages;
     for (const QJsonValue &value : form.value(QStringLiteral("pages")).toArray()) {
         QJsonObject page = value.toObject();
-        QList<QPair<QByteArray, QJsonValue>> shapes;
+        QJsonArray shapes;
         for (const QJsonValue &shape : page.value(QStringLiteral("shapes")).toArray()) {
             const QString type = shape.toObject().value(QStringLiteral("type")).toString();
-            if (type == QLatin1String("playButton") || type == QLatin1String("tagList"))
-                continue;
-            shapes.append({QJsonDocument(shape.toObject()).toJson(QJsonDocument::Compact), shape});
+            if (type != QLatin1String("playButton") && type != QLatin1String("tagList"))
+                shapes.append(shape);
         }
-        std::sort(shapes.begin(), shapes.end(),
-                  [](const QPair<QByteArray, QJsonValue> &a, const QPair<QByteArray, QJsonValue> &b) { return a.first < b.first; });
-        QJsonArray sorted;
-        for (const auto &shape : shapes)
-            sorted.append(shape.second);
-        page.insert(QStringLiteral("shapes"), sorted);
+        page.insert(QStringLiteral("shapes"), shapes);
         pages.append(page);
     }
     form.insert(QStringLiteral("pages"), pages);
@@ -146,6 +139,36 @@ inline QJsonObject savedForm(Document &document, const QString &path, QString *e
     form.remove(QStringLiteral("originalBoardWidth"));
     form.remove(QStringLiteral("originalBoardHeight"));
     return form;
+}
+
+/// The shapes of each page, bottom to top, by type and place: what shows a
+/// change of the stacking order in a failure.
+inline QString stacking(const QJsonObject &form)
+{
+    QStringList pages;
+    for (const QJsonValue &page : form.value(QStringLiteral("pages")).toArray()) {
+        QStringList shapes;
+        for (const QJsonValue &value : page.toObject().value(QStringLiteral("shapes")).toArray()) {
+            const QJsonObject shape = value.toObject();
+            shapes << QStringLiteral("%1@%2,%3")
+                          .arg(shape.value(QStringLiteral("type")).toString())
+                          .arg(qRound(shape.value(QStringLiteral("x")).toDouble()))
+                          .arg(qRound(shape.value(QStringLiteral("y")).toDouble()));
+        }
+        pages << shapes.join(QLatin1Char(' '));
+    }
+    return pages.join(QStringLiteral(" | "));
+}
+
+/// The first difference of two saved forms, with both stacking orders when
+/// they differ.
+inline QString difference(const QJsonObject &a, const QJsonObject &b)
+{
+    QString d = firstDifference(a, b);
+    const QString orderA = stacking(a), orderB = stacking(b);
+    if (!d.isEmpty() && orderA != orderB)
+        d += QStringLiteral("\n  stacking order %1\n          then %2").arg(orderA, orderB);
+    return d;
 }
 
 /// One lesson, its canvas and the input of one sequence.
@@ -179,6 +202,7 @@ public:
             {"draw", [this] { return draw(); }},
             {"erase", [this] { return erase(); }},
             {"move", [this] { return move(); }},
+            {"rubber band and move", [this] { return bandAndMove(); }},
             {"turn and scale", [this] { return pinch(); }},
             {"group", [this] { return group(); }},
             {"ungroup", [this] { return ungroup(); }},
@@ -303,6 +327,32 @@ private:
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
             const QPointF from = target->boundingRect().center();
+            const QPointF by(pick(-80, 80), pick(-80, 80));
+            QList<QPointF> path;
+            for (int i = 0; i <= 8; ++i)
+                path << from + by * (i / 8.0);
+            drag(path, 20);
+        });
+    }
+    bool bandAndMove()
+    {
+        if (m_canvas.page()->shapes().size() < 2)
+            return false;
+        return steps([this] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            // A rubber band (when it starts on a shape, that one moves)...
+            const QPointF a = anywhere(), b = anywhere();
+            QList<QPointF> band;
+            for (int i = 0; i <= 8; ++i)
+                band << a + (b - a) * (i / 8.0);
+            drag(band, 20);
+            const QList<ShapePtr> selected = m_canvas.selectedShapes();
+            if (selected.isEmpty())
+                return;
+            // ...then the selection dragged by one of its shapes.
+            m_clock.advance(600);
+            const QPointF from = selected.at(pick(0, selected.size() - 1))->boundingRect().center();
             const QPointF by(pick(-80, 80), pick(-80, 80));
             QList<QPointF> path;
             for (int i = 0; i <= 8; ++i)
@@ -529,7 +579,7 @@ inline QString check(quint32 seed, int operations, const QString &folder)
         if (!error.isEmpty())
             return failure(error);
     }
-    QString d = firstDifference(forms.first(), undone.first());
+    QString d = difference(forms.first(), undone.first());
     if (!d.isEmpty())
         return failure(QStringLiteral("after undoing all %1 steps the lesson differs from the start: %2").arg(steps).arg(d));
     // Redo all: each gives the same form as on the way back.
@@ -538,11 +588,11 @@ inline QString check(quint32 seed, int operations, const QString &folder)
         const QJsonObject form = savedForm(document, path, &error);
         if (!error.isEmpty())
             return failure(error);
-        d = firstDifference(undone[k], form);
+        d = difference(undone[k], form);
         if (!d.isEmpty())
             return failure(QStringLiteral("redo %1 of %2 differs from the state undo left there: %3").arg(k).arg(steps).arg(d));
     }
-    d = firstDifference(end, savedForm(document, path, &error));
+    d = difference(end, savedForm(document, path, &error));
     if (!d.isEmpty())
         return failure(QStringLiteral("after redoing all the lesson differs from the end: %1").arg(d));
 
@@ -557,7 +607,7 @@ inline QString check(quint32 seed, int operations, const QString &folder)
     const QJsonObject shown = savedForm(document, path, &error);
     if (!error.isEmpty())
         return failure(error);
-    d = firstDifference(undone[document.historyPosition()], shown);
+    d = difference(undone[document.historyPosition()], shown);
     if (!d.isEmpty())
         return failure(QStringLiteral("at history position %1 the lesson differs from the same position before: %2")
                            .arg(document.historyPosition())
@@ -566,7 +616,7 @@ inline QString check(quint32 seed, int operations, const QString &folder)
     if (!reopened.load(path, &error))
         return failure(QStringLiteral("the saved lesson does not open: %1").arg(error));
     const QString again = path + QStringLiteral(".again.klp");
-    d = firstDifference(shown, savedForm(reopened, again, &error));
+    d = difference(shown, savedForm(reopened, again, &error));
     if (!error.isEmpty())
         return failure(error);
     if (!d.isEmpty())

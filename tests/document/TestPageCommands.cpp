@@ -159,8 +159,8 @@ class TestPageCommands : public QObject
 private slots:
     void undoRedoAlternateBetweenTwoStates_data();
     void undoRedoAlternateBetweenTwoStates();
-    void removeShapeUndoBringsShapeBackOnTop_data();
-    void removeShapeUndoBringsShapeBackOnTop();
+    void removeShapeUndoPutsShapeBackInItsPlace_data();
+    void removeShapeUndoPutsShapeBackInItsPlace();
     void addShapeUndoOnAnotherPage();
     void gestureKeepsFirstStateAndLeavesOtherSelection();
     void gestureDropReplaysIntoTheSameContainer();
@@ -184,8 +184,8 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates_data()
         return std::make_shared<AddShapeCommand>(makeShape(nullptr, QPointF(400, 400)), f.page);
     });
     QTest::newRow("remove shape") << false << Scenario([](Fixture &f) -> CommandPtr {
-        // Undo puts a removed shape back on top, so the top one gives two states.
-        return std::make_shared<RemoveShapeCommand>(f.page->shapes().last(), f.page);
+        // One below the top: undo puts it back in its place.
+        return std::make_shared<RemoveShapeCommand>(f.page->shapes().at(1), f.page);
     });
     QTest::newRow("remove shape without canvas") << false << Scenario([](Fixture &f) -> CommandPtr {
         auto loose = makeShape(nullptr, QPointF(10, 10));
@@ -252,6 +252,19 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates_data()
             shape->moveBy(30, -20);
             shape->setAngle(15);
         }
+        command->finish();
+        return command;
+    });
+    QTest::newRow("gesture that raised the shape it moved") << true << Scenario([](Fixture &f) -> CommandPtr {
+        // As a pan does: the order where the gesture began, then the shape
+        // it picked up goes on top.
+        const QList<ShapePtr> order = f.page->shapes();
+        const ShapePtr shape = order.at(0);
+        f.canvas.selectShape(shape, true);
+        auto command = std::make_shared<GestureCommand>(&f.canvas);
+        command->setOrderBefore(order);
+        command->addShape(shape);
+        shape->moveBy(30, 40);
         command->finish();
         return command;
     });
@@ -392,7 +405,7 @@ void TestPageCommands::undoRedoAlternateBetweenTwoStates()
     }
 }
 
-void TestPageCommands::removeShapeUndoBringsShapeBackOnTop_data()
+void TestPageCommands::removeShapeUndoPutsShapeBackInItsPlace_data()
 {
     QTest::addColumn<bool>("pinned");
     QTest::addColumn<bool>("faded");
@@ -404,7 +417,7 @@ void TestPageCommands::removeShapeUndoBringsShapeBackOnTop_data()
     QTest::newRow("pinned, faded out") << true << true;
 }
 
-void TestPageCommands::removeShapeUndoBringsShapeBackOnTop()
+void TestPageCommands::removeShapeUndoPutsShapeBackInItsPlace()
 {
     QFETCH(bool, pinned);
     QFETCH(bool, faded);
@@ -433,9 +446,10 @@ void TestPageCommands::removeShapeUndoBringsShapeBackOnTop()
     QVERIFY(!f.page->findShape(shape.get()));
     QVERIFY(f.canvas.selectedShapes().isEmpty());
     f.document.undo();
-    // Back as it was: a loose shape on top, a pinned one in the pinned group.
+    // Back as it was, where it was in the stacking order: a loose shape
+    // between the two others, a pinned one in the pinned group.
     QCOMPARE(shape->isPinned(), pinned);
-    QCOMPARE(f.page->shapes().indexOf(shape), pinned ? 0 : 2);
+    QCOMPARE(f.page->shapes().indexOf(shape), pinned ? 0 : 1);
     if (shape->hasQuickItem())
         QCOMPARE(shape->quickItem()->opacity(), 1.0);
     f.document.redo();
