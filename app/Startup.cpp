@@ -43,7 +43,8 @@ namespace {
 
 const char *const environmentNames[] = {"QT_OPENGL", "QT_IM_MODULE", "QML2_IMPORT_PATH",
                                         "QT_VIRTUALKEYBOARD_STYLE",
-                                        "QT_VIRTUALKEYBOARD_LAYOUT_PATH"};
+                                        "QT_VIRTUALKEYBOARD_LAYOUT_PATH",
+                                        "QT_VIRTUALKEYBOARD_DESKTOP_DISABLE"};
 
 QString environmentSummary()
 {
@@ -149,6 +150,12 @@ void setKeyboardEnvironment()
     qputenv("QML2_IMPORT_PATH", ":/keyboard_styles/");
     qputenv("QT_VIRTUALKEYBOARD_STYLE", "kelpa");
     qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", ":/keyboard/layouts");
+    // The keyboards are the program's own: a dialog shows its keyboard by the
+    // field it is for. Left to itself, the input method would cover the whole
+    // screen with a keyboard window of its own for a field that takes the
+    // focus before any of them exists (black where nothing composes the
+    // screen, and with no way to close it).
+    qputenv("QT_VIRTUALKEYBOARD_DESKTOP_DISABLE", "1");
 }
 
 int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)

@@ -19,8 +19,10 @@ struct StartupHooks {
 int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks);
 
 // Selects the built-in keyboard as the input method, with its style and key
-// layouts (environment variables; before the application object exists). The
-// dead keys of other keyboards need Platform::installKeyComposition afterwards.
+// layouts, and without a keyboard window of the input method's own: only the
+// program's keyboards show (environment variables; before the application
+// object exists). The dead keys of other keyboards need
+// Platform::installKeyComposition afterwards.
 void setKeyboardEnvironment();
 
 // Whether this run started without OpenGL (the software scene and no water
