@@ -662,6 +662,10 @@ void StartScreen::configure()
     if (runConfigDialog()(dialog) != QDialog::Accepted)
         return;
     applySettings(dialog);
+    // What OK confirmed is on disk as the dialog closes (each file replaced
+    // whole or kept), not only once the program ends: a run that ends
+    // otherwise keeps it too.
+    saveSettings();
 }
 
 void StartScreen::applySettings(const ConfigDialog &dialog)
