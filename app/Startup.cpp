@@ -27,6 +27,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPixmap>
 #include <QQuickWindow>
 #include <QResource>
@@ -135,6 +136,7 @@ QString chooseSceneRenderer()
     return QStringLiteral("software");
 }
 
+// The start-up made every window a plain raster one (no OpenGL so far).
 bool s_openGLLeftOut = false;
 
 } // namespace
@@ -142,6 +144,29 @@ bool s_openGLLeftOut = false;
 bool openGLLeftOutOfRun()
 {
     return s_openGLLeftOut;
+}
+
+bool openGLContextsAvailable()
+{
+    // Asked once for the run: the answer cannot change, and the driver stays
+    // loaded after the first context either way.
+    static const bool available = [] {
+        QOpenGLContext context;
+        return context.create();
+    }();
+    if (available)
+        s_openGLLeftOut = false;
+    return available;
+}
+
+void createOpenGLWindow(QWidget *window)
+{
+    if (!window || window->windowHandle())
+        return;
+    const bool forced = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+    window->winId();
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, forced);
 }
 
 void setKeyboardEnvironment()
@@ -186,14 +211,18 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks)
     step("metatypes");
 
     // OpenGL (the driver, its probe by the first window, a context the application
-    // shares) costs tens of megabytes, so a run that draws nothing with it never
-    // loads it: the xcb platform is told to leave it out unless the environment
-    // names a GL integration itself. The web engine shares OpenGL contexts with the
-    // application, which Qt 5.15 only allows to be set before the application object
-    // exists; with the software scene it draws without them.
+    // shares) costs tens of megabytes, so a run that draws nothing with it does
+    // not load it until something does. The xcb platform loads its GL integration
+    // with the first window whose surface may hold OpenGL, and every widget window
+    // is such a window unless raster widgets are forced: so they are, and a window
+    // that holds an OpenGL widget is made through createOpenGLWindow (the water
+    // background of a start screen, once the setting is turned on). The web
+    // engine shares OpenGL contexts with the application, which Qt 5.15 only
+    // allows to be set before the application object exists; with the software
+    // scene it draws without them.
     const bool openGL = openGLWantedAtStart(programName(argc, argv));
-    if (!openGL && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!openGL) {
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
         s_openGLLeftOut = true;
     }
     if (openGL && hooks.initWebEngine)

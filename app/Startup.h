@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // What the program file adds to the start-up that the core library cannot do
 // itself (the web engine is linked into the program only, so the tests stay light).
 struct StartupHooks {
@@ -25,6 +27,21 @@ int runKelpaLumo(int &argc, char **argv, const StartupHooks &hooks);
 // Platform::installKeyComposition afterwards.
 void setKeyboardEnvironment();
 
-// Whether this run started without OpenGL (the software scene and no water
-// background were chosen): nothing can make an OpenGL context until the next start.
+// Whether this run has left OpenGL out so far: it started with the software scene
+// and no water background, and nothing has made an OpenGL context since. Its
+// windows are plain raster windows then, and the xcb platform has not loaded the
+// GL driver. Code that could do a job either way (converting video frames) does
+// it without OpenGL while this holds, rather than load the driver for itself.
 bool openGLLeftOutOfRun();
+
+// Whether OpenGL contexts can be made in this run, found by making one (which
+// loads the GL driver where the run had left it out, so ask only when about to
+// draw with it). False where the platform has no OpenGL: the environment left
+// it out (QT_XCB_GL_INTEGRATION=none), the X server has no GLX. GUI thread.
+bool openGLContextsAvailable();
+
+// Makes the native window of a top-level widget that is to hold an OpenGL widget
+// (QOpenGLWidget), as one whose surface can show it, also in a run that forced
+// raster windows at start; the run's other windows stay as they were. Before the
+// window is shown; nothing happens to one that has its native window already.
+void createOpenGLWindow(QWidget *window);

@@ -8,11 +8,14 @@
 #include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/ScreenshotDialog.h"
 #include "shapes/ink/Scribble.h"
+#include "ui/Compositing.h"
 #include "ui/TouchTimestamp.h"
 #include "ui/Utilities.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -26,6 +29,65 @@
 namespace {
 
 constexpr int kButtonSize = 39;
+
+QList<QColor> screenColours(QScreen *screen, const QList<QPoint> &places)
+{
+    QList<QColor> colours;
+    for (const QPoint &place : places)
+        colours << screen->grabWindow(0, place.x(), place.y(), 1, 1).toImage().pixelColor(0, 0);
+    return colours;
+}
+
+/// Runs the events until the screen shows other colours at every place than
+/// it did, for half a second at most (the desktop there may be the same).
+void waitUntilScreenChanges(QScreen *screen, const QList<QPoint> &places, const QList<QColor> &before)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const auto changed = [&] {
+        const QList<QColor> now = screenColours(screen, places);
+        for (int i = 0; i < now.size(); ++i) {
+            if (now.at(i) == before.at(i))
+                return false;
+        }
+        return true;
+    };
+    while (!changed() && waited.elapsed() < 500) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+/// Paints the desktop as it was when the drawing surface came under the
+/// surface's own paint (its ink, its frame), for a surface that is not
+/// translucent: where nothing composes the windows, a translucent one shows
+/// black instead of what lies under it.
+class DesktopBackdrop : public QObject
+{
+public:
+    DesktopBackdrop(QWidget *surface, const QPixmap &desktop)
+        : QObject(surface)
+        , m_desktop(desktop)
+    {
+        surface->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            // Clipped to the area being painted; the surface paints over it.
+            QPainter painter(static_cast<QWidget *>(watched));
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawPixmap(0, 0, m_desktop);
+        }
+        return false;
+    }
+
+private:
+    QPixmap m_desktop;
+};
 
 DesktopToolbar::Grabber &grabHook()
 {
@@ -114,9 +176,34 @@ void DesktopToolbar::makeOverlay()
     auto *canvas = new Canvas(nullptr);
     // Its style button opens the lesson window's style popup.
     canvas->setServices(&LessonCanvasServices::instance());
-    // Before anything makes its native window: an alpha visual is chosen then.
-    canvas->setAttribute(Qt::WA_TranslucentBackground);
+    // Before anything makes its native window: the visual and whether the
+    // window manager takes the window are chosen then.
     canvas->setWindowFlag(Qt::FramelessWindowHint);
+    if (compositingActive(this)) {
+        // The desktop shows through the surface. A window the window manager
+        // frames gets a soft shadow from compositors that draw them (xcompmgr
+        // -c) under its frame, which showed through the transparent surface:
+        // the whole desktop at 28 % of its brightness. They give none to a
+        // window that no window manager frames, as the tool bar is.
+        canvas->setAttribute(Qt::WA_TranslucentBackground);
+        canvas->setWindowFlag(Qt::X11BypassWindowManagerHint);
+    } else {
+        // Nothing composes a translucent window over what lies under it:
+        // the surface shows the desktop as it is now, the tool bar left out.
+        QScreen *screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                                     : QGuiApplication::primaryScreen();
+        if (screen) {
+            const bool shown = isVisible();
+            hide();
+            // (in the root window's coordinates, the global ones)
+            const QRect &area = m_mainGeometry;
+            QPixmap desktop = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            desktop.setDevicePixelRatio(screen->devicePixelRatio());
+            if (shown)
+                show();
+            new DesktopBackdrop(canvas, desktop);
+        }
+    }
     canvas->setStyleSheet(QStringLiteral("background:transparent;"));
     canvas->setFrameVisible(true);
     canvas->setDesktopMode(true);
@@ -202,6 +289,17 @@ void DesktopToolbar::capture()
     if (!screen)
         return;
     const bool popupShown = m_stylePopup && m_stylePopup->isVisible();
+    // Under a compositor the screen shows what changed with its next frame:
+    // the grab waits until the tool bar and the surface's frame are gone
+    // from it (where they were, it shows something else).
+    const bool composed = compositingActive(this);
+    QList<QPoint> toolPlaces;
+    if (composed) {
+        toolPlaces << mapToGlobal(QPoint(1, height() / 2));
+        if (m_overlay)
+            toolPlaces << m_overlay->mapToGlobal(QPoint(m_overlay->width() / 2, m_overlay->height() - 2));
+    }
+    const QList<QColor> toolColours = screenColours(screen, toolPlaces);
     if (popupShown)
         m_stylePopup->hide();
     hide();
@@ -209,6 +307,8 @@ void DesktopToolbar::capture()
         m_overlay->setFrameVisible(false);
         m_overlay->repaint();
     }
+    if (composed && !grabHook())
+        waitUntilScreenChanges(screen, toolPlaces, toolColours);
     const QPixmap picture = grabHook() ? grabHook()() : screen->grabWindow(0);
     // After the grab, so the sound is never part of what it waits for; the
     // player returns at once and plays on libvlc's threads.
@@ -220,6 +320,14 @@ void DesktopToolbar::capture()
     if (m_overlay) {
         m_overlay->setFrameVisible(true);
         m_overlay->update();
+    }
+    // The question, and the save it may lead to, are windows the window
+    // manager stacks: it puts them under a surface that it does not manage,
+    // which goes under them meanwhile.
+    QPointer<Canvas> lowered;
+    if (m_overlay && m_overlay->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        lowered = m_overlay;
+        lowered->lower();
     }
     int choice = 0;
     if (chooseHook()) {
@@ -241,6 +349,10 @@ void DesktopToolbar::capture()
         break;
     default:
         break;
+    }
+    if (lowered && lowered == m_overlay) {
+        lowered->raise();
+        raise();
     }
 }
 

@@ -25,6 +25,13 @@ class SoundPlayer;
 /// and holds ink of its own page only (no lesson, no undo); "clear" and the
 /// end of the mode throw it away.
 ///
+/// Under a compositor the overlay is a translucent window that no window
+/// manager frames (so no compositor gives it a shadow); it goes under the
+/// screenshot question and what follows it, which the window manager stacks.
+/// Without a compositor it is an opaque window showing the desktop as it was
+/// when the overlay came. A screenshot waits for a compositor to show the
+/// screen without the tool bar and the overlay's frame (half a second at most).
+///
 /// A top-level tool window that stays on top; a finger on its background
 /// drags it, the mouse does not. Geometry in screen pixels. GUI thread.
 class DesktopToolbar : public QWidget

@@ -12,7 +12,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
+
+namespace {
+
+// How long a lesson window stays out of the minimised state before it counts
+// as brought back (the window manager's own steps take a few milliseconds).
+constexpr int kRestoreSettleMs = 250;
+
+} // namespace
 
 void MainWindow::createCommandBar()
 {
@@ -184,9 +193,16 @@ void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
-        // Brought back from the task bar while drawing on the desktop.
-        if (m_desktopToolbar && (old & Qt::WindowMinimized))
-            endDrawDesktop(m_desktopToolbar);
+        // Brought back from the task bar while drawing on the desktop. The
+        // window manager's own steps while it minimises the window (openbox
+        // with a full-screen one) can read as a moment out of the minimised
+        // state: only a window that stays out of it has come back.
+        if (m_desktopToolbar && (old & Qt::WindowMinimized) && !isMinimized()) {
+            QTimer::singleShot(kRestoreSettleMs, this, [this, toolbar = m_desktopToolbar] {
+                if (toolbar && toolbar == m_desktopToolbar && !isMinimized())
+                    endDrawDesktop(toolbar);
+            });
+        }
         if ((old & Qt::WindowFullScreen) && !(old & Qt::WindowMinimized))
             layOutOverlays();
     }

@@ -130,9 +130,12 @@ StartScreen::StartScreen(QWidget *parent)
     buttonRow->addWidget(m_loadBtn);
     setStyleSheet(QStringLiteral(".QPushButton { background: transparent; }"));
 
-    // The water is drawn with OpenGL; a run that started without it shows the
-    // slide show until the next start.
-    if (startScreenWater() && !openGLLeftOutOfRun()) {
+    // The water is drawn with OpenGL, which a run that started without it loads
+    // now; where the platform makes no OpenGL context, the slide show shows.
+    if (startScreenWater() && openGLContextsAvailable()) {
+        // Its window can show the water also where the run's windows are plain
+        // raster ones.
+        createOpenGLWindow(this);
         auto *water = new WaterSurface(central);
         water->setPointerEventListener(this);
         // Without slide pictures the water would have nothing to show: the
@@ -662,6 +665,10 @@ void StartScreen::configure()
     if (runConfigDialog()(dialog) != QDialog::Accepted)
         return;
     applySettings(dialog);
+    // What OK confirmed is on disk as the dialog closes (each file replaced
+    // whole or kept), not only once the program ends: a run that ends
+    // otherwise keeps it too.
+    saveSettings();
 }
 
 void StartScreen::applySettings(const ConfigDialog &dialog)

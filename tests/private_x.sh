@@ -13,6 +13,8 @@
 # KL_X_WM puts a school desktop's window manager on the display first:
 #   KL_X_WM=openbox             openbox manages the windows
 #   KL_X_WM=openbox+xcompmgr    openbox, and xcompmgr composites the screen
+# KL_XCOMPMGR_OPTIONS adds options to xcompmgr's command line, such as -c for the
+# soft shadows under windows that a school's desktop may have.
 # The command starts only once each has taken the display: openbox when it has
 # named itself on the root window (_NET_SUPPORTING_WM_CHECK), xcompmgr when it
 # owns the compositing manager selection (_NET_WM_CM_S0).
@@ -99,7 +101,8 @@ case "${KL_X_WM:-}" in
   openbox) start_helper openbox wm_ready openbox --sm-disable ;;
   openbox+xcompmgr)
     start_helper openbox wm_ready openbox --sm-disable
-    start_helper xcompmgr compositor_ready xcompmgr ;;
+    # shellcheck disable=SC2086 # the options are a word list
+    start_helper xcompmgr compositor_ready xcompmgr ${KL_XCOMPMGR_OPTIONS:-} ;;
   *) echo "KL_X_WM: unknown window manager $KL_X_WM (openbox or openbox+xcompmgr)"; exit 2 ;;
 esac
 set +e

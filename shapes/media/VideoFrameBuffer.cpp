@@ -1,5 +1,6 @@
 #include "shapes/media/VideoFrameBuffer.h"
 
+#include "app/Startup.h"
 #include "shapes/media/YuvConverter.h"
 
 #include <QMatrix4x4>
@@ -30,10 +31,14 @@ const QMatrix4x4 &colorMatrix()
 }
 
 // Whether this platform makes OpenGL contexts at all (the offscreen platform
-// does not; asking it about pixel buffers then crashes inside Qt).
+// does not; asking it about pixel buffers then crashes inside Qt). A run that
+// has left OpenGL out converts on the CPU rather than load the GL driver for
+// its video frames.
 bool openGlUsable()
 {
     static const bool usable = [] {
+        if (openGLLeftOutOfRun())
+            return false;
         QOpenGLContext context;
         return context.create() && QGLPixelBuffer::hasOpenGLPbuffers();
     }();

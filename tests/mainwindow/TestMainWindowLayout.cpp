@@ -10,6 +10,7 @@
 #include "mainwindow/DesktopToolbar.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWindowStateChangeEvent>
 
 #include <QtTest>
@@ -91,9 +92,32 @@ private slots:
         QWindowStateChangeEvent fromNormal(Qt::WindowNoState);
         QApplication::sendEvent(&window, &fromNormal);
         QVERIFY(window.desktopToolbar());
-        QWindowStateChangeEvent fromMinimised(Qt::WindowMinimized);
-        QApplication::sendEvent(&window, &fromMinimised);
-        QVERIFY(!window.desktopToolbar());
+        // Brought back (from the task bar), the window ends the mode.
+        QVERIFY(window.isMinimized());
+        window.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(!window.desktopToolbar());
+    }
+
+    // The window manager minimising a full-screen window (openbox) reports a
+    // moment out of the minimised state before the minimised one: the desktop
+    // mode goes on.
+    void aMomentOutOfMinimisedKeepsDrawingOnTheDesktop()
+    {
+        MainWindow window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(800, 600);
+        window.showFullScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.drawOnDesktop();
+        QPointer<DesktopToolbar> toolbar = window.desktopToolbar();
+        QVERIFY(toolbar);
+        QVERIFY(window.isMinimized());
+        window.setWindowState(Qt::WindowNoState);
+        window.setWindowState(Qt::WindowMinimized | Qt::WindowFullScreen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(toolbar);
+        QCOMPARE(window.desktopToolbar(), toolbar.data());
+        QVERIFY(toolbar->isVisible());
     }
 
     void f3TogglesTheFrameCounter()

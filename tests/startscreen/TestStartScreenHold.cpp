@@ -13,8 +13,13 @@
 #include "ui/MenuItem.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QPointer>
 #include <QtTest>
 
@@ -31,6 +36,8 @@ private slots:
     void menuPlacement();
     void configureWritesOnlyWhatChanged();
     void rejectedSettingsWriteNothing();
+    void acceptedSettingsAreOnDiskAsTheDialogCloses_data();
+    void acceptedSettingsAreOnDiskAsTheDialogCloses();
     void acceptedSettingsKeepAPinWhoseTextIsNotKnown();
     void newLessonClosesTheStartScreenAfterItsFade();
     void cancelledBrowserOpensNothing();
@@ -177,9 +184,73 @@ void TestStartScreenHold::rejectedSettingsWriteNothing()
             edit->setText(QStringLiteral("/changed/by/user"));
         return int(QDialog::Rejected);
     };
+    saveSettings();
+    const QString path = dataPath() + QStringLiteral("app.config");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    file.close();
     m_start->configure();
     StartScreen::runConfigDialog() = [](ConfigDialog &dialog) { return dialog.exec(); };
     QCOMPARE(saveLocation(), before);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), onDisk);
+    file.close();
+    QFile::remove(path);
+}
+
+void TestStartScreenHold::acceptedSettingsAreOnDiskAsTheDialogCloses_data()
+{
+    // The dialog's field, what the user puts there, and the entry of
+    // app.config that holds it.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("entered");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("water ripples") << QStringLiteral("waterEffectCheck") << QVariant(true)
+                                   << QStringLiteral("startScreenWater");
+    QTest::newRow("line thickness") << QStringLiteral("lineWidthSlider") << QVariant(17) << QStringLiteral("lineWidth");
+    QTest::newRow("save folder") << QStringLiteral("saveLocationBox") << QVariant(QStringLiteral("/srv/lessons/4b"))
+                                 << QStringLiteral("saveLocation");
+}
+
+void TestStartScreenHold::acceptedSettingsAreOnDiskAsTheDialogCloses()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, entered);
+    QFETCH(QString, entry);
+    const QString path = dataPath() + QStringLiteral("app.config");
+    QFile::remove(path);
+    // The later tests' start screens have the settings as they were.
+    const bool water = startScreenWater();
+    const double lineWidth = defaultLineWidth();
+    const QString folder = saveLocation();
+    const auto restore = qScopeGuard([&] {
+        setStartScreenWater(water);
+        setDefaultLineWidth(lineWidth);
+        setSaveLocation(folder);
+        QFile::remove(path);
+    });
+    QString problem;
+    StartScreen::runConfigDialog() = [&](ConfigDialog &dialog) {
+        if (auto *check = dialog.findChild<QCheckBox *>(field))
+            check->setChecked(entered.toBool());
+        else if (auto *slider = dialog.findChild<QSlider *>(field))
+            slider->setValue(entered.toInt());
+        else if (auto *edit = dialog.findChild<QLineEdit *>(field))
+            edit->setText(entered.toString());
+        else
+            problem = QStringLiteral("no field ") + field;
+        return int(QDialog::Accepted);
+    };
+    m_start->configure();
+    StartScreen::runConfigDialog() = [](ConfigDialog &dialog) { return dialog.exec(); };
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // Read back as the next start reads it, while the program still runs.
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "nothing was written as the dialog closed");
+    const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(written.value(entry), QJsonValue::fromVariant(entered));
 }
 
 // Without a key store the dialog cannot show the PIN set; OK must not take
