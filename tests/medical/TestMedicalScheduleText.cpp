@@ -295,6 +295,10 @@ private slots:
         QTest::newRow("dates beginning with byte order marks") << QByteArray(
             "{\"records\":[{\"admissionDate\":\"\xef\xbb\xbf" "2024-01-10\"},{\"admissionDate\":\"\xef\xbb\xbf\xef\xbb\xbf"
             "2024-01-10\"},{\"admissionDate\":\"\\ufeff2024-01-10\"}]}");
+        // Found by the fuzz target: a row whose patient's record names
+        // another id is written whole, and read back as a patient of its own.
+        QTest::newRow("patient whose record names another id")
+            << QByteArray(R"({"patients":[{"patientId":"P-1","record":{"patientId":"P-0","patientName":"A"}}],"records":["P-1","P-1"]})");
         QTest::newRow("rows before the patients, one with a new id")
             << QByteArray(R"({"records":["Q",{"patientId":"Q","patientName":"own"},"Q","P","nobody"],"patients":[{"patientId":"P","record":{}}]})");
     }
@@ -319,6 +323,14 @@ private slots:
             QCOMPARE(read.recordAt(row)->patientName.isNull(), expected.recordAt(row)->patientName.isNull());
             QCOMPARE(read.recordAt(row)->importedFieldValues, expected.recordAt(row)->importedFieldValues);
         }
+        // Written again, the text is QJsonDocument's of the saved object and
+        // reads back as through QJsonDocument.
+        const QByteArray again = read.saveText();
+        QCOMPARE(again, compactText(read));
+        MedicalSchedule reread, reloaded;
+        QCOMPARE(reread.loadText(again), reloaded.load(QJsonDocument::fromJson(again).object()));
+        QCOMPARE(stored(reread), stored(reloaded));
+        QCOMPARE(structure(reread), structure(reloaded));
     }
 
     // A schedule beyond what a ward holds is refused by both paths alike (by
