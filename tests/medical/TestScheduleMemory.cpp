@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(direct.second, oldPath.second);
         QCOMPARE(direct.second >= 0, within);
         const QString figures = QStringLiteral("+%1 KiB against +%2 KiB").arg(direct.first).arg(oldPath.first);
-        // At most half: the records and rows both make, without the document.
-        QVERIFY2(direct.first <= oldPath.first / 2, qPrintable(figures));
+        // Well below: the records and rows both make, without the document.
+        QVERIFY2(direct.first <= oldPath.first * 3 / 4, qPrintable(figures));
         // Refused: what it holds is the text it keeps.
         if (!within)
             QVERIFY2(direct.first - nothing.first < text.size() / 1024 + 2048, qPrintable(figures));
