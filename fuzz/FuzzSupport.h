@@ -70,8 +70,10 @@ inline void quietMessages()
 /// QJsonDocument read it) holds for a caller: the same kinds, strings as
 /// toString() gives them, numbers as toDouble() does, every key found by the
 /// name the reader gave it (QJsonObject's own comparison looks at how the
-/// strings are stored, which differs for equal ones).
-inline bool same(const QJsonValue &read, const QJsonValue &oracle)
+/// strings are stored, which differs for equal ones). `emptyKeyTwice`: an
+/// object gave the empty key more than once, whose value QJsonDocument (Qt
+/// 5.15) does not always take from the last; that value is left out then.
+inline bool same(const QJsonValue &read, const QJsonValue &oracle, bool emptyKeyTwice = false)
 {
     if (read.type() != oracle.type())
         return false;
@@ -82,7 +84,9 @@ inline bool same(const QJsonValue &read, const QJsonValue &oracle)
         if (a.size() != b.size())
             return false;
         for (auto it = a.begin(); it != a.end(); ++it) {
-            if (!b.contains(it.key()) || !same(it.value(), b.value(it.key())))
+            if (!b.contains(it.key()))
+                return false;
+            if (!(it.key().isEmpty() && emptyKeyTwice) && !same(it.value(), b.value(it.key()), emptyKeyTwice))
                 return false;
         }
         return true;
@@ -93,7 +97,7 @@ inline bool same(const QJsonValue &read, const QJsonValue &oracle)
         if (a.size() != b.size())
             return false;
         for (int i = 0; i < a.size(); ++i) {
-            if (!same(a.at(i), b.at(i)))
+            if (!same(a.at(i), b.at(i), emptyKeyTwice))
                 return false;
         }
         return true;

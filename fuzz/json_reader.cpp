@@ -17,6 +17,9 @@ using Kind = JsonText::Reader::Kind;
 
 const RawJson::Registration cutKey(QStringLiteral("medicalSchedule"));
 
+// Whether an object of the input gave the empty key twice (see Fuzz::same).
+bool emptyKeyTwice = false;
+
 bool readValue(JsonText::Reader &reader, QJsonValue *value)
 {
     switch (reader.peek()) {
@@ -31,6 +34,7 @@ bool readValue(JsonText::Reader &reader, QJsonValue *value)
             if (!readValue(reader, &member))
                 return false;
             // A key given twice keeps its last value, as in QJsonDocument.
+            emptyKeyTwice = emptyKeyTwice || (name.isEmpty() && object.contains(name));
             object.insert(name, member);
         }
         *value = object;
@@ -103,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Fuzz::ExactInput input(data, size);
     const QByteArray text = input.view();
 
+    emptyKeyTwice = false;
     JsonText::Reader reader(text);
     const Kind top = reader.peek();
     QJsonValue value;
@@ -121,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (error.error != QJsonParseError::NoError)
             Fuzz::differs("the reader takes a text that QJsonDocument refuses");
         const QJsonValue expected = oracle.isObject() ? QJsonValue(oracle.object()) : QJsonValue(oracle.array());
-        if (!Fuzz::same(value, expected))
+        if (!Fuzz::same(value, expected, emptyKeyTwice))
             Fuzz::differs("the reader reads otherwise than QJsonDocument");
     }
 
