@@ -14,9 +14,13 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
+#include "document/Document.h"
 #include "medical/MedicalSchedule.h"
 #include "tests/PeakMemory.h"
+#include "tests/ZipFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +135,43 @@ private slots:
         QTest::newRow("one-letter rows beyond the bound") << rowsNaming("P", "x", beyond) << false;
     }
 
+    // A lesson whose table holds rows of random three-letter ids beyond the
+    // bound (so that they pack no better than the package reader allows)
+    // opens, tells the teacher and costs about its texts: the description,
+    // what the package reader makes of it and the schedule's kept text.
+    void hostileLessonOpensWithinBounds()
+    {
+        const qint64 set = qEnvironmentVariableIntValue("KL_SCHEDULE_MEMORY_ROWS");
+        const qint64 rows = set > 0 ? set : 4 * MedicalSchedule::maxRows;
+        QRandomGenerator random(88);
+        QByteArray records;
+        records.reserve(int(rows * 6));
+        for (qint64 k = 0; k < rows; ++k) {
+            const char row[] = {',', '"', char('a' + random.bounded(26)), char('a' + random.bounded(26)),
+                                char('a' + random.bounded(26)), '"'};
+            records.append(row + (k == 0 ? 1 : 0), k == 0 ? 5 : 6);
+        }
+        const QByteArray drawing =
+            R"({"currentPage":0,"pages":[{"id":"3c5f7a2e-8d1b-4a6e-9f0c-2b7d4e6a8c10","shapes":[{"type":"grid","x":10,"y":10,"width":600,"height":300,"medicalSchedule":{"patients":[],"records":[)"
+            + records + R"(]}}]}]})";
+        records.clear();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("hostile.klp"));
+        QVERIFY(writeZip(path, {{QStringLiteral("drawing.json"), drawing}}));
+        const auto opened = peakKiBOf([&] {
+            Document lesson;
+            QStringList unshown;
+            if (!lesson.load(path, nullptr, &unshown))
+                return -1;
+            return int(unshown.size() == 1 && unshown.first().startsWith(QStringLiteral("The ward schedule")));
+        });
+        qInfo("a lesson of %lld rows, %lld bytes of description in %lld bytes of package: peak +%lld KiB to open it",
+              rows, qint64(drawing.size()), QFileInfo(path).size(), opened.first);
+        QVERIFY2(opened.first >= 0, "the peak memory could not be measured");
+        QCOMPARE(opened.second, 1);
+        QVERIFY2(opened.first < 4 * drawing.size() / 1024 + 64 * 1024, qPrintable(QString::number(opened.first)));
+    }
+
     void readsWithinTheOldPathsMemory()
     {
         QFETCH(QByteArray, text);
@@ -160,5 +201,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScheduleMemory)
+QTEST_MAIN(TestScheduleMemory)
 #include "TestScheduleMemory.moc"
