@@ -338,15 +338,17 @@ bool Reader::closeOrContinue(bool object, char close)
 
 bool Reader::nextKey(Key *key)
 {
+    *key = Key();
     if (!closeOrContinue(true, '}'))
         return false;
     skipSpace();
-    if (m_at >= m_end || *m_at != '"' || !scanBytes(key)) {
+    if (m_at >= m_end || *m_at != '"' || !scanBytes(key, false)) {
         m_failed = true;
         return false;
     }
     skipSpace();
     if (m_at >= m_end || *m_at != ':') {
+        *key = Key();
         m_failed = true;
         return false;
     }
@@ -361,14 +363,15 @@ bool Reader::nextElement()
 
 bool Reader::readStringBytes(Key *bytes)
 {
+    *bytes = Key();
     if (peek() != Kind::String) {
         m_failed = true;
         return false;
     }
-    return scanBytes(bytes);
+    return scanBytes(bytes, true);
 }
 
-bool Reader::scanBytes(Key *key)
+bool Reader::scanBytes(Key *key, bool asValue)
 {
     // Most keys and ids are plain ASCII: a view of the text itself.
     const char *start = m_at + 1;
@@ -384,16 +387,35 @@ bool Reader::scanBytes(Key *key)
         m_at = at + 1;
         return true;
     }
-    QString text;
-    if (!scanString(&text))
+    // Beyond ASCII or escaped: checked whole first. Without an escape the
+    // text's own bytes are the string's UTF-8 (QJsonDocument compares keys
+    // by them); a value loses a leading U+FEFF, as QString::fromUtf8 drops
+    // it.
+    const char *const quote = m_at;
+    bool escaped = false;
+    if (!scanString(nullptr, nullptr, &escaped))
         return false;
+    if (!escaped) {
+        const char *const close = m_at - 1;
+        if (asValue && close - start >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
+            start += 3;
+        key->data = start;
+        key->size = int(close - start);
+        return true;
+    }
+    // Decoded into the reader's buffer: the text was checked, so this reads.
+    const char *const after = m_at;
+    m_at = quote;
+    QString text;
+    scanString(&text);
+    m_at = after;
     m_keyBuffer = text.toUtf8();
     key->data = m_keyBuffer.constData();
     key->size = m_keyBuffer.size();
     return true;
 }
 
-bool Reader::scanString(QString *text, Strings *strings)
+bool Reader::scanString(QString *text, Strings *strings, bool *escapedOut)
 {
     // m_at stands on the opening quote. The text is checked first (and the
     // units it decodes to counted); then a string without escape goes
@@ -469,6 +491,8 @@ bool Reader::scanString(QString *text, Strings *strings)
         }
     }
     m_at = reinterpret_cast<const char *>(at) + 1;
+    if (escapedOut)
+        *escapedOut = escaped;
     if (!text)
         return true;
     if (at == start) {

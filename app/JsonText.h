@@ -34,8 +34,10 @@ constexpr int kMaxStringBytes = 64 * 1024 * 1024;
 /// surrogate as its \u escape).
 void appendString(QByteArray &out, const QString &text);
 
-/// A key as a reader hands it over: the bytes of its UTF-8 form, valid until
-/// the reader moves on.
+/// A key or string as a reader hands it over: the bytes of its UTF-8 form,
+/// valid until the next call of the reader (an escaped one lives in the
+/// reader's own buffer, which the next escaped one replaces). A call that
+/// fails leaves it empty.
 struct Key
 {
     const char *data = nullptr;
@@ -46,7 +48,14 @@ struct Key
     {
         return size == N - 1 && std::memcmp(data, literal, N - 1) == 0;
     }
-    QString toString() const { return QString::fromUtf8(data, size); }
+    /// Its characters; a leading U+FEFF stays (QString::fromUtf8 alone drops
+    /// it), as QJsonObject compares keys with it.
+    QString toString() const
+    {
+        if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0)
+            return QChar(0xfeff) + QString::fromUtf8(data, size);
+        return QString::fromUtf8(data, size);
+    }
 };
 
 /// One QString for each distinct string read through it, for values that
@@ -112,7 +121,10 @@ public:
     bool enterObject();
     bool enterArray();
     /// The next member's key, its ':' consumed; false at the object's end
-    /// (consumed) or when failed. The view lasts until the next call.
+    /// (consumed) or when failed. The view lasts until the next call. A key
+    /// comes as QJsonObject compares it with a name: the bytes of the text
+    /// when it holds no escape (a leading U+FEFF too, so "\xef\xbb\xbfname"
+    /// is not "name"), the UTF-8 of what its escapes stand for otherwise.
     bool nextKey(Key *key);
     /// Whether another element follows (its separator consumed); false at the
     /// array's end (consumed) or when failed.
@@ -124,6 +136,9 @@ public:
     bool readString(QString *text, Strings *strings);
     /// A string as the bytes of its UTF-8 form, without a QString: a view of
     /// the text itself when it holds no escape. Valid until the next call.
+    /// These are the bytes of the QString that readString() gives (and
+    /// QJsonValue::toString()): a string without escape that begins with
+    /// U+FEFF loses that one character, as in QString::fromUtf8().
     bool readStringBytes(Key *bytes);
     /// A number, as QJsonValue::toDouble() gives it.
     bool readNumber(double *value);
@@ -137,8 +152,8 @@ public:
 private:
     void skipSpace();
     bool enter(char open);
-    bool scanString(QString *text, Strings *strings = nullptr);
-    bool scanBytes(Key *bytes);
+    bool scanString(QString *text, Strings *strings = nullptr, bool *escaped = nullptr);
+    bool scanBytes(Key *bytes, bool asValue);
     bool scanNumber(double *value);
     bool expectLiteral(const char *word, int size);
 

@@ -1,6 +1,7 @@
 #include "medical/MedicalSchedule.h"
 
 #include "app/Settings.h"
+#include "document/ArchiveContext.h"
 #include "instruments/GroupConfig.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/MedicalGroups.h"
@@ -12,6 +13,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
@@ -191,16 +193,63 @@ int columnTypeOf(const QJsonObject &entry)
     return known ? int(number) : 0;
 }
 
+// The entries of a stored record's lists, as they count against the bounds.
+qint64 listEntriesOf(const QJsonObject &record)
+{
+    qint64 entries = 0;
+    for (const char *list : {"assistants", "attachments", "customFieldValues", "doctors", "equipment",
+                             "importedFieldValues"})
+        entries += record.value(QLatin1String(list)).toArray().size();
+    return entries;
+}
+
 } // namespace
 
-bool MedicalSchedule::load(const QJsonObject &json, ArchiveContext *archive)
+bool MedicalSchedule::withinBounds(qint64 rows, qint64 patients, qint64 columns, qint64 entries)
+{
+    return rows <= maxRows && patients <= maxPatients && columns <= maxCustomColumns && entries <= maxRecordEntries;
+}
+
+bool MedicalSchedule::refuseBeyondBounds(QByteArray stored, ArchiveContext *archive)
 {
     beginResetModel();
     m_records.clear();
     m_patients.clear();
     m_customColumns.clear();
+    m_columnsUntyped = false;
+    m_keptText = std::move(stored);
+    endResetModel();
+    qWarning("MedicalSchedule: the lesson's schedule holds more than a ward's schedule can; it is kept as stored");
+    if (archive)
+        archive->noteUnshown(tr("The ward schedule"),
+                             tr("It holds more than a ward schedule can (at most %L1 rows, %L2 patients, %L3 "
+                                "custom columns and %L4 entries in the lists of its records), so the table "
+                                "shows it empty.")
+                                 .arg(maxRows)
+                                 .arg(maxPatients)
+                                 .arg(maxCustomColumns)
+                                 .arg(maxRecordEntries));
+    return false;
+}
+
+bool MedicalSchedule::load(const QJsonObject &json, ArchiveContext *archive)
+{
     const QJsonValue records = json.value(QStringLiteral("records"));
     const QJsonValue columns = json.value(QStringLiteral("customColumns"));
+    const QJsonArray patients = json.value(QStringLiteral("patients")).toArray();
+    qint64 entries = 0;
+    for (const QJsonValue &patient : patients)
+        entries += listEntriesOf(patient.toObject().value(QStringLiteral("record")).toObject());
+    for (const QJsonValue &record : records.toArray())
+        entries += listEntriesOf(record.toObject());
+    if (!withinBounds(records.toArray().size(), patients.size(), columns.toArray().size(), entries))
+        return refuseBeyondBounds(QJsonDocument(json).toJson(QJsonDocument::Compact), archive);
+
+    beginResetModel();
+    m_records.clear();
+    m_patients.clear();
+    m_customColumns.clear();
+    m_keptText.clear();
     const bool valid = (records.isUndefined() || records.isArray()) && (columns.isUndefined() || columns.isArray());
     // Today's saves write each custom column's "type"; earlier ones its "category".
     m_columnsUntyped = true;
@@ -216,7 +265,7 @@ bool MedicalSchedule::load(const QJsonObject &json, ArchiveContext *archive)
                 continue;
             m_customColumns.append({name, columnTypeOf(entry)});
         }
-        for (const QJsonValue &value : json.value(QStringLiteral("patients")).toArray()) {
+        for (const QJsonValue &value : patients) {
             const QJsonObject entry = value.toObject();
             const QString id = entry.value(QStringLiteral("patientId")).toString();
             if (!id.isEmpty())

@@ -56,6 +56,17 @@ public:
     static constexpr int fixedColumnCount = EquipmentColumn + 1;
     /// Highest custom column type (the segment categories run 1..17).
     static constexpr int lastColumnType = 17;
+    /// What a ward's schedule holds at most as a lesson stores it: the
+    /// entries of "records", of "patients" and of "customColumns", and the
+    /// entries of the records' lists (doctors, assistants, equipment,
+    /// attachments, custom and imported values; of all records together). A
+    /// stored schedule beyond any of them is refused by load() and
+    /// loadText() alike and kept as it was stored (see saveText()), so that a
+    /// hostile lesson costs no more memory than a ward's schedule can.
+    static constexpr int maxRows = 100000;
+    static constexpr int maxPatients = 100000;
+    static constexpr int maxCustomColumns = 1000;
+    static constexpr int maxRecordEntries = 4000000;
 
     explicit MedicalSchedule(QObject *parent = nullptr);
     ~MedicalSchedule() override;
@@ -69,15 +80,21 @@ public:
     void save(QJsonObject &json, ArchiveContext *archive = nullptr) const;
     /// Replaces records and custom columns with those of `json` (inside a
     /// model reset). False, leaving the schedule empty, when "records" or
-    /// "customColumns" is present but no array; entries that are no objects
-    /// and custom columns without a name are skipped.
+    /// "customColumns" is present but no array, or when the schedule is
+    /// beyond what a ward holds (maxRows and the like: then the teacher is
+    /// told through `archive`, and the stored form is kept); entries that are
+    /// no objects and custom columns without a name are skipped.
     bool load(const QJsonObject &json, ArchiveContext *archive = nullptr);
     /// The object save() writes as compact JSON text, byte for byte as
-    /// QJsonDocument writes it, made without the objects.
+    /// QJsonDocument writes it, made without the objects. A schedule refused
+    /// for its size gives the text it was read from (compact JSON of the
+    /// object for load()) for as long as it holds no row, patient or column
+    /// of its own: saving the lesson loses nothing of it.
     QByteArray saveText(ArchiveContext *archive = nullptr) const;
     /// load() of the object whose JSON text `text` is, read without
     /// QJsonObject where the text has the form saveText() writes (any other
-    /// form goes through load()).
+    /// form goes through load(); a strict JSON text beyond what a ward holds
+    /// is refused without).
     bool loadText(const QByteArray &text, ArchiveContext *archive = nullptr);
     /// Whether the custom columns last read by load() or loadText() named no
     /// "type", as in lessons of earlier builds (which numbered the columns
@@ -170,6 +187,11 @@ signals:
 private:
     /// Stops and deletes the listener thread; emits nothing.
     void shutDownListener();
+    /// Whether a stored schedule with these counts is within what a ward holds.
+    static bool withinBounds(qint64 rows, qint64 patients, qint64 columns, qint64 entries);
+    /// Empties the schedule and keeps `stored` (the stored form of a schedule
+    /// beyond the bounds), telling the teacher through `archive`; false.
+    bool refuseBeyondBounds(QByteArray stored, ArchiveContext *archive);
 
     void replaceRecordAt(int row, MedicalRecordPtr record);
     void removeRecordAt(int row);
@@ -187,4 +209,7 @@ private:
     /// The port the running listener was started on (0: any free one).
     int m_requestedPort = 0;
     bool m_columnsUntyped = false;
+    /// The stored form of a schedule refused for its size, written back
+    /// while the schedule holds nothing of its own; null otherwise.
+    QByteArray m_keptText;
 };

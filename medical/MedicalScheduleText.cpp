@@ -1,30 +1,26 @@
-// The ward schedule's stored form as JSON text, written and read directly:
-// MedicalSchedule::saveText and loadText, MedicalRecord::saveText, and
-// storedCopy(), the copy that a save and load of that form amounts to.
+// The ward schedule's stored form as JSON text, written directly:
+// MedicalSchedule::saveText, MedicalRecord::saveText, and storedCopy(), the
+// copy that a save and load of that form amounts to. The reader is in
+// MedicalScheduleReader.cpp.
 //
 // The writer gives byte for byte what QJsonDocument writes in compact form for
-// the objects of save() (keys in their sorted order). The reader takes the
-// form the writer gives (unknown keys passed over); anything else (keys of
-// earlier versions, values of another type, a key twice) it leaves to load()
-// through QJsonDocument, so that every schedule reads as it always did.
+// the objects of save() (keys in their sorted order).
 
 #include "medical/MedicalSchedule.h"
 
 #include "app/JsonText.h"
 #include "document/Shape.h"
+#include "medical/MedicalScheduleForm.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 // The helpers have names of their own: the folder compiles in unity batches.
 namespace ScheduleForm {
 
 using JsonText::appendString;
-using JsonKind = JsonText::Reader::Kind;
 
 void appendUuids(QByteArray &out, const QList<QUuid> &ids)
 {
@@ -92,274 +88,6 @@ QString importedKey(double type)
     }();
     const int key = whole ? int(type) : 0;
     return key < categories.size() ? categories.at(key) : QString::number(key);
-}
-
-// A record as the reader makes it, and the attachments it is to read once
-// the whole schedule proved readable (reading one may touch the package).
-struct ReadRecord
-{
-    MedicalRecordPtr record;
-    QVector<QJsonObject> attachments;
-
-    void readAttachments(ArchiveContext *archive) const
-    {
-        for (const QJsonObject &object : attachments) {
-            Attachment attachment;
-            if (attachment.read(object, archive))
-                record->attachments.append(attachment);
-        }
-    }
-};
-
-bool readText(JsonText::Reader &reader, QString *text)
-{
-    return reader.readString(text);
-}
-
-bool readUuids(JsonText::Reader &reader, QList<QUuid> *ids)
-{
-    if (!reader.enterArray())
-        return false;
-    JsonText::Key text;
-    while (reader.nextElement()) {
-        if (!reader.readStringBytes(&text))
-            return false;
-        // An id is ASCII: any other byte makes it no id, read as Latin-1 too.
-        ids->append(QUuid::fromString(QLatin1String(text.data, text.size)));
-    }
-    return !reader.failed();
-}
-
-// The admission dates of a ward are few: each text is converted once.
-struct DateTexts
-{
-    QByteArray text;
-    QDate date;
-    bool read = false;
-
-    QDate dateOf(const JsonText::Key &bytes)
-    {
-        if (!read || text.size() != bytes.size || std::memcmp(text.constData(), bytes.data, size_t(bytes.size)) != 0) {
-            text = QByteArray(bytes.data, bytes.size);
-            date = QDate::fromString(QString::fromUtf8(text), Qt::ISODate);
-            read = true;
-        }
-        return date;
-    }
-};
-
-// An array of {"name" or "type": ..., "value": text} objects.
-template <typename Entry>
-bool readEntries(JsonText::Reader &reader, Entry entry)
-{
-    if (!reader.enterArray())
-        return false;
-    while (reader.nextElement()) {
-        if (!reader.enterObject() || !entry())
-            return false;
-    }
-    return !reader.failed();
-}
-
-enum class RecordKey {
-    AdmissionDate,
-    Assistants,
-    Attachments,
-    BedNumber,
-    CustomFieldValues,
-    Doctors,
-    Equipment,
-    ImportedFieldValues,
-    NotesFormatted,
-    NotesPlain,
-    PatientId,
-    PatientIsAdmitted,
-    PatientName,
-    PatientSex,
-    RoomNumber,
-    EarlierKey,
-    OtherKey,
-};
-
-RecordKey recordKey(const JsonText::Key &key)
-{
-    static const struct {
-        const char *name;
-        RecordKey key;
-    } keys[] = {
-        {"admissionDate", RecordKey::AdmissionDate},
-        {"assistants", RecordKey::Assistants},
-        {"attachments", RecordKey::Attachments},
-        {"bedNumber", RecordKey::BedNumber},
-        {"customFieldValues", RecordKey::CustomFieldValues},
-        {"doctors", RecordKey::Doctors},
-        {"equipment", RecordKey::Equipment},
-        {"importedFieldValues", RecordKey::ImportedFieldValues},
-        {"notesFormatted", RecordKey::NotesFormatted},
-        {"notesPlain", RecordKey::NotesPlain},
-        {"patientId", RecordKey::PatientId},
-        {"patientIsAdmitted", RecordKey::PatientIsAdmitted},
-        {"patientName", RecordKey::PatientName},
-        {"patientSex", RecordKey::PatientSex},
-        {"roomNumber", RecordKey::RoomNumber},
-        // Read by load() from lessons of earlier versions.
-        {"name", RecordKey::EarlierKey},
-        {"sex", RecordKey::EarlierKey},
-        {"customFields", RecordKey::EarlierKey},
-        {"importedFields", RecordKey::EarlierKey},
-    };
-    static const struct Lengths {
-        int of[sizeof keys / sizeof keys[0]];
-        Lengths()
-        {
-            for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k)
-                of[k] = int(std::strlen(keys[k].name));
-        }
-    } lengths;
-    for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k) {
-        if (key.size == lengths.of[k] && std::memcmp(key.data, keys[k].name, size_t(key.size)) == 0)
-            return keys[k].key;
-    }
-    return RecordKey::OtherKey;
-}
-
-// What the records of one schedule share as they are read: the admission
-// dates, and the texts that repeat from record to record (room and bed
-// numbers, the values of the custom columns, the texts of a category), each
-// kept once.
-struct SharedTexts
-{
-    DateTexts dates;
-    JsonText::Strings strings;
-};
-
-bool readRecord(JsonText::Reader &reader, ReadRecord *read, SharedTexts &shared)
-{
-    if (!reader.enterObject())
-        return false;
-    // A record without date has none, as load() leaves it.
-    auto record = std::make_shared<MedicalRecord>(QDate());
-    quint32 seen = 0;
-    JsonText::Key key;
-    JsonText::Key bytes;
-    while (reader.nextKey(&key)) {
-        const RecordKey which = recordKey(key);
-        if (which == RecordKey::OtherKey) {
-            reader.skipValue();
-            continue;
-        }
-        if (which == RecordKey::EarlierKey || (seen & (1u << int(which)))) {
-            reader.fail();
-            return false;
-        }
-        seen |= 1u << int(which);
-        bool ok = true;
-        switch (which) {
-        case RecordKey::AdmissionDate:
-            ok = reader.readStringBytes(&bytes);
-            record->admissionDate = shared.dates.dateOf(bytes);
-            break;
-        case RecordKey::Assistants:
-            ok = readUuids(reader, &record->assistants);
-            break;
-        case RecordKey::Attachments:
-            ok = reader.enterArray();
-            while (ok && reader.nextElement()) {
-                const char *start = reader.position();
-                ok = reader.peek() == JsonKind::Object && reader.skipValue();
-                if (ok) {
-                    const QByteArray object = QByteArray::fromRawData(start, int(reader.position() - start));
-                    read->attachments.append(QJsonDocument::fromJson(object).object());
-                }
-            }
-            break;
-        case RecordKey::BedNumber:
-            ok = reader.readString(&record->bedNumber, &shared.strings);
-            break;
-        case RecordKey::CustomFieldValues:
-            ok = readEntries(reader, [&] {
-                QString name, value;
-                quint32 fields = 0;
-                JsonText::Key entryKey;
-                while (reader.nextKey(&entryKey)) {
-                    const quint32 field = entryKey.is("name") ? 1 : entryKey.is("value") ? 2 : 0;
-                    if (field & fields)
-                        return false;
-                    fields |= field;
-                    if (!(field == 1   ? reader.readString(&name, &shared.strings)
-                          : field == 2 ? reader.readString(&value, &shared.strings)
-                                       : reader.skipValue()))
-                        return false;
-                }
-                // The stored form lists them in the map's order: each goes
-                // in at the end without a search.
-                record->customFieldValues.insert(record->customFieldValues.cend(), name, value);
-                return !reader.failed();
-            });
-            break;
-        case RecordKey::Doctors:
-            ok = readUuids(reader, &record->doctors);
-            break;
-        case RecordKey::Equipment:
-            ok = readUuids(reader, &record->equipment);
-            break;
-        case RecordKey::ImportedFieldValues:
-            ok = readEntries(reader, [&] {
-                double type = -1;
-                QString value;
-                quint32 fields = 0;
-                JsonText::Key entryKey;
-                while (reader.nextKey(&entryKey)) {
-                    const quint32 field = entryKey.is("type") ? 1 : entryKey.is("value") ? 2 : 0;
-                    if (field & fields)
-                        return false;
-                    fields |= field;
-                    if (!(field == 1   ? reader.readNumber(&type)
-                          : field == 2 ? reader.readString(&value, &shared.strings)
-                                       : reader.skipValue()))
-                        return false;
-                }
-                if (!(fields & 1) || reader.failed())
-                    return false;
-                record->importedFieldValues.insert(record->importedFieldValues.cend(), importedKey(type), value);
-                return true;
-            });
-            break;
-        case RecordKey::NotesFormatted:
-            ok = readText(reader, &record->notesFormatted);
-            break;
-        case RecordKey::NotesPlain:
-            ok = readText(reader, &record->notesPlain);
-            break;
-        case RecordKey::PatientId:
-            ok = readText(reader, &record->patientId);
-            break;
-        case RecordKey::PatientIsAdmitted:
-            ok = reader.readBool(&record->patientIsAdmitted);
-            break;
-        case RecordKey::PatientName:
-            ok = readText(reader, &record->patientName);
-            break;
-        case RecordKey::PatientSex:
-            ok = reader.readStringBytes(&bytes);
-            record->patientSex = bytes.is("female") ? 0 : bytes.is("male") ? 1 : 2;
-            break;
-        case RecordKey::RoomNumber:
-            ok = reader.readString(&record->roomNumber, &shared.strings);
-            break;
-        case RecordKey::EarlierKey:
-        case RecordKey::OtherKey:
-            break;
-        }
-        if (!ok) {
-            reader.fail();
-            return false;
-        }
-    }
-    if (reader.failed())
-        return false;
-    read->record = std::move(record);
-    return true;
 }
 
 // What a record holds after a save and load of its stored form.
@@ -491,6 +219,8 @@ void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
 
 QByteArray MedicalSchedule::saveText(ArchiveContext *archive) const
 {
+    if (!m_keptText.isNull() && m_records.isEmpty() && m_patients.isEmpty() && m_customColumns.isEmpty())
+        return m_keptText;
     // The rows first, as save() writes them: a record's attachments go into
     // the package in the same order.
     QByteArray records = "[";
@@ -543,117 +273,6 @@ QByteArray MedicalSchedule::saveText(ArchiveContext *archive) const
     return out;
 }
 
-bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
-{
-    JsonText::Reader reader(text);
-    QVector<CustomColumn> columns;
-    int columnEntries = 0;
-    ScheduleForm::SharedTexts shared;
-    QVector<QPair<QString, ScheduleForm::ReadRecord>> patients;
-    // A row: a patient's id, or a record of its own.
-    QVector<QPair<QString, ScheduleForm::ReadRecord>> rows;
-    quint32 seen = 0;
-    bool ok = reader.enterObject();
-    JsonText::Key key;
-    while (ok && reader.nextKey(&key)) {
-        const quint32 which = key.is("customColumns") ? 1 : key.is("patients") ? 2 : key.is("records") ? 4 : 0;
-        if (which & seen) {
-            ok = false;
-            break;
-        }
-        seen |= which;
-        if (which == 1) {
-            ok = ScheduleForm::readEntries(reader, [&] {
-                QString name;
-                double type = -1;
-                quint32 fields = 0;
-                JsonText::Key entryKey;
-                while (reader.nextKey(&entryKey)) {
-                    // "category" is the type's key of earlier versions.
-                    if (entryKey.is("category"))
-                        return false;
-                    const quint32 field = entryKey.is("name") ? 1 : entryKey.is("type") ? 2 : 0;
-                    if (field & fields)
-                        return false;
-                    fields |= field;
-                    if (!(field == 1   ? reader.readString(&name)
-                          : field == 2 ? reader.readNumber(&type)
-                                       : reader.skipValue()))
-                        return false;
-                }
-                if (!(fields & 2) || reader.failed())
-                    return false;
-                ++columnEntries;
-                const bool known = type >= 0 && type <= lastColumnType && type == double(int(type));
-                if (!name.isEmpty())
-                    columns.append({name, known ? int(type) : 0});
-                return true;
-            });
-        } else if (which == 2) {
-            ok = ScheduleForm::readEntries(reader, [&] {
-                QString id;
-                ScheduleForm::ReadRecord record;
-                quint32 fields = 0;
-                JsonText::Key entryKey;
-                while (reader.nextKey(&entryKey)) {
-                    const quint32 field = entryKey.is("patientId") ? 1 : entryKey.is("record") ? 2 : 0;
-                    if (field & fields)
-                        return false;
-                    fields |= field;
-                    if (!(field == 1   ? reader.readString(&id)
-                          : field == 2 ? ScheduleForm::readRecord(reader, &record, shared)
-                                       : reader.skipValue()))
-                        return false;
-                }
-                if (!(fields & 2) || reader.failed())
-                    return false;
-                patients.append({id, record});
-                return true;
-            });
-        } else if (which == 4) {
-            ok = reader.enterArray();
-            while (ok && reader.nextElement()) {
-                QPair<QString, ScheduleForm::ReadRecord> row;
-                const JsonText::Reader::Kind kind = reader.peek();
-                ok = kind == JsonText::Reader::Kind::String ? reader.readString(&row.first)
-                     : kind == JsonText::Reader::Kind::Object ? ScheduleForm::readRecord(reader, &row.second, shared)
-                                            : false;
-                rows.append(row);
-            }
-            ok = ok && !reader.failed();
-        } else {
-            ok = reader.skipValue();
-        }
-    }
-    if (!ok || !reader.atEnd())
-        return load(QJsonDocument::fromJson(text).object(), archive);
-
-    beginResetModel();
-    m_records.clear();
-    m_patients.clear();
-    m_customColumns = columns;
-    for (const auto &patient : qAsConst(patients)) {
-        if (patient.first.isEmpty())
-            continue;
-        patient.second.readAttachments(archive);
-        // The stored form lists the patients in the map's order.
-        m_patients.insert(m_patients.cend(), patient.first, patient.second.record);
-    }
-    for (const auto &row : qAsConst(rows)) {
-        if (const MedicalRecordPtr &record = row.second.record) {
-            row.second.readAttachments(archive);
-            if (!record->patientId.isEmpty() && !m_patients.contains(record->patientId))
-                m_patients.insert(record->patientId, record);
-            m_records.append(record);
-        } else if (const MedicalRecordPtr known = m_patients.value(row.first)) {
-            m_records.append(known);
-        }
-    }
-    m_columnsUntyped = columnEntries == 0;
-    endResetModel();
-    return true;
-}
-
 MedicalSchedule *MedicalSchedule::storedCopy() const
 {
     // As save() and load() would take it apart and put it together: a row
@@ -682,5 +301,6 @@ MedicalSchedule *MedicalSchedule::storedCopy() const
     }
     auto *schedule = new MedicalSchedule;
     schedule->setContents(copy);
+    schedule->m_keptText = m_keptText;
     return schedule;
 }

@@ -27,8 +27,9 @@ ORDER = [
 ]
 # Folders that include no other folder of the tree.
 ALONE = ["splash"]
-# Folders that hold no C++ sources of the program.
-NOT_SOURCES = {"bench", "build", "cmake", "resources", "scripts", "tests"}
+# Folders that hold no C++ sources of the program (fuzz/: the fuzz targets,
+# built by scripts/fuzz.sh, which may include any folder, as tests do).
+NOT_SOURCES = {"bench", "build", "cmake", "fuzz", "resources", "scripts", "tests"}
 # Known upward includes still to be removed: (including file, included file).
 STILL_OPEN = set()
 

@@ -20,6 +20,8 @@ PACKAGES=(
   cmake ninja-build ccache mold g++ pkg-config git
   # /usr/bin/time for scripts/build_cost.sh
   time
+  # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
   # Qt 5.15
   qtbase5-dev qtbase5-private-dev qtdeclarative5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
   qtmultimedia5-dev libqt5networkauth5-dev qtwebengine5-dev libqt5webchannel5-dev

@@ -17,6 +17,11 @@ namespace {
 
 using Kind = JsonText::Reader::Kind;
 
+// Whether an object of the document read last gave the empty key twice: of
+// such a key QJsonDocument (Qt 5.15) does not always keep the last value, as
+// it does of every other key.
+bool g_emptyKeyTwice = false;
+
 bool readValue(JsonText::Reader &reader, QJsonValue *value)
 {
     switch (reader.peek()) {
@@ -31,6 +36,7 @@ bool readValue(JsonText::Reader &reader, QJsonValue *value)
             if (!readValue(reader, &member))
                 return false;
             // A key given twice keeps its last value, as in QJsonDocument.
+            g_emptyKeyTwice = g_emptyKeyTwice || (name.isEmpty() && object.contains(name));
             object.insert(name, member);
         }
         *value = object;
@@ -88,6 +94,7 @@ bool readValue(JsonText::Reader &reader, QJsonValue *value)
 /// QJsonDocument takes); false when it refuses.
 bool readDocument(const QByteArray &text, QJsonDocument *document)
 {
+    g_emptyKeyTwice = false;
     JsonText::Reader reader(text);
     const Kind kind = reader.peek();
     QJsonValue value;
@@ -97,29 +104,56 @@ bool readDocument(const QByteArray &text, QJsonDocument *document)
     return true;
 }
 
-/// `value` with every number as QJsonValue::toDouble() gives it (the reader
-/// hands numbers over as doubles; QJsonDocument keeps whole ones as integers).
-QJsonValue asDoubles(const QJsonValue &value)
+/// Whether `read` (as the reader made it) holds what `oracle` (as QJsonDocument
+/// read it) holds for a caller: the same kinds, strings as toString() gives
+/// them, numbers as toDouble() does (the reader hands over doubles, where
+/// QJsonDocument keeps whole numbers as integers), and every key found by the
+/// name the reader gave it. (QJsonObject's own comparison does not serve: it
+/// compares how the strings are stored, which differs for equal ones.)
+bool same(const QJsonValue &read, const QJsonValue &oracle)
 {
-    if (value.isArray()) {
-        QJsonArray array;
-        for (const QJsonValue &element : value.toArray())
-            array.append(asDoubles(element));
-        return array;
+    if (read.type() != oracle.type())
+        return false;
+    switch (read.type()) {
+    case QJsonValue::Object: {
+        const QJsonObject a = read.toObject();
+        const QJsonObject b = oracle.toObject();
+        if (a.size() != b.size())
+            return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            if (!b.contains(it.key()))
+                return false;
+            if (!(it.key().isEmpty() && g_emptyKeyTwice) && !same(it.value(), b.value(it.key())))
+                return false;
+        }
+        return true;
     }
-    if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = asDoubles(it.value());
-        return object;
+    case QJsonValue::Array: {
+        const QJsonArray a = read.toArray();
+        const QJsonArray b = oracle.toArray();
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i) {
+            if (!same(a.at(i), b.at(i)))
+                return false;
+        }
+        return true;
     }
-    return value.isDouble() ? QJsonValue(value.toDouble()) : value;
+    case QJsonValue::String:
+        return read.toString() == oracle.toString();
+    case QJsonValue::Double:
+        return read.toDouble() == oracle.toDouble();
+    default:
+        return read == oracle;
+    }
 }
 
-QJsonDocument asDoubles(const QJsonDocument &document)
+bool same(const QJsonDocument &read, const QJsonDocument &oracle)
 {
-    const QJsonValue value = asDoubles(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
-    return value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
+    const auto value = [](const QJsonDocument &document) {
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    };
+    return same(value(read), value(oracle));
 }
 
 /// Fails the test when the reader takes `text` but QJsonDocument does not,
@@ -135,7 +169,7 @@ bool agreesWithQt(const QByteArray &text)
             qWarning() << "taken but refused by QJsonDocument:" << text.toPercentEncoding();
             return false;
         }
-        if (read != asDoubles(oracle)) {
+        if (!same(read, oracle)) {
             qWarning() << "read differently:" << text.toPercentEncoding();
             return false;
         }
@@ -180,10 +214,26 @@ private slots:
         QTest::newRow("noncharacter") << QByteArray("[\"\xef\xbf\xbe\"]") << true;
         QTest::newRow("NUL escape") << QByteArray("[\"a\\u0000b\"]") << true;
         QTest::newRow("duplicate key keeps the last") << QByteArray(R"({"a":1,"a":2})") << true;
+        // Found by the fuzz target: QJsonDocument keeps another value than
+        // the last of an empty key given many times (the reader is not at
+        // fault; the comparison leaves that value out).
+        QTest::newRow("empty key given many times")
+            << QByteArray(R"({"":{"":2,"":1,"":2,"":1,"":2,"":1,"":2,"":1,"t":2,"":1,"":2,"":1,"":4,"":1,"":1,"":2,"":1}})") << true;
         QTest::newRow("negative zero") << QByteArray("[-0,-0.0]") << true;
         QTest::newRow("large integer") << QByteArray("[12345678901234567890,9007199254740993]") << true;
         QTest::newRow("many digits") << QByteArray("[1234567890123456,0.1e-5]") << true;
         QTest::newRow("deepest nesting") << nested(1024) << true;
+        // A key keeps a leading U+FEFF: QJsonDocument finds it only by a name
+        // with that character, and tells it from the name without.
+        QTest::newRow("key beginning with a byte order mark") << QByteArray("{\"\xef\xbb\xbfpatientName\":\"A\"}") << true;
+        QTest::newRow("keys told apart by a byte order mark")
+            << QByteArray("{\"\xef\xbb\xbf" "a\":1,\"a\":2,\"\xef\xbb\xbf\xef\xbb\xbf" "a\":3}") << true;
+        QTest::newRow("escaped byte order mark in keys")
+            << QByteArray("{\"\\ufeffa\":1,\"\xef\xbb\xbf\\u0062\":2,\"b\":3}") << true;
+        // A string without escape loses it, as QJsonValue::toString() drops it.
+        QTest::newRow("strings beginning with a byte order mark")
+            << QByteArray("[\"\xef\xbb\xbfx\",\"\xef\xbb\xbf\xef\xbb\xbfy\",\"\\ufeffz\",\"\xef\xbb\xbf\\u0041\",\"\xef\xbb\xbf\"]")
+            << true;
 
         QTest::newRow("too deep") << nested(1025) << false;
         QTest::newRow("nothing") << QByteArray() << false;
@@ -270,7 +320,7 @@ private slots:
                 if (reads) {
                     ++taken;
                     QVERIFY2(error.error == QJsonParseError::NoError, exact.toPercentEncoding().constData());
-                    QVERIFY2(read == asDoubles(oracle), exact.toPercentEncoding().constData());
+                    QVERIFY2(same(read, oracle), exact.toPercentEncoding().constData());
                 }
             }
         }
@@ -470,6 +520,36 @@ private slots:
         QCOMPARE(bytes.toString(), QStringLiteral("\u00e9t\u00e9"));
         QVERIFY(!reader.nextElement());
         QVERIFY(reader.atEnd());
+
+        // A key's bytes are the text's, a leading U+FEFF with them; a string
+        // value's lose it, as readString() and QJsonValue::toString() do.
+        const QByteArray marked("{\"\xef\xbb\xbfmale\":\"\xef\xbb\xbfmale\"}");
+        JsonText::Reader markedReader(marked);
+        QVERIFY(markedReader.enterObject());
+        QVERIFY(markedReader.nextKey(&bytes));
+        QCOMPARE(QByteArray(bytes.data, bytes.size), QByteArray("\xef\xbb\xbfmale"));
+        QCOMPARE(bytes.toString(), QString(QChar(0xfeff)) + QStringLiteral("male"));
+        QVERIFY(markedReader.readStringBytes(&bytes));
+        QVERIFY(bytes.is("male"));
+        QCOMPARE(QJsonDocument::fromJson(marked).object().value(QString(QChar(0xfeff)) + QStringLiteral("male")).toString(),
+                 QStringLiteral("male"));
+
+        // A read that fails leaves the view empty: the bytes of an escaped
+        // string before it may be gone (the next escaped key takes their
+        // buffer).
+        const QByteArray failing("{\"a\":\"m\\u0061le\",\"x\\u0041\":1,\"b\":5}");
+        JsonText::Reader failingReader(failing);
+        QVERIFY(failingReader.enterObject());
+        QVERIFY(failingReader.nextKey(&bytes));
+        QVERIFY(failingReader.readStringBytes(&bytes));
+        QVERIFY(bytes.is("male"));
+        QVERIFY(failingReader.nextKey(&bytes));
+        QVERIFY(bytes.is("xA"));
+        QVERIFY(failingReader.skipValue());
+        QVERIFY(failingReader.nextKey(&bytes));
+        QVERIFY(!failingReader.readStringBytes(&bytes));
+        QCOMPARE(bytes.size, 0);
+        QCOMPARE(bytes.data, nullptr);
     }
 };
 

@@ -84,6 +84,23 @@ private slots:
         QVERIFY(raw.textOf(QJsonDocument::fromJson(rest).object().value("heldValue")).isNull());
     }
 
+    // Only the key itself counts: one that begins with a raw U+FEFF is
+    // another key (QJsonDocument finds no "heldValue" there), and its value
+    // stays in the text.
+    void aKeyWithAByteOrderMarkIsAnother()
+    {
+        const QByteArray text("{\"a\":{\"\xef\xbb\xbfheldValue\":{\"x\":1}},\"heldValue\":{\"y\":2}}");
+        RawJson raw;
+        QByteArray rest;
+        QVERIFY(raw.cut(text, &rest));
+        QCOMPARE(raw.count(), 1);
+        const QJsonObject parsed = QJsonDocument::fromJson(rest).object();
+        QCOMPARE(raw.textOf(parsed.value("heldValue")), QByteArray(R"({"y":2})"));
+        const QJsonObject inner = parsed.value("a").toObject();
+        QVERIFY(!inner.contains("heldValue"));
+        QCOMPARE(inner.value(QString(QChar(0xfeff)) + QStringLiteral("heldValue")), QJsonValue(QJsonObject{{"x", 1}}));
+    }
+
     // A text that is not strict JSON is not taken: the caller reads it
     // whole with QJsonDocument, which gives its own error or reading.
     void leavesOtherTextsWhole_data()

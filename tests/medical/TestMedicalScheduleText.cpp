@@ -156,6 +156,38 @@ QByteArray gridText(const QByteArray &schedule)
            + ",\"columnOrder\":[],\"sortedColumn\":-1,\"sortOrder\":0}";
 }
 
+// `count` copies of `element`, joined by commas.
+QByteArray repeated(const QByteArray &element, int count)
+{
+    QByteArray out;
+    out.reserve(count * (element.size() + 1));
+    for (int k = 0; k < count; ++k) {
+        if (k > 0)
+            out += ',';
+        out += element;
+    }
+    return out;
+}
+
+// A schedule of one known patient "P" and `rows` rows, each naming `id`.
+QByteArray rowsNaming(const QByteArray &id, int rows)
+{
+    return R"({"patients":[{"patientId":"P","record":{}}],"records":[)" + repeated('"' + id + '"', rows) + "]}";
+}
+
+// A schedule of `patients` patients without rows.
+QByteArray patientsOnly(int patients)
+{
+    QByteArray out = R"({"patients":[)";
+    for (int k = 0; k < patients; ++k) {
+        // Appended piece by piece: a text grows by doubling only so.
+        out.append(k > 0 ? ",{\"patientId\":\"P" : "{\"patientId\":\"P");
+        out.append(QByteArray::number(k));
+        out.append("\",\"record\":{}}");
+    }
+    return out + "]}";
+}
+
 } // namespace
 
 class TestMedicalScheduleText : public QObject
@@ -245,6 +277,30 @@ private slots:
         QTest::newRow("unknown escape") << lessonText({gridText("{\"records\":[{\"notesPlain\":\"\\q\"}]}")});
         QTest::newRow("lone surrogate") << QByteArray("{\"records\":[{\"patientName\":\"\\ud800x\"}]}");
         QTest::newRow("raw control character") << QByteArray("{\"records\":[{\"patientName\":\"a\tb\"}]}");
+        // A string that fails to read after an escaped string and an escaped
+        // key of the same record: the first string's bytes are gone by then.
+        QTest::newRow("sex, escaped key, date of another type") << QByteArray(
+            R"({"patients":[{"patientId":"1","record":{"patientSex":"m\u0061le","x\u0041":1,"admissionDate":5}}]})");
+        QTest::newRow("date, escaped key, sex of another type") << QByteArray(
+            R"({"patients":[{"patientId":"1","record":{"admissionDate":"m\u0061le","x\u0041":1,"patientSex":5}}]})");
+        // A key that begins with a raw U+FEFF is another key; a string value
+        // that does loses the character, as QJsonValue::toString() drops it.
+        QTest::newRow("keys beginning with a byte order mark")
+            << QByteArray("{\"records\":[{\"\xef\xbb\xbfpatientName\":\"A\",\"\xef\xbb\xbfpatientSex\":\"male\"}],"
+                          "\"\xef\xbb\xbf" "customColumns\":[{\"name\":\"C\",\"type\":1}]}");
+        QTest::newRow("values beginning with a byte order mark") << QByteArray(
+            "{\"patients\":[{\"patientId\":\"\xef\xbb\xbfP\",\"record\":{\"patientSex\":\"\xef\xbb\xbfmale\","
+            "\"admissionDate\":\"\xef\xbb\xbf" "2024-01-10\",\"doctors\":[\"\xef\xbb\xbf" "6f1c1d47-5f3f-4f0e-9a55-0b1f5b7a9c11\"],"
+            "\"patientName\":\"\xef\xbb\xbf\xef\xbb\xbf" "A\"}}],\"records\":[\"P\",\"\xef\xbb\xbfP\",\"\\ufeffP\"]}");
+        QTest::newRow("dates beginning with byte order marks") << QByteArray(
+            "{\"records\":[{\"admissionDate\":\"\xef\xbb\xbf" "2024-01-10\"},{\"admissionDate\":\"\xef\xbb\xbf\xef\xbb\xbf"
+            "2024-01-10\"},{\"admissionDate\":\"\\ufeff2024-01-10\"}]}");
+        // Found by the fuzz target: a row whose patient's record names
+        // another id is written whole, and read back as a patient of its own.
+        QTest::newRow("patient whose record names another id")
+            << QByteArray(R"({"patients":[{"patientId":"P-1","record":{"patientId":"P-0","patientName":"A"}}],"records":["P-1","P-1"]})");
+        QTest::newRow("rows before the patients, one with a new id")
+            << QByteArray(R"({"records":["Q",{"patientId":"Q","patientName":"own"},"Q","P","nobody"],"patients":[{"patientId":"P","record":{}}]})");
     }
 
     void readsAsLoad()
@@ -267,6 +323,121 @@ private slots:
             QCOMPARE(read.recordAt(row)->patientName.isNull(), expected.recordAt(row)->patientName.isNull());
             QCOMPARE(read.recordAt(row)->importedFieldValues, expected.recordAt(row)->importedFieldValues);
         }
+        // Written again, the text is QJsonDocument's of the saved object and
+        // reads back as through QJsonDocument.
+        const QByteArray again = read.saveText();
+        QCOMPARE(again, compactText(read));
+        MedicalSchedule reread, reloaded;
+        QCOMPARE(reread.loadText(again), reloaded.load(QJsonDocument::fromJson(again).object()));
+        QCOMPARE(stored(reread), stored(reloaded));
+        QCOMPARE(structure(reread), structure(reloaded));
+    }
+
+    // A schedule beyond what a ward holds is refused by both paths alike (by
+    // the direct one without building it first) and kept as it was stored,
+    // so that saving the lesson loses nothing; one at the bounds is read. Of
+    // a key given twice the last counts, as in QJsonDocument.
+    void boundsOfAWard_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("within");
+
+        const int rows = MedicalSchedule::maxRows;
+        QTest::newRow("rows at the bound") << rowsNaming("P", rows) << true;
+        QTest::newRow("rows beyond the bound") << rowsNaming("P", rows + 1) << false;
+        QTest::newRow("rows of nobody beyond the bound") << rowsNaming("xyz", rows + 1) << false;
+        QTest::newRow("rows before the patients beyond the bound")
+            << R"({"records":[)" + repeated("\"P\"", rows + 1) + R"(],"patients":[{"patientId":"P","record":{}}]})" << false;
+        QTest::newRow("rows of their own beyond the bound") << R"({"records":[)" + repeated("{}", rows + 1) + "]}" << false;
+        QTest::newRow("rows beyond the bound, then given again")
+            << R"({"records":[)" + repeated("\"P\"", rows + 1) + R"(],"records":["P"],"patients":[{"patientId":"P","record":{}}]})"
+            << true;
+        QTest::newRow("rows given again beyond the bound")
+            << R"({"records":["P"],"patients":[{"patientId":"P","record":{}}],"records":[)" + repeated("\"P\"", rows + 1) + "]}"
+            << false;
+        QTest::newRow("patients at the bound") << patientsOnly(MedicalSchedule::maxPatients) << true;
+        QTest::newRow("patients beyond the bound") << patientsOnly(MedicalSchedule::maxPatients + 1) << false;
+        const QByteArray column = R"({"name":"C","type":1})";
+        QTest::newRow("columns at the bound")
+            << R"({"customColumns":[)" + repeated(column, MedicalSchedule::maxCustomColumns) + "]}" << true;
+        QTest::newRow("columns beyond the bound")
+            << R"({"customColumns":[)" + repeated(column, MedicalSchedule::maxCustomColumns + 1) + "]}" << false;
+        // The entries of all records' lists together: a patient's and a row's.
+        const int half = MedicalSchedule::maxRecordEntries / 2;
+        const auto entries = [](int patientEntries, int rowEntries) -> QByteArray {
+            return R"({"patients":[{"patientId":"P","record":{"customFieldValues":[)" + repeated("{}", patientEntries)
+                   + R"(]}}],"records":[{"doctors":[)" + repeated("\"\"", rowEntries) + "]}]}";
+        };
+        QTest::newRow("list entries at the bound")
+            << entries(half, MedicalSchedule::maxRecordEntries - half) << true;
+        QTest::newRow("list entries beyond the bound")
+            << entries(half, MedicalSchedule::maxRecordEntries - half + 1) << false;
+        QTest::newRow("list entries beyond the bound in a record given again")
+            << R"({"patients":[{"patientId":"P","record":{"importedFieldValues":[)"
+                   + repeated(R"({"type":1})", MedicalSchedule::maxRecordEntries + 1) + R"(]},"record":{}}]})"
+            << true;
+    }
+
+    void boundsOfAWard()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, within);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        MedicalSchedule expected;
+        QCOMPARE(expected.load(object), within);
+        MedicalSchedule read;
+        QCOMPARE(read.loadText(text), within);
+        QCOMPARE(read.rowCount(), expected.rowCount());
+        QCOMPARE(read.patientCount(), expected.patientCount());
+        QCOMPARE(read.customColumns(), expected.customColumns());
+        QCOMPARE(structure(read), structure(expected));
+        if (within) {
+            QVERIFY(read.rowCount() > 0 || read.patientCount() > 0 || !read.customColumns().isEmpty()
+                    || text.contains("given again"));
+            return;
+        }
+        QCOMPARE(read.rowCount(), 0);
+        QCOMPARE(read.patientCount(), 0);
+        // Kept as stored: the text itself, or QJsonDocument's of the object.
+        QCOMPARE(read.saveText(), text);
+        QCOMPARE(expected.saveText(), QJsonDocument(object).toJson(QJsonDocument::Compact));
+        std::unique_ptr<MedicalSchedule> copy(read.storedCopy());
+        QCOMPARE(copy->saveText(), text);
+        // Given content of its own, the schedule saves that.
+        read.addRecord(recordOf(QStringLiteral("N"), QStringLiteral("new")));
+        QCOMPARE(read.saveText(), compactText(read));
+    }
+
+    // A lesson with a schedule beyond the bounds opens, tells the teacher,
+    // shows the table empty and saves the schedule back as it was stored.
+    void lessonKeepsAScheduleBeyondTheBounds()
+    {
+        const QByteArray schedule = rowsNaming("P", MedicalSchedule::maxRows + 1);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("ward.klp"));
+        QVERIFY(writeZip(path, {{QStringLiteral("drawing.json"), lessonText({gridText(schedule)})}}));
+        Document lesson;
+        QString error;
+        QStringList unshown;
+        QVERIFY2(lesson.load(path, &error, &unshown), qPrintable(error));
+        QCOMPARE(unshown.size(), 1);
+        QVERIFY2(unshown.first().startsWith(QStringLiteral("The ward schedule on page 1: It holds more than")),
+                 qPrintable(unshown.first()));
+        auto *grid = dynamic_cast<Grid *>(lesson.pageAt(0)->shapes().value(0).get());
+        QVERIFY(grid);
+        auto *read = qobject_cast<MedicalSchedule *>(grid->tableModel());
+        QVERIFY(read);
+        QCOMPARE(read->rowCount(), 0);
+
+        const QString again = folder.filePath(QStringLiteral("again.klp"));
+        QVERIFY2(lesson.save(again, QPixmap(), &error), qPrintable(error));
+        const QByteArray drawing = drawingOf(again);
+        QVERIFY(drawing.contains("\"medicalSchedule\": " + schedule));
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(drawing, &parseError);
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
     }
 
     // The copy a save takes is what a save and load of the stored form give
