@@ -186,6 +186,9 @@ void TextEditSession::start(bool createdByGesture)
 
     noteTextEditorOpened();
     m_counted = true;
+    // While an edit counts, text boxes hide their edit buttons and selection
+    // frames: the canvas draws them again without.
+    canvas->redraw();
 
     if (m_keyboard) {
         connect(m_keyboard, &VirtualKeyboard::keyboardLoaded, this, [this] {
@@ -324,6 +327,9 @@ void TextEditSession::finish()
         box->setQuickItemVisible(true);
     }
     if (m_canvas) {
+        // Once this edit no longer counts, the edit buttons and selection
+        // frames show again.
+        m_canvas->redraw();
         emit m_canvas->requestResetTool();
         if (m_command && m_canvas->document()) {
             m_command->finish();
@@ -345,6 +351,8 @@ void TextEditSession::abandon()
         m_box->setEditing(false);
     closeWidgets();
     endCount();
+    if (m_canvas)
+        m_canvas->redraw();
     m_command.reset();
     for (auto it = openSessions().begin(); it != openSessions().end();) {
         if (it.value() == this || !it.value())
