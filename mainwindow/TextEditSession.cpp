@@ -111,6 +111,8 @@ void TextEditSession::start(bool createdByGesture)
     if (!createdByGesture)
         m_command = std::make_shared<TextEditCommand>(box);
     box->setEditing(true);
+    // The editor shows the box now: the scene leaves it out.
+    canvas->setEditedInPlace(box, true);
     canvas->repaintAll();
     if (box->hasQuickItem()) {
         box->update(true);
@@ -319,6 +321,8 @@ void TextEditSession::finish()
         if (box->isAutoSize())
             box->fitToDocument(m_editor->document());
     }
+    if (m_canvas)
+        m_canvas->setEditedInPlace(box, false);
     closeWidgets();
     endCount();
     if (box->hasQuickItem()) {
@@ -349,6 +353,8 @@ void TextEditSession::abandon()
     m_ended = true;
     if (m_box)
         m_box->setEditing(false);
+    if (m_canvas && m_box)
+        m_canvas->setEditedInPlace(m_box, false);
     closeWidgets();
     endCount();
     if (m_canvas)
