@@ -474,6 +474,12 @@ public:
     bool showsOwnItem(Shape *shape) const;
     void quickItemCreated(Shape *shape) override;
     void restingShapeChanged(Shape *shape) override;
+    /// While a shape's text is edited in place, the editor laid over it shows
+    /// it: the scene leaves the shape out (its page's resting layers paint
+    /// without it; an item of its own is the edit's to hide) from the call
+    /// with true until the one with false or the shape's end.
+    void setEditedInPlace(Shape *shape, bool edited);
+    bool isEditedInPlace(const Shape *shape) const;
 
     const QImage &shapeBuffer() const;
     void finishBackgroundPaint();

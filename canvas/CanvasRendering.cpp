@@ -157,6 +157,8 @@ bool Canvas::prepareRestingLayers(const PagePtr &page) { return m_renderer->prep
 bool Canvas::showsOwnItem(Shape *shape) const { return m_renderer->showsOwnItem(shape); }
 void Canvas::quickItemCreated(Shape *shape) { m_renderer->quickItemCreated(shape); }
 void Canvas::restingShapeChanged(Shape *shape) { m_renderer->restingShapeChanged(shape); }
+void Canvas::setEditedInPlace(Shape *shape, bool edited) { m_renderer->setEditedInPlace(shape, edited); }
+bool Canvas::isEditedInPlace(const Shape *shape) const { return m_renderer->isEditedInPlace(shape); }
 const QImage &Canvas::shapeBuffer() const { return m_renderer->shapeBuffer(); }
 void Canvas::finishBackgroundPaint() { m_renderer->finishBackgroundPaint(); }
 bool Canvas::releaseInkPending() const { return m_renderer->releaseInkPending(); }

@@ -33,6 +33,8 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBufferMargin = 128;
@@ -1231,7 +1233,9 @@ void PageRenderer::bindRestingLayers()
         layers = std::move(*found);
         m_restingLayers.erase(found);
     } else {
-        layers.reset(new RestingLayers(m_canvas.m_page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+        layers.reset(new RestingLayers(
+            m_canvas.m_page.get(), [this](Shape *shape) { return showsOwnItem(shape); },
+            [this](const Shape *shape) { return isEditedInPlace(shape); }));
         QObject::connect(layers->backgroundPaint(), &BackgroundPaint::applied, &m_canvas, &Canvas::backgroundPaintApplied);
         QObject::connect(m_canvas.m_page.get(), &Page::shapeAdded, &m_canvas, &Canvas::restingPageChanged);
         QObject::connect(m_canvas.m_page.get(), &Page::shapeRemoved, &m_canvas, &Canvas::restingPageChanged);
@@ -1258,7 +1262,8 @@ bool PageRenderer::prepareRestingLayers(const PagePtr &page)
             return false;
     }
     std::unique_ptr<RestingLayers> layers(
-        new RestingLayers(page.get(), [this](Shape *shape) { return showsOwnItem(shape); }));
+        new RestingLayers(page.get(), [this](Shape *shape) { return showsOwnItem(shape); },
+                          [this](const Shape *shape) { return isEditedInPlace(shape); }));
     QObject::connect(layers->backgroundPaint(), &BackgroundPaint::applied, &m_canvas, &Canvas::backgroundPaintApplied);
     QObject::connect(page.get(), &Page::shapeAdded, &m_canvas, &Canvas::restingPageChanged);
     QObject::connect(page.get(), &Page::shapeRemoved, &m_canvas, &Canvas::restingPageChanged);
@@ -1390,6 +1395,29 @@ void PageRenderer::quickItemCreated(Shape *shape)
     m_canvas.restackItems();
     m_layersStale = true;
     scheduleLayerSync();
+}
+
+void PageRenderer::setEditedInPlace(Shape *shape, bool edited)
+{
+    if (!shape)
+        return;
+    m_editedInPlace.removeAll(QPointer<Shape>());
+    if (isEditedInPlace(shape) == edited)
+        return;
+    if (edited)
+        m_editedInPlace.append(shape);
+    else
+        m_editedInPlace.removeAll(QPointer<Shape>(shape));
+    // Also the layers of pages not shown: the edit may outlast its page.
+    for (const auto &layers : m_restingLayers)
+        layers->leftOutChanged(shape);
+}
+
+bool PageRenderer::isEditedInPlace(const Shape *shape) const
+{
+    // Also read by the threads of a split repaint, while this one waits.
+    return shape && std::any_of(m_editedInPlace.cbegin(), m_editedInPlace.cend(),
+                                [shape](const QPointer<Shape> &edited) { return edited.data() == shape; });
 }
 
 void PageRenderer::restingShapeChanged(Shape *shape)

@@ -163,6 +163,10 @@ public:
     bool showsOwnItem(Shape *shape) const;
     void quickItemCreated(Shape *shape);
     void restingShapeChanged(Shape *shape);
+    /// While a shape's text is edited in place, the resting layers leave it
+    /// out (Canvas::setEditedInPlace).
+    void setEditedInPlace(Shape *shape, bool edited);
+    bool isEditedInPlace(const Shape *shape) const;
 
     /// The buffer of resting shapes (no QML host), once any stroke being
     /// painted into it on a worker is in.
@@ -293,4 +297,6 @@ private:
     /// pixels); set when one of them changed.
     QList<Shape *> m_quietRestingShapes;
     bool m_quietRestingChanged = false;
+    // Shapes whose text is edited in place: no layer paints them.
+    QList<QPointer<Shape>> m_editedInPlace;
 };

@@ -33,25 +33,43 @@ QRect cellRect(const QPoint &cell)
 }
 
 // A container shows its children as items of their own; resting, it is
-// painted together with them.
-void paintWithChildren(Shape *shape, QPainter *painter, const std::function<bool(Shape *)> &ownItem)
+// painted together with them. A shape left out is not painted, nor are its
+// children.
+void paintWithChildren(Shape *shape, QPainter *painter, const RestingLayers::OwnItemTest &ownItem,
+                       const RestingLayers::LeftOutTest &leftOut)
 {
+    if (leftOut && leftOut(shape))
+        return;
     shape->paintForExport(painter);
     if (auto *container = qobject_cast<Container *>(shape)) {
         for (const ShapePtr &child : container->shownChildren()) {
             if (child && !ownItem(child.get()))
-                paintWithChildren(child.get(), painter, ownItem);
+                paintWithChildren(child.get(), painter, ownItem, leftOut);
         }
     }
+}
+
+// Whether `shape` is, at any depth, a child of `container`.
+bool holdsChild(Shape *container, const Shape *shape)
+{
+    auto *c = qobject_cast<Container *>(container);
+    if (!c)
+        return false;
+    for (const ShapePtr &child : c->children()) {
+        if (child.get() == shape || holdsChild(child.get(), shape))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
 int RestingLayers::s_paintThreads = 0;
 
-RestingLayers::RestingLayers(Page *page, OwnItemTest ownItem)
+RestingLayers::RestingLayers(Page *page, OwnItemTest ownItem, LeftOutTest leftOut)
     : m_page(page)
     , m_ownItem(std::move(ownItem))
+    , m_leftOut(std::move(leftOut))
     , m_background(std::make_unique<BackgroundPaint>())
 {
 }
@@ -337,7 +355,7 @@ void RestingLayers::paintOverRun(Run *run, Shape *shape, const QRect &pageArea)
         return;
     const RestingLayerTile::Painter paint = [this, shape](QPainter *painter, const QRect &) {
         painter->save();
-        paintWithChildren(shape, painter, m_ownItem);
+        paintWithChildren(shape, painter, m_ownItem, m_leftOut);
         painter->restore();
     };
     QList<RestingLayerTile *> targets;
@@ -523,6 +541,26 @@ bool RestingLayers::invalidateShape(Shape *shape)
     return true;
 }
 
+bool RestingLayers::leftOutChanged(Shape *shape)
+{
+    if (!shape)
+        return false;
+    if (invalidateShape(shape))
+        return true;
+    // A child is painted with the container it rests in, where it is.
+    for (const auto &run : m_runs) {
+        for (const QPointer<Shape> &resting : qAsConst(run->shapes)) {
+            if (resting && holdsChild(resting.data(), shape)) {
+                const QRect area = shapeArea(shape);
+                ensureTiles(run.get(), area);
+                invalidateRun(run.get(), area);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void RestingLayers::refreshAreas()
 {
     for (const auto &run : m_runs) {
@@ -636,7 +674,7 @@ void RestingLayers::paintRun(Run *run, QPainter *painter, const QRect &area)
         if (!shape || !m_paintedArea.value(shape.data()).intersects(area))
             continue;
         painter->save();
-        paintWithChildren(shape.data(), painter, m_ownItem);
+        paintWithChildren(shape.data(), painter, m_ownItem, m_leftOut);
         painter->restore();
     }
 }

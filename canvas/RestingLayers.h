@@ -40,6 +40,10 @@ class Shape;
 /// over its tiles on a worker (backgroundPaint()). A tile whose picture
 /// changes meanwhile repaints the stroke's area instead of taking the
 /// worker's picture.
+///
+/// A shape whose text is being edited in place is left out while the edit is
+/// open (the editor laid over it shows it, as for a shape with an item of its
+/// own, whose item the edit hides): the layers paint the page without it.
 class RestingLayers
 {
 public:
@@ -48,6 +52,10 @@ public:
     static QRect shapeArea(Shape *shape);
     /// Answers whether a shape shows through its own item in the scene.
     using OwnItemTest = std::function<bool(Shape *shape)>;
+    /// Answers whether the scene leaves a shape out for now (its text is
+    /// edited in place). Also asked on the threads a large repaint is split
+    /// over, while the GUI thread waits for them.
+    using LeftOutTest = std::function<bool(const Shape *shape)>;
 
     /// Side of a tile, page pixels. A tile whose picture changes is drawn
     /// again whole by the scene (the software renderer repaints a node's
@@ -55,7 +63,7 @@ public:
     /// stroke really crosses.
     static constexpr int tileSize = 128;
 
-    RestingLayers(Page *page, OwnItemTest ownItem);
+    RestingLayers(Page *page, OwnItemTest ownItem, LeftOutTest leftOut = {});
     ~RestingLayers();
     RestingLayers(const RestingLayers &) = delete;
     RestingLayers &operator=(const RestingLayers &) = delete;
@@ -80,6 +88,10 @@ public:
     /// Repaints the area a resting shape covered when last painted and the
     /// one it covers now; false when the shape rests in no run.
     bool invalidateShape(Shape *shape);
+    /// The left-out test changed its answer for `shape`: repaints where it
+    /// rests, or where it is as the child of a resting container; false when
+    /// it is neither.
+    bool leftOutChanged(Shape *shape);
     /// A shape that became the last child of `top`, the topmost shape of its
     /// run (a stroke joining a group): paints only the child over the tiles.
     /// `topBefore` is the area of `top` before the child joined; false, and
@@ -153,6 +165,7 @@ private:
 
     QPointer<Page> m_page;
     OwnItemTest m_ownItem;
+    LeftOutTest m_leftOut;
     std::vector<std::unique_ptr<Run>> m_runs;
     QHash<Shape *, Run *> m_runOf;
     /// Where each resting shape was painted last (its outer rectangle then).

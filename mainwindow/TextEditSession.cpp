@@ -111,6 +111,8 @@ void TextEditSession::start(bool createdByGesture)
     if (!createdByGesture)
         m_command = std::make_shared<TextEditCommand>(box);
     box->setEditing(true);
+    // The editor shows the box now: the scene leaves it out.
+    canvas->setEditedInPlace(box, true);
     canvas->repaintAll();
     if (box->hasQuickItem()) {
         box->update(true);
@@ -186,6 +188,9 @@ void TextEditSession::start(bool createdByGesture)
 
     noteTextEditorOpened();
     m_counted = true;
+    // While an edit counts, text boxes hide their edit buttons and selection
+    // frames: the canvas draws them again without.
+    canvas->redraw();
 
     if (m_keyboard) {
         connect(m_keyboard, &VirtualKeyboard::keyboardLoaded, this, [this] {
@@ -316,6 +321,8 @@ void TextEditSession::finish()
         if (box->isAutoSize())
             box->fitToDocument(m_editor->document());
     }
+    if (m_canvas)
+        m_canvas->setEditedInPlace(box, false);
     closeWidgets();
     endCount();
     if (box->hasQuickItem()) {
@@ -324,6 +331,9 @@ void TextEditSession::finish()
         box->setQuickItemVisible(true);
     }
     if (m_canvas) {
+        // Once this edit no longer counts, the edit buttons and selection
+        // frames show again.
+        m_canvas->redraw();
         emit m_canvas->requestResetTool();
         if (m_command && m_canvas->document()) {
             m_command->finish();
@@ -343,8 +353,12 @@ void TextEditSession::abandon()
     m_ended = true;
     if (m_box)
         m_box->setEditing(false);
+    if (m_canvas && m_box)
+        m_canvas->setEditedInPlace(m_box, false);
     closeWidgets();
     endCount();
+    if (m_canvas)
+        m_canvas->redraw();
     m_command.reset();
     for (auto it = openSessions().begin(); it != openSessions().end();) {
         if (it.value() == this || !it.value())

@@ -36,8 +36,11 @@ class VirtualKeyboard;
 /// recorded. It holds the box and the canvas through guarded pointers, so
 /// none of this reaches a freed object.
 ///
-/// Every edit counts once in openTextEditors() while it is open. The session
-/// deletes itself after the end. GUI thread only.
+/// Every edit counts once in openTextEditors() while it is open; once the
+/// count went up and once it went down the canvas draws again, so that text
+/// boxes hide their edit buttons and selection frames while the edit is open
+/// and show them after. The session deletes itself after the end. GUI thread
+/// only.
 class TextEditSession : public QObject
 {
     Q_OBJECT

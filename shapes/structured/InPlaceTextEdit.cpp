@@ -88,9 +88,11 @@ void InPlaceTextEdit::start(bool fresh)
     Canvas *canvas = m_canvas;
     if (m_setup.setEditing)
         m_setup.setEditing(true);
+    // The editor shows the shape now: the scene leaves it out, whatever the
+    // shape paints meanwhile (a group its box and title).
+    canvas->setEditedInPlace(shape, true);
     canvas->repaintAll();
-    // The shape's look changed, not its area: its item or, for a shape that
-    // rests in the canvas's layers, its tiles are painted again.
+    // An item of its own is painted again and hidden.
     shape->update(true);
     hideQuickItem();
 
@@ -212,11 +214,13 @@ void InPlaceTextEdit::finish()
     }
     releaseWidgets();
     if (m_shape) {
+        // The scene shows the shape again, as it is now (also where its area
+        // stayed as it was).
+        if (m_canvas)
+            m_canvas->setEditedInPlace(m_shape, false);
         const bool ownItem = m_shape->hasQuickItem();
         if (ownItem)
             m_shape->updateQuickItem(false);
-        // As at the start: also the tiles of a resting shape, whose area the
-        // edit may have left as it was.
         m_shape->update(true);
         if (ownItem)
             m_shape->quickItem()->setVisible(true);
@@ -234,6 +238,8 @@ void InPlaceTextEdit::abandon()
     if (m_ended)
         return;
     m_ended = true;
+    if (m_canvas && m_shape)
+        m_canvas->setEditedInPlace(m_shape, false);
     releaseWidgets();
     deleteLater();
 }

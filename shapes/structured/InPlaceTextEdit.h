@@ -36,10 +36,10 @@ class QWidget;
 /// shape's extra widget (the quiz card's tool bar) are released with
 /// deleteLater, since the edit may end from inside the editor's own key
 /// event. Every edit counts once in openTextEditors() from its opening until
-/// its keyboard is destroyed. The start and the end repaint what the canvas
-/// shows of the shape (its item, or its tiles in the canvas's resting layers,
-/// which otherwise learn only of a change of its area) and, once the count
-/// changed, the edit buttons and selection frames that shapes hide while an
+/// its keyboard is destroyed. While the edit is open the canvas's scene
+/// leaves the shape out (Canvas::setEditedInPlace; its item, if it has one,
+/// is hidden): the editor shows it. Once the count changed the canvas draws
+/// again the edit buttons and selection frames that shapes hide while an
 /// edit is open. GUI thread only.
 class InPlaceTextEdit : public QObject
 {

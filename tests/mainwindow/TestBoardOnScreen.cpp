@@ -4,8 +4,12 @@
 // checked on the pixels the X server shows.
 //   - a PDF page shows again when its lesson page comes back through the
 //     page bar after its picture was dropped;
-//   - a text box shows its text as soon as its edit ends;
-//   - so do a tag, a quiz card and a group, new and edited again.
+//   - a text box shows its text as soon as its edit ends; a selected box
+//     edited again hides its selection handles while the edit is open and
+//     shows them once it ended;
+//   - a tag, a quiz card and a group, new and edited again, show nothing of
+//     themselves under their editor while it is open (no old title under the
+//     new one) and show as they paint themselves as soon as it ended.
 
 #include "app/Clock.h"
 #include "canvas/Canvas.h"
@@ -94,6 +98,8 @@ int inkIn(const QImage &picture)
 }
 
 const QColor pageTwoBlue(0x26, 0x73, 0xD9);
+/// The fill of a selection frame's handles.
+const QColor handleGreen(150, 255, 150);
 
 /// Three pages of their own colours; the second, landscape, is blue.
 bool writeColouredPdf(const QString &path)
@@ -158,18 +164,23 @@ QTextEdit *openEditor(Canvas *canvas)
     return nullptr;
 }
 
+/// A shape's look alone on the white board (page pixels of `area`).
+QImage paintedAlone(Shape *shape, const QRect &area)
+{
+    QImage painted(area.size(), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    painter.translate(-area.topLeft());
+    shape->paint(&painter);
+    return painted;
+}
+
 /// Pixels in which the screen's picture of a shape's area differs clearly
 /// from the shape painted alone on the white board, out of those where
 /// either of them holds more than the white board.
 std::pair<int, int> mismatchWithPainted(const QImage &screen, Shape *shape, const QRect &area)
 {
-    QImage painted(area.size(), QImage::Format_RGB32);
-    painted.fill(Qt::white);
-    {
-        QPainter painter(&painted);
-        painter.translate(-area.topLeft());
-        shape->paint(&painter);
-    }
+    const QImage painted = paintedAlone(shape, area);
     const auto far = [](QRgb a, QRgb b) {
         return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                          std::abs(qBlue(a) - qBlue(b))}) > 80;
@@ -185,6 +196,53 @@ std::pair<int, int> mismatchWithPainted(const QImage &screen, Shape *shape, cons
         }
     }
     return {differing, drawn};
+}
+
+/// Pixels of a shape's area (page pixels, `screen` its picture on the
+/// screen) where the shape painted as it looked (`look`) and the screen still
+/// shows paint though neither the editor open over the shape nor the
+/// canvas's frame and buttons of the shape paint there: what the screen
+/// shows of the shape under its editor. The editor's text cursor, which
+/// blinks, is left out.
+int shownUnderEditor(const QImage &screen, const QImage &look, Shape *shape, QTextEdit *editor, const QRect &area)
+{
+    const QPoint editorAt = editor->pos() - area.topLeft();
+    QImage alone(area.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    editor->render(&alone, editorAt, QRegion(), QWidget::DrawChildren);
+    QImage decorated(area.size(), QImage::Format_RGB32);
+    decorated.fill(Qt::white);
+    {
+        QPainter painter(&decorated);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.translate(-area.topLeft());
+        shape->paintSelection(&painter);
+        shape->paintDecorations(&painter);
+    }
+    const QRect cursor = QRect(editor->viewport()->mapTo(editor, editor->cursorRect().topLeft()) + editorAt,
+                               editor->cursorRect().size())
+                             .adjusted(-3, -3, 3, 3);
+    const auto far = [](QRgb a) {
+        return std::max({255 - qRed(a), 255 - qGreen(a), 255 - qBlue(a)}) > 80;
+    };
+    // (a pixel next to paint counts as painted: edges are smoothed)
+    const auto paintNear = [&far](const QImage &image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (image.rect().contains(x + dx, y + dy) && far(image.pixel(x + dx, y + dy)))
+                    return true;
+        return false;
+    };
+    int shown = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (!far(look.pixel(x, y)) || cursor.contains(x, y) || paintNear(alone, x, y)
+                || paintNear(decorated, x, y))
+                continue;
+            shown += far(screen.pixel(x, y));
+        }
+    }
+    return shown;
 }
 
 void shoot(const QString &name)
@@ -363,6 +421,41 @@ void TestBoardOnScreen::endedTextEditShowsAtOnce()
                      qPrintable(QStringLiteral("box %1 (\"%2\") shows no text").arg(i + 1).arg(words.at(i))));
     }
     shoot(QStringLiteral("text-boxes-ended-") + ending);
+
+    // The last box, selected, is edited again through its edit button: while
+    // the edit is open the screen shows none of its selection handles, and
+    // once it ended they show again.
+    const std::shared_ptr<Text> box = lastText(page);
+    m_window->cancelTool();
+    // (the tap that selects it comes after the time of a double tap with the
+    // one that made it)
+    const qint64 ended = Clock::nowMs();
+    QTRY_VERIFY(Clock::nowMs() - ended > GestureRecognizer::doubleTapTime);
+    QVERIFY(click(canvas->mapToGlobal(box->boundingRect().center().toPoint())));
+    QTRY_VERIFY(canvas->isSelected(box.get()));
+    const QRect decorated = box->decoratedRect().toAlignedRect().adjusted(-8, -8, 8, 8);
+    const QRect decoratedOnScreen(canvas->mapToGlobal(decorated.topLeft()), decorated.size());
+    QTRY_VERIFY(pixelsNear(onScreen(decoratedOnScreen), handleGreen, 24) > 20);
+    const qint64 selected = Clock::nowMs();
+    QTRY_VERIFY(Clock::nowMs() - selected > GestureRecognizer::doubleTapTime);
+    QVERIFY(click(canvas->mapToGlobal(box->controlButtonRect().center().toPoint())));
+    QTRY_VERIFY(TextEditSession::of(box.get()));
+    TextEditSession *edit = TextEditSession::of(box.get());
+    QPointer<VirtualKeyboard> keyboard = edit->keyboard();
+    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit->editor()));
+    QTRY_VERIFY2(pixelsNear(onScreen(decoratedOnScreen), handleGreen, 24) == 0,
+                 qPrintable(QStringLiteral("%1 pixels of selection handles show during the edit")
+                                .arg(pixelsNear(onScreen(decoratedOnScreen), handleGreen, 24))));
+    shoot(QStringLiteral("text-box-edited-again-") + ending);
+    if (ending == QLatin1String("escape"))
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    else
+        QVERIFY(click(keyboard->mapToGlobal(keyboard->closeButtonRect().center())));
+    QTRY_VERIFY(!keyboard);
+    QTRY_VERIFY(!box->isEditing());
+    QVERIFY(canvas->isSelected(box.get()));
+    QTRY_VERIFY(pixelsNear(onScreen(decoratedOnScreen), handleGreen, 24) > 20);
 }
 
 void TestBoardOnScreen::endedShapeTextEditShowsAtOnce_data()
@@ -402,6 +495,11 @@ void TestBoardOnScreen::endedShapeTextEditShowsAtOnce()
 
     const QStringList words{QStringLiteral("Photosynthesis"), QStringLiteral("Sun")};
     for (int i = 0; i < words.size(); ++i) {
+        const QRect area = shape->boundingRect().toAlignedRect();
+        const QRect global(canvas->mapToGlobal(area.topLeft()), area.size());
+        // How the shape looks as its edit opens: new, as it paints while
+        // edited; edited again, as it looked before.
+        QImage look = paintedAlone(shape.get(), area);
         if (i > 0) {
             // A tap selects the shape, which shows its buttons; the tap on its
             // edit button comes after the time of a double tap.
@@ -415,12 +513,33 @@ void TestBoardOnScreen::endedShapeTextEditShowsAtOnce()
             QTRY_VERIFY(openEditor(canvas));
         }
         QTextEdit *editor = openEditor(canvas);
+        if (i == 0)
+            look = paintedAlone(shape.get(), area);
         QPointer<VirtualKeyboard> keyboard = canvas->findChild<VirtualKeyboard *>();
         QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         QVERIFY(xdotool({QStringLiteral("type"), words.at(i)}));
         QTRY_COMPARE(editor->toPlainText(), words.at(i));
+        // While the editor is open it shows the shape: the screen shows
+        // nothing of the shape under it (no old title under the new one).
+        int shown = 0;
+        QTRY_VERIFY2((shown = shownUnderEditor(onScreen(global), look, shape.get(), editor, area)) == 0,
+                     qPrintable(QStringLiteral("during edit %1 (\"%2\"), %3 pixels of the shape show under the editor")
+                                    .arg(i + 1)
+                                    .arg(words.at(i))
+                                    .arg(shown)));
+        if (kind == QLatin1String("tag")) {
+            // A tag hides its selection frame while an edit is open (a card
+            // and a group keep theirs).
+            const QRect decorated = shape->decoratedRect().toAlignedRect().adjusted(-8, -8, 8, 8);
+            const QRect decoratedOnScreen(canvas->mapToGlobal(decorated.topLeft()), decorated.size());
+            QTRY_VERIFY2(pixelsNear(onScreen(decoratedOnScreen), handleGreen, 24) == 0,
+                         qPrintable(QStringLiteral("during edit %1, %2 pixels of selection handles show")
+                                        .arg(i + 1)
+                                        .arg(pixelsNear(onScreen(decoratedOnScreen), handleGreen, 24))));
+        }
+        shoot(QStringLiteral("editing-") + kind + QLatin1Char('-') + QString::number(i + 1));
         if (i == 0)
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         else
@@ -429,8 +548,6 @@ void TestBoardOnScreen::endedShapeTextEditShowsAtOnce()
         QTRY_VERIFY(!openEditor(canvas));
         // Once the screen no longer shows the editor, it shows the shape as
         // the shape paints itself now (all but a few edge pixels).
-        const QRect area = shape->boundingRect().toAlignedRect();
-        const QRect global(canvas->mapToGlobal(area.topLeft()), area.size());
         std::pair<int, int> mismatch;
         QTRY_VERIFY2((mismatch = mismatchWithPainted(onScreen(global), shape.get(), area)).first
                          <= mismatch.second / 200,

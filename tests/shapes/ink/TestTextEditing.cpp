@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
+#include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -34,6 +35,17 @@ int inkIn(const QImage &frame, const QRect &area)
         for (int x = r.left(); x <= r.right(); ++x)
             inked += qGray(frame.pixel(x, y)) < 128;
     return inked;
+}
+
+/// Pixels of `area` in which two frames differ.
+int differing(const QImage &a, const QImage &b, const QRect &area)
+{
+    int count = 0;
+    const QRect r = area.intersected(a.rect()).intersected(b.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
 }
 
 } // namespace
@@ -186,18 +198,23 @@ private slots:
     void endedEditShowsInTheScene_data()
     {
         QTest::addColumn<bool>("newBox");
+        QTest::addColumn<bool>("selected");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("new box, Escape") << true << QStringLiteral("escape");
-        QTest::newRow("new box, keyboard closed") << true << QStringLiteral("keyboard");
-        QTest::newRow("box edited again, Escape") << false << QStringLiteral("escape");
-        QTest::newRow("box edited again, keyboard closed") << false << QStringLiteral("keyboard");
+        QTest::newRow("new box, Escape") << true << false << QStringLiteral("escape");
+        QTest::newRow("new box, keyboard closed") << true << false << QStringLiteral("keyboard");
+        QTest::newRow("box edited again, Escape") << false << false << QStringLiteral("escape");
+        QTest::newRow("box edited again, keyboard closed") << false << false << QStringLiteral("keyboard");
+        QTest::newRow("selected box edited again, Escape") << false << true << QStringLiteral("escape");
+        QTest::newRow("selected box edited again, keyboard closed") << false << true << QStringLiteral("keyboard");
     }
 
     void endedEditShowsInTheScene()
     {
         QFETCH(bool, newBox);
+        QFETCH(bool, selected);
         QFETCH(QString, ending);
-        // The board's scene, whose resting layers show the boxes.
+        // The board's scene, whose resting layers show the boxes and whose
+        // overlay the selection frames and edit buttons.
         m_quick = std::make_unique<QuickWidget>(QUrl(QStringLiteral("qrc:/Root.qml")));
         m_quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
         m_quick->resize(m_canvas->size());
@@ -209,20 +226,37 @@ private slots:
             m_canvas->syncRestingLayers();
             return m_quick->grabFramebuffer();
         };
+        // The frame now and the one after the layers and the overlay were
+        // painted anew.
+        const auto repainted = [this, &frame] {
+            m_canvas->restingLayers()->invalidate(QRect(QPoint(0, 0), m_canvas->size()));
+            m_canvas->redraw();
+            return frame();
+        };
 
         std::shared_ptr<Text> box;
         if (newBox) {
             box = drawBox(QPointF(200, 300), QPointF(200, 300));
         } else {
             box = placedBox(QStringLiteral("Photosynthesis"));
-            QVERIFY(inkIn(frame(), box->boundingRect().toRect()) > 0);
+            const QImage unselected = frame();
+            QVERIFY(inkIn(unselected, box->boundingRect().toRect()) > 0);
+            if (selected) {
+                // Its frame and edit button show.
+                m_canvas->selectShape(box, false);
+                m_canvas->redraw();
+                QVERIFY(differing(frame(), unselected, unselected.rect()) > 0);
+            }
             box->startEditing(false);
         }
         TextEditSession *edit = TextEditSession::of(box.get());
         QVERIFY(edit);
-        // While the editor shows the text, the scene shows none under it.
+        // While the editor shows the text, the scene shows none under it, nor
+        // a selection frame or edit button.
         const QRect area = box->boundingRect().toRect();
-        QCOMPARE(inkIn(frame(), area), 0);
+        const QImage editing = frame();
+        QCOMPARE(inkIn(editing, area), 0);
+        QCOMPARE(differing(editing, repainted(), editing.rect()), 0);
         edit->editor()->setPlainText(QStringLiteral("Light"));
 
         if (ending == QLatin1String("escape")) {
@@ -233,8 +267,11 @@ private slots:
         }
         QVERIFY(!box->isEditing());
         QCOMPARE(box->document()->toPlainText(), QStringLiteral("Light"));
-        // The scene draws the finished box in its next frame.
-        QVERIFY(inkIn(frame(), box->boundingRect().toRect()) > 0);
+        // The scene draws the finished box in its next frame, and its frame
+        // and edit button again when it is selected.
+        const QImage ended = frame();
+        QVERIFY(inkIn(ended, box->boundingRect().toRect()) > 0);
+        QCOMPARE(differing(ended, repainted(), ended.rect()), 0);
     }
 
     void trailingBlanksAreTrimmed()

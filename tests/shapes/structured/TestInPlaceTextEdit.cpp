@@ -5,6 +5,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
+#include "canvas/RestingLayerTile.h"
 #include "canvas/RestingLayers.h"
 #include "canvas/TextEditorCount.h"
 #include "document/Page.h"
@@ -78,6 +79,25 @@ int differing(const QImage &a, const QImage &b, const QRect &area)
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+/// Pixels of the resting layers' tiles in `area` (page pixels) that hold
+/// paint.
+int paintedInLayers(RestingLayers *layers, const QRect &area)
+{
+    layers->paintDirty();
+    int count = 0;
+    for (RestingLayerTile *tile : layers->tiles()) {
+        const QImage &image = tile->image();
+        const QRect part = tile->pageRect().intersected(area);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QPoint p = QPoint(x, y) - tile->pageRect().topLeft();
+                count += image.rect().contains(p) && qAlpha(image.pixel(p)) != 0;
+            }
+        }
+    }
     return count;
 }
 
@@ -262,7 +282,9 @@ private slots:
     /// which learn of a shape's change from the shape, and the selection and
     /// edit buttons in its overlay, which shapes hide while an edit is open:
     /// while the edit is open and once it ended, the scene shows what a
-    /// scene painted afresh shows, not the shape as it was before.
+    /// scene painted afresh shows, not the shape as it was before. While the
+    /// edit is open the editor shows the shape and the layers nothing of it
+    /// (a group's old title would show under the new one).
     void sceneShowsTheShapeAsItPaints()
     {
         QFETCH(QString, type);
@@ -317,12 +339,14 @@ private slots:
         {
             const auto [now, repainted] = frames();
             QCOMPARE(differing(now, repainted, now.rect()), 0);
+            QCOMPARE(paintedInLayers(board.canvas.restingLayers(), area), 0);
         }
         board.editor()->setPlainText(QStringLiteral("Light"));
         QTest::keyClick(board.editor(), Qt::Key_Return);
         const auto [now, repainted] = frames();
         QVERIFY(differing(repainted, empty, area) > 0);
         QCOMPARE(differing(now, repainted, now.rect()), 0);
+        QVERIFY(paintedInLayers(board.canvas.restingLayers(), area) > 0);
     }
 
     void shapeOffTheCanvasOpensNothing()
