@@ -286,6 +286,13 @@ void Video::playPause(bool userAction)
     }
     if (userAction)
         clearAnnotations();
+    // A play asked for while the muted preload plays takes that playback over:
+    // it goes on with its sound, instead of being paused now and stopped at
+    // its first frame.
+    if (m_preloading && m_player) {
+        takeOverPreload();
+        return;
+    }
     MediaPlayer::playPause(userAction);
 }
 
@@ -357,6 +364,15 @@ void Video::finishPreloadJob()
     PreloadJob *job = m_preloadJob;
     m_preloadJob = nullptr;
     emit job->finished(job);
+}
+
+void Video::takeOverPreload()
+{
+    stopWaitingForAFrame();
+    m_preloading = false;
+    if (!m_muted)
+        m_player->audio()->setVolume(100);
+    finishPreloadJob();
 }
 
 void Video::endPreload()
@@ -489,6 +505,13 @@ void Video::startPreload()
 
 void Video::beginPreload()
 {
+    // A video that plays already (its play was asked for while the job
+    // waited) is not preloaded: it keeps its playback and its sound, and the
+    // first frame is taken from that playback.
+    if (m_playbackStarted) {
+        finishPreloadJob();
+        return;
+    }
     m_firstFrameDone = false;
     if (QQuickItem *item = existingQuickItem())
         item->setProperty("showCachedFrame", false);
