@@ -363,7 +363,13 @@ void Video::finishPreloadJob()
         return;
     PreloadJob *job = m_preloadJob;
     m_preloadJob = nullptr;
-    emit job->finished(job);
+    // A job that still waits for its turn (the first frame came from a
+    // playback of the user's) leaves the queue: the queue takes no end from a
+    // job it has not started, and the job would hold it once its turn came.
+    if (AsyncJobQueue::instance()->isQueued(job))
+        emit job->canceled(job);
+    else
+        emit job->finished(job);
 }
 
 void Video::takeOverPreload()

@@ -188,40 +188,57 @@ private slots:
     }
 
     // Regression: a play asked for while the muted preload played paused it,
-    // and the preload then stopped it at its first frame; one asked for while
+    // and the preload then stopped it at its first frame. One asked for while
     // the preload waited its turn was played muted and stopped when the turn
-    // came. The user's play keeps playing, with sound, and the first frame
-    // is still taken.
+    // came before the first frame; when the first frame came first, the job
+    // stayed in the queue and, once its turn came, held it for good. The
+    // user's play keeps playing, with sound, the first frame is still taken
+    // and the queue goes on.
     void aPlayDuringThePreloadKeepsPlaying_data()
     {
-        QTest::addColumn<bool>("waiting");
-        QTest::newRow("while the preload plays") << false;
-        QTest::newRow("while the preload waits its turn") << true;
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while the preload plays") << "playing";
+        QTest::newRow("while it waits, its turn before the first frame") << "turn first";
+        QTest::newRow("while it waits, the first frame before its turn") << "frame first";
     }
     void aPlayDuringThePreloadKeepsPlaying()
     {
-        QFETCH(bool, waiting);
+        QFETCH(QString, when);
         auto queue = AsyncJobQueue::instance();
-        auto first = std::make_shared<Video>(m_mp4);
+        // A job ahead of the preload holds the queue until it is ended.
+        QStringList started;
+        QPointer<ManualJob> ahead;
+        if (when != QLatin1String("playing")) {
+            ahead = new ManualJob(&started, QStringLiteral("ahead"));
+            queue->enqueue(ahead);
+        }
         auto video = std::make_shared<Video>(m_pausable);
-        if (waiting)
-            first->startPreload();
         video->startPreload();
-        QCOMPARE(video->isPreloading(), !waiting);
-        if (!waiting)
+        QCOMPARE(video->isPreloading(), when == QLatin1String("playing"));
+        if (when == QLatin1String("playing"))
             QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing, HangLimit::kMs);
 
         video->playPause(true);
         QVERIFY(video->isPlaybackStarted());
         QVERIFY(!video->isPreloading());
         QCOMPARE(video->player()->audio()->volume(), 100);
-        // The preload is over (for the waiting one: once its turn came).
-        QTRY_VERIFY_WITH_TIMEOUT(!video->preloadJob() && queue->runningCount() == 0, HangLimit::kMs);
+        if (when == QLatin1String("turn first")) {
+            // The job ahead ends: the video's turn comes.
+            ahead->end();
+            QVERIFY(!video->isPreloading());
+            QCOMPARE(video->player()->audio()->volume(), 100);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), HangLimit::kMs);
+        QVERIFY(!video->preloadJob());
+        QCOMPARE(queue->queuedCount(), 0);
         QCOMPARE(video->player()->state(), Vlc::Playing);
         QVERIFY(!video->isPreloading());
         QVERIFY(video->isPlaybackStarted());
         QCOMPARE(video->player()->audio()->volume(), 100);
+        if (when == QLatin1String("frame first"))
+            ahead->end();
+        QCOMPARE(queue->runningCount(), 0);
+        QCOMPARE(video->player()->state(), Vlc::Playing);
     }
 
     void soundOnlyMediumStopsAndRestoresTheVolume()
