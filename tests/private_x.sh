@@ -39,8 +39,11 @@ stop_all() {
   rm -f "$fdfile"
 }
 trap stop_all EXIT
+# Each wait for the server or a window manager gives up after 60 s (a hang).
+limit=60
 number=
-for _ in $(seq 200); do
+deadline=$((SECONDS + limit))
+while [ "$SECONDS" -lt "$deadline" ]; do
   # The number is written in one piece with a newline once the server is ready.
   if [ "$(wc -l <"$fdfile")" -ge 1 ]; then number=$(head -1 "$fdfile" | tr -dc 0-9); break; fi
   kill -0 "$xvfb" 2>/dev/null || break
@@ -88,7 +91,8 @@ start_helper() {
   "$@" >/dev/null 2>&1 &
   local pid=$!
   helpers+=("$pid")
-  for _ in $(seq 400); do
+  local deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     "$check" && return 0
     kill -0 "$pid" 2>/dev/null || { echo "$name stopped before it took the display"; exit 1; }
     sleep 0.05

@@ -286,6 +286,13 @@ void Video::playPause(bool userAction)
     }
     if (userAction)
         clearAnnotations();
+    // A play asked for while the muted preload plays takes that playback over:
+    // it goes on with its sound, instead of being paused now and stopped at
+    // its first frame.
+    if (m_preloading && m_player) {
+        takeOverPreload();
+        return;
+    }
     MediaPlayer::playPause(userAction);
 }
 
@@ -356,7 +363,22 @@ void Video::finishPreloadJob()
         return;
     PreloadJob *job = m_preloadJob;
     m_preloadJob = nullptr;
-    emit job->finished(job);
+    // A job that still waits for its turn (the first frame came from a
+    // playback of the user's) leaves the queue: the queue takes no end from a
+    // job it has not started, and the job would hold it once its turn came.
+    if (AsyncJobQueue::instance()->isQueued(job))
+        emit job->canceled(job);
+    else
+        emit job->finished(job);
+}
+
+void Video::takeOverPreload()
+{
+    stopWaitingForAFrame();
+    m_preloading = false;
+    if (!m_muted)
+        m_player->audio()->setVolume(100);
+    finishPreloadJob();
 }
 
 void Video::endPreload()
@@ -489,6 +511,13 @@ void Video::startPreload()
 
 void Video::beginPreload()
 {
+    // A video that plays already (its play was asked for while the job
+    // waited) is not preloaded: it keeps its playback and its sound, and the
+    // first frame is taken from that playback.
+    if (m_playbackStarted) {
+        finishPreloadJob();
+        return;
+    }
     m_firstFrameDone = false;
     if (QQuickItem *item = existingQuickItem())
         item->setProperty("showCachedFrame", false);

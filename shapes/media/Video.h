@@ -98,6 +98,9 @@ public:
     /// Queues a preload of the first frame when one is needed.
     void startPreload();
     /// The preload itself (run by the job): plays muted until the first frame.
+    /// A video whose playback has begun meanwhile is not preloaded (the job
+    /// ends at once); a play asked for during the preload takes its playback
+    /// over (playPause).
     void beginPreload();
     /// Ends a preload that ran past its limit: stops the player, restores the
     /// volume and ends the job.
@@ -228,6 +231,9 @@ private:
     QPointF toFrame(QPointF point) const;
 
     void finishPreloadJob();
+    // Makes the preload's playback the user's: the preload ends where it is,
+    // the sound comes back and the job ends; the first frame is still taken.
+    void takeOverPreload();
     // A second after playback began: the first frame's work once a frame has
     // been presented (at once when one has).
     void afterFirstFrame();

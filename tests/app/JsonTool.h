@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtTest>
 
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 /// Reads a written configuration file back with an independent JSON parser
@@ -17,7 +18,7 @@ inline QByteArray run(const QStringList &arguments, bool *ok)
     // standard library (a python3 earlier on PATH may be a slow wrapper).
     QProcess process;
     process.start(PeerCheck::python3(), QStringList{QStringLiteral("-I")} + arguments);
-    *ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+    *ok = process.waitForFinished(HangLimit::kMs) && process.exitStatus() == QProcess::NormalExit
           && process.exitCode() == 0;
     if (!*ok)
         qWarning().noquote() << process.readAllStandardError();

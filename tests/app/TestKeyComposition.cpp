@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "app/Startup.h"
 #include "shapes/ink/TextEditEx.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 #include <QApplication>
@@ -73,9 +74,9 @@ private slots:
         layout->addWidget(m_recorder = new KeyRecorder);
         m_window.resize(400, 300);
         m_window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window, HangLimit::kMs));
         m_window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        QVERIFY(QTest::qWaitForWindowActive(&m_window, HangLimit::kMs));
     }
 
     void deadKeysCompose_data()
@@ -108,14 +109,14 @@ private slots:
         m_rich->clear();
         QWidget *field = rich ? static_cast<QWidget *>(m_rich) : m_line;
         field->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, HangLimit::kMs);
         auto text = [this, rich] { return rich ? m_rich->toPlainText() : m_line->text(); };
 
         // When the keys are pressed on the X keyboard
         QVERIFY(typeOnKeyboard(keys));
 
         // Then the field holds the composed text
-        QTRY_COMPARE(text(), typed);
+        QTRY_COMPARE_WITH_TIMEOUT(text(), typed, HangLimit::kMs);
     }
 
     void focusChangeEndsASequence()
@@ -123,25 +124,25 @@ private slots:
         m_line->clear();
         m_rich->clear();
         m_line->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_line);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), m_line, HangLimit::kMs);
         KeyWatcher watcher;
         qApp->installEventFilter(&watcher);
         QVERIFY(typeOnKeyboard({QStringLiteral("dead_acute")}));
-        QTRY_VERIFY(watcher.keys.contains(Qt::Key_Dead_Acute));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.keys.contains(Qt::Key_Dead_Acute), HangLimit::kMs);
         qApp->removeEventFilter(&watcher);
         m_rich->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_rich);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), m_rich, HangLimit::kMs);
         QVERIFY(typeOnKeyboard({QStringLiteral("e")}));
-        QTRY_COMPARE(m_rich->toPlainText(), QStringLiteral("e"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rich->toPlainText(), QStringLiteral("e"), HangLimit::kMs);
         QVERIFY(m_line->text().isEmpty());
     }
 
     void keysPassWhereNoTextIsTyped()
     {
         m_recorder->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_recorder);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), m_recorder, HangLimit::kMs);
         QVERIFY(typeOnKeyboard({QStringLiteral("dead_acute"), QStringLiteral("e")}));
-        QTRY_COMPARE(m_recorder->keys, (QList<int>{Qt::Key_Dead_Acute, Qt::Key_E}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->keys, (QList<int>{Qt::Key_Dead_Acute, Qt::Key_E}), HangLimit::kMs);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "app/RunGuard.h"
+#include "tests/HangLimit.h"
 #include "tests/OwnProgramFolder.h"
 #include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
@@ -62,7 +63,7 @@ std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(program, args);
-    if (!p->waitForStarted(5000))
+    if (!p->waitForStarted(HangLimit::kMs))
         return p;
     while (p->state() == QProcess::Running && !p->canReadLine())
         p->waitForReadyRead(100);
@@ -80,10 +81,11 @@ bool holdsGuard(QProcess &p)
     return p.state() == QProcess::Running && p.readLine().trimmed() == "running";
 }
 
-// The helper refused to start: it ended by itself, quickly, with status 3.
+// The helper refused to start: it ended by itself with status 3 (a helper that
+// holds the guard runs until its input closes).
 bool wasRefused(QProcess &p)
 {
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(5000))
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(HangLimit::kMs))
         return false;
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 3;
 }
@@ -91,7 +93,7 @@ bool wasRefused(QProcess &p)
 // The helper found no guard possible and said why.
 bool foundNoGuard(QProcess &p)
 {
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(5000))
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(HangLimit::kMs))
         return false;
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 4;
 }
@@ -99,7 +101,7 @@ bool foundNoGuard(QProcess &p)
 void killHard(QProcess &p)
 {
     p.kill(); // SIGKILL: no destructor, no release
-    p.waitForFinished(5000);
+    p.waitForFinished(HangLimit::kMs);
 }
 
 } // namespace
@@ -295,7 +297,7 @@ private slots:
 
         // A normal end releases as well.
         third->closeWriteChannel();
-        QVERIFY(third->waitForFinished(5000));
+        QVERIFY(third->waitForFinished(HangLimit::kMs));
         QCOMPARE(third->exitCode(), 0);
         auto fourth = startHelper(args);
         QVERIFY(holdsGuard(*fourth));
@@ -325,7 +327,7 @@ private slots:
         QProcess reach;
         reach.setProcessEnvironment(reachable.environment());
         reach.start(setpriv, asNobody + QStringList{"test", "-x", reachable.program});
-        QVERIFY2(reach.waitForFinished(5000) && reach.exitCode() == 0,
+        QVERIFY2(reach.waitForFinished(HangLimit::kMs) && reach.exitCode() == 0,
                  "the other user cannot reach the helper placed in /tmp");
 
         auto mine = startHelper({"-", "KelpaLumo.test.guard"});

@@ -1,6 +1,7 @@
 // Runs the real KelpaLumo program and reads the trace of its start-up and
 // shut-down steps.
 
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 
 #include "document/Document.h"
@@ -295,7 +296,7 @@ private slots:
         first.setStandardOutputFile(QProcess::nullDevice());
         first.setStandardErrorFile(QProcess::nullDevice());
         first.start(program(), QStringList());
-        QVERIFY(first.waitForStarted());
+        QVERIFY(first.waitForStarted(HangLimit::kMs));
         QTRY_VERIFY_WITH_TIMEOUT(readTrace(home).steps.contains(QLatin1String("collaboration")), 30000);
 
         QTemporaryDir other;
@@ -304,7 +305,7 @@ private slots:
         env.insert(QStringLiteral("KELPALUMO_STARTUP_TRACE"), other.filePath(QStringLiteral("trace.txt")));
         second.setProcessEnvironment(env);
         second.start(program(), QStringList());
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(HangLimit::kMs));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(readTrace(other).steps, QStringList{QStringLiteral("another-instance")});
 

@@ -2,6 +2,7 @@
 // it has mapped while its first window shows: a run with the software scene
 // (the default) loads no part of OpenGL, a run that draws with it does.
 
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ private slots:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(TestFolders::program(QStringLiteral("KelpaLumo")), QStringList());
-        QVERIFY(process.waitForStarted());
+        QVERIFY(process.waitForStarted(HangLimit::kMs));
         // The start screen has been made and shown (the splash screen before it).
         QTRY_VERIFY_WITH_TIMEOUT(!tracedStep(trace, QStringLiteral("collaboration")).isEmpty(), 60000);
         const QStringList mapped = openGLLibraries(process.processId());

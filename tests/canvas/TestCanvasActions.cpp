@@ -6,6 +6,7 @@
 // through the dialog seam.
 
 #include "PointerFixture.h"
+#include "tests/HangLimit.h"
 
 #include "app/Settings.h"
 #include "canvas/BackgroundDialog.h"
@@ -640,7 +641,7 @@ void TestCanvasActions::printingFitsThePage()
     QVERIFY(QFile::exists(pdf));
     QProcess render;
     render.start("pdftoppm", {"-png", "-r", "30", "-singlefile", pdf, folder.filePath("page")});
-    QVERIFY(render.waitForFinished(20000));
+    QVERIFY(render.waitForFinished(HangLimit::kMs));
     QCOMPARE(render.exitCode(), 0);
     const QImage page(folder.filePath("page.png"));
     QVERIFY(!page.isNull());
@@ -919,7 +920,7 @@ void TestCanvasActions::pdfExport()
     QCOMPARE(takeNotices(&f.canvas), QStringList{"Exported kelpa_1.pdf"});
     QProcess render;
     render.start("pdftoppm", {"-png", "-r", "20", "-f", "2", "-singlefile", written, exports.filePath("page2")});
-    QVERIFY(render.waitForFinished(20000));
+    QVERIFY(render.waitForFinished(HangLimit::kMs));
     QCOMPARE(render.exitCode(), 0);
     const QImage page(exports.filePath("page2.png"));
     QVERIFY(!page.isNull());

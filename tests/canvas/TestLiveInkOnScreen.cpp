@@ -13,6 +13,7 @@
 #include "shapes/ink/AutoShape.h"
 #include "shapes/ink/Line.h"
 #include "shapes/ink/Scribble.h"
+#include "tests/HangLimit.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -148,7 +149,7 @@ void TestLiveInkOnScreen::initTestCase()
 {
     m_lesson = std::make_unique<LessonWindow>();
     m_lesson->window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_lesson->window));
+    QVERIFY(QTest::qWaitForWindowExposed(&m_lesson->window, HangLimit::kMs));
 }
 
 void TestLiveInkOnScreen::cleanup()

@@ -49,25 +49,41 @@ lesson=$out/lesson.klp
 
 # Waiting: the check waits on what it looks for, never on the clock: a
 # pixel of the command bar, the screen changing after an action and then
-# holding still (two grabs alike), the saved lesson on disk. Each wait gives
-# up after 60 s (a hang). The sleeps inside the xdotool commands pace the
-# input itself (the speed of a stroke, a shake, a turn), as a hand does.
-limit=60
+# settling, the saved lesson on disk. Each wait gives up after 120 s (a hang).
+# The sleeps inside the xdotool commands pace the input itself (the speed of
+# a stroke, a shake, a turn), as a hand does.
+limit=120
 screen_sum() { import -window root -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1; }
-# Until two grabs of the screen in a row are alike.
-settle() {
-  local previous current deadline=$((SECONDS + limit))
-  previous=$(screen_sum)
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    current=$(screen_sum)
-    [ "$current" = "$previous" ] && return 0
-    previous=$current
+# Whether the program is idle: none of its threads runs or waits to run (a
+# program that is still handling input or painting has one that does, also
+# while a loaded machine gives it no time).
+idle() {
+  local stat line
+  for stat in /proc/"$app_pid"/task/*/stat; do
+    read -r line <"$stat" 2>/dev/null || continue
+    line=${line##*) }
+    [ "${line%% *}" != R ] || return 1
   done
-  echo "the screen never held still"; exit 1
+}
+# Until the program is idle and the screen holds still: two grabs alike, with
+# the program idle before and after them.
+settle() {
+  local previous= current deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if idle; then
+      current=$(screen_sum)
+      [ "$current" = "$previous" ] && idle && return 0
+      previous=$current
+    else
+      previous=
+      sleep 0.05
+    fi
+  done
+  echo "the screen never settled"; shot "unsettled"; exit 1
 }
 # act WHAT COMMAND...: gives the input, then waits until the screen shows a
-# change and holds still again.
+# change and settles again.
 act() {
   local what=$1 before deadline=$((SECONDS + limit))
   shift
@@ -75,6 +91,7 @@ act() {
   "$@"
   while [ "$(screen_sum)" = "$before" ]; do
     [ "$SECONDS" -lt "$deadline" ] || { echo "nothing changed on the screen after: $what"; shot "stuck"; exit 1; }
+    sleep 0.05
   done
   settle
 }
@@ -87,6 +104,7 @@ start() {
   until [ "$(pixel 1000 1075)" = "#383838" ]; do
     kill -0 "$app_pid" 2>/dev/null || { echo "the program ended at start:"; tail -20 "$out/app.log"; exit 1; }
     [ "$SECONDS" -lt "$deadline" ] || { echo "the command bar never showed"; exit 1; }
+    sleep 0.1
   done
   settle
 }

@@ -19,6 +19,16 @@ if [ -z "${KL_DRAW_DEMO_DISPLAY:-}" ]; then
   exec env KL_DRAW_DEMO_DISPLAY=1 bash "$(dirname "$0")/../private_x.sh" "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
+# wait_line LOG PATTERN: until the log holds a line matching PATTERN, while the
+# demo runs; false after 60 s (a hang).
+wait_line() {
+  local deadline=$((SECONDS + 60))
+  until grep -q "$2" "$1"; do
+    kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
 fail=0
 for style in 0 1 2 3; do
   log=$(mktemp)
@@ -26,7 +36,7 @@ for style in 0 1 2 3; do
   [ -n "$shots" ] && args+=(--shot "$shots/draw_style_$style.png")
   QT_QPA_PLATFORM=xcb "$demo" "${args[@]}" >"$log" &
   pid=$!
-  for _ in $(seq 200); do grep -q '^ready ' "$log" && break; sleep 0.05; done
+  wait_line "$log" '^ready ' || true
   wid=$(awk '/^ready /{print $2; exit}' "$log")
   [ -n "$wid" ] || { echo "style $style: the demo did not start"; cat "$log"; kill "$pid" || true; exit 1; }
 
@@ -43,7 +53,8 @@ for style in 0 1 2 3; do
   done
   xdotool mousemove --window "$wid" 200 450 mousedown 1 "${steps[@]}" mouseup 1
 
-  for _ in $(seq 200); do grep -q '^inked ' "$log" && break; sleep 0.05; done
+  # The demo quits by itself once it has counted the ink of its second stroke.
+  wait_line "$log" '^inked ' || kill "$pid" 2>/dev/null || true
   wait "$pid" || true
   adds=$(grep -c "^added scribble $style " "$log" || true)
   inked=$(awk '/^inked /{print $2}' "$log")

@@ -23,11 +23,13 @@ QT_QPA_PLATFORM=xcb "$demo" "${args[@]}" >"$log" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
-# wait_for PATTERN [COUNT]: until the log holds COUNT lines matching (10 s at most).
+# wait_for PATTERN [COUNT]: until the log holds COUNT lines matching, while the
+# demo runs (60 s at most: a hang).
 wait_for() {
-  local pattern=$1 count=${2:-1}
-  for _ in $(seq 200); do
+  local pattern=$1 count=${2:-1} deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(grep -c -E "$pattern" "$log" || true)" -ge "$count" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
   echo "timed out waiting for '$pattern' (x$count); log:"

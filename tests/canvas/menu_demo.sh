@@ -20,10 +20,13 @@ KL_MENU_DEMO_SHOTS="$shots" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$demo
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
+# wait_for PATTERN [COUNT]: until the log holds COUNT lines matching, while the
+# demo runs (60 s at most: a hang).
 wait_for() {
-  local pattern=$1 count=${2:-1}
-  for _ in $(seq 300); do
+  local pattern=$1 count=${2:-1} deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(grep -c -E "$pattern" "$log" || true)" -ge "$count" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
   echo "timed out waiting for '$pattern' (x$count); log:"
@@ -34,14 +37,14 @@ wait_for() {
 wait_for '^ready '
 read -r _ ox oy < <(grep -m1 '^ready ' "$log")
 
-# hold NAME X Y: a press held for a second at canvas point (X, Y).
+# hold NAME X Y: a press at canvas point (X, Y) held until the menu shows, as
+# a hand holds until it sees the menu.
 menus=0
 hold() {
   xdotool mousemove $((ox + $2)) $((oy + $3)) mousedown 1
-  sleep 1
-  xdotool mouseup 1
   menus=$((menus + 1))
   wait_for '^menu ' "$menus"
+  xdotool mouseup 1
   sleep 0.2
   # A press elsewhere closes it.
   xdotool mousemove $((ox + 520)) $((oy + 450)) click 1

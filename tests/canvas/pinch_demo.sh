@@ -29,14 +29,18 @@ trap 'rm -f "$log"; [ -n "$keep" ] || rm -rf "$shots"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 QT_QPA_PLATFORM=xcb "$demo" "$shots" >"$log" 2>/dev/null &
 pid=$!
+# Shots are taken for as long as the demo runs: it bounds each of its own
+# waits (a shot, the fingers' end) and ends by itself.
 taken=0
-for _ in $(seq 1200); do
+while :; do
+  running=1
+  kill -0 "$pid" 2>/dev/null || running=
   while read -r name; do
     [ -e "$shots/$name.png" ] && continue
     import -window root "$shots/$name.tmp.png" && mv "$shots/$name.tmp.png" "$shots/$name.png"
     taken=$((taken + 1))
   done < <(awk '/^shot /{print $2}' "$log")
-  kill -0 "$pid" 2>/dev/null || break
+  [ -n "$running" ] || break
   sleep 0.05
 done
 status=0

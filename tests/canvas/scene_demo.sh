@@ -18,23 +18,34 @@ fi
 [ -n "$dir" ] || { dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; }
 export QT_QPA_PLATFORM=xcb
 
+# The check waits on the demo's lines, never on the clock: "ready <id>" once
+# its window shows, "shown <w>x<h>" whenever the X server holds the window's
+# pixels of the scene laid out at a new size, "desktop <w>x<h>" once the
+# comparison picture is written. Each wait gives up after 60 s (a hang).
+limit=60
+# wait_line LOG PATTERN: until the log holds a line matching PATTERN.
+wait_line() {
+  local deadline=$((SECONDS + limit))
+  until grep -q -E "$2" "$1"; do
+    kill -0 "$pid" 2>/dev/null || { echo "the demo ended before '$2':"; cat "$1"; exit 1; }
+    [ "$SECONDS" -lt "$deadline" ] || { echo "waited in vain for '$2':"; cat "$1"; kill "$pid"; exit 1; }
+    sleep 0.05
+  done
+}
+
 # start_demo LOG ARGS...: starts the demo and waits for its line "ready <id>".
 start_demo() {
   local log=$1; shift
   "$demo" "$@" >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 200); do
-    grep -q '^ready ' "$log" && break
-    sleep 0.05
-  done
+  wait_line "$log" '^ready '
   wid=$(awk '/^ready /{print $2; exit}' "$log")
-  [ -n "$wid" ] || { echo "the demo did not start:"; cat "$log"; exit 1; }
 }
 
 # 1. the scene against a canvas without QML host
 start_demo "$dir/plain.log" --background none --desktop "$dir/desktop.png"
-for _ in $(seq 200); do grep -q '^desktop ' "$dir/plain.log" && break; sleep 0.05; done
-sleep 0.5
+wait_line "$dir/plain.log" '^desktop 1200x800$'
+wait_line "$dir/plain.log" '^shown 1200x800$'
 import -window "$wid" "$dir/scene.png"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 off=$(compare -metric AE -fuzz 15% "$dir/scene.png" "$dir/desktop.png" "$dir/difference.png" 2>&1 || true)
@@ -44,10 +55,10 @@ echo "pixels that differ: $off of $total"
 
 # 2. a centred background picture covers the window before and after a resize
 start_demo "$dir/centred.log" --background centred
-sleep 0.5
+wait_line "$dir/centred.log" '^shown 1200x800$'
 import -window "$wid" "$dir/centred-1200x800.png"
 xdotool windowsize "$wid" 900 1100
-sleep 1
+wait_line "$dir/centred.log" '^shown 900x1100$'
 import -window "$wid" "$dir/centred-900x1100.png"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 for shot in "$dir/centred-1200x800.png" "$dir/centred-900x1100.png"; do

@@ -6,6 +6,7 @@
 // goes. Their control calls block on the socket without running the event
 // loop, so no reply of the client under test is handled in the middle of one.
 
+#include "../HangLimit.h"
 #include "../PeerCheck.h"
 #include "../TestFolders.h"
 
@@ -27,10 +28,10 @@ inline QByteArray startScript(QProcess &process, const QString &script)
     process.setArguments({TestFolders::source(script)});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(HangLimit::kMs))
         return QByteArray();
     while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(10000))
+        if (!process.waitForReadyRead(HangLimit::kMs))
             return QByteArray();
     }
     return process.readLine().trimmed();
@@ -53,15 +54,15 @@ inline QByteArray exchange(quint16 port, const QByteArray &request, bool untilLi
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(10000))
+    if (!socket.waitForConnected(HangLimit::kMs))
         return QByteArray();
     socket.write(request);
-    socket.waitForBytesWritten(10000);
+    socket.waitForBytesWritten(HangLimit::kMs);
     QByteArray answer;
     while (true) {
         if (untilLine && socket.canReadLine())
             return socket.readLine();
-        if (!socket.waitForReadyRead(10000))
+        if (!socket.waitForReadyRead(HangLimit::kMs))
             break;
         if (!untilLine)
             answer += socket.readAll();

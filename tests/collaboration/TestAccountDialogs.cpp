@@ -9,8 +9,10 @@
 #include "collaboration/ContactListDialog.h"
 #include "collaboration/LoginDialog.h"
 #include "collaboration/RegisterDialog.h"
+#include "tests/HangLimit.h"
 #include "ui/VirtualKeyboard.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -60,11 +62,12 @@ QPushButton *button(QWidget *dialog, const char *name)
 }
 
 // For the tests that follow the real focus. Other tests on the same X server
-// may take the activation meanwhile: asked again a few times.
+// may take the activation meanwhile: asked again every 3 s until the hang limit.
 bool showAndActivate(QWidget *dialog)
 {
     dialog->show();
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const QDeadlineTimer hang(HangLimit::kMs);
+    while (!hang.hasExpired()) {
         dialog->raise();
         dialog->activateWindow();
         if (QTest::qWaitForWindowActive(dialog, 3000))
@@ -77,7 +80,7 @@ bool showAndActivate(QWidget *dialog)
 bool showAndExpose(QWidget *dialog)
 {
     dialog->show();
-    return QTest::qWaitForWindowExposed(dialog);
+    return QTest::qWaitForWindowExposed(dialog, HangLimit::kMs);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "collaboration/AccountManager.h"
 #include "collaboration/AccountUserInterface.h"
 #include "files/FileBrowser.h"
+#include "tests/HangLimit.h"
 #include "ui/ModalDialogs.h"
 
 #include "ui_FileBrowser.h"
@@ -94,7 +95,7 @@ private slots:
         setAccountApiBaseUrl(m_fake->baseUrl());
         m_host.setGeometry(0, 0, 1600, 1000);
         m_host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_host, HangLimit::kMs));
         AccountUserInterface::instance()->setHostWindow(&m_host);
     }
 

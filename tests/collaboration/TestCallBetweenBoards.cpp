@@ -18,6 +18,7 @@
 #include "collaboration/ContactListModel.h"
 #include "collaboration/VideoChatDialog.h"
 #include "collaboration/LoginDialog.h"
+#include "tests/HangLimit.h"
 #include "ui/Menu.h"
 #include "ui/MessageBox.h"
 #include "ui/Notification.h"
@@ -347,7 +348,7 @@ private:
         ContactListDialog *list = AccountUserInterface::instance()->contactListDialog();
         if (!list || !QTest::qWaitFor([&] { return list->contactsModel() && contact(4); }, 30000))
             return nullptr;
-        QTest::qWaitForWindowExposed(list);
+        QTest::qWaitForWindowExposed(list, HangLimit::kMs);
         return list;
     }
 
@@ -388,8 +389,8 @@ private slots:
         m_page.setArguments({TestFolders::source(QStringLiteral("fake_chat/serve.py")), m_dir.path()});
         m_page.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_page.start();
-        QVERIFY(m_page.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return m_page.canReadLine(); }, 10000));
+        QVERIFY(m_page.waitForStarted(HangLimit::kMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_page.canReadLine(); }, HangLimit::kMs));
         m_pagePort = quint16(m_page.readLine().split(' ').value(1).toUInt());
         QVERIFY(m_pagePort > 0);
     }
@@ -449,7 +450,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(list->contactsModel() && dan() && dan()->online, 30000);
         const int row = list->contactsModel()->indexWhere([](const AccountPtr &c) { return c->id == danId; });
         QVERIFY(row >= 0);
-        QTest::qWaitForWindowExposed(list);
+        QTest::qWaitForWindowExposed(list, HangLimit::kMs);
         shoot(m_shots, tag + QStringLiteral("-a-contact-list.png"));
 
         // Anna taps Dan's call button.
@@ -555,7 +556,7 @@ private slots:
         // Anna accepts Fay's request from her contact list.
         QTRY_VERIFY_WITH_TIMEOUT(list->requestsModel() && list->requestsModel()->rowCount() == 1, 30000);
         QListView *requests = list->requestsView();
-        QTRY_VERIFY(requests->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(requests->isVisible(), HangLimit::kMs);
         const QRect requestRow = requests->visualRect(list->requestsModel()->index(0));
         QTest::mouseClick(requests->viewport(), Qt::LeftButton, {},
                           ContactListDelegate::secondButtonRect(requestRow).center());
@@ -566,7 +567,7 @@ private slots:
         const int row = contacts->indexWhere([](const AccountPtr &c) { return c->id == fayId; });
         QVERIFY(row >= 0);
         QVERIFY(contacts->contactAt(row)->online);
-        QTRY_VERIFY(!requests->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!requests->isVisible(), HangLimit::kMs);
         list->contactsView()->viewport()->repaint();
         shoot(m_shots, QStringLiteral("new-contact-a-list.png"));
 
@@ -620,7 +621,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(board->saw(QStringLiteral("calling Anna Berg is unable to take your call at the moment")),
                                  30000);
         QVERIFY(visibleWindows<IncomingCallDialog>().isEmpty());
-        QTRY_VERIFY(noticeShown(QStringLiteral("A call from someone who is not in your contacts was refused.")));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(QStringLiteral("A call from someone who is not in your contacts was refused.")), HangLimit::kMs);
         shoot(m_shots, QStringLiteral("deleted-a-refused.png"));
     }
 

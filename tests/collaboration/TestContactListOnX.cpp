@@ -8,6 +8,7 @@
 #include "collaboration/AccountManager.h"
 #include "collaboration/ContactListDialog.h"
 #include "collaboration/ContactListModel.h"
+#include "tests/HangLimit.h"
 #include "ui/MessageBox.h"
 #include "ui/TapAndHoldListener.h"
 
@@ -62,7 +63,7 @@ private slots:
         ContactListDialog dialog(&manager);
         dialog.move(300, 200);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.contactsModel() && dialog.contactsModel()->rowCount() == 3, 15000);
 
         // Answered from inside the box's own event loop, as a person would.

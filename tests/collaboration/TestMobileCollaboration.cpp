@@ -10,6 +10,7 @@
 #include "collaboration/MobileCollabSharedFile.h"
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/WebServer.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 #include <QCheckBox>
@@ -115,9 +116,9 @@ void TestMobileCollaboration::startIsOnceAndRestartDrawsANewService()
     QCOMPARE(service->workerThread(), thread);
     // The web server publishes where it listens: the listen address setting.
     QSignalSpy listening(service, &MobileCollaboration::listening);
-    QTRY_VERIFY(WebServer::port() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(WebServer::port() > 0, HangLimit::kMs);
     QCOMPARE(WebServer::address(), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(listening.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(listening.size(), 1, HangLimit::kMs);
     QCOMPARE(listening.first().at(1).toInt(), WebServer::port());
     QVERIFY(listening.first().at(2).toString().isEmpty());
 
@@ -176,19 +177,19 @@ void TestMobileCollaboration::offersAreAnnouncedToThePhones()
     auto linked = std::make_shared<MobileCollabSharedFile>(QByteArray("picture"));
     linked->setUrl(QStringLiteral("https://example.org/page"));
     service->sendToAllClients(linked);
-    QTRY_COMPARE(phoneA.requests.size(), 2);
-    QTRY_COMPARE(phoneB.requests.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(phoneA.requests.size(), 2, HangLimit::kMs);
+    QTRY_COMPARE_WITH_TIMEOUT(phoneB.requests.size(), 2, HangLimit::kMs);
     QCOMPARE(phoneA.requests.filter(QStringLiteral("POST /sendURL?path=https%3A%2F%2Fexample.org%2Fpage")).size(), 1);
     QCOMPARE(phoneA.requests.filter(QStringLiteral("POST /sendfile?path=temp/") + linked->fileName()).size(), 1);
 
     service->sendToClients(std::make_shared<MobileCollabSharedFile>(QByteArray("none")), QList<MobileCollabClientPtr>{});
     auto own = std::make_shared<MobileCollabSharedFile>(QByteArray("own"));
     service->sendToClients(own, QList<MobileCollabClientPtr>{b});
-    QTRY_COMPARE(phoneB.requests.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(phoneB.requests.size(), 3, HangLimit::kMs);
     // Sent to a after the others: once it is there, a got nothing of b's.
     auto marker = std::make_shared<MobileCollabSharedFile>(QByteArray("for a"));
     service->sendToClients(marker, QList<MobileCollabClientPtr>{a});
-    QTRY_COMPARE(phoneA.requests.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(phoneA.requests.size(), 3, HangLimit::kMs);
     QVERIFY(phoneA.requests.last().contains(marker->fileName()));
     QVERIFY(phoneA.requests.filter(own->fileName()).isEmpty());
     QCOMPARE(service->sharedFiles(b).size(), 3);
@@ -201,7 +202,7 @@ void TestMobileCollaboration::connectScreenShowsCodeAddressAndPin()
     QCOMPARE(MobileCollabConnectScreen::textColumn(1080), 914);
 
     MobileCollaboration::startService();
-    QTRY_VERIFY(WebServer::port() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(WebServer::port() > 0, HangLimit::kMs);
     const MobileCollaboration *service = MobileCollaboration::instance();
     QCOMPARE(MobileCollabConnectScreen::pinText(), QStringLiteral("PIN: %1").arg(service->pin()));
     QCOMPARE(MobileCollabConnectScreen::urlText(),
@@ -252,7 +253,7 @@ void TestMobileCollaboration::connectScreenSaysWhyNobodyCanJoin()
     setCollaborationListenAddress(QStringLiteral("not-an-address"));
     MobileCollaboration::startService();
     QSignalSpy listening(MobileCollaboration::instance(), &MobileCollaboration::listening);
-    QTRY_COMPARE(listening.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(listening.size(), 1, HangLimit::kMs);
     QCOMPARE(listening.first().at(1).toInt(), -1);
     QVERIFY(!listening.first().at(2).toString().isEmpty());
     QCOMPARE(WebServer::port(), -1);

@@ -6,6 +6,7 @@
 
 #include "AccountFakes.h"
 #include "CallTestSupport.h"
+#include "tests/HangLimit.h"
 
 #include "app/Settings.h"
 #include "collaboration/AccountManager.h"
@@ -106,8 +107,8 @@ void TestVideoChatOnX::initTestCase()
     m_server.setArguments({TestFolders::source(QStringLiteral("fake_chat/serve.py")), m_dir.path()});
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start();
-    QVERIFY(m_server.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([&] { return m_server.canReadLine(); }, 10000));
+    QVERIFY(m_server.waitForStarted(HangLimit::kMs));
+    QVERIFY(QTest::qWaitFor([&] { return m_server.canReadLine(); }, HangLimit::kMs));
     const QList<QByteArray> line = m_server.readLine().trimmed().split(' ');
     QCOMPARE(line.size(), 4);
     m_port = quint16(line.at(1).toUInt());

@@ -10,6 +10,7 @@
 #include "collaboration/MobileCollaboration.h"
 #include "collaboration/RtspServer.h"
 #include "collaboration/WebServer.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
 
@@ -566,7 +567,7 @@ void TestWebServer::sessionsBelongToOneDevice()
     QVERIFY(headerOf(out, "Set-Cookie").startsWith("kl_session=; Max-Age=0"));
     QCOMPARE(m_service->clients(), QList<MobileCollabClientPtr>{b});
     QCOMPARE(get(QStringLiteral("/mc.html"), "GET", QStringLiteral("127.0.0.2"), a->token).status, 401);
-    QTRY_COMPARE(removed.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, HangLimit::kMs);
     QCOMPARE(removed.first().first().value<MobileCollabClientPtr>(), a);
 
     // A second login from one address replaces the record, keeping its own
@@ -1129,7 +1130,7 @@ void TestWebServer::stopEndsSlowPeersAndUploadsInFlight()
     // The service's own server: its worker thread must end by itself.
     m_server.reset();
     MobileCollaboration::setAcceptsFiles(true);
-    QTRY_VERIFY(m_service->webServer()->listeningPort() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->webServer()->listeningPort() > 0, HangLimit::kMs);
     const quint16 port = quint16(m_service->webServer()->listeningPort());
     const QString received = receivedLessonsPath();
     QDir(received).removeRecursively();
@@ -1169,7 +1170,7 @@ void TestWebServer::stopEndsSlowPeersAndUploadsInFlight()
         while (feeding.load() && sendAll(upload, chunk.constData(), chunk.size())) {
         }
     });
-    QTRY_VERIFY(m_service->webServer()->bodyBytesRead() > (1 << 20) + (1 << 17));
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->webServer()->bodyBytesRead() > (1 << 20) + (1 << 17), HangLimit::kMs);
     MobileCollaboration::stopService();
     feeding.store(false);
     feeder.join();
@@ -1257,7 +1258,8 @@ void TestWebServer::phonePagesRunInChromium()
         browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                                  QStringLiteral("--user-data-dir=") + m_dir.filePath(profile),
                                  QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), url});
-        browser.waitForFinished(60000);
+        if (!browser.waitForFinished(HangLimit::kMs))
+            return QStringLiteral("(chromium did not finish)");
         return QString::fromUtf8(browser.readAllStandardOutput());
     };
     // Not logged in: the login page with the board's published address filled in.

@@ -6,6 +6,7 @@
 #include "document/RemovePageCommand.h"
 #include "document/Shape.h"
 #include "shapes/media/Image.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 #include <QtTest>
@@ -372,7 +373,7 @@ void TestDocument::exportPdfKeepsRowOrder()
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("10"),
                                               pdf, dir.filePath(QStringLiteral("page"))});
-    QVERIFY(render.waitForFinished(20000));
+    QVERIFY(render.waitForFinished(HangLimit::kMs));
     QCOMPARE(render.exitCode(), 0);
     const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
     QCOMPARE(pages.size(), 2);

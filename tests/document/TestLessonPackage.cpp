@@ -6,6 +6,7 @@
 #include "document/ShapeFactory.h"
 #include "document/Instrument.h"
 #include "shapes/media/Image.h"
+#include "tests/HangLimit.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/PeerCheck.h"
 
@@ -468,7 +469,7 @@ void TestLessonPackage::pythonZipfileReadsEveryEntry()
                                  "print(z.testzip())\n"
                                  "for i in z.infolist(): print(i.filename, i.file_size, len(z.read(i)), oct((i.external_attr >> 16) & 0o777))\n"),
                   path});
-    QVERIFY(python.waitForFinished(20000));
+    QVERIFY(python.waitForFinished(HangLimit::kMs));
     QCOMPARE(python.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QStringLiteral("None"));

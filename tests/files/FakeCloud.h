@@ -4,6 +4,7 @@
 // drive tests, and a stand-in for the system web browser that follows the
 // consent page's redirect to the drive's local listener.
 
+#include "../HangLimit.h"
 #include "../PeerCheck.h"
 #include "../TestFolders.h"
 
@@ -30,7 +31,7 @@ public:
         m_process.setProgram(PeerCheck::python3());
         m_process.setArguments({TestFolders::source(QStringLiteral("fake_cloud_server.py"))});
         m_process.start();
-        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000))
+        if (!m_process.waitForStarted(HangLimit::kMs) || !m_process.waitForReadyRead(HangLimit::kMs))
             return;
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("port "))

@@ -1,6 +1,7 @@
 #include "files/CloudAccountDelegate.h"
 #include "files/CloudAccountDialog.h"
 
+#include "tests/HangLimit.h"
 #include "ui/Dialog.h"
 
 #include <QCheckBox>
@@ -129,7 +130,7 @@ private slots:
         // The software backend draws the tumbler: its centre row is not black.
         dialog.setInactiveHoursLogOut(3);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         QTRY_VERIFY(tumbler->isVisible());
         QImage frame;
         QTRY_VERIFY((frame = tumbler->grabFramebuffer(), !paintedBounds(frame, frame.rect(), Qt::black).isEmpty()));

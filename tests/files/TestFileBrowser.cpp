@@ -20,6 +20,7 @@
 #include "ui/MenuItem.h"
 #include "ui/Notification.h"
 #include "ui/VirtualKeyboard.h"
+#include "tests/HangLimit.h"
 #include "tests/QuietWait.h"
 
 #include "ui_FileBrowser.h"
@@ -661,7 +662,7 @@ void TestFileBrowser::load()
                   QStringLiteral("import os,sys; d=os.fsencode(sys.argv[1]);"
                                  "[os.close(os.open(os.path.join(d,n),os.O_CREAT|os.O_WRONLY)) for n in (b'\\xff.klp', b'a\\nb.klp')]"),
                   dir.path()});
-    QVERIFY(python.waitForFinished(10000));
+    QVERIFY(python.waitForFinished(HangLimit::kMs));
     QCOMPARE(python.exitCode(), 0);
 
     FileBrowser browser(dir.path(), nullptr);

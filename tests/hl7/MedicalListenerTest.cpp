@@ -20,6 +20,7 @@
 #include "hl7/MedicalListener.h"
 #include "hl7/MessageFactory.h"
 #include "hl7/MllpFramer.h"
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 #include "hl7/PipeCodec.h"
 #include "tests/PeerCheck.h"
@@ -753,7 +754,7 @@ void MedicalListenerTest::realPeerMllpSend()
     QProcess peer;
     peer.start(tool, {QStringLiteral("-p"), QString::number(running.port()), QStringLiteral("-f"),
                       stream.fileName(), QStringLiteral("127.0.0.1")});
-    QVERIFY(peer.waitForFinished(20000));
+    QVERIFY(peer.waitForFinished(HangLimit::kMs));
     QCOMPARE(peer.exitCode(), 0);
     const QByteArray out = peer.readAllStandardOutput();
     QStringList acked;

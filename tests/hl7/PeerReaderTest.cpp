@@ -13,6 +13,7 @@
 #include "hl7/MessageFactory.h"
 #include "hl7/MessageText.h"
 #include "hl7/PipeCodec.h"
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 #include "tests/PeerCheck.h"
 
@@ -31,7 +32,7 @@ QJsonArray peerRead(const QString &path)
 {
     QProcess python;
     python.start(kPython, {TestFolders::source(QStringLiteral("peer_read.py")), path});
-    if (!python.waitForFinished(20000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(HangLimit::kMs) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -135,7 +136,7 @@ void PeerReaderTest::initTestCase()
 {
     QProcess probe;
     probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import hl7")});
-    KL_REQUIRE_PEER(probe.waitForFinished(20000) && probe.exitCode() == 0,
+    KL_REQUIRE_PEER(probe.waitForFinished(HangLimit::kMs) && probe.exitCode() == 0,
                     "python3-hl7 is missing: run scripts/install-deps.sh");
 }
 

@@ -2,6 +2,7 @@
 #include "importexport/OfficeImporter.h"
 #include "shapes/media/PdfDocument.h"
 #include "tests/DocxFixture.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 #include "canvas/Canvas.h"
@@ -114,7 +115,7 @@ void TestOfficeImporter::failureIsReported()
     connect(&importer, &DocumentConverter::conversionFailed, this, [&](ShapePtr) { ++failed; });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Office conversion of .* failed")));
     QCOMPARE(importer.convert(m_docx, m_dir.filePath(QStringLiteral("never.pdf"))), starts);
-    QTRY_COMPARE(failed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed, 1, HangLimit::kMs);
     QCOMPARE(done, 0);
     QVERIFY(!importer.errorString().isEmpty());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
@@ -154,7 +155,7 @@ void TestOfficeImporter::sourceNameIsNeverAnOption()
     const bool started = importer.convert(QStringLiteral("--convert-to.docx"), m_dir.filePath(QStringLiteral("named.pdf")));
     QDir::setCurrent(previous);
     QVERIFY(started);
-    QTRY_COMPARE(done, QStringList{m_dir.filePath(QStringLiteral("named.pdf"))});
+    QTRY_COMPARE_WITH_TIMEOUT(done, QStringList{m_dir.filePath(QStringLiteral("named.pdf"))}, HangLimit::kMs);
     OfficeImporter::setProgram(saved == program ? QString() : saved);
     QFile arguments(log);
     QVERIFY(arguments.open(QIODevice::ReadOnly));

@@ -12,6 +12,7 @@
 #include "canvas/QuickWidget.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ int drawLanded(int argc, char **argv)
     const Placement place = Placement::from(args.mid(4));
     QuickWidget quick{QUrl(QStringLiteral("qrc:/Root.qml"))};
     prepare(quick);
-    if (!QTest::qWaitForWindowExposed(&quick))
+    if (!QTest::qWaitForWindowExposed(&quick, HangLimit::kMs))
         return 2;
     QQmlComponent component(quick.engine(),
                             QUrl::fromLocalFile(TestFolders::source(QStringLiteral("fixtures/LandedVideoMagnifier.qml"))));
@@ -123,14 +124,14 @@ int drawLanded(int argc, char **argv)
     item->setParentItem(quick.rootObject());
     auto *image = item->findChild<QQuickItem *>(QStringLiteral("output"));
     // Image.Ready is 1.
-    if (!image || !QTest::qWaitFor([image] { return image->property("status").toInt() == 1; }, 10000))
+    if (!image || !QTest::qWaitFor([image] { return image->property("status").toInt() == 1; }, HangLimit::kMs))
         return 4;
     // Two frames after the picture is there: the layer is drawn in the first
     // that has it.
     QSignalSpy frames(quick.quickWindow(), &QQuickWindow::afterRendering);
     item->update();
     while (frames.count() < 2) {
-        if (!frames.wait(10000))
+        if (!frames.wait(HangLimit::kMs))
             return 5;
         item->update();
     }
@@ -197,7 +198,7 @@ void TestVideoMagnifierPicture::roundPictureEqualsTheMaskedLayer()
     Document document;
     QuickWidget quick{QUrl(QStringLiteral("qrc:/Root.qml"))};
     prepare(quick);
-    QVERIFY(QTest::qWaitForWindowExposed(&quick));
+    QVERIFY(QTest::qWaitForWindowExposed(&quick, HangLimit::kMs));
     Canvas canvas;
     PagePtr page = std::make_shared<Page>();
     canvas.setDocument(&document);
@@ -218,7 +219,7 @@ void TestVideoMagnifierPicture::roundPictureEqualsTheMaskedLayer()
     auto *picture = item->findChild<MagnifierPicture *>(QStringLiteral("picture"));
     QVERIFY(picture);
     picture->setStill(still);
-    QTRY_VERIFY(picture->framesShown() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->framesShown() > 0, HangLimit::kMs);
     const QImage shown = quick.grabFramebuffer().copy(place.area()).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), reference.size());
 

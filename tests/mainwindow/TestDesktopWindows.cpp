@@ -10,6 +10,7 @@
 #include "mainwindow/TextEditSession.h"
 #include "shapes/ink/Scribble.h"
 #include "shapes/ink/Text.h"
+#include "tests/HangLimit.h"
 #include "ui/Compositing.h"
 #include "ui/IconSet.h"
 #include "ui/MessageBox.h"
@@ -44,7 +45,7 @@ bool run(const QString &program, const QStringList &arguments, QByteArray *out =
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(20000))
+    if (!process.waitForFinished(HangLimit::kMs))
         return false;
     if (out)
         *out = process.readAllStandardOutput();
@@ -203,7 +204,7 @@ private slots:
         ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Rejected); });
         const bool composed = qEnvironmentVariable("KL_X_WM").contains(QLatin1String("xcompmgr"));
         // xcompmgr claims the compositing selection once it runs.
-        QTRY_COMPARE_WITH_TIMEOUT(compositingActive(), composed, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(compositingActive(), composed, HangLimit::kMs);
     }
     void cleanupTestCase()
     {
@@ -215,9 +216,9 @@ private slots:
     {
         window = new MainWindow;
         window->showFullScreen();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(window->isActiveWindow());
-        QTRY_COMPARE(window->geometry(), QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(QTest::qWaitForWindowExposed(window, HangLimit::kMs));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), HangLimit::kMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), QGuiApplication::primaryScreen()->geometry(), HangLimit::kMs);
         QVERIFY(window->canvas() && window->canvas()->page());
     }
     void cleanup()
@@ -284,17 +285,17 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
     const std::shared_ptr<Text> box = onlyText(window->canvas()->page());
     QPointer<VirtualKeyboard> keyboard = edit->keyboard();
     QVERIFY(keyboard);
-    QVERIFY(QTest::qWaitForWindowExposed(keyboard));
+    QVERIFY(QTest::qWaitForWindowExposed(keyboard, HangLimit::kMs));
 
     // The window manager stacks the keyboard above the full-screen lesson ...
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(keyboard, window), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(keyboard, window), HangLimit::kMs);
     // ... and the screen shows it: the grey pane beside its keys.
     const QPoint pane = keyboard->mapToGlobal(QPoint(4, keyboard->height() / 2));
-    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(pane), QColor(0x6A, 0x6A, 0x6A)), qPrintable(describe(onScreen(pane))), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(pane), QColor(0x6A, 0x6A, 0x6A)), qPrintable(describe(onScreen(pane))), HangLimit::kMs);
 
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit->editor()));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(edit->editor()), HangLimit::kMs);
     QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("Photosynthesis: light + water")}));
-    QTRY_COMPARE(edit->editor()->toPlainText(), QStringLiteral("Photosynthesis: light + water"));
+    QTRY_COMPARE_WITH_TIMEOUT(edit->editor()->toPlainText(), QStringLiteral("Photosynthesis: light + water"), HangLimit::kMs);
     shoot(QStringLiteral("textbox-keyboard"));
 
     if (ending == QLatin1String("close")) {
@@ -304,9 +305,9 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
     } else {
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     }
-    QTRY_VERIFY(!box->isEditing());
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isEditing(), HangLimit::kMs);
     QCOMPARE(box->document()->toPlainText(), QStringLiteral("Photosynthesis: light + water"));
-    QTRY_VERIFY(!keyboard);
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboard, HangLimit::kMs);
     QVERIFY(!TextEditSession::of(box.get()));
     if (ending == QLatin1String("close"))
         shoot(QStringLiteral("textbox-wrapped"));
@@ -320,7 +321,7 @@ void TestDesktopWindows::textBoxKeyboardAboveTheLesson()
                      QStringLiteral("1"), QStringLiteral("mousemove"), number(from.x() + 60), number(from.y() + 30),
                      QStringLiteral("mousemove"), number(from.x() + 150), number(from.y() + 60),
                      QStringLiteral("mouseup"), QStringLiteral("1")}));
-    QTRY_COMPARE(strokes(page), before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(strokes(page), before + 1, HangLimit::kMs);
 }
 
 void TestDesktopWindows::quietLog()
@@ -330,19 +331,19 @@ void TestDesktopWindows::quietLog()
     TextEditSession *edit = tapTextBox(QPoint(300, 200));
     QVERIFY(edit);
     QPointer<VirtualKeyboard> keyboard = edit->keyboard();
-    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
-    QTRY_VERIFY(keyboard->rootItem());
+    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard, HangLimit::kMs));
+    QTRY_VERIFY_WITH_TIMEOUT(keyboard->rootItem(), HangLimit::kMs);
     // The keys are up once the screen shows the keyboard's pane.
     const QPoint pane = keyboard->mapToGlobal(QPoint(4, keyboard->height() / 2));
-    QTRY_VERIFY_WITH_TIMEOUT(near(onScreen(pane), QColor(0x6A, 0x6A, 0x6A)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(near(onScreen(pane), QColor(0x6A, 0x6A, 0x6A)), HangLimit::kMs);
     emit keyboard->rejected();
-    QTRY_VERIFY(!keyboard);
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboard, HangLimit::kMs);
     // ... and a calculator resized: no script errors, no missing style, no
     // style sheet in the log.
     {
         Calculator calculator(window);
         calculator.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&calculator));
+        QVERIFY(QTest::qWaitForWindowExposed(&calculator, HangLimit::kMs));
         calculator.resize(calculator.width() + 40, calculator.height() + 40);
         calculator.resize(calculator.width() - 20, calculator.height() - 20);
         QCoreApplication::processEvents();
@@ -359,19 +360,19 @@ void TestDesktopWindows::messageBoxFrame()
     box.setButtonTexts(QStringLiteral("Yes"), QStringLiteral("No"));
     centerOnParent(&box, window);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(&box, window), 10000);
+    QVERIFY(QTest::qWaitForWindowExposed(&box, HangLimit::kMs));
+    QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(&box, window), HangLimit::kMs);
     shoot(QStringLiteral("messagebox"));
     // Beside the rounded panel (top-left corner, the close button's margin at
     // the top right) the board shows, not black; inside, the dark panel.
     const QPoint corner = box.mapToGlobal(QPoint(1, box.height() - 2));
     const QPoint margin = box.mapToGlobal(QPoint(box.width() / 2, 4));
     const QPoint panel = box.mapToGlobal(QPoint(3, box.height() / 2 + 10));
-    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(corner), Qt::white, 24), qPrintable(describe(onScreen(corner))), 10000);
-    QTRY_VERIFY2(near(onScreen(margin), Qt::white, 4), qPrintable(describe(onScreen(margin))));
+    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(corner), Qt::white, 24), qPrintable(describe(onScreen(corner))), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(margin), Qt::white, 4), qPrintable(describe(onScreen(margin))), HangLimit::kMs);
     // The panel: "#383838" at 85 % over the white board.
     const QColor expected(int(0x38 * 0.85 + 255 * 0.15), int(0x38 * 0.85 + 255 * 0.15), int(0x38 * 0.85 + 255 * 0.15));
-    QTRY_VERIFY2(near(onScreen(panel), expected, 8), qPrintable(describe(onScreen(panel))));
+    QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(panel), expected, 8), qPrintable(describe(onScreen(panel))), HangLimit::kMs);
 }
 
 void TestDesktopWindows::pageBulletsTogglePageBar_data()
@@ -391,16 +392,16 @@ void TestDesktopWindows::pageBulletsTogglePageBar()
         return xdotool({QStringLiteral("mousemove"), number(at.x()), number(at.y()), QStringLiteral("click"), button});
     };
     QVERIFY(press());
-    QTRY_VERIFY(window->pageBar() && window->pageBar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window->pageBar() && window->pageBar()->isVisible(), HangLimit::kMs);
     // The same press closes it again, and the window shows the page under it.
     QVERIFY(press());
-    QTRY_VERIFY(!window->pageBar());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->pageBar(), HangLimit::kMs);
     const QPoint underBar(100, 300);
-    QTRY_VERIFY2(near(inWindow(window, underBar), Qt::white), qPrintable(describe(inWindow(window, underBar))));
+    QTRY_VERIFY2_WITH_TIMEOUT(near(inWindow(window, underBar), Qt::white), qPrintable(describe(inWindow(window, underBar))), HangLimit::kMs);
     if (button == QLatin1String("1"))
         shoot(QStringLiteral("pagebar-closed"));
     QVERIFY(press());
-    QTRY_VERIFY(window->pageBar());
+    QTRY_VERIFY_WITH_TIMEOUT(window->pageBar(), HangLimit::kMs);
 }
 
 void TestDesktopWindows::keyboardClearOfDialogFields_data()
@@ -445,9 +446,9 @@ void TestDesktopWindows::keyboardClearOfDialogFields()
     Dialog *box = shown.get();
     centerOnParent(box, window);
     box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(QTest::qWaitForWindowExposed(box, HangLimit::kMs));
     box->activateWindow();
-    QTRY_VERIFY(box->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(box->isActiveWindow(), HangLimit::kMs);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
     int checked = 0;
@@ -490,13 +491,13 @@ void TestDesktopWindows::keyboardClearOfDialogFields()
         // The focused field is clear of it; where the screen has room for
         // both, the whole dialog (its buttons too).
         const bool room = box->frameGeometry().height() + keyboard->height() + 8 <= screen.height();
-        QTRY_VERIFY2(!keyboard->frameGeometry().intersects(room ? box->frameGeometry() : fieldRect()),
+        QTRY_VERIFY2_WITH_TIMEOUT(!keyboard->frameGeometry().intersects(room ? box->frameGeometry() : fieldRect()),
                      qPrintable(QStringLiteral("%1 (%2) under the keyboard").arg(field->objectName(),
-                                                                               QLatin1String(field->metaObject()->className()))));
+                                                                               QLatin1String(field->metaObject()->className()))), HangLimit::kMs);
         QVERIFY2(screen.contains(fieldRect()), qPrintable(field->objectName()));
         if (dialog == QLatin1String("save") && field->objectName() == QLatin1String("fileNameBox")) {
             QTest::keyClicks(field, QStringLiteral("Photosynthesis lesson"));
-            QTRY_COMPARE(static_cast<QLineEdit *>(field)->text(), QStringLiteral("Photosynthesis lesson"));
+            QTRY_COMPARE_WITH_TIMEOUT(static_cast<QLineEdit *>(field)->text(), QStringLiteral("Photosynthesis lesson"), HangLimit::kMs);
             shoot(QStringLiteral("save-dialog-keyboard"));
         }
     }

@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/TextEditSession.h"
 #include "shapes/ink/Text.h"
+#include "tests/HangLimit.h"
 #include "ui/IconSet.h"
 #include "ui/VirtualKeyboard.h"
 
@@ -77,7 +78,7 @@ private slots:
         window = new MainWindow;
         window->resize(1600, 1000);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, HangLimit::kMs));
         window->activateWindow();
         QTRY_VERIFY(window->isActiveWindow());
     }
@@ -137,7 +138,7 @@ void TestLessonKeyboardInput::textBoxKeyboardComesWithThePanel()
     // the editor holding the focus
     QVERIFY(sceneChild(window, QStringLiteral("hiddenInput")));
     QPointer<VirtualKeyboard> keyboard = edit->keyboard();
-    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard));
+    QVERIFY(keyboard && QTest::qWaitForWindowExposed(keyboard, HangLimit::kMs));
     QTRY_VERIFY(keyboard->rootItem() && hasKeys(keyboard->rootItem()));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit->editor()));
     QVERIFY2(foreignWindows().isEmpty(), qPrintable(foreignWindows().join(QLatin1Char(' '))));

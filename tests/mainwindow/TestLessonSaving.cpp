@@ -3,6 +3,7 @@
 // with it; file names stay in their folder; export and printing report.
 
 #include "LessonWindowFixture.h"
+#include "tests/HangLimit.h"
 
 #include "app/DataPaths.h"
 #include "document/FramedShape.h"
@@ -475,7 +476,7 @@ void TestLessonSaving::pageToPdfWritesTheChosenPages()
     QCOMPARE(answers.modes, QList<int>{1});
     QProcess info;
     info.start(QStringLiteral("/usr/bin/pdfinfo"), {answers.path});
-    QVERIFY(info.waitForFinished(20000));
+    QVERIFY(info.waitForFinished(HangLimit::kMs));
     QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
     QVERIFY(answers.messages.isEmpty());
 }
@@ -519,7 +520,7 @@ void TestLessonSaving::printPageIntoPdf()
     render.start(QStringLiteral("/usr/bin/pdftoppm"),
                  {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"), pdf,
                   m_dir.filePath(QStringLiteral("printed"))});
-    QVERIFY(render.waitForFinished(20000));
+    QVERIFY(render.waitForFinished(HangLimit::kMs));
     QCOMPARE(render.exitCode(), 0);
     const QImage page(m_dir.filePath(QStringLiteral("printed.png")));
     QVERIFY(!page.isNull());

@@ -4,6 +4,7 @@
 #include "instruments/CurtainOverlay.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "ui/IconSet.h"
 
@@ -40,7 +41,7 @@ void TestOverlaysOnScreen::uncoveredBoardShowsAgain()
     auto *window = new MainWindow;
     window->setGeometry(0, 0, 640, 480);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, HangLimit::kMs));
     const QPoint left(100, 200);
     const QPoint middle(320, 200);
     QTRY_COMPARE(onScreen(window, middle), qRgb(255, 255, 255));

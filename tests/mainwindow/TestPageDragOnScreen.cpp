@@ -12,6 +12,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OverrideDragListView.h"
 #include "mainwindow/PageBar.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 #include <QDragMoveEvent>
@@ -178,13 +179,13 @@ void TestPageDragOnScreen::draggedPageMovesAndKeepsEveryPage()
     MainWindow window;
     QVERIFY(window.loadLesson(path, nullptr, true));
     window.showWindow(false);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, HangLimit::kMs));
     window.showPageBar();
     PageBar *bar = window.pageBar();
     QVERIFY(bar);
     auto *list = bar->findChild<OverrideDragListView *>(QStringLiteral("pageList"));
     QVERIFY(list);
-    QTRY_VERIFY(list->isVisible() && list->visualRect(list->model()->index(2, 0)).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->visualRect(list->model()->index(2, 0)).isValid(), HangLimit::kMs);
     QCOMPARE(pageColours(*window.document()), colours);
     const int historyBefore = window.document()->historySize();
 
@@ -235,7 +236,7 @@ void TestPageDragOnScreen::draggedPageMovesAndKeepsEveryPage()
     QList<QColor> wanted;
     for (int i : expected)
         wanted << colours.at(i);
-    QTRY_COMPARE(pageColours(*window.document()), wanted);
+    QTRY_COMPARE_WITH_TIMEOUT(pageColours(*window.document()), wanted, HangLimit::kMs);
     QCOMPARE(window.document()->pageCount(), colours.size());
     // the window still shows the page it showed, at its new index,
     QCOMPARE(window.document()->indexOf(window.canvas()->page()), window.document()->currentPage());

@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/HangLimit.h"
 #include "ui/ImageItem.h"
 
 #include <QEasingCurve>
@@ -46,7 +47,7 @@ void TestPageTurn::snapshotTurnsOverTheNextPage()
     lesson->pageAt(1)->setBackground(QColor(80, 192, 80));
     window.resize(1024, 700);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, HangLimit::kMs));
     window.changePage(0);
     auto *scene = window.findChild<QuickWidget *>(QStringLiteral("quickScene"));
     QVERIFY(scene);

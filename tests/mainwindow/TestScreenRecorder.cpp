@@ -6,6 +6,7 @@
 #include "app/GStreamerSetup.h"
 #include "app/Settings.h"
 #include "mainwindow/ScreenRecorder.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "tests/mainwindow/EncodedFrames.h"
 
@@ -281,7 +282,7 @@ void TestScreenRecorder::busErrorWhileRecordingIsReported()
     gst_object_unref(source);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Screen recording failed: capture lost"));
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(HangLimit::kMs));
     QVERIFY(!recorder.isRecording());
     QVERIFY(recordings().isEmpty());
     recorder.stop(); // nothing left to stop

@@ -6,6 +6,7 @@
 
 #include "../instruments/GroupsFixture.h"
 
+#include "tests/HangLimit.h"
 #include "tests/ProbeDialogServices.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentDialog.h"
@@ -134,7 +135,7 @@ private slots:
         EquipmentDialog dialog;
         dialog.setGroups(threeGroups());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
         QListView *view = groups ? dialog.groupNamesView : dialog.equipmentView;
         QAbstractItemModel *model = view->model();
@@ -180,7 +181,7 @@ private slots:
         EquipmentDialog dialog;
         dialog.setGroups(threeGroups());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(current));
         QCOMPARE(dialog.equipmentView->model()->rowCount(), threeGroups().at(current).equipment.size());
         tapRemove(dialog.groupNamesView, current, yes);
@@ -199,7 +200,7 @@ private slots:
         EquipmentDialog dialog;
         dialog.setGroups({{QStringLiteral("Only"), {item(QStringLiteral("Lamp"))}}});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
         tapRemove(dialog.groupNamesView, 0, true);
         QVERIFY(dialog.groups().isEmpty());
@@ -302,7 +303,7 @@ private slots:
         dialog.setGroups({});
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.activateWindow();
         dialog.groupNameBox->setFocus();
         QTest::keyClicks(dialog.groupNameBox, QStringLiteral("Theatre"));
@@ -333,7 +334,7 @@ private slots:
         dialog.setAssignMode();
         QCOMPARE(dialog.size(), QSize(499, 474));
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         QVERIFY(dialog.assignBtn->isVisible());
         for (QWidget *hidden : std::initializer_list<QWidget *>{dialog.saveBtn, dialog.groupBox, dialog.groupNameBox,
                                                                 dialog.addGroupBtn, dialog.equipmentDetailsLbl})
@@ -371,7 +372,7 @@ private slots:
         EquipmentDialog dialog;
         dialog.setGroups({group});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.groupNamesView->setCurrentIndex(dialog.groupsModel()->index(0));
         dialog.equipmentView->grab();
         QTRY_COMPARE(dialog.equipmentModel()->scaledPhotoCount(), 5);
@@ -455,7 +456,7 @@ private slots:
         EquipmentDialog dialog(dialogs);
         dialog.setGroups(equipmentGroups());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         QTest::keyClicks(dialog.groupNameBox, QStringLiteral("Infusion"));
         QTest::mouseClick(dialog.addGroupBtn, Qt::LeftButton);
         QTest::keyClicks(dialog.equipmentNameBox, QStringLiteral("Pump"));

@@ -26,6 +26,7 @@
 #include "online/ImageData.h"
 #include "shapes/media/Image.h"
 #include "shapes/structured/Grid.h"
+#include "tests/HangLimit.h"
 #include "ui/ModalDialogs.h"
 #include "ui/VirtualKeyboard.h"
 
@@ -541,9 +542,9 @@ private slots:
         dialog.setRecord(std::make_shared<MedicalRecord>());
         dialog.move(100, 50);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, HangLimit::kMs));
         auto *keys = dialog.findChild<VirtualKeyboard *>();
         QVERIFY(keys);
         const QList<QLineEdit *> fields{dialog.roomBox(), dialog.bedBox(), dialog.nameBox()};
@@ -579,9 +580,9 @@ private slots:
         MedicalRecordDialog dialog(nullptr, LessonDialogServices::instance());
         dialog.setRecord(std::make_shared<MedicalRecord>());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, HangLimit::kMs));
         auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar());
         QVERIFY(bar);
         dialog.notesBox()->setFocus();
@@ -626,7 +627,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         // The lesson window's format bar, bound to the notes.
         auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar());
         QVERIFY(bar);

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
 #include "medical/MedicalGroups.h"
@@ -27,7 +28,7 @@ QJsonArray peerRead(const QString &path)
 {
     QProcess python;
     python.start(PeerCheck::python3(), {hl7Folder() + QStringLiteral("peer_read.py"), path});
-    if (!python.waitForFinished(20000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(HangLimit::kMs) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -61,7 +62,7 @@ private slots:
     {
         QProcess probe;
         probe.start(PeerCheck::python3(), {QStringLiteral("-c"), QStringLiteral("import hl7")});
-        KL_REQUIRE_PEER(probe.waitForFinished(20000) && probe.exitCode() == 0,
+        KL_REQUIRE_PEER(probe.waitForFinished(HangLimit::kMs) && probe.exitCode() == 0,
                         "python3-hl7 is missing: run scripts/install-deps.sh");
     }
 

@@ -27,6 +27,7 @@
 #include "medical/EquipmentConfig.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalSchedule.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "app/DataPaths.h"
 #include "tests/app/FileSizeLimit.h"
@@ -554,7 +555,7 @@ private slots:
             MedicalSchedule schedule;
             schedule.startListening(0);
             QTRY_VERIFY_WITH_TIMEOUT(schedule.listeningPort() != 0, 30000);
-            QTRY_COMPARE(countLog(QStringLiteral("port %1 of 127.0.0.1").arg(schedule.listeningPort())), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(countLog(QStringLiteral("port %1 of 127.0.0.1").arg(schedule.listeningPort())), 1, HangLimit::kMs);
             QVERIFY(!Sender(schedule.listeningPort(), "127.0.0.2", "127.0.0.2").connected());
             Sender local(schedule.listeningPort(), "127.0.0.1");
             QCOMPARE(local.send(admission("L1", "Doe^John")), QStringLiteral("AA"));
@@ -564,7 +565,7 @@ private slots:
         MedicalSchedule schedule;
         schedule.startListening(0);
         QTRY_VERIFY_WITH_TIMEOUT(schedule.listeningPort() != 0, 30000);
-        QTRY_COMPARE(countLog(QStringLiteral("port %1 of 0.0.0.0").arg(schedule.listeningPort())), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(countLog(QStringLiteral("port %1 of 0.0.0.0").arg(schedule.listeningPort())), 1, HangLimit::kMs);
         {
             Sender allowed(schedule.listeningPort(), "127.0.0.2");
             QVERIFY(allowed.connected());
@@ -576,7 +577,7 @@ private slots:
             Sender other(schedule.listeningPort(), refused);
             QVERIFY(other.connected());
             QCOMPARE(other.send(admission("R1", "Poe^Ed")), QString());
-            QTRY_COMPARE(countLog(QStringLiteral("%1 refused").arg(QLatin1String(refused))), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(countLog(QStringLiteral("%1 refused").arg(QLatin1String(refused))), 1, HangLimit::kMs);
         }
         QCOMPARE(rowNames(schedule), QStringList{"Ann Roe"});
         setHl7AllowedSenders({});

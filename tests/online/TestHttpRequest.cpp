@@ -4,6 +4,7 @@
 // stalled transfers, dripped answers past the deadline and redirects away
 // from http(s).
 #include "online/HttpRequest.h"
+#include "tests/HangLimit.h"
 #include "tests/HostileHttpServer.h"
 #include "tests/PeerCheck.h"
 
@@ -219,8 +220,8 @@ void TestHttpRequest::realServerRedirectsAndHeaders()
     KL_REQUIRE_PEER(PeerCheck::programExists(PeerCheck::python3()), "needs /usr/bin/python3");
     QProcess python;
     python.start(PeerCheck::python3(), {QStringLiteral("-c"), QString::fromLatin1(kPythonServer)});
-    QVERIFY(python.waitForStarted(5000));
-    QVERIFY(python.waitForReadyRead(10000));
+    QVERIFY(python.waitForStarted(HangLimit::kMs));
+    QVERIFY(python.waitForReadyRead(HangLimit::kMs));
     const int port = python.readLine().trimmed().toInt();
     QVERIFY(port > 0);
     const auto at = [port](const char *path) {
@@ -294,7 +295,7 @@ void TestHttpRequest::refusesWhatItDoesNotFetch()
     request.get(url);
     // Even a refused address is announced, and never before get() returns.
     QCOMPARE(received.count(), 0);
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(HangLimit::kMs));
     QCOMPARE(request.response(), QByteArray());
 }
 
@@ -304,7 +305,7 @@ void TestHttpRequest::objectGetDoesNotFollowRedirects()
     HttpRequest request;
     QSignalSpy received(&request, &HttpRequest::responseReceived);
     request.get(server.url(QStringLiteral("/r/1")));
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(HangLimit::kMs));
     QCOMPARE(request.response(), QByteArray("moved"));
 }
 
@@ -314,10 +315,10 @@ void TestHttpRequest::objectGetAnnouncesEveryTransfer()
     auto *request = new HttpRequest;
     QSignalSpy received(request, &HttpRequest::responseReceived);
     request->get(server.url(QStringLiteral("/missing")));
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(HangLimit::kMs));
     QCOMPARE(request->response(), QByteArray("no such page"));
     request->get(server.url(QStringLiteral("/ok")));
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(HangLimit::kMs));
     QCOMPARE(received.count(), 2);
     QCOMPARE(request->response(), QByteArray("ok-body"));
     request->deleteLater();

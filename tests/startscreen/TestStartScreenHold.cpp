@@ -10,6 +10,7 @@
 #include "shapes/media/VlcInstance.h"
 #include "startscreen/ConfigDialog.h"
 #include "startscreen/StartScreen.h"
+#include "tests/HangLimit.h"
 #include "ui/MenuItem.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ void TestStartScreenHold::init()
     m_start = new StartScreen;
     m_start->resize(1280, 800);
     m_start->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_start));
+    QVERIFY(QTest::qWaitForWindowExposed(m_start, HangLimit::kMs));
 }
 
 void TestStartScreenHold::cleanup()

@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindow.h"
 #include "startscreen/StartScreen.h"
 #include "startscreen/WaterSurface.h"
+#include "tests/HangLimit.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -38,7 +39,7 @@ QList<QColor> screenColours(const QWidget *window)
                                             QStringLiteral("0x%1").arg(quint64(window->winId()), 0, 16),
                                             QStringLiteral("png:-")});
     QImage image;
-    if (import.waitForFinished(20000) && import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0)
+    if (import.waitForFinished(HangLimit::kMs) && import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0)
         image.loadFromData(import.readAllStandardOutput(), "PNG");
     QList<QColor> colours;
     for (const QPoint &p : backgroundPoints(window))
@@ -108,26 +109,26 @@ void TestStartScreenWater::blueBeforeAndAfterALesson()
     QPointer<StartScreen> start = new StartScreen;
     QVERIFY(qobject_cast<WaterSurface *>(start->backgroundWidget()));
     start->showWindow(false);
-    QVERIFY(QTest::qWaitForWindowExposed(start));
+    QVERIFY(QTest::qWaitForWindowExposed(start, HangLimit::kMs));
     QList<QColor> before;
-    QTRY_VERIFY2((before = screenColours(start), blue(before)), qPrintable(names(before)));
-    QTRY_VERIFY2(same(screenColours(start), before), qPrintable(names(before)));
+    QTRY_VERIFY2_WITH_TIMEOUT((before = screenColours(start), blue(before)), qPrintable(names(before)), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(same(screenColours(start), before), qPrintable(names(before)), HangLimit::kMs);
     before = screenColours(start);
 
     // when "+" opens a new lesson, which is closed again from its window,
     start->newCanvas();
-    QTRY_VERIFY(!start); // closed once the lesson window has faded in
+    QTRY_VERIFY_WITH_TIMEOUT(!start, HangLimit::kMs); // closed once the lesson window has faded in
     MainWindow *lesson = topLevel<MainWindow>();
     QVERIFY(lesson);
     QCOMPARE(lesson->closeLesson(true), 1);
 
     // then the start screen it comes back to shows the same blue.
-    QTRY_VERIFY(topLevel<StartScreen>());
+    QTRY_VERIFY_WITH_TIMEOUT(topLevel<StartScreen>(), HangLimit::kMs);
     StartScreen *again = topLevel<StartScreen>();
-    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QVERIFY(QTest::qWaitForWindowExposed(again, HangLimit::kMs));
     QList<QColor> after;
-    QTRY_VERIFY2((after = screenColours(again), same(after, before)),
-                 qPrintable(names(after) + QStringLiteral(" instead of ") + names(before)));
+    QTRY_VERIFY2_WITH_TIMEOUT((after = screenColours(again), same(after, before)),
+                 qPrintable(names(after) + QStringLiteral(" instead of ") + names(before)), HangLimit::kMs);
     delete again;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -5,6 +5,7 @@
 
 #include "startscreen/WaterSimulation.h"
 #include "startscreen/WaterSurface.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ void TestWaterSurface::init()
     m_surface = new WaterSurface;
     m_surface->setGeometry(QRect(50, 50, 320, 240));
     m_surface->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_surface));
+    QVERIFY(QTest::qWaitForWindowExposed(m_surface, HangLimit::kMs));
     m_surface->grabFramebuffer(); // makes the context and resolves the functions
     KL_REQUIRE_PEER(m_surface->isGlReady(),
                     QStringLiteral("OpenGL 3.0 compatibility functions on this display (Mesa's llvmpipe under "

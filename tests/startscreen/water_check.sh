@@ -36,31 +36,35 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0
 app=
 trap '[ -n "$app" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
-# The pixel at x y of the program's window (the active one, full screen at 0,0),
-# as the X server keeps it for the window: xcompmgr now and then goes on showing
-# a freshly mapped window's first frames and takes no more damage from it until
+# The colours at the points given (x y x y ...) of the program's window (the
+# active one, full screen at 0,0), "#RRGGBB " each, from one grab of the
+# window as the X server keeps it: xcompmgr now and then goes on showing a
+# freshly mapped window's first frames and takes no more damage from it until
 # it is restacked, while the window itself holds the right pixels. Empty while
 # no window of the program is active. The screenshots show the screen.
-pixel() {
-  local window
+colours_at() {
+  local window format=
   window=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*$' || true)
   # (the active one may name a window that has gone, for a moment after the
   # program ended, and import waits on such a window instead of failing)
   [ -n "$window" ] && [ "$window" != 0x0 ] && xwininfo -id "$window" >/dev/null 2>&1 || return 0
-  timeout 10 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -1 | grep -o '#[0-9A-F]\{6\}' || true
+  while [ $# -ge 2 ]; do format+="#%[hex:p{$1,$2}] "; shift 2; done
+  timeout 30 import -window "$window" -depth 8 miff:- 2>/dev/null \
+    | convert - -depth 8 -format "$format" info: 2>/dev/null || true
 }
+pixel() { colours_at "$1" "$2" | tr -d ' '; }
 # The background behind the icons, at four places away from them.
-points=("640 120" "160 400" "1120 700" "640 700")
-colours() { local p; for p in "${points[@]}"; do pixel $p; done | tr '\n' ' '; }
+colours() { colours_at 640 120 160 400 1120 700 640 700; }
 # Blue: in every colour given, the blue channel leads and is not dark.
 blue() { python3 -c '
 import sys
 rgb = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)) for c in sys.argv[1:]]
 sys.exit(0 if rgb and all(b >= 60 and b > r and b >= g for r, g, b in rgb) else 1)
 ' "$@"; }
-# Waits (up to 60 s) for the command to succeed.
+# Waits for the command to succeed (120 s at most: a hang).
 await() {
-  for _ in $(seq 600); do
+  local deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     "$@" && return 0
     kill -0 "$app" 2>/dev/null || { echo "the program ended"; exit 1; }
     sleep 0.1

@@ -1,6 +1,7 @@
 // The splash program Whirlo, started the way the lesson windows start it.
 
 #include "ui/SplashProcess.h"
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 
 #include <QPointer>
@@ -40,13 +41,13 @@ private slots:
     {
         qputenv("WHIRLO_QUIT_AFTER_MS", "400");
         QPointer<QProcess> process = startSplash();
-        QVERIFY(process->waitForStarted(5000));
+        QVERIFY(process->waitForStarted(HangLimit::kMs));
         QSignalSpy finished(process.data(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-        QVERIFY(finished.wait(15000));
+        QVERIFY(finished.wait(HangLimit::kMs));
         QCOMPARE(finished.at(0).at(0).toInt(), 0);
         QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
         // The process object cleans up after itself.
-        QTRY_VERIFY(process.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(process.isNull(), HangLimit::kMs);
     }
 
     void keepsRunningUntilItsTimeIsUp()
@@ -54,15 +55,15 @@ private slots:
         // Left at its default of 20 s, the spinner is still up when one told
         // to quit after 1.5 s, started after it, has quit.
         QPointer<QProcess> process = startSplash();
-        QVERIFY(process->waitForStarted(5000));
+        QVERIFY(process->waitForStarted(HangLimit::kMs));
         QPointer<QProcess> marker = startMarker(1500);
-        QVERIFY(marker->waitForStarted(5000));
+        QVERIFY(marker->waitForStarted(HangLimit::kMs));
         QSignalSpy markerFinished(marker.data(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
         QVERIFY(markerFinished.wait(30000));
         QVERIFY(process);
         QCOMPARE(process->state(), QProcess::Running);
         process->kill();
-        QTRY_VERIFY(process.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(process.isNull(), HangLimit::kMs);
     }
 
     void killedEndsAtOnce()
@@ -70,18 +71,18 @@ private slots:
         // Killed, it ends while one told to quit after 2 s, started before the
         // kill, still runs.
         QPointer<QProcess> process = startSplash();
-        QVERIFY(process->waitForStarted(5000));
+        QVERIFY(process->waitForStarted(HangLimit::kMs));
         QPointer<QProcess> marker = startMarker(2000);
-        QVERIFY(marker->waitForStarted(5000));
+        QVERIFY(marker->waitForStarted(HangLimit::kMs));
         QSignalSpy finished(process.data(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
         process->kill();
         QVERIFY(finished.wait(30000));
         QVERIFY(marker);
         QCOMPARE(marker->state(), QProcess::Running);
         QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
-        QTRY_VERIFY(process.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(process.isNull(), HangLimit::kMs);
         marker->kill();
-        QTRY_VERIFY(marker.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(marker.isNull(), HangLimit::kMs);
     }
 
     void missingProgramIsNotFatal()
@@ -92,7 +93,7 @@ private slots:
         // window that later asks for the kill finds nothing to do.
         QObject window;
         QObject::connect(&window, &QObject::objectNameChanged, process.data(), &QProcess::kill);
-        QTRY_VERIFY(process.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(process.isNull(), HangLimit::kMs);
         window.setObjectName(QStringLiteral("shown"));
     }
 };

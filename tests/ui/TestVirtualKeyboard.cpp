@@ -6,6 +6,7 @@
 #include "ui/Notification.h"
 #include "ui/SystemKeyboard.h"
 #include "ui/VirtualKeyboard.h"
+#include "tests/HangLimit.h"
 #include "tests/QuietWait.h"
 
 #include <QApplication>
@@ -194,12 +195,12 @@ bool TestVirtualKeyboard::openDialog()
         keyboard = dialog->virtualKeyboard();
         initialKeyboardSize = keyboard->size();
         dialog->show();
-        if (!QTest::qWaitForWindowExposed(dialog.get()))
+        if (!QTest::qWaitForWindowExposed(dialog.get(), HangLimit::kMs))
             return false;
     }
     // The focus window carries the input-method focus that the keys type into.
     dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog.get()))
+    if (!QTest::qWaitForWindowActive(dialog.get(), HangLimit::kMs))
         return false;
     dialog->noKeyboard->setFocus();
     return QTest::qWaitFor([this] { return QApplication::focusWidget() == dialog->noKeyboard; });

@@ -17,6 +17,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "shapes/ink/Scribble.h"
+#include "tests/HangLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ bool shot(const QString &folder, const QString &name)
     }
     say(QStringLiteral("shot ") + name);
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    return QTest::qWaitFor([&file] { return QFileInfo::exists(file); }, 30000);
+    return QTest::qWaitFor([&file] { return QFileInfo::exists(file); }, HangLimit::kMs);
 }
 
 // Two fingers from a0, b0 to a1, b1 in `steps` moves, 16 ms apart; returns
@@ -79,7 +80,7 @@ void pinch(Canvas *target, QTouchDevice *device, QPointF a0, QPointF b0, QPointF
         QTest::qWait(16); // input pacing, as above
     }
     QTest::touchEvent(target, device).release(0, a1.toPoint(), target).release(1, b1.toPoint(), target);
-    if (ended.isEmpty() && !ended.wait(30000))
+    if (ended.isEmpty() && !ended.wait(HangLimit::kMs))
         say(QStringLiteral("the fingers never ended"));
 }
 
@@ -117,8 +118,8 @@ int main(int argc, char **argv)
     window.resize(1920, 1080);
     window.move(0, 0);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)
-        || !QTest::qWaitFor([scene] { return scene->status() == QQuickWidget::Ready; }, 30000)) {
+    if (!QTest::qWaitForWindowExposed(&window, HangLimit::kMs)
+        || !QTest::qWaitFor([scene] { return scene->status() == QQuickWidget::Ready; }, HangLimit::kMs)) {
         say(QStringLiteral("the window did not come up"));
         return 1;
     }

@@ -1,9 +1,12 @@
 // Shows a page through the canvas's QML scene for a look by eye: framed
 // shapes (pictures), strokes, a group of strokes, a pinned picture and a
 // pinned stroke, a selected rotated picture and a background picture
-// (--background none|aligned|centred). Prints "ready <window id>" once shown.
-// With --desktop <file>, after each resize it also writes the same page as a
-// canvas without QML host paints it (over white), for comparison.
+// (--background none|aligned|centred). Whenever the window shows the scene
+// laid out at a new size (the first time, and after each resize) and the X
+// server holds those pixels, it prints "shown <w>x<h>"; before the first of
+// these, "ready <window id>". With --desktop <file>, after each resize it also
+// writes the same page as a canvas without QML host paints it (over white),
+// for comparison.
 #include "canvas/Canvas.h"
 #include "canvas/QuickWidget.h"
 #include "document/Container.h"
@@ -12,11 +15,14 @@
 #include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -110,6 +116,8 @@ public:
         m_canvas.createBackgroundItem();
         m_canvas.selectShape(m_page->shapes().at(m_page->shapes().size() - 2), false);
         m_canvas.redraw();
+        m_settle.setInterval(10);
+        connect(&m_settle, &QTimer::timeout, this, [this] { announceWhenShown(); });
     }
 
 protected:
@@ -120,9 +128,36 @@ protected:
         m_canvas.show();
         if (!m_desktopFile.isEmpty())
             QTimer::singleShot(300, this, [this] { writeDesktopPicture(); });
+        m_settle.start();
     }
 
 private:
+    // Whether the scene has asked for a frame that is not rendered yet
+    // (QQuickWidget's 5 ms update timer runs).
+    bool framePending()
+    {
+        const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(this);
+        return std::any_of(timers.cbegin(), timers.cend(), [](const auto &timer) { return timer.interval == 5; });
+    }
+
+    // Once the window is exposed and the scene has rendered every frame its
+    // layout at this size asked for: paints that frame into the window, waits
+    // until the X server has it (a round trip) and says so.
+    void announceWhenShown()
+    {
+        if (!windowHandle() || !windowHandle()->isExposed() || framePending())
+            return;
+        m_settle.stop();
+        repaint();
+        QGuiApplication::sync();
+        if (!m_announced) {
+            m_announced = true;
+            std::printf("ready %llu\n", static_cast<unsigned long long>(winId()));
+        }
+        std::printf("shown %dx%d\n", width(), height());
+        std::fflush(stdout);
+    }
+
     // The same page painted by a canvas without QML host.
     void writeDesktopPicture()
     {
@@ -149,6 +184,8 @@ private:
     Document m_document;
     Canvas m_canvas;
     PagePtr m_page;
+    QTimer m_settle;
+    bool m_announced = false;
 };
 
 } // namespace
@@ -169,9 +206,5 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("scene demo"));
     window.resize(1200, 800);
     window.show();
-    QTimer::singleShot(500, &window, [&window] {
-        std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
-        std::fflush(stdout);
-    });
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "document/Page.h"
 #include "mainwindow/TextEditSession.h"
 #include "shapes/ink/TextEditEx.h"
+#include "tests/HangLimit.h"
 #include "ui/VirtualKeyboard.h"
 
 #include <QQuickItem>
@@ -58,9 +59,9 @@ private slots:
         canvas.setDocument(&lesson);
         canvas.setPage(page);
         canvas.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas, HangLimit::kMs));
         canvas.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&canvas));
+        QVERIFY(QTest::qWaitForWindowActive(&canvas, HangLimit::kMs));
 
         auto box = std::make_shared<Text>(&canvas);
         box->setHtml(QStringLiteral("word"));
@@ -70,7 +71,7 @@ private slots:
         TextEditSession *edit = TextEditSession::of(box.get());
         QVERIFY(edit && edit->keyboard());
         VirtualKeyboard *keyboard = edit->keyboard();
-        QVERIFY(QTest::qWaitForWindowExposed(keyboard));
+        QVERIFY(QTest::qWaitForWindowExposed(keyboard, HangLimit::kMs));
         QQuickItem *key = nullptr;
         QTRY_VERIFY(keyboard->rootItem() && (key = findKey(keyboard->rootItem(), Qt::Key_S)));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit->editor()));

@@ -3,12 +3,20 @@
 // Test media made at run time with Debian's ffmpeg: a short H.264/AAC MP4 with
 // a red picture and a test tone, and a sound-only Ogg Vorbis file.
 
+#include "tests/HangLimit.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 namespace MediaFixtures {
+
+// The length of a clip that a test pauses, or looks at, while it plays: the
+// clip runs on the clock while a loaded machine may give the test no time for
+// many seconds, so it lasts as long as the hang limit and never ends before
+// the test gets to it. (Tests that wait for the end use a short clip.)
+constexpr double pausableSeconds = HangLimit::kMs / 1000.0;
 
 // Runs ffmpeg with `arguments` (after "-y -loglevel error"); true when it
 // made `output`.
@@ -19,7 +27,7 @@ inline bool ffmpeg(const QStringList &arguments, const QString &output)
     all += arguments;
     all += output;
     process.start(QStringLiteral("ffmpeg"), all);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(HangLimit::kMs))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

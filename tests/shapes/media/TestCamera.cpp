@@ -13,6 +13,7 @@
 #include "shapes/media/VlcMedia.h"
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
+#include "tests/HangLimit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -212,16 +213,16 @@ void TestCamera::streamsOnlyOnShownPage()
 
     auto camera = b.camera();
     QVERIFY(camera->isStreaming());
-    QTRY_VERIFY_WITH_TIMEOUT(playing(*camera), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!camera->isPlaceholderShown(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(playing(*camera), HangLimit::kMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!camera->isPlaceholderShown(), HangLimit::kMs);
 
     b.canvas.setPage(b.other);
     QVERIFY(!camera->isStreaming());
-    QTRY_VERIFY_WITH_TIMEOUT(!playing(*camera), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!playing(*camera), HangLimit::kMs);
 
     b.canvas.setPage(b.page);
     QVERIFY(camera->isStreaming());
-    QTRY_VERIFY_WITH_TIMEOUT(playing(*camera), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(playing(*camera), HangLimit::kMs);
 }
 
 void TestCamera::undoneRemovalRestarts()
@@ -234,7 +235,7 @@ void TestCamera::undoneRemovalRestarts()
     b.document.undo();
     QVERIFY(b.page->shapes().contains(camera));
     QVERIFY(camera->isStreaming());
-    QTRY_VERIFY_WITH_TIMEOUT(playing(*camera), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(playing(*camera), HangLimit::kMs);
 }
 
 void TestCamera::cloneRunsItsOwnPlayer()
@@ -255,7 +256,7 @@ void TestCamera::cloneRunsItsOwnPlayer()
     QCOMPARE(copy->deviceId(), camera->deviceId());
     QVERIFY(std::dynamic_pointer_cast<Camera2>(camera->clone(false))->children().isEmpty());
     b.page->addShape(copy);
-    QTRY_VERIFY_WITH_TIMEOUT(playing(*copy) && playing(*camera), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(playing(*copy) && playing(*camera), HangLimit::kMs);
 }
 
 void TestCamera::stillIsARealPicture()
@@ -263,7 +264,7 @@ void TestCamera::stillIsARealPicture()
     Board b;
     auto camera = b.camera();
     QVERIFY(camera->grabImage().isNull() || playing(*camera));
-    QTRY_VERIFY_WITH_TIMEOUT(camera->videoSource()->frame(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(camera->videoSource()->frame(), HangLimit::kMs);
     const QImage still = camera->grabImage();
     QCOMPARE(still.size(), QSize(320, 240));
     // The test picture has colour bars: not a blank frame.

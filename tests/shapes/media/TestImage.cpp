@@ -6,6 +6,7 @@
 #include "document/PictureDecoding.h"
 #include "importexport/FileShapeMaker.h"
 #include "shapes/media/Image.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "tests/QuietWait.h"
 #include "tests/shapes/media/MediaFixtures.h"
@@ -285,7 +286,7 @@ void TestImage::animatedPictures()
     Document document;
     auto moving = place(document, std::make_shared<Image>(gif, true, nullptr));
     QVERIFY(moving->isAnimated());
-    QTRY_VERIFY(!moving->picture().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!moving->picture().isNull(), HangLimit::kMs);
     const QString path = m_dir.filePath(QStringLiteral("gif.klp"));
     QString error;
     auto loaded = saveAndLoad(document, path, &error);
@@ -293,9 +294,9 @@ void TestImage::animatedPictures()
     QCOMPARE(zipEntry(path, QStringLiteral("image0.gif")), bytes);
     auto image = loadedImage(*loaded, 0);
     QVERIFY(image && image->isAnimated());
-    QTRY_VERIFY(!image->picture().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!image->picture().isNull(), HangLimit::kMs);
     QSet<QRgb> seen;
-    QTRY_VERIFY_WITH_TIMEOUT((seen.insert(image->picture().toImage().pixel(5, 5)), seen.size() >= 2), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((seen.insert(image->picture().toImage().pixel(5, 5)), seen.size() >= 2), HangLimit::kMs);
 
     // "animated" with bytes that are no animation: no picture and no movie.
     Document broken;
@@ -428,7 +429,7 @@ void TestImage::photosDecodeOnlyAsLargeAsShown()
     auto photo = std::dynamic_pointer_cast<Image>(shape);
     QVERIFY(photo);
     QCOMPARE(photo->frameSize(), QSizeF(size)); // at once, from the header
-    QTRY_VERIFY(!photo->isDecoding());
+    QTRY_VERIFY_WITH_TIMEOUT(!photo->isDecoding(), HangLimit::kMs);
     // then it shows few pixels, but its frame and its bytes are the file's.
     QCOMPARE(photo->picture().size(), shown);
     QCOMPARE(photo->naturalSize(), size);
@@ -477,8 +478,8 @@ void TestImage::drawnLargerDecodesAgain()
     const QImage texture = paintedTexture(photo);
     QVERIFY(texture.pixelColor(10, 375).red() > 200 && texture.pixelColor(990, 375).blue() > 200);
     QVERIFY(!photo.isDecoding()); // no placeholder for a larger decode
-    QTRY_VERIFY2(photo.picture().width() >= 1000 && photo.picture().height() >= 750,
-                 qPrintable(QStringLiteral("%1 x %2").arg(photo.picture().width()).arg(photo.picture().height())));
+    QTRY_VERIFY2_WITH_TIMEOUT(photo.picture().width() >= 1000 && photo.picture().height() >= 750,
+                 qPrintable(QStringLiteral("%1 x %2").arg(photo.picture().width()).arg(photo.picture().height())), HangLimit::kMs);
     const QSize enlarged = photo.picture().size();
     QVERIFY(enlarged.width() < 1600); // no more than it needs
     paintedTexture(photo);
@@ -589,7 +590,7 @@ void TestImage::backgroundDecodeShowsAPlaceholderUntilReady()
 
     // When the worker is done, the picture shows at the display size.
     QSignalSpy decoded(photo.get(), &Image::pictureDecoded);
-    QTRY_COMPARE(decoded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(decoded.count(), 1, HangLimit::kMs);
     QCOMPARE(decoded.first().first().toBool(), true);
     QVERIFY(!photo->isDecoding());
     QCOMPARE(photo->picture().size(), QSize(200, 100));
@@ -607,7 +608,7 @@ void TestImage::backgroundDecodeShowsAPlaceholderUntilReady()
     QVERIFY(headerOnly.isDecoding());
     QSignalSpy failed(&headerOnly, &Image::pictureDecoded);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not decode")));
-    QTRY_COMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, HangLimit::kMs);
     QCOMPARE(failed.first().first().toBool(), false);
     QVERIFY(headerOnly.picture().isNull());
     QCOMPARE(headerOnly.frameSize(), QSizeF(60, 40));

@@ -13,6 +13,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/structured/PlayButton.h"
 #include "shapes/structured/TagList.h"
+#include "tests/HangLimit.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -133,7 +134,7 @@ void TestLessonRoundTrip::annotatedVideoCameraAndActivityShapes()
     QVERIFY(!camera->isStreaming());
     canvas.setPage(page);
     QVERIFY(camera->isStreaming());
-    QTRY_VERIFY_WITH_TIMEOUT(camera->player()->state() == Vlc::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(camera->player()->state() == Vlc::Playing, HangLimit::kMs);
     canvas.setPage(nullptr);
 
     Camera2::setCameraLister(nullptr);

@@ -12,6 +12,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include "shapes/media/Video.h"
+#include "tests/HangLimit.h"
 #include "tests/QuietWait.h"
 
 #include <QFile>
@@ -56,9 +57,11 @@ class TestMediaPlayers : public QObject
 private:
     QTemporaryDir m_folder;
     QString m_mp4;
+    // for the cases that act on the clip while it plays
+    QString m_pausable;
     QString m_ogg;
 
-    static bool waitForState(MediaPlayer &shape, Vlc::State state, int ms = 10000)
+    static bool waitForState(MediaPlayer &shape, Vlc::State state, int ms = HangLimit::kMs)
     {
         return QTest::qWaitFor([&] { return shape.player() && shape.player()->state() == state; }, ms);
     }
@@ -69,8 +72,10 @@ private slots:
     {
         QVERIFY(m_folder.isValid());
         m_mp4 = m_folder.filePath(QStringLiteral("clip.mp4"));
+        m_pausable = m_folder.filePath(QStringLiteral("pausable.mp4"));
         m_ogg = m_folder.filePath(QStringLiteral("tone.ogg"));
         QVERIFY(MediaFixtures::makeMp4(m_mp4));
+        QVERIFY(MediaFixtures::makeMp4(m_pausable, 320, 240, MediaFixtures::pausableSeconds));
         QVERIFY(MediaFixtures::makeOgg(m_ogg));
         QVERIFY(makeTestVlcInstance());
         Video::setSportControlsOverride(0);
@@ -79,7 +84,7 @@ private slots:
 
     void tapsPlayPauseAndResume()
     {
-        auto video = std::make_shared<Video>(m_mp4);
+        auto video = std::make_shared<Video>(m_pausable);
         QVERIFY(video->player());
         QCOMPARE(video->player()->state(), Vlc::Idle);
         QVERIFY(video->tap(centreOf(*video), video));
@@ -95,11 +100,14 @@ private slots:
     {
         auto video = std::make_shared<Video>(m_mp4);
         video->playPause(true);
-        QVERIFY(waitForState(*video, Vlc::Ended, 15000));
+        QVERIFY(waitForState(*video, Vlc::Ended));
         // No restart by itself.
         QVERIFY(expectQuietFor([&] { return video->player()->state() == Vlc::Ended; }, 200));
+        // (the short clip may be over again before the test looks: the
+        // player's report of the start is what counts)
+        QSignalSpy states(video->player(), &VlcMediaPlayer::stateChanged);
         video->tap(centreOf(*video), video);
-        QVERIFY(waitForState(*video, Vlc::Playing));
+        QVERIFY(QTest::qWaitFor([&] { return states.contains(QVariantList{QVariant::fromValue(Vlc::Playing)}); }, HangLimit::kMs));
     }
 
     void endWithRepeatOnRestartsByItself()
@@ -109,13 +117,13 @@ private slots:
         QVERIFY(audio->isRepeat());
         QSignalSpy states(audio->player(), &VlcMediaPlayer::stateChanged);
         audio->playPause(true);
-        QVERIFY(QTest::qWaitFor([&] { return states.contains(QVariantList{QVariant::fromValue(Vlc::Ended)}); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return states.contains(QVariantList{QVariant::fromValue(Vlc::Ended)}); }, HangLimit::kMs));
         QVERIFY(waitForState(*audio, Vlc::Playing));
     }
 
     void takingAPlayingShapeOffThePagePausesIt()
     {
-        auto video = std::make_shared<Video>(m_mp4);
+        auto video = std::make_shared<Video>(m_pausable);
         video->playPause(true);
         QVERIFY(waitForState(*video, Vlc::Playing));
         video->removedFromPage();
@@ -193,7 +201,7 @@ private slots:
 
     void contextButtonsWithSportOff()
     {
-        auto video = std::make_shared<Video>(m_mp4);
+        auto video = std::make_shared<Video>(m_pausable);
         QStringList names;
         for (CommandBarButton *button : video->contextButtons()) {
             names << button->name();
@@ -244,19 +252,19 @@ private slots:
 
     void frameSteps()
     {
-        auto video = std::make_shared<Video>(m_mp4);
+        auto video = std::make_shared<Video>(m_pausable);
         video->playPause(true);
         QVERIFY(waitForState(*video, Vlc::Playing));
         video->player()->pause();
         QVERIFY(waitForState(*video, Vlc::Paused));
         video->player()->setTime(10);
-        QTRY_VERIFY(video->player()->time() < 33); // the seek has landed
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->time() < 33, HangLimit::kMs); // the seek has landed
         video->stepBack();
-        QVERIFY(QTest::qWaitFor([&] { return video->player()->time() <= 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return video->player()->time() <= 1; }, HangLimit::kMs));
         const int length = video->player()->length();
         QVERIFY(length > 1500);
         video->player()->setTime(length - 10);
-        QTRY_VERIFY(video->player()->time() > length - 33);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->time() > length - 33, HangLimit::kMs);
         QSignalSpy reported(video->player(), &VlcMediaPlayer::timeChanged);
         video->stepFore();
         // A step at the end goes no further than the end.
@@ -340,7 +348,7 @@ private slots:
 
         // And the reopened video shows its first frame through libvlc
         video->startPreload();
-        QVERIFY(QTest::qWaitFor([&] { return !video->cachedFrame().isNull(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !video->cachedFrame().isNull(); }, HangLimit::kMs));
         QCOMPARE(video->cachedFrame().size(), QSize(320, 240));
         QVERIFY(!video->isPreloading());
         QCOMPARE(video->player()->audio()->volume(), 100);
@@ -356,7 +364,7 @@ private slots:
         shapes.clear();
         QVERIFY(readFile(std::static_pointer_cast<Video>(copy)->mediaLocation()) == readFile(m_mp4));
         copy.reset();
-        QTRY_VERIFY(!QFile::exists(temporary));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(temporary), HangLimit::kMs);
     }
 
     void loadedFormatCannotLeaveTheTemporaryFolder()

@@ -10,6 +10,7 @@
 #include "shapes/media/VlcAudio.h"
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/Video.h"
+#include "tests/HangLimit.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -44,6 +45,8 @@ class TestPreloadQueue : public QObject
 private:
     QTemporaryDir m_folder;
     QString m_mp4;
+    // for the cases that look at a playback after the first frame
+    QString m_pausable;
     QString m_ogg;
 
 private slots:
@@ -51,8 +54,10 @@ private slots:
     {
         QVERIFY(m_folder.isValid());
         m_mp4 = m_folder.filePath(QStringLiteral("clip.mp4"));
+        m_pausable = m_folder.filePath(QStringLiteral("pausable.mp4"));
         m_ogg = m_folder.filePath(QStringLiteral("tone.ogg"));
         QVERIFY(MediaFixtures::makeMp4(m_mp4));
+        QVERIFY(MediaFixtures::makeMp4(m_pausable, 320, 240, MediaFixtures::pausableSeconds));
         QVERIFY(MediaFixtures::makeOgg(m_ogg));
         QVERIFY(makeTestVlcInstance());
     }
@@ -79,7 +84,7 @@ private slots:
         c->end();
         QCOMPARE(started, (QStringList{"a", "b", "c"}));
         QCOMPARE(queue.runningCount(), 0);
-        QTRY_VERIFY(!a && !b && !c);
+        QTRY_VERIFY_WITH_TIMEOUT(!a && !b && !c, HangLimit::kMs);
     }
 
     void cancelingAWaitingAndARunningJob()
@@ -98,7 +103,7 @@ private slots:
         QCOMPARE(queue.runningCount(), 1);
         a->cancel();
         QCOMPARE(started, (QStringList{"a", "c"}));
-        QTRY_VERIFY(!a && !b);
+        QTRY_VERIFY_WITH_TIMEOUT(!a && !b, HangLimit::kMs);
     }
 
     void stuckJobEndsAtTheLimit()
@@ -136,7 +141,7 @@ private slots:
         QCOMPARE(videos[1]->preloadJob(), job);
         QCOMPARE(queue->queuedCount(), 2);
         for (auto &video : videos)
-            QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), HangLimit::kMs);
         for (auto &video : videos) {
             QVERIFY(!video->isPreloading());
             QVERIFY(!video->isPlaybackStarted());
@@ -156,7 +161,7 @@ private slots:
         auto video = std::make_shared<Video>(late);
         video->startPreload();
         QVERIFY(video->isPreloading());
-        QTRY_VERIFY_WITH_TIMEOUT(!video->isPreloading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!video->isPreloading(), HangLimit::kMs);
         QCOMPARE(video->cachedFrame().size(), QSize(320, 240));
         QVERIFY(!video->isPlaybackStarted());
         QCOMPARE(video->player()->audio()->volume(), 100);
@@ -179,29 +184,83 @@ private slots:
         running.reset();
         QCOMPARE(queue->runningCount(), 1);
         QVERIFY(last->isPreloading());
-        QTRY_VERIFY_WITH_TIMEOUT(!last->cachedFrame().isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!last->cachedFrame().isNull(), HangLimit::kMs);
+    }
+
+    // Regression: a play asked for while the muted preload played paused it,
+    // and the preload then stopped it at its first frame. One asked for while
+    // the preload waited its turn was played muted and stopped when the turn
+    // came before the first frame; when the first frame came first, the job
+    // stayed in the queue and, once its turn came, held it for good. The
+    // user's play keeps playing, with sound, the first frame is still taken
+    // and the queue goes on.
+    void aPlayDuringThePreloadKeepsPlaying_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while the preload plays") << "playing";
+        QTest::newRow("while it waits, its turn before the first frame") << "turn first";
+        QTest::newRow("while it waits, the first frame before its turn") << "frame first";
+    }
+    void aPlayDuringThePreloadKeepsPlaying()
+    {
+        QFETCH(QString, when);
+        auto queue = AsyncJobQueue::instance();
+        // A job ahead of the preload holds the queue until it is ended.
+        QStringList started;
+        QPointer<ManualJob> ahead;
+        if (when != QLatin1String("playing")) {
+            ahead = new ManualJob(&started, QStringLiteral("ahead"));
+            queue->enqueue(ahead);
+        }
+        auto video = std::make_shared<Video>(m_pausable);
+        video->startPreload();
+        QCOMPARE(video->isPreloading(), when == QLatin1String("playing"));
+        if (when == QLatin1String("playing"))
+            QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing, HangLimit::kMs);
+
+        video->playPause(true);
+        QVERIFY(video->isPlaybackStarted());
+        QVERIFY(!video->isPreloading());
+        QCOMPARE(video->player()->audio()->volume(), 100);
+        if (when == QLatin1String("turn first")) {
+            // The job ahead ends: the video's turn comes.
+            ahead->end();
+            QVERIFY(!video->isPreloading());
+            QCOMPARE(video->player()->audio()->volume(), 100);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), HangLimit::kMs);
+        QVERIFY(!video->preloadJob());
+        QCOMPARE(queue->queuedCount(), 0);
+        QCOMPARE(video->player()->state(), Vlc::Playing);
+        QVERIFY(!video->isPreloading());
+        QVERIFY(video->isPlaybackStarted());
+        QCOMPARE(video->player()->audio()->volume(), 100);
+        if (when == QLatin1String("frame first"))
+            ahead->end();
+        QCOMPARE(queue->runningCount(), 0);
+        QCOMPARE(video->player()->state(), Vlc::Playing);
     }
 
     void soundOnlyMediumStopsAndRestoresTheVolume()
     {
         auto video = std::make_shared<Video>(m_ogg);
         video->startPreload();
-        QTRY_VERIFY_WITH_TIMEOUT(video->isFirstFrameDone() && !video->preloadJob(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->isFirstFrameDone() && !video->preloadJob(), HangLimit::kMs);
         QVERIFY(!video->isPreloading());
         QVERIFY(!video->isPlaybackStarted());
         QCOMPARE(video->player()->audio()->volume(), 100);
-        QTRY_VERIFY(video->player()->state() != Vlc::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() != Vlc::Playing, HangLimit::kMs);
         QVERIFY(video->cachedFrame().isNull());
         // The first play tap plays it (it was not left playing muted).
         video->playPause(true);
-        QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing || video->player()->state() == Vlc::Ended, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing || video->player()->state() == Vlc::Ended, HangLimit::kMs);
     }
 
     void preloadOfABrokenMediumEnds()
     {
         auto video = std::make_shared<Video>(m_folder.filePath(QStringLiteral("missing.mp4")));
         video->startPreload();
-        QTRY_VERIFY_WITH_TIMEOUT(!video->preloadJob(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!video->preloadJob(), HangLimit::kMs);
         QVERIFY(!video->isPreloading());
         QCOMPARE(video->player()->audio()->volume(), 100);
         QCOMPARE(AsyncJobQueue::instance()->runningCount(), 0);

@@ -8,6 +8,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
+#include "tests/HangLimit.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -60,7 +61,7 @@ private slots:
         auto *secondOutput = second->property("output").value<VlcQmlVideoOutput *>();
         QVERIFY(firstOutput && secondOutput);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, HangLimit::kMs));
 
         VlcMediaPlayer player(vlcInstance);
         VlcMedia media(m_moving, true, vlcInstance);
@@ -69,13 +70,13 @@ private slots:
         firstOutput->setSource(&source);
         secondOutput->setSource(&source);
         player.open(&media);
-        QTRY_VERIFY_WITH_TIMEOUT(firstOutput->framesShown() > 3 && secondOutput->framesShown() > 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstOutput->framesShown() > 3 && secondOutput->framesShown() > 3, HangLimit::kMs);
 
         const QImage before = view.grabWindow();
         QVERIFY(!before.isNull());
         // The next frames change the picture.
         QImage after;
-        QTRY_VERIFY_WITH_TIMEOUT((after = view.grabWindow()) != before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((after = view.grabWindow()) != before, HangLimit::kMs);
         // Both halves show a picture (not the empty background), the same one.
         const QImage left = after.copy(0, 0, 320, 240);
         const QImage right = after.copy(330, 0, 320, 240);
@@ -88,7 +89,7 @@ private slots:
 
         // The error panel covers the picture with the message.
         first->setProperty("errorMessage", QStringLiteral("YouTube downloader is missing."));
-        QTRY_COMPARE(view.grabWindow().pixelColor(300, 230), QColor(Qt::black));
+        QTRY_COMPARE_WITH_TIMEOUT(view.grabWindow().pixelColor(300, 230), QColor(Qt::black), HangLimit::kMs);
         player.stop();
     }
 };

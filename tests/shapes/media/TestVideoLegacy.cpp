@@ -5,6 +5,7 @@
 #include "MediaTestInstance.h"
 #include "document/LegacyContentItem.h"
 #include "shapes/media/Video.h"
+#include "tests/HangLimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(video->importedScale(), QSizeF(2, 0.5));
 
         video->startPreload();
-        QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!video->cachedFrame().isNull(), HangLimit::kMs);
         QCOMPARE(video->frameSize(), QSizeF(1280, 180));
         QCOMPARE(video->importedScale(), QSizeF(0, 0));
         // Once: a later first frame keeps the size.

@@ -9,6 +9,7 @@
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
 #include "shapes/media/VlcQmlVideoOutput.h"
+#include "tests/HangLimit.h"
 #include "tests/QuietWait.h"
 
 #include <QSignalSpy>
@@ -24,10 +25,12 @@ class TestVlcPlayback : public QObject
 private:
     QTemporaryDir m_folder;
     QString m_mp4;
+    // for the case that acts on the clip while it plays
+    QString m_pausable;
     QString m_ogg;
     std::unique_ptr<VlcInstance> m_instance;
 
-    static bool waitForState(VlcMediaPlayer &player, Vlc::State state, int ms = 10000)
+    static bool waitForState(VlcMediaPlayer &player, Vlc::State state, int ms = HangLimit::kMs)
     {
         return QTest::qWaitFor([&] { return player.state() == state; }, ms);
     }
@@ -38,8 +41,11 @@ private slots:
         qputenv("KELPALUMO_VLC_ARGS", "--aout=dummy");
         QVERIFY(m_folder.isValid());
         m_mp4 = m_folder.filePath(QStringLiteral("red.mp4"));
+        m_pausable = m_folder.filePath(QStringLiteral("pausable.mp4"));
         m_ogg = m_folder.filePath(QStringLiteral("tone.ogg"));
         QVERIFY2(MediaFixtures::makeMp4(m_mp4), "ffmpeg could not make the MP4");
+        QVERIFY2(MediaFixtures::makeMp4(m_pausable, 320, 240, MediaFixtures::pausableSeconds),
+                 "ffmpeg could not make the MP4");
         QVERIFY2(MediaFixtures::makeOgg(m_ogg), "ffmpeg could not make the OGG");
         m_instance = std::make_unique<VlcInstance>(VlcCommon::args());
         QVERIFY2(m_instance->isValid(), "libvlc could not be set up");
@@ -49,7 +55,7 @@ private slots:
     {
         // Given a player feeding one source shown by two items
         VlcMediaPlayer player(m_instance.get());
-        VlcMedia media(m_mp4, true, m_instance.get());
+        VlcMedia media(m_pausable, true, m_instance.get());
         VlcQmlSource source;
         source.setPlayer(&player);
         VlcQmlVideoOutput first;
@@ -62,11 +68,11 @@ private slots:
         player.open(&media);
 
         // Then both items get the same decoded frame at the file's size
-        QVERIFY(QTest::qWaitFor([&] { return first.frame() && second.frame(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return first.frame() && second.frame(); }, HangLimit::kMs));
         QCOMPARE(first.frame()->width, 320);
         QCOMPARE(first.frame()->height, 240);
         QVERIFY(first.frame()->pitches[0] >= 320);
-        QVERIFY(QTest::qWaitFor([&] { return first.frame() == second.frame(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return first.frame() == second.frame(); }, HangLimit::kMs));
         QVERIFY(states.count() > 0);
         QCOMPARE(player.state(), Vlc::Playing);
         QVERIFY(player.videoTrackCount() > 0);
@@ -85,9 +91,11 @@ private slots:
         player.togglePause();
         QVERIFY(waitForState(player, Vlc::Playing));
 
-        // The end is reported and the last frame stays
+        // The end is reported and the last frame stays (from the clip's
+        // last second on)
         QSignalSpy ended(&player, &VlcMediaPlayer::end);
-        QVERIFY(ended.wait(10000));
+        player.setTime(player.length() - 1000);
+        QVERIFY(ended.wait(HangLimit::kMs));
         QCOMPARE(player.state(), Vlc::Ended);
         QVERIFY(source.frame());
         QVERIFY(source.framesPresented() > 10);
@@ -106,7 +114,7 @@ private slots:
                         return true;
                 return false;
             },
-            10000));
+            HangLimit::kMs));
         QCOMPARE(player.currentMedia(), &media);
     }
 
@@ -116,10 +124,12 @@ private slots:
         VlcMedia media(m_ogg, true, m_instance.get());
         VlcQmlSource source;
         source.setPlayer(&player);
+        QSignalSpy states(&player, &VlcMediaPlayer::stateChanged);
         player.open(&media);
-        QVERIFY(waitForState(player, Vlc::Playing));
+        // (reported: the medium may be over before the test looks)
+        QVERIFY(QTest::qWaitFor([&] { return states.contains(QVariantList{QVariant::fromValue(Vlc::Playing)}); }, HangLimit::kMs));
         // The dummy sound output does not keep time: the medium runs to its end at once.
-        QVERIFY(QTest::qWaitFor([&] { return player.state() == Vlc::Ended; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return player.state() == Vlc::Ended; }, HangLimit::kMs));
         QVERIFY(player.length() > 1500);
         QCOMPARE(player.videoTrackCount(), 0);
         QVERIFY(!source.frame());
@@ -143,7 +153,7 @@ private slots:
         output.setSource(source.get());
         source->setPlayer(&player);
         player.open(&media);
-        QVERIFY(QTest::qWaitFor([&] { return source->framesPresented() > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return source->framesPresented() > 0; }, HangLimit::kMs));
         source.reset();
         QVERIFY(!output.source());
         QCOMPARE(player.state() == Vlc::Playing, false);
@@ -159,7 +169,7 @@ private slots:
         QSignalSpy errors(&player, &VlcMediaPlayer::error);
         QSignalSpy states(&player, &VlcMediaPlayer::stateChanged);
         player.open(&media);
-        QVERIFY(errors.wait(10000));
+        QVERIFY(errors.wait(HangLimit::kMs));
         QVERIFY(states.contains(QVariantList{QVariant::fromValue(Vlc::Error)}));
     }
 

@@ -6,6 +6,7 @@
 #include "MediaFiles.h"
 #include "MediaTestInstance.h"
 #include "app/Settings.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "shapes/media/VlcMediaPlayer.h"
 #include "shapes/media/VlcQmlSource.h"
@@ -84,9 +85,9 @@ private slots:
         downloader.setToolPath(script(QStringLiteral("tool-%1").arg(QTest::currentDataTag()).replace(' ', '-'), body));
         Video video{QString()};
         downloader.requestPlaybackLink(QStringLiteral("abcdefghijk"), &video);
-        QTRY_VERIFY_WITH_TIMEOUT(!outcome(video).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!outcome(video).isEmpty(), HangLimit::kMs);
         QCOMPARE(outcome(video), expected);
-        QTRY_COMPARE(downloader.runningCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.runningCount(), 0, HangLimit::kMs);
     }
 
     void missingToolAndToolThatCannotStart()
@@ -107,7 +108,7 @@ private slots:
         downloader.requestPlaybackLink(QStringLiteral("aaaaaaaaaaa"), &first);
         downloader.requestPlaybackLink(QStringLiteral("bbbbbbbbbbb"), &second);
         downloader.requestPlaybackLink(QStringLiteral("ccccccccccc"), &third);
-        QTRY_VERIFY(!third.errorMessage().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!third.errorMessage().isEmpty(), HangLimit::kMs);
         QVERIFY(!first.errorMessage().isEmpty());
         QVERIFY(!second.errorMessage().isEmpty());
         QCOMPARE(downloader.runningCount(), 0);
@@ -121,8 +122,8 @@ private slots:
         downloader.setToolPath(script(QStringLiteral("hung"), "exec sleep 30\n"));
         Video video{QString()};
         downloader.requestPlaybackLink(QStringLiteral("abcdefghijk"), &video);
-        QTRY_VERIFY_WITH_TIMEOUT(!video.errorMessage().isEmpty(), 5000);
-        QTRY_COMPARE(downloader.runningCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!video.errorMessage().isEmpty(), HangLimit::kMs);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.runningCount(), 0, HangLimit::kMs);
     }
 
     void twoRunAtOnceAndAWaitingRequestIsReplaced()
@@ -139,7 +140,7 @@ private slots:
         downloader.requestPlaybackLink(QStringLiteral("videoFour04"), &third);
         QCOMPARE(downloader.runningCount(), 2);
         QCOMPARE(downloader.waitingCount(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(outcome(third), QStringLiteral("https://127.0.0.1:9/videoFour04"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome(third), QStringLiteral("https://127.0.0.1:9/videoFour04"), HangLimit::kMs);
         QCOMPARE(outcome(first), QStringLiteral("https://127.0.0.1:9/videoOne_01"));
         QCOMPARE(outcome(second), QStringLiteral("https://127.0.0.1:9/videoTwo_02"));
     }
@@ -157,7 +158,7 @@ private slots:
         waiting.reset();
         QCOMPARE(downloader.waitingCount(), 0);
         first.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(downloader.runningCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.runningCount(), 0, HangLimit::kMs);
         QCOMPARE(outcome(second), QStringLiteral("https://127.0.0.1:9/x"));
     }
 
@@ -173,7 +174,7 @@ private slots:
         downloader.setToolPath(script(QStringLiteral("args"), QStringLiteral("printf '%s\\n' \"$@\" > '%1'\nexit 1\n").arg(log)));
         Video video{QString()};
         downloader.requestPlaybackLink(QStringLiteral("-rfAbCdEfGh"), &video);
-        QTRY_VERIFY(!video.errorMessage().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!video.errorMessage().isEmpty(), HangLimit::kMs);
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList received = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -230,7 +231,7 @@ private slots:
         auto video = std::make_shared<Video>(QString());
         video->load(QJsonObject{{"video", ""}, {"importedVideoId", id}}, nullptr);
         video->playPause(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!video->isExtractingLink(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!video->isExtractingLink(), HangLimit::kMs);
         setVideoHost(QStringLiteral("videos.example"));
         YouTubeDownloader::instance()->setToolPath(QString());
         if (page.isEmpty()) {
@@ -297,7 +298,7 @@ private slots:
         const auto startServer = [&](QProcess &server, const QStringList &tls) -> quint16 {
             server.setWorkingDirectory(m_folder.path());
             server.start(PeerCheck::python3(), QStringList{serverScript} + tls);
-            if (!server.waitForStarted() || !server.waitForReadyRead(15000))
+            if (!server.waitForStarted(HangLimit::kMs) || !server.waitForReadyRead(HangLimit::kMs))
                 return 0;
             const QByteArray line = server.readLine().trimmed();
             return line.startsWith("PORT ") ? quint16(line.mid(5).toUInt()) : 0;
@@ -339,7 +340,7 @@ private slots:
         QCOMPARE(outcome(*video), watch);
         QVERIFY(videoHostServer.readAllStandardOutput().contains("GET /watch?v=dQw4w9WgXcQ"));
         QVERIFY(hostile->errorMessage().startsWith(QStringLiteral("This video cannot be played")));
-        QTRY_COMPARE(downloader.runningCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.runningCount(), 0, HangLimit::kMs);
         // Every tool has ended: the local service never heard from one.
         QCOMPARE(localService.readAllStandardOutput(), QByteArray());
         videoHostServer.kill();
@@ -351,8 +352,9 @@ private slots:
     void playTapWhileFetchingStartsOnArrival()
     {
         // A loopback web server serves the clip; the fake tool names its address.
+        // (long enough to be playing still when the test looks)
         const QString clip = m_folder.filePath(QStringLiteral("served.mp4"));
-        QVERIFY(MediaFixtures::makeMp4(clip));
+        QVERIFY(MediaFixtures::makeMp4(clip, 320, 240, MediaFixtures::pausableSeconds));
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
@@ -361,9 +363,9 @@ private slots:
         server.setWorkingDirectory(m_folder.path());
         server.start(QStringLiteral("/usr/bin/python3"),
                      {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForStarted(HangLimit::kMs));
         const QString address = QStringLiteral("http://127.0.0.1:%1/served.mp4").arg(port);
-        QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost("127.0.0.1", port); return s.waitForConnected(200); }(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost("127.0.0.1", port); return s.waitForConnected(200); }(), HangLimit::kMs);
         YouTubeDownloader::instance()->setToolPath(script(QStringLiteral("served"), QStringLiteral("sleep 0.3\necho '%1'\n").arg(address)));
 
         auto video = std::make_shared<Video>(QString());
@@ -375,17 +377,17 @@ private slots:
         video->playPause(true);
         video->playPause(true);
         QVERIFY(!video->player());
-        QTRY_VERIFY_WITH_TIMEOUT(video->player(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player(), HangLimit::kMs);
         QCOMPARE(video->mediaLocation(), address);
-        QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(video->videoSource()->frame(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing, HangLimit::kMs);
+        QTRY_VERIFY_WITH_TIMEOUT(video->videoSource()->frame(), HangLimit::kMs);
 
         // A failed link shows the error and makes no player.
         YouTubeDownloader::instance()->setToolPath(script(QStringLiteral("fails"), "echo 'ERROR: private video' >&2\nexit 1\n"));
         auto failed = std::make_shared<Video>(QString());
         failed->load(QJsonObject{{"video", ""}, {"importedVideoId", "private0001"}}, nullptr);
         failed->playPause(true);
-        QTRY_COMPARE(failed->errorMessage(), QStringLiteral("ERROR: private video"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed->errorMessage(), QStringLiteral("ERROR: private video"), HangLimit::kMs);
         QVERIFY(!failed->player());
         failed->playPause(true);
         QVERIFY(!failed->isExtractingLink());

@@ -6,6 +6,7 @@
 #include "../../PeerCheck.h"
 #include "canvas/Canvas.h"
 #include "canvas/TextEditorCount.h"
+#include "tests/HangLimit.h"
 #include "tests/ProbeDialogServices.h"
 #include "document/ArchiveContext.h"
 #include "document/Document.h"
@@ -508,25 +509,25 @@ private slots:
         QProcess server;
         server.setWorkingDirectory(served.path());
         server.start(PeerCheck::python3(), {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForStarted(HangLimit::kMs));
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 QTcpSocket s;
                 s.connectToHost("127.0.0.1", port);
                 return s.waitForConnected(200);
             }(),
-            5000);
+            HangLimit::kMs);
         const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 
         auto card = loose<QuizCard>(QRectF(0, 0, 200, 300));
         card->loadImage(base + QStringLiteral("pic.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(!card->picture().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->picture().isNull(), HangLimit::kMs);
         QCOMPARE(card->picture().size(), QSize(50, 20));
         QCOMPARE(card->pictureFormat(), QStringLiteral("PNG"));
-        QTRY_VERIFY(card->findChildren<FileDownloader *>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(card->findChildren<FileDownloader *>().isEmpty(), HangLimit::kMs);
 
         card->loadImage(base + QStringLiteral("missing.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(card->findChildren<FileDownloader *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(card->findChildren<FileDownloader *>().isEmpty(), HangLimit::kMs);
         QCOMPARE(card->picture().size(), QSize(50, 20));
 
         // The downloader by itself: a 404 is an error, never a success.
@@ -534,11 +535,11 @@ private slots:
         QSignalSpy ok(&downloader, &FileDownloader::downloaded);
         QSignalSpy failed(&downloader, &FileDownloader::downloadError);
         downloader.download(QUrl(base + QStringLiteral("missing.png")));
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, HangLimit::kMs);
         QCOMPARE(ok.count(), 0);
         QVERIFY(downloader.data().isEmpty());
         downloader.download(QUrl(base + QStringLiteral("pic.png")));
-        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, HangLimit::kMs);
         QFile servedFile(served.filePath(QStringLiteral("pic.png")));
         QVERIFY(servedFile.open(QIODevice::ReadOnly));
         QCOMPARE(downloader.data(), servedFile.readAll());

@@ -3,6 +3,7 @@
 // it shows must equal a repaint of the whole layer for every shape type that
 // decorates itself (control strips, page labels, slots, bars, lock buttons).
 
+#include "tests/HangLimit.h"
 #include "tests/shapes/media/MediaFiles.h"
 #include "tests/shapes/media/MediaFixtures.h"
 #include "tests/shapes/media/MediaTestInstance.h"
@@ -172,7 +173,7 @@ private slots:
     {
         QVERIFY(m_folder.isValid());
         m_mp4 = m_folder.filePath(QStringLiteral("clip.mp4"));
-        QVERIFY(MediaFixtures::makeMp4(m_mp4));
+        QVERIFY(MediaFixtures::makeMp4(m_mp4, 320, 240, MediaFixtures::pausableSeconds));
         m_pdf = m_folder.filePath(QStringLiteral("three.pdf"));
         QVERIFY(media_test::writePdf(m_pdf, {media_test::a4(), media_test::a4(), media_test::a4()}));
         QVERIFY(makeTestVlcInstance());
@@ -241,9 +242,11 @@ private slots:
             // Played once and paused: the volume and position bars show, and
             // the play button no longer changes under the test.
             video->playPause(true);
-            QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Playing, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(video->player()->state() == Vlc::Playing,
+                                      qPrintable(QStringLiteral("state %1").arg(video->player()->state())), HangLimit::kMs);
             video->player()->pause();
-            QTRY_VERIFY_WITH_TIMEOUT(video->player()->state() == Vlc::Paused, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(video->player()->state() == Vlc::Paused,
+                                      qPrintable(QStringLiteral("state %1").arg(video->player()->state())), HangLimit::kMs);
         }
         if (angle != 0)
             shape->setAngle(angle);

@@ -5,6 +5,7 @@
 // and the schedule's buttons, heading taps and row menu with the medical
 // feature set on.
 
+#include "tests/HangLimit.h"
 #include "tests/canvas/PointerFixture.h"
 #include "sports/SportGridSupport.h"
 #include "tests/PeerCheck.h"
@@ -1291,7 +1292,7 @@ private slots:
         sender.start(QStringLiteral("/usr/bin/mllp_send"),
                      {QStringLiteral("-p"), QString::number(s->listeningPort()), QStringLiteral("-f"),
                       stream.fileName(), QStringLiteral("127.0.0.1")});
-        QVERIFY(sender.waitForStarted());
+        QVERIFY(sender.waitForStarted(HangLimit::kMs));
         QTRY_COMPARE_WITH_TIMEOUT(s->rowCount(), 1, 30000);
         // (it may have ended while the row was awaited)
         QVERIFY(sender.state() == QProcess::NotRunning || sender.waitForFinished(30000));

@@ -3,6 +3,7 @@
 // the record's name typed into the record dialog that opens; custom field
 // values edited in the fields dialog reach the schedule.
 
+#include "tests/HangLimit.h"
 #include "tests/canvas/PointerFixture.h"
 
 #include "app/EducationEdition.h"
@@ -72,7 +73,7 @@ private slots:
         Grid::setEdition(&e);
         PointerFixture f;
         f.canvas.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas, HangLimit::kMs));
         auto *schedule = new MedicalSchedule;
         auto record = std::make_shared<MedicalRecord>();
         record->patientName = QStringLiteral("Old Name");
@@ -87,7 +88,7 @@ private slots:
         QVERIFY(radial);
         radial->move(150, 150);
         radial->show();
-        QVERIFY(QTest::qWaitForWindowExposed(radial));
+        QVERIFY(QTest::qWaitForWindowExposed(radial, HangLimit::kMs));
         MenuItem *notes = nullptr;
         for (MenuItem *item : radial->findChildren<MenuItem *>()) {
             if (item->icon() == medicalNotesIcon.get())

@@ -5,6 +5,7 @@
 // stand-in component with a red patch at its top-left corner.
 #include "shapes/structured/Map.h"
 
+#include "tests/HangLimit.h"
 #include "tests/TestFolders.h"
 #include "tests/shapes/structured/MapScene.h"
 #include "tests/shapes/structured/StandInMapItem.h"
@@ -56,7 +57,7 @@ void TestMapPicture::grabImageIsUprightAndFrameSized()
     QFETCH(double, angle);
     MapScene scene;
     scene.quick.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.quick));
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.quick, HangLimit::kMs));
     auto map = std::make_shared<Map>(&scene.canvas);
     map->setCenter(QPointF(400, 400));
     map->setSize(QSizeF(400, 300));

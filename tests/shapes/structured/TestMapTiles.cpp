@@ -5,6 +5,7 @@
 #include "shapes/structured/Map.h"
 
 #include "app/CredentialStore.h"
+#include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
 #include "tests/TestFolders.h"
 #include "tests/shapes/structured/MapScene.h"
@@ -54,8 +55,8 @@ void TestMapTiles::initTestCase()
     QVERIFY(tile.save(tilePath));
     m_log = m_folder.filePath(QStringLiteral("requests.log"));
     m_server.start(PeerCheck::python3(), {TestFolders::source(QStringLiteral("fake_map_server.py")), tilePath, m_log});
-    QVERIFY(m_server.waitForStarted());
-    QVERIFY(m_server.waitForReadyRead(10000));
+    QVERIFY(m_server.waitForStarted(HangLimit::kMs));
+    QVERIFY(m_server.waitForReadyRead(HangLimit::kMs));
     const int port = m_server.readLine().trimmed().toInt();
     QVERIFY(port > 0);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
@@ -77,7 +78,7 @@ void TestMapTiles::showsServedTilesAndFindsTheKnownAddress()
 {
     MapScene scene;
     scene.quick.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scene.quick));
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.quick, HangLimit::kMs));
     auto map = std::make_shared<Map>(&scene.canvas);
     map->load(QJsonObject{{QStringLiteral("type"), QStringLiteral("map")},
                           {QStringLiteral("x"), 400}, {QStringLiteral("y"), 400},
@@ -98,7 +99,7 @@ void TestMapTiles::showsServedTilesAndFindsTheKnownAddress()
     QCOMPARE(map->mapRoot()->property("zoomLevel").toDouble(), 5.0);
     auto *model = map->mapRoot()->findChild<QObject *>(QStringLiteral("geocodeModel"));
     QVERIFY(model);
-    QTRY_COMPARE_WITH_TIMEOUT(model->property("count").toInt(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->property("count").toInt(), 1, HangLimit::kMs);
     // The view fits the one result: its marker shows inside the map, the
     // marker's red over the tiles just above the place.
     const QGeoCoordinate known(47.0707, 15.4395);
@@ -112,11 +113,11 @@ void TestMapTiles::showsServedTilesAndFindsTheKnownAddress()
     // The red of the marker's head, right of its white dot (the tip, a
     // quarter of the way along its bottom edge, marks the place).
     const QPoint head = (QPointF(200, 250) + place + QPointF(13.5, -20)).toPoint();
-    QTRY_VERIFY_WITH_TIMEOUT(near(scene.quick.grabFramebuffer().pixelColor(head), QColor(0xD7, 0x26, 0x3D), 40), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(near(scene.quick.grabFramebuffer().pixelColor(head), QColor(0xD7, 0x26, 0x3D), 40), HangLimit::kMs);
 
     // The map's own picture shows the tiles too (those of the new zoom
     // level load while it settles).
-    QTRY_VERIFY_WITH_TIMEOUT(near(map->grabImage().pixelColor(100, 100), tileColour), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(near(map->grabImage().pixelColor(100, 100), tileColour), HangLimit::kMs);
 
     // Nothing but the loopback server was asked, and it served tiles and the search.
     QFile log(m_log);

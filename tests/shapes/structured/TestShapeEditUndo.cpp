@@ -6,6 +6,7 @@
 // answer flag, a task card's details. An edit that changes nothing is no
 // step.
 
+#include "tests/HangLimit.h"
 #include "tests/canvas/PointerFixture.h"
 #include "tests/JsonDifference.h"
 
@@ -286,7 +287,7 @@ private slots:
         const EditKind &k = kinds()[kind];
         PointerFixture f;
         f.canvas.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas, HangLimit::kMs));
         const ShapePtr shape = k.make(f);
         const QJsonObject before = savedForm(*f.page);
         const int steps = f.document.historySize();
@@ -357,7 +358,7 @@ private slots:
     {
         PointerFixture f;
         f.canvas.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas, HangLimit::kMs));
         auto grid = wardTable(f);
         MedicalGridSupport::Prompts prompts;
         prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &, Canvas *) { return false; };

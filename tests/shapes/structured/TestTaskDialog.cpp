@@ -10,6 +10,7 @@
 #include "canvas/Canvas.h"
 #include "mainwindow/FormatToolbar.h"
 #include "mainwindow/LessonDialogServices.h"
+#include "tests/HangLimit.h"
 #include "tests/ProbeDialogServices.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
@@ -154,9 +155,9 @@ private slots:
         TaskDialog dialog(board.dialogs);
         dialog.setTask(task);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, HangLimit::kMs));
         QCOMPARE(dialog.summaryBox->selectedText(), QStringLiteral("Worksheet"));
         QTRY_COMPARE(dialog.focusWidget(), static_cast<QWidget *>(dialog.summaryBox));
         QVERIFY(dialog.formatToolbar->isHidden());
@@ -191,9 +192,9 @@ private slots:
         TaskDialog dialog(services);
         dialog.setTask(board.card());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, HangLimit::kMs));
         auto *bar = qobject_cast<FormatToolbar *>(dialog.formatToolbar);
         QVERIFY(bar);
         dialog.descriptionBox->setFocus();
@@ -230,9 +231,9 @@ private slots:
         TaskDialog dialog(board.dialogs);
         dialog.setTask(task);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, HangLimit::kMs));
         dialog.dateEdit->setFocus();
         QTRY_COMPARE(calendars, 1);
         QVERIFY(!dialog.dateEdit->hasFocus());

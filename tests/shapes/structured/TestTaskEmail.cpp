@@ -7,6 +7,7 @@
 #include "../../PeerCheck.h"
 #include "../../TestFolders.h"
 #include "../../QuietWait.h"
+#include "tests/HangLimit.h"
 
 #include "app/Clock.h"
 #include "app/Settings.h"
@@ -49,7 +50,7 @@ bool peerAvailable()
 {
     QProcess probe;
     probe.start(PeerCheck::python3(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-    return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return probe.waitForFinished(HangLimit::kMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
 // Makes a self-signed certificate for 127.0.0.1: <stem>.pem and <stem>.key.
@@ -73,7 +74,7 @@ public:
         QStringList args{peerScript(), "--mode", mode, "--out", m_out, "--cert", folder + "/server.pem",
                          "--key", folder + "/server.key", "--user", kSender, "--password", kPassword};
         m_process.start(PeerCheck::python3(), args + extra);
-        while (m_process.waitForReadyRead(20000)) {
+        while (m_process.waitForReadyRead(HangLimit::kMs)) {
             const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith("PORT ")) {
                 m_port = line.mid(5).toInt();
@@ -525,10 +526,10 @@ private slots:
         // Added: one "New task assigned".
         change = [](TaskDialog *editor) { editor->assigneesModel()->addMember(person("Ada", "ada@school.example")); };
         QVERIFY(task->edit(true));
-        QTRY_COMPARE(peer.messages().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messages().size(), 1, HangLimit::kMs);
         QVERIFY(peer.message(0).contains("Subject: New task assigned"));
         QVERIFY(peer.message(0).contains("Essay"));
-        QTRY_COMPARE(canvas.findChildren<Notification *>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(canvas.findChildren<Notification *>().size(), 1, HangLimit::kMs);
 
         // Only the title changes: nothing is sent.
         change = [](TaskDialog *editor) { editor->summaryBox->setText(QStringLiteral("Essay, final")); };
@@ -539,7 +540,7 @@ private slots:
         // Removed: one "Unassigned from task".
         change = [](TaskDialog *editor) { editor->assigneesModel()->removeRows(0, 1); };
         QVERIFY(task->edit(true));
-        QTRY_COMPARE(peer.messages().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messages().size(), 2, HangLimit::kMs);
         QVERIFY(peer.message(1).contains("Subject: Unassigned from task"));
         QCOMPARE(peer.envelope(1).value("to").toVariant().toStringList(), QStringList({"ada@school.example"}));
         QVERIFY(expectQuietFor([&] { return peer.messages().size() == 2; }, 200));
