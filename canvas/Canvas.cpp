@@ -37,6 +37,8 @@
 #include <QQuickWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr int kNoticeMs = 2000;
@@ -176,6 +178,7 @@ void Canvas::setPage(PagePtr newPage)
     m_select->heldShapes().clear();
 
     m_page = std::move(newPage);
+    m_playButtonDue = m_tagListDue = false;
     m_activity.countGroups(m_page.get());
     // The pictures of the page left and the scratch memory of showing the
     // new one stay in the allocator's heaps unless it is told to hand them
@@ -219,15 +222,50 @@ void Canvas::pageShapeAdded(ShapePtr shape)
         item->setZ(z);
         shape->setZ(z);
     }
-    // Housekeeping, not undoable: the activity's start button and the tag
-    // list come with the first shape that needs them.
-    if (shape->isActivityShape() && !playButton())
-        addActivityHelper(QStringLiteral("playButton"), QSizeF(200, 80), QPointF(width() - 240, 100));
-    if (shape->needsTagList() && !tagList())
-        addActivityHelper(QStringLiteral("tagList"), QSizeF(240, 70), QPointF(width() - 260, 260));
+    // The activity's start button and tag list come with the first shape
+    // that needs them, without a step of their own. What a step brought
+    // gets them once the step is made, as part of it (executeCommand): its
+    // undo takes them away again, and a step that brings a tag back with
+    // its list (an ungroup) needs none. Undo and redo give back what the
+    // page held and make none.
+    const bool replaying = m_document && m_document->isReplaying();
+    if (!replaying) {
+        m_playButtonDue = m_playButtonDue || shape->isActivityShape();
+        m_tagListDue = m_tagListDue || shape->needsTagList();
+        if (m_stepsRunning == 0)
+            addDueActivityHelpers(false);
+    }
+    // The list shows a row for every tag of the page.
+    if (shape->needsTagList())
+        fitTagListToPage();
 }
 
-void Canvas::addActivityHelper(const QString &typeName, QSizeF size, QPointF centre)
+void Canvas::fitTagListToPage()
+{
+    // Within a step, or its undo or redo, the list is fitted once the step
+    // is done: what the step moves in between (a tag that goes into a group
+    // before the list does) must not shape it, or the list would come out
+    // of a step and its replay in other sizes.
+    if (m_stepsRunning > 0 || (m_document && m_document->isReplaying()))
+        m_tagListFitDue = true;
+    else
+        relayoutTagList();
+}
+
+void Canvas::addDueActivityHelpers(bool withLastStep)
+{
+    // One in a group counts: ungrouping it would give the page two.
+    const bool button = std::exchange(m_playButtonDue, false) && m_page
+                        && !m_page->findFirstOfTypeWithin(QStringLiteral("playButton"));
+    const bool list = std::exchange(m_tagListDue, false) && m_page
+                      && !m_page->findFirstOfTypeWithin(QStringLiteral("tagList"));
+    if (button)
+        addActivityHelper(QStringLiteral("playButton"), QSizeF(200, 80), QPointF(width() - 240, 100), withLastStep);
+    if (list)
+        addActivityHelper(QStringLiteral("tagList"), QSizeF(240, 70), QPointF(width() - 260, 260), withLastStep);
+}
+
+void Canvas::addActivityHelper(const QString &typeName, QSizeF size, QPointF centre, bool withLastStep)
 {
     auto helper = std::dynamic_pointer_cast<FramedShape>(createShapeOfType(typeName));
     if (!helper) {
@@ -237,7 +275,14 @@ void Canvas::addActivityHelper(const QString &typeName, QSizeF size, QPointF cen
     helper->setParent(this);
     helper->setSize(size);
     helper->setCenter(centre);
-    m_page->addShape(helper);
+    // A tag list fits its rows from the start (its top edge stays), as it
+    // does whenever a tag comes or goes.
+    if (typeName == QLatin1String("tagList"))
+        ActivityShapes::fitTagList(*helper);
+    if (withLastStep && m_document)
+        m_document->addShapeWithLastStep(m_page, helper);
+    else
+        m_page->addShape(helper);
 }
 
 void Canvas::pageShapeRemoved(ShapePtr shape)
@@ -248,7 +293,7 @@ void Canvas::pageShapeRemoved(ShapePtr shape)
         m_itemOrderRevision = m_page->orderRevision();
     m_activity.shapeRemoved(shape.get());
     if (shape && shape->typeName() == QLatin1String("tag"))
-        relayoutTagList();
+        fitTagListToPage();
 }
 
 void Canvas::pageShapeOrderChanged()
@@ -318,10 +363,19 @@ void Canvas::executeCommand(CommandPtr command)
 {
     if (!command)
         return;
-    if (m_document)
-        m_document->execute(command);
-    else
+    if (!m_document) {
         command->redo();
+        return;
+    }
+    ++m_stepsRunning;
+    m_document->execute(command);
+    --m_stepsRunning;
+    // The activity's helpers that the step's shapes need go with the step.
+    if (m_stepsRunning == 0) {
+        addDueActivityHelpers(true);
+        if (std::exchange(m_tagListFitDue, false))
+            relayoutTagList();
+    }
 }
 
 void Canvas::pushCommand(CommandPtr command)
@@ -517,7 +571,8 @@ ShapePtr Canvas::scoreBoard() const
 
 void Canvas::relayoutTagList()
 {
-    if (const ShapePtr list = tagList())
+    // Also a list in a group: it comes out of the group fitting the tags.
+    if (const ShapePtr list = m_page ? m_page->findFirstOfTypeWithin(QStringLiteral("tagList")) : nullptr)
         ActivityShapes::fitTagList(*list);
 }
 

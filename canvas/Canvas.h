@@ -272,6 +272,7 @@ public:
     ShapePtr tagList() const;
     ShapePtr playButton() const;
     ShapePtr scoreBoard() const;
+    /// Fits the page's tag list (on the page or in a group) to its tags.
     void relayoutTagList();
     void updateScoreBoard();
     int quizTotal() const { return m_activity.total(); }
@@ -675,8 +676,14 @@ private:
     void connectPage(const PagePtr &page);
     void disconnectPage(const PagePtr &page);
     void forgetStrokes();
-    /// Puts a play button or tag list of the page activity on the page.
-    void addActivityHelper(const QString &typeName, QSizeF size, QPointF centre);
+    /// Puts the play button and tag list that shapes added since asked for
+    /// on the page when it has none, as part of the last step or outside
+    /// the history.
+    void addDueActivityHelpers(bool withLastStep);
+    void addActivityHelper(const QString &typeName, QSizeF size, QPointF centre, bool withLastStep);
+    /// Fits the tag list to the page's tags, at once or once the step under
+    /// way is done.
+    void fitTagListToPage();
 
     // --- page binding, selection and containers: state ---
     CanvasServices *m_services;
@@ -694,6 +701,12 @@ private:
     bool m_modified = false;
     bool m_activityRunning = false;
     bool m_pageHasGroup = false;
+    /// Steps being run by executeCommand, the activity helpers that shapes
+    /// added meanwhile ask for, and whether the tag list waits to be fitted.
+    int m_stepsRunning = 0;
+    bool m_playButtonDue = false;
+    bool m_tagListDue = false;
+    bool m_tagListFitDue = false;
     /// The activity's counts, and the groups of the shown page (kept by the
     /// page's signals).
     ActivityScore m_activity;

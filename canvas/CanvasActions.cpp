@@ -42,6 +42,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,12 +67,20 @@ bool savePng(const QPixmap &picture, const QString &path)
 
 void Canvas::setDocument(Document *document)
 {
-    if (m_document)
+    if (m_document) {
         disconnect(m_document, &Document::aboutToSave, this, &Canvas::finishPendingDeletes);
+        disconnect(m_document, &Document::changed, this, nullptr);
+    }
     m_document = document;
+    if (!m_document)
+        return;
     // A shape fading out on its way off the page must not be saved with it.
-    if (m_document)
-        connect(m_document, &Document::aboutToSave, this, &Canvas::finishPendingDeletes);
+    connect(m_document, &Document::aboutToSave, this, &Canvas::finishPendingDeletes);
+    // An undo or redo that moved tags fits the list once it is done.
+    connect(m_document, &Document::changed, this, [this] {
+        if (m_stepsRunning == 0 && std::exchange(m_tagListFitDue, false))
+            relayoutTagList();
+    });
 }
 
 // --- Adding and removing -----------------------------------------------------------

@@ -30,23 +30,54 @@ void Command::amendOrder(const PagePtr &page, const QVector<ShapePtr> &before)
     if (!page)
         return;
     const QVector<ShapePtr> after = page->shapes().toVector();
-    for (OrderAmendment &amendment : m_amendments) {
-        if (amendment.page == page) {
-            amendment.after = after;
+    // Joined to the page's last order change, unless the page's content
+    // changed since: that order holds shapes the earlier one did not.
+    for (auto it = m_amendments.rbegin(); it != m_amendments.rend(); ++it) {
+        if (it->page != page)
+            continue;
+        if (!it->change) {
+            it->after = after;
             return;
         }
+        break;
     }
-    m_amendments.push_back({page, before, after});
+    m_amendments.push_back({page, before, after, nullptr});
 }
 
-void Command::redoAmendedOrders()
+void Command::amendWith(const PagePtr &page, CommandPtr change)
 {
-    for (const OrderAmendment &amendment : m_amendments)
-        amendment.page->setOrder(amendment.after);
+    if (change)
+        m_amendments.push_back({page, {}, {}, std::move(change)});
 }
 
-void Command::undoAmendedOrders()
+void Command::redoAmendments()
 {
-    for (auto it = m_amendments.crbegin(); it != m_amendments.crend(); ++it)
-        it->page->setOrder(it->before);
+    for (const Amendment &amendment : m_amendments) {
+        if (amendment.change)
+            amendment.change->redo();
+        else
+            amendment.page->setOrder(amendment.after);
+    }
+}
+
+void Command::undoAmendments()
+{
+    for (auto it = m_amendments.crbegin(); it != m_amendments.crend(); ++it) {
+        if (it->change)
+            it->change->undo();
+        else
+            it->page->setOrder(it->before);
+    }
+}
+
+void Command::takeBackAmendedChanges()
+{
+    std::vector<Amendment> kept;
+    for (auto it = m_amendments.rbegin(); it != m_amendments.rend(); ++it) {
+        if (it->change)
+            it->change->undo();
+        else
+            kept.insert(kept.begin(), *it);
+    }
+    m_amendments = std::move(kept);
 }

@@ -40,21 +40,32 @@ public:
     /// it on. `before` is the order it changed, the page's order now the one
     /// it made; a later change of the same page keeps the first `before`.
     void amendOrder(const PagePtr &page, const QVector<ShapePtr> &before);
-    /// The orders taken on, given back after the step's redo (the history
-    /// calls it).
-    void redoAmendedOrders();
-    /// The orders before the changes taken on, given back before the step's
+    /// A change of `page` made in answer to this step, already applied, with
+    /// no step of its own (the activity's start button and tag list that the
+    /// first shape needing them brings): the step takes it on, so that it is
+    /// redone after the step and undone before it.
+    void amendWith(const PagePtr &page, CommandPtr change);
+    /// The changes taken on, in the order they came, given back after the
+    /// step's redo (the history calls it).
+    void redoAmendments();
+    /// The changes taken on, last to first, taken back before the step's
     /// undo (the history calls it).
-    void undoAmendedOrders();
+    void undoAmendments();
+    /// Takes back the changes of pages taken on with amendWith, last to
+    /// first, and forgets them: for a step that leaves the history while
+    /// applied, whose answers must not stay behind.
+    void takeBackAmendedChanges();
 
 private:
-    struct OrderAmendment
+    /// A change of order (`change` null) or a change of a page's content.
+    struct Amendment
     {
         PagePtr page;
         QVector<ShapePtr> before;
         QVector<ShapePtr> after;
+        CommandPtr change;
     };
 
     QList<CommandPtr> m_children;
-    std::vector<OrderAmendment> m_amendments;
+    std::vector<Amendment> m_amendments;
 };

@@ -13,6 +13,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
 
@@ -231,8 +232,11 @@ void Document::undo()
         return;
     // Keep the command alive while it runs, whatever it does to the history.
     const CommandPtr command = m_history.at(i);
-    command->undoAmendedOrders();
-    command->undo();
+    {
+        const QScopedValueRollback<bool> replaying(m_replaying, true);
+        command->undoAmendments();
+        command->undo();
+    }
     --m_historyPosition;
     updateModified();
     emit changed();
@@ -243,8 +247,11 @@ void Document::redo()
     if (m_historyPosition >= m_history.size())
         return;
     const CommandPtr command = m_history.at(m_historyPosition);
-    command->redo();
-    command->redoAmendedOrders();
+    {
+        const QScopedValueRollback<bool> replaying(m_replaying, true);
+        command->redo();
+        command->redoAmendments();
+    }
     ++m_historyPosition;
     updateModified();
     emit changed();
@@ -255,6 +262,17 @@ void Document::amendLastStep(const PagePtr &page, const QList<ShapePtr> &before)
     const int i = m_historyPosition - 1;
     if (page && i >= 0 && i < m_history.size())
         m_history.at(i)->amendOrder(page, before.toVector());
+}
+
+void Document::addShapeWithLastStep(const PagePtr &page, ShapePtr shape)
+{
+    if (!page || !shape)
+        return;
+    auto add = std::make_shared<AddShapeCommand>(std::move(shape), page);
+    add->redo();
+    const int i = m_historyPosition - 1;
+    if (i >= 0 && i < m_history.size())
+        m_history.at(i)->amendWith(page, std::move(add));
 }
 
 bool Document::canUndo() const
@@ -332,10 +350,15 @@ void Document::removeAddShapeCommands(ShapePtr shape)
         const auto *add = dynamic_cast<const AddShapeCommand *>(m_history.at(i).get());
         if (!add || add->shape() != shape)
             continue;
-        m_history.removeAt(i);
-        if (i < m_historyPosition)
+        const CommandPtr command = m_history.takeAt(i);
+        if (i < m_historyPosition) {
             --m_historyPosition;
+            // What the page took on in answer to the add (a start button
+            // for a card) leaves with it: no step would take it away again.
+            command->takeBackAmendedChanges();
+        }
         updateModified();
+        emit changed();
         return;
     }
 }

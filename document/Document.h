@@ -139,7 +139,9 @@ public:
     /// Empties the history; emits nothing.
     void clearHistory();
     CommandPtr lastCommand() const;
-    /// Takes the latest add step of `shape` out of the history.
+    /// Takes the latest add step of `shape` out of the history (what the
+    /// page took on with that step, Command::amendWith, leaves the page with
+    /// it) and emits changed.
     void removeAddShapeCommands(ShapePtr shape);
     /// A change of `page`'s stacking order with no step of its own
     /// (selecting a shape raises it); `before` is the order it changed. The
@@ -147,6 +149,16 @@ public:
     /// back and undoing the step takes it back first. Before the first step
     /// it stays outside the history.
     void amendLastStep(const PagePtr &page, const QList<ShapePtr> &before);
+    /// Puts `shape` on `page` in answer to the last applied step, with no
+    /// step of its own (the activity's start button and tag list that come
+    /// with the first shape needing them): undoing that step takes it off
+    /// first, redoing the step puts it back. Before the first step it stays
+    /// outside the history.
+    void addShapeWithLastStep(const PagePtr &page, ShapePtr shape);
+    /// True while undo() or redo() gives a step back: what changes then is
+    /// what the step recorded, and nothing answers it with changes of its
+    /// own.
+    bool isReplaying() const { return m_replaying; }
     int historySize() const { return m_history.size(); }
     int historyPosition() const { return m_historyPosition; }
     /// Most commands the history keeps.
@@ -254,6 +266,7 @@ private:
     int m_currentPage = 0;
     QVector<CommandPtr> m_history;
     int m_historyPosition = 0;
+    bool m_replaying = false;
     quint64 m_trimmedCommands = 0;
     quint64 m_outsideChanges = 0;
     SavePoint m_saved;

@@ -130,15 +130,20 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
 {
     const QList<ShapePtr> incoming = newShapes;
     const QList<ShapePtr> old = m_shapes;
+    QList<ShapePtr> leaving;
     for (const ShapePtr &shape : old) {
         if (incoming.contains(shape))
             continue;
         if (detach && shape)
             shape->detachQuickItem();
-        emit shapeRemoved(shape);
+        leaving.append(shape);
     }
     m_shapes = incoming;
     ++m_orderRevision;
+    // As removeShape: a shape is reported gone once the page no longer
+    // holds it (a tag list fitted to the tags left must not count it).
+    for (const ShapePtr &shape : qAsConst(leaving))
+        emit shapeRemoved(shape);
     for (const ShapePtr &shape : incoming) {
         if (!old.contains(shape))
             emit shapeAdded(shape);
@@ -217,6 +222,23 @@ ShapePtr Page::findFirstOfType(const QString &typeName) const
     for (const ShapePtr &shape : m_shapes) {
         if (shape && shape->typeName() == typeName)
             return shape;
+    }
+    return nullptr;
+}
+
+ShapePtr Page::findFirstOfTypeWithin(const QString &typeName) const
+{
+    QList<ShapePtr> pending = m_shapes;
+    // A shape met twice is searched once.
+    QSet<const Shape *> seen;
+    for (int i = 0; i < pending.size(); ++i) {
+        const ShapePtr shape = pending.at(i);
+        if (!shape || seen.contains(shape.get()))
+            continue;
+        seen.insert(shape.get());
+        if (shape->typeName() == typeName)
+            return shape;
+        pending += shape->innerShapes();
     }
     return nullptr;
 }

@@ -82,6 +82,10 @@ public:
     /// The first shape (bottom to top) whose typeName() is `typeName`, null
     /// when none; for callers below the shape's own folder.
     ShapePtr findFirstOfType(const QString &typeName) const;
+    /// The first shape whose typeName() is `typeName` on the page, else the
+    /// first inside its shapes (a group's children, level by level); null
+    /// when none.
+    ShapePtr findFirstOfTypeWithin(const QString &typeName) const;
     void updateSyncSourceShapes();
     const QList<ShapePtr> &syncSourceShapes() const { return m_syncSourceShapes; }
 

@@ -58,7 +58,10 @@ void TagList::updateSize()
     const double height = n * rowHeight + 2 * margin + (n - 1) * spacing;
     const QRectF old = boundingRect();
     setSize(QSizeF(old.width(), height));
-    setCenter(QPointF(old.left() + old.width() / 2, old.top() + height / 2));
+    // The width stays, and so does the centre's x exactly: fitted again and
+    // again (each time a tag comes, goes or is edited), the list must not
+    // drift by rounding.
+    setCenter(QPointF(center().x(), old.top() + height / 2));
     if (hasQuickItem()) {
         updateQuickItem(false);
         update(true);

@@ -282,8 +282,11 @@ void TestCanvasPage::firstTagBringsPlayButtonAndTagList()
     QCOMPARE(canvas.tagList(), ShapePtr(list));
     QCOMPARE(button->boundingRect(), QRectF(660, 60, 200, 80));
     QCOMPARE(button->center(), QPointF(1000 - 240, 100));
-    QCOMPARE(list->center(), QPointF(1000 - 260, 260));
-    QCOMPARE(list->frameSize(), QSizeF(240, 70));
+    // Made 240 x 70 about (width - 260, 260), then fitted to its one row,
+    // its top edge staying.
+    QCOMPARE(list->frameSize(), QSizeF(240, TagList::rowHeight + 2 * TagList::margin));
+    QCOMPARE(list->boundingRect().top(), 260 - 35.0);
+    QCOMPARE(list->center().x(), 1000 - 260.0);
     QCOMPARE(button->parent(), &canvas);
 
     auto second = std::make_shared<Tag>(&canvas);

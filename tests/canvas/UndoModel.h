@@ -4,15 +4,18 @@
 // sequences of the canvas's own operations (strokes drawn and erased with
 // touches, shapes moved alone or taken with a rubber band and moved together,
 // turned and scaled by pinches, grouped and ungrouped, styled, a tag's text
-// edited in place, shapes inserted and deleted, pages added, removed and
-// reordered through the page strip's model calls, the page background), each
-// sequence from its own seed. Then, against the lesson's saved form
-// (drawing.json of a real save, the shapes in their stacking order):
+// edited in place, shapes inserted (tags and quiz cards among them) and
+// deleted, pages added, removed and reordered through the page strip's model
+// calls, the page background), each sequence from its own seed. Then, against
+// the lesson's saved form (drawing.json of a real save, the shapes in their
+// stacking order, the activity's start button and tag list among them):
 //   - after every undo the form is the one before that step, after every redo
 //     the one after it; undoing all gives the start, redoing all the end;
 //   - after a random walk of undos and redos, the lesson saved and reopened in
 //     a second document saves the same form (what is on the board is what the
 //     file holds).
+// Every saved form also holds the rule of the activity's helpers: a page never
+// holds two start buttons or two tag lists.
 // A sequence that breaks a rule answers with its seed, the operations and the
 // first difference. Shared by the suite (test_undo_model) and the bench
 // (bench_undo_model).
@@ -28,6 +31,7 @@
 #include "document/RemovePageCommand.h"
 #include "shapes/ink/AutoShape.h"
 #include "shapes/ink/Scribble.h"
+#include "shapes/structured/QuizCard.h"
 #include "shapes/structured/Tag.h"
 #include "tests/JsonDifference.h"
 
@@ -99,6 +103,25 @@ private:
     Canvas *m_canvas;
 };
 
+/// Saved shapes (and the children of groups) with the tag lists' heights
+/// and centres' y left out.
+inline QJsonArray withoutTagListHeights(const QJsonArray &shapes)
+{
+    QJsonArray result;
+    for (const QJsonValue &shape : shapes) {
+        QJsonObject object = shape.toObject();
+        if (object.value(QStringLiteral("type")).toString() == QLatin1String("tagList")) {
+            object.remove(QStringLiteral("height"));
+            object.remove(QStringLiteral("y"));
+        }
+        if (object.contains(QStringLiteral("children")))
+            object.insert(QStringLiteral("children"),
+                          withoutTagListHeights(object.value(QStringLiteral("children")).toArray()));
+        result.append(object);
+    }
+    return result;
+}
+
 /// The lesson's saved form: drawing.json of a real save, without the entries
 /// that tell where the lesson was left rather than what it holds (the page
 /// shown, the board size). Empty with `error` set when the save failed.
@@ -117,21 +140,16 @@ inline QJsonObject savedForm(Document &document, const QString &path, QString *e
         *error = QStringLiteral("drawing.json does not open");
         return {};
     }
+    // The shapes keep their stacking order, and the activity's start button
+    // and tag list are among them: they come and go with the step whose
+    // shape brought them. Left out is the tag list's height (and so its
+    // centre's y), which follows its rows outside the steps: a list scaled
+    // by a pinch is fitted again when tags come and go or are edited.
     QJsonObject form = QJsonDocument::fromJson(entry.readAll()).object();
-    // The shapes keep their order: the stacking order is part of what undo
-    // and redo give back. Left out are the activity's start button and tag
-    // list, which the canvas adds with the first shape that needs them
-    // outside the history (its housekeeping) and lays out by the tags.
     QJsonArray pages;
     for (const QJsonValue &value : form.value(QStringLiteral("pages")).toArray()) {
         QJsonObject page = value.toObject();
-        QJsonArray shapes;
-        for (const QJsonValue &shape : page.value(QStringLiteral("shapes")).toArray()) {
-            const QString type = shape.toObject().value(QStringLiteral("type")).toString();
-            if (type != QLatin1String("playButton") && type != QLatin1String("tagList"))
-                shapes.append(shape);
-        }
-        page.insert(QStringLiteral("shapes"), shapes);
+        page.insert(QStringLiteral("shapes"), withoutTagListHeights(page.value(QStringLiteral("shapes")).toArray()));
         pages.append(page);
     }
     form.insert(QStringLiteral("pages"), pages);
@@ -139,6 +157,29 @@ inline QJsonObject savedForm(Document &document, const QString &path, QString *e
     form.remove(QStringLiteral("originalBoardWidth"));
     form.remove(QStringLiteral("originalBoardHeight"));
     return form;
+}
+
+/// What breaks the rule of the activity's helpers in a saved form: a page
+/// holds at most one start button and one tag list (on it or in its groups),
+/// however its activity shapes came and went. Empty when it holds.
+inline QString helperFault(const QJsonObject &form)
+{
+    const QJsonArray pages = form.value(QStringLiteral("pages")).toArray();
+    for (int i = 0; i < pages.size(); ++i) {
+        int buttons = 0, lists = 0;
+        QJsonArray pending = pages.at(i).toObject().value(QStringLiteral("shapes")).toArray();
+        while (!pending.isEmpty()) {
+            const QJsonObject shape = pending.takeAt(0).toObject();
+            const QString type = shape.value(QStringLiteral("type")).toString();
+            buttons += type == QLatin1String("playButton");
+            lists += type == QLatin1String("tagList");
+            for (const QJsonValue &child : shape.value(QStringLiteral("children")).toArray())
+                pending.append(child);
+        }
+        if (buttons > 1 || lists > 1)
+            return QStringLiteral("page %1 holds %2 start buttons and %3 tag lists").arg(i).arg(buttons).arg(lists);
+    }
+    return {};
 }
 
 /// The shapes of each page, bottom to top, by type and place: what shows a
@@ -399,12 +440,14 @@ private:
         return steps([this, shapes] {
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
+            // Taken one by one into the selection (selectShape would
+            // select each alone).
             for (const ShapePtr &shape : shapes) {
                 if (pick(0, 1) || m_canvas.selectedShapes().isEmpty())
-                    m_canvas.selectShape(shape, false);
+                    m_canvas.toggleShapeSelection(shape);
             }
             if (m_canvas.selectedShapes().size() < 2)
-                m_canvas.selectShape(shapes.first() == m_canvas.selectedShapes().first() ? shapes.last() : shapes.first(), false);
+                m_canvas.toggleShapeSelection(shapes.first() == m_canvas.selectedShapes().first() ? shapes.last() : shapes.first());
             m_canvas.groupShapes();
             m_canvas.deselectAll();
         });
@@ -421,7 +464,7 @@ private:
         return steps([this, container] {
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
-            m_canvas.selectShape(container, false);
+            m_canvas.toggleShapeSelection(container);
             m_canvas.ungroupShapes();
             m_canvas.deselectAll();
         });
@@ -463,11 +506,17 @@ private:
     {
         return steps([this] {
             ShapePtr shape;
-            switch (pick(0, 1)) {
+            switch (pick(0, 2)) {
             case 0: {
                 auto tag = std::make_shared<Tag>(&m_canvas);
                 tag->setText(QStringLiteral("new tag"));
                 shape = tag;
+                break;
+            }
+            case 1: {
+                auto card = std::make_shared<QuizCard>(&m_canvas);
+                card->setText(QStringLiteral("new card"));
+                shape = card;
                 break;
             }
             default:
@@ -557,16 +606,26 @@ inline QString check(quint32 seed, int operations, const QString &folder)
     const auto failure = [&](const QString &what) {
         return QStringLiteral("seed %1: %2\n  operations: %3").arg(seed).arg(what, lesson.log().join(QStringLiteral(", ")));
     };
+    // Every form saved is also checked for the rule of the helpers.
+    const auto save = [&](Document &from, const QString &file, const QString &when) {
+        QJsonObject form = savedForm(from, file, &error);
+        if (error.isEmpty()) {
+            const QString fault = helperFault(form);
+            if (!fault.isEmpty())
+                error = QStringLiteral("%1: %2\n  stacking order %3").arg(when, fault, stacking(form));
+        }
+        return form;
+    };
 
     // Every state the history passes through, by position.
-    QVector<QJsonObject> forms{savedForm(document, path, &error)};
+    const QJsonObject start = save(document, path, QStringLiteral("at the start"));
     if (!error.isEmpty())
         return failure(error);
     lesson.run(operations);
     const int steps = document.historyPosition();
     if (steps != document.historySize())
         return failure(QStringLiteral("the history ends at %1 of %2").arg(steps).arg(document.historySize()));
-    const QJsonObject end = savedForm(document, path, &error);
+    const QJsonObject end = save(document, path, QStringLiteral("after the operations"));
     if (!error.isEmpty())
         return failure(error);
 
@@ -575,24 +634,26 @@ inline QString check(quint32 seed, int operations, const QString &folder)
     undone[steps] = end;
     for (int k = steps; k > 0; --k) {
         document.undo();
-        undone[k - 1] = savedForm(document, path, &error);
+        undone[k - 1] = save(document, path, QStringLiteral("after undo %1 of %2").arg(steps - k + 1).arg(steps));
         if (!error.isEmpty())
             return failure(error);
     }
-    QString d = difference(forms.first(), undone.first());
+    QString d = difference(start, undone.first());
     if (!d.isEmpty())
         return failure(QStringLiteral("after undoing all %1 steps the lesson differs from the start: %2").arg(steps).arg(d));
     // Redo all: each gives the same form as on the way back.
     for (int k = 1; k <= steps; ++k) {
         document.redo();
-        const QJsonObject form = savedForm(document, path, &error);
+        const QJsonObject form = save(document, path, QStringLiteral("after redo %1 of %2").arg(k).arg(steps));
         if (!error.isEmpty())
             return failure(error);
         d = difference(undone[k], form);
         if (!d.isEmpty())
             return failure(QStringLiteral("redo %1 of %2 differs from the state undo left there: %3").arg(k).arg(steps).arg(d));
     }
-    d = difference(end, savedForm(document, path, &error));
+    d = difference(end, save(document, path, QStringLiteral("after redoing all")));
+    if (!error.isEmpty())
+        return failure(error);
     if (!d.isEmpty())
         return failure(QStringLiteral("after redoing all the lesson differs from the end: %1").arg(d));
 
@@ -604,7 +665,7 @@ inline QString check(quint32 seed, int operations, const QString &folder)
         else
             document.redo();
     }
-    const QJsonObject shown = savedForm(document, path, &error);
+    const QJsonObject shown = save(document, path, QStringLiteral("after a random walk"));
     if (!error.isEmpty())
         return failure(error);
     d = difference(undone[document.historyPosition()], shown);
@@ -616,7 +677,7 @@ inline QString check(quint32 seed, int operations, const QString &folder)
     if (!reopened.load(path, &error))
         return failure(QStringLiteral("the saved lesson does not open: %1").arg(error));
     const QString again = path + QStringLiteral(".again.klp");
-    d = difference(shown, savedForm(reopened, again, &error));
+    d = difference(shown, save(reopened, again, QStringLiteral("reopened")));
     if (!error.isEmpty())
         return failure(error);
     if (!d.isEmpty())

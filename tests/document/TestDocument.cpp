@@ -75,6 +75,7 @@ private slots:
     void signalsOfHistory();
     void removeAddShapeCommands_data();
     void removeAddShapeCommands();
+    void shapeAddedWithTheLastStep();
     void historyIsBounded();
     void snapshotIsIndependentOfLivePages();
     void exportPdfKeepsRowOrder();
@@ -295,14 +296,62 @@ void TestDocument::removeAddShapeCommands()
     document.execute(first);
     document.execute(unrelated);
     document.push(later);
+    // A shape the page took on in answer to the later add.
+    const ShapePtr answer = makeShape();
+    document.addShapeWithLastStep(page, answer);
     for (int i = 0; i < undos; ++i)
         document.undo();
+    QSignalSpy changed(&document, &Document::changed);
     document.removeAddShapeCommands(shape);
     QCOMPARE(document.historySize(), 2);
     QCOMPARE(document.historyPosition(), position);
     QCOMPARE(document.lastCommand(), CommandPtr(unrelated));
+    // The answer leaves with the step; the history's watchers hear of it.
+    QVERIFY(!page->findShape(answer.get()));
+    QCOMPARE(changed.count(), 1);
     document.removeAddShapeCommands(makeShape());
     QCOMPARE(document.historySize(), 2);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestDocument::shapeAddedWithTheLastStep()
+{
+    Document document;
+    const PagePtr page = document.pages().first();
+    const ShapePtr a = makeShape(), b = makeShape(), answer = makeShape();
+    // Before the first step it is only added.
+    const ShapePtr early = makeShape();
+    document.addShapeWithLastStep(page, early);
+    QCOMPARE(document.historySize(), 0);
+    QVERIFY(page->findShape(early.get()));
+    page->removeShape(early);
+
+    document.execute(std::make_shared<AddShapeCommand>(a, page));
+    document.execute(std::make_shared<AddShapeCommand>(b, page));
+    document.addShapeWithLastStep(page, answer);
+    QCOMPARE(document.historySize(), 2);
+    // Then a raise that goes with the same step.
+    const QList<ShapePtr> before = page->shapes();
+    page->moveShape(0, 2);
+    document.amendLastStep(page, before);
+    const QList<ShapePtr> end{b, answer, a};
+    QCOMPARE(page->shapes(), end);
+
+    // While the history replays a step it says so.
+    bool replayingSeen = false;
+    connect(page.get(), &Page::shapeRemoved, this, [&] { replayingSeen = document.isReplaying(); });
+    document.undo();
+    QVERIFY(replayingSeen);
+    QVERIFY(!document.isReplaying());
+    QCOMPARE(page->shapes(), QList<ShapePtr>{a});
+    document.redo();
+    QCOMPARE(page->shapes(), end);
+    document.undo();
+    document.undo();
+    QVERIFY(page->shapes().isEmpty());
+    document.redo();
+    document.redo();
+    QCOMPARE(page->shapes(), end);
 }
 
 void TestDocument::historyIsBounded()
