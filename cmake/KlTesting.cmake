@@ -317,9 +317,38 @@ function(_kl_test_record name source sources libs)
   add_custom_target(${name} ALL DEPENDS ${_kl_test_bin}/${name})
 endfunction()
 
+# Showcases and galleries: programs of a test folder whose sources are in its
+# showcase/ or gallery/ subfolder, for a look by eye (docs/checks.md), which no
+# ctest entry runs. With KL_BUILD_SHOWCASES off (the release configuration of
+# scripts/configure.sh) they are left out of the default build; `ninja <name>`
+# still builds one.
+option(KL_BUILD_SHOWCASES "Build the showcases of the test folders by default" ON)
+
 # Runs once the test folder's CMakeLists.txt is read (before its moc steps).
 function(_kl_test_folder_finish)
   _kl_test_make_programs()
+  if(KL_BUILD_SHOWCASES)
+    return()
+  endif()
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    set(showcase OFF)
+    foreach(source ${sources})
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${path})
+      if(relative MATCHES "^(showcase|gallery)/")
+        set(showcase ON)
+      endif()
+    endforeach()
+    if(showcase)
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
 endfunction()
 
 # Makes the folder's merged programs: each group of tests with the same

@@ -93,7 +93,8 @@ case "$config" in
   test)
     options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF) ;;
   release)
-    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON) ;;
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON
+             -DKL_BUILD_SHOWCASES=OFF) ;;
   *) echo "build_cost: --config is test or release" >&2; exit 2 ;;
 esac
 src=$scratch/src

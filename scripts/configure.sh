@@ -4,9 +4,10 @@
 # another built:
 #   build/test     Debug, AddressSanitizer and UndefinedBehaviorSanitizer,
 #                  tests on, benchmarks off (scripts/test.sh)
-#   build/release  RelWithDebInfo, tests and benchmarks on: the configuration
-#                  of scripts/run.sh (which builds only the programs),
-#                  scripts/bench.sh and scripts/test.sh
+#   build/release  RelWithDebInfo, tests and benchmarks on, the showcases of
+#                  the test folders left out of the default build: the
+#                  configuration of scripts/run.sh (which builds only the
+#                  programs), scripts/bench.sh and scripts/test.sh
 #   bash scripts/configure.sh build/test|build/release
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,8 @@ case "${1:-}" in
   build/test)
     options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF) ;;
   build/release)
-    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON) ;;
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON
+             -DKL_BUILD_SHOWCASES=OFF) ;;
   *) echo "usage: configure.sh build/test|build/release" >&2; exit 2 ;;
 esac
 exec cmake -S . -B "$1" -G Ninja "${options[@]}"
