@@ -21,12 +21,16 @@ if(KL_MOLD)
 endif()
 
 # ccache with the source tree as base directory, so that a fresh clone in another
-# folder hits the same cache entries.
+# folder hits the same cache entries. In depend mode it takes the headers a
+# compile read from the compiler's dependency file instead of running the
+# preprocessor once more itself: a miss (every compile of a new machine's first
+# build) costs the compile alone.
 find_program(KL_CCACHE ccache)
 if(KL_CCACHE)
   set(_kl_launcher ${CMAKE_COMMAND} -E env
       CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
       CCACHE_NOHASHDIR=1
+      CCACHE_DEPEND=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${KL_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_kl_launcher})
