@@ -451,7 +451,7 @@ function(_kl_test_program program group sources)
   target_precompile_headers(${program} REUSE_FROM kl_test_pch)
   # A source is no main file here: GCC would take its classes that hold members
   # of its anonymous namespace for a header's.
-  target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set_target_properties(${program} PROPERTIES KL_TEST_SOURCES "${sources}")
 endfunction()
 
