@@ -3,6 +3,9 @@
 add_library(kl_build_settings INTERFACE)
 target_compile_options(kl_build_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+# The sanitizer build compiles with Clang (scripts/configure.sh), the optimised
+# build with GCC; both must build. Clang links its sanitizer run-times into the
+# programs, not into the shared library (cmake/KlCoreLibrary.cmake).
 if(KL_SANITIZE)
   target_compile_options(kl_build_settings INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -35,4 +38,8 @@ if(KL_CCACHE)
       ${KL_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_kl_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_kl_launcher})
+  # ccache takes Clang's precompiled headers only without their time stamp.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(kl_build_settings INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endif()

@@ -17,8 +17,11 @@
 
 add_library(KelpaLumoCore SHARED)
 set_target_properties(KelpaLumoCore PROPERTIES DEFINE_SYMBOL "" AUTORCC_EXECUTABLE ${KL_RCC})
-# An undefined symbol fails the library's own link, not a program's link later.
-target_link_options(KelpaLumoCore PRIVATE -Wl,-z,defs)
+# An undefined symbol fails the library's own link, not a program's link later
+# (but for Clang's sanitizer build: the programs bring the sanitizer run-times).
+if(NOT (KL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  target_link_options(KelpaLumoCore PRIVATE -Wl,-z,defs)
+endif()
 
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_pch.cpp
      CONTENT "// The target of the precompiled headers compiles nothing else.\n")

@@ -91,7 +91,8 @@ if [ "$keep" = 0 ]; then
 fi
 case "$config" in
   test)
-    options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF) ;;
+    options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   release)
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON
              -DKL_BUILD_SHOWCASES=OFF) ;;
