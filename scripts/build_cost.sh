@@ -41,7 +41,7 @@ step_times() {  # step_times <build folder> [<ninja log>]
         kind = (out ~ /^tests\//) ? "moc/autogen (tests)" : "moc/autogen (product)"
       } else if (out ~ /mocs_compilation\.cpp\.o$/) {
         kind = (out ~ /^tests\//) ? "moc compiles (tests)" : "moc compiles (product)"
-      } else if (out ~ /cmake_pch\.hxx\.gch$/) {
+      } else if (out ~ /cmake_pch\.hxx\.(gch|pch)$/) {
         kind = "precompiled headers"
       } else if (out ~ /\.o$/) {
         kind = (out ~ /^tests\//) ? "test objects" : (out ~ /^bench\// ? "bench objects" : "product objects")
