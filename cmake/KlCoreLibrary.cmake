@@ -27,7 +27,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_pch.cpp
      CONTENT "// The target of the precompiled headers compiles nothing else.\n")
 add_library(kl_pch OBJECT ${CMAKE_BINARY_DIR}/kl_pch.cpp)
 set_target_properties(kl_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-target_precompile_headers(kl_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+target_precompile_headers(kl_pch PRIVATE <cmake/pch.h>)
 target_precompile_headers(KelpaLumoCore REUSE_FROM kl_pch)
 set_property(GLOBAL PROPERTY KL_CORE_PARTS kl_pch)
 

@@ -70,7 +70,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_test_pch.cpp
 add_library(kl_test_pch OBJECT ${CMAKE_BINARY_DIR}/kl_test_pch.cpp)
 set_target_properties(kl_test_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 target_link_libraries(kl_test_pch PRIVATE KelpaLumoCore Qt5::Test kl_test_code)
-target_precompile_headers(kl_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
+target_precompile_headers(kl_test_pch PRIVATE <cmake/pch_tests.h>)
 
 option(KL_TEST_MERGE "Compile each test folder's tests together, several in one program" ON)
 set(KL_TEST_BATCH 8 CACHE STRING "Test sources compiled together into one merged test program")
