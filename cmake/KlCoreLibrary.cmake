@@ -17,14 +17,17 @@
 
 add_library(KelpaLumoCore SHARED)
 set_target_properties(KelpaLumoCore PROPERTIES DEFINE_SYMBOL "" AUTORCC_EXECUTABLE ${KL_RCC})
-# An undefined symbol fails the library's own link, not a program's link later.
-target_link_options(KelpaLumoCore PRIVATE -Wl,-z,defs)
+# An undefined symbol fails the library's own link, not a program's link later
+# (but for Clang's sanitizer build: the programs bring the sanitizer run-times).
+if(NOT (KL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  target_link_options(KelpaLumoCore PRIVATE -Wl,-z,defs)
+endif()
 
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kl_pch.cpp
      CONTENT "// The target of the precompiled headers compiles nothing else.\n")
 add_library(kl_pch OBJECT ${CMAKE_BINARY_DIR}/kl_pch.cpp)
 set_target_properties(kl_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-target_precompile_headers(kl_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+target_precompile_headers(kl_pch PRIVATE <cmake/pch.h>)
 target_precompile_headers(KelpaLumoCore REUSE_FROM kl_pch)
 set_property(GLOBAL PROPERTY KL_CORE_PARTS kl_pch)
 

@@ -41,7 +41,7 @@ step_times() {  # step_times <build folder> [<ninja log>]
         kind = (out ~ /^tests\//) ? "moc/autogen (tests)" : "moc/autogen (product)"
       } else if (out ~ /mocs_compilation\.cpp\.o$/) {
         kind = (out ~ /^tests\//) ? "moc compiles (tests)" : "moc compiles (product)"
-      } else if (out ~ /cmake_pch\.hxx\.gch$/) {
+      } else if (out ~ /cmake_pch\.hxx\.(gch|pch)$/) {
         kind = "precompiled headers"
       } else if (out ~ /\.o$/) {
         kind = (out ~ /^tests\//) ? "test objects" : (out ~ /^bench\// ? "bench objects" : "product objects")
@@ -91,9 +91,11 @@ if [ "$keep" = 0 ]; then
 fi
 case "$config" in
   test)
-    options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF) ;;
+    options=(-DCMAKE_BUILD_TYPE=Debug -DKL_SANITIZE=ON -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=OFF
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   release)
-    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON) ;;
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF -DKL_BUILD_TESTS=ON -DKL_BUILD_BENCH=ON
+             -DKL_BUILD_SHOWCASES=OFF) ;;
   *) echo "build_cost: --config is test or release" >&2; exit 2 ;;
 esac
 src=$scratch/src

@@ -18,6 +18,8 @@ done
 PACKAGES=(
   # toolchain
   cmake ninja-build ccache mold g++ pkg-config git
+  # the sanitizer build's compiler and its sanitizer run-times
+  clang libclang-rt-14-dev
   # /usr/bin/time for scripts/build_cost.sh
   time
   # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizers

@@ -80,16 +80,20 @@ private slots:
     void fatalMessageReachesLogBeforeTheCrash_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QByteArray>("function");
-        QTest::newRow("main thread") << "fatal" << QByteArray("int main(");
+        // The function that sent the message, as GCC or Clang names it.
+        QTest::addColumn<QString>("function");
+        QTest::newRow("main thread") << "fatal" << QStringLiteral(R"(int main\()");
         // Regression: a fatal message of another thread was queued and lost.
-        QTest::newRow("another thread") << "thread-fatal" << QByteArray("main(int, char**)::<lambda");
+        // (A lambda in main: GCC's "main(int, char**)::<lambda()>", Clang's
+        // "auto main(int, char **)::(anonymous class)::operator()() const".)
+        QTest::newRow("another thread") << "thread-fatal"
+                                        << QStringLiteral(R"((auto )?main\(int, char ?\*\*\)::(<lambda|\(anonymous class\)))");
     }
 
     void fatalMessageReachesLogBeforeTheCrash()
     {
         QFETCH(QString, mode);
-        QFETCH(QByteArray, function);
+        QFETCH(QString, function);
         QTemporaryDir dir;
         int code = 0;
         QCOMPARE(runHelper(dir.path(), mode, &code), QProcess::CrashExit);
@@ -100,7 +104,8 @@ private slots:
         QFile log(QDir(dir.path()).filePath(logs.first()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
-        QVERIFY2(text.startsWith("Fatal: cannot go on\n(" + function), text.constData());
+        const QRegularExpression start(QStringLiteral("^Fatal: cannot go on\n\\(") + function);
+        QVERIFY2(start.match(QString::fromUtf8(text)).hasMatch(), text.constData());
     }
 
     void eachCrashGetsItsOwnReport()

@@ -170,8 +170,9 @@ private slots:
         QSignalSpy sent(AccountManager::instance(), &AccountManager::contactRequestSuccess);
         AccountUserInterface::instance()->sendContactRequest();
         QVERIFY(sent.count() || sent.wait(30000));
+        // (a list of one pair: see TestAccountUserInterface::contactRequestSendsTheTypedText)
         QCOMPARE(lastRequest(QStringLiteral("/contacts/requests/")).value("form").toArray(),
-                 (QJsonArray{QJsonArray{"email", "ben.ott@school.test"}}));
+                 (QJsonArray{QJsonValue(QJsonArray{"email", "ben.ott@school.test"})}));
     }
 };
 

@@ -530,7 +530,9 @@ private slots:
                 return !form.isEmpty();
             }(),
             15000);
-        QCOMPARE(form, (QJsonArray{QJsonArray{"email", " Dan@School.test "}}));
+        // A list of one pair (an array braced alone in braces, without QJsonValue,
+        // is a copy of itself for Clang, an element for GCC).
+        QCOMPARE(form, (QJsonArray{QJsonValue(QJsonArray{"email", " Dan@School.test "})}));
     }
 
     // ---- notices
@@ -938,7 +940,8 @@ private slots:
         QVERIFY(logIn());
         QVERIFY(!contact(gusId));
         // Gus and Anna became contacts after her log-in (Gus accepted on his board).
-        m_fake->control({{"contacts", QJsonArray{QJsonArray{annaId, gusId}}}});
+        // (a list of one pair: see contactRequestSendsTheTypedText)
+        m_fake->control({{"contacts", QJsonArray{QJsonValue(QJsonArray{annaId, gusId})}}});
         PeerBoard gus(m_relay->port(), gusId);
         QTRY_VERIFY_WITH_TIMEOUT(gus.started(), 15000);
         if (rings) {

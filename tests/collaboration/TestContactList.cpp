@@ -438,7 +438,8 @@ private slots:
     void acceptingAKnownContactOnlyDropsTheRequest()
     {
         // Fay is already listed (another board accepted her request meanwhile).
-        m_fake->control({{"contacts", QJsonArray{QJsonArray{annaId, 9}}}});
+        // (a list of one pair: see TestAccountUserInterface::contactRequestSendsTheTypedText)
+        m_fake->control({{"contacts", QJsonArray{QJsonValue(QJsonArray{annaId, 9})}}});
         QVERIFY(logIn());
         auto dialog = openWithLists(4, 1);
         QVERIFY(dialog);

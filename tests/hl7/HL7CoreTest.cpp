@@ -3,9 +3,16 @@
 
 #include <QtTest>
 
+// AddressSanitizer, as GCC (__SANITIZE_ADDRESS__) and Clang (__has_feature) tell it.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define KL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KL_TEST_ASAN 1
+#endif
+#endif
+#if defined(KL_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
 #endif
 
 #include "hl7/HL7DateTime.h"

@@ -56,18 +56,26 @@ int alphaAt(const QImage &image, int x, int y)
 QImage paintedPage()
 {
     QRandomGenerator random(20261216);
+    // A random point within width x height, its y drawn before its x: the
+    // order the picture in data/ was painted with (written as two arguments of
+    // one call, the order would be the compiler's choice).
+    const auto randomPoint = [&random](auto width, auto height) {
+        const auto y = random.bounded(height);
+        const auto x = random.bounded(width);
+        return QPointF(x, y);
+    };
     QVector<std::shared_ptr<Scribble>> strokes;
     for (int i = 0; i < 300; ++i) {
         const int style = i % 5;
         const int count = style == Scribble::Polyline ? 6 : 40;
-        QPointF p(random.bounded(1800) + 60, random.bounded(960) + 60);
-        QPointF step(random.bounded(9.0) - 4.5, random.bounded(9.0) - 4.5);
+        QPointF p = randomPoint(1800, 960) + QPointF(60, 60);
+        QPointF step = randomPoint(9.0, 9.0) - QPointF(4.5, 4.5);
         Points points;
         QVector<double> diameters;
         for (int n = 0; n < count; ++n) {
             points << p;
             diameters << 2 + random.bounded(6.0);
-            step += QPointF(random.bounded(3.0) - 1.5, random.bounded(3.0) - 1.5);
+            step += randomPoint(3.0, 3.0) - QPointF(1.5, 1.5);
             p += style == Scribble::Polyline ? step * 8 : step;
         }
         const QColor colour = QColor::fromHsv(random.bounded(360), 200, 160, style == Scribble::Marker ? 128 : 255);
