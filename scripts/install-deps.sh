@@ -18,12 +18,11 @@ done
 PACKAGES=(
   # toolchain
   cmake ninja-build ccache mold g++ pkg-config git
-  # the sanitizer build's compiler and its sanitizer run-times
+  # the sanitizer build's compiler and its sanitizer run-times, which the fuzz
+  # targets (scripts/fuzz.sh) build with too, with libFuzzer
   clang libclang-rt-14-dev
   # /usr/bin/time for scripts/build_cost.sh
   time
-  # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizers
-  clang libclang-rt-14-dev
   # Qt 5.15
   qtbase5-dev qtbase5-private-dev qtdeclarative5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
   qtmultimedia5-dev libqt5networkauth5-dev qtwebengine5-dev libqt5webchannel5-dev

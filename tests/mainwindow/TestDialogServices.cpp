@@ -250,8 +250,11 @@ private slots:
                                    : where == QLatin1String("task") ? taskNotes()
                                                                     : textBox();
         QString html = QStringLiteral("Check the dressing at noon");
-        for (const auto &[family, size] : {std::pair<QString, QString>{QStringLiteral("Lato Semibold"), QStringLiteral("14")},
-                                           {QStringLiteral("Lato Heavy"), QStringLiteral("18")}}) {
+        for (const auto &choice : {std::pair<QString, QString>{QStringLiteral("Lato Semibold"), QStringLiteral("14")},
+                                   {QStringLiteral("Lato Heavy"), QStringLiteral("18")}}) {
+            // (Named copies: a lambda cannot capture a structured binding in C++17.)
+            const QString family = choice.first;
+            const QString size = choice.second;
             bool changed = false;
             html = text.edit(html, [&](QTextEdit *edit, FormatToolbar *bar) {
                 QVERIFY(edit && bar);

@@ -2,7 +2,7 @@
 // task editor of a new card and the column name dialog (on the X server:
 // the modal dialogs take the activation as they do in the program).
 
-#include "tests/canvas/PointerFixture.h"
+#include "tests/shapes/structured/BoardFixture.h"
 
 #include "instruments/GroupConfig.h"
 #include "shapes/structured/Task.h"
@@ -36,14 +36,6 @@ void whenShown(const char *className, std::function<void(QDialog *)> act)
         act(dialog);
     });
     poll->start(20);
-}
-
-QStringList columnTitles(const TaskBoard &board)
-{
-    QStringList titles;
-    for (const TaskBoard::Column &column : board.columns())
-        titles << column.title;
-    return titles;
 }
 
 } // namespace
