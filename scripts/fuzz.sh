@@ -9,6 +9,10 @@
 #                                         builds them and runs each for SECONDS
 #                                         (default 5) from its seed corpus; what
 #                                         it finds goes to a temporary folder
+#   bash scripts/fuzz.sh --core BUILD ...  takes the rest of the program from the
+#                                         KelpaLumoCore of BUILD, a build made
+#                                         with clang (the sanitizer build,
+#                                         build/test), instead of building one
 #   bash scripts/fuzz.sh --run SECONDS [--jobs N] [TARGET...]
 #                                         a campaign: each target (all by
 #                                         default) for SECONDS, N at a time
@@ -22,7 +26,9 @@
 # the ward schedule's text reader and writer) instrumented into themselves; the
 # rest of the program, and QJsonDocument and load() that they compare with,
 # come from a KelpaLumoCore without sanitizers built in build/fuzz/core (the
-# options of build/release, so the compiler cache serves it).
+# options of build/release, so the compiler cache serves it), or with --core
+# from that of a clang build already made (the ctest entry of the sanitizer
+# build takes its own library, so that CI builds no third one).
 #
 # A finding aborts with the input in build/fuzz/artifacts (or the smoke run's
 # folder, named in the output); every input that ever failed becomes a case of
@@ -38,12 +44,14 @@ targets=(json_reader string_writer schedule_text)
 mode=build
 seconds=5
 jobs=1
+core=''
 chosen=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) mode=smoke; if [[ "${2:-}" =~ ^[0-9]+$ ]]; then seconds=$2; shift; fi ;;
     --run) mode=run; seconds=${2:?--run needs the seconds per target}; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift ;;
+    --core) core=${2:?--core needs a build folder}; shift ;;
     -*) echo "fuzz: unknown option $1" >&2; exit 2 ;;
     *) chosen+=("$1") ;;
   esac
@@ -67,15 +75,25 @@ printf '#include <cstdint>\n#include <cstddef>\nextern "C" int LLVMFuzzerTestOne
 clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>"$probe/log" \
   || missing "clang++ cannot link libFuzzer with the sanitizers: $(head -3 "$probe/log")"
 
-# The core library without sanitizers, for what the targets do not test.
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
 mkdir -p "$out"
-cmake -S . -B "$out/core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF \
-  -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=OFF >"$out/core.log" 2>&1 \
-  || { tail -20 "$out/core.log"; echo "fuzz: configuring $out/core failed" >&2; exit 1; }
-cmake --build "$out/core" --target KelpaLumoCore -j "${KL_JOBS:-3}" >>"$out/core.log" 2>&1 \
-  || { tail -30 "$out/core.log"; echo "fuzz: building $out/core failed" >&2; exit 1; }
-core_lib=$root/$out/core/lib
+if [ -n "$core" ]; then
+  # The targets, their corpora and findings go beside that build.
+  out=$(cd "$core" && pwd)/fuzz
+  mkdir -p "$out"
+  # A clang build's library (with its sanitizers, whose run-times the targets
+  # bring): what the targets do not test comes from there.
+  core_lib=$(cd "$core" && pwd)/lib
+  [ -f "$core_lib/libKelpaLumoCore.so" ] || { echo "fuzz: no $core_lib/libKelpaLumoCore.so" >&2; exit 1; }
+else
+  # The core library without sanitizers, for what the targets do not test.
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kelpalumo-ccache}"
+  cmake -S . -B "$out/core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=OFF \
+    -DKL_BUILD_TESTS=OFF -DKL_BUILD_BENCH=OFF >"$out/core.log" 2>&1 \
+    || { tail -20 "$out/core.log"; echo "fuzz: configuring $out/core failed" >&2; exit 1; }
+  cmake --build "$out/core" --target KelpaLumoCore -j "${KL_JOBS:-3}" >>"$out/core.log" 2>&1 \
+    || { tail -30 "$out/core.log"; echo "fuzz: building $out/core failed" >&2; exit 1; }
+  core_lib=$root/$out/core/lib
+fi
 
 sources_of() {
   case "$1" in
