@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -70,10 +71,11 @@ inline void quietMessages()
 /// QJsonDocument read it) holds for a caller: the same kinds, strings as
 /// toString() gives them, numbers as toDouble() does, every key found by the
 /// name the reader gave it (QJsonObject's own comparison looks at how the
-/// strings are stored, which differs for equal ones). `emptyKeyTwice`: an
-/// object gave the empty key more than once, whose value QJsonDocument (Qt
-/// 5.15) does not always take from the last; that value is left out then.
-inline bool same(const QJsonValue &read, const QJsonValue &oracle, bool emptyKeyTwice = false)
+/// strings are stored, which differs for equal ones). `keysTwice`: the keys an
+/// object gave more than once, whose value QJsonDocument (Qt 5.15) does not
+/// always take from the last when one is given many times; their values are
+/// left out.
+inline bool same(const QJsonValue &read, const QJsonValue &oracle, const QSet<QString> *keysTwice = nullptr)
 {
     if (read.type() != oracle.type())
         return false;
@@ -86,7 +88,7 @@ inline bool same(const QJsonValue &read, const QJsonValue &oracle, bool emptyKey
         for (auto it = a.begin(); it != a.end(); ++it) {
             if (!b.contains(it.key()))
                 return false;
-            if (!(it.key().isEmpty() && emptyKeyTwice) && !same(it.value(), b.value(it.key()), emptyKeyTwice))
+            if (!(keysTwice && keysTwice->contains(it.key())) && !same(it.value(), b.value(it.key()), keysTwice))
                 return false;
         }
         return true;
@@ -97,7 +99,7 @@ inline bool same(const QJsonValue &read, const QJsonValue &oracle, bool emptyKey
         if (a.size() != b.size())
             return false;
         for (int i = 0; i < a.size(); ++i) {
-            if (!same(a.at(i), b.at(i), emptyKeyTwice))
+            if (!same(a.at(i), b.at(i), keysTwice))
                 return false;
         }
         return true;

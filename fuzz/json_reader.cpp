@@ -17,8 +17,8 @@ using Kind = JsonText::Reader::Kind;
 
 const RawJson::Registration cutKey(QStringLiteral("medicalSchedule"));
 
-// Whether an object of the input gave the empty key twice (see Fuzz::same).
-bool emptyKeyTwice = false;
+// The keys that an object of the input gave more than once (see Fuzz::same).
+QSet<QString> keysTwice;
 
 bool readValue(JsonText::Reader &reader, QJsonValue *value)
 {
@@ -34,7 +34,8 @@ bool readValue(JsonText::Reader &reader, QJsonValue *value)
             if (!readValue(reader, &member))
                 return false;
             // A key given twice keeps its last value, as in QJsonDocument.
-            emptyKeyTwice = emptyKeyTwice || (name.isEmpty() && object.contains(name));
+            if (object.contains(name))
+                keysTwice.insert(name);
             object.insert(name, member);
         }
         *value = object;
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Fuzz::ExactInput input(data, size);
     const QByteArray text = input.view();
 
-    emptyKeyTwice = false;
+    keysTwice.clear();
     JsonText::Reader reader(text);
     const Kind top = reader.peek();
     QJsonValue value;
@@ -126,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (error.error != QJsonParseError::NoError)
             Fuzz::differs("the reader takes a text that QJsonDocument refuses");
         const QJsonValue expected = oracle.isObject() ? QJsonValue(oracle.object()) : QJsonValue(oracle.array());
-        if (!Fuzz::same(value, expected, emptyKeyTwice))
+        if (!Fuzz::same(value, expected, &keysTwice))
             Fuzz::differs("the reader reads otherwise than QJsonDocument");
     }
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include "app/JsonText.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 using Kind = JsonText::Reader::Kind;
 
-// Whether an object of the document read last gave the empty key twice: of
-// such a key QJsonDocument (Qt 5.15) does not always keep the last value, as
-// it does of every other key.
-bool g_emptyKeyTwice = false;
+// The keys that an object of the document read last gave more than once: of a
+// key given many times in one object QJsonDocument (Qt 5.15) does not always
+// keep the last value (the empty key most often, others among many repeats).
+QSet<QString> g_keysTwice;
 
 bool readValue(JsonText::Reader &reader, QJsonValue *value)
 {
@@ -36,7 +37,8 @@ bool readValue(JsonText::Reader &reader, QJsonValue *value)
             if (!readValue(reader, &member))
                 return false;
             // A key given twice keeps its last value, as in QJsonDocument.
-            g_emptyKeyTwice = g_emptyKeyTwice || (name.isEmpty() && object.contains(name));
+            if (object.contains(name))
+                g_keysTwice.insert(name);
             object.insert(name, member);
         }
         *value = object;
@@ -94,7 +96,7 @@ bool readValue(JsonText::Reader &reader, QJsonValue *value)
 /// QJsonDocument takes); false when it refuses.
 bool readDocument(const QByteArray &text, QJsonDocument *document)
 {
-    g_emptyKeyTwice = false;
+    g_keysTwice.clear();
     JsonText::Reader reader(text);
     const Kind kind = reader.peek();
     QJsonValue value;
@@ -123,7 +125,7 @@ bool same(const QJsonValue &read, const QJsonValue &oracle)
         for (auto it = a.begin(); it != a.end(); ++it) {
             if (!b.contains(it.key()))
                 return false;
-            if (!(it.key().isEmpty() && g_emptyKeyTwice) && !same(it.value(), b.value(it.key())))
+            if (!g_keysTwice.contains(it.key()) && !same(it.value(), b.value(it.key())))
                 return false;
         }
         return true;
@@ -219,6 +221,10 @@ private slots:
         // fault; the comparison leaves that value out).
         QTest::newRow("empty key given many times")
             << QByteArray(R"({"":{"":2,"":1,"":2,"":1,"":2,"":1,"":2,"":1,"t":2,"":1,"":2,"":1,"":4,"":1,"":1,"":2,"":1}})") << true;
+        // Found by the fuzz target too: of "t" given many times beside the
+        // empty key QJsonDocument kept a middle value (the comparison leaves
+        // out the values of every key given more than once in an object).
+        QTest::newRow("keys given many times") << QByteArray("{\"#\":{\"\":2,\"\":1,\"\":2,\"\":1,\"\":2,\"\":1,\"\":2,\"\":1,\"\":2,\"\":2,\"\":1,\"\":2,\"\":1,\"t\":2,\"\":1,\"\":1,\"t\":4,\"\":1,\"\":1,\"\":2,\"\":4,\"\":1,\"\":1,\"\":2,\"\":1,\"\":2,\"\":1,\"\":2,\"\":1,\"t\":2,\"\":1,\"\":2,\"\":1,\"\":4,\"\":1,\n\n\n\"\":1,\"\":2,\"\":1}}") << true;
         QTest::newRow("negative zero") << QByteArray("[-0,-0.0]") << true;
         QTest::newRow("large integer") << QByteArray("[12345678901234567890,9007199254740993]") << true;
         QTest::newRow("many digits") << QByteArray("[1234567890123456,0.1e-5]") << true;
