@@ -8,6 +8,7 @@
 // written back as it was stored. Built and run by scripts/fuzz.sh.
 
 #include "FuzzSupport.h"
+#include "app/JsonText.h"
 
 #include "medical/MedicalSchedule.h"
 
@@ -32,6 +33,44 @@ QStringList structure(const MedicalSchedule &schedule)
                                                                  : QStringLiteral("own"));
     }
     return rows;
+}
+
+
+// Whether an object of `text` gives a key more than once: of a key given many
+// times in one object QJsonDocument (Qt 5.15) does not always keep the last
+// value, so load() is no oracle for such a text (the readers still run on it).
+bool repeatsAKey(JsonText::Reader &reader, int depth = 0)
+{
+    if (depth > 1100)
+        return false;
+    switch (reader.peek()) {
+    case JsonText::Reader::Kind::Object: {
+        if (!reader.enterObject())
+            return false;
+        QSet<QString> keys;
+        JsonText::Key key;
+        while (reader.nextKey(&key)) {
+            const QString name = key.toString();
+            if (keys.contains(name))
+                return true;
+            keys.insert(name);
+            if (repeatsAKey(reader, depth + 1))
+                return true;
+        }
+        return false;
+    }
+    case JsonText::Reader::Kind::Array:
+        if (!reader.enterArray())
+            return false;
+        while (reader.nextElement()) {
+            if (repeatsAKey(reader, depth + 1))
+                return true;
+        }
+        return false;
+    default:
+        reader.skipValue();
+        return false;
+    }
 }
 
 } // namespace
@@ -59,21 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MedicalSchedule read;
     const bool result = read.loadText(text);
 
-    if (result != expectedResult)
-        Fuzz::differs("loadText() answers otherwise than load()");
-    if (stored(read) != stored(expected))
-        Fuzz::differs("the schedule read differs from load()'s");
-    if (structure(read) != structure(expected) || read.patientCount() != expected.patientCount())
-        Fuzz::differs("the rows share other records than load()'s");
-    if (!(read.customColumns() == expected.customColumns()) || read.columnsUntyped() != expected.columnsUntyped())
-        Fuzz::differs("the columns differ from load()'s");
-    for (int row = 0; row < expected.rowCount(); ++row) {
-        const MedicalRecord &a = *read.recordAt(row);
-        const MedicalRecord &b = *expected.recordAt(row);
-        // What the stored form does not show: an invalid date, null texts.
-        if (a.admissionDate != b.admissionDate || a.patientName.isNull() != b.patientName.isNull()
-            || a.importedFieldValues != b.importedFieldValues)
-            Fuzz::differs("a row differs from load()'s where the stored form does not show it");
+    JsonText::Reader scan(text);
+    if (!repeatsAKey(scan)) {
+        if (result != expectedResult)
+            Fuzz::differs("loadText() answers otherwise than load()");
+        if (stored(read) != stored(expected))
+            Fuzz::differs("the schedule read differs from load()'s");
+        if (structure(read) != structure(expected) || read.patientCount() != expected.patientCount())
+            Fuzz::differs("the rows share other records than load()'s");
+        if (!(read.customColumns() == expected.customColumns()) || read.columnsUntyped() != expected.columnsUntyped())
+            Fuzz::differs("the columns differ from load()'s");
+        for (int row = 0; row < expected.rowCount(); ++row) {
+            const MedicalRecord &a = *read.recordAt(row);
+            const MedicalRecord &b = *expected.recordAt(row);
+            // What the stored form does not show: an invalid date, null texts.
+            if (a.admissionDate != b.admissionDate || a.patientName.isNull() != b.patientName.isNull()
+                || a.importedFieldValues != b.importedFieldValues)
+                Fuzz::differs("a row differs from load()'s where the stored form does not show it");
+        }
     }
 
     const QByteArray again = read.saveText();
