@@ -5,10 +5,11 @@
 # end shows.
 #
 #   bash scripts/fuzz.sh                  builds the targets
-#   bash scripts/fuzz.sh --smoke [SECONDS]
-#                                         builds them and runs each for SECONDS
-#                                         (default 5) from its seed corpus; what
-#                                         it finds goes to a temporary folder
+#   bash scripts/fuzz.sh --smoke [RUNS]
+#                                         builds them and runs each RUNS inputs
+#                                         (default 20000, a few seconds) from its
+#                                         seed corpus with a fixed seed; what it
+#                                         finds goes to a temporary folder
 #   bash scripts/fuzz.sh --core BUILD ...  takes the rest of the program from the
 #                                         KelpaLumoCore of BUILD, a build made
 #                                         with clang (the sanitizer build,
@@ -43,12 +44,13 @@ targets=(json_reader string_writer schedule_text)
 
 mode=build
 seconds=5
+runs=20000
 jobs=1
 core=''
 chosen=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --smoke) mode=smoke; if [[ "${2:-}" =~ ^[0-9]+$ ]]; then seconds=$2; shift; fi ;;
+    --smoke) mode=smoke; if [[ "${2:-}" =~ ^[0-9]+$ ]]; then runs=$2; shift; fi ;;
     --run) mode=run; seconds=${2:?--run needs the seconds per target}; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift ;;
     --core) core=${2:?--core needs a build folder}; shift ;;
@@ -146,7 +148,10 @@ case "$mode" in
       work=$(mktemp -d "$probe/$target.XXXX")
       mkdir -p "$work/found"
       read -r -a options <<<"$(options_of "$target")"
-      if "$out/bin/$target" "${options[@]}" -max_total_time="$seconds" -artifact_prefix="$work/" \
+      # The same inputs every time (a fixed seed and number of runs): the
+      # suite's verdict is the code's, never the machine's speed or luck;
+      # campaigns (--run) look further.
+      if "$out/bin/$target" "${options[@]}" -seed=1 -runs="$runs" -artifact_prefix="$work/" \
            "$work/found" "fuzz/corpus/$target" >"$work/log" 2>&1; then
         echo "fuzz: $target: $(grep -E '^Done [0-9]+ runs' "$work/log" || tail -1 "$work/log")"
       else
