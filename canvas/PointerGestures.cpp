@@ -24,10 +24,18 @@
 #include "ui/Menu.h"
 
 #include <QLineF>
+#include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QQuickItem>
 
 #include <cmath>
+
+namespace {
+// Debug messages off unless asked for (QT_LOGGING_RULES
+// "kelpalumo.canvas.gestures.debug=true"): a check driving the program can
+// tell a hold that fired from one that did not, also where it shows nothing.
+Q_LOGGING_CATEGORY(lcGestures, "kelpalumo.canvas.gestures", QtInfoMsg)
+} // namespace
 
 void PointerRouter::setCropRect(QRectF rect, double angle)
 {
@@ -317,6 +325,7 @@ void PointerRouter::holdGesture(TouchState *state, GestureState)
         m_canvas.renderer().m_holdProgressItem->setVisible(false);
     closeOpenMenu();
     const QPoint point = state->pos.toPoint();
+    qCDebug(lcGestures) << "hold at" << point.x() << point.y();
     m_holdPosition = m_canvas.mapToGlobal(point);
     ShapePtr s = state->shape;
     QWidget *menu = nullptr;

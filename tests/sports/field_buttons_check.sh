@@ -59,7 +59,8 @@ mkdir -p "$home/run"
 chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0 \
-       QT_QPA_PLATFORM=xcb
+       QT_QPA_PLATFORM=xcb \
+       QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}kelpalumo.canvas.gestures.debug=true"
 lesson=$work/empty.klp
 python3 - "$lesson" <<'PY'
 import json, sys, zipfile
@@ -86,6 +87,18 @@ await() {
   done
   shot failed.png
   echo "($x, $y) stayed $seen, not $want (failed.png): $4"
+  exit 1
+}
+# Waits until the program's output holds a line with the text.
+await_output() {
+  local deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    grep -qF "$1" "$work/app.log" && return 0
+    kill -0 "$app_pid" 2>/dev/null || { echo "the program ended"; exit 1; }
+    sleep 0.05
+  done
+  shot failed.png
+  echo "the program never said \"$1\" (failed.png): $2"
   exit 1
 }
 screen_sum() { import -window root -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
@@ -121,8 +134,8 @@ icon='#808080'
 # The field's strip: the ring of each of its eight buttons (35 px apart), the
 # arrows of the full-screen button, the animation button's arrow.
 strip_y=19 first_ring=382 fullscreen=(872 8) animation=(641 19)
-# The grass the finger holds, and where the hold's progress ring passes.
-held=(470 410) ring_at=(434 410)
+# The grass the finger holds (the hold's progress ring fills around it).
+held=(470 410)
 # Player 7 of the lower team, on its disc (left of the number), and where it
 # is dragged to; the animation strip's time line and its step buttons.
 player=(574 505) dragged=(530 630) timeline=(616 340) back=(575 423) next=(657 423)
@@ -159,11 +172,11 @@ await "${player[@]}" '!'"$grass" "the players on the field"
 settle "the field's insertion"
 shot field-inserted.png
 
-# 3. A long press on the grass: held until its progress ring has come and
-# gone (the hold has fired), then let go.
+# 3. A long press on the grass: held until the program says the hold fired
+# (its progress ring shows for less than half a second, and a loaded machine
+# may draw no frame of it), then let go.
 xdotool mousemove "${held[@]}" mousedown 1
-await "${ring_at[@]}" '!'"$grass" "the hold's progress ring"
-await "${ring_at[@]}" "$grass" "the progress ring gone: the hold fired"
+await_output "hold at" "the hold on the grass"
 xdotool mouseup 1
 settle "the long press"
 # Nothing stays where the finger was (an empty menu's panel showed as a
