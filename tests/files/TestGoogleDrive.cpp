@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
@@ -25,16 +27,35 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kClientId = QStringLiteral("test-client.apps.example");
 
-// True when /proc/net/tcp shows a listening socket on port; *loopbackOnly
-// tells whether every such socket is bound to 127.0.0.1.
-bool listening(int port, bool *loopbackOnly = nullptr)
+// The socket inodes this process holds (its /proc/self/fd links "socket:[N]").
+QSet<QByteArray> ownSockets()
 {
-    bool found = false;
-    bool loopback = true;
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        const QByteArray link = length > 0 ? QByteArray(target, int(length)) : QByteArray();
+        if (link.startsWith("socket:[") && link.endsWith(']'))
+            inodes.insert(link.mid(8, link.size() - 9));
+    }
+    return inodes;
+}
+
+// The ports on which this process listens (from /proc/net/tcp, the sockets
+// matched by inode: other programs of the suite listen on ports of their own,
+// and one may take a port this process has just let go); *loopbackOnly tells
+// whether every such socket is bound to 127.0.0.1.
+QMap<int, bool> ownListeners()
+{
+    const QSet<QByteArray> own = ownSockets();
+    QMap<int, bool> ports; // port -> bound to 127.0.0.1 only
     for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(QString::fromLatin1(table));
         if (!file.open(QIODevice::ReadOnly))
@@ -42,18 +63,25 @@ bool listening(int port, bool *loopbackOnly = nullptr)
         file.readLine();
         while (!file.atEnd()) {
             const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            if (fields.size() < 4 || fields.at(3) != "0A")
+            if (fields.size() < 10 || fields.at(3) != "0A" || !own.contains(fields.at(9)))
                 continue;
             const QList<QByteArray> local = fields.at(1).split(':');
-            if (local.size() != 2 || local.at(1).toInt(nullptr, 16) != port)
+            if (local.size() != 2)
                 continue;
-            found = true;
-            loopback = loopback && local.at(0) == "0100007F";
+            const int port = local.at(1).toInt(nullptr, 16);
+            ports[port] = ports.value(port, true) && local.at(0) == "0100007F";
         }
     }
+    return ports;
+}
+
+// True when this process listens on port.
+bool listening(int port, bool *loopbackOnly = nullptr)
+{
+    const QMap<int, bool> ports = ownListeners();
     if (loopbackOnly)
-        *loopbackOnly = loopback;
-    return found;
+        *loopbackOnly = ports.value(port, true);
+    return ports.contains(port);
 }
 
 QByteArray bytesOf(int size)
@@ -270,11 +298,21 @@ private slots:
         };
         const int first = listenerOf(m_browser.opened.at(0));
         QVERIFY(listening(first));
+        const QList<int> others = [&] {
+            QList<int> ports = ownListeners().keys();
+            ports.removeOne(first);
+            return ports;
+        }();
         m_drive->login();
         QCOMPARE(m_browser.opened.size(), 2);
         const int second = listenerOf(m_browser.opened.at(1));
-        QVERIFY(!listening(first));
-        QVERIFY(listening(second));
+        // The first grant's listener is closed and the second's listens: the
+        // system may hand the second the port the first let go, so the check
+        // is that exactly one sign-in listener is left.
+        QList<int> now = ownListeners().keys();
+        for (int port : others)
+            now.removeOne(port);
+        QCOMPARE(now, QList<int>{second});
         QVERIFY(m_drive->loginInProgress());
 
         QSignalSpy granted(m_drive, &GoogleDrive::accessGranted);
