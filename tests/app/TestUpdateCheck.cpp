@@ -5,6 +5,7 @@
 #include "app/Launcher.h"
 #include "app/RunHooks.h"
 #include "app/Settings.h"
+#include "tests/HangLimit.h"
 #include "ui/UpdateDialog.h"
 #include "tests/QuietWait.h"
 
@@ -306,7 +307,7 @@ void TestUpdateCheck::yesClosesWindowThenStartsUpdater()
              }),
              1);
     QVERIFY(!window.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(toolCalls(), QStringList{QStringLiteral("--updater")}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolCalls(), QStringList{QStringLiteral("--updater")}, HangLimit::kMs);
 }
 
 void TestUpdateCheck::yesKeepsEverythingWhenWindowStaysOpen()

@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "files/AuthorizationCodeFlow.h"
 #include "files/GoogleDrive.h"
+#include "tests/HangLimit.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -526,7 +527,7 @@ private slots:
         QCOMPARE(m_drive->oauth()->status(), QAbstractOAuth::Status::RefreshingToken);
         m_drive->logout();
         // The server logs the refresh as it answers; the answer grants nothing.
-        QTRY_COMPARE_WITH_TIMEOUT(tokenRequests().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tokenRequests().size(), 1, HangLimit::kMs);
         QVERIFY(expectQuietFor([&] { return granted.isEmpty() && !m_drive->isLoggedIn(); }, 300));
         m_fake->control({{"latency_ms", 0}});
         QCOMPARE(granted.count(), 0);

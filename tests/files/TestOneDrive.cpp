@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "files/AuthorizationCodeFlow.h"
 #include "files/OneDrive.h"
+#include "tests/HangLimit.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -466,7 +467,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(contentRequests(QStringLiteral("/upload/")).size() >= 1, 10000);
         m_drive = nullptr;
         m_account.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(*failures, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(*failures, 1, HangLimit::kMs);
         // The chunk under way (its answer 200 ms late) changes nothing.
         QVERIFY(expectQuietFor([&] { return *failures == 1 && *successes == 0; }, 300));
         m_fake->control({{"latency_ms", 0}});

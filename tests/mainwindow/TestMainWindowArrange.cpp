@@ -12,6 +12,7 @@
 #include "shapes/structured/QuizCard.h"
 #include "shapes/structured/ScoreBoard.h"
 #include "shapes/structured/Tag.h"
+#include "tests/HangLimit.h"
 
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -65,7 +66,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&window, command.toLatin1().constData()));
         // Recorded when the page's animation has ended, not before.
         QCOMPARE(lesson->historySize(), history);
-        QTRY_COMPARE_WITH_TIMEOUT(lesson->historySize(), history + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lesson->historySize(), history + 1, HangLimit::kMs);
         QList<QPointF> after;
         for (const ShapePtr &shape : shapes)
             after << shape->boundingRect().center();

@@ -2,6 +2,7 @@
 #include "online/OnlineConfig.h"
 #include "online/AudioData.h"
 #include "online/PodcastCache.h"
+#include "tests/HangLimit.h"
 #include "tests/app/JsonTool.h"
 
 #include <QJsonArray>
@@ -79,7 +80,7 @@ private slots:
         }
         for (QThread *t : threads) {
             // The GUI thread keeps its event loop running while the workers ask.
-            QTRY_VERIFY_WITH_TIMEOUT(t->isFinished(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(t->isFinished(), HangLimit::kMs);
             t->wait();
             delete t;
         }

@@ -2,6 +2,7 @@
 // resizing, the close square, the slide-in, the hidden default button and the
 // shape of a window that nothing composes.
 #include "app/Clock.h"
+#include "tests/HangLimit.h"
 #include "ui/Compositing.h"
 #include "ui/Dialog.h"
 #include "ui/DraggableListView.h"
@@ -504,7 +505,7 @@ void TestDialog::slideIn()
     }
     QVERIFY(dialog->isSliding());
     QCOMPARE(dialog->y(), parent->height());
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSliding(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSliding(), HangLimit::kMs);
     QCOMPARE(dialog->geometry(), QRect(100, 120, 300, 200));
 }
 

@@ -1,5 +1,6 @@
 // Thumbnail delegates and the podcast and picture-strip list views.
 #include "app/StyleConstants.h"
+#include "tests/HangLimit.h"
 #include "ui/DraggableListView.h"
 #include "ui/ExpandingListView.h"
 #include "ui/FileViewDelegate.h"
@@ -204,7 +205,7 @@ void TestListViews::expandingViewGrowsWithRows()
         model.appendRow(new QStandardItem(QStringLiteral("Episode %1").arg(i)));
     QTRY_VERIFY(view->sizeHint().height() > threeRows);
     const int rowHeight = view->sizeHintForRow(0);
-    QTRY_VERIFY_WITH_TIMEOUT(view->height() >= 20 * rowHeight, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->height() >= 20 * rowHeight, HangLimit::kMs);
     QCOMPARE(view->verticalScrollBar()->maximum(), 0);
     QCOMPARE(view->minimumSizeHint(), view->sizeHint());
 }

@@ -517,6 +517,11 @@ void TestVirtualKeyboard::placedAgainWhenTheDialogHasSlidIn()
     QVERIFY(keys->rootItem());
     slidingIn.show();
     QVERIFY(slidingIn.isSliding());
+    // Held in mid-slide while the fields are tapped, so that the taps come
+    // during the slide however slowly the machine runs.
+    QPointer<QAbstractAnimation> slide = slidingIn.slideAnimation();
+    QVERIFY(slide);
+    slide->pause();
     slidingIn.field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(slidingIn.field));
     QVERIFY(keys->isVisible());
@@ -528,8 +533,10 @@ void TestVirtualKeyboard::placedAgainWhenTheDialogHasSlidIn()
         typedInto = slidingIn.other;
     }
     QVERIFY2(slidingIn.isSliding(), "the taps came after the slide");
+    QVERIFY(slide);
+    slide->resume();
 
-    QTRY_VERIFY_WITH_TIMEOUT(!slidingIn.isSliding(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!slidingIn.isSliding(), HangLimit::kMs);
     const QRect dialogRect(slidingIn.mapToGlobal(QPoint(0, 0)), slidingIn.size());
     auto expected = [&](QLineEdit *editor) {
         // Below the field, centred on it, then moved below the dialog it overlapped.

@@ -1,6 +1,7 @@
 // The tag list: its rows, its size, the drags that start on it and how their
 // drops are judged, and the play button that runs the page activity.
 
+#include "tests/HangLimit.h"
 #include "tests/canvas/PointerFixture.h"
 
 #include "document/Page.h"
@@ -366,7 +367,7 @@ void TestTagList::arrangementsLeaveButton()
     bool done = false;
     f.page->arrangeGrid(QRect(0, 0, 400, 400), [&done] { done = true; });
     f.clock.advance(2000);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, HangLimit::kMs);
     QCOMPARE(button->center(), QPointF(760, 100));
 }
 
