@@ -2,8 +2,7 @@
 
 // What the fuzz targets share: each input in a buffer of exactly its size, so
 // that a read one byte past its end shows under AddressSanitizer (a QByteArray
-// copy would end in a terminating zero); Qt's messages kept quiet; the
-// comparison of a JSON value as the direct reader made it with QJsonDocument's.
+// copy would end in a terminating zero); Qt's messages kept quiet.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -65,52 +64,6 @@ inline void quietMessages()
 {
     std::fprintf(stderr, "fuzz: %s\n", what);
     std::abort();
-}
-
-/// Whether `read` (as the direct reader made it) holds what `oracle` (as
-/// QJsonDocument read it) holds for a caller: the same kinds, strings as
-/// toString() gives them, numbers as toDouble() does, every key found by the
-/// name the reader gave it (QJsonObject's own comparison looks at how the
-/// strings are stored, which differs for equal ones). `keysTwice`: the keys an
-/// object gave more than once, whose value QJsonDocument (Qt 5.15) does not
-/// always take from the last when one is given many times; their values are
-/// left out.
-inline bool same(const QJsonValue &read, const QJsonValue &oracle, const QSet<QString> *keysTwice = nullptr)
-{
-    if (read.type() != oracle.type())
-        return false;
-    switch (read.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject a = read.toObject();
-        const QJsonObject b = oracle.toObject();
-        if (a.size() != b.size())
-            return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            if (!b.contains(it.key()))
-                return false;
-            if (!(keysTwice && keysTwice->contains(it.key())) && !same(it.value(), b.value(it.key()), keysTwice))
-                return false;
-        }
-        return true;
-    }
-    case QJsonValue::Array: {
-        const QJsonArray a = read.toArray();
-        const QJsonArray b = oracle.toArray();
-        if (a.size() != b.size())
-            return false;
-        for (int i = 0; i < a.size(); ++i) {
-            if (!same(a.at(i), b.at(i), keysTwice))
-                return false;
-        }
-        return true;
-    }
-    case QJsonValue::String:
-        return read.toString() == oracle.toString();
-    case QJsonValue::Double:
-        return read.toDouble() == oracle.toDouble();
-    default:
-        return read == oracle;
-    }
 }
 
 } // namespace Fuzz

@@ -8,6 +8,7 @@
 // written back as it was stored. Built and run by scripts/fuzz.sh.
 
 #include "FuzzSupport.h"
+#include "JsonAsValue.h"
 #include "app/JsonText.h"
 
 #include "medical/MedicalSchedule.h"
@@ -35,44 +36,6 @@ QStringList structure(const MedicalSchedule &schedule)
     return rows;
 }
 
-
-// Whether an object of `text` gives a key more than once: of a key given many
-// times in one object QJsonDocument (Qt 5.15) does not always keep the last
-// value, so load() is no oracle for such a text (the readers still run on it).
-bool repeatsAKey(JsonText::Reader &reader, int depth = 0)
-{
-    if (depth > 1100)
-        return false;
-    switch (reader.peek()) {
-    case JsonText::Reader::Kind::Object: {
-        if (!reader.enterObject())
-            return false;
-        QSet<QString> keys;
-        JsonText::Key key;
-        while (reader.nextKey(&key)) {
-            const QString name = key.toString();
-            if (keys.contains(name))
-                return true;
-            keys.insert(name);
-            if (repeatsAKey(reader, depth + 1))
-                return true;
-        }
-        return false;
-    }
-    case JsonText::Reader::Kind::Array:
-        if (!reader.enterArray())
-            return false;
-        while (reader.nextElement()) {
-            if (repeatsAKey(reader, depth + 1))
-                return true;
-        }
-        return false;
-    default:
-        reader.skipValue();
-        return false;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -98,8 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MedicalSchedule read;
     const bool result = read.loadText(text);
 
+    // Of a key given many times in one object QJsonDocument does not always
+    // keep the last value, so load() is no oracle for a text whose objects
+    // give a key more than once (the readers still run on it).
     JsonText::Reader scan(text);
-    if (!repeatsAKey(scan)) {
+    JsonAsValue::Reading scanned;
+    QJsonValue whole;
+    JsonAsValue::readValue(scan, &whole, &scanned);
+    if (scanned.keysTwice.isEmpty()) {
         if (result != expectedResult)
             Fuzz::differs("loadText() answers otherwise than load()");
         if (stored(read) != stored(expected))

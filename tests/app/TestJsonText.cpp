@@ -13,149 +13,39 @@
 #include <QSet>
 
 #include "app/JsonText.h"
+#include "fuzz/JsonAsValue.h"
 
 namespace {
 
 using Kind = JsonText::Reader::Kind;
 
-// The keys that an object of the document read last gave more than once: of a
-// key given many times in one object QJsonDocument (Qt 5.15) does not always
-// keep the last value (the empty key most often, others among many repeats).
-QSet<QString> g_keysTwice;
-
-bool readValue(JsonText::Reader &reader, QJsonValue *value)
-{
-    switch (reader.peek()) {
-    case Kind::Object: {
-        QJsonObject object;
-        if (!reader.enterObject())
-            return false;
-        JsonText::Key key;
-        while (reader.nextKey(&key)) {
-            const QString name = key.toString();
-            QJsonValue member;
-            if (!readValue(reader, &member))
-                return false;
-            // A key given twice keeps its last value, as in QJsonDocument.
-            if (object.contains(name))
-                g_keysTwice.insert(name);
-            object.insert(name, member);
-        }
-        *value = object;
-        return !reader.failed();
-    }
-    case Kind::Array: {
-        QJsonArray array;
-        if (!reader.enterArray())
-            return false;
-        while (reader.nextElement()) {
-            QJsonValue element;
-            if (!readValue(reader, &element))
-                return false;
-            array.append(element);
-        }
-        *value = array;
-        return !reader.failed();
-    }
-    case Kind::String: {
-        QString text;
-        if (!reader.readString(&text))
-            return false;
-        *value = text;
-        return true;
-    }
-    case Kind::Number: {
-        double number = 0;
-        if (!reader.readNumber(&number))
-            return false;
-        *value = number;
-        return true;
-    }
-    case Kind::True:
-    case Kind::False: {
-        bool flag = false;
-        if (!reader.readBool(&flag))
-            return false;
-        *value = flag;
-        return true;
-    }
-    case Kind::Null:
-        // The reader has no null of its own: it is passed over.
-        if (!reader.skipValue())
-            return false;
-        *value = QJsonValue::Null;
-        return true;
-    case Kind::None:
-        break;
-    }
-    reader.fail();
-    return false;
-}
+// What the document read last met besides its value.
+JsonAsValue::Reading g_reading;
 
 /// The document the reader makes of `text` (an object or an array, as
 /// QJsonDocument takes); false when it refuses.
 bool readDocument(const QByteArray &text, QJsonDocument *document)
 {
-    g_keysTwice.clear();
+    g_reading = JsonAsValue::Reading();
     JsonText::Reader reader(text);
     const Kind kind = reader.peek();
     QJsonValue value;
-    if ((kind != Kind::Object && kind != Kind::Array) || !readValue(reader, &value) || !reader.atEnd())
+    if ((kind != Kind::Object && kind != Kind::Array) || !JsonAsValue::readValue(reader, &value, &g_reading)
+        || !reader.atEnd())
         return false;
     *document = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
     return true;
 }
 
 /// Whether `read` (as the reader made it) holds what `oracle` (as QJsonDocument
-/// read it) holds for a caller: the same kinds, strings as toString() gives
-/// them, numbers as toDouble() does (the reader hands over doubles, where
-/// QJsonDocument keeps whole numbers as integers), and every key found by the
-/// name the reader gave it. (QJsonObject's own comparison does not serve: it
-/// compares how the strings are stored, which differs for equal ones.)
-bool same(const QJsonValue &read, const QJsonValue &oracle)
-{
-    if (read.type() != oracle.type())
-        return false;
-    switch (read.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject a = read.toObject();
-        const QJsonObject b = oracle.toObject();
-        if (a.size() != b.size())
-            return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            if (!b.contains(it.key()))
-                return false;
-            if (!g_keysTwice.contains(it.key()) && !same(it.value(), b.value(it.key())))
-                return false;
-        }
-        return true;
-    }
-    case QJsonValue::Array: {
-        const QJsonArray a = read.toArray();
-        const QJsonArray b = oracle.toArray();
-        if (a.size() != b.size())
-            return false;
-        for (int i = 0; i < a.size(); ++i) {
-            if (!same(a.at(i), b.at(i)))
-                return false;
-        }
-        return true;
-    }
-    case QJsonValue::String:
-        return read.toString() == oracle.toString();
-    case QJsonValue::Double:
-        return read.toDouble() == oracle.toDouble();
-    default:
-        return read == oracle;
-    }
-}
-
+/// read it) holds for a caller, leaving out the values of the keys the reading
+/// met more than once in an object.
 bool same(const QJsonDocument &read, const QJsonDocument &oracle)
 {
     const auto value = [](const QJsonDocument &document) {
         return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     };
-    return same(value(read), value(oracle));
+    return JsonAsValue::same(value(read), value(oracle), &g_reading.keysTwice);
 }
 
 /// Fails the test when the reader takes `text` but QJsonDocument does not,
