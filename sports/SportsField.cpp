@@ -174,11 +174,6 @@ bool SportsField::canFlip() const
     return false;
 }
 
-bool SportsField::hasNoHoldMenu() const
-{
-    return true;
-}
-
 bool SportsField::storesPicture() const
 {
     return false;

@@ -64,9 +64,6 @@ public:
     /// The eraser never changes a field.
     std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
     bool canFlip() const override;
-    /// A hold on the field opens no menu: it would have no item, and its
-    /// empty panel stayed on screen as a dot.
-    bool hasNoHoldMenu() const override;
     bool storesPicture() const override;
     /// The strip of the eight sport buttons along the top of the frame,
     /// then the base buttons.
