@@ -396,6 +396,7 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
     if (gestureState == GestureStarted) {
         m_activeHandle.reset();
         resetShakeDetection();
+        state->panCatchUp = travel;
         if (m_canvas.isActivityRunning()) {
             if (s) {
                 if (std::shared_ptr<Tool> tool = s->interactionTool(m_pressPosition, s))
@@ -454,11 +455,16 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
                 m_activeHandle->scaleLocked = m_canvas.isScaleLocked();
                 s->dragHandle(m_activeHandle.get(), q);
             } else {
-                forEachAffected(s, [this, delta](const ShapePtr &shape) {
+                // The shapes keep to the pointer from the press on: the way
+                // before the pan began (the move threshold) is caught up at
+                // its first move, so they land where they are let go.
+                const QPointF step = delta + state->panCatchUp;
+                state->panCatchUp = QPointF();
+                forEachAffected(s, [this, step](const ShapePtr &shape) {
                     if (shape->isFullScreen())
                         return;
                     recordGestureShape(shape);
-                    shape->moveBy(delta.x(), delta.y());
+                    shape->moveBy(step.x(), step.y());
                 });
                 updateMovedWith(s);
                 // The shapes that might take it are found once per pan, so

@@ -31,4 +31,5 @@ struct TouchState
     GestureState gestureState = GestureNone;
     qint64 startTime = 0;    ///< Clock::nowMs() at creation
     bool routed = false;     ///< the contact's input goes to its shape
+    QPointF panCatchUp;      ///< the way before the pan began (the move threshold), for its first move
 };

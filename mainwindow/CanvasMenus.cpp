@@ -107,6 +107,10 @@ QWidget *CanvasMenus::createShapeMenu(Canvas *canvas, ShapePtr shape, QPoint pos
         items = standardItems(canvas, shape);
     }
     shape->addHoldMenuItems(QPointF(pos), items);
+    // A menu with nothing in it (a sports field adds no item) is not shown:
+    // its empty panel stayed on the board as a dark dot.
+    if (items.isEmpty())
+        return nullptr;
     return makeMenu(canvas, items);
 }
 

@@ -28,7 +28,8 @@ public:
     /// "Background", "Paste", "Lock screen", "Minimize", "Exit Kelpa".
     static QWidget *createCanvasMenu(Canvas *canvas);
     /// The hold menu of `shape` held at `pos` (canvas pixels); null for a shape
-    /// that shows none.
+    /// that shows none, and for a menu that would hold no item (a sports
+    /// field while no activity runs).
     static QWidget *createShapeMenu(Canvas *canvas, ShapePtr shape, QPoint pos);
 
     /// Whether the edition offers the sports feature set (the edition's answer

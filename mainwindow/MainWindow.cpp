@@ -258,6 +258,7 @@ bool MainWindow::loadLesson(const QString &path, CloudDrive *drive, bool remembe
     if (ok) {
         showDocumentInstruments();
         scaleToScreen();
+        fitSportsFieldsToView();
     } else {
         resetToEmptyLesson();
         if (tooLarge && !error.isEmpty()) {

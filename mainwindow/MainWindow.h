@@ -206,6 +206,9 @@ public:
     void placeBullets();
     // The canvas rectangle less the bar's thickness on its side.
     QRect freeCanvasArea() const;
+    // The canvas less the bar's band when it is docked at the top or the
+    // bottom: what fillViewport fills.
+    QRectF viewportArea() const;
     // Repaints the bar's visible popups.
     void refreshPopups();
     // The bar docked to another edge.
@@ -601,6 +604,10 @@ public slots:
     /// A sports field with its players (and team rosters when asked) as one
     /// undo step; on a page that has one, that field's settings instead.
     void insertSportsField();
+    /// Fits every sports field of the lesson whose button strip lies off the
+    /// view (lessons saved while fields filled the whole board) as a new
+    /// field is fitted, its team and formations keeping their places on it.
+    void fitSportsFieldsToView();
     /// Team roster tables for the page's sports field or a chosen group.
     void insertTeamRoster();
 

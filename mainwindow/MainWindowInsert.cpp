@@ -9,6 +9,7 @@
 #include "canvas/Canvas.h"
 #include "document/AddShapeCommand.h"
 #include "document/Command.h"
+#include "document/Document.h"
 #include "document/Page.h"
 #include "document/ShapeFactory.h"
 #include "files/FileBrowser.h"
@@ -237,6 +238,21 @@ void MainWindow::insertSportsField()
         }
     }
     field->setPinned(true);
+}
+
+void MainWindow::fitSportsFieldsToView()
+{
+    Document *lesson = document();
+    if (!lesson || !m_canvas)
+        return;
+    const QRectF view = viewportArea();
+    for (const PagePtr &page : lesson->pages()) {
+        for (const ShapePtr &shape : page->shapes()) {
+            auto field = std::dynamic_pointer_cast<SportsField>(shape);
+            if (field && !view.contains(field->controlStripRect()))
+                field->fitKeepingPlaces([this](SportsField *fitted) { fillViewport(fitted); });
+        }
+    }
 }
 
 void MainWindow::insertTeamRoster()

@@ -161,17 +161,23 @@ void MainWindow::canvasContainerFocused(ContainerPtr oldFocused)
         m_commandBar->update();
 }
 
-void MainWindow::fillViewport(Image *image)
+QRectF MainWindow::viewportArea() const
 {
-    if (!image || !m_canvas)
-        return;
-    QRectF rect = image->contentRectForFrame(QRectF(m_canvas->rect()));
+    QRectF rect = m_canvas ? QRectF(m_canvas->rect()) : QRectF();
     if (m_commandBar) {
         if (m_commandBar->edge() == 1)
             rect.setTop(rect.top() + m_commandBar->height());
         else if (m_commandBar->edge() == 3)
             rect.setBottom(rect.bottom() - m_commandBar->height());
     }
+    return rect;
+}
+
+void MainWindow::fillViewport(Image *image)
+{
+    if (!image || !m_canvas)
+        return;
+    const QRectF rect = image->contentRectForFrame(viewportArea());
     image->moveCenterTo(rect.center());
     image->scaleToFit(rect.size().toSize());
     m_canvas->updateShape(image);

@@ -174,11 +174,6 @@ bool SportsField::canFlip() const
     return false;
 }
 
-bool SportsField::hasNoHoldMenu() const
-{
-    return true;
-}
-
 bool SportsField::storesPicture() const
 {
     return false;
@@ -413,6 +408,42 @@ void SportsField::placePlayer(const ShapePtr &shape, QPointF position)
     framed->setCenter(QPointF(c.x() + position.x() * size.width() / 2, c.y() + position.y() * size.height() / 2));
     framed->setSize(QSizeF(kPlayerSize, kPlayerSize));
     framed->moveBy(0, 0);
+}
+
+QRectF SportsField::controlStripRect() const
+{
+    const QRectF first = controlButtonRect();
+    return QRectF(first.left(), first.top(), boundingRect().width(), first.height());
+}
+
+void SportsField::fitKeepingPlaces(const std::function<void(SportsField *)> &fit)
+{
+    const QPointF oldCentre = center();
+    const QSizeF oldSize(qMax(1.0, frameSize().width()), qMax(1.0, frameSize().height()));
+    // Where each annotation stood before the fit moves the field.
+    QList<QPointF> childCentres;
+    for (const ShapePtr &child : children())
+        childCentres << centreOf(child);
+    fit(this);
+    const QPointF newCentre = center();
+    const double sx = qMax(1.0, frameSize().width()) / oldSize.width();
+    const double sy = qMax(1.0, frameSize().height()) / oldSize.height();
+    auto place = [&](QPointF point) {
+        return newCentre + QPointF((point.x() - oldCentre.x()) * sx, (point.y() - oldCentre.y()) * sy);
+    };
+    for (const ShapePtr &shape : teamShapes())
+        shape->moveCenterTo(place(centreOf(shape)));
+    for (AnimationFrame &frame : m_frames) {
+        for (QPointF &position : frame.positions)
+            position = place(position);
+    }
+    for (int i = 0; i < children().size() && i < childCentres.size(); ++i) {
+        const ShapePtr &child = children().at(i);
+        const QPointF centre = place(childCentres.at(i));
+        child->moveCenterTo(centre);
+        child->scaleWidthBy(sx, centre.x(), centre.y());
+        child->scaleHeightBy(sy, centre.x(), centre.y());
+    }
 }
 
 void SportsField::applyTeamLooks()

@@ -64,9 +64,6 @@ public:
     /// The eraser never changes a field.
     std::optional<QList<ShapePtr>> erase(QVector<QPointF> path, double width) override;
     bool canFlip() const override;
-    /// A hold on the field opens no menu: it would have no item, and its
-    /// empty panel stayed on screen as a dot.
-    bool hasNoHoldMenu() const override;
     bool storesPicture() const override;
     /// The strip of the eight sport buttons along the top of the frame,
     /// then the base buttons.
@@ -165,6 +162,15 @@ public:
     void placePlayer(const ShapePtr &shape, QPointF position);
     /// Team flag, shirt colour and picture of each player by its place.
     void applyTeamLooks();
+    /// The band above the frame, as wide as the field, that the button strip
+    /// lies in.
+    QRectF controlStripRect() const;
+    /// Lets `fit` move and scale the field, as the lesson window fits a new
+    /// field to the view, and takes its players, ball, key frames and
+    /// annotations along, each keeping its place relative to the field: for
+    /// fields of lessons saved while fields filled the whole board, whose
+    /// strip lay off it. No undo step.
+    void fitKeepingPlaces(const std::function<void(SportsField *)> &fit);
 
     QList<std::shared_ptr<SportPlayer>> players() const { return m_players; }
     std::shared_ptr<SportBall> ball() const { return m_ball; }

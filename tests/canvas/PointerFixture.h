@@ -11,7 +11,9 @@
 #include "document/HandleDrag.h"
 #include "document/Page.h"
 #include "ui/PointerEvent.h"
+#include "ui/TouchTimestamp.h"
 
+#include <QLineF>
 #include <QMap>
 #include <QMouseEvent>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <QTouchEvent>
 #include <QVector>
 
+#include <cmath>
 #include <memory>
 
 /// A framed shape that writes down what the canvas asks of it.
@@ -183,6 +186,32 @@ struct PointerFixture
             move(1, from + (to - from) * (double(i) / steps));
         }
         release(1, to);
+    }
+
+    /// One mouse event with the left button, as the widget base delivers it
+    /// (mouse input shortly after a touch counts as the touch's echo).
+    void mouse(QEvent::Type type, QPointF pos)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, pos, pos, pos, Qt::LeftButton, buttons, Qt::NoModifier);
+        canvas.deliverEvent(&e);
+    }
+
+    /// A drag from `from` to `to`, released there, in moves of at most
+    /// `stepPx` px (`msPerStep` apart), by touch or with the mouse.
+    void dragBy(bool withMouse, QPointF from, QPointF to, double stepPx, qint64 msPerStep = 10)
+    {
+        const QLineF way(from, to);
+        const int steps = qMax(1, int(std::ceil(way.length() / stepPx)));
+        if (withMouse)
+            lastTouchTimestamp = 0; // no touch came just before
+        withMouse ? mouse(QEvent::MouseButtonPress, from) : press(1, from);
+        for (int i = 1; i <= steps; ++i) {
+            clock.advance(msPerStep);
+            const QPointF at = way.pointAt(double(i) / steps);
+            withMouse ? mouse(QEvent::MouseMove, at) : move(1, at);
+        }
+        withMouse ? mouse(QEvent::MouseButtonRelease, to) : release(1, to);
     }
 
     void tap(QPointF at)

@@ -33,6 +33,8 @@ private slots:
     void panIsOneUndoStepForEveryMovedShape();
     void panInsideSelectionBoundsOnEmptyCanvasDoesNothing();
     void mousePanMovesTheSelectedShape();
+    void draggedShapesLandWhereLetGo_data();
+    void draggedShapesLandWhereLetGo();
     void handleDragGetsTheLocksAtEveryStep();
     void shakeGroupsOncePerPanAndDragsTheContainer();
     void shakeUngroupsASelectedGroup();
@@ -243,6 +245,49 @@ void TestCanvasGestures::mousePanMovesTheSelectedShape()
     mouse(QEvent::MouseButtonRelease, QPointF(180, 150));
     QVERIFY(a->boundingRect().center().x() > 160);
     QCOMPARE(f.document.historySize(), 1);
+}
+
+void TestCanvasGestures::draggedShapesLandWhereLetGo_data()
+{
+    QTest::addColumn<bool>("withMouse");
+    QTest::addColumn<double>("stepPx");
+    // Whether a second shape is selected with it (both move).
+    QTest::addColumn<bool>("pair");
+
+    QTest::newRow("touch, 20 px moves") << false << 20.0 << false;
+    QTest::newRow("touch, 3 px moves") << false << 3.0 << false;
+    QTest::newRow("mouse, 1 px moves") << true << 1.0 << false;
+    QTest::newRow("mouse, 8 px moves") << true << 8.0 << false;
+    QTest::newRow("mouse, 19 px moves, two selected shapes") << true << 19.0 << true;
+}
+
+void TestCanvasGestures::draggedShapesLandWhereLetGo()
+{
+    QFETCH(bool, withMouse);
+    QFETCH(double, stepPx);
+    QFETCH(bool, pair);
+    PointerFixture f;
+    auto a = f.box(QRectF(100, 100, 100, 100));
+    auto b = f.box(QRectF(500, 100, 100, 100));
+    if (pair) {
+        f.canvas.selectShape(a, false);
+        f.canvas.toggleShapeSelection(b);
+    }
+    // The press off the centre: the shape keeps to the pointer, wherever it
+    // was taken.
+    const QPointF from(130, 170);
+    const QPointF way(230, 170);
+    f.dragBy(withMouse, from, from + way, stepPx);
+
+    // Not short of the release by the way before the pan began.
+    QCOMPARE(a->boundingRect().center(), QPointF(150, 150) + way);
+    QCOMPARE(b->boundingRect().center(), QPointF(550, 150) + (pair ? way : QPointF()));
+    QCOMPARE(f.document.historySize(), 1);
+    f.document.undo();
+    QCOMPARE(a->boundingRect().center(), QPointF(150, 150));
+    QCOMPARE(b->boundingRect().center(), QPointF(550, 150));
+    f.document.redo();
+    QCOMPARE(a->boundingRect().center(), QPointF(150, 150) + way);
 }
 
 void TestCanvasGestures::panInsideSelectionBoundsOnEmptyCanvasDoesNothing()

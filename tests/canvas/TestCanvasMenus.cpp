@@ -322,6 +322,51 @@ private slots:
             QCOMPARE(f.canvas.selectedShapes().size(), 2);
     }
 
+    void holdWhileTheActivityRuns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("sports field over the whole board, pinned") << "field" << QStringList{"Stop activity"};
+        QTest::newRow("sports player: none") << "player" << QStringList();
+        QTest::newRow("sports ball: none") << "ball" << QStringList();
+    }
+
+    // The field fills the board under its players, so a hold on the board
+    // during an activity mostly lands on it: it offers the way out.
+    void holdWhileTheActivityRuns()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        LessonFixture f;
+        const QRectF board(QPointF(0, 0), QSizeF(f.canvas.size()));
+        std::shared_ptr<FramedShape> shape;
+        if (kind == "field") {
+            shape = std::make_shared<SportsField>(8, &f.canvas);
+            shape->setCenter(board.center());
+            shape->setSize(board.size());
+            shape->setPinned(true);
+        } else {
+            shape = kind == "player" ? std::shared_ptr<FramedShape>(std::make_shared<SportPlayer>(&f.canvas))
+                                     : std::shared_ptr<FramedShape>(std::make_shared<SportBall>(8, &f.canvas));
+            shape->setCenter(board.center());
+            shape->setSize(QSizeF(48, 48));
+        }
+        f.page->addShape(shape);
+        QCOMPARE(f.canvas.shapeAt(board.center(), true), ShapePtr(shape));
+        f.canvas.setActivityRunning(true);
+
+        holdAt(f, board.center());
+        QWidget *menu = f.canvas.openMenu();
+        QCOMPARE(itemTexts(menu), expected);
+        if (!menu) {
+            QVERIFY(f.canvas.isActivityRunning());
+            return;
+        }
+        fire(item(menu, QStringLiteral("Stop activity")));
+        QVERIFY(!f.canvas.isActivityRunning());
+        QVERIFY(!f.canvas.openMenu());
+    }
+
     void textAndAccountMenusReplaceTheOpenMenu()
     {
         LessonFixture f;

@@ -14,6 +14,7 @@
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/LessonWindowServices.h"
 #include "shapes/media/Camera2.h"
+#include "shapes/ink/Scribble.h"
 #include "shapes/media/Image.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/Map.h"
@@ -132,6 +133,36 @@ void tapCanvas(Canvas *canvas, QPointF at)
     }
 }
 
+/// The extent of strip button `index` of the field along its strip, as the
+/// field's own hit test has it.
+QRectF stripButton(const SportsField &field, int index)
+{
+    const QRectF first = field.controlButtonRect();
+    double left = -1, right = -1;
+    for (double x = first.left(); x <= field.frameRect().right(); x += 0.5) {
+        if (field.controlButtonAt(QPointF(x, first.center().y()), field.controlButtonCount()) == index) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    return QRectF(left, first.top(), right - left, first.height());
+}
+
+/// Where `point` lies on the field's frame: (0, 0) at its top-left corner,
+/// (1, 1) at its bottom-right one.
+QPointF onField(const SportsField &field, QPointF point)
+{
+    const QRectF frame(field.center() - QPointF(field.frameSize().width(), field.frameSize().height()) / 2,
+                       field.frameSize());
+    return QPointF((point.x() - frame.left()) / frame.width(), (point.y() - frame.top()) / frame.height());
+}
+
+/// The same, a shape's centre, in thousandths of the field (rounded).
+QPoint thousandthsOnField(const SportsField &field, QPointF point)
+{
+    return (onField(field, point) * 1000).toPoint();
+}
+
 } // namespace
 
 class TestMainWindowInsert : public QObject
@@ -156,6 +187,8 @@ private slots:
     void fieldPlayersAndRostersAreOneHistoryEntry();
     void fieldsButtonStripLiesOnTheBoard_data();
     void fieldsButtonStripLiesOnTheBoard();
+    void openedLessonsFieldIsFittedToTheView_data();
+    void openedLessonsFieldIsFittedToTheView();
     void rostersForTheFieldsTeamsWithoutAsking();
     void withARosterOnThePageOneGuestRosterForAChosenGroup();
     void cancelledGroupChoiceAddsNothing();
@@ -460,20 +493,9 @@ void TestMainWindowInsert::fieldsButtonStripLiesOnTheBoard()
     // the command bar covers none of it.
     const QRectF first = field->controlButtonRect();
     const int count = field->controlButtonCount();
-    // A button's extent along the strip, as the field's own hit test has it.
-    auto button = [&](int index) {
-        double left = -1, right = -1;
-        for (double x = first.left(); x <= field->frameRect().right(); x += 0.5) {
-            if (field->controlButtonAt(QPointF(x, first.center().y()), count) == index) {
-                left = left < 0 ? x : left;
-                right = x;
-            }
-        }
-        return QRectF(left, first.top(), right - left, first.height());
-    };
-    QCOMPARE(button(0).left(), first.left());
-    const QRectF animation = button(7);
-    const QRectF fullScreen = button(count - 1);
+    QCOMPARE(stripButton(*field, 0).left(), first.left());
+    const QRectF animation = stripButton(*field, 7);
+    const QRectF fullScreen = stripButton(*field, count - 1);
     QVERIFY(animation.width() > 20 && fullScreen.left() > animation.right());
     const QRectF board(w.canvas()->rect());
     QVERIFY(bar->isVisible());
@@ -491,6 +513,91 @@ void TestMainWindowInsert::fieldsButtonStripLiesOnTheBoard()
     QTRY_VERIFY(field->animationTool() && field->animationTool()->isVisible());
     QVERIFY(w.canvas()->selectedShapes().isEmpty());
     QVERIFY(field->isPinned());
+}
+
+void TestMainWindowInsert::openedLessonsFieldIsFittedToTheView_data()
+{
+    QTest::addColumn<int>("edge");
+    // Whether the field fills the whole free board, as fields were inserted
+    // before they were fitted to the view.
+    QTest::addColumn<bool>("old");
+    QTest::newRow("old field, bar at the bottom") << 3 << true;
+    QTest::newRow("old field, bar at the top") << 1 << true;
+    QTest::newRow("fitted field: left as it is") << 3 << false;
+}
+
+void TestMainWindowInsert::openedLessonsFieldIsFittedToTheView()
+{
+    QFETCH(int, edge);
+    QFETCH(bool, old);
+    SportsField::setSettingsRunner([](SportConfigDialog &dialog) {
+        dialog.showRostersBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    const QString path = m_dir.filePath(QStringLiteral("field-%1-%2.klp").arg(edge).arg(old));
+    QRectF fitted;
+    QMap<int, QPoint> places;   // each team shape's centre on the field, by page index
+    QPoint keyPlace;            // player 3's place in the key frame at 3, on the field
+    QPoint strokePlace;         // the annotation's centre on the field
+    int playerIndex = -1;
+    {
+        Window w;
+        w.window.commandBar()->setEdge(CommandBar::Edge(edge));
+        w.window.insertSportsField();
+        auto field = std::dynamic_pointer_cast<SportsField>(w.shapes().first());
+        QVERIFY(field);
+        fitted = field->boundingRect();
+        if (old) {
+            // The field as it was inserted then: over the whole free part of
+            // the board, its players placed on it, its strip off the view.
+            const QRect area = w.window.freeCanvasArea();
+            field->setCenter(QRectF(area).center());
+            field->setSize(QSizeF(area.size()));
+            field->resetPlayers();
+            field->resetAnimationFrames();
+            QVERIFY(!w.window.viewportArea().contains(field->controlStripRect()));
+        }
+        // A formation: player 3 elsewhere at time 3; an arrow drawn on the grass.
+        const auto player = field->homePlayers().at(3);
+        playerIndex = w.shapes().indexOf(player);
+        field->setAnimationTime(3);
+        player->moveBy(60, -80);
+        field->recordKeyPosition(player);
+        keyPlace = thousandthsOnField(*field, player->boundingRect().center());
+        const QPointF grass = field->center() + QPointF(0, field->frameSize().height() / 5);
+        auto stroke = std::make_shared<Scribble>(w.canvas());
+        stroke->setPoints({grass, grass + QPointF(90, 40), grass + QPointF(150, 20)}, 6, false);
+        field->addChild(stroke, false);
+        strokePlace = thousandthsOnField(*field, stroke->boundingRect().center());
+        for (const ShapePtr &shape : field->teamShapes())
+            places.insert(w.shapes().indexOf(shape), thousandthsOnField(*field, shape->boundingRect().center()));
+        QVERIFY(w.window.saveTo(false, path, nullptr));
+    }
+
+    Window w;
+    w.window.commandBar()->setEdge(CommandBar::Edge(edge));
+    QVERIFY(w.window.loadLesson(path, nullptr, true));
+    auto field = std::dynamic_pointer_cast<SportsField>(w.shapes().first());
+    QVERIFY(field);
+    // Fitted as a new field is: its strip on the board, clear of the bar.
+    QCOMPARE(field->boundingRect(), fitted);
+    QVERIFY(w.window.viewportArea().contains(field->controlStripRect()));
+    QVERIFY(field->isPinned());
+    QVERIFY(!w.canvas()->isModified());
+    // Team, formation and annotation keep their places on the field.
+    for (auto it = places.cbegin(); it != places.cend(); ++it)
+        QCOMPARE(thousandthsOnField(*field, w.shapes().at(it.key())->boundingRect().center()), it.value());
+    const ShapePtr player = w.shapes().at(playerIndex);
+    QCOMPARE(thousandthsOnField(*field, field->animationFrames().value(3).positions.value(player)), keyPlace);
+    QCOMPARE(field->children().size(), 1);
+    QCOMPARE(thousandthsOnField(*field, field->children().first()->boundingRect().center()), strokePlace);
+
+    // The strip works: its animation button opens the formation animation,
+    // whose time 0 shows the start formation and time 3 the key frame.
+    tapCanvas(w.canvas(), stripButton(*field, 7).center());
+    QTRY_VERIFY(field->animationTool() && field->animationTool()->isVisible());
+    field->showAnimationAt(3);
+    QCOMPARE(thousandthsOnField(*field, player->boundingRect().center()), keyPlace);
 }
 
 void TestMainWindowInsert::rostersForTheFieldsTeamsWithoutAsking()

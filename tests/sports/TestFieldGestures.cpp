@@ -1,7 +1,9 @@
 // A sports field and its players under the canvas's own gestures: the key
 // frame that a player dropped on a roster table, or swapped with another,
 // leaves behind holds where each player ends; a hold on the grass of the
-// pinned field opens no menu and leaves nothing on the board.
+// pinned field opens no menu and leaves nothing on the board; a player
+// dragged by touch or with the mouse lands, and is recorded, where it is let
+// go.
 
 #include "tests/canvas/PointerFixture.h"
 
@@ -85,18 +87,8 @@ struct Match
     }
 
     /// A one-finger drag in 20 steps that brings the centre of what it
-    /// drags onto `to`: the first step only starts the pan and moves nothing,
-    /// so the finger goes one step further.
-    void drag(QPointF from, QPointF to)
-    {
-        const QPointF step = (to - from) / 20;
-        f.press(1, from);
-        for (int i = 1; i <= 21; ++i) {
-            f.clock.advance(16);
-            f.move(1, from + step * i);
-        }
-        f.release(1, to + step);
-    }
+    /// drags onto `to`.
+    void drag(QPointF from, QPointF to) { f.dragBy(false, from, to, QLineF(from, to).length() / 20, 16); }
 
     /// The middle of a roster row, where a finger lands on it; null when
     /// the row is not in view.
@@ -204,6 +196,8 @@ private slots:
     void keyFrameHoldsWhereEachPlayerEnds();
     void holdOnTheGrassOpensNoMenu_data();
     void holdOnTheGrassOpensNoMenu();
+    void draggedPlayerLandsWhereLetGo_data();
+    void draggedPlayerLandsWhereLetGo();
 
 private:
     SportEdition m_edition;
@@ -320,6 +314,45 @@ void TestFieldGestures::holdOnTheGrassOpensNoMenu()
     scene.f.drag(at, at + QPointF(120, 80));
     QCOMPARE(scene.field->boundingRect(), place);
     QCOMPARE(PinnedField::shownMenus(), 0);
+}
+
+void TestFieldGestures::draggedPlayerLandsWhereLetGo_data()
+{
+    QTest::addColumn<bool>("withMouse");
+    QTest::addColumn<double>("stepPx");
+    // The time the animation's time line shows.
+    QTest::addColumn<double>("time");
+
+    QTest::newRow("mouse, 1 px moves, start formation") << true << 1.0 << 0.0;
+    QTest::newRow("mouse, 8 px moves, key frame at 3") << true << 8.0 << 3.0;
+    QTest::newRow("mouse, 19 px moves, key frame at 3") << true << 19.0 << 3.0;
+    QTest::newRow("touch, 20 px moves, key frame at 3") << false << 20.0 << 3.0;
+}
+
+void TestFieldGestures::draggedPlayerLandsWhereLetGo()
+{
+    QFETCH(bool, withMouse);
+    QFETCH(double, stepPx);
+    QFETCH(double, time);
+    Match match;
+    const auto player = match.field->homePlayers().at(3);
+    const QPointF start = centreOf(player);
+    match.field->setAnimationTime(time);
+
+    // Taken by the rim of its disc, let go 130 px away.
+    const QPointF from = start + QPointF(-12, 9);
+    const QPointF way(-70, -110);
+    match.f.dragBy(withMouse, from, from + way, stepPx);
+
+    // It stands where it was let go, and the formation holds that place.
+    QCOMPARE(centreOf(player), start + way);
+    QCOMPARE(match.field->animationFrames().value(time).positions.value(player, QPointF(-1, -1)), start + way);
+    if (time > 0) {
+        match.field->showAnimationAt(0);
+        QCOMPARE(centreOf(player), start);
+    }
+    match.field->showAnimationAt(time);
+    QCOMPARE(centreOf(player), start + way);
 }
 
 QTEST_MAIN(TestFieldGestures)

@@ -15,12 +15,29 @@
 #   5. a formation is recorded: the time line stepped to 3, a player dragged;
 #      stepped back to 0 the player stands at its start again, stepped on to
 #      3 it stands where it was dragged.
+# Then a lesson saved while fields filled the whole board (a soccer field
+# over 1280 x 740, its players on their start places there, home player 10
+# elsewhere in a key frame at 3, a play button beside it), opened:
+#   6. the field is fitted as a new one is: its strip lies where the new
+#      field's did, its players stand where a new field has them;
+#   7. the strip's animation button opens the animation; at 3 player 10
+#      stands where the key frame puts it on the fitted field;
+#   8. player 7 dragged with the mouse lands where it is let go (its disc
+#      moves as far as the pointer did), and the formation keeps it there:
+#      back at 0 it stands at its start, at 3 again where it was let go;
+#   9. the play button starts the activity; a long press on the grass offers
+#      "Stop activity", whose tap stops it.
 # Screenshots in the output folder:
 #   field-inserted.png   the field as inserted, its button strip above it
 #   long-press.png       after a long press on the grass: nothing left there
 #   animation-strip.png  the animation strip, opened from the field's strip
 #   formation-at-3.png   the player dragged with the time line at 3
 #   formation-at-0.png   the time line back at 0, the player at its start
+#   old-field-opened.png the old lesson's field, fitted, its strip on the board
+#   old-field-at-3.png   its key frame at 3, player 10 moved
+#   old-field-dragged.png player 7 dragged with the mouse at 3
+#   hold-stop-activity.png a long press on the grass during the activity
+#   activity-stopped.png after "Stop activity"
 #   bash tests/sports/field_buttons_check.sh [KelpaLumo binary] [output folder]
 # Every step waits for what the screen shows before the next; each wait gives
 # up after 60 s. The sleeps inside the xdotool input pace it as a hand does.
@@ -61,15 +78,40 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
        XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run ASAN_OPTIONS=detect_leaks=0 \
        QT_QPA_PLATFORM=xcb \
        QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}kelpalumo.canvas.gestures.debug=true"
-lesson=$work/empty.klp
-python3 - "$lesson" <<'PY'
+lesson=$work/empty.klp old_lesson=$work/old-field.klp
+python3 - "$lesson" "$old_lesson" <<'PY'
 import json, sys, zipfile
-white = 0xFFFFFFFF - (1 << 32)
-doc = {"originalBoardWidth": 1280, "originalBoardHeight": 800, "currentPage": 0,
-       "background": white, "instruments": [],
-       "pages": [{"shapes": [], "instruments": [], "background": white}]}
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("drawing.json", json.dumps(doc))
+def s32(v): return v - (1 << 32) if v >= 1 << 31 else v
+white = s32(0xFFFFFFFF)
+def write(path, shapes):
+    doc = {"originalBoardWidth": 1280, "originalBoardHeight": 800, "currentPage": 0,
+           "background": white, "instruments": [],
+           "pages": [{"shapes": shapes, "instruments": [], "background": white}]}
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("drawing.json", json.dumps(doc))
+write(sys.argv[1], [])
+# The field as the sport button inserted it then: over the board less the
+# command bar's 60 px, pinned, the players placed on it as on any field.
+w, h = 1280, 740
+guest = [(0, -0.87), (-0.6, -0.6), (-0.2, -0.65), (0.2, -0.65), (0.6, -0.6), (-0.6, -0.35),
+         (-0.2, -0.4), (0.2, -0.4), (0.6, -0.35), (-0.2, -0.15), (0.2, -0.15)]
+field = {"type": "sportsField", "x": w / 2, "y": h / 2, "width": w, "height": h, "pinned": True,
+         "sport": 8, "homeTeamName": "Home", "guestTeamName": "Guests",
+         "homeKeeperShirtColor": s32(0xFF801010), "homePlayerShirtColor": s32(0xFFD02020),
+         "guestKeeperShirtColor": s32(0xFF102080), "guestPlayerShirtColor": s32(0xFF2040D0)}
+shapes = [field]
+for i, (x, y) in enumerate(guest + [(x, -y) for x, y in guest]):
+    shapes.append({"type": "sportPlayer", "x": w / 2 + x * w / 2, "y": h / 2 + y * h / 2,
+                   "width": 48, "height": 48, "number": i % 11 + 1, "shirtColor": white})
+shapes.append({"type": "sportBall", "x": w / 2, "y": h / 2, "width": 48, "height": 48, "sport": 8})
+refs = list(range(1, 23))
+field["shapeRefs"] = [23] + refs
+ten = shapes[11 + 10]  # home player 10: 300 px left and 230 px down at time 3
+field["animationFrames"] = [
+    {"time": 0, "positions": [{"shapeRef": r, "x": shapes[r]["x"], "y": shapes[r]["y"]} for r in refs + [23]]},
+    {"time": 3, "positions": [{"shapeRef": 21, "x": ten["x"] - 300, "y": ten["y"] + 230}]}]
+shapes.append({"type": "playButton", "x": 150, "y": 680, "width": 180, "height": 70})
+write(sys.argv[2], shapes)
 PY
 
 limit=60
@@ -118,6 +160,32 @@ act() {
     previous=$current
   done
   echo "the screen never held still after: $what"; exit 1
+}
+# The centre of the red (home) disc within 28 px of x y, to a tenth of a
+# pixel: "x y", or "none".
+disc_centre() {
+  import -window root -crop "57x57+$(($1 - 28))+$(($2 - 28))" -depth 8 rgb:- 2>/dev/null | python3 -c '
+import sys
+x0, y0 = int(sys.argv[1]) - 28, int(sys.argv[2]) - 28
+data = sys.stdin.buffer.read()
+n = sx = sy = 0
+for i in range(0, len(data) - 2, 3):
+    if data[i] > 150 and data[i + 1] < 90 and data[i + 2] < 90:
+        n += 1; sx += x0 + (i // 3) % 57; sy += y0 + (i // 3) // 57
+print("%.1f %.1f" % (sx / n, sy / n) if n > 200 else "none")' "$1" "$2"
+}
+# Fails unless the disc found near x y has its centre within `within` px of
+# cx cy.
+await_disc() {
+  local x=$1 y=$2 cx=$3 cy=$4 within=$5 seen deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    seen=$(disc_centre "$x" "$y")
+    [ "$seen" != none ] && python3 -c 'import sys; a = list(map(float, sys.argv[1:5])); sys.exit(abs(a[0] - a[2]) > float(sys.argv[5]) or abs(a[1] - a[3]) > float(sys.argv[5]))' $seen "$cx" "$cy" "$within" && return 0
+    sleep 0.1
+  done
+  shot failed.png
+  echo "the disc near ($x, $y) is centred at ${seen:-none}, not within $within px of ($cx, $cy) (failed.png): $6"
+  exit 1
 }
 glide() { # x0 y0 x1 y1: the pointer held down in 15 steps
   xdotool mousemove "$1" "$2" mousedown 1
@@ -207,4 +275,58 @@ shot formation-at-0.png
 for _ in 1 2 3; do act "the step to the next time" xdotool mousemove "${next[@]}" click 1; done
 await "${dragged[@]}" '!'"$grass" "the player where it was dragged, at time 3 again"
 await "${player[@]}" "$grass" "its start empty at time 3 again"
-echo "the field's button strip on the board, the animation opened from it, a formation recorded; pictures in $out"
+
+# 6. The old lesson, in the program started again: its field fitted as a new
+# one, 519 x 669 from (380.5, 38.5), the strip where the new field's was.
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+"$work/bin/KelpaLumo" "$old_lesson" >"$work/app.log" 2>&1 &
+app_pid=$!
+await 1103 775 "$bar" "the command bar"
+await "${held[@]}" "$grass" "the old field on the board"
+for i in 0 1 2 3 4 5 6 7; do
+  await $((first_ring + 35 * i)) "$strip_y" "$ring" "the old field's strip button $((i + 1)) on the board"
+done
+await "${fullscreen[@]}" "$icon" "the old field's full-screen button"
+# Home player 7 on (-0.2, 0.4) of the fitted frame, as on a new field.
+seven=(588.1 506.9)
+await_disc 588 507 "${seven[@]}" 2 "home player 7 kept its place on the field"
+settle "the old lesson's opening"
+shot old-field-opened.png
+
+# 7. The animation from the strip; at 3, player 10 on the fitted frame's
+# (0.1656, 0.8858), where the key frame put it on the old one.
+xdotool mousemove "${animation[@]}" click 1
+await "${timeline[@]}" '#008AB8' "the old field's animation strip"
+for _ in 1 2 3; do act "the step to the next time" xdotool mousemove "${next[@]}" click 1; done
+await_disc 466 631 466.5 631.1 3 "home player 10 where the key frame at 3 puts it"
+shot old-field-at-3.png
+
+# 8. Player 7 dragged with the mouse at 3, from the left of its number by
+# (172, 133): its disc lands that far from where it stood.
+act "the mouse drag of player 7" glide 574 505 746 638
+await_disc 760 640 760.1 639.9 2 "player 7 where it was let go"
+shot old-field-dragged.png
+for _ in 1 2 3; do act "the step to the previous time" xdotool mousemove "${back[@]}" click 1; done
+await_disc 588 507 "${seven[@]}" 2 "player 7 at its start at time 0"
+for _ in 1 2 3; do act "the step to the next time" xdotool mousemove "${next[@]}" click 1; done
+await_disc 760 640 760.1 639.9 2 "player 7 where it was let go, at time 3 again"
+xdotool mousemove "${animation[@]}" click 1
+await "${timeline[@]}" '!#008AB8' "the animation strip closed"
+
+# 9. The activity: the play button turns red; a long press on the grass
+# offers "Stop activity" (the menu at the press), whose tap ends it.
+play=(110 690) grass_held=(760 400) stop_item=(815 427)
+act "the tap on the play button" xdotool mousemove "${play[@]}" click 1
+await "${play[@]}" '#E53935' "the activity running"
+xdotool mousemove "${grass_held[@]}" mousedown 1
+await_output "hold at ${grass_held[0]} ${grass_held[1]}" "the hold on the grass during the activity"
+xdotool mouseup 1
+await "${stop_item[@]}" '!'"$grass" "the hold menu at the press"
+settle "the hold menu"
+shot hold-stop-activity.png
+act "the tap on \"Stop activity\"" xdotool mousemove "${stop_item[@]}" click 1
+await "${play[@]}" '#34C759' "the activity stopped"
+await "${stop_item[@]}" "$grass" "the hold menu gone"
+shot activity-stopped.png
+echo "the field's button strip on the board, the animation opened from it, a formation recorded; an old lesson's field fitted with its strip usable, a mouse drag landing where let go, \"Stop activity\" from a hold on the grass; pictures in $out"
