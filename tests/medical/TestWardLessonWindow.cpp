@@ -317,8 +317,27 @@ private slots:
         MedicalSchedule *schedule = scheduleOf(grid);
         QVERIFY(schedule && schedule->holdsKeptSchedule());
 
+        // The teacher would add a record and a column, and start the listener.
+        MedicalGridSupport::Prompts prompts;
+        prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                               MedicalGridSupport::RecordWrite &) {
+            record->patientName = QStringLiteral("Bo Roe");
+            return true;
+        };
+        prompts.columns = [](QVector<MedicalSchedule::CustomColumn> &columns, bool &) {
+            columns.append({QStringLiteral("Diet"), 0});
+            return true;
+        };
+        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
+            port = 0;
+            stop = false;
+            return true;
+        };
+        prompts.tell = [this](const QString &title, const QString &text) { m_told << title + QStringLiteral(": ") + text; };
+        MedicalGridSupport::setPrompts(prompts);
         for (int button = 0; button < 3; ++button)
             QVERIFY(grid->tap(controlButton(grid, button), grid));
+        QCOMPARE(schedule->rowCount(), 0);
         QCOMPARE(m_told.size(), 3);
         QVERIFY(m_told.at(1).endsWith(QStringLiteral("The HL7 listener does not start on it.")));
         QVERIFY(!schedule->isListening());
