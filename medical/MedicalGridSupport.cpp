@@ -344,7 +344,8 @@ QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule, Archiv
 QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json, ArchiveContext *archive) const
 {
     auto *schedule = new MedicalSchedule;
-    if (!schedule->load(json, archive))
+    // A schedule kept as stored has said so itself.
+    if (!schedule->load(json, archive) && !schedule->holdsKeptSchedule())
         qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
     return schedule;
 }
@@ -359,7 +360,7 @@ QByteArray MedicalGridSupport::saveText(const QAbstractTableModel *schedule, Arc
 QAbstractTableModel *MedicalGridSupport::loadText(const QByteArray &text, ArchiveContext *archive) const
 {
     auto *schedule = new MedicalSchedule;
-    if (!schedule->loadText(text, archive))
+    if (!schedule->loadText(text, archive) && !schedule->holdsKeptSchedule())
         qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
     return schedule;
 }
