@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -21,7 +22,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <climits>
 
 namespace {
@@ -668,6 +671,75 @@ KeptEntryPtr ArchiveContext::keepEntry(const QString &name) const
     location.compressedSize = info.compressedSize;
     location.size = info.uncompressedSize;
     return std::make_shared<KeptEntry>(std::move(location));
+}
+
+QStringList ArchiveContext::entryNames() const
+{
+    if (!currentArchive || m_mode != Mode::Reading)
+        return {};
+    return currentArchive->getFileNameList();
+}
+
+namespace {
+
+// The kind of a numbered entry name (its place in kNumberedKinds) and its
+// number; -1 when the name is none.
+const char *const kNumberedKinds[] = {"image", "text", "video", "audio", "pdf"};
+
+int numberedEntryKind(const QString &name, int *number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(image|text|video|audio|pdf)([0-9]{1,8})\\.[^/\\\\]*$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return -1;
+    *number = match.capturedRef(2).toInt();
+    const QStringRef prefix = match.capturedRef(1);
+    for (int kind = 0; kind < int(std::size(kNumberedKinds)); ++kind) {
+        if (prefix == QLatin1String(kNumberedKinds[kind]))
+            return kind;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool ArchiveContext::isNumberedEntryName(const QString &name)
+{
+    int number = 0;
+    return numberedEntryKind(name, &number) >= 0;
+}
+
+void ArchiveContext::reserveEntryNames(const QStringList &names)
+{
+    int *const counters[] = {&imageEntryCount, &textEntryCount, &videoEntryCount, &audioEntryCount, &pdfEntryCount};
+    for (const QString &name : names) {
+        int number = 0;
+        const int kind = numberedEntryKind(name, &number);
+        if (kind >= 0)
+            *counters[kind] = std::max(*counters[kind], number + 1);
+    }
+}
+
+bool ArchiveContext::writeKeptEntryOnce(const KeptEntryPtr &entry, const QString &name, const QString &what)
+{
+    if (!entry) {
+        fail(tr("No lesson is being written."));
+        return false;
+    }
+    const KeptEntry::Location location = entry->location();
+    const auto written = m_keptOnce.constFind(name);
+    if (written != m_keptOnce.constEnd()) {
+        if (written->crc == location.crc && written->size == location.size)
+            return true;
+        fail(tr("%1 names the entry “%2” of its lesson file, and so does other content of this lesson that holds "
+                "something else under that name. Remove one of them from the lesson and save again.")
+                 .arg(what, name));
+        return false;
+    }
+    if (!writeKeptEntry(entry, name, what))
+        return false;
+    m_keptOnce.insert(name, location);
+    return true;
 }
 
 QuaZip *ArchiveContext::keptSource(const QString &path)

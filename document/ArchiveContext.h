@@ -310,6 +310,22 @@ public:
     /// What the package being read holds under `name`, for a save to copy;
     /// null when there is no such entry.
     KeptEntryPtr keepEntry(const QString &name) const;
+    /// The names of the entries of the package being read, in its order;
+    /// empty outside a load.
+    QStringList entryNames() const;
+
+    /// Whether `name` is one that a save gives an entry it numbers ("image3.png",
+    /// "video12.mp4", "text0.html" and the like, of at most 8 digits).
+    static bool isNumberedEntryName(const QString &name);
+    /// While a lesson is written, before any entry: the entries named
+    /// `names` are written under those very names (writeKeptEntryOnce()),
+    /// so every entry this save numbers is numbered past them.
+    void reserveEntryNames(const QStringList &names);
+    /// writeKeptEntry() of `entry` as `name`, once per name and save: when
+    /// this save wrote the same bytes under `name` already (two copies of one
+    /// table), nothing more is written. False (and fail()) when it wrote
+    /// other bytes under that name, or when the copy fails.
+    bool writeKeptEntryOnce(const KeptEntryPtr &entry, const QString &name, const QString &what);
     /// While a lesson is written: copies the raw bytes of `entry` from the
     /// package it lies in into the new package as `name`, unchanged (a
     /// refused entry is kept as it was). `what` names the shape for the
@@ -382,4 +398,6 @@ private:
         quint64 size = 0;
     };
     QList<KeptWrite> m_keptWritten;
+    /// The entries writeKeptEntryOnce() wrote, by name.
+    QHash<QString, KeptEntry::Location> m_keptOnce;
 };

@@ -12,6 +12,7 @@
 #include "document/LessonJson.h"
 #include "document/Page.h"
 #include "document/RawJson.h"
+#include "document/Shape.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,6 +36,24 @@ constexpr int kDefaultLevel = -1; // zlib's default compression
 constexpr int kLargeDrawingLevel = 3;
 constexpr int kLargeDrawingSize = 4 * 1024 * 1024;
 constexpr int kStored = 0;
+
+// The kept entry names of every shape of the snapshot's pages, the shapes
+// they hold included.
+QStringList keptEntryNamesOf(const DocumentSnapshot &snapshot)
+{
+    QStringList names;
+    QList<ShapePtr> pending;
+    for (const PagePtr &page : snapshot.pages)
+        pending += page->shapes();
+    while (!pending.isEmpty()) {
+        const ShapePtr shape = pending.takeLast();
+        if (!shape)
+            continue;
+        names += shape->keptEntryNames();
+        pending += shape->innerShapes();
+    }
+    return names;
+}
 
 QString shownName(const QString &path)
 {
@@ -121,6 +140,9 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     context->tick = keepAlive;
     RawJson rawJson;
     context->rawJson = &rawJson;
+    // Entries that content kept as the lesson file held it names by their
+    // old names go over under those names: nothing numbered here takes one.
+    context->reserveEntryNames(keptEntryNamesOf(snapshot));
 
     // The document object and its pages; released once it is text.
     QJsonObject object;

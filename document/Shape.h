@@ -12,6 +12,7 @@
 #include <QPolygon>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -164,6 +165,12 @@ public:
     /// (a container's children, a task board's cards), so that an edit of
     /// one finds it on its page; none by default.
     virtual QList<ShapePtr> innerShapes() const;
+    /// Entries of the lesson package that the shape's saved form names by
+    /// the names the lesson file gave them and that its save writes under
+    /// those very names (content kept as the file held it, such as a ward
+    /// schedule too large to show): a save numbers every other entry past
+    /// them. None by default.
+    virtual QStringList keptEntryNames() const;
     virtual bool creatableByTap() const;
     virtual std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self);
     virtual void wheel(double delta);

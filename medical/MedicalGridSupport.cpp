@@ -13,6 +13,7 @@
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
 #include "shapes/structured/Grid.h"
+#include "ui/MessageBox.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -39,6 +40,19 @@ Canvas *canvasOf(Grid &grid)
     return ToolOwner::canvasOf(&grid);
 }
 
+// Whether `schedule` holds one kept as stored, which takes no edit; then the
+// teacher is told why (and `more`).
+bool refusedAsKept(const MedicalSchedule &schedule, const QString &more = QString())
+{
+    if (!schedule.holdsKeptSchedule())
+        return false;
+    QString text = MedicalSchedule::keptScheduleReason();
+    if (!more.isEmpty())
+        text += QLatin1Char(' ') + more;
+    prompts().tell(MedicalSchedule::tr("Ward schedule kept as stored"), text);
+    return true;
+}
+
 // Every field of a record, as a value (records are objects and do not copy).
 void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
 {
@@ -63,6 +77,86 @@ void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
     to.sendingApplication = from.sendingApplication;
 }
 
+// `current` becomes `to` where it still is `from`: a field the step changed
+// and nothing changed since.
+template <typename T>
+void restoreField(T &current, const T &to, const T &from)
+{
+    if (!(to == from) && current == from)
+        current = to;
+}
+
+// What the step took out of a list (by `same`) comes back, what it put in
+// goes; the rest of the list stays as it is now.
+template <typename T, typename Same>
+void restoreList(T &current, const T &to, const T &from, Same same)
+{
+    const auto holds = [&same](const T &list, const typename T::value_type &item) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const auto &other) { return same(item, other); });
+    };
+    if (current.size() == from.size() && std::equal(current.cbegin(), current.cend(), from.cbegin(), same)) {
+        current = to;
+        return;
+    }
+    for (const auto &item : from) {
+        if (!holds(to, item))
+            current.erase(std::remove_if(current.begin(), current.end(),
+                                         [&](const auto &other) { return same(item, other); }),
+                          current.end());
+    }
+    for (int i = 0; i < to.size(); ++i) {
+        if (!holds(from, to.at(i)) && !holds(current, to.at(i)))
+            current.insert(current.begin() + std::min(i, int(current.size())), to.at(i));
+    }
+}
+
+// Each value the step set, added or removed, where it is still as the step
+// left it.
+void restoreMap(QMap<QString, QString> &current, const QMap<QString, QString> &to, const QMap<QString, QString> &from)
+{
+    QStringList keys = to.keys() + from.keys();
+    keys.removeDuplicates();
+    for (const QString &key : qAsConst(keys)) {
+        const bool inTo = to.contains(key);
+        const bool inFrom = from.contains(key);
+        if (inTo == inFrom && to.value(key) == from.value(key))
+            continue;
+        if (current.contains(key) != inFrom || current.value(key) != from.value(key))
+            continue;
+        if (inTo)
+            current.insert(key, to.value(key));
+        else
+            current.remove(key);
+    }
+}
+
+bool sameAttachment(const Attachment &a, const Attachment &b)
+{
+    return a.image == b.image && a.name == b.name && a.thumbnail.cacheKey() == b.thumbnail.cacheKey()
+           && a.thumbnailKept == b.thumbnailKept && a.page == b.page;
+}
+
+// Takes `record` from the step's end `from` to its end `to`, field by field.
+void restoreFields(MedicalRecord &record, const MedicalRecord &to, const MedicalRecord &from)
+{
+    restoreField(record.patientIsAdmitted, to.patientIsAdmitted, from.patientIsAdmitted);
+    restoreField(record.patientId, to.patientId, from.patientId);
+    restoreField(record.patientName, to.patientName, from.patientName);
+    restoreField(record.patientSex, to.patientSex, from.patientSex);
+    restoreField(record.roomNumber, to.roomNumber, from.roomNumber);
+    restoreField(record.bedNumber, to.bedNumber, from.bedNumber);
+    restoreField(record.admissionDate, to.admissionDate, from.admissionDate);
+    restoreField(record.notesPlain, to.notesPlain, from.notesPlain);
+    restoreField(record.notesFormatted, to.notesFormatted, from.notesFormatted);
+    const auto sameId = [](const QUuid &a, const QUuid &b) { return a == b; };
+    restoreList(record.doctors, to.doctors, from.doctors, sameId);
+    restoreList(record.assistants, to.assistants, from.assistants, sameId);
+    restoreList(record.equipment, to.equipment, from.equipment, sameId);
+    restoreList(record.attachments, to.attachments, from.attachments, sameAttachment);
+    restoreMap(record.customFieldValues, to.customFieldValues, from.customFieldValues);
+    restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
+}
+
 // The rows and patients of a schedule with the content each record had.
 class ScheduleSnapshot : public GridScheduleSupport::Snapshot
 {
@@ -84,17 +178,16 @@ public:
     }
 
     /// Takes the schedule from the state of `from` to this one, leaving what
-    /// neither snapshot knows (rows received since) as it is.
+    /// neither snapshot knows (rows received since) as it is: of a record
+    /// only the fields that differ between the two change, and only where
+    /// nothing changed them since (a message received meanwhile).
     void restoreFrom(MedicalSchedule &schedule, const ScheduleSnapshot &from) const
     {
-        const auto json = [](const MedicalRecord &record) {
-            QJsonObject object;
-            record.save(object, nullptr);
-            return object;
-        };
         for (const auto &entry : values) {
             const auto other = from.values.value(entry.first.get());
-            if (!other.second || json(*other.second) != json(*entry.second))
+            if (other.second)
+                restoreFields(*entry.first, *entry.second, *other.second);
+            else
                 copyRecordFields(*entry.second, *entry.first);
         }
         MedicalSchedule::Contents now = schedule.contents();
@@ -130,17 +223,19 @@ public:
 MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
 {
     Prompts p;
-    p.newRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas) {
+    p.newRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas, RecordWrite &write) {
         MedicalRecordDialog dialog(&schedule, canvas ? canvas->services().dialogs() : DialogServices::none());
         dialog.setRecord(record);
         dialog.setCustomColumnNames(schedule.customColumnNames());
         dialog.setCanvas(canvas);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        dialog.saveRecord(record);
+        const MedicalRecordDialog::Changes changes = dialog.changes();
+        MedicalSchedule *target = &schedule;
+        write = [changes, record, target] { changes.applyTo(*record, target); };
         return true;
     };
-    p.editRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas) {
+    p.editRecord = [](MedicalSchedule &schedule, const MedicalRecordPtr &record, Canvas *canvas, RecordWrite &write) {
         MedicalRecordDialog dialog(&schedule, canvas ? canvas->services().dialogs() : DialogServices::none());
         dialog.setEditMode();
         dialog.setCanvas(canvas);
@@ -148,8 +243,16 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.focusNotes();
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        dialog.saveRecord(record);
+        const MedicalRecordDialog::Changes changes = dialog.changes();
+        MedicalSchedule *target = &schedule;
+        write = [changes, record, target] { changes.applyTo(*record, target); };
         return true;
+    };
+    p.tell = [](const QString &title, const QString &text) {
+        MessageBox box;
+        box.setWindowTitle(title);
+        box.setText(text);
+        box.exec();
     };
     p.connection = [](MedicalSchedule *schedule, int &port, bool &stop) {
         MedicalConnectDialog dialog;
@@ -222,6 +325,7 @@ void MedicalGridSupport::setPrompts(const Prompts &replacement)
     p.equipment = replacement.equipment ? replacement.equipment : defaults.equipment;
     p.editRecord = replacement.editRecord ? replacement.editRecord : defaults.editRecord;
     p.fields = replacement.fields ? replacement.fields : defaults.fields;
+    p.tell = replacement.tell ? replacement.tell : defaults.tell;
 }
 
 bool MedicalGridSupport::isSchedule(const QAbstractTableModel *model) const
@@ -240,7 +344,8 @@ QJsonObject MedicalGridSupport::save(const QAbstractTableModel *schedule, Archiv
 QAbstractTableModel *MedicalGridSupport::load(const QJsonObject &json, ArchiveContext *archive) const
 {
     auto *schedule = new MedicalSchedule;
-    if (!schedule->load(json, archive))
+    // A schedule kept as stored has said so itself.
+    if (!schedule->load(json, archive) && !schedule->holdsKeptSchedule())
         qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
     return schedule;
 }
@@ -255,7 +360,7 @@ QByteArray MedicalGridSupport::saveText(const QAbstractTableModel *schedule, Arc
 QAbstractTableModel *MedicalGridSupport::loadText(const QByteArray &text, ArchiveContext *archive) const
 {
     auto *schedule = new MedicalSchedule;
-    if (!schedule->loadText(text, archive))
+    if (!schedule->loadText(text, archive) && !schedule->holdsKeptSchedule())
         qWarning("MedicalSchedule: the lesson's schedule could not be read; it starts empty");
     return schedule;
 }
@@ -273,6 +378,13 @@ QVector<int> MedicalGridSupport::columnsOfEarlierBuild(const QAbstractTableModel
     for (int k = 0; k < custom; ++k)
         columns.append(MedicalSchedule::fixedColumnCount + k);
     return columns;
+}
+
+QStringList MedicalGridSupport::keptEntryNames(const QAbstractTableModel *schedule) const
+{
+    if (auto *s = qobject_cast<const MedicalSchedule *>(schedule))
+        return s->keptEntryNames();
+    return {};
 }
 
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
@@ -313,18 +425,25 @@ void MedicalGridSupport::restore(QAbstractTableModel *model, const std::shared_p
 void MedicalGridSupport::newRecord(Grid &grid)
 {
     MedicalSchedule *schedule = scheduleOf(grid);
-    if (!schedule)
+    if (!schedule || refusedAsKept(*schedule))
         return;
     auto record = std::make_shared<MedicalRecord>();
-    if (!prompts().newRecord(*schedule, record, canvasOf(grid)))
+    RecordWrite write;
+    if (!prompts().newRecord(*schedule, record, canvasOf(grid), write))
         return;
-    record->patientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    schedule->addRecord(record);
+    grid.recordEdit([&] {
+        if (write)
+            write();
+        record->patientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        schedule->addRecord(record);
+    });
 }
 
 void MedicalGridSupport::connectReceiver(Grid &grid)
 {
     MedicalSchedule *schedule = scheduleOf(grid);
+    if (schedule && refusedAsKept(*schedule, MedicalConnectDialog::tr("The HL7 listener does not start on it.")))
+        return;
     int port = 7711;
     bool stop = false;
     if (!prompts().connection(schedule, port, stop) || !schedule)
@@ -334,13 +453,21 @@ void MedicalGridSupport::connectReceiver(Grid &grid)
     else
         schedule->startListening(port);
     QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refresh, Qt::UniqueConnection);
+    // What a message changes is no step of the history, yet the lesson holds
+    // it: closing asks, and a save keeps it.
+    Grid *shown = &grid;
+    QObject::disconnect(schedule, &MedicalSchedule::hl7Received, shown, nullptr);
+    QObject::connect(schedule, &MedicalSchedule::hl7Received, shown, [shown] {
+        if (Canvas *canvas = canvasOf(*shown))
+            canvas->setModified(true);
+    });
     grid.refresh();
 }
 
 void MedicalGridSupport::editColumns(Grid &grid)
 {
     MedicalSchedule *schedule = scheduleOf(grid);
-    if (!schedule)
+    if (!schedule || refusedAsKept(*schedule))
         return;
     QVector<MedicalSchedule::CustomColumn> columns = schedule->customColumns();
     bool removed = false;
@@ -348,7 +475,7 @@ void MedicalGridSupport::editColumns(Grid &grid)
     // must still be reset.
     if (!prompts().columns(columns, removed) || (columns == schedule->customColumns() && !removed))
         return;
-    schedule->setCustomColumns(columns, removed);
+    grid.recordEdit([&] { schedule->setCustomColumns(columns, removed); });
 }
 
 void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
@@ -362,10 +489,12 @@ void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
     GroupMember member = GroupMember::nullMember();
     if (!prompts().personnel(member) || !member.hasId())
         return;
-    QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? record->doctors : record->assistants;
-    if (!list.contains(member.id))
-        list.append(member.id);
-    schedule->recordChanged(record);
+    grid.recordEdit([&] {
+        QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? record->doctors : record->assistants;
+        if (!list.contains(member.id))
+            list.append(member.id);
+        schedule->recordChanged(record);
+    });
     grid.refresh();
 }
 
@@ -378,9 +507,11 @@ void MedicalGridSupport::assignEquipment(Grid &grid, int row)
     QUuid id;
     if (!prompts().equipment(id) || id.isNull())
         return;
-    if (!record->equipment.contains(id))
-        record->equipment.append(id);
-    schedule->recordChanged(record);
+    grid.recordEdit([&] {
+        if (!record->equipment.contains(id))
+            record->equipment.append(id);
+        schedule->recordChanged(record);
+    });
     grid.refresh();
 }
 
@@ -391,10 +522,15 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     if (!record)
         return;
     // The form edits copies of its own: a rejected dialog leaves the record
-    // as it was.
-    if (!prompts().editRecord(*schedule, record, canvasOf(grid)))
+    // as it was, an accepted one writes what the teacher changed.
+    RecordWrite write;
+    if (!prompts().editRecord(*schedule, record, canvasOf(grid), write))
         return;
-    schedule->recordChanged(record);
+    grid.recordEdit([&] {
+        if (write)
+            write();
+        schedule->recordChanged(record);
+    });
     grid.refresh();
 }
 
@@ -411,10 +547,12 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     bool removed = false;
     if (!prompts().fields(*schedule, edited, columns, removed))
         return;
-    record->customFieldValues = edited.customFieldValues;
-    if (columns != schedule->customColumns() || removed)
-        schedule->setCustomColumns(columns, removed);
-    schedule->recordChanged(record);
+    grid.recordEdit([&] {
+        record->customFieldValues = edited.customFieldValues;
+        if (columns != schedule->customColumns() || removed)
+            schedule->setCustomColumns(columns, removed);
+        schedule->recordChanged(record);
+    });
     grid.refresh();
 }
 

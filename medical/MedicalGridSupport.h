@@ -13,13 +13,22 @@ class Canvas;
 /// One object serves every grid (shared()); whoever makes a grid sets it on
 /// the grid. The questions the
 /// commands ask go through replaceable prompts (tests answer them); each
-/// returns true when the user accepted. GUI thread.
+/// returns true when the user accepted. A command changes the schedule only
+/// once its prompt has closed, as one undo step (Grid::recordEdit): what the
+/// schedule received while the prompt was open is no part of the step. Every
+/// change a received message makes marks the lesson modified. GUI thread.
 class MedicalGridSupport : public GridScheduleSupport
 {
 public:
+    /// What an accepted record form writes into its record (and its column
+    /// changes into the schedule); empty: nothing.
+    using RecordWrite = std::function<void()>;
+
     struct Prompts {
-        /// Fills a new record; the custom column names are the schedule's.
-        std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *)> newRecord;
+        /// Fills a new record (not in the schedule yet, so it may be written
+        /// at once) or sets `write`; the custom column names are the
+        /// schedule's.
+        std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *, RecordWrite &write)> newRecord;
         /// Asks for the port and whether to stop (`stop` true) or start.
         std::function<bool(MedicalSchedule *, int &port, bool &stop)> connection;
         /// Edits the custom columns; `removed` reports a removed column.
@@ -28,14 +37,18 @@ public:
         std::function<bool(GroupMember &)> personnel;
         /// Picks one item of the equipment groups.
         std::function<bool(QUuid &)> equipment;
-        /// Edits an existing record: the schedule's own, which nothing changes
-        /// before the prompt is accepted (online attachments that fail later
-        /// leave it by themselves).
-        std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *)> editRecord;
+        /// Edits an existing record: the schedule's own, which the form
+        /// follows while it is open and which nothing changes before the
+        /// prompt is accepted (online attachments that fail later leave it by
+        /// themselves). `write` gets what writes the teacher's changes, and
+        /// only those, into the record.
+        std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *, RecordWrite &write)> editRecord;
         /// Edits the record's custom field values; may change the columns.
         std::function<bool(MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &,
                            bool &removed)>
             fields;
+        /// Tells the teacher why a command did nothing (a message box).
+        std::function<void(const QString &title, const QString &text)> tell;
     };
 
     /// The support of every grid of the run (its prompts are the class's).
@@ -54,6 +67,7 @@ public:
     /// columns: the room / bed column takes the id's place and the custom
     /// columns move past today's seven fixed ones.
     QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, int savedColumns) const override;
+    QStringList keptEntryNames(const QAbstractTableModel *schedule) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
     Connection connection(const QAbstractTableModel *schedule) const override;
     std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const override;

@@ -262,6 +262,7 @@ MedicalRecordDialog::~MedicalRecordDialog()
 void MedicalRecordDialog::setRecord(MedicalRecordPtr record)
 {
     m_record = record;
+    m_loaded = false;
     delete m_attachmentsModel;
     m_attachmentsModel = new AttachmentsModel(record ? record->attachments : QVector<Attachment>(), this);
     m_attachmentsView->setModel(m_attachmentsModel);
@@ -292,39 +293,209 @@ void MedicalRecordDialog::loadRecord(MedicalRecordPtr record)
     // in the calendar replaces it.
     m_dateBox->setDate(record->admissionDate.isValid() ? record->admissionDate : m_dateBox->minimumDate());
     m_notesBox->setHtml(record->notesFormatted);
+    m_notesBox->document()->setModified(false);
+    m_shownNotes = m_notesBox->toHtml();
+    m_personnelModel->setMembers(personnelOf(*record));
+    showSex(record->patientSex);
+    m_customValues = record->customFieldValues;
+    m_importedValues = record->importedFieldValues;
+    m_shown = shownNow();
+    m_loaded = true;
+    if (m_schedule)
+        connect(m_schedule, &MedicalSchedule::hl7Received, this, &MedicalRecordDialog::followRecord,
+                Qt::UniqueConnection);
+}
+
+QVector<GroupMember> MedicalRecordDialog::personnelOf(const MedicalRecord &record)
+{
     // People deleted from the groups are found as members without an id.
-    QVector<GroupMember> personnel = MedicalGroups::personnel(*record);
+    QVector<GroupMember> personnel = MedicalGroups::personnel(record);
     personnel.erase(std::remove_if(personnel.begin(), personnel.end(),
                                    [](const GroupMember &member) { return !member.hasId(); }),
                     personnel.end());
-    m_personnelModel->setMembers(personnel);
-    if (record->patientSex == 0)
+    return personnel;
+}
+
+namespace {
+
+QList<QUuid> idsOf(const QVector<GroupMember> &members)
+{
+    QList<QUuid> ids;
+    for (const GroupMember &member : members)
+        ids << member.id;
+    return ids;
+}
+
+bool sameAttachments(const QVector<Attachment> &a, const QVector<Attachment> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Attachment &x, const Attachment &y) {
+        return x.image == y.image && x.name == y.name && x.thumbnail.cacheKey() == y.thumbnail.cacheKey();
+    });
+}
+
+} // namespace
+
+int MedicalRecordDialog::formSex() const
+{
+    return m_female->isChecked() ? 0 : m_male->isChecked() ? 1 : 2;
+}
+
+void MedicalRecordDialog::showSex(int sex)
+{
+    if (sex == 0) {
         m_female->setChecked(true);
-    else if (record->patientSex == 1)
+    } else if (sex == 1) {
         m_male->setChecked(true);
-    m_customValues = record->customFieldValues;
-    m_importedValues = record->importedFieldValues;
+    } else {
+        // Exclusive buttons cannot both be cleared.
+        for (QRadioButton *button : {m_female, m_male}) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+    }
+}
+
+MedicalRecordDialog::Shown MedicalRecordDialog::shownNow() const
+{
+    Shown shown;
+    shown.roomNumber = m_roomBox->text();
+    shown.bedNumber = m_bedBox->text();
+    shown.patientName = m_nameBox->text();
+    shown.patientSex = formSex();
+    shown.admissionDate = m_dateBox->date();
+    shown.personnel = idsOf(m_personnelModel->members());
+    if (m_equipmentModel)
+        shown.equipment = m_equipmentModel->ids();
+    if (m_attachmentsModel)
+        shown.attachments = m_attachmentsModel->attachments();
+    shown.customValues = m_customValues;
+    return shown;
+}
+
+void MedicalRecordDialog::followRecord()
+{
+    if (!m_loaded || !m_record)
+        return;
+    const MedicalRecord &record = *m_record;
+    // Each field the teacher has not touched shows what the record holds now.
+    const auto follow = [](QLineEdit *box, QString &shown, const QString &now) {
+        if (box->text() == shown && now != shown) {
+            box->setText(now);
+            shown = now;
+        }
+    };
+    follow(m_roomBox, m_shown.roomNumber, record.roomNumber);
+    follow(m_bedBox, m_shown.bedNumber, record.bedNumber);
+    follow(m_nameBox, m_shown.patientName, record.patientName);
+    const int sex = record.patientSex == 0 || record.patientSex == 1 ? record.patientSex : 2;
+    if (formSex() == m_shown.patientSex && sex != m_shown.patientSex) {
+        showSex(sex);
+        m_shown.patientSex = sex;
+    }
+    const QDate date = record.admissionDate.isValid() ? record.admissionDate : m_dateBox->minimumDate();
+    if (m_dateBox->date() == m_shown.admissionDate && date != m_shown.admissionDate) {
+        m_dateBox->setDate(date);
+        m_shown.admissionDate = m_dateBox->date();
+    }
+    const QVector<GroupMember> personnel = personnelOf(record);
+    if (idsOf(m_personnelModel->members()) == m_shown.personnel && idsOf(personnel) != m_shown.personnel) {
+        m_personnelModel->setMembers(personnel);
+        m_shown.personnel = idsOf(personnel);
+    }
+    // Shown under "Custom fields", never written back.
+    m_importedValues = record.importedFieldValues;
+}
+
+MedicalRecordDialog::Changes MedicalRecordDialog::changes() const
+{
+    Changes changes;
+    const bool all = !m_loaded;
+    const Shown now = shownNow();
+    if (all || now.roomNumber != m_shown.roomNumber)
+        changes.roomNumber = now.roomNumber;
+    if (all || now.bedNumber != m_shown.bedNumber)
+        changes.bedNumber = now.bedNumber;
+    if (all || now.patientName != m_shown.patientName)
+        changes.patientName = now.patientName;
+    if (all || now.patientSex != m_shown.patientSex)
+        changes.patientSex = now.patientSex;
+    if (all || now.admissionDate != m_shown.admissionDate)
+        changes.admissionDate = now.admissionDate == m_dateBox->minimumDate() ? QDate() : now.admissionDate;
+    // Typing marks the notes modified; a text set as a whole does not.
+    const QString notes = m_notesBox->toHtml();
+    if (all || m_notesBox->document()->isModified() || notes != m_shownNotes)
+        changes.notesFormatted = notes;
+    changes.notesPlain = m_notesBox->toPlainText();
+    if (all || now.personnel != m_shown.personnel)
+        changes.personnel = m_personnelModel->members();
+    if (m_equipmentModel && (all || now.equipment != m_shown.equipment))
+        changes.equipment = now.equipment;
+    if (m_attachmentsModel && (all || !sameAttachments(now.attachments, m_shown.attachments)))
+        changes.attachments = now.attachments;
+    if (all) {
+        changes.customValues = m_customValues;
+    } else {
+        QStringList names = m_customValues.keys() + m_shown.customValues.keys();
+        names.removeDuplicates();
+        for (const QString &name : qAsConst(names)) {
+            const auto value = m_customValues.constFind(name);
+            const auto before = m_shown.customValues.constFind(name);
+            const bool had = before != m_shown.customValues.constEnd();
+            if (value == m_customValues.constEnd()) {
+                if (had)
+                    changes.customValueChanges.insert(name, std::nullopt);
+            } else if (!had || before.value() != value.value()) {
+                changes.customValueChanges.insert(name, value.value());
+            }
+        }
+    }
+    if (m_columnsChanged) {
+        changes.columns = m_columns;
+        changes.columnRemoved = m_columnRemoved;
+    }
+    return changes;
+}
+
+void MedicalRecordDialog::Changes::applyTo(MedicalRecord &record, MedicalSchedule *schedule) const
+{
+    if (roomNumber)
+        record.roomNumber = *roomNumber;
+    if (bedNumber)
+        record.bedNumber = *bedNumber;
+    if (patientName)
+        record.patientName = *patientName;
+    if (patientSex)
+        record.patientSex = *patientSex;
+    else if (record.patientSex != 0 && record.patientSex != 1)
+        record.patientSex = 2;
+    if (admissionDate)
+        record.admissionDate = *admissionDate;
+    if (notesFormatted)
+        record.notesFormatted = *notesFormatted;
+    record.notesPlain = notesPlain;
+    if (personnel)
+        record.setPersonnel(*personnel);
+    if (equipment)
+        record.equipment = *equipment;
+    if (attachments)
+        record.attachments = *attachments;
+    if (customValues)
+        record.customFieldValues = *customValues;
+    for (auto it = customValueChanges.cbegin(); it != customValueChanges.cend(); ++it) {
+        if (it.value())
+            record.customFieldValues.insert(it.key(), *it.value());
+        else
+            record.customFieldValues.remove(it.key());
+    }
+    if (columns && schedule)
+        schedule->setCustomColumns(*columns, columnRemoved);
 }
 
 void MedicalRecordDialog::saveRecord(MedicalRecordPtr record)
 {
-    if (!record)
-        return;
-    record->roomNumber = m_roomBox->text();
-    record->bedNumber = m_bedBox->text();
-    record->patientName = m_nameBox->text();
-    record->patientSex = m_female->isChecked() ? 0 : m_male->isChecked() ? 1 : 2;
-    record->admissionDate = m_dateBox->date() == m_dateBox->minimumDate() ? QDate() : m_dateBox->date();
-    record->notesFormatted = m_notesBox->toHtml();
-    record->notesPlain = m_notesBox->toPlainText();
-    record->setPersonnel(m_personnelModel->members());
-    if (m_equipmentModel)
-        record->equipment = m_equipmentModel->ids();
-    if (m_attachmentsModel)
-        record->attachments = m_attachmentsModel->attachments();
-    record->customFieldValues = m_customValues;
-    if (m_columnsChanged && m_schedule)
-        m_schedule->setCustomColumns(m_columns, m_columnRemoved);
+    if (record)
+        changes().applyTo(*record, m_schedule);
 }
 
 void MedicalRecordDialog::setEditMode()

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AttachmentsModel;
 class CalendarDialog;
@@ -40,9 +41,15 @@ using MediaDataPtr = std::shared_ptr<MediaData>;
 /// attachments and, through "Custom fields", the values of the schedule's
 /// custom columns (which may change the column list). The caller hands in a record
 /// (setRecord() for a new one, loadRecord() for an existing one), runs the
-/// dialog modally and, when accepted, calls saveRecord(): only then do the
-/// values reach the record and the column changes the schedule. The schedule
-/// is not owned. GUI thread.
+/// dialog modally and, when accepted, calls saveRecord() (or applies
+/// changes() later): only then do the values reach the record and the column
+/// changes the schedule. The schedule is not owned.
+///
+/// An existing record may change while the form is open (a message from the
+/// hospital system): the fields the teacher has not touched follow it, and
+/// saving writes only the fields the teacher changed, so nothing the
+/// hospital sent meanwhile is overwritten with what the form showed before.
+/// GUI thread.
 class MedicalRecordDialog : public Dialog
 {
     Q_OBJECT
@@ -61,8 +68,35 @@ public:
     /// admission date shows as "Unknown" and stays unknown unless a date is
     /// picked; people no longer in the groups are not listed.
     void loadRecord(MedicalRecordPtr record);
-    /// Writes the form into `record`; applies column changes made under
-    /// "Custom fields" to the schedule.
+    /// What an accepted form writes into a record: every field for a new
+    /// record (setRecord()), for an existing one (loadRecord()) the fields
+    /// the teacher changed, each value of "Custom fields" by itself; the
+    /// plain notes always follow the formatted ones shown, and a sex beyond
+    /// the three known becomes unknown. With the column changes made under
+    /// "Custom fields". A value: it outlives the form.
+    struct Changes {
+        std::optional<QString> roomNumber, bedNumber, patientName;
+        std::optional<int> patientSex;
+        /// Invalid: unknown.
+        std::optional<QDate> admissionDate;
+        std::optional<QString> notesFormatted;
+        QString notesPlain;
+        std::optional<QVector<GroupMember>> personnel;
+        std::optional<QList<QUuid>> equipment;
+        std::optional<QVector<Attachment>> attachments;
+        /// A new record's values, all of them.
+        std::optional<QMap<QString, QString>> customValues;
+        /// The values the teacher set (a value) or cleared (none), by name.
+        QMap<QString, std::optional<QString>> customValueChanges;
+        std::optional<QVector<MedicalSchedule::CustomColumn>> columns;
+        bool columnRemoved = false;
+
+        /// Writes the changes into `record` and the columns into `schedule`
+        /// (when not null).
+        void applyTo(MedicalRecord &record, MedicalSchedule *schedule) const;
+    };
+    Changes changes() const;
+    /// Writes changes() into `record` and the schedule.
     void saveRecord(MedicalRecordPtr record);
     MedicalRecordPtr record() const { return m_record; }
     /// Relabels the buttons "Edit" and "Close".
@@ -144,6 +178,26 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// What the form shows of a record's fields (a sex beyond the known
+    /// ones as unknown, an unknown date as the lowest one).
+    struct Shown {
+        QString roomNumber, bedNumber, patientName;
+        int patientSex = 2;
+        QDate admissionDate;
+        QList<QUuid> personnel;
+        QList<QUuid> equipment;
+        QVector<Attachment> attachments;
+        QMap<QString, QString> customValues;
+    };
+    Shown shownNow() const;
+    int formSex() const;
+    void showSex(int sex);
+    /// The record's personnel as the form lists them.
+    static QVector<GroupMember> personnelOf(const MedicalRecord &record);
+    /// Takes the record's fields that the teacher has not touched into the
+    /// form again.
+    void followRecord();
+
     DialogServices &m_services;
     MedicalSchedule *m_schedule;
     MedicalRecordPtr m_record;
@@ -166,6 +220,12 @@ private:
     CalendarDialog *m_calendar = nullptr;
     bool m_listStyleApplied = false;
     QMetaObject::Connection m_focusConnection;
+    /// The record was loaded (an existing one): saving writes what changed
+    /// since `m_shown`, what the form showed of it.
+    bool m_loaded = false;
+    Shown m_shown;
+    /// The notes as the form showed them first.
+    QString m_shownNotes;
 
     QLineEdit *m_roomBox = nullptr;
     QLineEdit *m_bedBox = nullptr;

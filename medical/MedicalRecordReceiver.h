@@ -9,6 +9,7 @@
 // the GUI thread by queued connection. Held by std::shared_ptr, shared with
 // the listener (MedicalListener::setReceiver).
 
+#include <QMutex>
 #include <QObject>
 
 #include "hl7/HL7MessageReceiver.h"
@@ -27,8 +28,15 @@ public:
     /// parser's reason when no record could be made.
     bool receiveMessage(const QString &text, const QString &structure,
                         const HL7::ParseOptions &options, QString *error) override;
+    /// While `reason` is not empty every message is refused with it (the
+    /// schedule takes none); any thread.
+    void setRefusal(const QString &reason);
 
 signals:
     /// One received message as a record, owned by the GUI thread.
     void messageReceived(MedicalRecordPtr record);
+
+private:
+    QMutex m_refusalMutex;
+    QString m_refusal;
 };

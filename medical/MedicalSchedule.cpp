@@ -218,6 +218,9 @@ bool MedicalSchedule::refuseBeyondBounds(QByteArray stored, ArchiveContext *arch
     m_customColumns.clear();
     m_columnsUntyped = false;
     m_keptText = std::move(stored);
+    keepNamedEntries(archive);
+    if (m_receiver)
+        m_receiver->setRefusal(keptScheduleReason());
     endResetModel();
     qWarning("MedicalSchedule: the lesson's schedule holds more than a ward's schedule can; it is kept as stored");
     if (archive)
@@ -249,7 +252,7 @@ bool MedicalSchedule::load(const QJsonObject &json, ArchiveContext *archive)
     m_records.clear();
     m_patients.clear();
     m_customColumns.clear();
-    m_keptText.clear();
+    forgetKept();
     const bool valid = (records.isUndefined() || records.isArray()) && (columns.isUndefined() || columns.isArray());
     // Today's saves write each custom column's "type"; earlier ones its "category".
     m_columnsUntyped = true;
@@ -293,7 +296,7 @@ MedicalRecordPtr MedicalSchedule::recordAt(int row) const
 
 void MedicalSchedule::addRecord(MedicalRecordPtr record)
 {
-    if (!record)
+    if (!record || holdsKeptSchedule())
         return;
     // A record without id (a bed event) is no known patient: keyed by the
     // empty id it would be saved as a reference to nobody and lost.
@@ -411,6 +414,8 @@ QStringList MedicalSchedule::customColumnNames() const
 
 void MedicalSchedule::setCustomColumns(const QVector<CustomColumn> &columns, bool reset)
 {
+    if (holdsKeptSchedule())
+        return;
     if (reset || columns.size() < m_customColumns.size()) {
         beginResetModel();
         m_customColumns = columns;
@@ -442,7 +447,7 @@ void MedicalSchedule::setContents(const Contents &contents)
 
 void MedicalSchedule::startListening(int port)
 {
-    if (m_thread)
+    if (m_thread || holdsKeptSchedule())
         return;
     m_requestedPort = port;
     m_receiver = std::make_shared<MedicalRecordReceiver>();
@@ -522,15 +527,14 @@ int MedicalSchedule::portInUse() const
 
 void MedicalSchedule::receive(MedicalRecordPtr record)
 {
-    if (!record)
+    if (!record || holdsKeptSchedule())
         return;
     // A record filled on the listener thread leaves its attending doctor to
     // this thread, which owns the group lists.
     record->resolveAttendingDoctor();
-    if (record->patientId.isEmpty())
-        receiveBedEvent(record);
-    else
-        receivePatientEvent(record);
+    const bool changed = record->patientId.isEmpty() ? receiveBedEvent(record) : receivePatientEvent(record);
+    if (changed)
+        emit hl7Received();
 }
 
 namespace {
@@ -552,7 +556,7 @@ bool isDischarge(const QString &event)
 
 } // namespace
 
-void MedicalSchedule::receivePatientEvent(const MedicalRecordPtr &record)
+bool MedicalSchedule::receivePatientEvent(const MedicalRecordPtr &record)
 {
     MedicalRecordPtr patient = m_patients.value(record->patientId);
     if (patient)
@@ -573,9 +577,11 @@ void MedicalSchedule::receivePatientEvent(const MedicalRecordPtr &record)
     } else if (row >= 0) {
         removeRecordAt(row);
     }
+    // The patient was stored or merged: the known patients are saved too.
+    return true;
 }
 
-void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
+bool MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
 {
     // A message without patient id acts on its bed's row alone: never on an
     // identified patient, never on some other row without id.
@@ -584,7 +590,7 @@ void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
         // No patient segment: nobody to put in a bed, and no row to fill.
         qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
                           << "names no patient: ignored";
-        return;
+        return false;
     }
     const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
     if (isAdmission(event)) {
@@ -593,15 +599,15 @@ void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
             replaceRecordAt(bedRow, record);
         else
             addRecord(record);
-        return;
+        return true;
     }
     const bool known = isTransfer(event) || isDischarge(event) || event == QLatin1String("A08");
     if (!known)
-        return;
+        return false;
     if (bedRow < 0) {
         qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
                           << "without patient ID names no bed on the schedule: ignored";
-        return;
+        return false;
     }
     if (isTransfer(event)) {
         record->patientIsAdmitted = true;
@@ -614,4 +620,5 @@ void MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
         kept->updatePatientFrom(*record);
         replaceRecordAt(bedRow, kept);
     }
+    return true;
 }

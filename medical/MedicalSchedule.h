@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QJsonObject>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class KeptEntry;
 class MedicalListener;
 class MedicalRecordReceiver;
 class QThread;
@@ -96,6 +98,17 @@ public:
     /// form goes through load(); a strict JSON text beyond what a ward holds
     /// is refused without).
     bool loadText(const QByteArray &text, ArchiveContext *archive = nullptr);
+    /// Whether the schedule holds a stored schedule it refused for its size
+    /// (kept as the lesson file held it, shown empty). Such a schedule takes
+    /// no record, column or HL7 message: its text is saved unchanged.
+    bool holdsKeptSchedule() const { return !m_keptText.isNull(); }
+    /// Why a schedule kept as stored takes no edit or message, a sentence
+    /// or two for the teacher (and the sending system).
+    static QString keptScheduleReason();
+    /// The package entries the kept text names (pictures, thumbnails and
+    /// media of its records' attachments) under their names in the lesson
+    /// file; saveText() writes them under those names.
+    QStringList keptEntryNames() const;
     /// Whether the custom columns last read by load() or loadText() named no
     /// "type", as in lessons of earlier builds (which numbered the columns
     /// differently).
@@ -108,7 +121,7 @@ public:
     /// The record of a model row, null out of range.
     MedicalRecordPtr recordAt(int row) const;
     /// Appends a row; enters the record in the patient map when its id is
-    /// not there yet.
+    /// not there yet. Ignored while the schedule holds a kept one.
     void addRecord(MedicalRecordPtr record);
     /// The known patient with this id, null when none.
     MedicalRecordPtr patient(const QString &patientId) const { return m_patients.value(patientId); }
@@ -149,12 +162,14 @@ public:
     QStringList customColumnNames() const;
     /// Replaces the custom columns: inside a model reset when `reset`, else
     /// the columns past the old count are announced as inserted (use reset
-    /// when any column was removed or renamed).
+    /// when any column was removed or renamed). Ignored while the schedule
+    /// holds a kept one.
     void setCustomColumns(const QVector<CustomColumn> &columns, bool reset);
 
     /// Starts the HL7 listener on `port` (0: any free port) on its own
     /// thread, accepting the senders of hl7AllowedSenders(); ignored while
-    /// one runs (a connected sender is never dropped by a second Start).
+    /// one runs (a connected sender is never dropped by a second Start) and
+    /// while the schedule holds a kept one.
     void startListening(int port);
     void stopListening();
     bool isListening() const;
@@ -169,7 +184,8 @@ public:
     /// then by its trigger event merges it into the known patient of its id
     /// and adds, refreshes or removes that row; a record without id acts on
     /// its bed's row only (see rowOfBed), and a transfer, discharge or update
-    /// without such a row changes nothing.
+    /// without such a row changes nothing. Emits hl7Received() when the
+    /// schedule changed; a schedule holding a kept one takes nothing.
     void receive(MedicalRecordPtr record);
 
     /// The names of the first doctor and the first assistant found in the
@@ -183,6 +199,9 @@ public:
 signals:
     /// A sending system connected or went away (from the listener, queued).
     void hl7ClientChanged();
+    /// A received message changed the schedule: its rows, a record or the
+    /// known patients (never emitted for an edit by hand).
+    void hl7Received();
 
 private:
     /// Stops and deletes the listener thread; emits nothing.
@@ -192,11 +211,17 @@ private:
     /// Empties the schedule and keeps `stored` (the stored form of a schedule
     /// beyond the bounds), telling the teacher through `archive`; false.
     bool refuseBeyondBounds(QByteArray stored, ArchiveContext *archive);
+    /// Forgets a kept schedule, its entries and the listener's refusal.
+    void forgetKept();
+    /// The entries of the package being read (`archive`) that the kept text
+    /// names, kept for the save.
+    void keepNamedEntries(ArchiveContext *archive);
 
     void replaceRecordAt(int row, MedicalRecordPtr record);
     void removeRecordAt(int row);
-    void receivePatientEvent(const MedicalRecordPtr &record);
-    void receiveBedEvent(const MedicalRecordPtr &record);
+    /// Apply one received record; true when the schedule changed.
+    bool receivePatientEvent(const MedicalRecordPtr &record);
+    bool receiveBedEvent(const MedicalRecordPtr &record);
 
     QVector<MedicalRecordPtr> m_records;
     QMap<QString, MedicalRecordPtr> m_patients;
@@ -210,6 +235,8 @@ private:
     int m_requestedPort = 0;
     bool m_columnsUntyped = false;
     /// The stored form of a schedule refused for its size, written back
-    /// while the schedule holds nothing of its own; null otherwise.
+    /// unchanged; null otherwise.
     QByteArray m_keptText;
+    /// The package entries m_keptText names, by name (in name order).
+    QVector<QPair<QString, std::shared_ptr<KeptEntry>>> m_keptEntries;
 };

@@ -635,7 +635,7 @@ bool MedicalSchedule::loadText(const QByteArray &text, ArchiveContext *archive)
             for (const ScheduleReading::PendingAttachment &attachment : qAsConst(read.rowAttachments))
                 attachment.read(archive);
             beginResetModel();
-            m_keptText.clear();
+            forgetKept();
             m_customColumns = read.columns;
             m_patients.swap(read.patients);
             m_records.swap(read.rows);

@@ -9,10 +9,13 @@
 #include "medical/MedicalSchedule.h"
 
 #include "app/JsonText.h"
+#include "document/ArchiveContext.h"
 #include "document/Shape.h"
+#include "medical/MedicalRecordReceiver.h"
 #include "medical/MedicalScheduleForm.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -217,10 +220,107 @@ void MedicalRecord::saveText(QByteArray &out, ArchiveContext *archive) const
     out += '}';
 }
 
+QString MedicalSchedule::keptScheduleReason()
+{
+    return tr("This ward schedule holds more than a ward schedule can, so it is kept as the lesson file holds it "
+              "and saved with the lesson unchanged. It takes no new records, columns or HL7 messages.");
+}
+
+QStringList MedicalSchedule::keptEntryNames() const
+{
+    QStringList names;
+    for (const auto &entry : m_keptEntries)
+        names << entry.first;
+    return names;
+}
+
+void MedicalSchedule::forgetKept()
+{
+    m_keptText.clear();
+    m_keptEntries.clear();
+    if (m_receiver)
+        m_receiver->setRefusal(QString());
+}
+
+namespace ScheduleForm {
+
+// Adds to `named` each string value of the JSON text `text` (not a key, no
+// escapes) that `candidates` holds.
+void collectNamed(const QByteArray &text, const QSet<QByteArray> &candidates, QSet<QByteArray> &named)
+{
+    // Entry names as a save gives them are short.
+    constexpr qint64 longestName = 64;
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    while (p < end) {
+        if (*p != '"') {
+            ++p;
+            continue;
+        }
+        const char *const start = ++p;
+        bool escaped = false;
+        while (p < end && *p != '"') {
+            if (*p == '\\') {
+                escaped = true;
+                ++p;
+            }
+            ++p;
+        }
+        if (p >= end)
+            return;
+        const char *const stop = p++;
+        const char *next = p;
+        while (next < end && (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t'))
+            ++next;
+        if (escaped || (next < end && *next == ':') || stop - start > longestName)
+            continue;
+        const QByteArray value = QByteArray::fromRawData(start, int(stop - start));
+        if (candidates.contains(value))
+            named.insert(QByteArray(start, int(stop - start)));
+    }
+}
+
+} // namespace ScheduleForm
+
+void MedicalSchedule::keepNamedEntries(ArchiveContext *archive)
+{
+    m_keptEntries.clear();
+    if (!archive || archive->mode() != ArchiveContext::Mode::Reading)
+        return;
+    // Only the entries a save numbers can be a record's: pictures,
+    // thumbnails and media, never the lesson's description or fonts.
+    QSet<QByteArray> candidates;
+    for (const QString &name : archive->entryNames()) {
+        if (ArchiveContext::isNumberedEntryName(name))
+            candidates.insert(name.toUtf8());
+    }
+    if (candidates.isEmpty())
+        return;
+    QSet<QByteArray> named;
+    ScheduleForm::collectNamed(m_keptText, candidates, named);
+    QStringList names;
+    for (const QByteArray &name : qAsConst(named))
+        names << QString::fromUtf8(name);
+    names.sort();
+    for (const QString &name : qAsConst(names)) {
+        if (KeptEntryPtr entry = archive->keepEntry(name))
+            m_keptEntries.append({name, std::move(entry)});
+    }
+}
+
 QByteArray MedicalSchedule::saveText(ArchiveContext *archive) const
 {
-    if (!m_keptText.isNull() && m_records.isEmpty() && m_patients.isEmpty() && m_customColumns.isEmpty())
+    if (holdsKeptSchedule()) {
+        // The entries its records name go with it, under their names (the
+        // save numbers its own entries past them).
+        if (archive && archive->mode() == ArchiveContext::Mode::Writing && archive->currentArchive) {
+            for (const auto &entry : m_keptEntries) {
+                if (!archive->writeKeptEntryOnce(entry.second, entry.first, tr("The ward schedule")))
+                    break;
+            }
+        }
         return m_keptText;
+    }
     // The rows first, as save() writes them: a record's attachments go into
     // the package in the same order.
     QByteArray records = "[";
@@ -302,5 +402,6 @@ MedicalSchedule *MedicalSchedule::storedCopy() const
     auto *schedule = new MedicalSchedule;
     schedule->setContents(copy);
     schedule->m_keptText = m_keptText;
+    schedule->m_keptEntries = m_keptEntries;
     return schedule;
 }

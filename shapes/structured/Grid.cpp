@@ -516,6 +516,14 @@ void Grid::resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive)
         markSubstitutes(page);
 }
 
+QStringList Grid::keptEntryNames() const
+{
+    GridScheduleSupport *schedules = m_schedules;
+    if (schedules && m_model && schedules->isSchedule(m_model))
+        return schedules->keptEntryNames(m_model);
+    return {};
+}
+
 // --- Creation ----------------------------------------------------------------------
 
 void Grid::finish(std::shared_ptr<Tool> self)
@@ -784,7 +792,7 @@ bool Grid::tap(QPointF point, ShapePtr)
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     const int b = controlButtonAt(point, controlButtonCount());
     if (b == 0 && schedule) {
-        recordEdit([this, schedules] { schedules->newRecord(*this); });
+        schedules->newRecord(*this);
         return true;
     }
     if (b == 1) {
@@ -793,7 +801,7 @@ bool Grid::tap(QPointF point, ShapePtr)
         return true;
     }
     if (b == 2 && schedule) {
-        recordEdit([this, schedules] { schedules->editColumns(*this); });
+        schedules->editColumns(*this);
         return true;
     }
     if (b >= 0) {
@@ -844,25 +852,25 @@ QWidget *Grid::holdMenu(QPointF point, QWidget *menuParent)
 void Grid::assignPersonnel(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        recordEdit([this, schedules, row] { schedules->assignPersonnel(*this, row); });
+        schedules->assignPersonnel(*this, row);
 }
 
 void Grid::assignEquipment(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        recordEdit([this, schedules, row] { schedules->assignEquipment(*this, row); });
+        schedules->assignEquipment(*this, row);
 }
 
 void Grid::editRecord(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        recordEdit([this, schedules, row] { schedules->editRecord(*this, row); });
+        schedules->editRecord(*this, row);
 }
 
 void Grid::editFields(int row)
 {
     if (GridScheduleSupport *schedules = m_schedules)
-        recordEdit([this, schedules, row] { schedules->editFields(*this, row); });
+        schedules->editFields(*this, row);
 }
 
 // --- Edits as undo steps -----------------------------------------------------------

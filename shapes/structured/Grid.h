@@ -122,6 +122,10 @@ public:
     void updateSubstitutes(bool syncPages, CommandPtr group);
     /// Repaints with a new texture (model changes, listener state).
     void refresh() { update(true); }
+    /// Runs an edit of the table (rows, records, columns, their order or
+    /// sorting) as one undo step on the history of the grid's canvas: what
+    /// the table holds is taken right before `edit` and right after it.
+    void recordEdit(const std::function<void()> &edit);
 
     /// The edition whose feature switches the grids follow; null gives the
     /// process-wide one back (tests switch features on with their own).
@@ -135,6 +139,7 @@ public:
     void save(QJsonObject &json, ArchiveContext *archive) override;
     void load(const QJsonObject &json, ArchiveContext *archive) override;
     void resolveReferences(ShapePtr self, Page *page, ArchiveContext *archive) override;
+    QStringList keptEntryNames() const override;
     void finish(std::shared_ptr<Tool> self) override;
     void paint(QPainter *painter) override;
     void paintContent(QPainter *painter) override;
@@ -175,9 +180,6 @@ private:
     QPointF unrotated(QPointF point) const;
     void applySort();
     void setDrop(int row, bool mismatch);
-    /// Runs an edit of the table (rows, records, columns, their order or
-    /// sorting) as one undo step on the history of the grid's canvas.
-    void recordEdit(const std::function<void()> &edit);
 
     QString m_title;
     QVector<int> m_columnOrder;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -45,6 +46,14 @@ public:
     {
         return load(QJsonDocument::fromJson(text).object(), archive);
     }
+    /// The package entries the schedule's saved text names under the names
+    /// the lesson file gave them (a schedule kept as the file held it):
+    /// saveText() writes them so (Shape::keptEntryNames).
+    virtual QStringList keptEntryNames(const QAbstractTableModel *schedule) const
+    {
+        Q_UNUSED(schedule)
+        return {};
+    }
     /// A copy of the schedule's records and custom columns, without its
     /// listener. Never null.
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;
@@ -79,8 +88,9 @@ public:
     }
 
     /// The commands of the schedule's control buttons and of its row menu;
-    /// each asks its dialog and changes the grid's schedule when accepted
-    /// (the grid makes the change one undo step).
+    /// each asks its dialog and, when accepted, changes the grid's schedule
+    /// as one undo step (Grid::recordEdit), made once the dialog has closed:
+    /// what the schedule received while it was open is no part of the step.
     virtual void newRecord(Grid &grid) = 0;
     virtual void connectReceiver(Grid &grid) = 0;
     virtual void editColumns(Grid &grid) = 0;

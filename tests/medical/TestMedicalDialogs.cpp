@@ -477,6 +477,75 @@ private slots:
         QCOMPARE(record->equipment, (QList<QUuid>{monitor.id, pump.id}));
     }
 
+    // Given a patient's record open in the form, when the hospital system
+    // sends an update (another admission date, name and doctor), then the
+    // fields the teacher has not touched show it, and saving writes only
+    // what the teacher changed: nothing the update brought is overwritten.
+    void recordDialogFollowsTheWard_data()
+    {
+        QTest::addColumn<QString>("touched");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notes");
+        const QDate sent(2024, 2, 2);
+        const QString sentName = QStringLiteral("Ann Hall");
+        QTest::newRow("nothing touched") << QString() << sent << sentName << QString();
+        QTest::newRow("notes typed") << "notes" << sent << sentName << QStringLiteral("Visit at noon");
+        QTest::newRow("date picked") << "date" << QDate(2024, 1, 12) << sentName << QString();
+        QTest::newRow("name typed") << "name" << sent << QStringLiteral("Ann Lea") << QString();
+    }
+
+    void recordDialogFollowsTheWard()
+    {
+        QFETCH(QString, touched);
+        QFETCH(QDate, date);
+        QFETCH(QString, name);
+        QFETCH(QString, notes);
+        MedicalSchedule schedule;
+        const auto message = [](const char *event) {
+            auto record = std::make_shared<MedicalRecord>(QDate());
+            record->triggerEvent = QString::fromLatin1(event);
+            record->patientId = QStringLiteral("P-follow");
+            return record;
+        };
+        MedicalRecordPtr admission = message("A01");
+        admission->patientName = QStringLiteral("Ann Lee");
+        admission->admissionDate = QDate(2024, 1, 10);
+        admission->roomNumber = QStringLiteral("12");
+        admission->bedNumber = QStringLiteral("1");
+        schedule.receive(admission);
+        const MedicalRecordPtr record = schedule.patient(QStringLiteral("P-follow"));
+        QVERIFY(record);
+
+        MedicalRecordDialog dialog(&schedule, LessonDialogServices::instance());
+        dialog.setEditMode();
+        dialog.loadRecord(record);
+        if (touched == QLatin1String("notes"))
+            dialog.notesBox()->setPlainText(QStringLiteral("Visit at noon"));
+        else if (touched == QLatin1String("date"))
+            dialog.admissionDateBox()->setDate(QDate(2024, 1, 12));
+        else if (touched == QLatin1String("name"))
+            dialog.nameBox()->setText(QStringLiteral("Ann Lea"));
+
+        const QUuid doctor = MedicalGroups::findOrAddDoctor(QStringLiteral("D-follow"), "Rita", QString(), "Moss");
+        MedicalRecordPtr update = message("A08");
+        update->patientName = QStringLiteral("Ann Hall");
+        update->admissionDate = QDate(2024, 2, 2);
+        update->doctors = {doctor};
+        schedule.receive(update);
+        QCOMPARE(dialog.admissionDateBox()->date(), date);
+        QCOMPARE(dialog.nameBox()->text(), name);
+        QCOMPARE(itemTexts(dialog.personnelView()), QStringList{QStringLiteral("Rita Moss")});
+        QCOMPARE(dialog.roomBox()->text(), QStringLiteral("12"));
+
+        dialog.saveRecord(record);
+        QCOMPARE(record->admissionDate, date);
+        QCOMPARE(record->patientName, name);
+        QCOMPARE(record->notesPlain, notes);
+        QCOMPARE(record->doctors, QList<QUuid>{doctor});
+        QCOMPARE(record->roomNumber, QStringLiteral("12"));
+    }
+
     void recordDialogMapsSexAndDate_data()
     {
         QTest::addColumn<int>("sex");

@@ -545,6 +545,43 @@ private slots:
         QVERIFY(!schedule.isListening());
     }
 
+    // A schedule kept as the lesson file held it (beyond what a ward holds)
+    // takes nothing: no record, column or message (a message reaching its
+    // listener is answered AE, with the reason), no listener starts on it,
+    // and its text stays as it was.
+    void keptScheduleTakesNothing()
+    {
+        setHl7AllowedSenders({});
+        MedicalSchedule schedule;
+        schedule.startListening(0);
+        QTRY_VERIFY_WITH_TIMEOUT(schedule.listeningPort() != 0, 30000);
+        Sender sender(schedule.listeningPort(), "127.0.0.1");
+        QCOMPARE(sender.send(admission("FIRST", "Doe^John")), QStringLiteral("AA"));
+        QTRY_COMPARE_WITH_TIMEOUT(schedule.rowCount(), 1, 30000);
+
+        QByteArray rows;
+        for (int k = 0; k <= MedicalSchedule::maxRows; ++k)
+            rows += k > 0 ? ",\"P\"" : "\"P\"";
+        const QByteArray kept = R"({"patients":[{"patientId":"P","record":{}}],"records":[)" + rows + "]}";
+        QVERIFY(!schedule.loadText(kept));
+        QVERIFY(schedule.holdsKeptSchedule());
+        QSignalSpy told(&schedule, &MedicalSchedule::hl7Received);
+        QCOMPARE(sender.send(admission("REFUSED-1", "Roe^Ann")), QStringLiteral("AE"));
+        QTRY_COMPARE_WITH_TIMEOUT(countLog(QStringLiteral("REFUSED-1 ADT_A01 answered AE - ")), 1, HangLimit::kMs);
+        QCOMPARE(countLog(QStringLiteral("This ward schedule holds more than a ward schedule can")), 1);
+        schedule.receive(received("A01", "P2", "Bo Roe", "7", "1"));
+        schedule.addRecord(received("A01", "P3", "Cy Dunn"));
+        schedule.setCustomColumns({{QStringLiteral("Diet"), 0}}, false);
+        QCOMPARE(schedule.rowCount(), 0);
+        QCOMPARE(schedule.patientCount(), 0);
+        QVERIFY(schedule.customColumns().isEmpty());
+        QCOMPARE(told.count(), 0);
+        schedule.stopListening();
+        schedule.startListening(0);
+        QVERIFY(!schedule.isListening());
+        QCOMPARE(schedule.saveText(), kept);
+    }
+
     // The schedule's listener takes its senders from the settings: with none
     // it binds the loopback address and accepts 127.0.0.1 alone; naming
     // 127.0.0.2 binds every interface and accepts that sender only.

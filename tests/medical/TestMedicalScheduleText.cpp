@@ -7,19 +7,25 @@
 
 #include <QtTest>
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/Attachment.h"
+#include "medical/MedicalGridSupport.h"
 #include "medical/MedicalSchedule.h"
+#include "shapes/media/Image.h"
 #include "shapes/structured/Grid.h"
 #include "tests/TestFolders.h"
 #include "tests/ZipFixture.h"
+#include "tests/medical/KeptWardLesson.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -405,9 +411,13 @@ private slots:
         QCOMPARE(expected.saveText(), QJsonDocument(object).toJson(QJsonDocument::Compact));
         std::unique_ptr<MedicalSchedule> copy(read.storedCopy());
         QCOMPARE(copy->saveText(), text);
-        // Given content of its own, the schedule saves that.
+        // It takes no content of its own, which would replace the kept text.
+        QVERIFY(read.holdsKeptSchedule());
         read.addRecord(recordOf(QStringLiteral("N"), QStringLiteral("new")));
-        QCOMPARE(read.saveText(), compactText(read));
+        read.setCustomColumns({{QStringLiteral("New"), 0}}, true);
+        QCOMPARE(read.rowCount(), 0);
+        QVERIFY(read.customColumns().isEmpty());
+        QCOMPARE(read.saveText(), text);
     }
 
     // A lesson with a schedule beyond the bounds opens, tells the teacher,
@@ -438,6 +448,51 @@ private slots:
         QJsonParseError parseError;
         QJsonDocument::fromJson(drawing, &parseError);
         QCOMPARE(parseError.error, QJsonParseError::NoError);
+    }
+
+    // A schedule kept as the lesson file held it goes into the saved lesson
+    // unchanged together with the entries its records name (an attached
+    // picture and its thumbnail), under their names; whatever else the save
+    // numbers (the picture before the table) takes other names. Saved again
+    // from that lesson, and with a copy of the table beside it, nothing
+    // changes.
+    void keptScheduleKeepsItsEntries()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kept.klp"));
+        const KeptWard::Lesson kept = KeptWard::write(path, folder.path());
+        QVERIFY(!kept.schedule.isEmpty());
+        QCOMPARE(kept.entries, (QStringList{QStringLiteral("image0.png"), QStringLiteral("image1.png")}));
+        QCOMPARE(kept.picture, QStringLiteral("image2.png"));
+
+        QString from = path;
+        for (const char *round : {"saved", "saved again", "saved with a copy"}) {
+            Document lesson;
+            QString error;
+            QStringList unshown;
+            QVERIFY2(lesson.load(from, &error, &unshown), qPrintable(error));
+            QCOMPARE(unshown.size(), 1);
+            const std::shared_ptr<Grid> grid = KeptWard::tableOn(lesson);
+            QVERIFY(grid);
+            QCOMPARE(grid->keptEntryNames(), kept.entries);
+            if (QByteArray(round) == "saved with a copy")
+                lesson.pageAt(0)->addShape(grid->clone(true));
+            const QString to = folder.filePath(QString::fromLatin1(round).replace(QLatin1Char(' '), QLatin1Char('-')) + ".klp");
+            QVERIFY2(lesson.save(to, QPixmap(), &error), qPrintable(error));
+
+            const QByteArray drawing = drawingOf(to);
+            QCOMPARE(drawing.count("\"medicalSchedule\": " + kept.schedule), QByteArray(round) == "saved with a copy" ? 2 : 1);
+            for (const QString &name : kept.entries)
+                QCOMPARE(KeptWard::entry(to, name), KeptWard::entry(path, name));
+            const QStringList names = KeptWard::entryNames(to);
+            QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+            // The picture on the page is numbered past the kept entries.
+            const QJsonObject page = QJsonDocument::fromJson(drawing).object().value("pages").toArray().at(0).toObject();
+            const QString picture = page.value("shapes").toArray().at(0).toObject().value("image").toString();
+            QVERIFY2(!kept.entries.contains(picture), qPrintable(picture));
+            QCOMPARE(KeptWard::entry(to, picture), KeptWard::entry(path, kept.picture));
+            from = to;
+        }
     }
 
     // The copy a save takes is what a save and load of the stored form give

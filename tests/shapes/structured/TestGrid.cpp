@@ -872,7 +872,8 @@ private slots:
         auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
         MedicalGridSupport::Prompts prompts;
         bool accept = false;
-        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *canvas) {
+        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *canvas,
+                                MedicalGridSupport::RecordWrite &) {
             record->patientName = QStringLiteral("New Patient");
             return canvas == &f.canvas && accept;
         };
@@ -888,6 +889,122 @@ private slots:
         QVERIFY(!QUuid::fromString(id).isNull());
         QCOMPARE(s->recordAt(0)->patientName, QStringLiteral("New Patient"));
         QCOMPARE(grid->contentHeight(), 75.0);
+    }
+
+    // Every change a received message makes to a ward table marks the
+    // lesson modified, as an edit does, though not as an undo step; a
+    // message that changes nothing leaves it saved. The ward before: the
+    // patient P1 in room 101, bed 2, and an anonymous bed row 101/1.
+    void wardMessagesModifyTheLesson_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("admission") << "A01" << "P2" << "Bo Roe" << "102" << true;
+        QTest::newRow("transfer") << "A02" << "P1" << "" << "103" << true;
+        QTest::newRow("discharge") << "A03" << "P1" << "" << "" << true;
+        QTest::newRow("update") << "A08" << "P1" << "Ann Hall" << "" << true;
+        QTest::newRow("registration without a row") << "A04" << "P3" << "Cy Dunn" << "" << true;
+        QTest::newRow("anonymous admission to a bed") << "A01" << "" << "Dee Fox" << "104" << true;
+        QTest::newRow("anonymous update of a bed") << "A08" << "" << "Anon Renamed" << "101" << true;
+        QTest::newRow("discharge naming no bed") << "A03" << "" << "" << "999" << false;
+        QTest::newRow("admission naming no patient") << "A01" << "" << "" << "" << false;
+    }
+
+    void wardMessagesModifyTheLesson()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, room);
+        QFETCH(bool, modified);
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(0);
+        auto grid = gridOn(f, s);
+        MedicalGridSupport::Prompts prompts;
+        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
+            port = 0;
+            stop = false;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        QVERIFY(grid->tap(grid->controlButtonRect().center() + QPointF(grid->controlButtonStep(), 0), grid));
+        QVERIFY(s->isListening());
+        const auto message = [](const QString &event, const QString &id, const QString &name, const QString &room,
+                                const QString &bed) {
+            auto record = std::make_shared<MedicalRecord>(QDate());
+            record->triggerEvent = event;
+            record->patientId = id;
+            record->patientName = name;
+            record->roomNumber = room;
+            record->bedNumber = bed;
+            return record;
+        };
+        s->receive(message(QStringLiteral("A01"), QStringLiteral("P1"), QStringLiteral("Ann Lee"),
+                           QStringLiteral("101"), QStringLiteral("2")));
+        s->receive(message(QStringLiteral("A01"), QString(), QStringLiteral("Anon"), QStringLiteral("101"),
+                           QStringLiteral("1")));
+        QVERIFY(f.document.isModified());
+        f.document.markSaved();
+
+        s->receive(message(event, id, name, room, room.isEmpty() ? QString() : QStringLiteral("1")));
+        QCOMPARE(f.document.isModified(), modified);
+        QCOMPARE(f.document.historySize(), 0);
+        s->stopListening();
+    }
+
+    // A table holding a schedule kept as the lesson file held it (too large
+    // to show) takes no edit: its buttons tell the teacher why and change
+    // nothing, and the HL7 listener does not start on it.
+    void keptScheduleTakesNoEdit()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto *s = new MedicalSchedule;
+        QByteArray rows;
+        for (int k = 0; k <= MedicalSchedule::maxRows; ++k)
+            rows += k > 0 ? ",\"P\"" : "\"P\"";
+        const QByteArray kept = R"({"patients":[{"patientId":"P","record":{}}],"records":[)" + rows + "]}";
+        QVERIFY(!s->loadText(kept));
+        QVERIFY(s->holdsKeptSchedule());
+        auto grid = gridOn(f, s);
+        QStringList told;
+        int asked = 0;
+        MedicalGridSupport::Prompts prompts;
+        prompts.tell = [&](const QString &title, const QString &text) { told << title + QStringLiteral(": ") + text; };
+        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &, Canvas *, MedicalGridSupport::RecordWrite &) {
+            return ++asked > 0;
+        };
+        prompts.columns = [&](QVector<MedicalSchedule::CustomColumn> &columns, bool &) {
+            columns.append({QStringLiteral("New"), 0});
+            return ++asked > 0;
+        };
+        prompts.connection = [&](MedicalSchedule *, int &port, bool &stop) {
+            port = 0;
+            stop = false;
+            return ++asked > 0;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        for (int button = 0; button < 3; ++button)
+            QVERIFY(grid->tap(grid->controlButtonRect().center() + QPointF(button * grid->controlButtonStep(), 0), grid));
+        QCOMPARE(asked, 0);
+        QCOMPARE(told.size(), 3);
+        for (const QString &line : qAsConst(told))
+            QVERIFY2(line.startsWith(QStringLiteral("Ward schedule kept as stored: This ward schedule holds more than "
+                                                    "a ward schedule can")),
+                     qPrintable(line));
+        QVERIFY(told.at(1).endsWith(QStringLiteral("The HL7 listener does not start on it.")));
+        QVERIFY(!s->isListening());
+        QCOMPARE(s->rowCount(), 0);
+        QCOMPARE(s->columnCount(), MedicalSchedule::fixedColumnCount);
+        QCOMPARE(f.document.historySize(), 0);
+        QVERIFY(!f.document.isModified());
+        QCOMPARE(s->saveText(), kept);
     }
 
     void connectionIcon()

@@ -127,7 +127,7 @@ private slots:
         auto &k = kinds();
         k.insert("table: new record", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
                       MedicalGridSupport::Prompts prompts;
-                      prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
+                      prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *, MedicalGridSupport::RecordWrite &) {
                           record->patientName = QStringLiteral("Cy Dunn");
                           return true;
                       };
@@ -137,9 +137,12 @@ private slots:
                   }});
         k.insert("table: record edited", {wardTable, [](PointerFixture &, const ShapePtr &shape) {
                       MedicalGridSupport::Prompts prompts;
-                      prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
-                          record->patientName = QStringLiteral("Ann Lee-Park");
-                          record->notesPlain = QStringLiteral("nil by mouth");
+                      prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                              MedicalGridSupport::RecordWrite &write) {
+                          write = [record] {
+                              record->patientName = QStringLiteral("Ann Lee-Park");
+                              record->notesPlain = QStringLiteral("nil by mouth");
+                          };
                           return true;
                       };
                       MedicalGridSupport::setPrompts(prompts);
@@ -322,12 +325,13 @@ private slots:
         PointerFixture f;
         auto grid = wardTable(f);
         MedicalGridSupport::Prompts prompts;
-        prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
+        prompts.newRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *, MedicalGridSupport::RecordWrite &) {
             record->patientName = QStringLiteral("Cy Dunn");
             return true;
         };
-        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *) {
-            record->patientName = QStringLiteral("Ann Lee-Park");
+        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                MedicalGridSupport::RecordWrite &write) {
+            write = [record] { record->patientName = QStringLiteral("Ann Lee-Park"); };
             return true;
         };
         MedicalGridSupport::setPrompts(prompts);
@@ -353,6 +357,121 @@ private slots:
         QVERIFY(schedule->rowOfPatient(QStringLiteral("dee-fox")) >= 0);
     }
 
+    // Undo and redo of an edit of a ward record change only what the edit
+    // changed: what a message from the hospital system changed after the
+    // edit, or while its dialog was open, stays. The ward: Ann Lee, admitted
+    // by an A01 to room 12, bed 1, on 10 January.
+    void undoLeavesWhatTheWardSent_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<QString>("undone");
+        QTest::addColumn<QString>("redone");
+
+        const QString updated = QStringLiteral("Ann Hall, room 12, 2024-02-02, 1 doctor(s), 0 item(s), notes '%1', on the board");
+        const QString moved = QStringLiteral("Ann Lee, room 205, 2024-01-10, 0 doctor(s), 0 item(s), notes '%1', on the board");
+        const QString gone = QStringLiteral("Ann Lee, room 12, 2024-01-10, 0 doctor(s), 0 item(s), notes '%1', off the board");
+        const QString notes = QStringLiteral("nil by mouth");
+        QTest::newRow("notes, then an update") << "notes" << "A08" << false << updated.arg(QString()) << updated.arg(notes);
+        QTest::newRow("notes, then a transfer") << "notes" << "A02" << false << moved.arg(QString()) << moved.arg(notes);
+        QTest::newRow("notes, then a discharge") << "notes" << "A03" << false << gone.arg(QString()) << gone.arg(notes);
+        QTest::newRow("notes while an update arrives") << "notes" << "A08" << true << updated.arg(QString())
+                                                       << updated.arg(notes);
+        QTest::newRow("notes while a transfer arrives") << "notes" << "A02" << true << moved.arg(QString())
+                                                        << moved.arg(notes);
+        QTest::newRow("notes while a discharge arrives") << "notes" << "A03" << true << gone.arg(QString())
+                                                         << gone.arg(notes);
+        // The same field: the room the hospital sent last stays.
+        QTest::newRow("room, then a transfer") << "room" << "A02" << false << moved.arg(QString()) << moved.arg(QString());
+        QTest::newRow("room while a transfer arrives")
+            << "room" << "A02" << true << moved.arg(QString())
+            << QStringLiteral("Ann Lee, room 301, 2024-01-10, 0 doctor(s), 0 item(s), notes '', on the board");
+        QTest::newRow("equipment, then an update")
+            << "equipment" << "A08" << false << updated.arg(QString())
+            << QStringLiteral("Ann Hall, room 12, 2024-02-02, 1 doctor(s), 1 item(s), notes '', on the board");
+    }
+
+    void undoLeavesWhatTheWardSent()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, message);
+        QFETCH(bool, whileOpen);
+        QFETCH(QString, undone);
+        QFETCH(QString, redone);
+        PointerFixture f;
+        auto *schedule = new MedicalSchedule;
+        auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+        grid->setScheduleSupport(MedicalGridSupport::shared());
+        grid->setBoundingRect(QRectF(100, 100, 700, 400));
+        f.page->addShape(grid);
+        const auto ward = [](const char *event) {
+            auto record = std::make_shared<MedicalRecord>(QDate());
+            record->triggerEvent = QString::fromLatin1(event);
+            record->patientId = QStringLiteral("ann-lee");
+            return record;
+        };
+        MedicalRecordPtr admission = ward("A01");
+        admission->patientName = QStringLiteral("Ann Lee");
+        admission->roomNumber = QStringLiteral("12");
+        admission->bedNumber = QStringLiteral("1");
+        admission->admissionDate = QDate(2024, 1, 10);
+        schedule->receive(admission);
+        const MedicalRecordPtr ann = schedule->patient(QStringLiteral("ann-lee"));
+        QVERIFY(ann);
+        MedicalRecordPtr sent = ward(qPrintable(message));
+        if (message == QLatin1String("A08")) {
+            sent->patientName = QStringLiteral("Ann Hall");
+            sent->admissionDate = QDate(2024, 2, 2);
+            sent->doctors = {QUuid::createUuid()};
+        } else if (message == QLatin1String("A02")) {
+            sent->roomNumber = QStringLiteral("205");
+            sent->bedNumber = QStringLiteral("2");
+        }
+        const auto send = [schedule, sent] { schedule->receive(sent); };
+
+        MedicalGridSupport::Prompts prompts;
+        prompts.editRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                 MedicalGridSupport::RecordWrite &write) {
+            if (whileOpen)
+                send();
+            if (edit == QLatin1String("notes"))
+                write = [record] { record->notesPlain = QStringLiteral("nil by mouth"); };
+            else
+                write = [record] { record->roomNumber = QStringLiteral("301"); };
+            return true;
+        };
+        prompts.equipment = [&](QUuid &id) {
+            if (whileOpen)
+                send();
+            id = QUuid::createUuid();
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        if (edit == QLatin1String("equipment"))
+            grid->assignEquipment(0);
+        else
+            grid->editRecord(0);
+        QCOMPARE(f.document.historySize(), 1);
+        if (!whileOpen)
+            send();
+
+        const auto state = [&] {
+            return QStringLiteral("%1, room %2, %3, %4 doctor(s), %5 item(s), notes '%6', %7")
+                .arg(ann->patientName, ann->roomNumber, ann->admissionDate.toString(Qt::ISODate))
+                .arg(ann->doctors.size())
+                .arg(ann->equipment.size())
+                .arg(ann->notesPlain, schedule->rowOfPatient(ann->patientId) >= 0 ? QStringLiteral("on the board")
+                                                                                    : QStringLiteral("off the board"));
+        };
+        f.document.undo();
+        QCOMPARE(state(), undone);
+        f.document.redo();
+        QCOMPARE(state(), redone);
+        f.document.undo();
+        QCOMPARE(state(), undone);
+    }
+
     // A dialog cancelled, or the same text typed again, makes no step.
     void editThatChangesNothingIsNoStep()
     {
@@ -361,7 +480,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.canvas, HangLimit::kMs));
         auto grid = wardTable(f);
         MedicalGridSupport::Prompts prompts;
-        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &, Canvas *) { return false; };
+        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &, Canvas *, MedicalGridSupport::RecordWrite &) {
+            return false;
+        };
         MedicalGridSupport::setPrompts(prompts);
         grid->editRecord(0);
         auto tag = std::make_shared<Tag>(&f.canvas);
