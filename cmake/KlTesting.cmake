@@ -132,11 +132,26 @@ function(kl_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT}
-    LABELS "${T_LABELS}")
+    LABELS "${T_LABELS}" FAIL_REGULAR_EXPRESSION "${_kl_test_fail_output}")
   file(MAKE_DIRECTORY ${home}/run)
 endfunction()
 
 set(_kl_test_bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
+# What fails an entry although its program exits 0:
+#  - a function or data row of the entry's arguments that the program does not
+#    have: QtTest prints "Unknown testdata ..." (or "Unknown test function")
+#    and runs nothing but initTestCase and cleanupTestCase;
+#  - a run of nothing but those two ("Totals: 2 passed, 0 failed, 0 skipped"),
+#    however it came about;
+#  - under CI (CI set when the build folder is configured, as .ci/run does), a
+#    skipped case: there every peer is installed, and a case that skips is
+#    one that did not run.
+set(_kl_test_fail_output "Unknown testdata" "Unknown test function"
+    "Totals: 2 passed, 0 failed, 0 skipped,")
+if(NOT "$ENV{CI}" STREQUAL "")
+  list(APPEND _kl_test_fail_output "SKIP   : ")
+endif()
 
 # Whether test <name> with <sources> can join a merged program: <ok> ON or OFF,
 # <source> its .cpp source (absolute). What the source says is kept in global

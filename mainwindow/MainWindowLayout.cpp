@@ -196,12 +196,19 @@ void MainWindow::changeEvent(QEvent *event)
         // Brought back from the task bar while drawing on the desktop. The
         // window manager's own steps while it minimises the window (openbox
         // with a full-screen one) can read as a moment out of the minimised
-        // state: only a window that stays out of it has come back.
+        // state: only a window that stays out of it has come back. The
+        // settle time is a timer of the window's own, "restoreSettle", so
+        // that its end can be waited for.
         if (m_desktopToolbar && (old & Qt::WindowMinimized) && !isMinimized()) {
-            QTimer::singleShot(kRestoreSettleMs, this, [this, toolbar = m_desktopToolbar] {
+            auto *settle = new QTimer(this);
+            settle->setObjectName(QStringLiteral("restoreSettle"));
+            settle->setSingleShot(true);
+            connect(settle, &QTimer::timeout, this, [this, settle, toolbar = m_desktopToolbar] {
+                settle->deleteLater();
                 if (toolbar && toolbar == m_desktopToolbar && !isMinimized())
                     endDrawDesktop(toolbar);
             });
+            settle->start(kRestoreSettleMs);
         }
         if ((old & Qt::WindowFullScreen) && !(old & Qt::WindowMinimized))
             layOutOverlays();

@@ -12,7 +12,8 @@
 # left of the release build is built at normal priority with every job (so that
 # other load on the machine cannot starve it), and then the release suite runs
 # with nothing beside it.
-# Arguments are handed to both ctest runs (for example -R test_web_server).
+# Arguments are handed to both ctest runs (for example -R test_web_server); a
+# run that finds no test to run (a -R that matches nothing) fails.
 # KL_JOBS limits build and test jobs (default: every core). Exits 1 when a
 # build or a suite failed; both suites run either way. Prints the time of each
 # step (and the CPU time of each build) with the machine's load average.
@@ -62,7 +63,7 @@ suite() {
   local build=$1 name=$2 from=$(date +%s)
   echo "$name suite started at $(seconds) s, load $(load)"
   if bash tests/private_x.sh "-screen 0 1920x1080x24" \
-       ctest --test-dir "$build" --output-on-failure -j "$jobs" "${@:3}"; then
+       ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${@:3}"; then
     echo "$name suite passed in $(( $(date +%s) - from )) s, at $(seconds) s, load $(load)"
   else
     echo "$name suite FAILED in $(( $(date +%s) - from )) s, at $(seconds) s, load $(load)"

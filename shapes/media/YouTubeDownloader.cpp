@@ -193,7 +193,9 @@ void YouTubeDownloader::startExtraction(const QString &pageAddress, Video *video
     };
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [release](int, QProcess::ExitStatus) { release(); });
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+    // The handlers that reach the downloader go with it: a tool that ends
+    // after its downloader has gone (a test's own) calls into nothing.
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, process, guarded](int exitCode, QProcess::ExitStatus status) {
                 if (exitCode != 0 || status != QProcess::NormalExit) {
                     QString message = process->property(stderrProperty).toString().trimmed();
@@ -205,7 +207,7 @@ void YouTubeDownloader::startExtraction(const QString &pageAddress, Video *video
                 }
                 process->deleteLater();
             });
-    connect(process, &QProcess::errorOccurred, process, [this, process, guarded, release](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [this, process, guarded, release](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         // No finished signal follows a failed start: free the place here.
@@ -238,7 +240,7 @@ void YouTubeDownloader::startExtraction(const QString &pageAddress, Video *video
     // A hung tool is ended with an error after the time limit.
     auto *limit = new QTimer(process);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, process, [this, process, guarded] {
+    connect(limit, &QTimer::timeout, this, [this, process, guarded] {
         deliverError(process, guarded, tr("YouTube playback link could not be extracted in time."));
         process->kill();
     });

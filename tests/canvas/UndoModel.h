@@ -9,8 +9,13 @@
 // calls, the page background), each sequence from its own seed. Then, against
 // the lesson's saved form (drawing.json of a real save, the shapes in their
 // stacking order, the activity's start button and tag list among them):
-//   - after every undo the form is the one before that step, after every redo
-//     the one after it; undoing all gives the start, redoing all the end;
+//   - after every undo the form is the one the lesson had before that step
+//     on the way forward, after every redo the one after it; undoing all
+//     gives the start, redoing all the end (a stroke that joins an earlier
+//     one in a group takes that one's step out of its place: the positions
+//     from there on are checked against redo only);
+//   - an operation that always makes a step (an insert, a page added ...)
+//     makes one, so a run has every step its operations call for;
 //   - after a random walk of undos and redos, the lesson saved and reopened in
 //     a second document saves the same form (what is on the board is what the
 //     file holds).
@@ -23,6 +28,7 @@
 #include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "document/AddPageCommand.h"
+#include "document/AddShapeCommand.h"
 #include "document/BackgroundCommand.h"
 #include "document/Container.h"
 #include "document/Document.h"
@@ -236,42 +242,85 @@ public:
     const QStringList &log() const { return m_log; }
 
     /// Runs `count` random operations; each that made a step is logged.
-    void run(int count)
+    /// `after` is called after each operation, the lesson as it left it,
+    /// with the first history position before the current one whose lesson
+    /// the operation changed (0 when it changed none): a stroke that joins
+    /// an earlier one in a group changes the lesson from that one's step
+    /// on. The error it returns ends the run and is returned. An operation
+    /// that always makes a step once it acts (it found what it acts on) and
+    /// made none ends the run with an error too.
+    QString run(int count, const std::function<QString(const QString &operation, int changedFrom)> &after = {})
     {
-        const std::vector<std::pair<const char *, std::function<bool()>>> operations{
-            {"draw", [this] { return draw(); }},
-            {"draw", [this] { return draw(); }},
-            {"erase", [this] { return erase(); }},
-            {"move", [this] { return move(); }},
-            {"rubber band and move", [this] { return bandAndMove(); }},
-            {"turn and scale", [this] { return pinch(); }},
-            {"group", [this] { return group(); }},
-            {"ungroup", [this] { return ungroup(); }},
-            {"style", [this] { return style(); }},
-            {"text edit", [this] { return editText(); }},
-            {"insert", [this] { return insert(); }},
-            {"delete", [this] { return remove(); }},
-            {"page add", [this] { return addPage(); }},
-            {"page remove", [this] { return removePage(); }},
-            {"page reorder", [this] { return reorderPages(); }},
-            {"background", [this] { return background(); }},
+        struct Operation
+        {
+            const char *name;
+            std::function<bool()> act;
+            bool alwaysSteps;
         };
-        for (int i = 0; i < count; ++i) {
+        // Whether a draw, an erase, a move, a rubber band or a pinch makes a
+        // step depends on where its touches land; the others always make one.
+        const std::vector<Operation> operations{
+            {"draw", [this] { return draw(); }, false},
+            {"draw", [this] { return draw(); }, false},
+            {"erase", [this] { return erase(); }, false},
+            {"move", [this] { return move(); }, false},
+            {"rubber band and move", [this] { return bandAndMove(); }, false},
+            {"turn and scale", [this] { return pinch(); }, false},
+            {"group", [this] { return group(); }, true},
+            {"ungroup", [this] { return ungroup(); }, true},
+            {"style", [this] { return style(); }, true},
+            {"text edit", [this] { return editText(); }, true},
+            {"insert", [this] { return insert(); }, true},
+            {"delete", [this] { return remove(); }, true},
+            {"page add", [this] { return addPage(); }, true},
+            {"page remove", [this] { return removePage(); }, true},
+            {"page reorder", [this] { return reorderPages(); }, true},
+            {"background", [this] { return background(); }, true},
+        };
+        QString error;
+        for (int i = 0; i < count && error.isEmpty(); ++i) {
             // Sometimes strokes follow each other within the grouping time,
             // sometimes not.
             m_clock.advance(pick(0, 1) ? pick(100, 3000) : pick(6000, 12000));
-            const auto &operation = operations.at(size_t(pick(0, int(operations.size()) - 1)));
+            const Operation &operation = operations.at(size_t(pick(0, int(operations.size()) - 1)));
             const int before = m_document.historySize();
             const int position = m_document.historyPosition();
-            if (operation.second())
-                m_log << QStringLiteral("%1 (history %2/%3 -> %4/%5)")
-                             .arg(QLatin1String(operation.first))
-                             .arg(position)
-                             .arg(before)
-                             .arg(m_document.historyPosition())
-                             .arg(m_document.historySize());
+            m_acted = false;
+            m_joined.reset();
+            const QString step = QStringLiteral("%1 (history %2/%3 -> %4/%5)")
+                                     .arg(QLatin1String(operation.name))
+                                     .arg(position)
+                                     .arg(before);
+            const bool stepped = operation.act();
+            if (stepped)
+                m_log << step.arg(m_document.historyPosition()).arg(m_document.historySize());
+            if (!stepped && m_acted && operation.alwaysSteps)
+                error = QStringLiteral("%1 made no step").arg(QLatin1String(operation.name));
+            const int now = m_document.historyPosition();
+            int changedFrom = 0;
+            if (m_joined) {
+                // From the step that added what the stroke joined (from the
+                // first one when it is not known).
+                changedFrom = 1;
+                for (int j = qMin(now, m_tops.size() - 1); j > 0; --j) {
+                    const auto *add = dynamic_cast<const AddShapeCommand *>(m_tops.at(j).get());
+                    if (add && add->shape() == m_joined) {
+                        changedFrom = j;
+                        break;
+                    }
+                }
+                if (changedFrom >= now)
+                    changedFrom = 0;
+            }
+            m_tops.resize(now + 1);
+            for (int j = changedFrom ? changedFrom : position + 1; j < now; ++j)
+                m_tops[j] = nullptr;
+            m_tops[now] = m_document.lastCommand();
+            if (error.isEmpty() && after)
+                error = after(QLatin1String(operation.name), changedFrom);
         }
         m_canvas.setToolMode(ToolMode::Select);
+        return error;
     }
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
@@ -336,17 +385,29 @@ private:
     {
         const int before = m_document.historySize();
         m_position = m_document.historyPosition();
+        m_acted = true;
         act();
         return stepped(before);
     }
 
     bool draw()
     {
-        return steps([this] {
+        const ShapePtr previous = m_canvas.lastStroke();
+        const auto group = std::dynamic_pointer_cast<Container>(previous);
+        const int children = group ? group->children().size() : 0;
+        const bool stepped = steps([this] {
             m_canvas.setToolMode(ToolMode::Draw);
             m_canvas.setToolFactory([this]() -> ShapePtr { return std::make_shared<Scribble>(&m_canvas); });
             drag(scribblePath());
         });
+        // A stroke near the one before, within the grouping time, joins it:
+        // the group the previous stroke began takes it in, or the two
+        // become a new group whose step replaces the previous stroke's.
+        const auto last = std::dynamic_pointer_cast<Container>(m_canvas.lastStroke());
+        if (previous && last
+            && (last == group ? int(last->children().size()) > children : last->children().contains(previous)))
+            m_joined = previous;
+        return stepped;
     }
     bool erase()
     {
@@ -594,6 +655,12 @@ private:
     QMap<int, QPointF> m_lasts;
     QStringList m_log;
     int m_position = 0;
+    bool m_acted = false;
+    // The stroke (or group) the last draw joined, null when it joined none.
+    ShapePtr m_joined;
+    // The last step at each history position on the way forward (null where
+    // it is not known).
+    QVector<CommandPtr> m_tops{nullptr};
 };
 
 /// Runs one sequence; empty when every rule held, else what broke.
@@ -617,17 +684,39 @@ inline QString check(quint32 seed, int operations, const QString &folder)
         return form;
     };
 
-    // Every state the history passes through, by position.
+    // Every state the history passes through on the way forward, by
+    // position: the form the lesson had when it was last there (a stroke
+    // drawn within the grouping time joins the step of the one before).
     const QJsonObject start = save(document, path, QStringLiteral("at the start"));
     if (!error.isEmpty())
         return failure(error);
-    lesson.run(operations);
+    QVector<QJsonObject> forward{start};
+    QVector<bool> seen{true};
+    const QString ranInto = lesson.run(operations, [&](const QString &operation, int changedFrom) {
+        const int position = document.historyPosition();
+        const QJsonObject form = save(document, path, QStringLiteral("after %1").arg(operation));
+        if (!error.isEmpty())
+            return error;
+        // (Positions that an operation of several steps passed stay unknown.)
+        forward.resize(position + 1);
+        seen.resize(position + 1);
+        for (int j = changedFrom; j > 0 && j < position; ++j)
+            seen[j] = false;
+        forward[position] = form;
+        seen[position] = true;
+        return QString();
+    });
+    if (!ranInto.isEmpty())
+        return failure(ranInto);
     const int steps = document.historyPosition();
     if (steps != document.historySize())
         return failure(QStringLiteral("the history ends at %1 of %2").arg(steps).arg(document.historySize()));
     const QJsonObject end = save(document, path, QStringLiteral("after the operations"));
     if (!error.isEmpty())
         return failure(error);
+    QString d = difference(forward.last(), end);
+    if (!d.isEmpty())
+        return failure(QStringLiteral("the lesson changed after its last operation: %1").arg(d));
 
     // Undo all, one step at a time: each gives the form before its step.
     QVector<QJsonObject> undone(steps + 1);
@@ -637,8 +726,17 @@ inline QString check(quint32 seed, int operations, const QString &folder)
         undone[k - 1] = save(document, path, QStringLiteral("after undo %1 of %2").arg(steps - k + 1).arg(steps));
         if (!error.isEmpty())
             return failure(error);
+        if (!seen[k - 1])
+            continue;
+        d = difference(forward[k - 1], undone[k - 1]);
+        if (!d.isEmpty())
+            return failure(QStringLiteral("undo %1 of %2 differs from the lesson at history position %3 on the way forward: %4")
+                               .arg(steps - k + 1)
+                               .arg(steps)
+                               .arg(k - 1)
+                               .arg(d));
     }
-    QString d = difference(start, undone.first());
+    d = difference(start, undone.first());
     if (!d.isEmpty())
         return failure(QStringLiteral("after undoing all %1 steps the lesson differs from the start: %2").arg(steps).arg(d));
     // Redo all: each gives the same form as on the way back.

@@ -8,8 +8,9 @@
 #   4. the lesson saved: both moved;
 #   5. one undo from the command bar takes both back, one redo moves both.
 # Then the stacking order through the history: strokes C to F drawn, A
-# dragged alone (it goes on top), the lesson saved, every step undone and
-# redone, and saved again: the shapes keep their order.
+# dragged alone (it goes on top), the lesson saved, every step undone (the
+# board shows none of the strokes) and redone (each stroke where it was), and
+# saved again: the shapes keep their order.
 # Each step leaves a screenshot (kept when an output folder is given or the
 # check fails):
 #   01-drawn.png 02-banded.png 03-dragging.png 04-dragged.png 05-deselected.png
@@ -187,9 +188,15 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 PY
 
 # Where the strokes lie: A from (200, 300), B from (1000, 300), each about
-# 360 x 120; dragged 400 down.
+# 360 x 120; dragged 400 down; A dragged 200 up again; C to F from (50, 100),
+# (520, 100), (990, 100) and (1460, 100).
 a_at=(190 290 380 140) b_at=(990 290 380 140)
 a_moved=(190 690 380 140) b_moved=(990 690 380 140)
+a_up=(190 490 380 140)
+c_at=(40 90 380 140) d_at=(510 90 380 140) e_at=(980 90 380 140) f_at=(1450 90 380 140)
+declare -A place=([a_at]="A's first place" [a_moved]="A's place 400 px down" [a_up]="A's last place"
+                  [b_at]="B's first place" [b_moved]="B's last place"
+                  [c_at]="C" [d_at]="D" [e_at]="E" [f_at]="F")
 
 # 1. Two strokes, and the pen put away (the same pen again: no tool).
 start
@@ -267,8 +274,20 @@ save
 drawing >"$out/before.json"
 press 1743 1055 8
 shot 09-undone-all
+for at in a_at a_moved a_up b_at b_moved c_at d_at e_at f_at; do
+  declare -n rect=$at
+  expect "all undone, ${place[$at]}" "${rect[@]}" none
+done
 press 1803 1055 8
 shot 10-redone-all
+for at in a_up b_moved c_at d_at e_at f_at; do
+  declare -n rect=$at
+  expect "all redone, ${place[$at]}" "${rect[@]}" more
+done
+for at in a_at a_moved b_at; do
+  declare -n rect=$at
+  expect "all redone, ${place[$at]}" "${rect[@]}" none
+done
 save
 drawing >"$out/after.json"
 stop

@@ -8,9 +8,12 @@
 #include "mainwindow/BulletsWidget.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/DesktopToolbar.h"
+#include "tests/HangLimit.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include <QtTest>
@@ -113,7 +116,13 @@ private slots:
         QVERIFY(toolbar);
         QVERIFY(window.isMinimized());
         window.setWindowState(Qt::WindowNoState);
+        // The moment out starts the settle time; the window is minimised
+        // again before it runs out. The verdict comes once it has.
+        auto *settle = window.findChild<QTimer *>(QStringLiteral("restoreSettle"), Qt::FindDirectChildrenOnly);
+        QVERIFY(settle);
+        QSignalSpy settled(settle, &QTimer::timeout);
         window.setWindowState(Qt::WindowMinimized | Qt::WindowFullScreen);
+        QVERIFY(settled.wait(HangLimit::kMs));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(toolbar);
         QCOMPARE(window.desktopToolbar(), toolbar.data());

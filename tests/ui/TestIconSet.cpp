@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -544,13 +545,19 @@ void TestIconSet::recoloredSvgIconOutlivesItsMaker()
     QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
 }
 
-// Writes every slot, in its colour and with a gray ring, to the PNG named by
-// KL_ICON_SHEET, for a person to look at; does nothing otherwise.
+// Every slot on a contact sheet, each in a cell of its own: in its colour, and
+// within a gray ring. Each drawing shows and stays inside the rectangle it is
+// given, within the ring inside the ring's inner rectangle. The sheet is
+// written to the PNG named by KL_ICON_SHEET, for a person to look at (else to
+// a file of the test's own), and reads back as drawn.
 void TestIconSet::contactSheet()
 {
-    const QString out = qEnvironmentVariable("KL_ICON_SHEET");
-    if (out.isEmpty())
-        QSKIP("set KL_ICON_SHEET to a PNG path to write the contact sheet");
+    QTemporaryDir folder;
+    QString out = qEnvironmentVariable("KL_ICON_SHEET");
+    if (out.isEmpty()) {
+        QVERIFY(folder.isValid());
+        out = folder.filePath(QStringLiteral("icons.png"));
+    }
     const int cell = 72;
     const int columns = 12;
     const int count = iconRendererTable().size() + iconTable().size();
@@ -560,26 +567,73 @@ void TestIconSet::contactSheet()
     QFont font;
     font.setPixelSize(9);
     painter.setFont(font);
+    const QRect plain(8, 4, 48, 48);
+    const QRect ringed(64, 4, 48, 48);
+    const QRect glyphInRing = ::iconRectInRing(ringed, QColor(Qt::gray)).toAlignedRect();
+    // A cell drawn by `draw` on its own.
+    const auto drawCell = [&](const std::function<void(QPainter *)> &draw) {
+        QImage image = blank(cell * 2, cell + 16);
+        {
+            QPainter cellPainter(&image);
+            draw(&cellPainter);
+        }
+        return image;
+    };
+    const QImage ringAlone = drawCell([&](QPainter *p) { drawIcon(p, nullptr, ringed, QColor(Qt::gray)); });
+    // Where `a` and `b` differ: how many pixels in all, and how many inside `rect`.
+    const auto differences = [](const QImage &a, const QImage &b, const QRect &rect) {
+        QPair<int, int> n{0, 0};
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++n.first;
+                    n.second += rect.contains(x, y);
+                }
+        return n;
+    };
+    QStringList failures;
     int i = 0;
-    auto place = [&](const QString &name, const std::function<void(const QRectF &, const QRectF &)> &draw) {
+    const auto place = [&](const QString &name, const QImage &drawn) {
         const int x = (i % columns) * cell * 2;
         const int y = (i / columns) * (cell + 16);
-        draw(QRectF(x + 8, y + 4, 48, 48), QRectF(x + 64, y + 4, 48, 48));
+        painter.drawImage(x, y, drawn);
         painter.setPen(Qt::white);
         painter.drawText(QRectF(x, y + 54, cell * 2, 16), Qt::AlignCenter, name);
         ++i;
     };
-    for (const IconRendererEntry &e : iconRendererTable())
-        place(QLatin1String(e.name), [&](const QRectF &a, const QRectF &b) {
-            drawIcon(&painter, *e.slot, a);
-            drawIcon(&painter, *e.slot, b, QColor(Qt::gray));
-        });
-    for (const IconEntry &e : iconTable())
-        place(QLatin1String(e.name), [&](const QRectF &a, const QRectF &) {
-            (*e.slot)->paint(&painter, a.toRect());
-        });
+    const auto check = [&](const QString &name, const QImage &drawn, const QImage &without, const QRect &rect) {
+        const QPair<int, int> changed = differences(drawn, without, rect);
+        if (changed.first == 0)
+            failures << name + QStringLiteral(": draws nothing in (%1, %2)").arg(rect.x()).arg(rect.y());
+        else if (changed.second != changed.first)
+            failures << name + QStringLiteral(": %1 px outside (%2, %3) %4 x %5")
+                                   .arg(changed.first - changed.second)
+                                   .arg(rect.x())
+                                   .arg(rect.y())
+                                   .arg(rect.width())
+                                   .arg(rect.height());
+    };
+    for (const IconRendererEntry &e : iconRendererTable()) {
+        const QString name = QLatin1String(e.name);
+        const QImage alone = drawCell([&](QPainter *p) { drawIcon(p, *e.slot, plain); });
+        const QImage inRing = drawCell([&](QPainter *p) { drawIcon(p, *e.slot, ringed, QColor(Qt::gray)); });
+        check(name, alone, blank(alone.width(), alone.height()), plain);
+        check(name + QStringLiteral(" in its ring"), inRing, ringAlone, glyphInRing);
+        place(name, drawCell([&](QPainter *p) {
+                  p->drawImage(0, 0, alone);
+                  p->drawImage(0, 0, inRing);
+              }));
+    }
+    for (const IconEntry &e : iconTable()) {
+        const QString name = QLatin1String(e.name);
+        const QImage alone = drawCell([&](QPainter *p) { (*e.slot)->paint(p, plain); });
+        check(name, alone, blank(alone.width(), alone.height()), plain);
+        place(name, alone);
+    }
     painter.end();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(sheet.save(out));
+    QCOMPARE(QImage(out).convertToFormat(QImage::Format_ARGB32), sheet);
 }
 
 QTEST_MAIN(TestIconSet)

@@ -39,6 +39,11 @@ private slots:
 
     void quitsByItselfWhenNotKilled()
     {
+        // Told to quit after 0.4 s, it quits while one left at its default
+        // of 20 s, started before it, still runs.
+        QPointer<QProcess> reference = startSplash();
+        QVERIFY(reference->waitForStarted(HangLimit::kMs));
+        QSignalSpy referenceFinished(reference.data(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
         qputenv("WHIRLO_QUIT_AFTER_MS", "400");
         QPointer<QProcess> process = startSplash();
         QVERIFY(process->waitForStarted(HangLimit::kMs));
@@ -46,8 +51,13 @@ private slots:
         QVERIFY(finished.wait(HangLimit::kMs));
         QCOMPARE(finished.at(0).at(0).toInt(), 0);
         QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
+        QCOMPARE(referenceFinished.count(), 0);
+        QVERIFY(reference);
+        QCOMPARE(reference->state(), QProcess::Running);
         // The process object cleans up after itself.
         QTRY_VERIFY_WITH_TIMEOUT(process.isNull(), HangLimit::kMs);
+        reference->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(reference.isNull(), HangLimit::kMs);
     }
 
     void keepsRunningUntilItsTimeIsUp()

@@ -28,6 +28,10 @@ class TestYouTubeDownloader : public QObject
 
 private:
     QTemporaryDir m_folder;
+    // A stand-in for a hung tool: it lives as long as the test program (its
+    // parent) does, past every wait of the test, so only a kill ends it
+    // while the test runs.
+    const QString hungTool = QStringLiteral("while kill -0 $PPID 2>/dev/null; do sleep 0.2; done\n");
 
     QString script(const QString &name, const QString &body, bool executable = true)
     {
@@ -119,10 +123,12 @@ private slots:
     {
         YouTubeDownloader downloader;
         downloader.setTimeLimitMs(300);
-        downloader.setToolPath(script(QStringLiteral("hung"), "exec sleep 30\n"));
+        downloader.setToolPath(script(QStringLiteral("hung"), hungTool));
         Video video{QString()};
         downloader.requestPlaybackLink(QStringLiteral("abcdefghijk"), &video);
         QTRY_VERIFY_WITH_TIMEOUT(!video.errorMessage().isEmpty(), HangLimit::kMs);
+        QCOMPARE(video.errorMessage(), QStringLiteral("YouTube playback link could not be extracted in time."));
+        // Only the kill at the time limit ends the tool.
         QTRY_COMPARE_WITH_TIMEOUT(downloader.runningCount(), 0, HangLimit::kMs);
     }
 
@@ -148,7 +154,14 @@ private slots:
     void videoDeletedWhileWaitingOrRunning()
     {
         YouTubeDownloader downloader;
-        downloader.setToolPath(script(QStringLiteral("slow2"), "sleep 0.3\necho https://127.0.0.1:9/x\n"));
+        // The first video's tool hangs: only the kill when its video goes
+        // ends it (the time limit lies beyond every wait here).
+        downloader.setTimeLimitMs(10 * HangLimit::kMs);
+        downloader.setToolPath(script(QStringLiteral("slow2"),
+                                      QStringLiteral("for a; do last=$a; done\n"
+                                                     "case \"$last\" in *=aaaaaaaaaaa) %1;; esac\n"
+                                                     "sleep 0.3\necho https://127.0.0.1:9/x\n")
+                                          .arg(hungTool.trimmed())));
         auto first = std::make_unique<Video>(QString());
         Video second{QString()};
         auto waiting = std::make_unique<Video>(QString());
