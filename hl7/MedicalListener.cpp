@@ -360,9 +360,7 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
         QString receiveError;
         if (!m_receiver->receiveMessage(text, structure, options, &receiveError)) {
             code = QStringLiteral("AE");
-            error = receiveError.isEmpty()
-                ? QStringLiteral("Message could not be parsed")
-                : QStringLiteral("Message could not be parsed: ") + receiveError;
+            error = receiveError.isEmpty() ? QStringLiteral("Message could not be used") : receiveError;
         }
     }
 

@@ -164,13 +164,19 @@ public:
     /// The port the running listener has bound, or asked for while it has
     /// not bound it yet; 0 when none runs.
     int portInUse() const;
+    /// Whether a received message waits for receive() on this thread to
+    /// decide its answer (tests).
+    bool awaitsVerdict() const;
 
     /// Applies one received record (GUI thread): files its attending doctor,
     /// then by its trigger event merges it into the known patient of its id
     /// and adds, refreshes or removes that row; a record without id acts on
-    /// its bed's row only (see rowOfBed), and a transfer, discharge or update
-    /// without such a row changes nothing.
-    void receive(MedicalRecordPtr record);
+    /// its bed's row only (see rowOfBed). Returns an empty text when the
+    /// record was applied, else why it changed nothing (the text of the
+    /// sender's AE, without patient data): an admission or transfer without
+    /// id that names no patient, and a transfer, discharge, update or other
+    /// event without id whose bed has no row, are refused and logged.
+    QString receive(MedicalRecordPtr record);
 
     /// The names of the first doctor and the first assistant found in the
     /// personnel groups, in that order.
@@ -197,6 +203,9 @@ private:
     void removeRecordAt(int row);
     void receivePatientEvent(const MedicalRecordPtr &record);
     void receiveBedEvent(const MedicalRecordPtr &record);
+    /// Why a record without patient id would change nothing; empty when it
+    /// acts on a row.
+    QString bedEventRefusal(const MedicalRecord &record) const;
 
     QVector<MedicalRecordPtr> m_records;
     QMap<QString, MedicalRecordPtr> m_patients;
