@@ -156,6 +156,14 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         // A running listener's port, so that Start keeps it where it is.
         if (schedule && schedule->portInUse() > 0)
             dialog.setPort(schedule->portInUse());
+        if (schedule) {
+            // Whether the port can be bound, also when that changes meanwhile.
+            auto showProblem = [&dialog, schedule] {
+                dialog.setPortProblem(schedule->portInUse(), schedule->portProblem());
+            };
+            showProblem();
+            QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &dialog, showProblem);
+        }
         if (dialog.exec() != QDialog::Accepted)
             return false;
         stop = dialog.stopRequested();
@@ -289,7 +297,9 @@ GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTa
         return NotListening;
     if (schedule->isClientConnected())
         return ClientConnected;
-    return schedule->isListening() ? Listening : NotListening;
+    if (!schedule->isListening())
+        return NotListening;
+    return schedule->portProblem().isEmpty() ? Listening : PortUnavailable;
 }
 
 std::shared_ptr<const GridScheduleSupport::Snapshot> MedicalGridSupport::snapshot(const QAbstractTableModel *model) const
@@ -333,8 +343,9 @@ void MedicalGridSupport::connectReceiver(Grid &grid)
         schedule->stopListening();
     else
         schedule->startListening(port);
-    QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refresh, Qt::UniqueConnection);
-    grid.refresh();
+    QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refreshControls,
+                     Qt::UniqueConnection);
+    grid.refreshControls();
 }
 
 void MedicalGridSupport::editColumns(Grid &grid)

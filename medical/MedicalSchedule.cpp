@@ -468,6 +468,9 @@ void MedicalSchedule::startListening(int port)
             saveDoctorsIfImported();
         },
         Qt::QueuedConnection);
+    // The state is read from the listener when painted; this repaints it.
+    connect(listener, &MedicalListener::bindingChanged, this, &MedicalSchedule::hl7ClientChanged,
+            Qt::QueuedConnection);
     m_thread->start();
 }
 
@@ -512,6 +515,11 @@ bool MedicalSchedule::isClientConnected() const
 int MedicalSchedule::listeningPort() const
 {
     return m_listener ? m_listener->listeningPort() : 0;
+}
+
+QString MedicalSchedule::portProblem() const
+{
+    return m_listener ? m_listener->bindError() : QString();
 }
 
 bool MedicalSchedule::awaitsVerdict() const

@@ -161,6 +161,10 @@ public:
     bool isClientConnected() const;
     /// The port the listener bound, 0 until it did.
     int listeningPort() const;
+    /// Why the running listener cannot bind its port, in the system's words
+    /// (another table or program listens on it); empty while it is bound or
+    /// none runs. The listener keeps trying.
+    QString portProblem() const;
     /// The port the running listener has bound, or asked for while it has
     /// not bound it yet; 0 when none runs.
     int portInUse() const;
@@ -187,7 +191,9 @@ public:
     static QString joinNonEmpty(const QStringList &list, const QString &separator);
 
 signals:
-    /// A sending system connected or went away (from the listener, queued).
+    /// What the connection button shows changed (from the listener, queued):
+    /// a sending system connected or went away, the port could not be bound
+    /// or was bound after all, or the listener stopped.
     void hl7ClientChanged();
 
 private:

@@ -745,6 +745,8 @@ void Grid::paintDecorations(QPainter *painter)
     drawIcon(painter, gridAddRowIcon, first, gray);
     if (state == GridScheduleSupport::ClientConnected)
         drawIcon(painter, medicalConnectNeonGreenIcon, first.translated(step, 0), QColor(QStringLiteral("#39FF14")));
+    else if (state == GridScheduleSupport::PortUnavailable)
+        drawIcon(painter, medicalConnectRedIcon, first.translated(step, 0), QColor(QStringLiteral("#FF3B30")));
     else if (state == GridScheduleSupport::Listening)
         drawIcon(painter, medicalConnectAmberIcon, first.translated(step, 0), QColor(QStringLiteral("#F9A602")));
     else
@@ -752,6 +754,12 @@ void Grid::paintDecorations(QPainter *painter)
     drawIcon(painter, gridAddColumnIcon, first.translated(2 * step, 0), gray);
     paintControlButtons(painter, int(first.left() + 3 * step), int(first.top()));
     painter->restore();
+}
+
+void Grid::refreshControls()
+{
+    update(true);
+    repaint();
 }
 
 void Grid::paintFeedback(QPainter *painter)

@@ -120,8 +120,11 @@ public:
     /// Marks against the canvas's current page; with syncPages the page's
     /// players go to its synchronised pages as part of `group`.
     void updateSubstitutes(bool syncPages, CommandPtr group);
-    /// Repaints with a new texture (model changes, listener state).
+    /// Repaints with a new texture (model changes).
     void refresh() { update(true); }
+    /// Repaints the control buttons too, which the canvas paints over the
+    /// texture (the listener's state on the connection button).
+    void refreshControls();
 
     /// The edition whose feature switches the grids follow; null gives the
     /// process-wide one back (tests switch features on with their own).

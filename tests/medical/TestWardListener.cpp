@@ -1,8 +1,10 @@
-// The ward schedule's HL7 listener as the sending system sees it: messages
-// the ward changes nothing for are answered AE with the reason, which the
-// program's log writer keeps (python3-hl7's mllp_send as the sender); and a
-// stop while a message waits for the schedule's verdict neither hangs nor
-// applies it.
+// The ward schedule's HL7 listener as the table's connection dialog and the
+// sending system see it: a second table on a port that another one holds
+// says it cannot bind (in the schedule's state and in the dialog, also when
+// that changes while the dialog is open); messages the ward changes nothing
+// for are answered AE with the reason, which the program's log writer keeps
+// (python3-hl7's mllp_send as the sender); and a stop while a message waits
+// for the schedule's verdict neither hangs nor applies it.
 
 #include <QtTest>
 
@@ -101,6 +103,59 @@ private slots:
         setHl7AllowedSenders({});
     }
     void cleanupTestCase() { stopLogger(); }
+
+    // Two tables on one port: the second runs, binds nothing and says why;
+    // its dialog shows it, and follows when the first lets the port go
+    // while the dialog is open; then the second listens on that port.
+    void secondTableOnAPortSaysItCannotBind()
+    {
+        MedicalSchedule first;
+        first.startListening(0);
+        QTRY_VERIFY_WITH_TIMEOUT(first.listeningPort() != 0, HangLimit::kMs);
+        const int port = first.listeningPort();
+        MedicalSchedule second;
+        QSignalSpy changed(&second, &MedicalSchedule::hl7ClientChanged);
+        second.startListening(port);
+        QTRY_COMPARE_WITH_TIMEOUT(second.portProblem(), socketErrorText(EADDRINUSE), HangLimit::kMs);
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(second.isListening());
+        QCOMPARE(second.listeningPort(), 0);
+        QCOMPARE(second.portInUse(), port);
+        MedicalGridSupport support;
+        QCOMPARE(support.connection(&second), GridScheduleSupport::PortUnavailable);
+        QCOMPARE(support.connection(&first), GridScheduleSupport::Listening);
+        QVERIFY(first.portProblem().isEmpty());
+
+        QString shownWhileHeld;
+        bool hiddenAfterwards = false;
+        MedicalConnectDialog *seen = nullptr;
+        everyTick([&] {
+            auto *dialog = qobject_cast<MedicalConnectDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return false;
+            if (dialog != seen) {
+                seen = dialog;
+                shownWhileHeld = dialog->problemLabel()->isVisible() ? dialog->problemLabel()->text() : QString();
+                first.stopListening();
+                return false;
+            }
+            if (dialog->problemLabel()->isVisible())
+                return false;
+            hiddenAfterwards = true;
+            dialog->findChild<QPushButton *>(QStringLiteral("startBtn"))->click();
+            return true;
+        });
+        int chosen = 0;
+        bool stop = true;
+        QVERIFY(MedicalGridSupport::defaultPrompts().connection(&second, chosen, stop));
+        QCOMPARE(shownWhileHeld, MedicalConnectDialog::portProblemText(port, socketErrorText(EADDRINUSE)));
+        QVERIFY(shownWhileHeld.contains(QString::number(port)));
+        QVERIFY(hiddenAfterwards);
+        QCOMPARE(chosen, port);
+        QTRY_COMPARE_WITH_TIMEOUT(second.listeningPort(), port, HangLimit::kMs);
+        QCOMPARE(support.connection(&second), GridScheduleSupport::Listening);
+        second.stopListening();
+    }
 
     // Each message the ward changes nothing for is answered AE with the
     // reason (the sender learns it did not arrive), and the log writer gets
