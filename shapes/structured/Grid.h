@@ -176,6 +176,13 @@ private:
     static QVector<int> upgradedOrder(const QVector<int> &saved, const QVector<int> &columns, int count);
     /// The page point turned back by the grid's angle about its centre.
     QPointF unrotated(QPointF point) const;
+    /// Whether the grid shows a team roster (under the sports feature set).
+    bool showsRoster() const;
+    /// Whether the ward schedule's controls are the grid's: its three
+    /// buttons, heading taps, column handles and row menu. They need the
+    /// medical feature set, and a roster has none of them (its own are the
+    /// player drags and drops).
+    bool hasWardControls() const;
     void applySort();
     void setDrop(int row, bool mismatch);
     /// Runs an edit of the table (rows, records, columns, their order or

@@ -1180,6 +1180,60 @@ private slots:
     }
 
     // --- Rosters (sports feature set on) -------------------------------------------
+    // With both feature sets a roster has only its own controls (player
+    // drops, the base buttons, the canvas's menu), a ward table only its own
+    // (its three buttons, heading taps, column handles, the record menu).
+    void eachTableKeepsItsOwnControls_data()
+    {
+        QTest::addColumn<bool>("roster");
+        QTest::newRow("team roster") << true;
+        QTest::newRow("ward table") << false;
+    }
+    void eachTableKeepsItsOwnControls()
+    {
+        QFETCH(bool, roster);
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        const ShapePtr player = scene.player(false, 0, QPointF(300, 300));
+        std::shared_ptr<Grid> grid = roster ? gridOn(scene.f, new SportTeamRoster(false), QRectF(700, 100, 400, 600))
+                                            : gridOn(scene.f, schedule(2), QRectF(100, 400, 600, 300));
+        if (roster)
+            grid->setTitle(QStringLiteral("Lions"));
+        HealthSportEdition neither;
+        neither.health = neither.sport = false;
+        Grid::setEdition(&neither);
+        const int base = grid->controlButtonCount();
+        Grid::setEdition(&e);
+
+        QCOMPARE(grid->controlButtonCount(), roster ? base : base + 3);
+        const QImage decorations = paintedDecorations(*grid);
+        QCOMPARE(ringColour(decorations, *grid, 0), QColor(roster ? QStringLiteral("white") : QStringLiteral("gray")));
+        QCOMPARE(ringColour(decorations, *grid, 1), QColor(roster ? QStringLiteral("white") : QStringLiteral("gray")));
+        // The first button's place does nothing on a roster.
+        MedicalGridSupport::Prompts prompts;
+        int asked = 0;
+        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &, Canvas *) {
+            ++asked;
+            return false;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        QCOMPARE(grid->tap(grid->controlButtonRect().center(), grid), !roster);
+        QCOMPARE(asked, roster ? 0 : 1);
+
+        std::unique_ptr<QWidget> menu(grid->holdMenu(cellCentre(*grid, 1, 1), &scene.f.canvas));
+        QCOMPARE(qobject_cast<RadialMenu *>(menu.get()) != nullptr, !roster);
+        const QPointF heading(grid->columnLeft(1) + 10, grid->boundingRect().top() + 20);
+        grid->tap(heading, grid);
+        QCOMPARE(grid->sortedColumn() >= 0, !roster);
+        const bool moves = std::dynamic_pointer_cast<MoveController>(
+                               grid->interactionTool(grid->columnHandleRect(0).center(), grid))
+            != nullptr;
+        QCOMPARE(moves, !roster);
+        QCOMPARE(grid->acceptsDrop(player), roster);
+    }
+
+
     void substituteMarks()
     {
         HealthSportEdition e;
