@@ -8,13 +8,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+/// The form's height without the port problem line.
+constexpr int kFormHeight = 154;
+} // namespace
+
 MedicalConnectDialog::MedicalConnectDialog(QWidget *parent)
     : Dialog(parent)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MedicalConnectDialog"));
     setWindowTitle(tr("Dialog"));
-    resize(287, 154);
+    resize(287, kFormHeight);
     setStyleSheet(QStringLiteral("QLabel { color: white; }"));
 
     auto *layout = new QVBoxLayout(this);
@@ -75,6 +82,11 @@ void MedicalConnectDialog::setPortProblem(int port, const QString &reason)
 {
     m_problemLabel->setText(reason.isEmpty() ? QString() : portProblemText(port, reason));
     m_problemLabel->setVisible(!reason.isEmpty());
+    // The wrapped lines take the height they need at the dialog's width.
+    QLayout *form = layout();
+    form->activate();
+    const int needed = form->hasHeightForWidth() ? form->totalHeightForWidth(width()) : form->sizeHint().height();
+    resize(width(), std::max(kFormHeight, needed));
 }
 
 int MedicalConnectDialog::port() const

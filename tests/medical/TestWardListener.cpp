@@ -127,6 +127,7 @@ private slots:
         QVERIFY(first.portProblem().isEmpty());
 
         QString shownWhileHeld;
+        bool fits = false;
         bool hiddenAfterwards = false;
         MedicalConnectDialog *seen = nullptr;
         everyTick([&] {
@@ -135,7 +136,11 @@ private slots:
                 return false;
             if (dialog != seen) {
                 seen = dialog;
-                shownWhileHeld = dialog->problemLabel()->isVisible() ? dialog->problemLabel()->text() : QString();
+                QLabel *line = dialog->problemLabel();
+                shownWhileHeld = line->isVisible() ? line->text() : QString();
+                // The dialog grew to show the whole of its wrapped lines.
+                fits = line->height() >= line->heightForWidth(line->width())
+                    && line->geometry().bottom() < dialog->height();
                 first.stopListening();
                 return false;
             }
@@ -150,6 +155,7 @@ private slots:
         QVERIFY(MedicalGridSupport::defaultPrompts().connection(&second, chosen, stop));
         QCOMPARE(shownWhileHeld, MedicalConnectDialog::portProblemText(port, socketErrorText(EADDRINUSE)));
         QVERIFY(shownWhileHeld.contains(QString::number(port)));
+        QVERIFY(fits);
         QVERIFY(hiddenAfterwards);
         QCOMPARE(chosen, port);
         QTRY_COMPARE_WITH_TIMEOUT(second.listeningPort(), port, HangLimit::kMs);
