@@ -18,8 +18,9 @@ public:
     /// holds. `text` is the whole message, segments separated by CR; `options`
     /// are the listener's parse options, to be used for every parse of it.
     /// Returns true when the message was taken (the sender gets AA); false
-    /// when it could not be used, with the reason in `error` (the sender gets
-    /// AE with that text, which must not quote patient data).
+    /// when it could not be parsed or was refused, with the reason in `error`
+    /// (the sender gets AE with that text as it stands, which must not quote
+    /// patient data; the listener logs it).
     ///
     /// Thread: called on the listener thread, one message at a time.
     virtual bool receiveMessage(const QString &text, const QString &structure,

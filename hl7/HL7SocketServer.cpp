@@ -40,13 +40,15 @@ HL7SocketServer::HL7SocketServer(int port, Interfaces interfaces) : m_port(port)
 
     FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket) {
-        m_error = QStringLiteral("ERROR opening socket: ") + socketErrorText(errno);
+        m_errorNumber = errno;
+        m_error = QStringLiteral("ERROR opening socket: ") + socketErrorText(m_errorNumber);
         return;
     }
     const int on = 1;
     ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&m_address), sizeof m_address) != 0) {
-        m_error = QStringLiteral("ERROR on binding port %1: %2").arg(port).arg(socketErrorText(errno));
+        m_errorNumber = errno;
+        m_error = QStringLiteral("ERROR on binding port %1: %2").arg(port).arg(socketErrorText(m_errorNumber));
         return;
     }
     m_socket = std::move(socket);
@@ -84,8 +86,15 @@ QString HL7SocketServer::boundAddress() const
 
 bool HL7SocketServer::startListening()
 {
-    if (!m_listening && m_socket && ::listen(m_socket.get(), 5) == 0)
+    if (m_listening || !m_socket)
+        return m_listening;
+    if (::listen(m_socket.get(), 5) == 0) {
         m_listening = true;
+    } else {
+        // Two sockets may share a port until one listens on it.
+        m_errorNumber = errno;
+        m_error = QStringLiteral("ERROR listening on port %1: %2").arg(m_port).arg(socketErrorText(m_errorNumber));
+    }
     return m_listening;
 }
 

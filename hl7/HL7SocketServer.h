@@ -58,8 +58,11 @@ public:
     HL7SocketHandle handle() const { return m_socket.get(); }
     /// The port asked for.
     int port() const { return m_port; }
-    /// Why the socket could not be created or bound; empty when valid.
+    /// Why the socket could not be created, bound or put into listening
+    /// state; empty when none of that failed.
     QString errorText() const { return m_error; }
+    /// The system's error number (errno) of that failure; 0 when valid.
+    int errorNumber() const { return m_errorNumber; }
     /// The port actually bound (differs from the requested one for port 0).
     int boundPort() const;
     /// The address actually bound, dotted ("127.0.0.1", "0.0.0.0"); empty
@@ -84,4 +87,5 @@ private:
     sockaddr_in m_address{};
     bool m_listening = false;
     QString m_error;
+    int m_errorNumber = 0;
 };

@@ -189,6 +189,23 @@ void MedicalListener::setConnected(bool connected)
         emit clientChanged();
 }
 
+QString MedicalListener::bindError() const
+{
+    std::lock_guard<std::mutex> lock(m_bindErrorMutex);
+    return m_bindError;
+}
+
+void MedicalListener::setBindError(const QString &error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_bindErrorMutex);
+        if (m_bindError == error)
+            return;
+        m_bindError = error;
+    }
+    emit bindingChanged();
+}
+
 void MedicalListener::closeSockets()
 {
     m_stop = true;
@@ -225,12 +242,17 @@ void MedicalListener::listen(int port)
             port, m_allowedSenders.isEmpty() ? HL7SocketServer::Interfaces::Loopback
                                              : HL7SocketServer::Interfaces::All);
         if (candidate->isValid() && candidate->startListening()) {
-            std::lock_guard<std::mutex> lock(m_socketMutex);
-            server = std::move(candidate);
+            {
+                std::lock_guard<std::mutex> lock(m_socketMutex);
+                server = std::move(candidate);
+            }
+            setBindError(QString());
             break;
         }
         qWarning().noquote() << "HL7 listener:" << candidate->errorText() << "- retrying in"
                              << kRetryDelayMs << "ms";
+        setBindError(candidate->errorNumber() != 0 ? socketErrorText(candidate->errorNumber())
+                                                   : candidate->errorText());
         if (!waitBeforeRetry())
             break;
     }
@@ -291,6 +313,7 @@ void MedicalListener::listen(int port)
     releaseSockets();
     m_listeningPort = 0;
     setConnected(false);
+    setBindError(QString());
     emit finished();
 }
 
@@ -360,9 +383,7 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
         QString receiveError;
         if (!m_receiver->receiveMessage(text, structure, options, &receiveError)) {
             code = QStringLiteral("AE");
-            error = receiveError.isEmpty()
-                ? QStringLiteral("Message could not be parsed")
-                : QStringLiteral("Message could not be parsed: ") + receiveError;
+            error = receiveError.isEmpty() ? QStringLiteral("Message could not be used") : receiveError;
         }
     }
 

@@ -20,7 +20,8 @@
 // than the idle time-out is dropped, so one stalled sender cannot hold the
 // listener; a frame that has begun must end within the frame time-out, so a
 // sender that trickles bytes cannot hold it either. A port that cannot be
-// bound is reported and retried about once a second. The log gets control IDs and
+// bound (another program or another listener of this one holds it) is
+// logged, reported through bindError() and retried about once a second. The log gets control IDs and
 // structures (each cut to 64 characters) and errors, never message text.
 //
 // Thread: listen() is the body of the listener's own QThread, on which the
@@ -96,6 +97,10 @@ public:
     void setRetryWait(std::function<bool(int)> wait);
     /// The port being listened on once bound (useful with port 0), else 0.
     int listeningPort() const { return m_listeningPort.load(); }
+    /// Why the port could not be bound at the last attempt, in the system's
+    /// words ("Address already in use"); empty once it is bound, before the
+    /// first attempt and after listen() ended. Any thread.
+    QString bindError() const;
 
     /// True while a sending system is connected; read from the GUI thread.
     std::atomic_bool clientConnected{false};
@@ -103,6 +108,9 @@ public:
 signals:
     void finished();
     void clientChanged();
+    /// The port could not be bound, or was bound after all: bindError()
+    /// changed.
+    void bindingChanged();
 
 private:
     bool stopRequested() const;
@@ -111,6 +119,7 @@ private:
     qint64 nowMs() const;
     void logRefusal(const QString &peer);
     void setConnected(bool connected);
+    void setBindError(const QString &error);
     void serveClient();
     void handleMessage(const QByteArray &bytes);
     void releaseSockets();
@@ -122,6 +131,8 @@ private:
     std::mutex m_socketMutex;
     std::atomic_bool m_stop{false};
     std::atomic_int m_listeningPort{0};
+    mutable std::mutex m_bindErrorMutex;
+    QString m_bindError;
     /// An eventfd that becomes readable when the listener must stop.
     FileDescriptor m_wake;
     QStringList m_allowedSenders;

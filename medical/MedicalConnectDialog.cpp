@@ -8,13 +8,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+/// The form's height without the port problem line.
+constexpr int kFormHeight = 154;
+} // namespace
+
 MedicalConnectDialog::MedicalConnectDialog(QWidget *parent)
     : Dialog(parent)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MedicalConnectDialog"));
     setWindowTitle(tr("Dialog"));
-    resize(287, 154);
+    resize(287, kFormHeight);
     setStyleSheet(QStringLiteral("QLabel { color: white; }"));
 
     auto *layout = new QVBoxLayout(this);
@@ -30,6 +37,12 @@ MedicalConnectDialog::MedicalConnectDialog(QWidget *parent)
     m_sendersLabel->setObjectName(QStringLiteral("sendersLbl"));
     m_sendersLabel->setWordWrap(true);
     layout->addWidget(m_sendersLabel);
+    m_problemLabel = new QLabel(this);
+    m_problemLabel->setObjectName(QStringLiteral("problemLbl"));
+    m_problemLabel->setWordWrap(true);
+    m_problemLabel->setStyleSheet(QStringLiteral("QLabel { color: #FF6B5E; }"));
+    m_problemLabel->hide();
+    layout->addWidget(m_problemLabel);
     auto *buttons = new QHBoxLayout;
     auto *startBtn = new QPushButton(tr("Start"), this);
     startBtn->setObjectName(QStringLiteral("startBtn"));
@@ -55,6 +68,25 @@ QString MedicalConnectDialog::sendersText(const QStringList &senders)
     if (senders.isEmpty())
         return tr("Accepts messages from this computer only.");
     return tr("Accepts messages from %1.").arg(senders.join(QStringLiteral(", ")));
+}
+
+QString MedicalConnectDialog::portProblemText(int port, const QString &reason)
+{
+    return tr("Not listening: port %1 cannot be opened (%2). Another table or program is listening on it; "
+              "this table tries again every second. Stop, then Start on another port.")
+        .arg(port)
+        .arg(reason);
+}
+
+void MedicalConnectDialog::setPortProblem(int port, const QString &reason)
+{
+    m_problemLabel->setText(reason.isEmpty() ? QString() : portProblemText(port, reason));
+    m_problemLabel->setVisible(!reason.isEmpty());
+    // The wrapped lines take the height they need at the dialog's width.
+    QLayout *form = layout();
+    form->activate();
+    const int needed = form->hasHeightForWidth() ? form->totalHeightForWidth(width()) : form->sizeHint().height();
+    resize(width(), std::max(kFormHeight, needed));
 }
 
 int MedicalConnectDialog::port() const

@@ -259,6 +259,14 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         // A running listener's port, so that Start keeps it where it is.
         if (schedule && schedule->portInUse() > 0)
             dialog.setPort(schedule->portInUse());
+        if (schedule) {
+            // Whether the port can be bound, also when that changes meanwhile.
+            auto showProblem = [&dialog, schedule] {
+                dialog.setPortProblem(schedule->portInUse(), schedule->portProblem());
+            };
+            showProblem();
+            QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &dialog, showProblem);
+        }
         if (dialog.exec() != QDialog::Accepted)
             return false;
         stop = dialog.stopRequested();
@@ -401,7 +409,9 @@ GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTa
         return NotListening;
     if (schedule->isClientConnected())
         return ClientConnected;
-    return schedule->isListening() ? Listening : NotListening;
+    if (!schedule->isListening())
+        return NotListening;
+    return schedule->portProblem().isEmpty() ? Listening : PortUnavailable;
 }
 
 std::shared_ptr<const GridScheduleSupport::Snapshot> MedicalGridSupport::snapshot(const QAbstractTableModel *model) const
@@ -452,7 +462,8 @@ void MedicalGridSupport::connectReceiver(Grid &grid)
         schedule->stopListening();
     else
         schedule->startListening(port);
-    QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refresh, Qt::UniqueConnection);
+    QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refreshControls,
+                     Qt::UniqueConnection);
     // What a message changes is no step of the history, yet the lesson holds
     // it: closing asks, and a save keeps it.
     Grid *shown = &grid;
@@ -461,7 +472,7 @@ void MedicalGridSupport::connectReceiver(Grid &grid)
         if (Canvas *canvas = canvasOf(*shown))
             canvas->setModified(true);
     });
-    grid.refresh();
+    grid.refreshControls();
 }
 
 void MedicalGridSupport::editColumns(Grid &grid)

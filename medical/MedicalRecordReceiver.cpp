@@ -1,35 +1,128 @@
 #include "medical/MedicalRecordReceiver.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+
+/// One record's way to the taker and back.
+struct MedicalRecordReceiver::Verdict
+{
+    enum State { Waiting, Taking, Decided, Dropped };
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = Waiting;
+    QString refusal;
+};
 
 MedicalRecordReceiver::MedicalRecordReceiver(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<MedicalRecordPtr>("MedicalRecordPtr");
 }
 
-void MedicalRecordReceiver::setRefusal(const QString &reason)
+void MedicalRecordReceiver::setTaker(QObject *context, Taker taker)
 {
-    QMutexLocker lock(&m_refusalMutex);
-    m_refusal = reason;
+    m_context = context;
+    m_taker = std::move(taker);
+}
+
+void MedicalRecordReceiver::cancel()
+{
+    m_cancelled = true;
+    std::shared_ptr<Verdict> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        pending = m_pending;
+    }
+    if (!pending)
+        return;
+    // Under the verdict's lock: a waiter between its test and its wait still
+    // sees the change.
+    std::lock_guard<std::mutex> lock(pending->mutex);
+    pending->changed.notify_all();
+}
+
+bool MedicalRecordReceiver::awaitsVerdict() const
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    return m_pending != nullptr;
 }
 
 bool MedicalRecordReceiver::receiveMessage(const QString &text, const QString &,
                                            const HL7::ParseOptions &options, QString *error)
 {
-    {
-        QMutexLocker lock(&m_refusalMutex);
-        if (!m_refusal.isEmpty()) {
-            if (error)
-                *error = m_refusal;
-            return false;
-        }
-    }
-    MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, options, error);
-    if (!record)
+    QString parseError;
+    MedicalRecordPtr record = MedicalRecord::fromHL7Message(text, options, &parseError);
+    if (!record) {
+        if (error)
+            *error = parseError.isEmpty() ? QStringLiteral("Message could not be parsed")
+                                          : QStringLiteral("Message could not be parsed: ") + parseError;
         return false;
+    }
     QCoreApplication *application = QCoreApplication::instance();
     record->moveToThread(application ? application->thread() : thread());
-    emit messageReceived(record);
-    return true;
+    if (!m_taker) {
+        emit messageReceived(record);
+        return true;
+    }
+    bool taken = false;
+    const QString refusal = askTaker(record, &taken);
+    if (!taken && error)
+        *error = refusal;
+    return taken;
+}
+
+QString MedicalRecordReceiver::askTaker(const MedicalRecordPtr &record, bool *taken)
+{
+    *taken = false;
+    const QString stopped = QStringLiteral("The ward schedule stopped receiving");
+    QObject *context = m_context.data();
+    if (!context || m_cancelled)
+        return stopped;
+    auto verdict = std::make_shared<Verdict>();
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending = verdict;
+    }
+    const Taker taker = m_taker;
+    // Dropped with the context when it goes before the call is delivered.
+    QMetaObject::invokeMethod(
+        context,
+        [verdict, taker, record] {
+            {
+                std::lock_guard<std::mutex> lock(verdict->mutex);
+                if (verdict->state != Verdict::Waiting)
+                    return; // the listener gave up on it: never applied
+                verdict->state = Verdict::Taking;
+            }
+            const QString refusal = taker(record);
+            std::lock_guard<std::mutex> lock(verdict->mutex);
+            verdict->refusal = refusal;
+            verdict->state = Verdict::Decided;
+            verdict->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> lock(verdict->mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_verdictTimeoutMs);
+    verdict->changed.wait_until(lock, deadline,
+                                [&] { return verdict->state == Verdict::Decided || m_cancelled; });
+    // A record the taker is applying is seen through: its verdict is near.
+    verdict->changed.wait(lock, [&] { return verdict->state != Verdict::Taking; });
+    const bool decided = verdict->state == Verdict::Decided;
+    if (!decided)
+        verdict->state = Verdict::Dropped;
+    const QString refusal = verdict->refusal;
+    lock.unlock();
+    {
+        std::lock_guard<std::mutex> pendingLock(m_pendingMutex);
+        if (m_pending == verdict)
+            m_pending.reset();
+    }
+    if (!decided)
+        return m_cancelled ? stopped : QStringLiteral("The ward schedule did not answer in time");
+    *taken = refusal.isEmpty();
+    return refusal;
 }

@@ -1,16 +1,24 @@
 #pragma once
 
 // What the medical records install on the HL7 listener: every message the
-// listener accepts becomes a MedicalRecord (MedicalRecord::fromHL7Message),
-// handed to the GUI thread through messageReceived().
+// listener accepts becomes a MedicalRecord (MedicalRecord::fromHL7Message).
+// With a taker set (the ward schedule's), the record is handed to the taker on
+// its object's thread (the GUI thread), and the listener's answer waits for
+// its verdict: the sender gets AA only for a record the ward applied, and AE
+// with the taker's reason for one it refused. Without a taker the record goes
+// out through messageReceived() and counts as taken.
 //
 // Thread: made on the GUI thread and lives there; receiveMessage() runs on the
-// listener thread and emits from it, so messageReceived() reaches receivers on
-// the GUI thread by queued connection. Held by std::shared_ptr, shared with
-// the listener (MedicalListener::setReceiver).
+// listener thread. Held by std::shared_ptr, shared with the listener
+// (MedicalListener::setReceiver).
 
-#include <QMutex>
 #include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "hl7/HL7MessageReceiver.h"
 #include "medical/MedicalRecord.h"
@@ -20,23 +28,51 @@ class MedicalRecordReceiver : public QObject, public HL7MessageReceiver
     Q_OBJECT
 
 public:
+    /// How long a message waits for the taker's verdict by default, in
+    /// milliseconds (a GUI thread that long busy answers AE instead).
+    static constexpr int kDefaultVerdictTimeoutMs = 20000;
+
+    /// Decides on the GUI thread what a received record becomes: an empty
+    /// text when the ward applied it, else why it did not (the text of the
+    /// sender's AE; no patient data in it).
+    using Taker = std::function<QString(const MedicalRecordPtr &record)>;
+
     /// Also registers MedicalRecordPtr with the meta-type system.
     explicit MedicalRecordReceiver(QObject *parent = nullptr);
 
-    /// Builds the record with the listener's parse options, moves it to the
-    /// application's main thread and emits messageReceived(); false with the
-    /// parser's reason when no record could be made.
+    /// Hands every record to `taker`, called on `context`'s thread while
+    /// `context` lives. Set before the listener starts.
+    void setTaker(QObject *context, Taker taker);
+    void setVerdictTimeoutMs(int ms) { m_verdictTimeoutMs = ms; }
+    /// Ends a pending wait for a verdict at once, and every later one: those
+    /// messages are refused and their records never reach the taker. Any
+    /// thread; the schedule calls it before it waits for the listener to end.
+    void cancel();
+    /// Whether a message waits for the taker's verdict now (tests).
+    bool awaitsVerdict() const;
+
+    /// Builds the record with the listener's parse options and moves it to
+    /// the application's main thread; then either has the taker decide or
+    /// emits messageReceived(). False with the reason when no record could
+    /// be made, the taker refused it, did not answer in time or the receiver
+    /// was cancelled.
     bool receiveMessage(const QString &text, const QString &structure,
                         const HL7::ParseOptions &options, QString *error) override;
-    /// While `reason` is not empty every message is refused with it (the
-    /// schedule takes none); any thread.
-    void setRefusal(const QString &reason);
 
 signals:
-    /// One received message as a record, owned by the GUI thread.
+    /// One received message as a record, owned by the GUI thread (without
+    /// a taker only).
     void messageReceived(MedicalRecordPtr record);
 
 private:
-    QMutex m_refusalMutex;
-    QString m_refusal;
+    struct Verdict;
+    QString askTaker(const MedicalRecordPtr &record, bool *taken);
+
+    QPointer<QObject> m_context;
+    Taker m_taker;
+    int m_verdictTimeoutMs = kDefaultVerdictTimeoutMs;
+    std::atomic_bool m_cancelled{false};
+    /// The verdict being waited for; guarded by m_pendingMutex.
+    mutable std::mutex m_pendingMutex;
+    std::shared_ptr<Verdict> m_pending;
 };

@@ -219,8 +219,6 @@ bool MedicalSchedule::refuseBeyondBounds(QByteArray stored, ArchiveContext *arch
     m_columnsUntyped = false;
     m_keptText = std::move(stored);
     keepNamedEntries(archive);
-    if (m_receiver)
-        m_receiver->setRefusal(keptScheduleReason());
     endResetModel();
     qWarning("MedicalSchedule: the lesson's schedule holds more than a ward's schedule can; it is kept as stored");
     if (archive)
@@ -451,8 +449,8 @@ void MedicalSchedule::startListening(int port)
         return;
     m_requestedPort = port;
     m_receiver = std::make_shared<MedicalRecordReceiver>();
-    connect(m_receiver.get(), &MedicalRecordReceiver::messageReceived, this, &MedicalSchedule::receive,
-            Qt::QueuedConnection);
+    // The sender's acknowledgement waits for what the schedule made of it.
+    m_receiver->setTaker(this, [this](const MedicalRecordPtr &record) { return receive(record); });
     m_thread = new QThread;
     m_listener = new MedicalListener;
     m_listener->setReceiver(m_receiver);
@@ -473,6 +471,9 @@ void MedicalSchedule::startListening(int port)
             saveDoctorsIfImported();
         },
         Qt::QueuedConnection);
+    // The state is read from the listener when painted; this repaints it.
+    connect(listener, &MedicalListener::bindingChanged, this, &MedicalSchedule::hl7ClientChanged,
+            Qt::QueuedConnection);
     m_thread->start();
 }
 
@@ -489,6 +490,10 @@ void MedicalSchedule::shutDownListener()
     if (!m_thread)
         return;
     disconnect(m_listener, nullptr, this, nullptr);
+    // A message waiting for this thread's verdict is refused, or the wait
+    // below would wait for it.
+    if (m_receiver)
+        m_receiver->cancel();
     m_listener->closeSockets();
     m_thread->requestInterruption();
     m_thread->wait();
@@ -496,8 +501,6 @@ void MedicalSchedule::shutDownListener()
     delete m_thread;
     m_listener = nullptr;
     m_thread = nullptr;
-    if (m_receiver)
-        disconnect(m_receiver.get(), nullptr, this, nullptr);
     m_receiver.reset();
     m_clientConnected = false;
 }
@@ -517,6 +520,16 @@ int MedicalSchedule::listeningPort() const
     return m_listener ? m_listener->listeningPort() : 0;
 }
 
+QString MedicalSchedule::portProblem() const
+{
+    return m_listener ? m_listener->bindError() : QString();
+}
+
+bool MedicalSchedule::awaitsVerdict() const
+{
+    return m_receiver && m_receiver->awaitsVerdict();
+}
+
 int MedicalSchedule::portInUse() const
 {
     if (!m_listener)
@@ -525,16 +538,25 @@ int MedicalSchedule::portInUse() const
     return bound > 0 ? bound : m_requestedPort;
 }
 
-void MedicalSchedule::receive(MedicalRecordPtr record)
+QString MedicalSchedule::receive(MedicalRecordPtr record)
 {
-    if (!record || holdsKeptSchedule())
-        return;
+    if (!record)
+        return QStringLiteral("No record");
+    // A schedule kept as the lesson file held it takes nothing.
+    if (holdsKeptSchedule())
+        return keptScheduleReason();
+    if (record->patientId.isEmpty()) {
+        const QString refusal = bedEventRefusal(*record);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     // A record filled on the listener thread leaves its attending doctor to
     // this thread, which owns the group lists.
     record->resolveAttendingDoctor();
     const bool changed = record->patientId.isEmpty() ? receiveBedEvent(record) : receivePatientEvent(record);
     if (changed)
         emit hl7Received();
+    return QString();
 }
 
 namespace {
@@ -581,17 +603,36 @@ bool MedicalSchedule::receivePatientEvent(const MedicalRecordPtr &record)
     return true;
 }
 
-bool MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
+QString MedicalSchedule::bedEventRefusal(const MedicalRecord &record) const
 {
     // A message without patient id acts on its bed's row alone: never on an
     // identified patient, never on some other row without id.
-    const QString &event = record->triggerEvent;
-    if ((isAdmission(event) || isTransfer(event)) && record->patientName.trimmed().isEmpty()) {
+    const QString &event = record.triggerEvent;
+    const QString loggedId = HL7::loggableField(record.messageControlId);
+    const QString loggedEvent = HL7::loggableField(event);
+    if ((isAdmission(event) || isTransfer(event)) && record.patientName.trimmed().isEmpty()) {
         // No patient segment: nobody to put in a bed, and no row to fill.
-        qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
-                          << "names no patient: ignored";
-        return false;
+        qInfo().noquote() << "HL7 message" << loggedId << loggedEvent << "names no patient: ignored";
+        return QStringLiteral("No patient is named in the message");
     }
+    if (isAdmission(event))
+        return QString();
+    if (!isTransfer(event) && !isDischarge(event) && event != QLatin1String("A08")) {
+        qInfo().noquote() << "HL7 message" << loggedId << loggedEvent << "without patient ID: ignored";
+        return QStringLiteral("Event %1 without patient ID changes nothing on the ward schedule").arg(loggedEvent);
+    }
+    if (rowOfBed(record.roomNumber, record.bedNumber) < 0) {
+        qInfo().noquote() << "HL7 message" << loggedId << loggedEvent
+                          << "without patient ID names no bed on the schedule: ignored";
+        return QStringLiteral("No patient ID, and no bed of the ward schedule is named");
+    }
+    return QString();
+}
+
+bool MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
+{
+    // Only what bedEventRefusal() lets through comes here.
+    const QString &event = record->triggerEvent;
     const int bedRow = rowOfBed(record->roomNumber, record->bedNumber);
     if (isAdmission(event)) {
         record->patientIsAdmitted = true;
@@ -601,14 +642,8 @@ bool MedicalSchedule::receiveBedEvent(const MedicalRecordPtr &record)
             addRecord(record);
         return true;
     }
-    const bool known = isTransfer(event) || isDischarge(event) || event == QLatin1String("A08");
-    if (!known)
+    if (bedRow < 0)
         return false;
-    if (bedRow < 0) {
-        qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId) << event
-                          << "without patient ID names no bed on the schedule: ignored";
-        return false;
-    }
     if (isTransfer(event)) {
         record->patientIsAdmitted = true;
         replaceRecordAt(bedRow, record);

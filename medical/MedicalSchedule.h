@@ -176,17 +176,28 @@ public:
     bool isClientConnected() const;
     /// The port the listener bound, 0 until it did.
     int listeningPort() const;
+    /// Why the running listener cannot bind its port, in the system's words
+    /// (another table or program listens on it); empty while it is bound or
+    /// none runs. The listener keeps trying.
+    QString portProblem() const;
     /// The port the running listener has bound, or asked for while it has
     /// not bound it yet; 0 when none runs.
     int portInUse() const;
+    /// Whether a received message waits for receive() on this thread to
+    /// decide its answer (tests).
+    bool awaitsVerdict() const;
 
     /// Applies one received record (GUI thread): files its attending doctor,
     /// then by its trigger event merges it into the known patient of its id
     /// and adds, refreshes or removes that row; a record without id acts on
-    /// its bed's row only (see rowOfBed), and a transfer, discharge or update
-    /// without such a row changes nothing. Emits hl7Received() when the
-    /// schedule changed; a schedule holding a kept one takes nothing.
-    void receive(MedicalRecordPtr record);
+    /// its bed's row only (see rowOfBed). Returns an empty text when the
+    /// record was applied, else why it changed nothing (the text of the
+    /// sender's AE, without patient data): an admission or transfer without
+    /// id that names no patient, and a transfer, discharge, update or other
+    /// event without id whose bed has no row, are refused and logged, and a
+    /// schedule holding a kept one takes nothing. Emits hl7Received() when the
+    /// schedule changed.
+    QString receive(MedicalRecordPtr record);
 
     /// The names of the first doctor and the first assistant found in the
     /// personnel groups, in that order.
@@ -197,7 +208,9 @@ public:
     static QString joinNonEmpty(const QStringList &list, const QString &separator);
 
 signals:
-    /// A sending system connected or went away (from the listener, queued).
+    /// What the connection button shows changed (from the listener, queued):
+    /// a sending system connected or went away, the port could not be bound
+    /// or was bound after all, or the listener stopped.
     void hl7ClientChanged();
     /// A received message changed the schedule: its rows, a record or the
     /// known patients (never emitted for an edit by hand).
@@ -222,6 +235,9 @@ private:
     /// Apply one received record; true when the schedule changed.
     bool receivePatientEvent(const MedicalRecordPtr &record);
     bool receiveBedEvent(const MedicalRecordPtr &record);
+    /// Why a record without patient id would change nothing; empty when it
+    /// acts on a row.
+    QString bedEventRefusal(const MedicalRecord &record) const;
 
     QVector<MedicalRecordPtr> m_records;
     QMap<QString, MedicalRecordPtr> m_patients;

@@ -238,8 +238,6 @@ void MedicalSchedule::forgetKept()
 {
     m_keptText.clear();
     m_keptEntries.clear();
-    if (m_receiver)
-        m_receiver->setRefusal(QString());
 }
 
 namespace ScheduleForm {

@@ -78,6 +78,7 @@ IconRendererSlot medicalCustomFieldsIcon;
 IconRendererSlot medicalConnectIcon;
 IconRendererSlot medicalConnectAmberIcon;
 IconRendererSlot medicalConnectNeonGreenIcon;
+IconRendererSlot medicalConnectRedIcon;
 IconRendererSlot medicalMaleIcon;
 IconRendererSlot medicalFemaleIcon;
 IconRendererSlot infinityIcon;
@@ -169,6 +170,7 @@ const QVector<IconRendererEntry> &iconRendererTable()
         {"medicalConnectIcon", &medicalConnectIcon, "medical_connect", "gray"},
         {"medicalConnectAmberIcon", &medicalConnectAmberIcon, "medical_connect", "#F9A602"},
         {"medicalConnectNeonGreenIcon", &medicalConnectNeonGreenIcon, "medical_connect", "#39FF14"},
+        {"medicalConnectRedIcon", &medicalConnectRedIcon, "medical_connect", "#FF3B30"},
         {"medicalMaleIcon", &medicalMaleIcon, "medical_male", ""},
         {"medicalFemaleIcon", &medicalFemaleIcon, "medical_female", ""},
         {"infinityIcon", &infinityIcon, "infinity", "gray"},

@@ -92,6 +92,7 @@ extern IconRendererSlot medicalCustomFieldsIcon;
 extern IconRendererSlot medicalConnectIcon;
 extern IconRendererSlot medicalConnectAmberIcon;
 extern IconRendererSlot medicalConnectNeonGreenIcon;
+extern IconRendererSlot medicalConnectRedIcon;
 extern IconRendererSlot medicalMaleIcon;
 extern IconRendererSlot medicalFemaleIcon;
 extern IconRendererSlot infinityIcon;

@@ -79,7 +79,9 @@ void drawTextInRect(QPainter *painter, const QString &text, const QRectF &rect, 
 namespace {
 
 // One pass of the elided layout shared by drawing and measuring. Calls
-// `drawLine` for every full line and `drawLast` for the elided last line.
+// `drawLine` for every full line and `drawLast` for the elided last line
+// (its text up to the next line feed, and whether more text follows). A line
+// feed begins a new line; those that end the text add none.
 struct ElidedLayout
 {
     bool cut = false;         // text remained after the last line
@@ -94,7 +96,13 @@ ElidedLayout layoutElided(const QString &text, const QRectF &rect, const QFont &
     ElidedLayout result;
     const QFontMetricsF metrics(font);
     const qreal spacing = metrics.lineSpacing();
-    QTextLayout layout(text, font);
+    int length = text.size();
+    while (length > 0 && text.at(length - 1) == QLatin1Char('\n'))
+        --length;
+    // The layout breaks lines at line separators, not at line feeds.
+    QString shown = text.left(length);
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font);
     layout.beginLayout();
     qreal top = rect.top();
     int lastStart = -1;
@@ -113,14 +121,17 @@ ElidedLayout layoutElided(const QString &text, const QRectF &rect, const QFont &
         }
         result.reachedLast = true;
         lastStart = line.textStart();
-        result.cut = line.textStart() + line.textLength() < text.length();
+        result.cut = line.textStart() + line.textLength() < length;
         break;
     }
     layout.endLayout();
     for (const QTextLine &line : qAsConst(lines))
         drawLine(layout, line);
-    if (result.reachedLast)
-        drawLast(text.mid(lastStart), top, metrics);
+    if (result.reachedLast) {
+        const QString rest = shown.mid(lastStart);
+        const int end = rest.indexOf(QChar::LineSeparator);
+        drawLast(end < 0 ? rest : rest.left(end), end >= 0, top, metrics);
+    }
     return result;
 }
 
@@ -132,8 +143,10 @@ bool drawElidedText(QPainter *painter, const QString &text, const QRectF &rect, 
     const ElidedLayout result = layoutElided(
         text, rect, font,
         [&](const QTextLayout &, const QTextLine &line) { line.draw(painter, rect.topLeft()); },
-        [&](const QString &rest, qreal top, const QFontMetricsF &metrics) {
-            const QString elided = metrics.elidedText(rest, Qt::ElideRight, rect.width());
+        [&](const QString &rest, bool more, qreal top, const QFontMetricsF &metrics) {
+            // Lines below it that do not fit leave their mark at its end.
+            const QString shown = more ? rest + QChar(0x2026) : rest;
+            const QString elided = metrics.elidedText(shown, Qt::ElideRight, rect.width());
             painter->drawText(QPointF(rect.left(), top + metrics.ascent()), elided);
         });
     return result.cut;
@@ -143,7 +156,7 @@ qreal elidedTextHeight(const QString &text, const QRectF &rect, const QFont &fon
 {
     const ElidedLayout result = layoutElided(
         text, rect, font, [](const QTextLayout &, const QTextLine &) {},
-        [](const QString &, qreal, const QFontMetricsF &) {});
+        [](const QString &, bool, qreal, const QFontMetricsF &) {});
     if (result.reachedLast)
         return rect.height();
     return result.fullLines * QFontMetricsF(font).lineSpacing();

@@ -41,8 +41,9 @@ void drawPixmapInRect(QPainter *painter, const QPixmap &pixmap, const QRectF &re
 void drawTextInRect(QPainter *painter, const QString &text, const QRectF &rect, int flags,
                     qreal angle, qreal visibleHeight = -1);
 
-/// Draws word-wrapped `text` in `font` from the top-left of `rect`; the last
-/// line that fits is elided on the right. Returns true when text was cut.
+/// Draws word-wrapped `text` in `font` from the top-left of `rect`, each line
+/// feed beginning a new line; the last line that fits is elided on the right.
+/// Returns true when text was cut.
 bool drawElidedText(QPainter *painter, const QString &text, const QRectF &rect, const QFont &font);
 
 /// The height drawElidedText() uses for the same arguments: lines x line

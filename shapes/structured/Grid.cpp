@@ -248,8 +248,7 @@ double Grid::columnWidth(int k) const
     const double w = boundingRect().width();
     // The fixed widths are the roster's (shirt, name, number, bench mark);
     // every other table shares its width among the columns it shows.
-    GridRosterSupport *rosters = m_rosters;
-    if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
+    if (showsRoster()) {
         switch (k) {
         case 0:
             return w / 6;
@@ -547,9 +546,19 @@ bool Grid::forceTextureAfterScale() const
     return true;
 }
 
+bool Grid::showsRoster() const
+{
+    return hasSport() && m_rosters && m_model && m_rosters->team(m_model) >= 0;
+}
+
+bool Grid::hasWardControls() const
+{
+    return hasHealth() && !showsRoster();
+}
+
 int Grid::controlButtonCount() const
 {
-    return FramedShape::controlButtonCount() + (hasHealth() ? 3 : 0);
+    return FramedShape::controlButtonCount() + (hasWardControls() ? 3 : 0);
 }
 
 // --- Painting ----------------------------------------------------------------------
@@ -736,7 +745,7 @@ void Grid::paintDecorations(QPainter *painter)
     const QRectF b = boundingRect();
     if (b.width() < 5 || b.height() < 5)
         return;
-    if (!hasHealth()) {
+    if (!hasWardControls()) {
         FramedShape::paintDecorations(painter);
         return;
     }
@@ -753,6 +762,8 @@ void Grid::paintDecorations(QPainter *painter)
     drawIcon(painter, gridAddRowIcon, first, gray);
     if (state == GridScheduleSupport::ClientConnected)
         drawIcon(painter, medicalConnectNeonGreenIcon, first.translated(step, 0), QColor(QStringLiteral("#39FF14")));
+    else if (state == GridScheduleSupport::PortUnavailable)
+        drawIcon(painter, medicalConnectRedIcon, first.translated(step, 0), QColor(QStringLiteral("#FF3B30")));
     else if (state == GridScheduleSupport::Listening)
         drawIcon(painter, medicalConnectAmberIcon, first.translated(step, 0), QColor(QStringLiteral("#F9A602")));
     else
@@ -760,6 +771,12 @@ void Grid::paintDecorations(QPainter *painter)
     drawIcon(painter, gridAddColumnIcon, first.translated(2 * step, 0), gray);
     paintControlButtons(painter, int(first.left() + 3 * step), int(first.top()));
     painter->restore();
+}
+
+void Grid::refreshControls()
+{
+    update(true);
+    repaint();
 }
 
 void Grid::paintFeedback(QPainter *painter)
@@ -784,10 +801,13 @@ void Grid::paintFeedback(QPainter *painter)
 
 // --- Taps, menus and drags ---------------------------------------------------------
 
-bool Grid::tap(QPointF point, ShapePtr)
+bool Grid::tap(QPointF point, ShapePtr self)
 {
     if (!hasHealth())
         return false;
+    // A roster's buttons are the base ones alone.
+    if (!hasWardControls())
+        return FramedShape::tap(point, self);
     GridScheduleSupport *schedules = m_schedules;
     const bool schedule = schedules && m_model && schedules->isSchedule(m_model);
     const int b = controlButtonAt(point, controlButtonCount());
@@ -821,7 +841,8 @@ bool Grid::tap(QPointF point, ShapePtr)
 
 QWidget *Grid::holdMenu(QPointF point, QWidget *menuParent)
 {
-    if (!hasHealth())
+    // A roster's menu is the canvas's standard one.
+    if (!hasWardControls())
         return nullptr;
     const int row = rowAt(point);
     if (row < 0)
@@ -928,7 +949,7 @@ void Grid::recordEdit(const std::function<void()> &edit)
 
 std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
 {
-    if (hasHealth() && m_model) {
+    if (hasWardControls() && m_model) {
         const QPointF p = unrotated(point);
         const int n = m_model->columnCount();
         for (int i = 0; i < n; ++i) {
@@ -956,11 +977,10 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
             return nullptr;
         return std::make_shared<ScrollController>(this, point, true, false);
     }
-    GridRosterSupport *rosters = m_rosters;
-    if (hasSport() && rosters && m_model && rosters->team(m_model) >= 0) {
+    if (showsRoster()) {
         const int row = rowAt(point);
         if (row >= 0)
-            return rosters->substituteTool(*this, row);
+            return m_rosters->substituteTool(*this, row);
     }
     return nullptr;
 }
@@ -973,8 +993,8 @@ void Grid::setDrop(int row, bool mismatch)
 
 bool Grid::acceptsDrop(ShapePtr dragged)
 {
-    GridRosterSupport *rosters = m_rosters;
-    return hasSport() && rosters && rosters->playerTeam(dragged) >= 0;
+    // Players go onto rosters only: a ward table takes none.
+    return showsRoster() && m_rosters->playerTeam(dragged) >= 0;
 }
 
 void Grid::dragEnter(ShapePtr dragged)

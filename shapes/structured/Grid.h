@@ -120,12 +120,15 @@ public:
     /// Marks against the canvas's current page; with syncPages the page's
     /// players go to its synchronised pages as part of `group`.
     void updateSubstitutes(bool syncPages, CommandPtr group);
-    /// Repaints with a new texture (model changes, listener state).
+    /// Repaints with a new texture (model changes).
     void refresh() { update(true); }
     /// Runs an edit of the table (rows, records, columns, their order or
     /// sorting) as one undo step on the history of the grid's canvas: what
     /// the table holds is taken right before `edit` and right after it.
     void recordEdit(const std::function<void()> &edit);
+    /// Repaints the control buttons too, which the canvas paints over the
+    /// texture (the listener's state on the connection button).
+    void refreshControls();
 
     /// The edition whose feature switches the grids follow; null gives the
     /// process-wide one back (tests switch features on with their own).
@@ -178,6 +181,13 @@ private:
     static QVector<int> upgradedOrder(const QVector<int> &saved, const QVector<int> &columns, int count);
     /// The page point turned back by the grid's angle about its centre.
     QPointF unrotated(QPointF point) const;
+    /// Whether the grid shows a team roster (under the sports feature set).
+    bool showsRoster() const;
+    /// Whether the ward schedule's controls are the grid's: its three
+    /// buttons, heading taps, column handles and row menu. They need the
+    /// medical feature set, and a roster has none of them (its own are the
+    /// player drags and drops).
+    bool hasWardControls() const;
     void applySort();
     void setDrop(int row, bool mismatch);
 

@@ -20,8 +20,9 @@ class QAbstractTableModel;
 class GridScheduleSupport
 {
 public:
-    /// The state the connection button shows.
-    enum Connection { NotListening, Listening, ClientConnected };
+    /// The state the connection button shows: PortUnavailable while the
+    /// listener runs but cannot bind its port.
+    enum Connection { NotListening, Listening, ClientConnected, PortUnavailable };
 
     virtual ~GridScheduleSupport() = default;
 

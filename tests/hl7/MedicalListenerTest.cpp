@@ -13,10 +13,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <mutex>
 
 #include "hl7/HL7Acknowledgement.h"
 #include "hl7/HL7MessageReceiver.h"
+#include "hl7/HL7SocketServer.h"
 #include "hl7/MedicalListener.h"
 #include "hl7/MessageFactory.h"
 #include "hl7/MllpFramer.h"
@@ -285,6 +288,8 @@ private slots:
     void stopWhileReceiving();
     void nextClientAfterDisconnect();
     void portInUseRetriedWithBackOff();
+    void portThatCannotBeBoundIsReported_data();
+    void portThatCannotBeBoundIsReported();
     void oversizeFrameDropsClient();
     void idleClientDropped();
     void tricklingSenderDropped();
@@ -555,6 +560,63 @@ void MedicalListenerTest::portInUseRetriedWithBackOff()
         QCOMPARE(waits, (QList<int>{1000, 1000, 1000}));
     }
     QCOMPARE(countLog(QStringLiteral("ERROR on binding")), 3);
+    Client client(port);
+    client.send(frameOf(message("ADT_A01", "bound")));
+    QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("bound"));
+}
+
+void MedicalListenerTest::portThatCannotBeBoundIsReported_data()
+{
+    QTest::addColumn<bool>("heldByListener");
+    QTest::newRow("another program holds the port") << false;
+    QTest::newRow("another listener of this program holds it") << true;
+}
+
+// While the port is held the listener says why (bindingChanged, bindError)
+// and tries again; once the holder lets it go, it binds and the reason goes.
+void MedicalListenerTest::portThatCannotBeBoundIsReported()
+{
+    QFETCH(bool, heldByListener);
+    int port = 0;
+    int holder = -1;
+    std::unique_ptr<RunningListener> first;
+    if (heldByListener) {
+        first = std::make_unique<RunningListener>();
+        first->start();
+        QVERIFY(first->waitListening());
+        port = first->port();
+    } else {
+        holder = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        QCOMPARE(::listen(holder, 1), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+
+    RunningListener second;
+    std::atomic_int changes{0};
+    QObject::connect(second.listener, &MedicalListener::bindingChanged, second.listener, [&] { ++changes; },
+                     Qt::DirectConnection);
+    second.start(port);
+    QTRY_COMPARE_WITH_TIMEOUT(second.listener->bindError(), socketErrorText(EADDRINUSE), HangLimit::kMs);
+    QCOMPARE(changes.load(), 1);
+    QCOMPARE(second.listener->listeningPort(), 0);
+    // Retried: told once, not at every attempt.
+    QTRY_VERIFY_WITH_TIMEOUT(countLog(QStringLiteral("ERROR on binding port %1").arg(port)) >= 2, HangLimit::kMs);
+    QCOMPARE(changes.load(), 1);
+
+    if (first)
+        QVERIFY(first->stop());
+    else
+        ::close(holder);
+    QVERIFY(second.waitListening());
+    QCOMPARE(second.port(), port);
+    QTRY_COMPARE_WITH_TIMEOUT(changes.load(), 2, HangLimit::kMs);
+    QVERIFY(second.listener->bindError().isEmpty());
     Client client(port);
     client.send(frameOf(message("ADT_A01", "bound")));
     QCOMPARE(msaOf(client.nextFrame()).value(1), QStringLiteral("bound"));

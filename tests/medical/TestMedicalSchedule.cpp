@@ -104,26 +104,32 @@ public:
     bool connected() const { return m_connected; }
 
     /// Sends one message and returns MSA-1 of the answer; empty when the
-    /// listener closed the connection or did not answer in time.
+    /// listener closed the connection or did not answer in time. The event
+    /// loop runs meanwhile: the schedule decides the answer on this thread.
     QString send(const QByteArray &text)
     {
         const QByteArray frame = QByteArray("\x0B") + text + QByteArray("\x1C\x0D");
         if (::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
             return {};
         QByteArray ack;
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_framer.takeFrame(ack)) {
-            pollfd fd{m_fd, POLLIN, 0};
-            const int left = 30000 - int(timer.elapsed());
-            if (left <= 0 || ::poll(&fd, 1, left) <= 0)
-                return {};
-            char buffer[4096];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return {};
-            m_framer.append(QByteArray(buffer, int(n)));
-        }
+        bool closed = false;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                pollfd fd{m_fd, POLLIN, 0};
+                while (!m_framer.takeFrame(ack)) {
+                    if (::poll(&fd, 1, 0) <= 0)
+                        return false;
+                    char buffer[4096];
+                    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        return closed = true;
+                    m_framer.append(QByteArray(buffer, int(n)));
+                }
+                return true;
+            },
+            30000);
+        if (!answered || closed)
+            return {};
         for (const QByteArray &line : ack.split('\r'))
             if (line.startsWith("MSA|"))
                 return QString::fromLatin1(line.split('|').value(1));
@@ -374,8 +380,8 @@ private slots:
     }
 
     // An ADT^A01 without a patient segment, sent by python3-hl7's MLLP
-    // client: acknowledged AA with its control id like any other message,
-    // logged with that id, and no row; the admission after it gets its row.
+    // client: refused with AE saying so, logged with its control id, and no
+    // row; the admission after it gets AA and its row.
     void admissionNamingNoPatientAddsNoRow()
     {
         const QString tool = QStringLiteral("/usr/bin/mllp_send");
@@ -396,7 +402,8 @@ private slots:
         QProcess peer;
         peer.start(tool, {QStringLiteral("-p"), QString::number(schedule.listeningPort()), QStringLiteral("-f"),
                           stream.fileName(), QStringLiteral("127.0.0.1")});
-        QVERIFY(peer.waitForFinished(30000));
+        // The answers wait for this thread's event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 30000);
         QCOMPARE(peer.exitCode(), 0);
         QStringList answers;
         for (const QByteArray &line : peer.readAllStandardOutput().split('\r')) {
@@ -404,7 +411,7 @@ private slots:
             if (at >= 0)
                 answers << QString::fromLatin1(line.mid(at)).remove(QChar(0x1C)).trimmed();
         }
-        QCOMPARE(answers, (QStringList{"MSA|AA|NOPID-5", "MSA|AA|AFTER-6"}));
+        QCOMPARE(answers, (QStringList{"MSA|AE|NOPID-5|No patient is named in the message", "MSA|AA|AFTER-6"}));
         // Records arrive in order: once the second has its row, the first was seen.
         QTRY_COMPARE_WITH_TIMEOUT(rowNames(schedule), QStringList{"Jane Doe"}, 30000);
         QCOMPARE(countLog(QStringLiteral("HL7 message NOPID-5 A01 names no patient: ignored")), 1);

@@ -58,7 +58,11 @@ QStringList sendWithPeer(int port, const QList<QByteArray> &messages)
     QProcess peer;
     peer.start(PeerCheck::python3(), {kMllpSend, QStringLiteral("-p"), QString::number(port), QStringLiteral("-f"),
                                       stream.fileName(), QStringLiteral("127.0.0.1")});
-    if (!peer.waitForFinished(HangLimit::kMs) || peer.exitCode() != 0)
+    // The acknowledgement waits for the schedule's verdict on this thread:
+    // the event loop runs while the peer sends.
+    if (!peer.waitForStarted(HangLimit::kMs)
+        || !QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, HangLimit::kMs)
+        || peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0)
         return {};
     QStringList answers;
     for (const QByteArray &line : peer.readAllStandardOutput().split('\r')) {

@@ -275,7 +275,7 @@ void TestIconSet::rasterPicturesHaveTheirSizes()
 
 void TestIconSet::initIconsFillsEverySlot()
 {
-    QCOMPARE(iconRendererTable().size(), 76);
+    QCOMPARE(iconRendererTable().size(), 77);
     QCOMPARE(iconTable().size(), 10);
     for (const IconRendererEntry &e : iconRendererTable()) {
         QVERIFY2(*e.slot, e.name);

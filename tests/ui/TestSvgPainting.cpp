@@ -91,6 +91,8 @@ private slots:
     void elidedText_data();
     void elidedText();
     void elidedHeight();
+    void lineFeedsBeginLines_data();
+    void lineFeedsBeginLines();
     void rotatedTextGoesThroughWhitePixmap();
 
     void svgCacheRendersOncePerPixelSize();
@@ -211,6 +213,43 @@ void TestSvgPainting::elidedHeight()
     const QRectF twoLines(0, 0, 160, 2 * spacing - 1);
     QCOMPARE(elidedTextHeight(QStringLiteral("The quick brown fox jumps over"), twoLines, font),
              twoLines.height());
+}
+
+void TestSvgPainting::lineFeedsBeginLines_data()
+{
+    QTest::addColumn<int>("lines"); // lines of room in the rectangle
+    QTest::addColumn<QStringList>("drawn");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("all fit") << 6
+                             << QStringList{"Patient class: Inpatient", "Point of care: W1", "Room: 201", "Bed: A"}
+                             << false;
+    // The last line that fits shows that lines below it were left out.
+    QTest::newRow("two fit") << 2 << QStringList{"Patient class: Inpatient", "Point of care: W1\u2026"} << true;
+}
+
+// A text of lines, as a ward table's imported visit text is: each line on a
+// line of its own, however wide the rectangle; the line feed that ends the
+// text adds no line.
+void TestSvgPainting::lineFeedsBeginLines()
+{
+    QFETCH(int, lines);
+    QFETCH(QStringList, drawn);
+    QFETCH(bool, cut);
+    const QString text = QStringLiteral("Patient class: Inpatient\nPoint of care: W1\nRoom: 201\nBed: A\n");
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    const qreal spacing = QFontMetricsF(font).lineSpacing();
+    const QRectF rect(10, 20, 900, lines * spacing + 1);
+    TextRecorder device;
+    {
+        QPainter painter(&device);
+        QCOMPARE(drawElidedText(&painter, text, rect, font), cut);
+    }
+    QStringList texts;
+    for (QString line : device.engine.texts)
+        texts << line.remove(QChar::LineSeparator).trimmed();
+    QCOMPARE(texts, drawn);
+    QCOMPARE(elidedTextHeight(text, rect, font), cut ? rect.height() : drawn.size() * spacing);
 }
 
 void TestSvgPainting::rotatedTextGoesThroughWhitePixmap()

@@ -39,6 +39,7 @@
 #include <QListWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
@@ -180,6 +181,49 @@ QPointF cellCentre(const Grid &grid, int k, int row)
                        - grid.scrollOffset());
 }
 
+
+/// The grid's decorations (its control buttons) painted on white.
+QImage paintedDecorations(Grid &grid)
+{
+    QImage image(1200, 1000, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    grid.paintDecorations(&painter);
+    return image;
+}
+
+/// The ring of control button `index` in `image` (drawn at the grid's
+/// place): the nearest of the ring colours and white (antialiased), read
+/// at the ring's left edge on the button's middle line.
+QColor ringColour(const QImage &image, const Grid &grid, int index)
+{
+    const QRectF r = grid.controlButtonRect().translated(index * grid.controlButtonStep(), 0);
+    const QColor px = image.pixelColor(int(r.left()) + 1, int(r.center().y()));
+    QColor nearest;
+    int best = INT_MAX;
+    for (const char *name : {"gray", "#F9A602", "#39FF14", "#FF3B30", "white"}) {
+        const QColor c(QString::fromLatin1(name));
+        const int d = std::abs(c.red() - px.red()) + std::abs(c.green() - px.green()) + std::abs(c.blue() - px.blue());
+        if (d < best) {
+            best = d;
+            nearest = c;
+        }
+    }
+    return nearest;
+}
+
+/// Collects the region of every paint event of the widget it filters.
+struct PaintRegionSpy : QObject
+{
+    explicit PaintRegionSpy(QRegion *r) : region(r) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            *region += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+    QRegion *region;
+};
 
 /// A page with a sports field whose home team is "Lions" and guests
 /// "Bears", and roster grids beside it.
@@ -1027,29 +1071,7 @@ private slots:
         const double step = grid->controlButtonStep();
         const QPointF button = grid->controlButtonRect().center() + QPointF(step, 0);
 
-        auto iconColour = [&]() {
-            QImage image(800, 600, QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            grid->paintDecorations(&painter);
-            painter.end();
-            // The ring's left edge, on the button's middle line.
-            // (antialiased: the nearest of the three ring colours)
-            const QRectF r = grid->controlButtonRect().translated(step, 0);
-            const QColor px = image.pixelColor(int(r.left()) + 1, int(r.center().y()));
-            QColor nearest;
-            int best = INT_MAX;
-            for (const char *name : {"gray", "#F9A602", "#39FF14", "white"}) {
-                const QColor c(QString::fromLatin1(name));
-                const int d = std::abs(c.red() - px.red()) + std::abs(c.green() - px.green())
-                              + std::abs(c.blue() - px.blue());
-                if (d < best) {
-                    best = d;
-                    nearest = c;
-                }
-            }
-            return nearest;
-        };
+        auto iconColour = [&]() { return ringColour(paintedDecorations(*grid), *grid, 1); };
         QCOMPARE(iconColour(), QColor(QStringLiteral("gray")));
         QVERIFY(grid->tap(button, grid));
         QVERIFY(s->isListening());
@@ -1059,6 +1081,91 @@ private slots:
         QVERIFY(grid->tap(button, grid));
         QVERIFY(!s->isListening());
         QCOMPARE(iconColour(), QColor(QStringLiteral("gray")));
+    }
+
+    // A second table on a port that another one holds: red while it
+    // cannot bind; amber once the other lets the port go.
+    void connectionIconShowsAPortThatCannotBeBound()
+    {
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *held = schedule(0);
+        auto holder = gridOn(f, held, QRectF(100, 100, 600, 300));
+        MedicalSchedule *s = schedule(0);
+        auto grid = gridOn(f, s, QRectF(100, 500, 600, 300));
+        int port = 0;
+        MedicalGridSupport::Prompts prompts;
+        prompts.connection = [&](MedicalSchedule *, int &chosen, bool &stop) {
+            chosen = port;
+            stop = false;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const QPointF second(grid->controlButtonStep(), 0);
+        QVERIFY(holder->tap(holder->controlButtonRect().center() + second, holder));
+        QTRY_VERIFY_WITH_TIMEOUT(held->listeningPort() != 0, HangLimit::kMs);
+        port = held->listeningPort();
+        QVERIFY(grid->tap(grid->controlButtonRect().center() + second, grid));
+        const QColor red(QStringLiteral("#FF3B30"));
+        const QColor amber(QStringLiteral("#F9A602"));
+        QTRY_COMPARE_WITH_TIMEOUT(ringColour(paintedDecorations(*grid), *grid, 1), red, HangLimit::kMs);
+        QCOMPARE(ringColour(paintedDecorations(*holder), *holder, 1), amber);
+        held->stopListening();
+        QTRY_COMPARE_WITH_TIMEOUT(ringColour(paintedDecorations(*grid), *grid, 1), amber, HangLimit::kMs);
+        QCOMPARE(s->listeningPort(), port);
+        s->stopListening();
+    }
+
+    // The canvas paints the control buttons over the table: it repaints the
+    // connection button when a sender connects (green) and when it goes
+    // (amber), with nothing else happening meanwhile. python3-hl7's MLLP
+    // client holds the connection open.
+    void connectionButtonRepaintsWhenASenderComesAndGoes()
+    {
+        KL_REQUIRE_PEER(PeerCheck::programExists(QStringLiteral("/usr/bin/mllp_send")),
+                        "python3-hl7 is not installed (scripts/install-deps.sh)");
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        MedicalSchedule *s = schedule(0);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        MedicalGridSupport::Prompts prompts;
+        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
+            port = 0;
+            stop = false;
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        f.canvas.selectShape(grid, false);
+        f.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
+        QVERIFY(grid->tap(grid->controlButtonRect().center() + QPointF(grid->controlButtonStep(), 0), grid));
+        QTRY_VERIFY_WITH_TIMEOUT(s->listeningPort() != 0, HangLimit::kMs);
+        const QColor amber(QStringLiteral("#F9A602"));
+        QTRY_COMPARE(ringColour(f.canvas.grab().toImage(), *grid, 1), amber);
+
+        const QRect button = grid->controlButtonRect().translated(grid->controlButtonStep(), 0).toAlignedRect();
+        QRegion repainted;
+        PaintRegionSpy spy(&repainted);
+        f.canvas.installEventFilter(&spy);
+        QProcess sender;
+        sender.start(PeerCheck::python3(), {TestFolders::source(QStringLiteral("../../hl7/mllp_hold.py")),
+                                            QString::number(s->listeningPort())});
+        QVERIFY(sender.waitForStarted(HangLimit::kMs));
+        QTRY_VERIFY_WITH_TIMEOUT(s->isClientConnected(), HangLimit::kMs);
+        QTRY_VERIFY_WITH_TIMEOUT(repainted.contains(button), HangLimit::kMs);
+        QCOMPARE(ringColour(f.canvas.grab().toImage(), *grid, 1), QColor(QStringLiteral("#39FF14")));
+
+        repainted = QRegion();
+        sender.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QProcess::NotRunning, HangLimit::kMs);
+        QCOMPARE(sender.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isClientConnected(), HangLimit::kMs);
+        QTRY_VERIFY_WITH_TIMEOUT(repainted.contains(button), HangLimit::kMs);
+        QCOMPARE(ringColour(f.canvas.grab().toImage(), *grid, 1), amber);
+        f.canvas.removeEventFilter(&spy);
+        s->stopListening();
     }
 
     void customColumnsButton()
@@ -1190,6 +1297,60 @@ private slots:
     }
 
     // --- Rosters (sports feature set on) -------------------------------------------
+    // With both feature sets a roster has only its own controls (player
+    // drops, the base buttons, the canvas's menu), a ward table only its own
+    // (its three buttons, heading taps, column handles, the record menu).
+    void eachTableKeepsItsOwnControls_data()
+    {
+        QTest::addColumn<bool>("roster");
+        QTest::newRow("team roster") << true;
+        QTest::newRow("ward table") << false;
+    }
+    void eachTableKeepsItsOwnControls()
+    {
+        QFETCH(bool, roster);
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        RosterScene scene;
+        const ShapePtr player = scene.player(false, 0, QPointF(300, 300));
+        std::shared_ptr<Grid> grid = roster ? gridOn(scene.f, new SportTeamRoster(false), QRectF(700, 100, 400, 600))
+                                            : gridOn(scene.f, schedule(2), QRectF(100, 400, 600, 300));
+        if (roster)
+            grid->setTitle(QStringLiteral("Lions"));
+        HealthSportEdition neither;
+        neither.health = neither.sport = false;
+        Grid::setEdition(&neither);
+        const int base = grid->controlButtonCount();
+        Grid::setEdition(&e);
+
+        QCOMPARE(grid->controlButtonCount(), roster ? base : base + 3);
+        const QImage decorations = paintedDecorations(*grid);
+        QCOMPARE(ringColour(decorations, *grid, 0), QColor(roster ? QStringLiteral("white") : QStringLiteral("gray")));
+        QCOMPARE(ringColour(decorations, *grid, 1), QColor(roster ? QStringLiteral("white") : QStringLiteral("gray")));
+        // The first button's place does nothing on a roster.
+        MedicalGridSupport::Prompts prompts;
+        int asked = 0;
+        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &, Canvas *, MedicalGridSupport::RecordWrite &) {
+            ++asked;
+            return false;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        QCOMPARE(grid->tap(grid->controlButtonRect().center(), grid), !roster);
+        QCOMPARE(asked, roster ? 0 : 1);
+
+        std::unique_ptr<QWidget> menu(grid->holdMenu(cellCentre(*grid, 1, 1), &scene.f.canvas));
+        QCOMPARE(qobject_cast<RadialMenu *>(menu.get()) != nullptr, !roster);
+        const QPointF heading(grid->columnLeft(1) + 10, grid->boundingRect().top() + 20);
+        grid->tap(heading, grid);
+        QCOMPARE(grid->sortedColumn() >= 0, !roster);
+        const bool moves = std::dynamic_pointer_cast<MoveController>(
+                               grid->interactionTool(grid->columnHandleRect(0).center(), grid))
+            != nullptr;
+        QCOMPARE(moves, !roster);
+        QCOMPARE(grid->acceptsDrop(player), roster);
+    }
+
+
     void substituteMarks()
     {
         HealthSportEdition e;
