@@ -67,6 +67,9 @@ void MainWindow::drawOnDesktop()
         m_desktopToolbar->deleteLater();
     }
     m_desktopToolbar = new DesktopToolbar(this);
+    m_desktopToolbar->setFreeWindows([window = QPointer<MainWindow>(this)] {
+        return window ? window->desktopInstrumentWindows() : QList<QWidget *>();
+    });
     m_desktopToolbar->setGeometry(area.right() - 48, area.center().y() - 100, 48, 280);
     m_desktopToolbar->show();
     connect(m_desktopToolbar, &DesktopToolbar::imageCaptured, this, &MainWindow::addImageToWorkspace);
