@@ -245,10 +245,25 @@ QPixmap DesktopToolbar::desktopPicture()
     const QList<QColor> before = screenColours(places);
     for (QWidget *window : qAsConst(hidden))
         window->hide();
-    // (what lay under them shows once the X server and its owners have
-    // painted it)
     waitUntilScreenChanges(places, before);
-    const QPixmap desktop = grabDesktop(m_mainGeometry);
+    // What lay under them, or everything once a compositor has gone, shows
+    // when the programs there have painted it again: the picture is the one
+    // that holds still (for a second at most: a film may play there).
+    QPixmap desktop = grabDesktop(m_mainGeometry);
+    QImage shown = desktop.toImage();
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 1000) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const QPixmap again = grabDesktop(m_mainGeometry);
+        QImage now = again.toImage();
+        if (now == shown)
+            break;
+        desktop = again;
+        shown = std::move(now);
+    }
     const bool suppressed = dialogSlideSuppressed();
     setDialogSlideSuppressed(true);
     for (QWidget *window : qAsConst(hidden)) {
