@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +18,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace DesktopOnScreen {
 
@@ -105,6 +108,27 @@ inline QImage desktop()
     return picture;
 }
 
+/// What the screen that shows a point of the desktop shows there (a screen's
+/// grab counts from that screen's corner).
+inline QColor shownAt(QPoint global)
+{
+    QScreen *screen = QGuiApplication::screenAt(global);
+    if (!screen)
+        return QColor();
+    const QPoint onScreen = global - screen->geometry().topLeft();
+    return screen->grabWindow(0, onScreen.x(), onScreen.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+/// What the screen shows of an area of the desktop (on the screen that shows its middle).
+inline QImage shownIn(const QRect &global)
+{
+    QScreen *screen = QGuiApplication::screenAt(global.center());
+    if (!screen)
+        return QImage();
+    const QRect onScreen = global.translated(-screen->geometry().topLeft());
+    return screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height()).toImage();
+}
+
 inline bool near(const QColor &a, const QColor &b, int tolerance = 6)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
@@ -130,6 +154,25 @@ inline bool allOf(const QImage &picture, const QList<QPoint> &points, const QCol
 {
     for (const QPoint &p : points) {
         if (!picture.valid(p) || !near(picture.pixelColor(p), colour))
+            return false;
+    }
+    return true;
+}
+
+/// What the screens show at the points, for a failure's message.
+inline QString coloursAt(const QList<QPoint> &points)
+{
+    QStringList names;
+    for (const QPoint &p : points)
+        names << shownAt(p).name();
+    return names.join(QLatin1Char(' '));
+}
+
+/// Whether the screens show `colour` at every point.
+inline bool showAll(const QList<QPoint> &points, const QColor &colour = kDesktop)
+{
+    for (const QPoint &p : points) {
+        if (!near(shownAt(p), colour))
             return false;
     }
     return true;
@@ -174,6 +217,27 @@ inline bool stackedAbove(const QWidget *upper, const QWidget *lower)
     const int up = order.indexOf(topOf(upper->winId()));
     const int low = order.indexOf(topOf(lower->winId()));
     return up >= 0 && low >= 0 && up < low;
+}
+
+/// A plain window of one colour: a program of the desktop under the surface.
+inline std::unique_ptr<QWidget> desktopWindow(const QRect &geometry, const QColor &colour)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setGeometry(geometry);
+    window->show();
+    return window;
+}
+
+inline void paint(QWidget *window, const QColor &colour)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->update();
 }
 
 /// Keeps a screenshot named `name` when KL_SHOTS names a folder.

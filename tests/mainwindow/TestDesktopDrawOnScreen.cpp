@@ -89,14 +89,22 @@ private slots:
 
 void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
 {
-    // Given a lesson window that goes to the desktop for drawing,
+    // Given another program's window where the ink will be (below the surface),
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const int y = area.height() * 2 / 3;
+    const QPoint ink(area.width() / 6 + 6 * area.width() / 24, y);
+    const QColor programColour(0x30, 0x50, 0xd0);
+    const std::unique_ptr<QWidget> program =
+        desktopWindow(QRect(ink - QPoint(area.width() / 16, area.height() / 20), QSize(area.width() / 8, area.height() / 10)),
+                      programColour);
+    QVERIFY(QTest::qWaitForWindowExposed(program.get()));
+    // and a lesson window that goes to the desktop for drawing,
     auto *lesson = new MainWindow;
     lesson->showWindow(false);
     QVERIFY(QTest::qWaitForWindowExposed(lesson));
     lesson->drawOnDesktop();
     QPointer<DesktopToolbar> toolbar = lesson->desktopToolbar();
     QVERIFY(toolbar);
-    const QRect area = QGuiApplication::primaryScreen()->geometry();
     QTRY_VERIFY(toolbar && toolbar->isVisible());
     const QPoint bar = toolbar->mapToGlobal(QPoint(1, toolbar->height() / 2));
     const QList<QPoint> points = desktopPoints(area);
@@ -118,11 +126,9 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
     // then the desktop looks as it did,
     QTRY_VERIFY2_WITH_TIMEOUT((shown = screen(), allDesktop(shown, points)), qPrintable(colours(shown, points)), 20000);
 
-    // and a stroke drawn across it shows black ink on it,
-    const int y = area.height() * 2 / 3;
+    // and a stroke drawn across it and the program shows black ink on them,
     QVERIFY(stroke(QPoint(area.width() / 6, y), area.width() / 2));
     QTRY_COMPARE_WITH_TIMEOUT(overlay->page()->shapes().size(), 1, 20000);
-    const QPoint ink(area.width() / 6 + 6 * area.width() / 24, y);
     QTRY_VERIFY2_WITH_TIMEOUT((shown = screen(), dark(shown.pixelColor(ink))), qPrintable(shown.pixelColor(ink).name()),
                               20000);
     QVERIFY2(allDesktop(shown, points), qPrintable(colours(shown, points)));
@@ -149,7 +155,7 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
         if (!clicked) {
             // While the question shows, so does the ink it is about to keep.
             if (!dark(screen().pixelColor(ink))) {
-                if (++ticks == HangLimit::kMs / 100) {
+                if (++ticks == HangLimit::kMs / 200) {
                     question = QStringLiteral("the ink did not show with the question");
                     shoot(QStringLiteral("question-without-ink"));
                     dialog->reject();
@@ -178,7 +184,7 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
     QApplication::clipboard()->clear();
     QVERIFY2(toolbar, "the desktop mode ended by itself");
     QVERIFY(click(button(toolbar, QStringLiteral("camera_still"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->image().isNull() || !question.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->image().isNull() || !question.isEmpty(), HangLimit::kMs);
     QVERIFY2(question.isEmpty(), qPrintable(question));
     const QImage captured = QApplication::clipboard()->image();
     shoot(QStringLiteral("4-captured"), captured);

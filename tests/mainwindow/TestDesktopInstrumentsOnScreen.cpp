@@ -1,8 +1,8 @@
 // The draw-on-desktop mode as a teacher uses it, on a real X server
 // (tests/private_x.sh with KL_X_WM) with real X input (xdotool): the instrument
 // windows and the dialogs that show meanwhile lie above the drawing surface and
-// take taps with the pen, the eraser or the style popup on; the mode on the
-// second of two monitors (KL_X_MONITORS); a compositor that starts and stops
+// take taps with the pen, the eraser or the style popup on; the mode on a
+// monitor right of another (KL_X_MONITORS); a compositor that starts and stops
 // while the pen is on (started by the test under openbox alone).
 
 #include "tests/mainwindow/DesktopOnScreen.h"
@@ -59,27 +59,6 @@ QList<QPoint> desktopPoints(const QRect &area)
     return {area.topLeft() + QPoint(area.width() * 5 / 8, area.height() / 10),
             area.topLeft() + QPoint(area.width() * 3 / 8, area.height() * 9 / 10),
             area.topLeft() + QPoint(area.width() * 7 / 8, area.height() * 9 / 10)};
-}
-
-/// A plain window of one colour: a program of the desktop under the surface.
-std::unique_ptr<QWidget> desktopWindow(const QRect &geometry, const QColor &colour)
-{
-    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, colour);
-    window->setPalette(palette);
-    window->setGeometry(geometry);
-    window->show();
-    return window;
-}
-
-void paint(QWidget *window, const QColor &colour)
-{
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, colour);
-    window->setPalette(palette);
-    window->update();
 }
 
 } // namespace
@@ -161,6 +140,10 @@ bool TestDesktopInstrumentsOnScreen::enterWithPen(QScreen *screen, bool withStop
                             HangLimit::kMs))
         return false;
     overlay = toolbar->overlay();
+    // (the surface shows once its frame, drawn along its edges, is on screen)
+    const QPoint edge = overlay->mapToGlobal(QPoint(overlay->width() / 2, overlay->height() - 2));
+    if (!QTest::qWaitFor([&] { return !near(shownAt(edge), kDesktop); }, HangLimit::kMs))
+        return false;
     // The teacher sees the instruments above the surface before tapping them.
     return QTest::qWaitFor([&] { return overlay && calculator && stackedAbove(calculator, overlay); }, HangLimit::kMs)
         && (!stopwatch || QTest::qWaitFor([&] { return stopwatch && stackedAbove(stopwatch, overlay); }, HangLimit::kMs));
@@ -191,8 +174,8 @@ void TestDesktopInstrumentsOnScreen::instrumentsAndDialogsAboveTheInk()
     QVERIFY(click(stopwatch->startBtn));
     QTRY_VERIFY_WITH_TIMEOUT(stopwatch->isRunning(), HangLimit::kMs);
     const QRect digits(stopwatch->timeLbl->mapToGlobal(QPoint(0, 0)), stopwatch->timeLbl->size());
-    const QImage first = desktop().copy(digits);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop().copy(digits) != first, HangLimit::kMs);
+    const QImage first = shownIn(digits);
+    QTRY_VERIFY_WITH_TIMEOUT(shownIn(digits) != first, HangLimit::kMs);
     QVERIFY(overlay->page()->shapes().isEmpty());
     shoot(QStringLiteral("instruments-countdown"));
 
@@ -237,14 +220,15 @@ void TestDesktopInstrumentsOnScreen::instrumentsAndDialogsAboveTheInk()
 
 void TestDesktopInstrumentsOnScreen::onTheSecondMonitor()
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.size() < 2)
+    // The monitor right of the one at the desktop's corner (where a lesson
+    // window opens when it is the primary one).
+    QScreen *corner = QGuiApplication::screenAt(QPoint(0, 0));
+    QScreen *second = QGuiApplication::screenAt(QPoint(corner ? corner->geometry().right() + 1 : 0, 0));
+    if (!corner || !second)
         QFAIL("runs with two monitors side by side (tests/private_x.sh with KL_X_MONITORS)");
-    QScreen *second = screens.at(1);
-    QVERIFY(second->geometry().topLeft() != QPoint(0, 0));
-    // A window of another colour fills the first monitor: a surface showing
+    // A window of another colour fills the other monitor: a surface showing
     // the wrong part of the desktop would show it.
-    const std::unique_ptr<QWidget> first = desktopWindow(screens.at(0)->geometry(), QColor(0xd0, 0x30, 0x30));
+    const std::unique_ptr<QWidget> first = desktopWindow(corner->geometry(), QColor(0xd0, 0x30, 0x30));
     QVERIFY(QTest::qWaitForWindowExposed(first.get(), HangLimit::kMs));
     QVERIFY(enterWithPen(second, false));
 
@@ -252,8 +236,7 @@ void TestDesktopInstrumentsOnScreen::onTheSecondMonitor()
     // shows the desktop there ...
     QCOMPARE(overlay->geometry(), second->geometry());
     const QList<QPoint> points = desktopPoints(second->geometry());
-    QImage shown;
-    QTRY_VERIFY2_WITH_TIMEOUT((shown = desktop(), allOf(shown, points)), qPrintable(colours(shown, points)), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(showAll(points), qPrintable(coloursAt(points)), HangLimit::kMs);
     shoot(QStringLiteral("second-monitor-pen"));
 
     // ... ink drawn there shows where it was drawn, and the calculator there
@@ -262,9 +245,8 @@ void TestDesktopInstrumentsOnScreen::onTheSecondMonitor()
     QVERIFY(stroke(from, second->geometry().width() / 4));
     QTRY_COMPARE_WITH_TIMEOUT(overlay->page()->shapes().size(), 1, HangLimit::kMs);
     const QPoint ink = from + QPoint(second->geometry().width() / 8, 0);
-    QTRY_VERIFY2_WITH_TIMEOUT((shown = desktop(), dark(shown.pixelColor(ink))), qPrintable(shown.pixelColor(ink).name()),
-                              HangLimit::kMs);
-    QVERIFY2(allOf(shown, points), qPrintable(colours(shown, points)));
+    QTRY_VERIFY2_WITH_TIMEOUT(dark(shownAt(ink)), qPrintable(shownAt(ink).name()), HangLimit::kMs);
+    QVERIFY2(showAll(points), qPrintable(coloursAt(points)));
     QVERIFY(tapKeys(calculator, {"num7Btn", "multBtn", "num6Btn", "equalsBtn"}));
     QTRY_COMPARE_WITH_TIMEOUT(calculator->displayValue(), 42.0, HangLimit::kMs);
     QCOMPARE(overlay->page()->shapes().size(), 1);
@@ -288,9 +270,8 @@ void TestDesktopInstrumentsOnScreen::compositorComesAndGoes()
     const QPoint ink = from + QPoint(area.width() / 8, 0);
     const QList<QPoint> points = desktopPoints(area);
     const QPoint programPoint = programArea.center();
-    QImage shown;
-    QTRY_VERIFY2_WITH_TIMEOUT((shown = desktop(), dark(shown.pixelColor(ink)) && allOf(shown, points)),
-                              qPrintable(colours(shown, QList<QPoint>{ink} + points)), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(dark(shownAt(ink)) && showAll(points), qPrintable(coloursAt(QList<QPoint>{ink} + points)),
+                              HangLimit::kMs);
 
     // A compositor that starts, with the soft shadows that once laid a dark
     // layer over the desktop: the surface shows the desktop as it is now (the
@@ -300,19 +281,17 @@ void TestDesktopInstrumentsOnScreen::compositorComesAndGoes()
     QVERIFY2(compositor.waitForStarted(HangLimit::kMs), "xcompmgr is missing");
     QTRY_VERIFY_WITH_TIMEOUT(compositingActive(), HangLimit::kMs);
     const QColor green(0x30, 0xb0, 0x50);
+    // The ink, the desktop without a dark layer or black, the program as it is.
+    const auto shows = [&] { return dark(shownAt(ink)) && showAll(points) && near(shownAt(programPoint), green); };
     paint(program.get(), green);
-    QTRY_VERIFY2_WITH_TIMEOUT((shown = desktop(), dark(shown.pixelColor(ink)) && allOf(shown, points)
-                                                      && near(shown.pixelColor(programPoint), green)),
-                              qPrintable(colours(shown, QList<QPoint>{ink, programPoint} + points)), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(), qPrintable(coloursAt(QList<QPoint>{ink, programPoint} + points)), HangLimit::kMs);
     shoot(QStringLiteral("compositor-started"));
 
     // A compositor that stops: no black screen, the desktop and the ink.
     compositor.terminate();
     QVERIFY(compositor.waitForFinished(HangLimit::kMs));
     QTRY_VERIFY_WITH_TIMEOUT(!compositingActive(), HangLimit::kMs);
-    QTRY_VERIFY2_WITH_TIMEOUT((shown = desktop(), dark(shown.pixelColor(ink)) && allOf(shown, points)
-                                                      && near(shown.pixelColor(programPoint), green)),
-                              qPrintable(colours(shown, QList<QPoint>{ink, programPoint} + points)), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(), qPrintable(coloursAt(QList<QPoint>{ink, programPoint} + points)), HangLimit::kMs);
     shoot(QStringLiteral("compositor-stopped"));
 
     // The ink stays the surface's, and the calculator stays above it.
