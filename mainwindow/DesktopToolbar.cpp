@@ -5,10 +5,12 @@
 #include "instruments/ResourceSound.h"
 #include "mainwindow/CommandBarButton.h"
 #include "mainwindow/CommandBarPopup.h"
+#include "mainwindow/DesktopToolbarStacking.h"
 #include "mainwindow/LessonCanvasServices.h"
 #include "mainwindow/ScreenshotDialog.h"
 #include "shapes/ink/Scribble.h"
 #include "ui/Compositing.h"
+#include "ui/Dialog.h"
 #include "ui/TouchTimestamp.h"
 #include "ui/Utilities.h"
 
@@ -30,22 +32,60 @@ namespace {
 
 constexpr int kButtonSize = 39;
 
-QList<QColor> screenColours(QScreen *screen, const QList<QPoint> &places)
+/// The screen that shows a point of the desktop (global coordinates), or the
+/// primary screen.
+QScreen *screenShowing(QPoint global)
+{
+    QScreen *screen = QGuiApplication::screenAt(global);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+/// What the screens show at points of the desktop. A screen's grab takes
+/// coordinates on that screen, which on a second monitor are not the
+/// desktop's.
+QList<QColor> screenColours(const QList<QPoint> &places)
 {
     QList<QColor> colours;
-    for (const QPoint &place : places)
-        colours << screen->grabWindow(0, place.x(), place.y(), 1, 1).toImage().pixelColor(0, 0);
+    for (const QPoint &place : places) {
+        QScreen *screen = screenShowing(place);
+        const QPoint onScreen = screen ? place - screen->geometry().topLeft() : place;
+        colours << (screen ? screen->grabWindow(0, onScreen.x(), onScreen.y(), 1, 1).toImage().pixelColor(0, 0)
+                           : QColor());
+    }
     return colours;
+}
+
+/// What the screens show of an area of the desktop (global coordinates), in
+/// the pixel ratio of the screen at its centre; where no screen shows it, it
+/// stays transparent.
+QPixmap grabDesktop(const QRect &area)
+{
+    QScreen *central = screenShowing(area.center());
+    const qreal ratio = central ? central->devicePixelRatio() : 1.0;
+    QPixmap picture(area.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect part = area.intersected(screen->geometry());
+        if (part.isEmpty())
+            continue;
+        const QRect onScreen = part.translated(-screen->geometry().topLeft());
+        const QPixmap shown = screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height());
+        painter.drawPixmap(QRect(part.topLeft() - area.topLeft(), part.size()), shown);
+    }
+    return picture;
 }
 
 /// Runs the events until the screen shows other colours at every place than
 /// it did, for half a second at most (the desktop there may be the same).
-void waitUntilScreenChanges(QScreen *screen, const QList<QPoint> &places, const QList<QColor> &before)
+void waitUntilScreenChanges(const QList<QPoint> &places, const QList<QColor> &before)
 {
     QElapsedTimer waited;
     waited.start();
     const auto changed = [&] {
-        const QList<QColor> now = screenColours(screen, places);
+        const QList<QColor> now = screenColours(places);
         for (int i = 0; i < now.size(); ++i) {
             if (now.at(i) == before.at(i))
                 return false;
@@ -57,6 +97,12 @@ void waitUntilScreenChanges(QScreen *screen, const QList<QPoint> &places, const 
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+/// A point inside the widget's window, away from its edges (global).
+QPoint insideOf(const QWidget *window)
+{
+    return window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
 }
 
 /// Paints the desktop as it was when the drawing surface came under the
@@ -168,6 +214,89 @@ CommandBarButton *DesktopToolbar::addButton(const QString &name, void (DesktopTo
     return button;
 }
 
+void DesktopToolbar::setFreeWindows(std::function<QList<QWidget *>()> windows)
+{
+    m_freeWindows = std::move(windows);
+}
+
+QPixmap DesktopToolbar::desktopPicture()
+{
+    // The tool bar and the free windows over the area leave the screen for
+    // the picture (the drawing surface too, where it shows): lying above the
+    // surface, they show themselves, and one moved later would leave its old
+    // picture behind on the surface.
+    QList<QWidget *> hidden;
+    const auto leave = [&hidden](QWidget *window) {
+        if (window && window->isVisible()) {
+            hidden << window;
+        }
+    };
+    leave(this);
+    if (m_freeWindows) {
+        for (QWidget *window : m_freeWindows()) {
+            if (window && window->isWindow() && window->frameGeometry().intersects(m_mainGeometry))
+                leave(window);
+        }
+    }
+    leave(m_overlay);
+    QList<QPoint> places;
+    for (QWidget *window : qAsConst(hidden))
+        places << insideOf(window);
+    const QList<QColor> before = screenColours(places);
+    for (QWidget *window : qAsConst(hidden))
+        window->hide();
+    waitUntilScreenChanges(places, before);
+    // What lay under them, or everything once a compositor has gone, shows
+    // when the programs there have painted it again: the picture is the one
+    // that holds still (for a second at most: a film may play there).
+    QPixmap desktop = grabDesktop(m_mainGeometry);
+    QImage shown = desktop.toImage();
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 1000) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const QPixmap again = grabDesktop(m_mainGeometry);
+        QImage now = again.toImage();
+        if (now == shown)
+            break;
+        desktop = again;
+        shown = std::move(now);
+    }
+    const bool suppressed = dialogSlideSuppressed();
+    setDialogSlideSuppressed(true);
+    for (QWidget *window : qAsConst(hidden)) {
+        if (window != m_overlay)
+            window->show();
+    }
+    setDialogSlideSuppressed(suppressed);
+    return desktop;
+}
+
+void DesktopToolbar::setSurfaceKind(bool composed, const QPixmap &desktop)
+{
+    Canvas *canvas = m_overlay ? m_overlay.data() : nullptr;
+    if (!canvas)
+        return;
+    m_overlayComposed = composed;
+    delete m_backdrop.data();
+    m_backdrop = nullptr;
+    // A window that no window manager takes: a managed one as large as a
+    // monitor goes to openbox's full-screen layer above the instruments
+    // whenever nothing has the focus, and compositors that draw soft shadows
+    // (xcompmgr -c) draw one under the frame of a managed window, which
+    // showed through the transparent surface as a dark layer over the whole
+    // desktop. SurfaceStacking keeps it under the windows that belong above it.
+    canvas->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    // Chosen before the native window is made: the visual depends on it.
+    canvas->setAttribute(Qt::WA_TranslucentBackground, composed);
+    // Nothing composes a translucent window over what lies under it: the
+    // surface shows the desktop as it was.
+    if (!composed)
+        m_backdrop = new DesktopBackdrop(canvas, desktop);
+}
+
 void DesktopToolbar::makeOverlay()
 {
     if (m_overlay)
@@ -176,34 +305,9 @@ void DesktopToolbar::makeOverlay()
     auto *canvas = new Canvas(nullptr);
     // Its style button opens the lesson window's style popup.
     canvas->setServices(&LessonCanvasServices::instance());
-    // Before anything makes its native window: the visual and whether the
-    // window manager takes the window are chosen then.
-    canvas->setWindowFlag(Qt::FramelessWindowHint);
-    if (compositingActive(this)) {
-        // The desktop shows through the surface. A window the window manager
-        // frames gets a soft shadow from compositors that draw them (xcompmgr
-        // -c) under its frame, which showed through the transparent surface:
-        // the whole desktop at 28 % of its brightness. They give none to a
-        // window that no window manager frames, as the tool bar is.
-        canvas->setAttribute(Qt::WA_TranslucentBackground);
-        canvas->setWindowFlag(Qt::X11BypassWindowManagerHint);
-    } else {
-        // Nothing composes a translucent window over what lies under it:
-        // the surface shows the desktop as it is now, the tool bar left out.
-        QScreen *screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
-                                                                     : QGuiApplication::primaryScreen();
-        if (screen) {
-            const bool shown = isVisible();
-            hide();
-            // (in the root window's coordinates, the global ones)
-            const QRect &area = m_mainGeometry;
-            QPixmap desktop = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-            desktop.setDevicePixelRatio(screen->devicePixelRatio());
-            if (shown)
-                show();
-            new DesktopBackdrop(canvas, desktop);
-        }
-    }
+    m_overlay = canvas;
+    const bool composed = compositingActive(this);
+    setSurfaceKind(composed, composed ? QPixmap() : desktopPicture());
     canvas->setStyleSheet(QStringLiteral("background:transparent;"));
     canvas->setFrameVisible(true);
     canvas->setDesktopMode(true);
@@ -214,13 +318,36 @@ void DesktopToolbar::makeOverlay()
     const auto repaint = [canvas] { QTimer::singleShot(0, canvas, [canvas] { canvas->update(); }); };
     connect(m_overlayPage.get(), &Page::shapeAdded, canvas, repaint);
     connect(m_overlayPage.get(), &Page::shapeRemoved, canvas, repaint);
+    m_stacking = new SurfaceStacking(canvas);
     canvas->show();
-    m_overlay = canvas;
-    // The tool bar stays above its overlay, also once the window manager has
-    // placed the overlay (a window as large as the screen may go to a
-    // higher layer there).
-    raise();
-    QTimer::singleShot(200, this, [this] { raise(); });
+    m_stacking->restack();
+    watchCompositing(canvas, [this] { followCompositor(); });
+}
+
+void DesktopToolbar::followCompositor()
+{
+    if (!m_overlay || compositingActive(this) == m_overlayComposed)
+        return;
+    Canvas *canvas = m_overlay;
+    // The surface's window is made anew, of the other kind: a translucent
+    // window that nothing composes shows black, an opaque one under a
+    // compositor goes on showing the desktop as it was. (The picture for an
+    // opaque one is taken with the surface off the screen.)
+    const bool composed = compositingActive(this);
+    const QPixmap desktop = composed ? QPixmap() : desktopPicture();
+    canvas->hide();
+    {
+        // (a window that becomes a child loses its native window; one that
+        // becomes a window again gets a new one when shown)
+        QWidget parking;
+        canvas->setParent(&parking);
+        canvas->setParent(nullptr);
+    }
+    setSurfaceKind(composed, desktop);
+    canvas->setGeometry(m_mainGeometry);
+    canvas->show();
+    m_stacking->restack();
+    canvas->update();
 }
 
 void DesktopToolbar::removeOverlay()
@@ -228,8 +355,9 @@ void DesktopToolbar::removeOverlay()
     if (!m_overlay)
         return;
     m_overlay->setPage(nullptr);
-    delete m_overlay.data(); // the style popup, its child, goes with it
+    delete m_overlay.data(); // the style popup and the stacking, its children, go with it
     m_overlay = nullptr;
+    m_stacking = nullptr;
     m_overlayPage.reset();
 }
 
@@ -299,7 +427,7 @@ void DesktopToolbar::capture()
         if (m_overlay)
             toolPlaces << m_overlay->mapToGlobal(QPoint(m_overlay->width() / 2, m_overlay->height() - 2));
     }
-    const QList<QColor> toolColours = screenColours(screen, toolPlaces);
+    const QList<QColor> toolColours = screenColours(toolPlaces);
     if (popupShown)
         m_stylePopup->hide();
     hide();
@@ -308,7 +436,7 @@ void DesktopToolbar::capture()
         m_overlay->repaint();
     }
     if (composed && !grabHook())
-        waitUntilScreenChanges(screen, toolPlaces, toolColours);
+        waitUntilScreenChanges(toolPlaces, toolColours);
     const QPixmap picture = grabHook() ? grabHook()() : screen->grabWindow(0);
     // After the grab, so the sound is never part of what it waits for; the
     // player returns at once and plays on libvlc's threads.
@@ -321,14 +449,8 @@ void DesktopToolbar::capture()
         m_overlay->setFrameVisible(true);
         m_overlay->update();
     }
-    // The question, and the save it may lead to, are windows the window
-    // manager stacks: it puts them under a surface that it does not manage,
-    // which goes under them meanwhile.
-    QPointer<Canvas> lowered;
-    if (m_overlay && m_overlay->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
-        lowered = m_overlay;
-        lowered->lower();
-    }
+    // The question, and the save it may lead to, show above the surface
+    // (SurfaceStacking), with the ink about to be kept in sight.
     int choice = 0;
     if (chooseHook()) {
         choice = chooseHook()(picture);
@@ -349,10 +471,6 @@ void DesktopToolbar::capture()
         break;
     default:
         break;
-    }
-    if (lowered && lowered == m_overlay) {
-        lowered->raise();
-        raise();
     }
 }
 

@@ -17,6 +17,7 @@ class CommandBarPopup;
 class QVBoxLayout;
 class ResourceSound;
 class SoundPlayer;
+class SurfaceStacking;
 
 /// The floating tool bar of the draw-on-desktop mode: pen, style popup and
 /// eraser for a transparent overlay canvas laid over the area the lesson
@@ -25,12 +26,17 @@ class SoundPlayer;
 /// and holds ink of its own page only (no lesson, no undo); "clear" and the
 /// end of the mode throw it away.
 ///
-/// Under a compositor the overlay is a translucent window that no window
-/// manager frames (so no compositor gives it a shadow); it goes under the
-/// screenshot question and what follows it, which the window manager stacks.
-/// Without a compositor it is an opaque window showing the desktop as it was
-/// when the overlay came. A screenshot waits for a compositor to show the
-/// screen without the tool bar and the overlay's frame (half a second at most).
+/// The overlay is a window that no window manager takes (so no compositor
+/// gives it a shadow), kept by SurfaceStacking under the tool bar, the free
+/// instrument windows and every dialog, message and keyboard that shows
+/// meanwhile. Under a compositor it is translucent; without one it is an opaque
+/// window showing the desktop as it was when the overlay came, the tool bar
+/// and the free windows left out (they lie above it and show themselves). It
+/// follows a compositor that starts or stops: its window is made anew of the
+/// other kind. Its area, like every grab here, is in the desktop's
+/// coordinates, on whichever monitor. A screenshot waits for a compositor to
+/// show the screen without the tool bar and the overlay's frame (half a second
+/// at most).
 ///
 /// A top-level tool window that stays on top; a finger on its background
 /// drags it, the mouse does not. Geometry in screen pixels. GUI thread.
@@ -63,6 +69,11 @@ public:
     void setShutterSound(SoundPlayer *player);
     SoundPlayer *shutterSound() const { return m_shutter; }
 
+    /// The free windows the mode keeps on screen (the instrument windows):
+    /// the picture of the desktop that the overlay shows without a compositor
+    /// leaves out those over its area. Empty: none.
+    void setFreeWindows(std::function<QList<QWidget *>()> windows);
+
 signals:
     void imageCaptured(QPixmap image);
     void saveScreenshot(QPixmap image);
@@ -84,10 +95,23 @@ private:
     CommandBarButton *addButton(const QString &name, void (DesktopToolbar::*slot)());
     void makeOverlay();
     void removeOverlay();
+    /// The desktop over the overlay's area as the screens show it without
+    /// the tool bar, the free windows and the overlay, which leave the screen
+    /// meanwhile (all but the overlay come back).
+    QPixmap desktopPicture();
+    /// Gives the overlay, before its native window is made, the window kind
+    /// for a compositor that runs (translucent) or not (opaque over `desktop`).
+    void setSurfaceKind(bool composed, const QPixmap &desktop);
+    /// A compositor started or stopped: the overlay's window becomes the other kind.
+    void followCompositor();
 
     QWidget *m_mainWindow;
     QRect m_mainGeometry;
     QPointer<Canvas> m_overlay;
+    bool m_overlayComposed = false;
+    QPointer<QObject> m_backdrop;
+    SurfaceStacking *m_stacking = nullptr;
+    std::function<QList<QWidget *>()> m_freeWindows;
     PagePtr m_overlayPage;
     QPointer<CommandBarPopup> m_stylePopup;
     QList<CommandBarButton *> m_buttons;

@@ -791,8 +791,10 @@ public:
     QList<QWidget *> desktopInstrumentWindows() const;
 
 private:
-    // Moves `window` under `parent` as a top-level (or back as a sub-window).
-    static void moveInstrumentWindow(QWidget *window, QWidget *parent, bool topLevel);
+    // Moves `window` under `parent` as a top-level (or back as a sub-window),
+    // `shift` further: a top-level's place is on the desktop, a sub-window's
+    // on the lesson window.
+    static void moveInstrumentWindow(QWidget *window, QWidget *parent, bool topLevel, QPoint shift);
     QPointer<DesktopToolbar> m_desktopToolbar;
     QMainWindow *m_instrumentHolder = nullptr;
 };

@@ -36,10 +36,11 @@ QList<QWidget *> MainWindow::desktopInstrumentWindows() const
     return windows;
 }
 
-void MainWindow::moveInstrumentWindow(QWidget *window, QWidget *parent, bool topLevel)
+void MainWindow::moveInstrumentWindow(QWidget *window, QWidget *parent, bool topLevel, QPoint shift)
 {
     const bool deleteOnClose = window->testAttribute(Qt::WA_DeleteOnClose);
     const Qt::WindowFlags flags = window->windowFlags();
+    const QPoint place = window->pos() + shift;
     window->setParent(parent, flags);
     // Closing only hides it now; it must not be deleted on the way.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -54,6 +55,7 @@ void MainWindow::moveInstrumentWindow(QWidget *window, QWidget *parent, bool top
         moved |= Qt::SubWindow;
     }
     window->setWindowFlags(moved);
+    window->move(place);
     window->show();
 }
 
@@ -67,6 +69,9 @@ void MainWindow::drawOnDesktop()
         m_desktopToolbar->deleteLater();
     }
     m_desktopToolbar = new DesktopToolbar(this);
+    m_desktopToolbar->setFreeWindows([window = QPointer<MainWindow>(this)] {
+        return window ? window->desktopInstrumentWindows() : QList<QWidget *>();
+    });
     m_desktopToolbar->setGeometry(area.right() - 48, area.center().y() - 100, 48, 280);
     m_desktopToolbar->show();
     connect(m_desktopToolbar, &DesktopToolbar::imageCaptured, this, &MainWindow::addImageToWorkspace);
@@ -78,8 +83,9 @@ void MainWindow::drawOnDesktop()
     if (!m_instrumentHolder)
         m_instrumentHolder = new QMainWindow;
     SlideSuppression quiet;
+    // (where they were on the lesson window, on whichever monitor)
     for (QWidget *window : desktopInstrumentWindows())
-        moveInstrumentWindow(window, m_instrumentHolder, true);
+        moveInstrumentWindow(window, m_instrumentHolder, true, area.topLeft());
 }
 
 void MainWindow::endDrawDesktop(QWidget *toolbar)
@@ -87,6 +93,7 @@ void MainWindow::endDrawDesktop(QWidget *toolbar)
     if (toolbar == m_desktopToolbar)
         m_desktopToolbar = nullptr;
     showWindow(false);
+    const QPoint origin = geometry().topLeft();
     if (toolbar) {
         toolbar->hide();
         toolbar->deleteLater();
@@ -94,7 +101,7 @@ void MainWindow::endDrawDesktop(QWidget *toolbar)
     {
         SlideSuppression quiet;
         for (QWidget *window : desktopInstrumentWindows())
-            moveInstrumentWindow(window, this, false);
+            moveInstrumentWindow(window, this, false, -origin);
     }
     if (m_instrumentHolder) {
         m_instrumentHolder->deleteLater();

@@ -50,6 +50,8 @@ PACKAGES=(
   libsqlite3-dev
   # compose tables for the dead keys of X keyboards
   libxkbcommon-dev
+  # the desktop mode's drawing surface, restacked on Qt's X connection
+  libxcb1-dev
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato
@@ -63,6 +65,8 @@ PACKAGES=(
   x11-xkb-utils
   # the desktop-mode check: a window manager, a compositor and a terminal to write over
   openbox xcompmgr xterm python3 python3-hl7 python3-aiosmtpd gdb
+  # two monitors side by side (a nested X server with two Xinerama heads)
+  xserver-xephyr
   # start-up and core
 
   # on-screen keyboard (the input panel lists its layout folders with FolderListModel)

@@ -15,6 +15,11 @@
 #   KL_X_WM=openbox+xcompmgr    openbox, and xcompmgr composites the screen
 # KL_XCOMPMGR_OPTIONS adds options to xcompmgr's command line, such as -c for the
 # soft shadows under windows that a school's desktop may have.
+# KL_X_MONITORS="1280x800+1280+0 1280x800+0+0" gives the display monitors, each
+# WIDTHxHEIGHT+X+Y on the desktop, the first the primary one (here on the right):
+# a nested X server (Xephyr, in windows on the virtual one, which must be large
+# enough to hold them) shows them as Xinerama heads, without RandR, so that Qt
+# takes each for a screen; the window manager and the command run on it.
 # The command starts only once each has taken the display: openbox when it has
 # named itself on the root window (_NET_SUPPORTING_WM_CHECK), xcompmgr when it
 # owns the compositing manager selection (_NET_WM_CM_S0).
@@ -52,6 +57,27 @@ done
 [ -n "$number" ] || { echo "Xvfb did not start"; exit 1; }
 unset XAUTHORITY
 export DISPLAY=:$number
+if [ -n "${KL_X_MONITORS:-}" ]; then
+  command -v Xephyr >/dev/null || { echo "Xephyr is missing"; exit 1; }
+  nested_args=(+xinerama -extension RANDR)
+  for monitor in $KL_X_MONITORS; do
+    [[ $monitor =~ ^([0-9]+x[0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { echo "KL_X_MONITORS: $monitor is not WIDTHxHEIGHT+X+Y"; exit 2; }
+    nested_args+=(-origin "${BASH_REMATCH[2]},${BASH_REMATCH[3]}" -screen "${BASH_REMATCH[1]}")
+  done
+  nestedfd=$(mktemp /tmp/private-x.XXXXXX)
+  Xephyr -displayfd 3 -nolisten tcp -noreset "${nested_args[@]}" 3>"$nestedfd" >/dev/null 2>&1 &
+  helpers+=("$!")
+  nested=
+  deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ "$(wc -l <"$nestedfd")" -ge 1 ]; then nested=$(head -1 "$nestedfd" | tr -dc 0-9); break; fi
+    kill -0 "${helpers[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  rm -f "$nestedfd"
+  [ -n "$nested" ] || { echo "Xephyr did not start"; exit 1; }
+  export DISPLAY=:$nested
+fi
 
 # Whether the window manager on the display has named itself: the root's
 # _NET_SUPPORTING_WM_CHECK window carries the same property pointing to itself.

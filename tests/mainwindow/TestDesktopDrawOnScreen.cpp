@@ -5,6 +5,8 @@
 // picture where one runs) before and while the pen is on, and the capture's
 // picture. KL_SHOTS=<folder> keeps screenshots.
 
+#include "tests/mainwindow/DesktopOnScreen.h"
+
 #include "canvas/Canvas.h"
 #include "document/Page.h"
 #include "mainwindow/CommandBarButton.h"
@@ -26,73 +28,15 @@
 #include <QScreen>
 #include <QtTest>
 
+using namespace DesktopOnScreen;
+
 namespace {
-
-const QColor kDesktop(0x80, 0x80, 0x80);
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-/// Gives the root window a flat colour, as xsetroot -solid does (libX11
-/// through Python: no further tool on the machine).
-bool setDesktopColour(const QColor &colour)
-{
-    const QString script = QStringLiteral(R"(
-import ctypes, ctypes.util, sys
-x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
-x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-root = x.XDefaultRootWindow(display)
-x.XSetWindowBackground(display, root, int(sys.argv[1], 16))
-x.XClearWindow(display, root)
-x.XCloseDisplay(display)
-)");
-    return run(QStringLiteral("python3"), {QStringLiteral("-c"), script, QString::number(colour.rgb() & 0xffffff, 16)});
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-QStringList at(QPoint global)
-{
-    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
-}
-
-bool click(const QWidget *widget)
-{
-    return xdotool(at(widget->mapToGlobal(widget->rect().center())) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
-}
 
 /// The screen as the X server shows it (the root window's picture: what the
 /// compositor made of the windows, where one runs).
 QImage screen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 6)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-bool dark(const QColor &c)
-{
-    return c.red() < 60 && c.green() < 60 && c.blue() < 60;
 }
 
 /// Places of the desktop away from the tool bar (and from any shadow of it).
@@ -103,41 +47,9 @@ QList<QPoint> desktopPoints(const QRect &screenArea)
             QPoint(screenArea.width() * 3 / 4, screenArea.height() / 6)};
 }
 
-/// The colours of a picture at the points, and whether all are the desktop's.
-QString colours(const QImage &picture, const QList<QPoint> &points)
-{
-    QStringList names;
-    for (const QPoint &p : points)
-        names << picture.pixelColor(p).name();
-    return names.join(QLatin1Char(' '));
-}
-
 bool allDesktop(const QImage &picture, const QList<QPoint> &points)
 {
-    for (const QPoint &p : points) {
-        if (!picture.valid(p) || !near(picture.pixelColor(p), kDesktop))
-            return false;
-    }
-    return true;
-}
-
-void shoot(const QString &name, const QImage &picture = QImage())
-{
-    const QString folder = qEnvironmentVariable("KL_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QString wm = qEnvironmentVariable("KL_X_WM");
-    if (!qEnvironmentVariableIsEmpty("KL_XCOMPMGR_OPTIONS"))
-        wm += qEnvironmentVariable("KL_XCOMPMGR_OPTIONS").remove(QLatin1Char(' '));
-    const QString path = folder + QLatin1Char('/') + wm + QStringLiteral("-desktop-") + name + QStringLiteral(".png");
-    if (!picture.isNull()) {
-        picture.save(path);
-        return;
-    }
-    // Not a verdict: only lets the last paint reach the screen for the picture.
-    QTest::qWait(300);
-    screen().save(path);
+    return allOf(picture, points);
 }
 
 CommandBarButton *button(DesktopToolbar *toolbar, const QString &name)
@@ -177,14 +89,22 @@ private slots:
 
 void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
 {
-    // Given a lesson window that goes to the desktop for drawing,
+    // Given another program's window where the ink will be (below the surface),
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const int y = area.height() * 2 / 3;
+    const QPoint ink(area.width() / 6 + 6 * area.width() / 24, y);
+    const QColor programColour(0x30, 0x50, 0xd0);
+    const std::unique_ptr<QWidget> program =
+        desktopWindow(QRect(ink - QPoint(area.width() / 16, area.height() / 20), QSize(area.width() / 8, area.height() / 10)),
+                      programColour);
+    QVERIFY(QTest::qWaitForWindowExposed(program.get()));
+    // and a lesson window that goes to the desktop for drawing,
     auto *lesson = new MainWindow;
     lesson->showWindow(false);
     QVERIFY(QTest::qWaitForWindowExposed(lesson));
     lesson->drawOnDesktop();
     QPointer<DesktopToolbar> toolbar = lesson->desktopToolbar();
     QVERIFY(toolbar);
-    const QRect area = QGuiApplication::primaryScreen()->geometry();
     QTRY_VERIFY(toolbar && toolbar->isVisible());
     const QPoint bar = toolbar->mapToGlobal(QPoint(1, toolbar->height() / 2));
     const QList<QPoint> points = desktopPoints(area);
@@ -206,23 +126,18 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
     // then the desktop looks as it did,
     QTRY_VERIFY2_WITH_TIMEOUT((shown = screen(), allDesktop(shown, points)), qPrintable(colours(shown, points)), 20000);
 
-    // and a stroke drawn across it shows black ink on it,
-    const int y = area.height() * 2 / 3;
-    QStringList stroke = at(QPoint(area.width() / 6, y)) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int step = 1; step <= 12; ++step)
-        stroke << at(QPoint(area.width() / 6 + step * area.width() / 24, y + (step % 2) * 3));
-    stroke << QStringLiteral("mouseup") << QStringLiteral("1");
-    QVERIFY(xdotool(stroke));
+    // and a stroke drawn across it and the program shows black ink on them,
+    QVERIFY(stroke(QPoint(area.width() / 6, y), area.width() / 2));
     QTRY_COMPARE_WITH_TIMEOUT(overlay->page()->shapes().size(), 1, 20000);
-    const QPoint ink(area.width() / 6 + 6 * area.width() / 24, y);
     QTRY_VERIFY2_WITH_TIMEOUT((shown = screen(), dark(shown.pixelColor(ink))), qPrintable(shown.pixelColor(ink).name()),
                               20000);
     QVERIFY2(allDesktop(shown, points), qPrintable(colours(shown, points)));
     shoot(QStringLiteral("3-ink"));
 
     // and the capture's picture, copied to the clipboard through the question
-    // (on screen over the surface, answered with the pointer), holds the
-    // desktop with the ink, without the tool bar and the surface's frame.
+    // (on screen over the surface and the ink, answered with the pointer),
+    // holds the desktop with the ink, without the question, the tool bar and
+    // the surface's frame.
     QString question;
     QTimer answer;
     answer.setInterval(100);
@@ -238,9 +153,20 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
         if (!copy || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
             return;
         if (!clicked) {
+            // While the question shows, so does the ink it is about to keep.
+            if (!dark(screen().pixelColor(ink))) {
+                if (++ticks == HangLimit::kMs / 200) {
+                    question = QStringLiteral("the ink did not show with the question");
+                    shoot(QStringLiteral("question-without-ink"));
+                    dialog->reject();
+                }
+                return;
+            }
+            ticks = 0;
+            clicked = true;
+            shoot(QStringLiteral("question"));
             // A click that a window above the question takes (the drawing
             // surface) leaves the question open.
-            clicked = true;
             // (at the place in the window that the window manager has put
             // where it likes, which Qt may learn later)
             const QPoint local = copy->mapTo(dialog, copy->rect().center());
@@ -258,14 +184,14 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
     QApplication::clipboard()->clear();
     QVERIFY2(toolbar, "the desktop mode ended by itself");
     QVERIFY(click(button(toolbar, QStringLiteral("camera_still"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->image().isNull() || !question.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->image().isNull() || !question.isEmpty(), HangLimit::kMs);
     QVERIFY2(question.isEmpty(), qPrintable(question));
     const QImage captured = QApplication::clipboard()->image();
     shoot(QStringLiteral("4-captured"), captured);
     QCOMPARE(captured.size(), area.size());
     QVERIFY2(allDesktop(captured, points), qPrintable(colours(captured, points)));
     QVERIFY2(dark(captured.pixelColor(ink)), qPrintable(captured.pixelColor(ink).name()));
-    const QList<QPoint> tools{bar, edge};
+    const QList<QPoint> tools{bar, edge, area.center()};
     QVERIFY2(allDesktop(captured, tools), qPrintable(colours(captured, tools)));
 
     // The tool bar is still above the surface: its clear button takes the ink away.
