@@ -25,29 +25,31 @@ void Command::append(CommandPtr child)
         m_children.append(std::move(child));
 }
 
-void Command::amendOrder(const PagePtr &page, const QVector<ShapePtr> &before)
+void Command::amendOrder(const PagePtr &page, const QList<ShapePtr> &before)
 {
     if (!page)
         return;
-    const QVector<ShapePtr> after = page->shapes().toVector();
+    const QList<ShapePtr> &after = page->shapes();
     // Joined to the page's last order change, unless the page's content
-    // changed since: that order holds shapes the earlier one did not.
+    // changed since: that order holds shapes the earlier one did not. The
+    // order before that change is what it gives back of `before`.
     for (auto it = m_amendments.rbegin(); it != m_amendments.rend(); ++it) {
         if (it->page != page)
             continue;
         if (!it->change) {
-            it->after = after;
+            const QList<ShapePtr> first = it->order.applied(before, false, ShapeListChange::Scope::Content);
+            it->order = ShapeListChange(first, after);
             return;
         }
         break;
     }
-    m_amendments.push_back({page, before, after, nullptr});
+    m_amendments.push_back({page, ShapeListChange(before, after), nullptr});
 }
 
 void Command::amendWith(const PagePtr &page, CommandPtr change)
 {
     if (change)
-        m_amendments.push_back({page, {}, {}, std::move(change)});
+        m_amendments.push_back({page, {}, std::move(change)});
 }
 
 void Command::redoAmendments()
@@ -56,7 +58,7 @@ void Command::redoAmendments()
         if (amendment.change)
             amendment.change->redo();
         else
-            amendment.page->setOrder(amendment.after);
+            amendment.page->applyChange(amendment.order, true, ShapeListChange::Scope::Order, false);
     }
 }
 
@@ -66,7 +68,7 @@ void Command::undoAmendments()
         if (it->change)
             it->change->undo();
         else
-            it->page->setOrder(it->before);
+            it->page->applyChange(it->order, false, ShapeListChange::Scope::Order, false);
     }
 }
 

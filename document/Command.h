@@ -1,9 +1,9 @@
 #pragma once
 
+#include "document/ShapeListChange.h"
 #include "document/ShapePtr.h"
 
 #include <QList>
-#include <QVector>
 
 #include <vector>
 
@@ -39,7 +39,8 @@ public:
     /// has no step of its own (selecting a shape raises it): the step takes
     /// it on. `before` is the order it changed, the page's order now the one
     /// it made; a later change of the same page keeps the first `before`.
-    void amendOrder(const PagePtr &page, const QVector<ShapePtr> &before);
+    /// What is kept is what moved, not the orders.
+    void amendOrder(const PagePtr &page, const QList<ShapePtr> &before);
     /// A change of `page` made in answer to this step, already applied, with
     /// no step of its own (the activity's start button and tag list that the
     /// first shape needing them brings): the step takes it on, so that it is
@@ -61,8 +62,7 @@ private:
     struct Amendment
     {
         PagePtr page;
-        QVector<ShapePtr> before;
-        QVector<ShapePtr> after;
+        ShapeListChange order;
         CommandPtr change;
     };
 

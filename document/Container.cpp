@@ -115,6 +115,11 @@ void Container::setDashStyle(int style)
         child->setDashStyle(style);
 }
 
+QList<ShapePtr> Container::innerShapes() const
+{
+    return m_children + FramedShape::innerShapes();
+}
+
 std::shared_ptr<Container::Children> Container::captureChildren() const
 {
     auto snapshot = std::make_shared<Children>();

@@ -86,8 +86,8 @@ public:
     int setZ(int z) override;
 
     const QList<ShapePtr> &children() const { return m_children; }
-    /// The children.
-    QList<ShapePtr> innerShapes() const override { return m_children; }
+    /// The children, then the shapes of the capture stack.
+    QList<ShapePtr> innerShapes() const override;
     /// Appends a child; with a quick item, shows the child's item when `show`
     /// is set and stacks it above the container.
     virtual void addChild(ShapePtr child, bool show);

@@ -261,7 +261,7 @@ void Document::amendLastStep(const PagePtr &page, const QList<ShapePtr> &before)
 {
     const int i = m_historyPosition - 1;
     if (page && i >= 0 && i < m_history.size())
-        m_history.at(i)->amendOrder(page, before.toVector());
+        m_history.at(i)->amendOrder(page, before);
 }
 
 void Document::addShapeWithLastStep(const PagePtr &page, ShapePtr shape)

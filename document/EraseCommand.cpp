@@ -16,22 +16,23 @@ void EraseCommand::captureBefore()
 
 void EraseCommand::captureAfter()
 {
-    m_shapesAfter = m_page->shapes();
+    m_change = ShapeListChange(m_shapesBefore, m_page->shapes());
+    m_shapesBefore.clear();
 }
 
 void EraseCommand::redo()
 {
-    apply(m_shapesAfter);
+    apply(true);
 }
 
 void EraseCommand::undo()
 {
-    apply(m_shapesBefore);
+    apply(false);
 }
 
-void EraseCommand::apply(const QList<ShapePtr> &shapes)
+void EraseCommand::apply(bool forward)
 {
-    m_page->setShapes(shapes, true);
+    m_page->applyChange(m_change, forward, ShapeListChange::Scope::Content, true);
     if (m_canvas && m_canvas->page() == m_page)
         m_canvas->deselectAll();
 }

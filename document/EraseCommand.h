@@ -1,13 +1,17 @@
 #pragma once
 
 #include "document/Command.h"
+#include "document/ShapeListChange.h"
 
 #include <QList>
 
 class ShapeHost;
 
-/// One eraser stroke on a page (recorded): the page's shape list before and
-/// after. Shapes that leave the page on a replay detach their QML items.
+/// One eraser stroke on a page (recorded): what it changed of the page's
+/// shape list (the shapes it cut or took away and the pieces that took their
+/// places), not the lists. Shapes that leave the page on a replay detach
+/// their QML items; a shape that went elsewhere since (a card dropped onto a
+/// board) is left there.
 class EraseCommand : public Command
 {
 public:
@@ -23,10 +27,11 @@ public:
     void undo() override;
 
 private:
-    void apply(const QList<ShapePtr> &shapes);
+    void apply(bool forward);
 
     PagePtr m_page;
     ShapeHost *m_canvas = nullptr;
+    /// Held from captureBefore() until captureAfter() makes `m_change` of it.
     QList<ShapePtr> m_shapesBefore;
-    QList<ShapePtr> m_shapesAfter;
+    ShapeListChange m_change;
 };

@@ -384,6 +384,16 @@ void FramedShape::capture(std::function<void()> done)
         done();
 }
 
+QList<ShapePtr> FramedShape::innerShapes() const
+{
+    QList<ShapePtr> shapes;
+    for (const CaptureEntry &entry : m_captureStack) {
+        if (entry.image)
+            shapes.append(entry.image);
+    }
+    return shapes;
+}
+
 ShapePtr FramedShape::takeChildAt(QPointF point, ShapePtr)
 {
     ShapeHost *c = host();

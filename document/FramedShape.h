@@ -53,6 +53,8 @@ public:
     int alpha() const override;
     void setAlpha(int alpha) override;
     ShapePtr takeChildAt(QPointF point, ShapePtr self) override;
+    /// The shapes of the capture stack (a task card's attachments).
+    QList<ShapePtr> innerShapes() const override;
     QPointF mapToLocal(QPointF point) const override;
 
     // Added virtual operations

@@ -6,6 +6,8 @@
 #include "document/Container.h"
 #include "document/Page.h"
 
+#include <algorithm>
+
 GestureCommand::GestureCommand(ShapeHost *canvas)
     : m_selectionBefore(canvas->selectedShapes())
     , m_canvas(canvas)
@@ -30,6 +32,8 @@ void GestureCommand::addShape(ShapePtr shape)
     if (shape && !contains(shape)) {
         m_beforeStates.emplace(shape, shape->captureState());
         m_startRects.emplace(shape, shape->boundingRect());
+        if (m_page && m_page->holds(shape.get()))
+            m_onPageBefore.insert(shape.get());
     }
 }
 
@@ -66,24 +70,34 @@ void GestureCommand::setTakenOutOf(const QList<ShapePtr> &shapes, std::shared_pt
 
 void GestureCommand::setOrderBefore(const QList<ShapePtr> &order)
 {
-    m_orderBefore = order.toVector();
+    m_orderBefore = order;
     m_restoresOrder = m_page != nullptr;
 }
 
 void GestureCommand::finish()
 {
-    for (const auto &entry : m_beforeStates)
+    // A few shapes are looked for on the page (from its top, where a shape
+    // picked up lies); many at once through one set of the page.
+    QSet<const Shape *> onPage;
+    const bool many = m_beforeStates.size() > 8;
+    if (m_page && many) {
+        onPage.reserve(m_page->shapes().size());
+        for (const ShapePtr &shape : m_page->shapes())
+            onPage.insert(shape.get());
+    }
+    for (const auto &entry : m_beforeStates) {
         m_afterStates[entry.first] = entry.first->captureState();
+        const Shape *shape = entry.first.get();
+        if (m_page && (many ? onPage.contains(shape) : m_page->holds(shape)))
+            m_onPageAfter.insert(shape);
+    }
     m_selectionAfter = m_canvas->selectedShapes();
     if (m_restoresOrder) {
-        m_orderAfter = m_page->shapes().toVector();
         // A gesture that left the order as it was keeps none: the steps
         // around it give it back.
-        if (m_orderAfter == m_orderBefore) {
-            m_restoresOrder = false;
-            m_orderBefore.clear();
-            m_orderAfter.clear();
-        }
+        m_order = ShapeListChange(m_orderBefore, m_page->shapes());
+        m_orderBefore.clear();
+        m_restoresOrder = !m_order.isEmpty();
     }
 }
 
@@ -91,16 +105,17 @@ void GestureCommand::redo()
 {
     Command::redo();
     if (m_containerMove > 0 && m_container) {
-        restoreMoved(m_afterStates);
-        m_canvas->moveIntoContainer(m_movedShapes, m_container, m_page, m_containerKept);
+        restore(m_afterStates, m_onPageBefore);
+        moveIntoContainer(m_onPageBefore);
         restoreContainerFrame(m_afterStates);
     } else if (m_containerMove < 0 && m_container) {
         m_canvas->moveOutOfContainer(m_container, m_page);
-        restoreMoved(m_afterStates);
+        restore(m_afterStates, m_onPageBefore);
     } else {
-        restore(m_afterStates);
+        restore(m_afterStates, m_onPageBefore);
     }
-    restoreOrder(m_orderAfter);
+    if (m_restoresOrder)
+        m_page->applyChange(m_order, true, ShapeListChange::Scope::Order, false);
     select(m_selectionAfter);
 }
 
@@ -108,31 +123,48 @@ void GestureCommand::undo()
 {
     if (m_containerMove > 0 && m_container) {
         m_canvas->moveOutOfContainer(m_container, m_page);
-        restoreMoved(m_beforeStates);
+        restore(m_beforeStates, m_onPageAfter);
     } else if (m_containerMove < 0 && m_container) {
-        restoreMoved(m_beforeStates);
-        m_canvas->moveIntoContainer(m_movedShapes, m_container, m_page, m_containerKept);
+        restore(m_beforeStates, m_onPageAfter);
+        moveIntoContainer(m_onPageAfter);
         restoreContainerFrame(m_beforeStates);
     } else {
-        restore(m_beforeStates);
+        restore(m_beforeStates, m_onPageAfter);
     }
-    restoreOrder(m_orderBefore);
+    if (m_restoresOrder)
+        m_page->applyChange(m_order, false, ShapeListChange::Scope::Order, false);
     select(m_selectionBefore);
     Command::undo();
 }
 
-void GestureCommand::restore(const States &states)
+bool GestureCommand::wentAway(const ShapePtr &shape, const QSet<const Shape *> &onPage) const
 {
-    for (const auto &entry : states)
-        entry.first->restoreState(entry.second);
+    return m_page && onPage.contains(shape.get()) && !m_page->holds(shape.get());
 }
 
-void GestureCommand::restoreMoved(const States &states)
+void GestureCommand::restore(const States &states, const QSet<const Shape *> &onPage)
 {
     // Called while the moved shapes lie on the page. Shapes that the same
     // gesture touched elsewhere (another finger) are restored with them.
-    for (const auto &entry : states)
-        entry.first->restoreState(entry.second);
+    for (const auto &entry : states) {
+        if (!wentAway(entry.first, onPage))
+            entry.first->restoreState(entry.second);
+    }
+}
+
+void GestureCommand::moveIntoContainer(const QSet<const Shape *> &onPage)
+{
+    QList<ShapePtr> shapes;
+    for (const ShapePtr &shape : qAsConst(m_movedShapes)) {
+        if (!wentAway(shape, onPage))
+            shapes.append(shape);
+    }
+    // A container made for shapes that have all gone elsewhere is not made
+    // again empty.
+    const bool any = std::any_of(shapes.cbegin(), shapes.cend(),
+                                 [this](const ShapePtr &shape) { return shape != m_container; });
+    if (any || m_containerKept)
+        m_canvas->moveIntoContainer(shapes, m_container, m_page, m_containerKept);
 }
 
 void GestureCommand::restoreContainerFrame(const States &states)
@@ -145,16 +177,11 @@ void GestureCommand::restoreContainerFrame(const States &states)
         m_container->restoreState(it->second);
 }
 
-void GestureCommand::restoreOrder(const QVector<ShapePtr> &order)
-{
-    if (m_restoresOrder)
-        m_page->setOrder(order);
-}
-
 void GestureCommand::select(const QList<ShapePtr> &selection)
 {
+    // Only shapes on the page are selected.
     if (m_canvas->page() == m_page)
-        m_canvas->selectedShapes() = selection;
+        m_canvas->selectedShapes() = m_page ? m_page->held(selection) : selection;
     m_canvas->updateSelectionBounds();
     m_canvas->redraw();
 }

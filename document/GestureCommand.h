@@ -1,10 +1,11 @@
 #pragma once
 
 #include "document/Command.h"
+#include "document/ShapeListChange.h"
 
 #include <QList>
 #include <QRectF>
-#include <QVector>
+#include <QSet>
 
 #include <map>
 
@@ -19,7 +20,13 @@ struct ShapeState;
 /// replayed too; geometry is always restored while the shapes lie on the
 /// page. Shapes are keyed by pointer, so the order of replay is stable.
 /// Given the page's stacking order from where the gesture began, it gives
-/// back the stacking order too (picking a shape up raises it).
+/// back the stacking order too (picking a shape up raises it), keeping only
+/// what moved in it.
+///
+/// A shape that lay on the page at the end the step goes from and no longer
+/// does (a card dropped onto a board since, which is no step) is left where
+/// it went: its geometry is not put back, it goes into no container and is
+/// not selected.
 class GestureCommand : public Command
 {
 public:
@@ -52,11 +59,13 @@ public:
 
 private:
     using States = std::map<ShapePtr, std::shared_ptr<ShapeState>>;
-    void restore(const States &states);
-    void restoreMoved(const States &states);
+    /// Whether `shape` lay on the page at the end of the step where it is
+    /// expected (`onPage`) and is no longer there.
+    bool wentAway(const ShapePtr &shape, const QSet<const Shape *> &onPage) const;
+    void restore(const States &states, const QSet<const Shape *> &onPage);
+    void moveIntoContainer(const QSet<const Shape *> &onPage);
     void restoreContainerFrame(const States &states);
     void select(const QList<ShapePtr> &selection);
-    void restoreOrder(const QVector<ShapePtr> &order);
 
     States m_beforeStates;
     std::map<ShapePtr, QRectF> m_startRects;
@@ -67,9 +76,13 @@ private:
     bool m_containerKept = false;
     QList<ShapePtr> m_selectionBefore;
     QList<ShapePtr> m_selectionAfter;
+    /// The shapes recorded that lay on the page itself when recorded, and at finish().
+    QSet<const Shape *> m_onPageBefore;
+    QSet<const Shape *> m_onPageAfter;
     bool m_restoresOrder = false;
-    QVector<ShapePtr> m_orderBefore;
-    QVector<ShapePtr> m_orderAfter;
+    /// Held from setOrderBefore() until finish() makes `m_order` of it.
+    QList<ShapePtr> m_orderBefore;
+    ShapeListChange m_order;
     ShapeHost *m_canvas = nullptr;
     PagePtr m_page;
 };

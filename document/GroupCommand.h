@@ -2,8 +2,10 @@
 
 #include "document/Command.h"
 #include "document/Container.h"
+#include "document/ShapeListChange.h"
 
 #include <QList>
+#include <QSet>
 
 #include <map>
 
@@ -11,8 +13,11 @@ class ShapeHost;
 
 /// Grouping the selection into a container, or giving back the children of
 /// the selected containers (executed). The first redo asks the canvas to do
-/// it; every later redo and undo puts back the recorded shape list, the child
-/// lists of every container on the page and the selection.
+/// it; every later redo and undo puts back what it changed of the page's
+/// shape list, the child lists of the containers whose children it changed,
+/// and the selection. A shape that went elsewhere since (a card dropped onto
+/// a board) is left there: it comes back neither onto the page nor into a
+/// container.
 class GroupCommand : public Command
 {
 public:
@@ -27,11 +32,11 @@ public:
 private:
     using ChildLists = std::map<std::shared_ptr<Container>, std::shared_ptr<Container::Children>>;
     static ChildLists captureChildLists(const QList<ShapePtr> &shapes);
-    static bool isChild(const ShapePtr &shape, const ChildLists &children);
-    void replay(const QList<ShapePtr> &shapes, const ChildLists &children, const QList<ShapePtr> &selection);
+    void replay(bool forward, const ChildLists &children, const QList<ShapePtr> &selection);
 
+    /// Held until the first redo makes `m_change` of it.
     QList<ShapePtr> m_shapesBefore;
-    QList<ShapePtr> m_shapesAfter;
+    ShapeListChange m_change;
     QList<ShapePtr> m_selectionBefore;
     QList<ShapePtr> m_selectionAfter;
     ChildLists m_childrenBefore;

@@ -130,9 +130,16 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
 {
     const QList<ShapePtr> incoming = newShapes;
     const QList<ShapePtr> old = m_shapes;
+    QSet<const Shape *> incomingSet, oldSet;
+    incomingSet.reserve(incoming.size());
+    oldSet.reserve(old.size());
+    for (const ShapePtr &shape : incoming)
+        incomingSet.insert(shape.get());
+    for (const ShapePtr &shape : old)
+        oldSet.insert(shape.get());
     QList<ShapePtr> leaving;
     for (const ShapePtr &shape : old) {
-        if (incoming.contains(shape))
+        if (incomingSet.contains(shape.get()))
             continue;
         if (detach && shape)
             shape->detachQuickItem();
@@ -145,12 +152,123 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
     for (const ShapePtr &shape : qAsConst(leaving))
         emit shapeRemoved(shape);
     for (const ShapePtr &shape : incoming) {
-        if (!old.contains(shape))
+        if (!oldSet.contains(shape.get()))
             emit shapeAdded(shape);
     }
     updateSyncSourceShapes();
     const QScopedValueRollback<Shape *> noAppend(m_appendingShape, nullptr);
     emit shapeOrderChanged();
+}
+
+void Page::applyChange(const ShapeListChange &change, bool forward, ShapeListChange::Scope scope, bool detach)
+{
+    QList<ShapePtr> next = change.applied(m_shapes, forward, scope);
+    if (scope == ShapeListChange::Scope::Content) {
+        // A shape that joins comes back from off the page; one that lies in
+        // a shape of the page by now (a card dropped onto a board since) went
+        // there without a step and stays.
+        QSet<const Shape *> here;
+        here.reserve(m_shapes.size());
+        for (const ShapePtr &shape : qAsConst(m_shapes))
+            here.insert(shape.get());
+        QList<ShapePtr> joining;
+        for (const ShapePtr &shape : qAsConst(next)) {
+            if (!here.contains(shape.get()))
+                joining.append(shape);
+        }
+        if (!joining.isEmpty()) {
+            const QSet<const Shape *> within = shapesWithin(next);
+            for (const ShapePtr &shape : qAsConst(joining)) {
+                if (within.contains(shape.get()))
+                    next.removeOne(shape);
+            }
+        }
+    }
+    if (next != m_shapes) {
+        setShapes(next, detach);
+        return;
+    }
+    // As setShapes: the receivers stack the items again (a shape pinned or
+    // unpinned in place).
+    const QScopedValueRollback<Shape *> noAppend(m_appendingShape, nullptr);
+    emit shapeOrderChanged();
+}
+
+QList<ShapePtr> Page::held(const QList<ShapePtr> &shapes) const
+{
+    QList<ShapePtr> result;
+    for (const ShapePtr &shape : shapes) {
+        if (holds(shape.get()))
+            result.append(shape);
+    }
+    return result;
+}
+
+QSet<const Shape *> Page::shapesWithin(const QList<ShapePtr> &shapes)
+{
+    QSet<const Shape *> within;
+    QList<ShapePtr> pending;
+    for (const ShapePtr &shape : shapes)
+        pending += shape->innerShapes();
+    // Groups hold groups (and boards cards) only so deep; a shape met twice
+    // is looked into once.
+    for (int depth = 0; depth <= kMaxNesting && !pending.isEmpty(); ++depth) {
+        QList<ShapePtr> next;
+        for (const ShapePtr &shape : qAsConst(pending)) {
+            if (!shape || within.contains(shape.get()))
+                continue;
+            within.insert(shape.get());
+            next += shape->innerShapes();
+        }
+        pending = next;
+    }
+    return within;
+}
+
+bool Page::locate(const Shape *shape, ShapePtr *holder) const
+{
+    if (holder)
+        holder->reset();
+    if (!shape)
+        return false;
+    for (auto it = m_shapes.crbegin(); it != m_shapes.crend(); ++it) {
+        if (it->get() == shape)
+            return true;
+    }
+    // Level by level, as shapesWithin.
+    QList<std::pair<ShapePtr, ShapePtr>> pending;
+    for (const ShapePtr &outer : m_shapes) {
+        for (const ShapePtr &inner : outer->innerShapes())
+            pending.append({inner, outer});
+    }
+    QSet<const Shape *> seen;
+    for (int depth = 0; depth <= kMaxNesting && !pending.isEmpty(); ++depth) {
+        QList<std::pair<ShapePtr, ShapePtr>> next;
+        for (const auto &entry : qAsConst(pending)) {
+            if (!entry.first || seen.contains(entry.first.get()))
+                continue;
+            if (entry.first.get() == shape) {
+                if (holder)
+                    *holder = entry.second;
+                return true;
+            }
+            seen.insert(entry.first.get());
+            for (const ShapePtr &inner : entry.first->innerShapes())
+                next.append({inner, entry.first});
+        }
+        pending = next;
+    }
+    return false;
+}
+
+bool Page::holds(const Shape *shape) const
+{
+    // From the top, where the shapes just drawn or moved are.
+    for (auto it = m_shapes.crbegin(); it != m_shapes.crend(); ++it) {
+        if (it->get() == shape)
+            return true;
+    }
+    return false;
 }
 
 ShapePtr Page::findShape(const Shape *raw) const
@@ -263,34 +381,6 @@ void Page::moveToPinnedGroup(ShapePtr shape)
     if (a < p)
         --p;
     moveShape(a, std::max(p, 0));
-}
-
-void Page::setOrder(const QVector<ShapePtr> &order)
-{
-    QSet<const Shape *> held;
-    held.reserve(m_shapes.size());
-    for (const ShapePtr &shape : qAsConst(m_shapes))
-        held.insert(shape.get());
-    QSet<const Shape *> named;
-    named.reserve(order.size());
-    QList<ShapePtr> ordered;
-    ordered.reserve(m_shapes.size());
-    for (const ShapePtr &shape : order) {
-        if (held.contains(shape.get()) && !named.contains(shape.get()))
-            ordered.append(shape);
-        named.insert(shape.get());
-    }
-    for (const ShapePtr &shape : qAsConst(m_shapes)) {
-        if (!named.contains(shape.get()))
-            ordered.append(shape);
-    }
-    if (ordered == m_shapes)
-        return;
-    m_shapes = ordered;
-    ++m_orderRevision;
-    updateSyncSourceShapes();
-    const QScopedValueRollback<Shape *> noAppend(m_appendingShape, nullptr);
-    emit shapeOrderChanged();
 }
 
 void Page::setBackground(QColor color)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ShapeListChange.h"
 #include "document/ShapePtr.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QUuid>
 #include <QVector>
@@ -67,6 +69,23 @@ public:
     /// QML item detached first when `detach`), shapeAdded for each newcomer,
     /// then shapeOrderChanged.
     void setShapes(const QList<ShapePtr> &newShapes, bool detach);
+    /// Gives the shape list what `change` made of it (`forward`) or takes it
+    /// back, as ShapeListChange::applied says, then signals as setShapes
+    /// (only shapeOrderChanged when the list stays as it is). With the content, a shape that
+    /// would come back but lies inside a shape of the page by now stays there.
+    void applyChange(const ShapeListChange &change, bool forward, ShapeListChange::Scope scope, bool detach);
+    /// Whether the page holds `shape` itself (not inside another shape).
+    bool holds(const Shape *shape) const;
+    /// The shapes of `shapes` that the page holds itself, in their order.
+    QList<ShapePtr> held(const QList<ShapePtr> &shapes) const;
+    /// Whether `shape` lies on the page, itself or inside one of its shapes
+    /// (Shape::innerShapes, level by level); `holder`, when given, is set to
+    /// the shape it lies in (null when it lies on the page itself).
+    bool locate(const Shape *shape, ShapePtr *holder = nullptr) const;
+    /// Every shape that lies inside one of `shapes` (at any depth).
+    static QSet<const Shape *> shapesWithin(const QList<ShapePtr> &shapes);
+    /// How deep the page looks into shapes that hold shapes.
+    static constexpr int kMaxNesting = 16;
     /// The element of shapes() that holds `raw`, null when none.
     ShapePtr findShape(const Shape *raw) const;
     /// The first shape (bottom to top) of class T, null when none.
@@ -134,11 +153,6 @@ public:
     /// Makes `shape` the top-most of the pinned shapes, which form the bottom
     /// of the stack.
     void moveToPinnedGroup(ShapePtr shape);
-    /// Puts the page's shapes in the order of `order` (a stacking order taken
-    /// earlier): shapes the page no longer holds are skipped, shapes `order`
-    /// does not name stay on top in their order. Emits shapeOrderChanged when
-    /// the order changed; adds and removes nothing.
-    void setOrder(const QVector<ShapePtr> &order);
 
     // --- Background ---------------------------------------------------------------
     /// Transparent means that the document's colour shows.

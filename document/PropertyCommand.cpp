@@ -27,7 +27,8 @@ void PropertyCommand::finish()
 {
     m_newValue = m_shape->propertyValue(m_propertyName);
     if (m_restoresOrder) {
-        m_orderAfter = m_page->shapes();
+        m_order = ShapeListChange(m_orderBefore, m_page->shapes());
+        m_orderBefore.clear();
         if (m_canvas)
             m_selectionAfter = m_canvas->selectedShapes();
     }
@@ -37,22 +38,23 @@ void PropertyCommand::finish()
 
 void PropertyCommand::redo()
 {
-    apply(m_newValue, m_orderAfter, m_selectionAfter, m_redoText);
+    apply(m_newValue, true, m_selectionAfter, m_redoText);
 }
 
 void PropertyCommand::undo()
 {
-    apply(m_oldValue, m_orderBefore, m_selectionBefore, m_undoText);
+    apply(m_oldValue, false, m_selectionBefore, m_undoText);
 }
 
-void PropertyCommand::apply(const QVariant &value, const QList<ShapePtr> &order, const QList<ShapePtr> &selection,
+void PropertyCommand::apply(const QVariant &value, bool forward, const QList<ShapePtr> &selection,
                             const QString &text)
 {
     m_shape->setPropertyValue(m_propertyName, value);
     if (m_restoresOrder) {
-        m_page->setShapes(order, false);
+        m_page->applyChange(m_order, forward, ShapeListChange::Scope::Order, false);
         if (m_canvas && m_canvas->page() == m_page) {
-            m_canvas->selectedShapes() = selection;
+            // Only shapes on the page are selected.
+            m_canvas->selectedShapes() = m_page->held(selection);
             m_canvas->updateSelectionBounds();
             m_canvas->redraw();
         }

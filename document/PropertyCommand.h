@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Command.h"
+#include "document/ShapeListChange.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,8 @@ class ShapeHost;
 /// A change of one named property of a shape ("pinned", "link", "flipX",
 /// "flipY"), recorded: made before the change, finished after it. With
 /// setPage it also restores the page's shape order and the selection (pinning
-/// moves a shape in the z order). Other names read as invalid and are ignored.
+/// moves a shape in the z order), keeping only what moved in the order.
+/// Other names read as invalid and are ignored.
 class PropertyCommand : public Command
 {
 public:
@@ -26,8 +28,7 @@ public:
     void undo() override;
 
 private:
-    void apply(const QVariant &value, const QList<ShapePtr> &order, const QList<ShapePtr> &selection,
-               const QString &text);
+    void apply(const QVariant &value, bool forward, const QList<ShapePtr> &selection, const QString &text);
 
     ShapePtr m_shape;
     QString m_propertyName;
@@ -36,8 +37,9 @@ private:
     PagePtr m_page;
     ShapeHost *m_canvas = nullptr;
     bool m_restoresOrder = false;
+    /// Held from setPage() until finish() makes `m_order` of it.
     QList<ShapePtr> m_orderBefore;
-    QList<ShapePtr> m_orderAfter;
+    ShapeListChange m_order;
     QList<ShapePtr> m_selectionBefore;
     QList<ShapePtr> m_selectionAfter;
     QString m_undoText;

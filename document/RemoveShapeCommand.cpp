@@ -25,9 +25,14 @@ void RemoveShapeCommand::redo()
     // once this is made, and the redos after give the same page again.
     if (m_index < 0)
         m_index = m_page->shapes().indexOf(m_shape);
+    // A shape that no longer lies on the page itself went elsewhere without
+    // a step (a card an undone deletion gave back, dropped onto a board): it
+    // stays there.
+    if (!m_page->holds(m_shape.get()))
+        return;
     if (ShapeHost *canvas = m_shape->host()) {
         canvas->detachShapeFromPage(m_shape, m_page);
-    } else if (m_page->findShape(m_shape.get())) {
+    } else {
         // Without a canvas the shape still leaves the page, or undo would
         // put a second copy of it there.
         m_shape->removedFromPage();
@@ -37,6 +42,10 @@ void RemoveShapeCommand::redo()
 
 void RemoveShapeCommand::undo()
 {
+    // One that lies on the page by now, itself or inside another shape,
+    // stays where it is rather than lying there twice.
+    if (m_page->locate(m_shape.get()))
+        return;
     // A shape faded out on removal comes back opaque; one without an item
     // needs none.
     if (m_shape->hasQuickItem())

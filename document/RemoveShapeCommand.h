@@ -4,7 +4,9 @@
 
 /// Takes a shape off a page (executed once the canvas has faded it out).
 /// Undo puts it back fully opaque and pinned as it was before its removal
-/// began, at the place in the stacking order it was taken from.
+/// began, at the place in the stacking order it was taken from. A shape that
+/// went elsewhere since without a step (a card dropped onto a board) is left
+/// there by redo and by undo.
 class RemoveShapeCommand : public Command
 {
 public:

@@ -107,6 +107,7 @@ ShapePtr Shape::takeChildAt(QPointF, ShapePtr) { return nullptr; }
 ShapePtr Shape::childAt(QPointF) { return nullptr; }
 QList<ShapePtr> Shape::innerShapes() const { return {}; }
 QStringList Shape::keptEntryNames() const { return {}; }
+int Shape::innerPlace(const Shape *) const { return 0; }
 bool Shape::creatableByTap() const { return false; }
 void Shape::wheel(double) {}
 void Shape::doubleTapped(QPointF) { activateLink(); }

@@ -162,8 +162,9 @@ public:
     virtual ShapePtr takeChildAt(QPointF point, ShapePtr self);
     virtual ShapePtr childAt(QPointF point);
     /// The shapes this one holds as parts of itself rather than of the page
-    /// (a container's children, a task board's cards), so that an edit of
-    /// one finds it on its page; none by default.
+    /// (a container's children, a task board's cards, the shapes attached to
+    /// a frame's capture stack), so that an edit of one finds it on its page
+    /// and an undo step knows where it lies; none by default.
     virtual QList<ShapePtr> innerShapes() const;
     /// Entries of the lesson package that the shape's saved form names by
     /// the names the lesson file gave them and that its save writes under
@@ -171,6 +172,10 @@ public:
     /// schedule too large to show): a save numbers every other entry past
     /// them. None by default.
     virtual QStringList keptEntryNames() const;
+    /// Where inside this shape `inner` (one of innerShapes()) lies, as far as
+    /// its geometry goes: a shape that lays out what it holds tells the slot
+    /// (a task board its column and row), the others 0.
+    virtual int innerPlace(const Shape *inner) const;
     virtual bool creatableByTap() const;
     virtual std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self);
     virtual void wheel(double delta);

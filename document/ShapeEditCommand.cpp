@@ -15,6 +15,21 @@ ShapeEditCommand::ShapeEditCommand(ShapePtr shape, Capture capture, Restore rest
     m_before = m_capture();
     m_stateBefore = shape->captureState();
     m_savedBefore = savedForm(shape.get());
+    if (ShapeHost *host = shape->host())
+        m_page = host->page();
+    m_placeBefore = placeOf(shape);
+}
+
+ShapeEditCommand::Place ShapeEditCommand::placeOf(const ShapePtr &shape) const
+{
+    Place place;
+    ShapePtr holder;
+    if (!m_page || !shape || !m_page->locate(shape.get(), &holder))
+        return place;
+    place.found = true;
+    place.holder = holder.get();
+    place.slot = holder ? holder->innerPlace(shape.get()) : 0;
+    return place;
 }
 
 ShapeEditCommand::~ShapeEditCommand() = default;
@@ -33,25 +48,29 @@ bool ShapeEditCommand::finish()
         return false;
     m_after = m_capture();
     m_stateAfter = m_shape->captureState();
+    m_placeAfter = placeOf(m_shape);
     return savedForm(m_shape.get()) != m_savedBefore;
 }
 
 void ShapeEditCommand::redo()
 {
-    apply(m_after, m_before, m_stateAfter);
+    apply(m_after, m_before, m_stateAfter, m_placeBefore);
 }
 
 void ShapeEditCommand::undo()
 {
-    apply(m_before, m_after, m_stateBefore);
+    apply(m_before, m_after, m_stateBefore, m_placeAfter);
 }
 
-void ShapeEditCommand::apply(const std::any &content, const std::any &other, const std::shared_ptr<ShapeState> &state)
+void ShapeEditCommand::apply(const std::any &content, const std::any &other, const std::shared_ptr<ShapeState> &state,
+                             const Place &expected)
 {
     if (!m_shape || !state)
         return;
-    // The geometry first: what the content puts back may lay out by it.
-    m_shape->restoreState(state);
+    // The geometry first: what the content puts back may lay out by it. A
+    // shape moved elsewhere without a step keeps the frame it has there.
+    if (!expected.found || placeOf(m_shape) == expected)
+        m_shape->restoreState(state);
     m_restore(content, other);
     m_shape->update(true);
     if (ShapeHost *host = m_shape->host()) {

@@ -17,7 +17,10 @@ struct ShapeState;
 /// one back exactly (recorded values, never differences); it is also told
 /// the content at the step's other end, so that it can leave alone what
 /// changed meanwhile outside the edit (rows a ward schedule received). The
-/// geometry is kept with it, since an edit may grow the shape.
+/// geometry is kept with it, since an edit may grow the shape; it is put back
+/// only while the shape lies where the step left it (a card dragged to
+/// another column of its board, or off it, since keeps the frame it has
+/// there).
 ///
 /// Whether the edit changed anything is decided on the shape's saved form:
 /// finish() answers false when the form is the same as before, and the caller
@@ -56,7 +59,21 @@ public:
     static bool push(const std::shared_ptr<ShapeEditCommand> &command);
 
 private:
-    void apply(const std::any &content, const std::any &other, const std::shared_ptr<ShapeState> &state);
+    /// Where the shape lies on the page: on it or in which shape, and where
+    /// in that one (Shape::innerPlace); not found when it lies on neither.
+    struct Place
+    {
+        bool found = false;
+        const Shape *holder = nullptr;
+        int slot = 0;
+        bool operator==(const Place &other) const
+        {
+            return found == other.found && holder == other.holder && slot == other.slot;
+        }
+    };
+    Place placeOf(const ShapePtr &shape) const;
+    void apply(const std::any &content, const std::any &other, const std::shared_ptr<ShapeState> &state,
+               const Place &expected);
     static QJsonObject savedForm(Shape *shape);
 
     /// Held weakly while the edit runs (an edit does not keep a shape that
@@ -69,5 +86,10 @@ private:
     std::any m_after;
     std::shared_ptr<ShapeState> m_stateBefore;
     std::shared_ptr<ShapeState> m_stateAfter;
+    /// The page the shape lay on when the edit began, and where on it at
+    /// each end.
+    PagePtr m_page;
+    Place m_placeBefore;
+    Place m_placeAfter;
     QJsonObject m_savedBefore;
 };

@@ -79,6 +79,7 @@ TaskBoard::Column TaskBoard::makeColumn(const QString &title)
 {
     Column column;
     column.title = title;
+    column.key = ++m_lastColumnKey;
     column.item = new QQuickItem;
     column.item->setParent(m_container);
     column.item->setParentItem(m_container);

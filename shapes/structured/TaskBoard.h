@@ -42,11 +42,13 @@ class TaskBoard : public FramedShape, public Scrollable
 
 public:
     /// One column: its heading, its cards (top to bottom) and the item that
-    /// holds the cards' items (owned by the board's container item).
+    /// holds the cards' items (owned by the board's container item); `key`
+    /// tells the column apart through the board's undo steps (not saved).
     struct Column {
         QString title;
         QVector<ShapePtr> tasks;
         QQuickItem *item = nullptr;
+        int key = 0;
     };
 
     static constexpr double margin = 5;
@@ -145,8 +147,11 @@ public:
     void addHoldMenuItems(QPointF point, QList<MenuItem *> &items) override;
     ShapePtr takeChildAt(QPointF point, ShapePtr self) override;
     ShapePtr childAt(QPointF point) override;
-    /// The cards, column by column, top to bottom.
+    /// The cards, column by column, top to bottom (then the shapes of the
+    /// capture stack).
     QList<ShapePtr> innerShapes() const override;
+    /// A card's column and row.
+    int innerPlace(const Shape *inner) const override;
     /// A press on a column handle moves the column; one on the strip along
     /// the right edge (30 inside to 20 outside) of overflowing content scrolls.
     std::shared_ptr<Tool> interactionTool(QPointF point, ShapePtr self) override;
@@ -186,8 +191,8 @@ private:
     /// the lesson modified.
     void recordEdit(const std::function<void()> &edit);
     /// Puts back the columns an undo step recorded (`content`; `other` is
-    /// the step's other end). Cards that came or went meanwhile outside the
-    /// board's steps stay where they are.
+    /// the step's other end). Cards that came, went or changed columns
+    /// meanwhile outside the board's steps stay where they are.
     void restoreColumns(const QVector<Column> &content, const QVector<Column> &other);
     /// The page point turned back by the board's angle about its centre.
     QPointF unrotated(QPointF point) const;
@@ -202,6 +207,7 @@ private:
     int m_columnDropIndex = -1;
     int m_draggedColumn = -1;
     QVector<Column> m_columns;
+    int m_lastColumnKey = 0;
     QQuickItem *m_container = nullptr;
     double m_scrollOffset = 0;
     double m_contentHeight = 0;

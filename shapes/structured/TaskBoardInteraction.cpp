@@ -18,6 +18,7 @@
 #include "ui/ModalDialogs.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
@@ -359,7 +360,20 @@ QList<ShapePtr> TaskBoard::innerShapes() const
         for (const ShapePtr &card : column.tasks)
             cards.append(card);
     }
-    return cards;
+    return cards + FramedShape::innerShapes();
+}
+
+int TaskBoard::innerPlace(const Shape *inner) const
+{
+    // A card's frame is its slot: column and row.
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const QVector<ShapePtr> &cards = m_columns[i].tasks;
+        for (int k = 0; k < cards.size(); ++k) {
+            if (cards[k].get() == inner)
+                return (i << 16) | (k + 1);
+        }
+    }
+    return 0;
 }
 
 void TaskBoard::recordEdit(const std::function<void()> &edit)
@@ -390,37 +404,58 @@ void TaskBoard::recordEdit(const std::function<void()> &edit)
 
 void TaskBoard::restoreColumns(const QVector<Column> &content, const QVector<Column> &other)
 {
-    const auto cardsOf = [](const QVector<Column> &columns) {
-        QSet<const Shape *> cards;
+    // The column (by key) of every card.
+    const auto columnsOf = [](const QVector<Column> &columns) {
+        QHash<const Shape *, int> keys;
         for (const Column &column : columns) {
             for (const ShapePtr &card : column.tasks)
-                cards.insert(card.get());
+                keys.insert(card.get(), column.key);
         }
-        return cards;
+        return keys;
     };
-    const QSet<const Shape *> onBoard = cardsOf(m_columns);
-    const QSet<const Shape *> atOtherEnd = cardsOf(other);
-    const QSet<const Shape *> recorded = cardsOf(content);
+    const QHash<const Shape *, int> onBoard = columnsOf(m_columns);
+    const QHash<const Shape *, int> atOtherEnd = columnsOf(other);
+    const QHash<const Shape *, int> recorded = columnsOf(content);
     ShapeHost *h = host();
     const PagePtr page = h ? h->page() : nullptr;
+    // A card the other end had in one column that lies in another now, or
+    // no longer on the board, went there without a step.
+    const auto movedSince = [&](const Shape *card) {
+        const auto there = atOtherEnd.constFind(card);
+        const auto now = onBoard.constFind(card);
+        return there != atOtherEnd.constEnd() && (now == onBoard.constEnd() || now.value() != there.value());
+    };
     QVector<Column> columns;
     for (const Column &recordedColumn : content) {
         Column column = makeColumn(recordedColumn.title);
+        column.key = recordedColumn.key;
         for (const ShapePtr &card : recordedColumn.tasks) {
-            // A card taken out since, or lying on the page now, stays there.
-            const bool left = atOtherEnd.contains(card.get()) && !onBoard.contains(card.get());
-            if (!left && !(page && page->findShape(card.get())))
+            // A card taken out or moved since, or lying on the page now,
+            // stays where it is.
+            if (!movedSince(card.get()) && !(page && page->holds(card.get())))
                 column.tasks.append(card);
         }
         columns.append(column);
     }
     if (columns.isEmpty())
         return;
-    // Dropped in since: it stays, in its column (or the last one left).
+    // Dropped in or moved to another column since: it stays in its column,
+    // at its row (in the one of the same place, or the last one, when the
+    // step takes its column away).
     for (int i = 0; i < m_columns.size(); ++i) {
-        for (const ShapePtr &card : m_columns[i].tasks) {
-            if (!atOtherEnd.contains(card.get()) && !recorded.contains(card.get()))
-                columns[std::min(i, int(columns.size()) - 1)].tasks.append(card);
+        const Column &current = m_columns[i];
+        int target = std::min(i, int(columns.size()) - 1);
+        for (int c = 0; c < columns.size(); ++c) {
+            if (columns[c].key == current.key)
+                target = c;
+        }
+        for (int k = 0; k < current.tasks.size(); ++k) {
+            const ShapePtr &card = current.tasks[k];
+            const bool came = !atOtherEnd.contains(card.get()) && !recorded.contains(card.get());
+            if (!came && !movedSince(card.get()))
+                continue;
+            QVector<ShapePtr> &tasks = columns[target].tasks;
+            tasks.insert(std::min(k, int(tasks.size())), card);
         }
     }
     // The cards' items leave the old column items with them and join the

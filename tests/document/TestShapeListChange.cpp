@@ -1,0 +1,137 @@
+// What a step changed of a page's shape list: given back to the list it
+// left it gives the list at the other end exactly, whatever moved, left or
+// joined; what it keeps follows what changed, not the list's length; and given
+// back to a list that changed since, it leaves alone what it does not name.
+
+#include "document/ShapeListChange.h"
+#include "shapes/media/Image.h"
+
+#include <QtTest>
+
+#include <random>
+
+namespace {
+
+using Scope = ShapeListChange::Scope;
+
+QList<ShapePtr> makeShapes(int count)
+{
+    QList<ShapePtr> shapes;
+    for (int i = 0; i < count; ++i) {
+        auto shape = std::make_shared<Image>(QPixmap(), static_cast<QObject *>(nullptr));
+        shape->setObjectName(QStringLiteral("s%1").arg(i));
+        shapes.append(shape);
+    }
+    return shapes;
+}
+
+QString names(const QList<ShapePtr> &list)
+{
+    QStringList out;
+    for (const ShapePtr &shape : list)
+        out << shape->objectName();
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestShapeListChange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Random lists and random edits of them (moves, removals, additions),
+    // a few and many (the long lists with many edits are compared the
+    // general way): forward gives the list after, back the list before; a
+    // change of the order only does the same in the order's scope.
+    void givesBackTheOtherEndExactly()
+    {
+        const QList<ShapePtr> pool = makeShapes(400);
+        std::mt19937 random(7);
+        const auto below = [&random](int n) { return int(random() % unsigned(std::max(n, 1))); };
+        for (int trial = 0; trial < 2000; ++trial) {
+            QList<ShapePtr> shuffled = pool;
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            const bool many = trial % 10 == 0;
+            const int size = many ? 100 + below(200) : below(25);
+            const QList<ShapePtr> before = shuffled.mid(0, size);
+            QList<ShapePtr> spare = shuffled.mid(size);
+            QList<ShapePtr> after = before;
+            const bool orderOnly = trial % 3 == 0;
+            const int edits = many ? 40 + below(80) : 1 + below(orderOnly ? 4 : 6);
+            for (int e = 0; e < edits; ++e) {
+                const int kind = orderOnly ? 0 : below(3);
+                if (kind == 0 && after.size() >= 2) {
+                    const ShapePtr shape = after.takeAt(below(after.size()));
+                    after.insert(below(after.size() + 1), shape);
+                } else if (kind == 1 && !after.isEmpty()) {
+                    after.removeAt(below(after.size()));
+                } else if (kind == 2 && !spare.isEmpty()) {
+                    after.insert(below(after.size() + 1), spare.takeFirst());
+                }
+            }
+            const ShapeListChange change(before, after);
+            const QString context = QStringLiteral("trial %1: %2 -> %3").arg(trial).arg(names(before), names(after));
+            QVERIFY2(change.isEmpty() == (before == after), qPrintable(context));
+            QVERIFY2(change.applied(before, true, Scope::Content) == after, qPrintable(context));
+            QVERIFY2(change.applied(after, false, Scope::Content) == before, qPrintable(context));
+            if (orderOnly) {
+                QVERIFY2(change.applied(before, true, Scope::Order) == after, qPrintable(context));
+                QVERIFY2(change.applied(after, false, Scope::Order) == before, qPrintable(context));
+            }
+        }
+    }
+
+    // One shape raised, lowered or moved among 10,000, a few removed or added:
+    // the change keeps a place for each shape that took one, not the lists.
+    void keepsWhatChangedNotTheList()
+    {
+        const QList<ShapePtr> before = makeShapes(10000);
+        QList<ShapePtr> raised = before;
+        raised.move(10, raised.size() - 1);
+        QCOMPARE(ShapeListChange(before, raised).size(), 2);
+        QList<ShapePtr> lowered = before;
+        lowered.move(9000, 0);
+        QCOMPARE(ShapeListChange(before, lowered).size(), 2);
+        QList<ShapePtr> moved = before;
+        moved.move(5000, 20);
+        QCOMPARE(ShapeListChange(before, moved).size(), 2);
+        QList<ShapePtr> erased = before;
+        erased.removeAt(7000);
+        erased.removeAt(100);
+        QCOMPARE(ShapeListChange(before, erased).size(), 2);
+        QList<ShapePtr> grouped = before;
+        grouped.removeAt(4000);
+        grouped.removeAt(300);
+        grouped.insert(300, makeShapes(1).first());
+        QCOMPARE(ShapeListChange(before, grouped).size(), 3);
+        QVERIFY(ShapeListChange(before, before).isEmpty());
+    }
+
+    // Given back to a list that changed since: a shape it moved that is no
+    // longer on the list stays off it, in either scope; a shape it does not
+    // name keeps its place among its neighbours; one that went since the
+    // change is not put back, one that came since stays.
+    void leavesAloneWhatItDoesNotName()
+    {
+        const QList<ShapePtr> s = makeShapes(6);
+        const ShapePtr a = s[0], b = s[1], c = s[2], d = s[3], x = s[4], y = s[5];
+        // a raised over b, c and d.
+        const ShapeListChange raised({a, b, c, d}, {b, c, d, a});
+        QCOMPARE(raised.applied({b, c, d}, false, Scope::Order), (QList<ShapePtr>{b, c, d}));
+        QCOMPARE(raised.applied({b, c, d}, false, Scope::Content), (QList<ShapePtr>{b, c, d}));
+        QCOMPARE(raised.applied({b, x, c, d, a}, false, Scope::Order), (QList<ShapePtr>{a, b, x, c, d}));
+        // b taken off the list, x put on top.
+        const ShapeListChange erased({a, b, c}, {a, c, x});
+        QCOMPARE(erased.applied({a, c, x, y}, false, Scope::Content), (QList<ShapePtr>{a, b, c, y}));
+        QCOMPARE(erased.applied({a, c, y}, false, Scope::Content), (QList<ShapePtr>{a, b, c, y}));
+        QCOMPARE(erased.applied({a, b, c, y}, true, Scope::Content), (QList<ShapePtr>{a, c, x, y}));
+        // The shape it lay on went since: it still comes back once.
+        const QList<ShapePtr> without = erased.applied({c, x}, false, Scope::Content);
+        QCOMPARE(without.count(b), 1);
+        QCOMPARE(without.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestShapeListChange)
+#include "TestShapeListChange.moc"
