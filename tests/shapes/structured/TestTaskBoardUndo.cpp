@@ -5,8 +5,8 @@
 // the board outside its steps stay where they went: through every undo and
 // redo of the steps before (a card's own coming, its moves, its edit, and
 // the steps that lay out the page again) a card lies once, where it went, in
-// its slot, and the saved page holds it once. The same for a shape dropped
-// onto a card.
+// its slot, drawn there, and the saved page holds it once. The same for a
+// shape dropped onto a card.
 //
 // Prompts are answered through their seams, as in TestTaskBoard.
 
