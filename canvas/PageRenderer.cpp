@@ -1349,7 +1349,12 @@ void PageRenderer::settleLiftedShapes()
             ++it;
             continue;
         }
-        if (shape && shape->isTextured()) {
+        // Put down into another shape that shows it through its own item
+        // (a card dropped into a board's column): the item is that shape's
+        // now, and no layer would paint the shape without it.
+        QQuickItem *item = shape && shape->hasQuickItem() ? shape->quickItem() : nullptr;
+        const bool adopted = item && item->parentItem() && item->parentItem() != sceneRoot();
+        if (shape && shape->isTextured() && !adopted) {
             shape->detachQuickItem();
             shape->releaseQuickItem();
             // A group's children showed through items of their own while it

@@ -6,10 +6,13 @@
 #include "tests/ProbeDialogServices.h"
 #include "tests/canvas/PointerFixture.h"
 
+#include "canvas/QuickWidget.h"
 #include "shapes/structured/Task.h"
 #include "shapes/structured/TaskBoard.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QQuickWidget>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,7 +44,8 @@ inline QStringList columnTitles(const TaskBoard &board)
 }
 
 /// A canvas with a page and a document, touch input on the test clock, and
-/// (when asked) a QML scene in which the shapes make their items.
+/// (when asked) a QML scene in which the shapes make their items and which
+/// shows their textures.
 struct BoardFixture : PointerFixture
 {
     explicit BoardFixture(bool scene = false)
@@ -53,7 +57,7 @@ struct BoardFixture : PointerFixture
         if (file.open(QIODevice::WriteOnly))
             file.write("import QtQuick 2.0\nItem { objectName: \"sceneRoot\"; width: 1000; height: 800 }\n");
         file.close();
-        quick = std::make_unique<QQuickWidget>(QUrl::fromLocalFile(file.fileName()));
+        quick = std::make_unique<QuickWidget>(QUrl::fromLocalFile(file.fileName()));
         quick->resize(1000, 800);
         canvas.setQuickWidget(quick.get());
         canvas.setPage(nullptr);
@@ -100,6 +104,26 @@ struct BoardFixture : PointerFixture
         const QRectF r = b.boundingRect();
         const QPointF c = r.center();
         return Tool::rotationTransform(b.angle(), c.x(), c.y()).map(r.topLeft() + local);
+    }
+
+    /// What the scene shows once the canvas's layers have caught up with the
+    /// page (as before the next frame): page pixels.
+    QImage shown()
+    {
+        // The scene renders only once its widget shows.
+        quick->show();
+        canvas.syncRestingLayers();
+        return quick->grabFramebuffer();
+    }
+    /// The colour the scene shows in card `index`'s slot of `column`, near
+    /// its foot, where a card paints no text: the card's grey when the card
+    /// is drawn there, the column's white when not.
+    QColor shownInSlot(const TaskBoard &b, int column, int index)
+    {
+        const QRectF slot = b.cardSlotRect(column, index);
+        const QPointF local = b.columnBodyRect(column).topLeft()
+            + QPointF(slot.center().x(), slot.bottom() - 10 - b.scrollOffset());
+        return shown().pixelColor(pagePoint(b, local).toPoint());
     }
 
     const QRectF frame{100, 100, 610, 500};

@@ -727,6 +727,16 @@ private slots:
         f.drag(QPointF(350, 700), QPointF(640, 250), 10);
         QCOMPARE(titlesOf(*b, 3), QStringList({"c1.0"}));
         QCOMPARE(f.page->shapes().size(), 1);
+        // Drawn there, as is a card that has only ever lain on the page.
+        QCOMPARE(f.shownInSlot(*b, 3, 0), QColor(Qt::darkGray));
+        auto loose = newCard(QStringLiteral("loose"), &f.canvas);
+        loose->moveCenterTo(QPointF(850, 690));
+        f.page->addShape(loose);
+        QCOMPARE(f.shownInSlot(*b, 3, 1), QColor(Qt::white));
+        f.clock.advance(1000);
+        f.drag(QPointF(850, 690), QPointF(640, 400), 10);
+        QCOMPARE(titlesOf(*b, 3), QStringList({"c1.0", "loose"}));
+        QCOMPARE(f.shownInSlot(*b, 3, 1), QColor(Qt::darkGray));
     }
 
     void moveColumnByItsHandle_data()

@@ -5,8 +5,8 @@
 // the board outside its steps stay where they went: through every undo and
 // redo of the steps before (a card's own coming, its moves, its edit, and
 // the steps that lay out the page again) a card lies once, where it went, in
-// its slot, and the saved page holds it once. The same for a shape dropped
-// onto a card.
+// its slot, drawn there, and the saved page holds it once. The same for a
+// shape dropped onto a card.
 //
 // Prompts are answered through their seams, as in TestTaskBoard.
 
@@ -400,6 +400,9 @@ private slots:
         QVERIFY(!f.page->shapes().contains(card));
         // The drop is no step.
         QCOMPARE(f.document.historyPosition(), steps);
+        // The card shows in its column at once, not only when the board is
+        // laid out again.
+        QCOMPARE(f.shownInSlot(*b, 3, 0), QColor(Qt::darkGray));
         const int tasks = savedCount(*f.page, QStringLiteral("task"));
         walkHistory(f.document, walk, [&](const QString &when) {
             const int times = cardsOn(*b).count(card) + f.page->shapes().count(card);
@@ -409,6 +412,8 @@ private slots:
                      qPrintable(when + QStringLiteral(" the card's item left its column")));
             const QString misplaced = misplacedCards(*b);
             QVERIFY2(misplaced.isEmpty(), qPrintable(when + QStringLiteral(" misplaced: ") + misplaced));
+            QVERIFY2(f.shownInSlot(*b, 3, 0) == QColor(Qt::darkGray),
+                     qPrintable(when + QStringLiteral(" the card is not drawn in its column")));
             const QString selected = selectedOffThePage(f);
             QVERIFY2(selected.isEmpty(), qPrintable(when + QStringLiteral(": ") + selected));
             const int saved = savedCount(*f.page, QStringLiteral("task"));

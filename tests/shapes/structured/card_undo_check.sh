@@ -8,8 +8,9 @@
 #      edit undone: "Task 2" lies at the top of "Verify", in its slot, and the
 #      redo gives "Edited" back there;
 #   2. "Task 3" dragged off the board onto the page, duplicated from its hold
-#      menu, the copy dragged into "In Progress", the duplication undone and
-#      redone: the copy stays on the board, never also on the page;
+#      menu, the copy dragged into "In Progress" (where it shows at once),
+#      the duplication undone and redone: the copy stays on the board, never
+#      also on the page;
 #   3. "Task 3" moved on the page, then dragged into "Done", the move undone:
 #      it stays at the top of "Done", and no frame of a selection is left.
 # After each, the lesson is saved and read: which column holds which card,
@@ -120,7 +121,7 @@ no_frame() {
 # the cards' grey below their text in the first and third slots of the
 # other columns.
 row2_y=448
-verify_x=933 done_x=1305 slot0_y=237 slot2_y=488
+progress_x=561 verify_x=933 done_x=1305 slot0_y=237 slot2_y=488
 
 start
 shot 01-start
@@ -156,6 +157,7 @@ click 1825 758                   # "Duplicate"
 shot 08-duplicated
 drag 1741 488 -1088 -290 30      # the copy into "In Progress"
 shot 09-copy-dropped
+card_at $progress_x $slot0_y "the dropped copy"
 save
 expect "the copy dropped" "To Do: Task 1 | In Progress: Task 3 | Verify: Edited | Done: | page: Task 3"
 undo
