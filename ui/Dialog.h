@@ -84,7 +84,7 @@ public:
     QAbstractAnimation *slideAnimation() const { return m_slide; }
 
     /// The window's shape while nothing composes it: the rounded panel and,
-    /// with the circular close button, the disc that holds the button.
+    /// with the circular close button, the button's square (closeButtonRect()).
     QRegion uncomposedShape();
 
     // Overridable behaviour, in this order; the defaults are noted.
