@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QList>
 #include <QMetaObject>
@@ -122,6 +123,79 @@ private:
     bool m_queued = false;
 };
 
+bool onX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// One window's watch: armed when it is shown under a compositor, spent once
+// its native window is exposed.
+class EarlyShadowDrop : public QObject
+{
+public:
+    explicit EarlyShadowDrop(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show)
+                arm();
+            else if (event->type() == QEvent::Hide)
+                m_armed = false;
+        } else if (watched == m_handle && event->type() == QEvent::Expose && m_armed && m_handle->isExposed()) {
+            m_armed = false;
+            // Not from inside the expose: the window is painted first.
+            QMetaObject::invokeMethod(this, [this] { changeSize(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void arm()
+    {
+        m_armed = m_window->isWindow() && onX() && compositingActive(m_window);
+        QWindow *handle = m_window->windowHandle();
+        if (!m_armed || !handle || handle == m_handle)
+            return;
+        if (m_handle)
+            m_handle->removeEventFilter(this);
+        m_handle = handle;
+        handle->installEventFilter(this);
+    }
+
+    void changeSize()
+    {
+        if (!m_window->isVisible())
+            return;
+        // The window manager resizes its frame with the window.
+        const QSize size = m_window->size();
+        const QSize lowest = m_window->minimumSize();
+        const QSize highest = m_window->maximumSize();
+        QSize other = size;
+        if (size.height() < highest.height())
+            other.rheight() += 1;
+        else if (size.height() > lowest.height())
+            other.rheight() -= 1;
+        else if (size.width() < highest.width())
+            other.rwidth() += 1;
+        else if (size.width() > lowest.width())
+            other.rwidth() -= 1;
+        else
+            return;
+        m_window->resize(other);
+        m_window->resize(size);
+    }
+
+    QWidget *m_window;
+    QPointer<QWindow> m_handle;
+    bool m_armed = false;
+};
+
 } // namespace
 
 bool compositingActive(const QWidget *widget)
@@ -153,4 +227,15 @@ void setCompositingOverride(int active)
 QColor uncomposedBackdrop()
 {
     return QColor(Qt::white);
+}
+
+void dropEarlyShadows(QWidget *window)
+{
+    if (!window)
+        return;
+    for (QObject *child : window->children()) {
+        if (dynamic_cast<EarlyShadowDrop *>(child))
+            return;
+    }
+    new EarlyShadowDrop(window);
 }

@@ -97,6 +97,7 @@ void Dialog::init()
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     watchCompositing(this, [this] { updateWindowShape(); });
+    dropEarlyShadows(this);
 }
 
 Dialog::~Dialog()
