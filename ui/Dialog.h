@@ -46,7 +46,8 @@ class VirtualKeyboard;
 /// without a compositor shows a translucent window's clear pixels as black)
 /// takes the shape of its rounded panel and close button (uncomposedShape()),
 /// so the margin around them shows what lies under the window; it follows a
-/// compositor that starts or stops.
+/// compositor that starts or stops. Under a compositor it drops the shadow
+/// that one may have made too early for its whole rectangle (dropEarlyShadows()).
 ///
 /// Subclass constructor order: Dialog(parent), form set-up,
 /// reserveTitleBarSpace() (with a title strip), setupDialog(), own
