@@ -50,6 +50,8 @@ PACKAGES=(
   libsqlite3-dev
   # compose tables for the dead keys of X keyboards
   libxkbcommon-dev
+  # X requests of ui/Compositing.cpp (a compositor's early shadow)
+  libxcb1-dev
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core
   fonts-lato

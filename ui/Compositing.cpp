@@ -11,8 +11,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -128,8 +132,38 @@ bool onX()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// One window's watch: armed when it is shown under a compositor, spent once
-// its native window is exposed.
+xcb_connection_t *xConnection()
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    return native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration(QByteArrayLiteral("connection")))
+                  : nullptr;
+}
+
+// Asks the X server (the window manager, where one manages the window) for
+// the window's size changed by `step`, in native pixels, and then for its
+// size again. The requests name no position, so the window stays where the
+// window manager put it: Qt sends its own idea of the position with every
+// size it asks for, and that may be stale while the window manager still
+// places the window, or wrong for a window that grew as it was shown. Qt
+// hears of the sizes from the server, as of any other.
+void changeServerSizeAndBack(QWindow *window, QSize step)
+{
+    xcb_connection_t *connection = xConnection();
+    if (!connection || !window->handle())
+        return;
+    // The size Qt asked for last.
+    const QSize size = window->handle()->geometry().size();
+    const auto id = xcb_window_t(window->winId());
+    const auto mask = uint16_t(XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
+    const uint32_t other[] = {uint32_t(size.width() + step.width()), uint32_t(size.height() + step.height())};
+    const uint32_t same[] = {uint32_t(size.width()), uint32_t(size.height())};
+    xcb_configure_window(connection, id, mask, other);
+    xcb_configure_window(connection, id, mask, same);
+    xcb_flush(connection);
+}
+
+// One window's watch: armed when it is shown under a compositor (or made
+// while it is up), spent once its native window is exposed.
 class EarlyShadowDrop : public QObject
 {
 public:
@@ -138,6 +172,14 @@ public:
         , m_window(window)
     {
         window->installEventFilter(this);
+        // A window up already: at once.
+        if (!window->isVisible())
+            return;
+        arm();
+        if (m_armed && m_handle && m_handle->isExposed()) {
+            m_armed = false;
+            QMetaObject::invokeMethod(this, [this] { changeSize(); }, Qt::QueuedConnection);
+        }
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -170,25 +212,25 @@ private:
 
     void changeSize()
     {
-        if (!m_window->isVisible())
+        if (!m_window->isVisible() || !m_handle)
             return;
-        // The window manager resizes its frame with the window.
+        // A way the window's size may go (the window manager keeps it within
+        // its least and greatest), and the frame's with it.
         const QSize size = m_window->size();
         const QSize lowest = m_window->minimumSize();
         const QSize highest = m_window->maximumSize();
-        QSize other = size;
+        QSize step;
         if (size.height() < highest.height())
-            other.rheight() += 1;
+            step = QSize(0, 1);
         else if (size.height() > lowest.height())
-            other.rheight() -= 1;
+            step = QSize(0, -1);
         else if (size.width() < highest.width())
-            other.rwidth() += 1;
+            step = QSize(1, 0);
         else if (size.width() > lowest.width())
-            other.rwidth() -= 1;
+            step = QSize(-1, 0);
         else
             return;
-        m_window->resize(other);
-        m_window->resize(size);
+        changeServerSizeAndBack(m_handle, step);
     }
 
     QWidget *m_window;

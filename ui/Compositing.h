@@ -35,7 +35,9 @@ QColor uncomposedBackdrop();
 /// one for a window configured before its first map, before it knows that the
 /// window is translucent, and keeps it until the window's size changes: so a
 /// window manager's frame always gets one, and so does a window of ours whose
-/// native window is moved before it is shown. On X under a compositor, the
-/// window's size changes by one pixel and back each time it comes up, once it
-/// is exposed (after the compositor saw its map). GUI thread.
+/// native window is moved before it is shown. On X under a compositor, each
+/// time the window comes up and is exposed (after the compositor saw its
+/// map), its size changes by one pixel and back on the X server, its position
+/// left to the window manager. For a window that is up already, the first
+/// time comes at once. GUI thread.
 void dropEarlyShadows(QWidget *window);
