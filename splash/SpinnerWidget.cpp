@@ -92,11 +92,12 @@ bool SpinnerWidget::event(QEvent *event)
 void SpinnerWidget::dropEarlyShadow()
 {
     // xcompmgr with shadows makes one for a window configured before its
-    // first map (as a window manager's frame always is), before it knows that
-    // the window is translucent, and keeps it until the window's size
-    // changes: a dark square behind the dots. Once the window is exposed,
-    // after the compositor saw it mapped, its height changes by one pixel and
-    // back (the dots follow the shorter side).
+    // first map (as Qt configures this one), before it knows that the window
+    // is translucent, and keeps it until the window's size changes: a dark
+    // square behind the dots. Once the window is exposed, after the
+    // compositor saw it mapped, its height changes by one pixel and back (the
+    // dots follow the shorter side). No window manager places the window, so
+    // the position Qt sends along with the sizes is where it is.
     if (!m_earlyShadow || !windowHandle() || !windowHandle()->isExposed())
         return;
     m_earlyShadow = false;

@@ -40,7 +40,8 @@ private:
     // composed one.
     void updateShape();
     // Under a compositor, once after each show: drops a shadow the
-    // compositor made before it knew the window is translucent.
+    // compositor made before it knew the window is translucent. For a window
+    // that no window manager places.
     void dropEarlyShadow();
 
     QBasicTimer m_timer;
