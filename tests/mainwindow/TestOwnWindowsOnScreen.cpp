@@ -27,9 +27,11 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyleHints>
 #include <QtTest>
@@ -111,6 +113,13 @@ public:
     {
         QPalette colours = palette();
         colours.setColor(QPalette::Window, kUnder);
+        // One look whether active or not: the window is not repainted when
+        // another takes the focus, which would repaint the screen over what
+        // a shadow left around a window above it.
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto which = QPalette::ColorRole(role);
+            colours.setBrush(QPalette::Inactive, which, colours.brush(QPalette::Active, which));
+        }
         setPalette(colours);
         setAutoFillBackground(true);
         setWindowFlags(Qt::FramelessWindowHint);
@@ -122,6 +131,27 @@ protected:
     {
         ++presses;
         event->accept();
+    }
+};
+
+/// A window of the test's own, translucent: a dark panel at the bottom left,
+/// clear above it and right of it, as the program's windows are.
+class PanelWindow : public QWidget
+{
+public:
+    PanelWindow()
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        resize(300, 200);
+    }
+    static QRect panel() { return QRect(0, 60, 240, 140); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(panel(), QColor(0x38, 0x38, 0x38));
     }
 };
 
@@ -157,6 +187,7 @@ private slots:
     void init()
     {
         underneath = std::make_unique<Underneath>();
+        // Full screen, as the lesson window is.
         underneath->showFullScreen();
         QVERIFY(QTest::qWaitForWindowExposed(underneath.get(), HangLimit::kMs));
         const QPoint probe(40, 40);
@@ -168,6 +199,9 @@ private slots:
         underneath.reset();
     }
 
+    // First: run after the other checks, once many windows came and went,
+    // it found xcompmgr making its window no early shadow.
+    void shadowOfAWindowUpAlreadyGoes();
     void closeSquareTakesEveryTap_data();
     void closeSquareTakesEveryTap();
     void marginsShowWhatLiesUnder_data();
@@ -183,6 +217,8 @@ private:
     Canvas canvas;
     std::unique_ptr<Underneath> underneath;
     std::unique_ptr<Dialog> owner;
+    // Where the last window opened was put, before it was shown.
+    QPoint placed;
 };
 
 Dialog *TestOwnWindowsOnScreen::open(const QString &kind, int shift)
@@ -218,6 +254,7 @@ Dialog *TestOwnWindowsOnScreen::open(const QString &kind, int shift)
     owner.reset(shown);
     centerOnParent(shown, underneath.get());
     shown->move(shown->pos() + QPoint(shift, 0));
+    placed = shown->pos();
     shown->show();
     if (!QTest::qWaitForWindowExposed(shown, HangLimit::kMs))
         return nullptr;
@@ -299,34 +336,93 @@ void TestOwnWindowsOnScreen::marginsShowWhatLiesUnder()
     const QList<QPoint> clear{QPoint(4, 4), QPoint(window->width() / 2, 4), QPoint(window->width() / 2, 20),
                               QPoint(window->width() - 4, 60), QPoint(window->width() - 4, window->height() / 2),
                               QPoint(window->width() - 4, window->height() - 4), QPoint(1, window->height() - 2)};
-    for (const QPoint &place : clear) {
+    // Around the window, where a shadow would reach out: beside the close
+    // button's margin, beside and below the panel, off its top left corner
+    // (what lies there, not the window that opened the keyboard).
+    const QList<QPoint> around{QPoint(window->width() + 8, 20), QPoint(window->width() + 8, window->height() / 2),
+                               QPoint(window->width() / 2, window->height() + 8),
+                               QPoint(window->width() + 8, window->height() + 8), QPoint(-6, -6)};
+    const QRect opener = window == owner.get() ? QRect() : QRect(at(owner.get(), QPoint()), owner->size());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QPoint &place : clear + around) {
         const QPoint global = at(window, place);
+        // (Off the screen only if the window went astray: told below.)
+        if (opener.contains(global) || !screen.contains(global))
+            continue;
         QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(global), kUnder, 4),
-                                  qPrintable(QStringLiteral("(%1, %2) of %3 shows %4")
+                                  qPrintable(QStringLiteral("(%1, %2) of %3 x %4 shows %5")
                                                  .arg(place.x())
                                                  .arg(place.y())
                                                  .arg(window->width())
+                                                 .arg(window->height())
                                                  .arg(onScreen(global).name())),
                                   10000);
     }
+    // And the window is where it was put (the keyboard puts itself).
+    if (window == owner.get())
+        QCOMPARE(at(window, QPoint()), placed);
 }
 
 void TestOwnWindowsOnScreen::spinnerShowsWhatLiesUnder()
 {
+    // Left alone the spinner quits after 20 s; this one lasts the whole check.
+    qputenv("WHIRLO_QUIT_AFTER_MS", QByteArray::number(3 * HangLimit::kMs));
     QPointer<QProcess> splash = startSplash(TestFolders::program(QStringLiteral("Whirlo")));
     QVERIFY(splash && splash->waitForStarted(HangLimit::kMs));
+    const auto stop = qScopeGuard([&splash] {
+        if (splash)
+            splash->kill();
+    });
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     // Up once a dot shows: the ring's dots 72 px from its centre, the first at the top.
     const QPoint dot = centre + QPoint(0, -72);
-    QTRY_VERIFY_WITH_TIMEOUT(!near(onScreen(dot), kUnder, 12), HangLimit::kMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!near(onScreen(dot), kUnder, 12), qPrintable(onScreen(dot).name()), HangLimit::kMs);
     shoot(QStringLiteral("busy spinner"));
-    // The middle of the ring, between its first two dots, and the corners of its square.
+    // The middle of the ring, between its first two dots, the corners of its
+    // square, and around the square, where a shadow would reach out.
     for (const QPoint &place : {centre, centre + QPoint(18, -69), centre + QPoint(-96, -96), centre + QPoint(96, 96),
-                                centre + QPoint(96, -96)}) {
-        QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(place), kUnder, 4), qPrintable(onScreen(place).name()), 10000);
+                                centre + QPoint(96, -96), centre + QPoint(108, 0), centre + QPoint(0, 108),
+                                centre + QPoint(108, 108), centre + QPoint(-106, -106)}) {
+        QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(place), kUnder, 4),
+                                  qPrintable(QStringLiteral("(%1, %2) from the middle shows %3")
+                                                 .arg(place.x() - centre.x())
+                                                 .arg(place.y() - centre.y())
+                                                 .arg(onScreen(place).name())),
+                                  10000);
     }
     splash->kill();
     QTRY_VERIFY_WITH_TIMEOUT(!splash, HangLimit::kMs);
+}
+
+void TestOwnWindowsOnScreen::shadowOfAWindowUpAlreadyGoes()
+{
+    if (!qEnvironmentVariable("KL_XCOMPMGR_OPTIONS").contains(QLatin1String("-c")))
+        QSKIP("xcompmgr makes no shadows without -c");
+    // A window whose native window is moved before it is shown: xcompmgr
+    // makes it a shadow, which shows through its clear parts once painted.
+    PanelWindow window;
+    window.winId();
+    const QPoint put = QGuiApplication::primaryScreen()->geometry().center() - QPoint(150, 100);
+    window.move(put);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, HangLimit::kMs));
+    // (Not every time: whether xcompmgr makes one is up to its own state.)
+    const QPoint clearPart(150, 30);
+    if (!QTest::qWaitFor([&] { return !near(onScreen(at(&window, clearPart)), kUnder, 12); }, 5000))
+        QSKIP("xcompmgr made this window no early shadow");
+    dropEarlyShadows(&window);
+    // Through the window's clear parts and around it, where the shadow reached out.
+    for (const QPoint &place : {clearPart, QPoint(4, 4), QPoint(270, 100), QPoint(296, 196), QPoint(308, 100),
+                                QPoint(150, 208), QPoint(308, 208), QPoint(308, 20), QPoint(-6, -6)}) {
+        const QPoint global = at(&window, place);
+        QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(global), kUnder, 4),
+                                  qPrintable(QStringLiteral("(%1, %2) shows %3")
+                                                 .arg(place.x())
+                                                 .arg(place.y())
+                                                 .arg(onScreen(global).name())),
+                                  10000);
+    }
+    QCOMPARE(at(&window, QPoint()), put);
 }
 
 QTEST_MAIN(TestOwnWindowsOnScreen)
