@@ -468,6 +468,8 @@ private:
     void showOwnCurrentPage();
     // Places the QML scene under the canvas and the page bullets over it.
     void layOutOverlays();
+    // Puts the bullets right above the canvas in the stacking order of their widget.
+    void stackBulletsOverCanvas();
     // `tooLarge` receives the reason when a lesson was refused for its size,
     // `unshown` the shapes of an opened lesson that could not be shown and why.
     void readLessonFile(const QString &path, bool *ok, QString *error, bool *tooLarge, QStringList *unshown,

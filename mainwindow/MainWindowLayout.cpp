@@ -114,9 +114,30 @@ void MainWindow::placeBullets()
     // The scene under the old place repaints itself only when asked.
     const QRect before = m_bullets->geometry();
     m_bullets->move(width() / 2 - m_bullets->width() / 2, central.bottom() - m_bullets->height() - margin);
-    m_bullets->raise();
+    stackBulletsOverCanvas();
     if (m_quickScene && centralWidget() && before != m_bullets->geometry())
         centralWidget()->update(before);
+}
+
+void MainWindow::stackBulletsOverCanvas()
+{
+    // Right over the board: under everything else the window puts over it
+    // (the command bar and its popups, menus, the account button), which
+    // takes its own taps where it lies over the bullets.
+    QWidget *holder = m_bullets->parentWidget();
+    if (!holder || !m_canvas || m_canvas->parentWidget() != holder) {
+        m_bullets->raise();
+        return;
+    }
+    const QObjectList &stack = holder->children(); // bottom first
+    for (int i = stack.indexOf(m_canvas) + 1; i < stack.size(); ++i) {
+        auto *above = qobject_cast<QWidget *>(stack.at(i));
+        if (above && above != m_bullets && above != m_quickScene) {
+            m_bullets->stackUnder(above);
+            return;
+        }
+    }
+    m_bullets->raise();
 }
 
 QRect MainWindow::freeCanvasArea() const

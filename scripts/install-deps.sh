@@ -50,7 +50,8 @@ PACKAGES=(
   libsqlite3-dev
   # compose tables for the dead keys of X keyboards
   libxkbcommon-dev
-  # the desktop mode's drawing surface, restacked on Qt's X connection
+  # X requests on Qt's X connection: the desktop mode's drawing surface restacked,
+  # a compositor's early shadow dropped
   libxcb1-dev
   # fonts the platform layer lists as standard families
   fonts-dejavu-core fonts-liberation2 fonts-noto-core

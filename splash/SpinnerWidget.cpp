@@ -82,7 +82,28 @@ bool SpinnerWidget::event(QEvent *event)
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
         updateShape();
+    if (event->type() == QEvent::Show)
+        m_earlyShadow = isWindow() && QGuiApplication::platformName() == QLatin1String("xcb") && composed(this);
+    else if (event->type() == QEvent::Hide)
+        m_earlyShadow = false;
     return handled;
+}
+
+void SpinnerWidget::dropEarlyShadow()
+{
+    // xcompmgr with shadows makes one for a window configured before its
+    // first map (as Qt configures this one), before it knows that the window
+    // is translucent, and keeps it until the window's size changes: a dark
+    // square behind the dots. Once the window is exposed, after the
+    // compositor saw it mapped, its height changes by one pixel and back (the
+    // dots follow the shorter side). No window manager places the window, so
+    // the position Qt sends along with the sizes is where it is.
+    if (!m_earlyShadow || !windowHandle() || !windowHandle()->isExposed())
+        return;
+    m_earlyShadow = false;
+    const QSize size = this->size();
+    resize(size.width(), size.height() + 1);
+    resize(size);
 }
 
 void SpinnerWidget::timerEvent(QTimerEvent *event)
@@ -92,6 +113,7 @@ void SpinnerWidget::timerEvent(QTimerEvent *event)
         return;
     }
     m_frame = (m_frame + 1) % frameCount;
+    dropEarlyShadow();
     updateShape();
     update();
 }

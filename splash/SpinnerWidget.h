@@ -10,7 +10,8 @@
 // and loops forever. Where nothing composes its window (an X desktop without a
 // compositor shows a translucent window's clear pixels as black), the window
 // takes the shape of the dots, which are then painted opaque, their fading
-// trail towards white; it follows a compositor that starts or stops.
+// trail towards white; it follows a compositor that starts or stops. Under a
+// compositor no shadow of the window's square shows behind the dots.
 class SpinnerWidget : public QWidget
 {
 public:
@@ -38,8 +39,14 @@ private:
     // Shapes the window while nothing composes it, and drops the shape for a
     // composed one.
     void updateShape();
+    // Under a compositor, once after each show: drops a shadow the
+    // compositor made before it knew the window is translucent. For a window
+    // that no window manager places.
+    void dropEarlyShadow();
 
     QBasicTimer m_timer;
     int m_frame = 0;
     bool m_shaped = false;
+    // Shown under a compositor, the early shadow not yet dropped.
+    bool m_earlyShadow = false;
 };

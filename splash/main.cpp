@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -32,18 +31,20 @@ int main(int argc, char **argv)
     SpinnerWidget spinner;
     spinner.setStyleSheet(QStringLiteral("background:transparent;"));
     spinner.setAttribute(Qt::WA_TranslucentBackground);
+    // Past the window manager: above every other window, where it is put
+    // before it is first made, with no frame; so Qt knows where the window is
+    // (the spinner changes its size once, under a compositor).
     spinner.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                           | Qt::CustomizeWindowHint);
+                           | Qt::CustomizeWindowHint | Qt::X11BypassWindowManagerHint);
     spinner.resize(spinner.sizeHint());
-    spinner.show();
-
-    QScreen *screen = spinner.windowHandle() ? spinner.windowHandle()->screen() : nullptr;
+    QScreen *screen = spinner.screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         spinner.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, spinner.size(),
                                                 screen->availableGeometry()));
     }
+    spinner.show();
 
     QTimer::singleShot(quitAfterMs(), &app, &QCoreApplication::quit);
     return app.exec();

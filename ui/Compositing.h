@@ -28,3 +28,18 @@ void setCompositingOverride(int active);
 /// What a translucent top-level window shows where it paints no colour of its
 /// own (behind its close button) when nothing composes it: the board's white.
 QColor uncomposedBackdrop();
+
+/// Keeps the soft shadow that a compositor may draw under the whole rectangle
+/// of a top-level translucent `window` from showing through its clear parts
+/// and around them. xcompmgr with shadows (-c) gives none to a translucent
+/// window, but it makes one for a window configured before its first map,
+/// before it knows that the window is translucent, and keeps it until the
+/// window's size changes: so a window manager's frame always gets one, and so
+/// does a window of ours whose native window is moved before it is shown. On
+/// X under a compositor, each time the window comes up and is exposed (after
+/// the compositor saw its map), its size changes by one pixel on the X server
+/// and back, its position left to the window manager, and the compositor is
+/// made to paint the screen around the window afresh (the part of the shadow
+/// outside the window may stay otherwise). For a window that is up already,
+/// the first time comes at once. GUI thread.
+void dropEarlyShadows(QWidget *window);

@@ -40,9 +40,6 @@ bool slideSuppressed = false;
 
 // Radius of the panel's rounded corners, px.
 constexpr int panelCornerRadius = 10;
-// Light rim around the close circle in the shape of a window that nothing
-// composes, px.
-constexpr int closeDiscRim = 4;
 
 // One saved default beep for all muting dialogs: the sound from before the
 // first of them returns when the last one is gone, whatever their order.
@@ -100,6 +97,7 @@ void Dialog::init()
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     watchCompositing(this, [this] { updateWindowShape(); });
+    dropEarlyShadows(this);
 }
 
 Dialog::~Dialog()
@@ -373,11 +371,10 @@ QRegion Dialog::uncomposedShape()
 {
     QRegion shape = panelRegion();
     if (hasCloseButton()) {
-        // The circle, its pen and a light rim around it: the button reads as
-        // one where the board under it is dark, and a finger finds it.
-        const QRect circle = closeCircleRect();
-        const int rim = closeDiscRim;
-        shape += QRegion(circle.adjusted(-rim, -rim, rim, rim), QRegion::Ellipse);
+        // The button's whole square, which takes its taps: outside the shape
+        // a tap would go to the window beneath (it holds the circle on a
+        // light ground, which reads as a button where the board is dark).
+        shape += closeButtonRect();
     }
     return shape;
 }

@@ -46,7 +46,8 @@ class VirtualKeyboard;
 /// without a compositor shows a translucent window's clear pixels as black)
 /// takes the shape of its rounded panel and close button (uncomposedShape()),
 /// so the margin around them shows what lies under the window; it follows a
-/// compositor that starts or stops.
+/// compositor that starts or stops. Under a compositor it drops the shadow
+/// that one may have made too early for its whole rectangle (dropEarlyShadows()).
 ///
 /// Subclass constructor order: Dialog(parent), form set-up,
 /// reserveTitleBarSpace() (with a title strip), setupDialog(), own
@@ -84,7 +85,7 @@ public:
     QAbstractAnimation *slideAnimation() const { return m_slide; }
 
     /// The window's shape while nothing composes it: the rounded panel and,
-    /// with the circular close button, the disc that holds the button.
+    /// with the circular close button, the button's square (closeButtonRect()).
     QRegion uncomposedShape();
 
     // Overridable behaviour, in this order; the defaults are noted.

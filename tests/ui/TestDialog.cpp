@@ -163,6 +163,8 @@ private slots:
     void closeNeedsPressAndReleaseInSquare_data();
     void closeNeedsPressAndReleaseInSquare();
     void closeSquareWithMouse();
+    void closeSquareWhereNothingComposes_data();
+    void closeSquareWhereNothingComposes();
     void cancelledTouchInSquareDoesNotClose();
     void mouseDragsByContentsAfterThreshold_data();
     void mouseDragsByContentsAfterThreshold();
@@ -371,6 +373,38 @@ void TestDialog::closeSquareWithMouse()
     const QPoint square = dialog.closeButtonRect().center();
     QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, square);
     QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, square);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestDialog::closeSquareWhereNothingComposes_data()
+{
+    // Places of the square, from its centre (the circle's middle).
+    QTest::addColumn<QPoint>("offset");
+    QTest::newRow("middle") << QPoint(0, 0);
+    QTest::newRow("outer corner") << QPoint(18, -18);
+    QTest::newRow("corner over the panel") << QPoint(-18, 18);
+    QTest::newRow("top edge") << QPoint(0, -18);
+    QTest::newRow("right edge") << QPoint(18, 0);
+    QTest::newRow("beside the circle") << QPoint(11, -11);
+    QTest::newRow("13 px out") << QPoint(13, 0);
+}
+
+void TestDialog::closeSquareWhereNothingComposes()
+{
+    // A window that nothing composes takes the taps of its shape only, the
+    // rest go to the window beneath: the shape holds the whole square that
+    // closes the dialog.
+    QFETCH(QPoint, offset);
+    setCompositingOverride(0);
+    PlainDialog dialog(nullptr, true);
+    showTopLevel(&dialog);
+    const QRect square = dialog.closeButtonRect();
+    const QPoint tap = square.center() + offset;
+    QVERIFY(square.contains(tap));
+    QVERIFY(dialog.mask().contains(tap));
+    QTest::touchEvent(&dialog, m_device).press(0, tap, &dialog);
+    QTest::touchEvent(&dialog, m_device).release(0, tap, &dialog);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
@@ -627,12 +661,12 @@ void TestDialog::shapeWhereNothingComposes()
     QVERIFY(shape.contains(panel.bottomLeft() + QPoint(4, -4)));
     if (closeButton) {
         // The margin above and beside the panel is no part of the window, but
-        // for the close button's disc (opaque too).
+        // for the close button's square (opaque too).
         QVERIFY(!shape.contains(QPoint(150, 4)));
         QVERIFY(!shape.contains(QPoint(297, 120)));
         QVERIFY(!shape.contains(QPoint(panel.right() + 1, panel.center().y())));
         const QPoint button = dialog.closeButtonRect().center();
-        QVERIFY(shape.contains(button));
+        QCOMPARE(shape.intersected(dialog.closeButtonRect()), QRegion(dialog.closeButtonRect()));
         // (inside the circle, above its cross)
         QCOMPARE(painted.pixelColor(button + QPoint(0, -7)), QColor(Qt::white));
     }
