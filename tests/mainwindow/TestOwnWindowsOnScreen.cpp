@@ -412,6 +412,12 @@ void TestOwnWindowsOnScreen::shadowOfAWindowUpAlreadyGoes()
     if (shadows && !QTest::qWaitFor([&] { return !near(onScreen(at(&window, clearPart)), kUnder, 12); }, 5000))
         qInfo("xcompmgr made this window no early shadow this time");
     dropEarlyShadows(&window);
+    if (!compositingActive()) {
+        // Nothing composes its clear parts over what lies under it: the
+        // drop only must leave the window where it was put.
+        QTRY_COMPARE_WITH_TIMEOUT(at(&window, QPoint()), put, HangLimit::kMs);
+        return;
+    }
     // Through the window's clear parts and around it, where the shadow reached out.
     for (const QPoint &place : {clearPart, QPoint(4, 4), QPoint(270, 100), QPoint(296, 196), QPoint(308, 100),
                                 QPoint(150, 208), QPoint(308, 208), QPoint(308, 20), QPoint(-6, -6)}) {
