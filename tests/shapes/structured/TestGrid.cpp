@@ -155,6 +155,18 @@ std::shared_ptr<Grid> gridOn(PointerFixture &f, QAbstractTableModel *model, QRec
     return grid;
 }
 
+/// Has the connection prompt answer "Start" on any free port.
+void startOnAnyFreePort()
+{
+    MedicalGridSupport::Prompts prompts;
+    prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
+        port = 0;
+        stop = false;
+        return true;
+    };
+    MedicalGridSupport::setPrompts(prompts);
+}
+
 QJsonObject saved(Grid &grid)
 {
     QJsonObject json;
@@ -969,13 +981,7 @@ private slots:
         PointerFixture f;
         MedicalSchedule *s = schedule(0);
         auto grid = gridOn(f, s);
-        MedicalGridSupport::Prompts prompts;
-        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
-            port = 0;
-            stop = false;
-            return true;
-        };
-        MedicalGridSupport::setPrompts(prompts);
+        startOnAnyFreePort();
         QVERIFY(grid->tap(grid->controlButtonRect().center() + QPointF(grid->controlButtonStep(), 0), grid));
         QVERIFY(s->isListening());
         const auto message = [](const QString &event, const QString &id, const QString &name, const QString &room,
@@ -1130,13 +1136,7 @@ private slots:
         PointerFixture f;
         MedicalSchedule *s = schedule(0);
         auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
-        MedicalGridSupport::Prompts prompts;
-        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
-            port = 0;
-            stop = false;
-            return true;
-        };
-        MedicalGridSupport::setPrompts(prompts);
+        startOnAnyFreePort();
         f.canvas.selectShape(grid, false);
         f.canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.canvas));
@@ -1531,13 +1531,7 @@ private slots:
         PointerFixture f;
         MedicalSchedule *s = schedule(0);
         auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
-        MedicalGridSupport::Prompts prompts;
-        prompts.connection = [](MedicalSchedule *, int &port, bool &stop) {
-            port = 0;
-            stop = false;
-            return true;
-        };
-        MedicalGridSupport::setPrompts(prompts);
+        startOnAnyFreePort();
         const double step = grid->controlButtonStep();
         QVERIFY(grid->tap(grid->controlButtonRect().center() + QPointF(step, 0), grid));
         QTRY_VERIFY(s->listeningPort() != 0);
