@@ -138,8 +138,10 @@ shot() { import -window root "$out/$pass-$1"; }
 # (the desktop's grey, or under the surface that takes the pen's input, which
 # lays an all but transparent black over it, one step darker)
 desk='#808080|#7F7F7F' white='#FFFFFF'
-# The calculator's display, the stopwatch's digits, and a point of the stroke.
-display=(130 160 300 75) digits=(700 335 270 70) ink=(520 650)
+# The calculator's display, the stopwatch's digits, and a point of the stroke: where
+# it began, the one point a busy program cannot merge away (X's motion events
+# between come to it as one when it falls behind).
+display=(130 160 300 75) digits=(700 335 270 70) ink=(500 660)
 # Keys of the calculator.
 declare -A key=([7]="166 342" [8]="242 342" [9]="318 342" [6]="318 406" [C]="166 278" [X]="394 342" ['=']="394 534")
 # C, a digit, X, a digit and = give a new display, and the stopwatch goes on counting.
@@ -179,6 +181,7 @@ await 700 720 "$desk"
 await 1240 320 dark                    # the tool bar at the right
 tap 1254 349
 await 1240 340 '!#383838'              # the pen's button drawn on
+await 700 300 '#565656'                # the stopwatch, a free window again
 shot pen.png
 xdotool mousemove $((dx + 500)) 660 mousedown 1
 for x in $(seq 500 20 1100); do xdotool mousemove $((dx + x)) $((650 + x / 20 % 2 * 10)); done
