@@ -5,7 +5,8 @@
 // seeds), and the time per sequence.
 //   bench_undo_model [sequences, default 2000] [operations per sequence,
 //                    default 20] [first seed, default 100000]
-// Exit status 1 when a sequence broke a rule. Runs offscreen by default.
+// Exit status 1 when a sequence broke a rule. Runs offscreen by default, with
+// Qt Quick's software renderer as the tests have it (offscreen has no OpenGL).
 
 #include "tests/canvas/UndoModel.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     const int sequences = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 2000;
     const int operations = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 20;
