@@ -515,9 +515,11 @@ private:
     }
     bool ungroup()
     {
+        // A group with children: one whose strokes were all erased stays as
+        // an empty group, which has nothing to ungroup.
         ShapePtr container;
         for (const ShapePtr &shape : m_canvas.page()->shapes()) {
-            if (typeid(*shape) == typeid(Container))
+            if (typeid(*shape) == typeid(Container) && !static_cast<const Container &>(*shape).children().isEmpty())
                 container = shape;
         }
         if (!container)
