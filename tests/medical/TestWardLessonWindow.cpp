@@ -20,6 +20,7 @@
 #include "shapes/structured/Grid.h"
 #include "tests/HangLimit.h"
 #include "tests/PeerCheck.h"
+#include "tests/WhenShown.h"
 #include "tests/mainwindow/LessonWindowFixture.h"
 #include "tests/medical/KeptWardLesson.h"
 
@@ -94,20 +95,7 @@ QByteArray adt(const QByteArray &event, const QByteArray &control, const QByteAr
            + "|P|2.4\rEVN|" + event + "|20240105082900\rPID|1||P100||" + name + "\r" + pv1.join('|');
 }
 
-/// Once a modal dialog of class `className` shows, runs `act` on it.
-void whenShown(const char *className, std::function<void(QDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, className, act] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->inherits(className) || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start(20);
-}
+using TestDialogs::whenShown;
 
 /// A lesson file at `path` with one empty ward table.
 bool writeWardLesson(const QString &path)

@@ -4,6 +4,7 @@
 // values edited in the fields dialog reach the schedule.
 
 #include "tests/HangLimit.h"
+#include "tests/WhenShown.h"
 #include "tests/canvas/PointerFixture.h"
 
 #include "app/EducationEdition.h"
@@ -39,20 +40,7 @@ public:
     bool hasHealth() const override { return true; }
 };
 
-/// Once a modal dialog of class `className` shows, runs `act` on it.
-void whenShown(const char *className, std::function<void(QDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, className, act] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->inherits(className) || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start(20);
-}
+using TestDialogs::whenShown;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 // step.
 
 #include "tests/HangLimit.h"
+#include "tests/WhenShown.h"
 #include "tests/canvas/PointerFixture.h"
 #include "tests/JsonDifference.h"
 
@@ -39,20 +40,7 @@ public:
     bool hasHealth() const override { return true; }
 };
 
-/// Once a modal dialog of class `className` shows, runs `act` on it.
-void whenShown(const char *className, std::function<void(QDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, className, act] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->inherits(className) || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start(20);
-}
+using TestDialogs::whenShown;
 
 QJsonObject savedForm(Page &page)
 {

@@ -2,6 +2,7 @@
 // task editor of a new card and the column name dialog (on the X server:
 // the modal dialogs take the activation as they do in the program).
 
+#include "tests/WhenShown.h"
 #include "tests/shapes/structured/BoardFixture.h"
 
 #include "instruments/GroupConfig.h"
@@ -23,20 +24,7 @@
 
 namespace {
 
-/// Once a modal dialog of class `className` shows, runs `act` on it.
-void whenShown(const char *className, std::function<void(QDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, className, act] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->inherits(className) || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start(20);
-}
+using TestDialogs::whenShown;
 
 } // namespace
 
