@@ -260,6 +260,25 @@ public:
     MedicalListener *listener;
 };
 
+/// A socket of "another program" listening on a free loopback port; its
+/// port goes to `port`, -1 when it could not be made.
+int holdLoopbackPort(int &port)
+{
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (holder < 0 || ::bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(holder, 1) != 0
+        || ::getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (holder >= 0)
+            ::close(holder);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return holder;
+}
+
 } // namespace
 
 class MedicalListenerTest : public QObject
@@ -526,15 +545,9 @@ void MedicalListenerTest::nextClientAfterDisconnect()
 void MedicalListenerTest::portInUseRetriedWithBackOff()
 {
     // Another program holds the port.
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QCOMPARE(::bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    QCOMPARE(::listen(holder, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len);
-    const int port = ntohs(a.sin_port);
+    int port = 0;
+    const int holder = holdLoopbackPort(port);
+    QVERIFY(holder >= 0);
 
     RunningListener running;
     std::mutex waitMutex;
@@ -586,15 +599,8 @@ void MedicalListenerTest::portThatCannotBeBoundIsReported()
         QVERIFY(first->waitListening());
         port = first->port();
     } else {
-        holder = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        QCOMPARE(::listen(holder, 1), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
+        holder = holdLoopbackPort(port);
+        QVERIFY(holder >= 0);
     }
 
     RunningListener second;
