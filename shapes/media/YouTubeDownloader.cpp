@@ -179,7 +179,9 @@ void YouTubeDownloader::startExtraction(const QString &pageAddress, Video *video
         startNextWaiting();
         return;
     }
-    auto *process = new QProcess;
+    // The downloader's own: a downloader that goes ends its tools with it
+    // (QProcess kills what still runs), after its handlers below are gone.
+    auto *process = new QProcess(this);
     QPointer<Video> guarded(video);
     process->setProperty(extractedProperty, false);
 
@@ -193,8 +195,7 @@ void YouTubeDownloader::startExtraction(const QString &pageAddress, Video *video
     };
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [release](int, QProcess::ExitStatus) { release(); });
-    // The handlers that reach the downloader go with it: a tool that ends
-    // after its downloader has gone (a test's own) calls into nothing.
+    // The handlers that reach the downloader go with it.
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, process, guarded](int exitCode, QProcess::ExitStatus status) {
                 if (exitCode != 0 || status != QProcess::NormalExit) {
