@@ -54,6 +54,15 @@ struct Attachment
     /// boxes, web page summaries, videos and sounds. A lesson cannot nest
     /// cards or boards inside an attachment.
     static const QStringList &readableTypes();
+
+    /// Whether the two are the same attachment: the same shape, name, picture
+    /// and kept thumbnail, of the same page (the overlay is the capture
+    /// stack's drawing, not the attachment's).
+    bool sameAs(const Attachment &other) const
+    {
+        return image == other.image && name == other.name && thumbnail.cacheKey() == other.thumbnail.cacheKey()
+               && thumbnailKept == other.thumbnailKept && page == other.page;
+    }
 };
 
 /// The older name of the record, used by the capture stack's code.

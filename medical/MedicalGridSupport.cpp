@@ -130,12 +130,6 @@ void restoreMap(QMap<QString, QString> &current, const QMap<QString, QString> &t
     }
 }
 
-bool sameAttachment(const Attachment &a, const Attachment &b)
-{
-    return a.image == b.image && a.name == b.name && a.thumbnail.cacheKey() == b.thumbnail.cacheKey()
-           && a.thumbnailKept == b.thumbnailKept && a.page == b.page;
-}
-
 // Takes `record` from the step's end `from` to its end `to`, field by field.
 void restoreFields(MedicalRecord &record, const MedicalRecord &to, const MedicalRecord &from)
 {
@@ -152,7 +146,8 @@ void restoreFields(MedicalRecord &record, const MedicalRecord &to, const Medical
     restoreList(record.doctors, to.doctors, from.doctors, sameId);
     restoreList(record.assistants, to.assistants, from.assistants, sameId);
     restoreList(record.equipment, to.equipment, from.equipment, sameId);
-    restoreList(record.attachments, to.attachments, from.attachments, sameAttachment);
+    restoreList(record.attachments, to.attachments, from.attachments,
+                [](const Attachment &a, const Attachment &b) { return a.sameAs(b); });
     restoreMap(record.customFieldValues, to.customFieldValues, from.customFieldValues);
     restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
 }

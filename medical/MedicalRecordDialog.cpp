@@ -328,9 +328,8 @@ QList<QUuid> idsOf(const QVector<GroupMember> &members)
 
 bool sameAttachments(const QVector<Attachment> &a, const QVector<Attachment> &b)
 {
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Attachment &x, const Attachment &y) {
-        return x.image == y.image && x.name == y.name && x.thumbnail.cacheKey() == y.thumbnail.cacheKey();
-    });
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const Attachment &x, const Attachment &y) { return x.sameAs(y); });
 }
 
 } // namespace
