@@ -53,7 +53,8 @@ bool refusedAsKept(const MedicalSchedule &schedule, const QString &more = QStrin
     return true;
 }
 
-// Every field of a record, as a value (records are objects and do not copy).
+// Every field of a record, as a value (records are objects and do not copy),
+// without the counts of what the hospital wrote: those only grow.
 void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
 {
     to.pendingDoctor = from.pendingDoctor;
@@ -78,36 +79,47 @@ void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
 }
 
 // `current` becomes `to` where it still is `from`: a field the step changed
-// and nothing changed since.
+// and nothing changed since. A field the hospital wrote since the step's end
+// `from` (its count of writes differs) keeps what the hospital sent, whatever
+// that is: comparing values cannot tell a resent value from no message.
 template <typename T>
-void restoreField(T &current, const T &to, const T &from)
+void restoreField(T &current, const T &to, const T &from, quint32 writesNow, quint32 writesThen)
 {
-    if (!(to == from) && current == from)
+    if (writesNow == writesThen && !(to == from) && current == from)
         current = to;
 }
 
 // What the step took out of a list (by `same`) comes back, what it put in
-// goes; the rest of the list stays as it is now.
-template <typename T, typename Same>
-void restoreList(T &current, const T &to, const T &from, Same same)
+// goes; the rest of the list stays as it is now, and so does every item that
+// `sentSince` names (the hospital wrote it after the step's end).
+template <typename T, typename Same, typename Sent>
+void restoreList(T &current, const T &to, const T &from, Same same, Sent sentSince)
 {
     const auto holds = [&same](const T &list, const typename T::value_type &item) {
         return std::any_of(list.cbegin(), list.cend(), [&](const auto &other) { return same(item, other); });
     };
-    if (current.size() == from.size() && std::equal(current.cbegin(), current.cend(), from.cbegin(), same)) {
+    const auto anySent = [&sentSince](const T &list) { return std::any_of(list.cbegin(), list.cend(), sentSince); };
+    if (!anySent(current) && !anySent(to) && !anySent(from) && current.size() == from.size()
+        && std::equal(current.cbegin(), current.cend(), from.cbegin(), same)) {
         current = to;
         return;
     }
     for (const auto &item : from) {
-        if (!holds(to, item))
+        if (!holds(to, item) && !sentSince(item))
             current.erase(std::remove_if(current.begin(), current.end(),
                                          [&](const auto &other) { return same(item, other); }),
                           current.end());
     }
     for (int i = 0; i < to.size(); ++i) {
-        if (!holds(from, to.at(i)) && !holds(current, to.at(i)))
+        if (!holds(from, to.at(i)) && !holds(current, to.at(i)) && !sentSince(to.at(i)))
             current.insert(current.begin() + std::min(i, int(current.size())), to.at(i));
     }
+}
+
+template <typename T, typename Same>
+void restoreList(T &current, const T &to, const T &from, Same same)
+{
+    restoreList(current, to, from, same, [](const auto &) { return false; });
 }
 
 // Each value the step set, added or removed, where it is still as the step
@@ -130,26 +142,31 @@ void restoreMap(QMap<QString, QString> &current, const QMap<QString, QString> &t
     }
 }
 
-// Takes `record` from the step's end `from` to its end `to`, field by field.
+// Takes `record` from the step's end `from` to its end `to`, field by field,
+// leaving what the hospital wrote since `from` was taken.
 void restoreFields(MedicalRecord &record, const MedicalRecord &to, const MedicalRecord &from)
 {
-    restoreField(record.patientIsAdmitted, to.patientIsAdmitted, from.patientIsAdmitted);
-    restoreField(record.patientId, to.patientId, from.patientId);
-    restoreField(record.patientName, to.patientName, from.patientName);
-    restoreField(record.patientSex, to.patientSex, from.patientSex);
-    restoreField(record.roomNumber, to.roomNumber, from.roomNumber);
-    restoreField(record.bedNumber, to.bedNumber, from.bedNumber);
-    restoreField(record.admissionDate, to.admissionDate, from.admissionDate);
-    restoreField(record.notesPlain, to.notesPlain, from.notesPlain);
-    restoreField(record.notesFormatted, to.notesFormatted, from.notesFormatted);
+    const MedicalRecord::FeedWrites &now = record.feedWrites;
+    const MedicalRecord::FeedWrites &then = from.feedWrites;
+    restoreField(record.patientIsAdmitted, to.patientIsAdmitted, from.patientIsAdmitted, 0, 0);
+    restoreField(record.patientId, to.patientId, from.patientId, 0, 0);
+    restoreField(record.patientName, to.patientName, from.patientName, now.name, then.name);
+    restoreField(record.patientSex, to.patientSex, from.patientSex, now.sex, then.sex);
+    restoreField(record.roomNumber, to.roomNumber, from.roomNumber, now.room, then.room);
+    restoreField(record.bedNumber, to.bedNumber, from.bedNumber, now.bed, then.bed);
+    restoreField(record.admissionDate, to.admissionDate, from.admissionDate, now.admissionDate, then.admissionDate);
+    restoreField(record.notesPlain, to.notesPlain, from.notesPlain, 0, 0);
+    restoreField(record.notesFormatted, to.notesFormatted, from.notesFormatted, 0, 0);
     const auto sameId = [](const QUuid &a, const QUuid &b) { return a == b; };
-    restoreList(record.doctors, to.doctors, from.doctors, sameId);
+    restoreList(record.doctors, to.doctors, from.doctors, sameId,
+                [&now, &then](const QUuid &id) { return now.doctor(id) != then.doctor(id); });
     restoreList(record.assistants, to.assistants, from.assistants, sameId);
     restoreList(record.equipment, to.equipment, from.equipment, sameId);
     restoreList(record.attachments, to.attachments, from.attachments,
                 [](const Attachment &a, const Attachment &b) { return a.sameAs(b); });
     restoreMap(record.customFieldValues, to.customFieldValues, from.customFieldValues);
-    restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
+    if (now.importedValues == then.importedValues)
+        restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
 }
 
 // The rows and patients of a schedule with the content each record had.
@@ -164,6 +181,7 @@ public:
                 return;
             auto value = std::make_shared<MedicalRecord>();
             copyRecordFields(*record, *value);
+            value->feedWrites = record->feedWrites;
             values.insert(record.get(), {record, value});
         };
         for (const MedicalRecordPtr &record : contents.records)

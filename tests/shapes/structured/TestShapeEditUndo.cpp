@@ -460,6 +460,106 @@ private slots:
         QCOMPARE(state(), undone);
     }
 
+    // A field the hospital system wrote after an edit by hand keeps what it
+    // sent through undo and redo, also when it resent the value from before
+    // the edit (hospital systems resend whole segments); the edit's other
+    // fields still come and go. The ward: Ann Lee, female, admitted by an A01
+    // to room 12, bed 1, on 10 January, Dr Moss attending; the edit changes
+    // one field and types notes, then the messages arrive.
+    void aFieldTheHospitalResentKeepsItsValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("kept");
+
+        const QStringList both{QStringLiteral("A08"), QStringLiteral("A02")};
+        QTest::newRow("name, an update and a transfer") << "name" << both << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        QTest::newRow("room and bed, a transfer")
+            << "room" << QStringList{QStringLiteral("A02")} << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        QTest::newRow("sex, an update") << "sex" << QStringList{QStringLiteral("A08")}
+                                        << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        QTest::newRow("admission date, an update")
+            << "date" << QStringList{QStringLiteral("A08")} << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        // The doctor added by hand is the one the hospital then names.
+        QTest::newRow("a doctor, an update naming him") << "doctor" << QStringList{QStringLiteral("A08")}
+                                                        << "Ann Lee, F, 12/1, 2024-01-10, 2 doctor(s)";
+    }
+
+    void aFieldTheHospitalResentKeepsItsValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, kept);
+        PointerFixture f;
+        auto *schedule = new MedicalSchedule;
+        auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+        grid->setScheduleSupport(MedicalGridSupport::shared());
+        grid->setBoundingRect(QRectF(100, 100, 700, 400));
+        f.page->addShape(grid);
+        const QUuid moss = QUuid::createUuid();
+        const QUuid wong = QUuid::createUuid();
+        // Each message carries the whole PID and PV1 as they were before
+        // the edit; where the edit added Dr Wong, the update names him.
+        const auto message = [&](const QString &event) {
+            auto record = std::make_shared<MedicalRecord>(QDate());
+            record->triggerEvent = event;
+            record->patientId = QStringLiteral("ann-lee");
+            record->patientName = QStringLiteral("Ann Lee");
+            record->patientSex = 0;
+            record->roomNumber = QStringLiteral("12");
+            record->bedNumber = QStringLiteral("1");
+            record->admissionDate = QDate(2024, 1, 10);
+            record->doctors = {field == QLatin1String("doctor") && event == QLatin1String("A08") ? wong : moss};
+            return record;
+        };
+        schedule->receive(message(QStringLiteral("A01")));
+        const MedicalRecordPtr ann = schedule->patient(QStringLiteral("ann-lee"));
+        QVERIFY(ann);
+        ann->doctors = {moss};
+
+        MedicalGridSupport::Prompts prompts;
+        prompts.editRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                 MedicalGridSupport::RecordWrite &write) {
+            write = [&, record] {
+                record->notesPlain = QStringLiteral("nil by mouth");
+                if (field == QLatin1String("name"))
+                    record->patientName = QStringLiteral("Ann Hall");
+                else if (field == QLatin1String("room"))
+                    record->roomNumber = QStringLiteral("301"), record->bedNumber = QStringLiteral("4");
+                else if (field == QLatin1String("sex"))
+                    record->patientSex = 1;
+                else if (field == QLatin1String("date"))
+                    record->admissionDate = QDate(2024, 1, 12);
+                else
+                    record->doctors.append(wong);
+            };
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        grid->editRecord(0);
+        QCOMPARE(f.document.historySize(), 1);
+        QCOMPARE(ann->notesPlain, QStringLiteral("nil by mouth"));
+        for (const QString &event : qAsConst(messages))
+            QCOMPARE(schedule->receive(message(event)), QString());
+
+        const auto state = [&] {
+            return QStringLiteral("%1, %2, %3/%4, %5, %6 doctor(s)")
+                .arg(ann->patientName, QLatin1String(ann->patientSex == 0 ? "F" : ann->patientSex == 1 ? "M" : "?"),
+                     ann->roomNumber, ann->bedNumber, ann->admissionDate.toString(Qt::ISODate))
+                .arg(ann->doctors.size());
+        };
+        QCOMPARE(state(), kept);
+        f.document.undo();
+        QCOMPARE(state(), kept);
+        QCOMPARE(ann->notesPlain, QString());
+        f.document.redo();
+        QCOMPARE(state(), kept);
+        QCOMPARE(ann->notesPlain, QStringLiteral("nil by mouth"));
+        f.document.undo();
+        QCOMPARE(state(), kept);
+        QCOMPARE(ann->notesPlain, QString());
+    }
+
     // A dialog cancelled, or the same text typed again, makes no step.
     void editThatChangesNothingIsNoStep()
     {
