@@ -580,6 +580,34 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     grid.refresh();
 }
 
+std::weak_ptr<const void> MedicalGridSupport::rowSubject(const QAbstractTableModel *model, int row) const
+{
+    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
+    return schedule ? schedule->recordAt(row) : nullptr;
+}
+
+int MedicalGridSupport::rowOfSubject(const QAbstractTableModel *model, const std::weak_ptr<const void> &subject) const
+{
+    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
+    const std::shared_ptr<const void> record = subject.lock();
+    if (!schedule || !record)
+        return -1;
+    const int rows = schedule->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (schedule->recordAt(row).get() == record.get())
+            return row;
+    }
+    return -1;
+}
+
+void MedicalGridSupport::subjectLeft(Grid &)
+{
+    prompts().tell(QObject::tr("Patient left the ward schedule"),
+                   QObject::tr("The hospital system has discharged this row's patient or given the bed to a new "
+                                   "record since the menu opened: the row has left the ward schedule. Nothing was "
+                                   "changed."));
+}
+
 MedicalGridSupport *MedicalGridSupport::shared()
 {
     static MedicalGridSupport support;

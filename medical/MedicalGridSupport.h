@@ -81,4 +81,7 @@ public:
     void assignEquipment(Grid &grid, int row) override;
     void editRecord(Grid &grid, int row) override;
     void editFields(Grid &grid, int row) override;
+    std::weak_ptr<const void> rowSubject(const QAbstractTableModel *schedule, int row) const override;
+    int rowOfSubject(const QAbstractTableModel *schedule, const std::weak_ptr<const void> &subject) const override;
+    void subjectLeft(Grid &grid) override;
 };
