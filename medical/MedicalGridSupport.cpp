@@ -12,6 +12,7 @@
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
+#include "medical/RecordPlace.h"
 #include "shapes/structured/Grid.h"
 #include "ui/MessageBox.h"
 
@@ -21,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -51,6 +53,25 @@ bool refusedAsKept(const MedicalSchedule &schedule, const QString &more = QStrin
         text += QLatin1Char(' ') + more;
     prompts().tell(MedicalSchedule::tr("Ward schedule kept as stored"), text);
     return true;
+}
+
+// The record a command opened on `record` writes into once its picker has
+// closed: the record while it has its row; when the hospital system
+// discharged its patient or gave its bed's row another record meanwhile, the
+// teacher decides, and null means nowhere.
+MedicalRecordPtr targetAfterPicker(const MedicalSchedule &schedule, const MedicalRecordPtr &record)
+{
+    const RecordPlace place = RecordPlace::of(schedule, record);
+    if (place.kind == RecordPlace::Shown)
+        return record;
+    const QString keep = place.keepChoice();
+    if (keep.isEmpty()) {
+        prompts().tell(place.title(), place.text(*record, false));
+        return nullptr;
+    }
+    if (!prompts().keepOrDiscard(place.title(), place.text(*record, false), keep))
+        return nullptr;
+    return place.writeTarget(record);
 }
 
 // Every field of a record, as a value (records are objects and do not copy),
@@ -256,10 +277,25 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.focusNotes();
         if (dialog.exec() != QDialog::Accepted)
             return false;
+        // The form asked where the changes go when the record lost its row.
+        const MedicalRecordPtr target = dialog.writeTarget();
+        if (!target)
+            return false;
         const MedicalRecordDialog::Changes changes = dialog.changes();
-        MedicalSchedule *target = &schedule;
-        write = [changes, record, target] { changes.applyTo(*record, target); };
+        MedicalSchedule *into = &schedule;
+        write = [changes, record, target, into] {
+            changes.applyTo(*target, into);
+            if (target != record)
+                into->recordChanged(target);
+        };
         return true;
+    };
+    p.keepOrDiscard = [](const QString &title, const QString &text, const QString &keep) {
+        MessageBox box;
+        box.setWindowTitle(title);
+        box.setText(text);
+        box.setButtonTexts(keep, RecordPlace::discardChoice());
+        return box.exec() == QDialog::Accepted;
     };
     p.tell = [](const QString &title, const QString &text) {
         MessageBox box;
@@ -347,6 +383,7 @@ void MedicalGridSupport::setPrompts(const Prompts &replacement)
     p.editRecord = replacement.editRecord ? replacement.editRecord : defaults.editRecord;
     p.fields = replacement.fields ? replacement.fields : defaults.fields;
     p.tell = replacement.tell ? replacement.tell : defaults.tell;
+    p.keepOrDiscard = replacement.keepOrDiscard ? replacement.keepOrDiscard : defaults.keepOrDiscard;
 }
 
 bool MedicalGridSupport::isSchedule(const QAbstractTableModel *model) const
@@ -513,11 +550,14 @@ void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
     GroupMember member = GroupMember::nullMember();
     if (!prompts().personnel(member) || !member.hasId())
         return;
+    const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
+    if (!target)
+        return;
     grid.recordEdit([&] {
-        QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? record->doctors : record->assistants;
+        QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? target->doctors : target->assistants;
         if (!list.contains(member.id))
             list.append(member.id);
-        schedule->recordChanged(record);
+        schedule->recordChanged(target);
     });
     grid.refresh();
 }
@@ -531,10 +571,13 @@ void MedicalGridSupport::assignEquipment(Grid &grid, int row)
     QUuid id;
     if (!prompts().equipment(id) || id.isNull())
         return;
+    const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
+    if (!target)
+        return;
     grid.recordEdit([&] {
-        if (!record->equipment.contains(id))
-            record->equipment.append(id);
-        schedule->recordChanged(record);
+        if (!target->equipment.contains(id))
+            target->equipment.append(id);
+        schedule->recordChanged(target);
     });
     grid.refresh();
 }
@@ -571,11 +614,32 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     bool removed = false;
     if (!prompts().fields(*schedule, edited, columns, removed))
         return;
+    const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
+    if (!target)
+        return;
+    // The values the teacher set or cleared, each by itself: another record
+    // (the bed's new one) keeps the rest of its own.
+    const QMap<QString, QString> &before = record->customFieldValues;
+    const QMap<QString, QString> &after = edited.customFieldValues;
+    QMap<QString, std::optional<QString>> typed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            typed.insert(it.key(), it.value());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            typed.insert(it.key(), std::nullopt);
+    }
     grid.recordEdit([&] {
-        record->customFieldValues = edited.customFieldValues;
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            if (it.value())
+                target->customFieldValues.insert(it.key(), *it.value());
+            else
+                target->customFieldValues.remove(it.key());
+        }
         if (columns != schedule->customColumns() || removed)
             schedule->setCustomColumns(columns, removed);
-        schedule->recordChanged(record);
+        schedule->recordChanged(target);
     });
     grid.refresh();
 }
@@ -602,8 +666,8 @@ int MedicalGridSupport::rowOfSubject(const QAbstractTableModel *model, const std
 
 void MedicalGridSupport::subjectLeft(Grid &)
 {
-    prompts().tell(QObject::tr("Patient left the ward schedule"),
-                   QObject::tr("The hospital system has discharged this row's patient or given the bed to a new "
+    prompts().tell(RecordPlace::tr("Patient left the ward schedule"),
+                   RecordPlace::tr("The hospital system has discharged this row's patient or given the bed to a new "
                                    "record since the menu opened: the row has left the ward schedule. Nothing was "
                                    "changed."));
 }
