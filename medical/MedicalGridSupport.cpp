@@ -12,6 +12,7 @@
 #include "medical/MedicalFieldsDialog.h"
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
+#include "medical/RecordPlace.h"
 #include "shapes/structured/Grid.h"
 #include "ui/MessageBox.h"
 
@@ -21,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -53,7 +55,27 @@ bool refusedAsKept(const MedicalSchedule &schedule, const QString &more = QStrin
     return true;
 }
 
-// Every field of a record, as a value (records are objects and do not copy).
+// The record a command opened on `record` writes into once its picker has
+// closed: the record while it has its row; when the hospital system
+// discharged its patient or gave its bed's row another record meanwhile, the
+// teacher decides, and null means nowhere.
+MedicalRecordPtr targetAfterPicker(const MedicalSchedule &schedule, const MedicalRecordPtr &record)
+{
+    const RecordPlace place = RecordPlace::of(schedule, record);
+    if (place.kind == RecordPlace::Shown)
+        return record;
+    const QString keep = place.keepChoice();
+    if (keep.isEmpty()) {
+        prompts().tell(place.title(), place.text(*record, false));
+        return nullptr;
+    }
+    if (!prompts().keepOrDiscard(place.title(), place.text(*record, false), keep))
+        return nullptr;
+    return place.writeTarget(record);
+}
+
+// Every field of a record, as a value (records are objects and do not copy),
+// without the counts of what the hospital wrote: those only grow.
 void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
 {
     to.pendingDoctor = from.pendingDoctor;
@@ -78,36 +100,47 @@ void copyRecordFields(const MedicalRecord &from, MedicalRecord &to)
 }
 
 // `current` becomes `to` where it still is `from`: a field the step changed
-// and nothing changed since.
+// and nothing changed since. A field the hospital wrote since the step's end
+// `from` (its count of writes differs) keeps what the hospital sent, whatever
+// that is: comparing values cannot tell a resent value from no message.
 template <typename T>
-void restoreField(T &current, const T &to, const T &from)
+void restoreField(T &current, const T &to, const T &from, quint32 writesNow, quint32 writesThen)
 {
-    if (!(to == from) && current == from)
+    if (writesNow == writesThen && !(to == from) && current == from)
         current = to;
 }
 
 // What the step took out of a list (by `same`) comes back, what it put in
-// goes; the rest of the list stays as it is now.
-template <typename T, typename Same>
-void restoreList(T &current, const T &to, const T &from, Same same)
+// goes; the rest of the list stays as it is now, and so does every item that
+// `sentSince` names (the hospital wrote it after the step's end).
+template <typename T, typename Same, typename Sent>
+void restoreList(T &current, const T &to, const T &from, Same same, Sent sentSince)
 {
     const auto holds = [&same](const T &list, const typename T::value_type &item) {
         return std::any_of(list.cbegin(), list.cend(), [&](const auto &other) { return same(item, other); });
     };
-    if (current.size() == from.size() && std::equal(current.cbegin(), current.cend(), from.cbegin(), same)) {
+    const auto anySent = [&sentSince](const T &list) { return std::any_of(list.cbegin(), list.cend(), sentSince); };
+    if (!anySent(current) && !anySent(to) && !anySent(from) && current.size() == from.size()
+        && std::equal(current.cbegin(), current.cend(), from.cbegin(), same)) {
         current = to;
         return;
     }
     for (const auto &item : from) {
-        if (!holds(to, item))
+        if (!holds(to, item) && !sentSince(item))
             current.erase(std::remove_if(current.begin(), current.end(),
                                          [&](const auto &other) { return same(item, other); }),
                           current.end());
     }
     for (int i = 0; i < to.size(); ++i) {
-        if (!holds(from, to.at(i)) && !holds(current, to.at(i)))
+        if (!holds(from, to.at(i)) && !holds(current, to.at(i)) && !sentSince(to.at(i)))
             current.insert(current.begin() + std::min(i, int(current.size())), to.at(i));
     }
+}
+
+template <typename T, typename Same>
+void restoreList(T &current, const T &to, const T &from, Same same)
+{
+    restoreList(current, to, from, same, [](const auto &) { return false; });
 }
 
 // Each value the step set, added or removed, where it is still as the step
@@ -130,26 +163,31 @@ void restoreMap(QMap<QString, QString> &current, const QMap<QString, QString> &t
     }
 }
 
-// Takes `record` from the step's end `from` to its end `to`, field by field.
+// Takes `record` from the step's end `from` to its end `to`, field by field,
+// leaving what the hospital wrote since `from` was taken.
 void restoreFields(MedicalRecord &record, const MedicalRecord &to, const MedicalRecord &from)
 {
-    restoreField(record.patientIsAdmitted, to.patientIsAdmitted, from.patientIsAdmitted);
-    restoreField(record.patientId, to.patientId, from.patientId);
-    restoreField(record.patientName, to.patientName, from.patientName);
-    restoreField(record.patientSex, to.patientSex, from.patientSex);
-    restoreField(record.roomNumber, to.roomNumber, from.roomNumber);
-    restoreField(record.bedNumber, to.bedNumber, from.bedNumber);
-    restoreField(record.admissionDate, to.admissionDate, from.admissionDate);
-    restoreField(record.notesPlain, to.notesPlain, from.notesPlain);
-    restoreField(record.notesFormatted, to.notesFormatted, from.notesFormatted);
+    const MedicalRecord::FeedWrites &now = record.feedWrites;
+    const MedicalRecord::FeedWrites &then = from.feedWrites;
+    restoreField(record.patientIsAdmitted, to.patientIsAdmitted, from.patientIsAdmitted, 0, 0);
+    restoreField(record.patientId, to.patientId, from.patientId, 0, 0);
+    restoreField(record.patientName, to.patientName, from.patientName, now.name, then.name);
+    restoreField(record.patientSex, to.patientSex, from.patientSex, now.sex, then.sex);
+    restoreField(record.roomNumber, to.roomNumber, from.roomNumber, now.room, then.room);
+    restoreField(record.bedNumber, to.bedNumber, from.bedNumber, now.bed, then.bed);
+    restoreField(record.admissionDate, to.admissionDate, from.admissionDate, now.admissionDate, then.admissionDate);
+    restoreField(record.notesPlain, to.notesPlain, from.notesPlain, 0, 0);
+    restoreField(record.notesFormatted, to.notesFormatted, from.notesFormatted, 0, 0);
     const auto sameId = [](const QUuid &a, const QUuid &b) { return a == b; };
-    restoreList(record.doctors, to.doctors, from.doctors, sameId);
+    restoreList(record.doctors, to.doctors, from.doctors, sameId,
+                [&now, &then](const QUuid &id) { return now.doctor(id) != then.doctor(id); });
     restoreList(record.assistants, to.assistants, from.assistants, sameId);
     restoreList(record.equipment, to.equipment, from.equipment, sameId);
     restoreList(record.attachments, to.attachments, from.attachments,
                 [](const Attachment &a, const Attachment &b) { return a.sameAs(b); });
     restoreMap(record.customFieldValues, to.customFieldValues, from.customFieldValues);
-    restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
+    if (now.importedValues == then.importedValues)
+        restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
 }
 
 // The rows and patients of a schedule with the content each record had.
@@ -164,6 +202,7 @@ public:
                 return;
             auto value = std::make_shared<MedicalRecord>();
             copyRecordFields(*record, *value);
+            value->feedWrites = record->feedWrites;
             values.insert(record.get(), {record, value});
         };
         for (const MedicalRecordPtr &record : contents.records)
@@ -238,10 +277,25 @@ MedicalGridSupport::Prompts MedicalGridSupport::defaultPrompts()
         dialog.focusNotes();
         if (dialog.exec() != QDialog::Accepted)
             return false;
+        // The form asked where the changes go when the record lost its row.
+        const MedicalRecordPtr target = dialog.writeTarget();
+        if (!target)
+            return false;
         const MedicalRecordDialog::Changes changes = dialog.changes();
-        MedicalSchedule *target = &schedule;
-        write = [changes, record, target] { changes.applyTo(*record, target); };
+        MedicalSchedule *into = &schedule;
+        write = [changes, record, target, into] {
+            changes.applyTo(*target, into);
+            if (target != record)
+                into->recordChanged(target);
+        };
         return true;
+    };
+    p.keepOrDiscard = [](const QString &title, const QString &text, const QString &keep) {
+        MessageBox box;
+        box.setWindowTitle(title);
+        box.setText(text);
+        box.setButtonTexts(keep, RecordPlace::discardChoice());
+        return box.exec() == QDialog::Accepted;
     };
     p.tell = [](const QString &title, const QString &text) {
         MessageBox box;
@@ -329,6 +383,7 @@ void MedicalGridSupport::setPrompts(const Prompts &replacement)
     p.editRecord = replacement.editRecord ? replacement.editRecord : defaults.editRecord;
     p.fields = replacement.fields ? replacement.fields : defaults.fields;
     p.tell = replacement.tell ? replacement.tell : defaults.tell;
+    p.keepOrDiscard = replacement.keepOrDiscard ? replacement.keepOrDiscard : defaults.keepOrDiscard;
 }
 
 bool MedicalGridSupport::isSchedule(const QAbstractTableModel *model) const
@@ -495,11 +550,14 @@ void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
     GroupMember member = GroupMember::nullMember();
     if (!prompts().personnel(member) || !member.hasId())
         return;
+    const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
+    if (!target)
+        return;
     grid.recordEdit([&] {
-        QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? record->doctors : record->assistants;
+        QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? target->doctors : target->assistants;
         if (!list.contains(member.id))
             list.append(member.id);
-        schedule->recordChanged(record);
+        schedule->recordChanged(target);
     });
     grid.refresh();
 }
@@ -513,10 +571,13 @@ void MedicalGridSupport::assignEquipment(Grid &grid, int row)
     QUuid id;
     if (!prompts().equipment(id) || id.isNull())
         return;
+    const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
+    if (!target)
+        return;
     grid.recordEdit([&] {
-        if (!record->equipment.contains(id))
-            record->equipment.append(id);
-        schedule->recordChanged(record);
+        if (!target->equipment.contains(id))
+            target->equipment.append(id);
+        schedule->recordChanged(target);
     });
     grid.refresh();
 }
@@ -553,13 +614,62 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     bool removed = false;
     if (!prompts().fields(*schedule, edited, columns, removed))
         return;
+    const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
+    if (!target)
+        return;
+    // The values the teacher set or cleared, each by itself: another record
+    // (the bed's new one) keeps the rest of its own.
+    const QMap<QString, QString> &before = record->customFieldValues;
+    const QMap<QString, QString> &after = edited.customFieldValues;
+    QMap<QString, std::optional<QString>> typed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            typed.insert(it.key(), it.value());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            typed.insert(it.key(), std::nullopt);
+    }
     grid.recordEdit([&] {
-        record->customFieldValues = edited.customFieldValues;
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            if (it.value())
+                target->customFieldValues.insert(it.key(), *it.value());
+            else
+                target->customFieldValues.remove(it.key());
+        }
         if (columns != schedule->customColumns() || removed)
             schedule->setCustomColumns(columns, removed);
-        schedule->recordChanged(record);
+        schedule->recordChanged(target);
     });
     grid.refresh();
+}
+
+std::weak_ptr<const void> MedicalGridSupport::rowSubject(const QAbstractTableModel *model, int row) const
+{
+    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
+    return schedule ? schedule->recordAt(row) : nullptr;
+}
+
+int MedicalGridSupport::rowOfSubject(const QAbstractTableModel *model, const std::weak_ptr<const void> &subject) const
+{
+    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
+    const std::shared_ptr<const void> record = subject.lock();
+    if (!schedule || !record)
+        return -1;
+    const int rows = schedule->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (schedule->recordAt(row).get() == record.get())
+            return row;
+    }
+    return -1;
+}
+
+void MedicalGridSupport::subjectLeft(Grid &)
+{
+    prompts().tell(RecordPlace::tr("Patient left the ward schedule"),
+                   RecordPlace::tr("The hospital system has discharged this row's patient or given the bed to a new "
+                                   "record since the menu opened: the row has left the ward schedule. Nothing was "
+                                   "changed."));
 }
 
 MedicalGridSupport *MedicalGridSupport::shared()

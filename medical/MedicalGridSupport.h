@@ -15,8 +15,12 @@ class Canvas;
 /// commands ask go through replaceable prompts (tests answer them); each
 /// returns true when the user accepted. A command changes the schedule only
 /// once its prompt has closed, as one undo step (Grid::recordEdit): what the
-/// schedule received while the prompt was open is no part of the step. Every
-/// change a received message makes marks the lesson modified. GUI thread.
+/// schedule received while the prompt was open is no part of the step. When
+/// the record it was opened on lost its row meanwhile (RecordPlace: the
+/// hospital discharged the patient or gave the bed another record), the
+/// teacher is told and chooses where the change goes, or that it goes;
+/// nothing is written into a record no row or patient holds. Every change a
+/// received message makes marks the lesson modified. GUI thread.
 class MedicalGridSupport : public GridScheduleSupport
 {
 public:
@@ -41,7 +45,9 @@ public:
         /// follows while it is open and which nothing changes before the
         /// prompt is accepted (online attachments that fail later leave it by
         /// themselves). `write` gets what writes the teacher's changes, and
-        /// only those, into the record.
+        /// only those, into the record; when the hospital system discharged
+        /// its patient or gave its bed's row another record meanwhile, into
+        /// the record the teacher chose in the form (false: none).
         std::function<bool(MedicalSchedule &, const MedicalRecordPtr &, Canvas *, RecordWrite &write)> editRecord;
         /// Edits the record's custom field values; may change the columns.
         std::function<bool(MedicalSchedule &, MedicalRecord &, QVector<MedicalSchedule::CustomColumn> &,
@@ -49,6 +55,10 @@ public:
             fields;
         /// Tells the teacher why a command did nothing (a message box).
         std::function<void(const QString &title, const QString &text)> tell;
+        /// Asks whether what a picker gave is kept (the choice `keep`, true)
+        /// or discarded, once its record lost its row meanwhile (a message
+        /// box with the two).
+        std::function<bool(const QString &title, const QString &text, const QString &keep)> keepOrDiscard;
     };
 
     /// The support of every grid of the run (its prompts are the class's).
@@ -81,4 +91,7 @@ public:
     void assignEquipment(Grid &grid, int row) override;
     void editRecord(Grid &grid, int row) override;
     void editFields(Grid &grid, int row) override;
+    std::weak_ptr<const void> rowSubject(const QAbstractTableModel *schedule, int row) const override;
+    int rowOfSubject(const QAbstractTableModel *schedule, const std::weak_ptr<const void> &subject) const override;
+    void subjectLeft(Grid &grid) override;
 };

@@ -159,19 +159,28 @@ MedicalRecordPtr MedicalRecord::fromJson(const QJsonObject &json, ArchiveContext
 
 void MedicalRecord::mergeFrom(const MedicalRecord &newer)
 {
-    if (!newer.roomNumber.isEmpty())
+    if (!newer.roomNumber.isEmpty()) {
         roomNumber = newer.roomNumber;
-    if (!newer.bedNumber.isEmpty())
+        ++feedWrites.room;
+    }
+    if (!newer.bedNumber.isEmpty()) {
         bedNumber = newer.bedNumber;
-    if (newer.admissionDate.isValid())
+        ++feedWrites.bed;
+    }
+    if (newer.admissionDate.isValid()) {
         admissionDate = newer.admissionDate;
+        ++feedWrites.admissionDate;
+    }
     for (const QUuid &id : newer.doctors) {
         doctors.removeAll(id);
         doctors.prepend(id);
+        ++feedWrites.doctors[id];
     }
     for (auto it = newer.importedFieldValues.cbegin(); it != newer.importedFieldValues.cend(); ++it) {
-        if (!it.value().isEmpty())
+        if (!it.value().isEmpty()) {
             importedFieldValues.insert(it.key(), it.value());
+            ++feedWrites.importedValues;
+        }
     }
     updatePatientFrom(newer);
 }
@@ -180,10 +189,14 @@ void MedicalRecord::updatePatientFrom(const MedicalRecord &newer)
 {
     // A message without PID-5 still makes the name " ": that names nobody
     // and must not blank a known name.
-    if (!newer.patientName.trimmed().isEmpty())
+    if (!newer.patientName.trimmed().isEmpty()) {
         patientName = newer.patientName;
-    if (newer.patientSex != 2)
+        ++feedWrites.name;
+    }
+    if (newer.patientSex != 2) {
         patientSex = newer.patientSex;
+        ++feedWrites.sex;
+    }
 }
 
 void MedicalRecord::removeAttachment(const ShapePtr &shape)

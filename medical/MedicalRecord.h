@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -73,11 +74,27 @@ public:
     /// bed when not empty, a valid admission date, its doctors (moved or
     /// inserted at the front), its non-empty imported texts, then its name
     /// and sex (updatePatientFrom). Id, admission flag, notes, assistants,
-    /// equipment and custom values stay.
+    /// equipment and custom values stay. What the hospital system sends:
+    /// each field it writes counts in feedWrites.
     void mergeFrom(const MedicalRecord &newer);
     /// Takes the newer name when it is not blank (a message without PID-5
-    /// makes " ", which names nobody) and the newer sex when known.
+    /// makes " ", which names nobody) and the newer sex when known; counted
+    /// in feedWrites as mergeFrom() is.
     void updatePatientFrom(const MedicalRecord &newer);
+
+    /// How often the hospital system wrote each field (mergeFrom() and
+    /// updatePatientFrom()), whatever the value: a resent value counts as
+    /// much as a new one. Undo and redo of an edit by hand compare these with
+    /// the counts of the edit's end, so that a field the hospital wrote since
+    /// keeps what it sent, also when that equals the value from before the
+    /// edit. Never saved; copies of a record for an undo step carry them.
+    struct FeedWrites {
+        quint32 name = 0, sex = 0, room = 0, bed = 0, admissionDate = 0, importedValues = 0;
+        /// By doctor: each doctor the hospital named.
+        QHash<QUuid, quint32> doctors;
+        quint32 doctor(const QUuid &id) const { return doctors.value(id); }
+    };
+    FeedWrites feedWrites;
     /// Removes the first attachment holding this very shape; called when the
     /// download of an online attachment failed.
     void removeAttachment(const ShapePtr &shape);

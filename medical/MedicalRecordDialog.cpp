@@ -93,6 +93,16 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, DialogServic
     setStyleSheet(QStringLiteral("QLabel { color: white; }\n"));
 
     auto *layout = new QVBoxLayout(this);
+    // What the hospital system did to the record while the form is open
+    // (hidden while the record has its row).
+    m_placeNotice = new QLabel(this);
+    m_placeNotice->setObjectName(QStringLiteral("placeNotice"));
+    m_placeNotice->setWordWrap(true);
+    m_placeNotice->setTextFormat(Qt::RichText);
+    m_placeNotice->setStyleSheet(QStringLiteral("QLabel { background: #7A2E26; color: white; border: 2px solid #FF6B5E; "
+                                                "border-radius: 11px; padding: 8px; }"));
+    m_placeNotice->hide();
+    layout->addWidget(m_placeNotice);
     auto *grid = new QGridLayout;
     int row = 0;
     grid->addWidget(new QLabel(tr("Room number"), this), row, 0);
@@ -163,9 +173,11 @@ MedicalRecordDialog::MedicalRecordDialog(MedicalSchedule *schedule, DialogServic
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_customFields = new QPushButton(tr("Custom fields"), this);
     m_customFields->setObjectName(QStringLiteral("customFieldsBtn"));
-    m_ok = new QPushButton(tr("Add"), this);
+    m_okText = tr("Add");
+    m_cancelText = tr("Cancel");
+    m_ok = new QPushButton(m_okText, this);
     m_ok->setObjectName(QStringLiteral("okBtn"));
-    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel = new QPushButton(m_cancelText, this);
     m_cancel->setObjectName(QStringLiteral("cancelBtn"));
     buttons->addWidget(m_customFields);
     buttons->addWidget(m_ok);
@@ -301,9 +313,43 @@ void MedicalRecordDialog::loadRecord(MedicalRecordPtr record)
     m_importedValues = record->importedFieldValues;
     m_shown = shownNow();
     m_loaded = true;
+    m_place = RecordPlace::Shown;
+    showPlace(RecordPlace());
     if (m_schedule)
         connect(m_schedule, &MedicalSchedule::hl7Received, this, &MedicalRecordDialog::followRecord,
                 Qt::UniqueConnection);
+}
+
+RecordPlace MedicalRecordDialog::place() const
+{
+    RecordPlace place;
+    if (m_loaded && m_schedule && m_record)
+        place = RecordPlace::of(*m_schedule, m_record);
+    return place;
+}
+
+MedicalRecordPtr MedicalRecordDialog::writeTarget() const
+{
+    return place().writeTarget(m_record);
+}
+
+void MedicalRecordDialog::showPlace(const RecordPlace &place)
+{
+    if (place.kind == RecordPlace::Shown || !m_record) {
+        m_placeNotice->hide();
+        m_ok->setText(m_okText);
+        m_ok->show();
+        m_cancel->setText(m_cancelText);
+        return;
+    }
+    m_placeNotice->setText(QStringLiteral("<b>%1</b><br>%2")
+                               .arg(place.title().toHtmlEscaped(), place.text(*m_record, true).toHtmlEscaped()));
+    m_placeNotice->show();
+    // The buttons name the choice: where the changes go, or that they go.
+    const QString keep = place.keepChoice();
+    m_ok->setText(keep);
+    m_ok->setVisible(!keep.isEmpty());
+    m_cancel->setText(RecordPlace::discardChoice());
 }
 
 QVector<GroupMember> MedicalRecordDialog::personnelOf(const MedicalRecord &record)
@@ -376,6 +422,12 @@ void MedicalRecordDialog::followRecord()
 {
     if (!m_loaded || !m_record)
         return;
+    const RecordPlace now = place();
+    if (now.kind != m_place || now.bedRecord != m_placeRecord) {
+        m_place = now.kind;
+        m_placeRecord = now.bedRecord;
+        showPlace(now);
+    }
     const MedicalRecord &record = *m_record;
     // Each field the teacher has not touched shows what the record holds now.
     const auto follow = [](QLineEdit *box, QString &shown, const QString &now) {
@@ -425,7 +477,10 @@ MedicalRecordDialog::Changes MedicalRecordDialog::changes() const
     const QString notes = m_notesBox->toHtml();
     if (all || m_notesBox->document()->isModified() || notes != m_shownNotes)
         changes.notesFormatted = notes;
-    changes.notesPlain = m_notesBox->toPlainText();
+    // The plain notes follow the formatted ones shown into the record they
+    // were shown from; another record gets them with the formatted ones only.
+    if (all || changes.notesFormatted || writeTarget() == m_record)
+        changes.notesPlain = m_notesBox->toPlainText();
     if (all || now.personnel != m_shown.personnel)
         changes.personnel = m_personnelModel->members();
     if (m_equipmentModel && (all || now.equipment != m_shown.equipment))
@@ -472,7 +527,8 @@ void MedicalRecordDialog::Changes::applyTo(MedicalRecord &record, MedicalSchedul
         record.admissionDate = *admissionDate;
     if (notesFormatted)
         record.notesFormatted = *notesFormatted;
-    record.notesPlain = notesPlain;
+    if (notesPlain)
+        record.notesPlain = *notesPlain;
     if (personnel)
         record.setPersonnel(*personnel);
     if (equipment)
@@ -499,8 +555,12 @@ void MedicalRecordDialog::saveRecord(MedicalRecordPtr record)
 
 void MedicalRecordDialog::setEditMode()
 {
-    m_ok->setText(tr("Edit"));
-    m_cancel->setText(tr("Close"));
+    m_okText = tr("Edit");
+    m_cancelText = tr("Close");
+    if (m_place == RecordPlace::Shown) {
+        m_ok->setText(m_okText);
+        m_cancel->setText(m_cancelText);
+    }
 }
 
 void MedicalRecordDialog::focusName()

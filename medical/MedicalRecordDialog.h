@@ -1,6 +1,7 @@
 #pragma once
 
 #include "medical/MedicalSchedule.h"
+#include "medical/RecordPlace.h"
 #include "ui/Dialog.h"
 #include "ui/DialogServices.h"
 
@@ -28,6 +29,7 @@ class GroupMembersModel;
 class MediaData;
 class OnlineAttachmentHandler;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -49,6 +51,11 @@ using MediaDataPtr = std::shared_ptr<MediaData>;
 /// hospital system): the fields the teacher has not touched follow it, and
 /// saving writes only the fields the teacher changed, so nothing the
 /// hospital sent meanwhile is overwritten with what the form showed before.
+/// When the hospital discharges the record's patient or gives its bed's row
+/// another record meanwhile, the form says so at its top and its buttons
+/// become the teacher's choice (RecordPlace): keep the changes with the
+/// patient's record, apply them to the bed's new record, or discard them;
+/// writeTarget() gives the record the chosen one goes to.
 /// GUI thread.
 class MedicalRecordDialog : public Dialog
 {
@@ -80,7 +87,9 @@ public:
         /// Invalid: unknown.
         std::optional<QDate> admissionDate;
         std::optional<QString> notesFormatted;
-        QString notesPlain;
+        /// Always for the record the form was filled from; for another one
+        /// (writeTarget()) only with the formatted notes.
+        std::optional<QString> notesPlain;
         std::optional<QVector<GroupMember>> personnel;
         std::optional<QList<QUuid>> equipment;
         std::optional<QVector<Attachment>> attachments;
@@ -99,6 +108,16 @@ public:
     /// Writes changes() into `record` and the schedule.
     void saveRecord(MedicalRecordPtr record);
     MedicalRecordPtr record() const { return m_record; }
+    /// Where the loaded record stands in the schedule now (Shown for a new
+    /// record and without a schedule).
+    RecordPlace place() const;
+    /// The record an accepted form writes into: the loaded one while it has
+    /// its row or its patient is known to the schedule, the bed's new record
+    /// when the hospital gave its row another; null when none is left (the
+    /// form then offers only "Discard").
+    MedicalRecordPtr writeTarget() const;
+    /// The note at the form's top on what the hospital did meanwhile.
+    QLabel *placeNotice() const { return m_placeNotice; }
     /// Relabels the buttons "Edit" and "Close".
     void setEditMode();
     /// The canvas attachments are placed on; resets its insertion point so
@@ -195,8 +214,10 @@ private:
     /// The record's personnel as the form lists them.
     static QVector<GroupMember> personnelOf(const MedicalRecord &record);
     /// Takes the record's fields that the teacher has not touched into the
-    /// form again.
+    /// form again, and tells when the record lost its row.
     void followRecord();
+    /// The note and the buttons for `place`.
+    void showPlace(const RecordPlace &place);
 
     DialogServices &m_services;
     MedicalSchedule *m_schedule;
@@ -226,6 +247,13 @@ private:
     Shown m_shown;
     /// The notes as the form showed them first.
     QString m_shownNotes;
+    /// Where the record stood when last told (and the bed's record then).
+    RecordPlace::Kind m_place = RecordPlace::Shown;
+    MedicalRecordPtr m_placeRecord;
+    /// The buttons' texts while the record has its row.
+    QString m_okText;
+    QString m_cancelText;
+    QLabel *m_placeNotice = nullptr;
 
     QLineEdit *m_roomBox = nullptr;
     QLineEdit *m_bedBox = nullptr;

@@ -853,15 +853,26 @@ QWidget *Grid::holdMenu(QPointF point, QWidget *menuParent)
         {medicalEquipmentIcon.get(), &Grid::assignEquipment},
         {medicalNotesIcon.get(), &Grid::editRecord},
         {medicalCustomFieldsIcon.get(), &Grid::editFields}};
-    // The menu may outlive the grid (the canvas closes it on its own time).
+    // The menu may outlive the grid (the canvas closes it on its own time),
+    // and rows come and go while it is open: its items act on the row's
+    // patient wherever that row is then, or on nobody when it has left.
     const QPointer<Grid> guard(this);
+    const std::weak_ptr<const void> subject = m_schedules ? m_schedules->rowSubject(m_model, row)
+                                                          : std::weak_ptr<const void>();
     for (const auto &action : actions) {
         auto method = action.second;
         auto *item = new MenuItem(
             action.first,
-            [guard, method, row] {
-                if (guard)
-                    (guard.data()->*method)(row);
+            [guard, method, subject] {
+                Grid *grid = guard.data();
+                GridScheduleSupport *schedules = grid ? grid->m_schedules : nullptr;
+                if (!schedules || !grid->m_model)
+                    return;
+                const int now = schedules->rowOfSubject(grid->m_model, subject);
+                if (now < 0)
+                    schedules->subjectLeft(*grid);
+                else
+                    (grid->*method)(now);
             },
             nullptr);
         item->setFixedSize(60, 60);

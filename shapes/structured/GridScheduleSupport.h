@@ -99,5 +99,15 @@ public:
     virtual void assignEquipment(Grid &grid, int row) = 0;
     virtual void editRecord(Grid &grid, int row) = 0;
     virtual void editFields(Grid &grid, int row) = 0;
+    /// Who model row `row` stands for (the ward schedule: the row's patient
+    /// record), held weakly; empty for no row. The row menu keeps it rather
+    /// than the row, which another record may have by the time an item is
+    /// chosen (messages arrive while the menu is open).
+    virtual std::weak_ptr<const void> rowSubject(const QAbstractTableModel *schedule, int row) const = 0;
+    /// The model row `subject` has now; -1 when it has left the table.
+    virtual int rowOfSubject(const QAbstractTableModel *schedule, const std::weak_ptr<const void> &subject) const = 0;
+    /// Tells the teacher that the row menu's patient has left the table and
+    /// the item chosen did nothing.
+    virtual void subjectLeft(Grid &grid) = 0;
 
 };

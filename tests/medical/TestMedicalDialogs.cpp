@@ -546,6 +546,93 @@ private slots:
         QCOMPARE(record->roomNumber, QStringLiteral("12"));
     }
 
+    // Given a record open in the form with notes typed, when the hospital
+    // system discharges its patient or gives its bed's row another record,
+    // then the form says so at its top at once and its buttons become the
+    // choice: keep the notes with the record, apply them to the bed's new
+    // record, or (with no record left) only discard them. Ann Lee has a
+    // patient id; room 14, bed 2 is a bed's row without one (Bo Park).
+    void recordDialogSaysWhenItsRecordLeaves_data()
+    {
+        QTest::addColumn<bool>("bed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("keep");
+        QTest::addColumn<QString>("target");
+
+        QTest::newRow("its patient discharged") << false << QStringList{"A03"} << "Discharged by the hospital meanwhile"
+                                                << "Keep with the record" << "Ann Lee";
+        QTest::newRow("its patient discharged and admitted again")
+            << false << QStringList{"A03", "A01"} << QString() << "Edit" << "Ann Lee";
+        QTest::newRow("its patient transferred") << false << QStringList{"A02"} << QString() << "Edit" << "Ann Lee";
+        QTest::newRow("its bed admitting another") << true << QStringList{"A01"} << "Bed given to a new record meanwhile"
+                                                   << "Apply to the new record" << "Cy Dunn";
+        QTest::newRow("its bed receiving a transfer") << true << QStringList{"A02"}
+                                                      << "Bed given to a new record meanwhile"
+                                                      << "Apply to the new record" << "Cy Dunn";
+        QTest::newRow("its bed discharged") << true << QStringList{"A03"} << "Discharged by the hospital meanwhile"
+                                            << QString() << QString();
+        QTest::newRow("its bed discharged, then admitting another")
+            << true << QStringList{"A03", "A01"} << "Bed given to a new record meanwhile" << "Apply to the new record"
+            << "Cy Dunn";
+    }
+
+    void recordDialogSaysWhenItsRecordLeaves()
+    {
+        QFETCH(bool, bed);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, title);
+        QFETCH(QString, keep);
+        QFETCH(QString, target);
+        MedicalSchedule schedule;
+        const auto message = [bed](const QString &event, const QString &name) {
+            auto record = std::make_shared<MedicalRecord>(QDate(2024, 1, 10));
+            record->triggerEvent = event;
+            record->patientId = bed ? QString() : QStringLiteral("P-ann");
+            record->patientName = name;
+            record->roomNumber = QStringLiteral("14");
+            record->bedNumber = QStringLiteral("2");
+            return record;
+        };
+        QCOMPARE(schedule.receive(message(QStringLiteral("A01"), bed ? QStringLiteral("Bo Park") : QStringLiteral("Ann Lee"))),
+                 QString());
+        const MedicalRecordPtr record = schedule.recordAt(0);
+        QVERIFY(record);
+
+        MedicalRecordDialog dialog(&schedule, LessonDialogServices::instance());
+        dialog.setEditMode();
+        dialog.loadRecord(record);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, HangLimit::kMs));
+        dialog.notesBox()->setPlainText(QStringLiteral("Fasting from midnight"));
+        auto *notice = dialog.findChild<QLabel *>(QStringLiteral("placeNotice"));
+        QVERIFY(notice);
+        QVERIFY(!notice->isVisible());
+        for (const QString &event : qAsConst(messages))
+            QCOMPARE(schedule.receive(message(event, event == QLatin1String("A03") || !bed ? QStringLiteral("Ann Lee")
+                                                                                            : QStringLiteral("Cy Dunn"))),
+                     QString());
+
+        QCOMPARE(notice->isVisible(), !title.isEmpty());
+        if (!title.isEmpty())
+            QVERIFY2(notice->text().contains(title), qPrintable(notice->text()));
+        QCOMPARE(dialog.okButton()->isVisible(), !keep.isEmpty());
+        if (!keep.isEmpty())
+            QCOMPARE(dialog.okButton()->text(), keep);
+        QCOMPARE(dialog.cancelButton()->text(), title.isEmpty() ? QStringLiteral("Close") : QStringLiteral("Discard"));
+
+        // What an accepted form writes goes to the record chosen, the notes
+        // typed and nothing the teacher did not touch.
+        const MedicalRecordPtr written = dialog.writeTarget();
+        QCOMPARE(written ? written->patientName : QString(), target);
+        if (!written)
+            return;
+        dialog.saveRecord(written);
+        QCOMPARE(written->notesPlain, QStringLiteral("Fasting from midnight"));
+        QCOMPARE(written->patientName, target);
+        QCOMPARE(written->roomNumber, QStringLiteral("14"));
+    }
+
     void recordDialogMapsSexAndDate_data()
     {
         QTest::addColumn<int>("sex");

@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintEvent>
@@ -1221,6 +1222,122 @@ private slots:
         QVERIFY(icons.contains(medicalEquipmentIcon.get()));
         QVERIFY(icons.contains(medicalNotesIcon.get()));
         QVERIFY(icons.contains(medicalCustomFieldsIcon.get()));
+    }
+
+    // The row menu acts on the patient it was opened on, wherever that row is
+    // when an item is chosen, or on nobody once the patient has left (and
+    // says so). The ward: Ann, Bo and Cy admitted in that order, beds 1-3 of
+    // room 12 (Cy's bed by an admission without patient id); the menu opens
+    // on a row, then a message arrives, then an item is chosen.
+    void rowMenuActsOnItsPatient_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("changed");
+        for (const char *item : {"doctor", "equipment", "record", "fields"}) {
+            const QString name = QString::fromLatin1(item);
+            QTest::newRow(qPrintable(name + ", the row above discharged")) << name << "Bo" << "A03 Ann" << "Bo";
+            QTest::newRow(qPrintable(name + ", its patient discharged")) << name << "Bo" << "A03 Bo" << "";
+        }
+        QTest::newRow("doctor, its bed given to a new record") << "doctor" << "Cy" << "A01 bed 3" << "";
+        QTest::newRow("doctor, its patient discharged and admitted again") << "doctor" << "Bo" << "A03 Bo, A01 Bo"
+                                                                         << "Bo";
+    }
+
+    void rowMenuActsOnItsPatient()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, held);
+        QFETCH(QString, message);
+        QFETCH(QString, changed);
+        HealthSportEdition e;
+        Grid::setEdition(&e);
+        PointerFixture f;
+        auto *s = new MedicalSchedule;
+        s->setCustomColumns({{QStringLiteral("Diet"), 0}}, true);
+        const auto send = [s](const char *event, const QString &name, const QString &bed, bool withId) {
+            auto record = std::make_shared<MedicalRecord>();
+            record->triggerEvent = QString::fromLatin1(event);
+            record->patientId = withId ? QStringLiteral("id-") + name : QString();
+            record->patientName = name;
+            record->roomNumber = QStringLiteral("12");
+            record->bedNumber = bed;
+            QCOMPARE(s->receive(record), QString());
+        };
+        send("A01", QStringLiteral("Ann"), QStringLiteral("1"), true);
+        send("A01", QStringLiteral("Bo"), QStringLiteral("2"), true);
+        send("A01", QStringLiteral("Cy"), QStringLiteral("3"), false);
+        auto grid = gridOn(f, s, QRectF(100, 100, 600, 300));
+        const int row = held == QLatin1String("Bo") ? 1 : 2;
+        QCOMPARE(s->recordAt(grid->rowAt(cellCentre(*grid, 0, row)))->patientName, held);
+        std::unique_ptr<QWidget> menu(grid->holdMenu(cellCentre(*grid, 0, row), &f.canvas));
+        QVERIFY(qobject_cast<RadialMenu *>(menu.get()));
+
+        if (message.contains(QLatin1String("A03 Ann")))
+            send("A03", QStringLiteral("Ann"), QStringLiteral("1"), true);
+        if (message.contains(QLatin1String("A03 Bo")))
+            send("A03", QStringLiteral("Bo"), QStringLiteral("2"), true);
+        if (message.contains(QLatin1String("A01 bed 3")))
+            send("A01", QStringLiteral("Dee"), QStringLiteral("3"), false);
+        if (message.contains(QLatin1String("A01 Bo")))
+            send("A01", QStringLiteral("Bo"), QStringLiteral("2"), true);
+
+        QStringList told;
+        const QUuid pump = QUuid::createUuid();
+        GroupMember doctor = GroupMember::fromName(QStringLiteral("Dr Moss"));
+        doctor.id = QUuid::createUuid();
+        MedicalGroups::doctors().append(doctor);
+        MedicalGridSupport::Prompts prompts;
+        prompts.tell = [&](const QString &title, const QString &) { told << title; };
+        prompts.personnel = [&](GroupMember &member) {
+            member = doctor;
+            return true;
+        };
+        prompts.equipment = [&](QUuid &id) {
+            id = pump;
+            return true;
+        };
+        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                MedicalGridSupport::RecordWrite &write) {
+            write = [record] { record->notesPlain = QStringLiteral("turn every 2 h"); };
+            return true;
+        };
+        prompts.fields = [](MedicalSchedule &, MedicalRecord &record, QVector<MedicalSchedule::CustomColumn> &, bool &) {
+            record.customFieldValues.insert(QStringLiteral("Diet"), QStringLiteral("soft"));
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        QSvgRenderer *icon = item == QLatin1String("doctor")      ? medicalDoctorsIcon.get()
+                             : item == QLatin1String("equipment") ? medicalEquipmentIcon.get()
+                             : item == QLatin1String("record")    ? medicalNotesIcon.get()
+                                                                  : medicalCustomFieldsIcon.get();
+        MenuItem *chosen = nullptr;
+        for (MenuItem *candidate : menu->findChildren<MenuItem *>()) {
+            if (candidate->icon() == icon)
+                chosen = candidate;
+        }
+        QVERIFY(chosen);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 30), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chosen, &release);
+
+        // Every record the schedule holds or held, and what the item gave it.
+        QStringList got;
+        QList<MedicalRecordPtr> records;
+        for (int row = 0; row < s->rowCount(); ++row)
+            records << s->recordAt(row);
+        for (const QString &name : {QStringLiteral("Ann"), QStringLiteral("Bo")}) {
+            if (!records.contains(s->patient(QStringLiteral("id-") + name)))
+                records << s->patient(QStringLiteral("id-") + name);
+        }
+        for (const MedicalRecordPtr &record : qAsConst(records)) {
+            if (!record->doctors.isEmpty() || !record->equipment.isEmpty() || !record->notesPlain.isEmpty()
+                || !record->customFieldValues.isEmpty())
+                got << record->patientName;
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), changed);
+        QCOMPARE(told, changed.isEmpty() ? QStringList{QStringLiteral("Patient left the ward schedule")} : QStringList());
+        QCOMPARE(f.document.historySize(), changed.isEmpty() ? 0 : 1);
     }
 
     void personnelGoesToItsList()

@@ -14,7 +14,10 @@
 #include "app/EducationEdition.h"
 #include "instruments/GroupConfig.h"
 #include "medical/MedicalGridSupport.h"
+#include "medical/MedicalGroups.h"
+#include "medical/MedicalRecordDialog.h"
 #include "medical/MedicalSchedule.h"
+#include "shapes/ink/TextEditEx.h"
 #include "shapes/structured/Grid.h"
 #include "shapes/structured/QuizCard.h"
 #include "shapes/structured/QuizToolbar.h"
@@ -25,7 +28,9 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -458,6 +463,249 @@ private slots:
         QCOMPARE(state(), redone);
         f.document.undo();
         QCOMPARE(state(), undone);
+    }
+
+    // A field the hospital system wrote after an edit by hand keeps what it
+    // sent through undo and redo, also when it resent the value from before
+    // the edit (hospital systems resend whole segments); the edit's other
+    // fields still come and go. The ward: Ann Lee, female, admitted by an A01
+    // to room 12, bed 1, on 10 January, Dr Moss attending; the edit changes
+    // one field and types notes, then the messages arrive.
+    void aFieldTheHospitalResentKeepsItsValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("kept");
+
+        const QStringList both{QStringLiteral("A08"), QStringLiteral("A02")};
+        QTest::newRow("name, an update and a transfer") << "name" << both << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        QTest::newRow("room and bed, a transfer")
+            << "room" << QStringList{QStringLiteral("A02")} << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        QTest::newRow("sex, an update") << "sex" << QStringList{QStringLiteral("A08")}
+                                        << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        QTest::newRow("admission date, an update")
+            << "date" << QStringList{QStringLiteral("A08")} << "Ann Lee, F, 12/1, 2024-01-10, 1 doctor(s)";
+        // The doctor added by hand is the one the hospital then names.
+        QTest::newRow("a doctor, an update naming him") << "doctor" << QStringList{QStringLiteral("A08")}
+                                                        << "Ann Lee, F, 12/1, 2024-01-10, 2 doctor(s)";
+    }
+
+    void aFieldTheHospitalResentKeepsItsValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, kept);
+        PointerFixture f;
+        auto *schedule = new MedicalSchedule;
+        auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+        grid->setScheduleSupport(MedicalGridSupport::shared());
+        grid->setBoundingRect(QRectF(100, 100, 700, 400));
+        f.page->addShape(grid);
+        const QUuid moss = QUuid::createUuid();
+        const QUuid wong = QUuid::createUuid();
+        // Each message carries the whole PID and PV1 as they were before
+        // the edit; where the edit added Dr Wong, the update names him.
+        const auto message = [&](const QString &event) {
+            auto record = std::make_shared<MedicalRecord>(QDate());
+            record->triggerEvent = event;
+            record->patientId = QStringLiteral("ann-lee");
+            record->patientName = QStringLiteral("Ann Lee");
+            record->patientSex = 0;
+            record->roomNumber = QStringLiteral("12");
+            record->bedNumber = QStringLiteral("1");
+            record->admissionDate = QDate(2024, 1, 10);
+            record->doctors = {field == QLatin1String("doctor") && event == QLatin1String("A08") ? wong : moss};
+            return record;
+        };
+        schedule->receive(message(QStringLiteral("A01")));
+        const MedicalRecordPtr ann = schedule->patient(QStringLiteral("ann-lee"));
+        QVERIFY(ann);
+        ann->doctors = {moss};
+
+        MedicalGridSupport::Prompts prompts;
+        prompts.editRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                 MedicalGridSupport::RecordWrite &write) {
+            write = [&, record] {
+                record->notesPlain = QStringLiteral("nil by mouth");
+                if (field == QLatin1String("name"))
+                    record->patientName = QStringLiteral("Ann Hall");
+                else if (field == QLatin1String("room"))
+                    record->roomNumber = QStringLiteral("301"), record->bedNumber = QStringLiteral("4");
+                else if (field == QLatin1String("sex"))
+                    record->patientSex = 1;
+                else if (field == QLatin1String("date"))
+                    record->admissionDate = QDate(2024, 1, 12);
+                else
+                    record->doctors.append(wong);
+            };
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        grid->editRecord(0);
+        QCOMPARE(f.document.historySize(), 1);
+        QCOMPARE(ann->notesPlain, QStringLiteral("nil by mouth"));
+        for (const QString &event : qAsConst(messages))
+            QCOMPARE(schedule->receive(message(event)), QString());
+
+        const auto state = [&] {
+            return QStringLiteral("%1, %2, %3/%4, %5, %6 doctor(s)")
+                .arg(ann->patientName, QLatin1String(ann->patientSex == 0 ? "F" : ann->patientSex == 1 ? "M" : "?"),
+                     ann->roomNumber, ann->bedNumber, ann->admissionDate.toString(Qt::ISODate))
+                .arg(ann->doctors.size());
+        };
+        QCOMPARE(state(), kept);
+        f.document.undo();
+        QCOMPARE(state(), kept);
+        QCOMPARE(ann->notesPlain, QString());
+        f.document.redo();
+        QCOMPARE(state(), kept);
+        QCOMPARE(ann->notesPlain, QStringLiteral("nil by mouth"));
+        f.document.undo();
+        QCOMPARE(state(), kept);
+        QCOMPARE(ann->notesPlain, QString());
+    }
+
+    // An edit whose record loses its row while the form or a picker is open
+    // (the hospital system discharges the patient, or gives the bed's row a
+    // new record) writes nothing without a word: the teacher is told and
+    // chooses, and what is kept is one undo step of the lesson. The ward:
+    // Ann Lee (a patient id) or Bo Park (a bed's row without one) in room 14,
+    // bed 2, Dee Fox below; the message arrives while the dialog is open.
+    void anEditWhoseRecordLeftGoesWhereChosen_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("bed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("changed");
+
+        const QString discharged = QStringLiteral("Discharged by the hospital meanwhile");
+        const QString bedGiven = QStringLiteral("Bed given to a new record meanwhile");
+        for (const char *command : {"form", "doctor", "equipment", "fields"}) {
+            const QString c = QString::fromLatin1(command);
+            QTest::newRow(qPrintable(c + ", discharge, kept")) << c << false << "A03" << true << discharged << "Ann Lee";
+            QTest::newRow(qPrintable(c + ", discharge, discarded")) << c << false << "A03" << false << discharged << "";
+            QTest::newRow(qPrintable(c + ", bed given, applied")) << c << true << "A01" << true << bedGiven << "Cy Dunn";
+            QTest::newRow(qPrintable(c + ", bed discharged")) << c << true << "A03" << false << discharged << "";
+        }
+        QTest::newRow("form, bed given, discarded") << "form" << true << "A01" << false << bedGiven << "";
+        QTest::newRow("doctor, bed given, discarded") << "doctor" << true << "A02" << false << bedGiven << "";
+    }
+
+    void anEditWhoseRecordLeftGoesWhereChosen()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, bed);
+        QFETCH(QString, message);
+        QFETCH(bool, keep);
+        QFETCH(QString, told);
+        QFETCH(QString, changed);
+        PointerFixture f;
+        f.canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.canvas, HangLimit::kMs));
+        auto *schedule = new MedicalSchedule;
+        schedule->setCustomColumns({{QStringLiteral("Diet"), 0}}, true);
+        auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+        grid->setScheduleSupport(MedicalGridSupport::shared());
+        grid->setBoundingRect(QRectF(100, 100, 700, 400));
+        f.page->addShape(grid);
+        const auto send = [schedule, bed](const QString &event, const QString &name, const QString &bedNumber) {
+            auto record = std::make_shared<MedicalRecord>(QDate(2024, 1, 10));
+            record->triggerEvent = event;
+            record->patientId = bed || name == QLatin1String("Dee Fox") ? QString() : QStringLiteral("P-ann");
+            record->patientName = name;
+            record->roomNumber = QStringLiteral("14");
+            record->bedNumber = bedNumber;
+            QCOMPARE(schedule->receive(record), QString());
+        };
+        send(QStringLiteral("A01"), bed ? QStringLiteral("Bo Park") : QStringLiteral("Ann Lee"), QStringLiteral("2"));
+        send(QStringLiteral("A01"), QStringLiteral("Dee Fox"), QStringLiteral("3"));
+        const MedicalRecordPtr opened = schedule->recordAt(0);
+        // A bed's message names whoever lies there now; a patient's, the patient.
+        const auto arrives = [&] {
+            send(message, bed ? QStringLiteral("Cy Dunn") : QStringLiteral("Ann Lee"), QStringLiteral("2"));
+        };
+
+        GroupMember doctor = GroupMember::fromName(QStringLiteral("Dr Moss"));
+        doctor.id = QUuid::createUuid();
+        MedicalGroups::doctors().append(doctor);
+        MedicalGridSupport::Prompts prompts;
+        prompts.personnel = [&](GroupMember &member) {
+            arrives();
+            member = doctor;
+            return true;
+        };
+        prompts.equipment = [&](QUuid &id) {
+            arrives();
+            id = QUuid::createUuid();
+            return true;
+        };
+        prompts.fields = [&](MedicalSchedule &, MedicalRecord &record, QVector<MedicalSchedule::CustomColumn> &, bool &) {
+            arrives();
+            record.customFieldValues.insert(QStringLiteral("Diet"), QStringLiteral("soft"));
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        // The form and the message boxes are the program's own.
+        QStringList seen;
+        bool answered = false;
+        const auto answer = [&](const char *className, const char *keepButton, const char *discardButton) {
+            whenShown(className, [&, keepButton, discardButton](QDialog *dialog) {
+                const bool form = dialog->inherits("MedicalRecordDialog");
+                if (form) {
+                    static_cast<MedicalRecordDialog *>(dialog)->notesBox()->setPlainText(QStringLiteral("turn every 2 h"));
+                    arrives();
+                }
+                auto *notice = dialog->findChild<QLabel *>(QLatin1String(form ? "placeNotice" : "messageLbl"));
+                seen << dialog->windowTitle() + QLatin1Char('\n')
+                            + (notice && notice->isVisible() ? notice->text() : QString());
+                QPushButton *button = dialog->findChild<QPushButton *>(QLatin1String(keep ? keepButton : discardButton));
+                if (button && button->isVisible())
+                    QTest::mouseClick(button, Qt::LeftButton);
+                else
+                    dialog->reject();
+                answered = true;
+            });
+        };
+        if (command == QLatin1String("form")) {
+            answer("MedicalRecordDialog", "okBtn", "cancelBtn");
+            grid->editRecord(0);
+        } else {
+            answer("MessageBox", "okBtn", "cancelBtn");
+            if (command == QLatin1String("doctor"))
+                grid->assignPersonnel(0);
+            else if (command == QLatin1String("equipment"))
+                grid->assignEquipment(0);
+            else
+                grid->editFields(0);
+        }
+        QList<MedicalRecordPtr> records{opened};
+        for (int row = 0; row < schedule->rowCount(); ++row) {
+            if (!records.contains(schedule->recordAt(row)))
+                records << schedule->recordAt(row);
+        }
+        const auto gotIt = [&] {
+            QStringList got;
+            for (const MedicalRecordPtr &record : qAsConst(records)) {
+                if (!record->doctors.isEmpty() || !record->equipment.isEmpty() || !record->notesPlain.isEmpty()
+                    || !record->customFieldValues.isEmpty())
+                    got << record->patientName;
+            }
+            return got.join(QLatin1Char(' '));
+        };
+        QCOMPARE(gotIt(), changed);
+        QVERIFY(answered);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().contains(told), qPrintable(seen.first()));
+        QCOMPARE(f.document.historySize(), changed.isEmpty() ? 0 : 1);
+        QCOMPARE(f.canvas.isModified(), !changed.isEmpty());
+        if (changed.isEmpty())
+            return;
+        f.document.undo();
+        QCOMPARE(gotIt(), QString());
+        f.document.redo();
+        QCOMPARE(gotIt(), changed);
     }
 
     // A dialog cancelled, or the same text typed again, makes no step.
