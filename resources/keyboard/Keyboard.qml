@@ -48,6 +48,13 @@ ColumnLayout {
 
         Component.onCompleted: {
             VirtualKeyboardSettings.styleName = "kelpa"
+            // The panel's selection handles follow the field's selection in
+            // the field's own window: on the keyboard's window they would
+            // lie anywhere. The fields show their selection themselves.
+            for (var i = 0; i < children.length; ++i) {
+                if (children[i].objectName === "selectionControl")
+                    children[i].enabled = false
+            }
             InputContext.inputEngine.virtualKeyClicked.connect(function(key, text, modifiers) {
                 if (key === root.clearKeyCode)
                     root.clear()

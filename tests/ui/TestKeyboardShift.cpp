@@ -56,6 +56,17 @@ QList<QQuickItem *> visibleKeys(QQuickItem *item, int code)
     return keys;
 }
 
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // The key's rectangle in the keyboard window's pixels.
 QRect keyRect(VirtualKeyboard *keyboard, QQuickItem *key)
 {
@@ -201,6 +212,15 @@ void TestKeyboardShift::shiftKeysShowAndWork()
     QTRY_VERIFY(arrowsShow());
     QTest::mouseClick(keyboard->quickWidget(), Qt::LeftButton, {}, centreInView(shiftKeys.last()));
     QTRY_VERIFY(q->property("uppercased").toBool());
+
+    // A selection in the field shows no handles on the keyboard (they would
+    // lie where the field's place in its own window falls on the keyboard's)
+    field->setText(QStringLiteral("Review"));
+    field->selectAll();
+    QQuickItem *handles = nullptr;
+    QTRY_VERIFY((handles = findNamed(keyboard->rootItem(), QStringLiteral("selectionControl"))));
+    QCoreApplication::processEvents();
+    QVERIFY(!handles->isVisible());
 }
 
 QTEST_MAIN(TestKeyboardShift)
