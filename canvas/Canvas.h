@@ -747,8 +747,17 @@ public:
     /// services).
     QWidget *createTextMenu(QWidget *editor);
     /// Replaces the open menu by the text menu of `editor`, at `pos` (editor
-    /// coordinates) mapped to the canvas, not moved to fit.
+    /// coordinates) mapped to the canvas, moved to fit (fitPopup).
     void showTextMenu(QWidget *editor, QPoint pos);
+    /// Where the canvas's popups may lie (canvas pixels): the part of the
+    /// canvas that its window shows, less what the window lays over the
+    /// canvas's edges (the services' popupArea: the lesson window's command
+    /// bar).
+    QRect popupArea() const;
+    /// `point` moved left and up just as far as a popup of `size` with its
+    /// top-left corner there needs to end inside popupArea() on the right
+    /// and at the bottom; a popup larger than the area ends at its far edge.
+    QPoint fitPopup(QPoint point, QSize size) const;
     /// Writes the page's unplayable video links to the log: one line "following
     /// YouTube videos not loaded:", then each video shape of the page in page
     /// order through the services.

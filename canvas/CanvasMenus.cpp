@@ -1,7 +1,7 @@
 // Canvas: the popups it shows (the hold menus and the text editor's menu its
-// services make, the account menu), and the log of the page's unplayable
-// videos. The canvas keeps one open popup at a time; any press on it closes
-// the popup.
+// services make, the account menu), where they may lie, and the log of the
+// page's unplayable videos. The canvas keeps one open popup at a time; any
+// press on it closes the popup.
 
 #include "canvas/Canvas.h"
 
@@ -35,6 +35,26 @@ QWidget *Canvas::createTextMenu(QWidget *editor)
     return m_services->textMenu(editor, m_mainWindow ? m_mainWindow : this);
 }
 
+QRect Canvas::popupArea() const
+{
+    QRect area = m_services->popupArea(this) & rect();
+    // A canvas reaching past its window (a lesson window of a split screen)
+    // shows only the part inside it.
+    if (const QWidget *top = window(); top != this)
+        area &= QRect(mapFrom(top, QPoint(0, 0)), top->size());
+    return area.isEmpty() ? rect() : area;
+}
+
+QPoint Canvas::fitPopup(QPoint point, QSize size) const
+{
+    const QRect area = popupArea();
+    if (point.x() + size.width() > area.x() + area.width())
+        point.setX(area.x() + area.width() - size.width());
+    if (point.y() + size.height() > area.y() + area.height())
+        point.setY(area.y() + area.height() - size.height());
+    return point;
+}
+
 void Canvas::showAsOpenMenu(QWidget *menu, QPoint point)
 {
     m_router->m_openMenu = menu;
@@ -44,6 +64,7 @@ void Canvas::showAsOpenMenu(QWidget *menu, QPoint point)
                 m_router->m_openMenu = nullptr;
         });
     }
+    point = fitPopup(point, menu->size());
     QWidget *parent = menu->parentWidget();
     menu->move(parent && parent != this && parent->isAncestorOf(this) ? mapTo(parent, point) : point);
     menu->show();

@@ -1,5 +1,6 @@
 #include "canvas/CanvasServices.h"
 
+#include "canvas/Canvas.h"
 #include "ui/DialogServices.h"
 
 namespace {
@@ -21,6 +22,11 @@ public:
 } // namespace
 
 CanvasServices::~CanvasServices() = default;
+
+QRect CanvasServices::popupArea(const Canvas *canvas)
+{
+    return canvas ? canvas->rect() : QRect();
+}
 
 DialogServices &CanvasServices::dialogs()
 {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -48,6 +49,10 @@ public:
     virtual QWidget *stylePopup(Canvas *canvas) = 0;
     /// The PIN dialog of the lock screen; the caller owns it. Null: none.
     virtual QDialog *lockScreen() = 0;
+    /// The part of `canvas` (canvas pixels) that its popups may cover: the
+    /// canvas less what its window lays over the canvas's edges (the lesson
+    /// window's command bar). The canvas's whole rectangle unless overridden.
+    virtual QRect popupArea(const Canvas *canvas);
     /// What the editors the canvas's shapes open take from the window (the
     /// file browser, the format bar, the modal runner); DialogServices::none()
     /// unless overridden.

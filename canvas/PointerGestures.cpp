@@ -294,22 +294,9 @@ void PointerRouter::placeHoldPopup(QWidget *popup, QPoint point, bool isMenu)
             });
         }
     }
-    // Moved to fit inside the canvas: a menu fixes x first, a hold widget y.
-    auto fitX = [&] {
-        if (point.x() + popup->width() > m_canvas.width())
-            point.setX(m_canvas.width() - popup->width());
-    };
-    auto fitY = [&] {
-        if (point.y() + popup->height() > m_canvas.height())
-            point.setY(m_canvas.height() - popup->height());
-    };
-    if (isMenu) {
-        fitX();
-        fitY();
-    } else {
-        fitY();
-        fitX();
-    }
+    // Moved to fit inside what shows of the canvas: never under the
+    // window's command bar, never past the canvas's right or bottom edge.
+    point = m_canvas.fitPopup(point, popup->size());
     QWidget *parent = popup->parentWidget();
     const QPoint placed = parent && parent != &m_canvas && parent->isAncestorOf(&m_canvas) ? m_canvas.mapTo(parent, point) : point;
     popup->move(placed);

@@ -6,6 +6,7 @@
 #include "mainwindow/CanvasShapeActions.h"
 #include "mainwindow/CommandBarPopup.h"
 #include "mainwindow/LessonDialogServices.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/StylePopup.h"
 #include "shapes/ink/TextEditEx.h"
 
@@ -59,6 +60,15 @@ QWidget *LessonCanvasServices::stylePopup(Canvas *canvas)
     auto *popup = new StylePopup;
     popup->connectToCanvas(canvas);
     return popup;
+}
+
+QRect LessonCanvasServices::popupArea(const Canvas *canvas)
+{
+    if (!canvas)
+        return QRect();
+    if (const auto *window = qobject_cast<const MainWindow *>(canvas->mainWindow()))
+        return window->uncoveredCanvasArea(canvas);
+    return canvas->rect();
 }
 
 QDialog *LessonCanvasServices::lockScreen()

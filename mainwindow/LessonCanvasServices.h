@@ -7,7 +7,8 @@
 /// What the lesson window makes for its canvases (and the desktop overlay's):
 /// the hold menus of mainwindow/CanvasMenus, the text editors' touch menu,
 /// the command bar's crop popup, the log line of a video that cannot play,
-/// the style popup, the editors' file browser and format bar
+/// the style popup, where popups may lie (beside the command bar of the
+/// canvas's window), the editors' file browser and format bar
 /// (LessonDialogServices), and the lock screen's PIN dialog, which the start screen
 /// (above the lesson window) installs. One instance for the whole process;
 /// it holds no state of a window. GUI thread only.
@@ -23,6 +24,8 @@ public:
     void logUnloadedVideo(const ShapePtr &shape) override;
     QWidget *stylePopup(Canvas *canvas) override;
     QDialog *lockScreen() override;
+    /// Leaves out the command bar of the canvas's lesson window.
+    QRect popupArea(const Canvas *canvas) override;
     /// LessonDialogServices::instance().
     DialogServices &dialogs() override;
 

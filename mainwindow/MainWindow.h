@@ -206,6 +206,9 @@ public:
     void placeBullets();
     // The canvas rectangle less the bar's thickness on its side.
     QRect freeCanvasArea() const;
+    // What shows of `canvas` (its pixels) beside the command bar: its
+    // rectangle less the part the shown bar covers, cut off on the bar's side.
+    QRect uncoveredCanvasArea(const QWidget *canvas) const;
     // The canvas less the bar's band when it is docked at the top or the
     // bottom: what fillViewport fills.
     QRectF viewportArea() const;

@@ -163,6 +163,34 @@ QRect MainWindow::freeCanvasArea() const
     return area;
 }
 
+QRect MainWindow::uncoveredCanvasArea(const QWidget *canvas) const
+{
+    if (!canvas)
+        return QRect();
+    QRect area = canvas->rect();
+    if (!m_commandBar || m_commandBar->isHidden())
+        return area;
+    const QRect bar(canvas->mapFromGlobal(m_commandBar->mapToGlobal(QPoint(0, 0))), m_commandBar->size());
+    const QRect covered = bar & area;
+    if (covered.isEmpty())
+        return area;
+    switch (m_commandBar->edge()) {
+    case 0:
+        area.setLeft(covered.right() + 1);
+        break;
+    case 1:
+        area.setTop(covered.bottom() + 1);
+        break;
+    case 2:
+        area.setRight(covered.left() - 1);
+        break;
+    default:
+        area.setBottom(covered.top() - 1);
+        break;
+    }
+    return area;
+}
+
 CommandBar *MainWindow::commandBar() const
 {
     return m_commandBar;

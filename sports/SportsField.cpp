@@ -433,10 +433,8 @@ void SportsField::fitKeepingPlaces(const std::function<void(SportsField *)> &fit
     };
     for (const ShapePtr &shape : teamShapes())
         shape->moveCenterTo(place(centreOf(shape)));
-    for (AnimationFrame &frame : m_frames) {
-        for (QPointF &position : frame.positions)
-            position = place(position);
-    }
+    for (AnimationFrame &frame : m_frames)
+        frame.positions.moveCentres(place);
     for (int i = 0; i < children().size() && i < childCentres.size(); ++i) {
         const ShapePtr &child = children().at(i);
         const QPointF centre = place(childCentres.at(i));
@@ -546,6 +544,66 @@ void SportsField::disconnectTeam()
     }
     if (m_ball)
         disconnect(m_ball.get(), &SportBall::positionChanged, this, nullptr);
+}
+
+// --- Key frame positions -----------------------------------------------------------
+
+void FramePositions::insert(const ShapePtr &shape, QPointF centre)
+{
+    const auto found = m_index.constFind(shape.get());
+    if (found != m_index.constEnd()) {
+        m_entries[*found].second = centre;
+        return;
+    }
+    m_index.insert(shape.get(), m_entries.size());
+    m_entries.append({shape, centre});
+}
+
+QPointF FramePositions::value(const ShapePtr &shape, QPointF fallback) const
+{
+    const auto found = m_index.constFind(shape.get());
+    return found == m_index.constEnd() ? fallback : m_entries.at(*found).second;
+}
+
+QList<ShapePtr> FramePositions::keys() const
+{
+    QList<ShapePtr> shapes;
+    shapes.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        shapes << entry.first;
+    return shapes;
+}
+
+void FramePositions::removeIf(const std::function<bool(const ShapePtr &)> &drop)
+{
+    QVector<Entry> kept;
+    kept.reserve(m_entries.size());
+    m_index.clear();
+    for (Entry &entry : m_entries) {
+        if (drop(entry.first))
+            continue;
+        m_index.insert(entry.first.get(), kept.size());
+        kept.append(std::move(entry));
+    }
+    m_entries = std::move(kept);
+}
+
+void FramePositions::moveCentres(const std::function<QPointF(QPointF)> &move)
+{
+    for (Entry &entry : m_entries)
+        entry.second = move(entry.second);
+}
+
+bool FramePositions::operator==(const FramePositions &other) const
+{
+    if (m_entries.size() != other.m_entries.size())
+        return false;
+    for (const Entry &entry : m_entries) {
+        const auto found = other.m_index.constFind(entry.first.get());
+        if (found == other.m_index.constEnd() || other.m_entries.at(*found).second != entry.second)
+            return false;
+    }
+    return true;
 }
 
 void SportsField::resetAnimationFrames()
@@ -727,11 +785,11 @@ void SportsField::save(QJsonObject &json, ArchiveContext *archive)
     QJsonArray frames;
     for (const AnimationFrame &frame : m_frames) {
         QJsonArray positions;
-        for (auto it = frame.positions.constBegin(); it != frame.positions.constEnd(); ++it) {
+        for (const FramePositions::Entry &held : frame.positions) {
             QJsonObject position;
-            position.insert(QStringLiteral("shapeRef"), savedIndex(archive, it.key()));
-            position.insert(QStringLiteral("x"), it.value().x());
-            position.insert(QStringLiteral("y"), it.value().y());
+            position.insert(QStringLiteral("shapeRef"), savedIndex(archive, held.first));
+            position.insert(QStringLiteral("x"), held.second.x());
+            position.insert(QStringLiteral("y"), held.second.y());
             positions.append(position);
         }
         QJsonObject entry;
@@ -834,9 +892,9 @@ void SportsField::fixCloneReferences(PagePtr newPage, Page *oldPage, ShapePtr so
     for (const AnimationFrame &frame : original->m_frames) {
         AnimationFrame copy;
         copy.time = frame.time;
-        for (auto it = frame.positions.constBegin(); it != frame.positions.constEnd(); ++it) {
-            if (const ShapePtr shape = cloneOf(it.key()))
-                copy.positions.insert(shape, it.value());
+        for (const FramePositions::Entry &entry : frame.positions) {
+            if (const ShapePtr shape = cloneOf(entry.first))
+                copy.positions.insert(shape, entry.second);
         }
         m_frames.insert(copy.time, copy);
     }
@@ -1209,12 +1267,7 @@ bool SportsField::repointTeam(const PagePtr &page)
     // Key frames keep only the shapes that are still in the team.
     const QList<ShapePtr> team = teamShapes();
     for (AnimationFrame &frame : m_frames) {
-        for (auto it = frame.positions.begin(); it != frame.positions.end();) {
-            if (team.contains(it.key()))
-                ++it;
-            else
-                it = frame.positions.erase(it);
-        }
+        frame.positions.removeIf([&team](const ShapePtr &shape) { return !team.contains(shape); });
     }
     return true;
 }

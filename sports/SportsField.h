@@ -4,13 +4,17 @@
 #include "shapes/media/Image.h"
 #include "sports/GameSettings.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMap>
+#include <QPointF>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class AnimationTimelineCommand;
 class AnimationTool;
@@ -21,12 +25,46 @@ class SportConfig;
 class SportPlayer;
 class SportConfigDialog;
 
+/// The centres of the shapes one key frame holds, by shape, in the order
+/// they came: as the lesson listed them, as they were recorded. A lesson is
+/// written in that order, so one saved without a change is the same file.
+class FramePositions
+{
+public:
+    using Entry = std::pair<ShapePtr, QPointF>;
+    using const_iterator = QVector<Entry>::const_iterator;
+
+    /// Keeps `centre` for the shape: in the shape's place when it has one,
+    /// else after the others.
+    void insert(const ShapePtr &shape, QPointF centre);
+    bool contains(const ShapePtr &shape) const { return m_index.contains(shape.get()); }
+    QPointF value(const ShapePtr &shape, QPointF fallback = QPointF()) const;
+    int size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    /// The shapes, in order.
+    QList<ShapePtr> keys() const;
+    /// Drops the shapes for which `drop` answers true; the others keep
+    /// their order.
+    void removeIf(const std::function<bool(const ShapePtr &)> &drop);
+    /// Gives every centre the place `move` makes of it.
+    void moveCentres(const std::function<QPointF(QPointF)> &move);
+    const_iterator begin() const { return m_entries.cbegin(); }
+    const_iterator end() const { return m_entries.cend(); }
+    /// The same shapes at the same centres, in any order.
+    bool operator==(const FramePositions &other) const;
+    bool operator!=(const FramePositions &other) const { return !(*this == other); }
+
+private:
+    QVector<Entry> m_entries;
+    QHash<const Shape *, int> m_index; ///< each shape's entry
+};
+
 /// Where each player and the ball stood at one moment of a formation
 /// animation: centres in page coordinates.
 struct AnimationFrame
 {
     double time = 0;
-    QMap<ShapePtr, QPointF> positions;
+    FramePositions positions;
 };
 /// The formation frames of a field, by time.
 using AnimationFrames = QMap<double, AnimationFrame>;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHideEvent>
+#include <QInputMethod>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaMethod>
@@ -14,6 +16,7 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTouchEvent>
@@ -35,6 +38,8 @@ constexpr double minimumPinchSpan = 5.0;
 constexpr int settleDelayMs = 20;
 
 bool s_inputPanelMade = false;
+// The keyboards of the program that show (noteShown).
+int s_shownKeyboards = 0;
 
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -113,6 +118,11 @@ VirtualKeyboard::VirtualKeyboard(QWidget *parent)
     fitWidthToKeys();
 }
 
+VirtualKeyboard::~VirtualKeyboard()
+{
+    noteShown(false);
+}
+
 bool VirtualKeyboard::inputPanelMade()
 {
     return s_inputPanelMade;
@@ -158,9 +168,42 @@ void VirtualKeyboard::showEvent(QShowEvent *event)
 {
     applyOwnerWindow();
     Dialog::showEvent(event);
+    if (!event->spontaneous())
+        noteShown(true);
     // Under a window manager that stacks by itself, come up above the owner.
     if (m_owner)
         raise();
+}
+
+void VirtualKeyboard::hideEvent(QHideEvent *event)
+{
+    Dialog::hideEvent(event);
+    if (!event->spontaneous())
+        noteShown(false);
+}
+
+void VirtualKeyboard::noteShown(bool shown)
+{
+    if (shown == m_countedShown)
+        return;
+    m_countedShown = shown;
+    s_shownKeyboards += shown ? 1 : -1;
+    // The keyboard module sets up its shift key (enabled, and active at the
+    // start of a sentence) for the focused field only once the input method
+    // counts its panel as shown; until then the key stays disabled and shows
+    // blank. The keys are this window's, so the input method hears of them
+    // from here (it shows no window of its own).
+    if (!qGuiApp)
+        return;
+    if (!shown) {
+        if (s_shownKeyboards == 0)
+            QGuiApplication::inputMethod()->hide();
+        return;
+    }
+    QGuiApplication::inputMethod()->show();
+    QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+    if (QQuickItem *root = rootItem())
+        QMetaObject::invokeMethod(root, "shown");
 }
 
 QQuickItem *VirtualKeyboard::rootItem() const

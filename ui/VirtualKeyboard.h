@@ -23,7 +23,9 @@ class QTouchEvent;
 /// drag it by the strip above the keys (one finger, or the mouse), pinch it larger
 /// or smaller with two fingers (the QML width stays between 400 and 1600 px), and
 /// close it with the close button. Once dragged, it stays where the user put it.
-/// The "clear" key empties the focused line or text edit.
+/// The "clear" key empties the focused line or text edit. While a keyboard
+/// shows, the input method counts its panel as shown, as the keyboard module
+/// needs to set its shift key up for the focused field.
 ///
 /// Geometry is in global (screen) pixels, since the keyboard is a top-level
 /// window. GUI thread only.
@@ -36,6 +38,7 @@ public:
     static constexpr double maximumKeyboardSize = 1600.0;
 
     explicit VirtualKeyboard(QWidget *parent);
+    ~VirtualKeyboard() override;
 
     /// Moves the keyboard next to `editor`: placement 0 below it, 1 above it, 2 above
     /// the editor's parent (Dialog::keyboardPlacement), kept on the screen. Does
@@ -106,6 +109,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void touchEvent(QTouchEvent *event) override;
 
 private:
@@ -119,6 +123,10 @@ private:
     /// Hands the owner's window to the window system as the keyboard's
     /// transient parent.
     void applyOwnerWindow();
+    /// Tells the input method whether a keyboard of the program shows: its
+    /// keys follow the field's hints (shift, capitals at a sentence's start)
+    /// only while the input method counts its panel as shown.
+    void noteShown(bool shown);
 
     VirtualKeyboardForm form;
     double keyboardSize = 600.0;
@@ -132,4 +140,5 @@ private:
     /// when the slide ends.
     QPointer<QAbstractAnimation> m_slideWaitedFor;
     QPointer<QWidget> m_fieldAfterSlide;
+    bool m_countedShown = false;
 };

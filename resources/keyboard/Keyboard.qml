@@ -25,6 +25,15 @@ ColumnLayout {
         console.log("Keyboard input item:", item, "input context item:", InputContext.inputItem)
     }
 
+    // Called when the keyboard shows. The module sets its shift key up for
+    // the focused field (enabled; active at the start of a sentence) when the
+    // field or its hints change while the input method counts its panel as
+    // shown. A keyboard made after the field took the focus, or shown after
+    // the change, heard of neither: told again, it sets the key up now.
+    function shown() {
+        InputContext.inputMethodHintsChanged()
+    }
+
     // The strip above the keys that a finger drags the keyboard by.
     Rectangle {
         color: "transparent"
@@ -39,6 +48,13 @@ ColumnLayout {
 
         Component.onCompleted: {
             VirtualKeyboardSettings.styleName = "kelpa"
+            // The panel's selection handles follow the field's selection in
+            // the field's own window: on the keyboard's window they would
+            // lie anywhere. The fields show their selection themselves.
+            for (var i = 0; i < children.length; ++i) {
+                if (children[i].objectName === "selectionControl")
+                    children[i].enabled = false
+            }
             InputContext.inputEngine.virtualKeyClicked.connect(function(key, text, modifiers) {
                 if (key === root.clearKeyCode)
                     root.clear()

@@ -70,7 +70,9 @@ def letter_key(ch, indent):
 
 def clear_key(label, indent):
     # Empty text: the key sends no character, the keyboard page turns it into a clear.
-    return "%sKey { key: %s; text: \"\"; displayText: %s; weight: 204 }\n" % (indent, CLEAR_KEY_CODE, qml_string(label))
+    # No modifier: its label stays as written while shift turns the letters upper case.
+    return "%sKey { key: %s; text: \"\"; displayText: %s; noModifier: true; weight: 204 }\n" % (
+        indent, CLEAR_KEY_CODE, qml_string(label))
 
 
 def letter_page(rows, label, indent, page_key=None):

@@ -381,13 +381,14 @@ private slots:
         holdAt(f, QPointF(500, 400));
         QPointer<QWidget> canvasMenu = f.canvas.openMenu();
         QVERIFY(canvasMenu);
-        // Near the bottom-right corner: the text menu is not moved to fit.
+        // Near the bottom-right corner: the text menu is moved to fit inside
+        // the canvas, as every menu of a hold is.
         f.canvas.showTextMenu(&editor, QPoint(280, 190));
         QWidget *textMenu = f.canvas.openMenu();
         QVERIFY(textMenu && textMenu != canvasMenu);
         QCOMPARE(itemTexts(textMenu), (QStringList{"Copy", "Cut", "Paste"}));
         QCOMPARE(textMenu->parentWidget(), &window);
-        QCOMPARE(textMenu->pos(), QPoint(980, 690));
+        QCOMPARE(textMenu->geometry().bottomRight(), f.canvas.geometry().bottomRight());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!canvasMenu);
 

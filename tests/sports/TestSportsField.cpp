@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 /// A canvas page holding a field of `sport` at 800 x 1200 around (400, 600)
@@ -66,6 +68,24 @@ QString shapeEntry(const QString &package, int page, const QString &key)
         QJsonDocument::fromJson(PackageSurgery::entryBytes(package, QStringLiteral("drawing.json"))).object();
     return lesson.value(QStringLiteral("pages")).toArray().at(page).toObject().value(QStringLiteral("shapes"))
         .toArray().at(0).toObject().value(key).toString();
+}
+
+/// The order of each frame's positions in the lesson at `package`, as
+/// "time: shapeRef shapeRef ... | ...".
+QString positionOrder(const QString &package)
+{
+    const QJsonObject lesson =
+        QJsonDocument::fromJson(PackageSurgery::entryBytes(package, QStringLiteral("drawing.json"))).object();
+    const QJsonArray frames = lesson.value(QStringLiteral("pages")).toArray().at(0).toObject()
+        .value(QStringLiteral("shapes")).toArray().at(0).toObject().value(QStringLiteral("animationFrames")).toArray();
+    QStringList order;
+    for (const QJsonValue &frame : frames) {
+        QString line = QString::number(frame.toObject().value(QStringLiteral("time")).toDouble()) + QLatin1Char(':');
+        for (const QJsonValue &position : frame.toObject().value(QStringLiteral("positions")).toArray())
+            line += QLatin1Char(' ') + QString::number(position.toObject().value(QStringLiteral("shapeRef")).toInt());
+        order << line;
+    }
+    return order.join(QStringLiteral(" | "));
 }
 
 } // namespace
@@ -270,6 +290,93 @@ private slots:
         QCOMPARE(copied->players().at(2)->number(), 9);
         QVERIFY(copied->players().at(0)->isGuest());
         QVERIFY(!copied->players().at(2)->isGuest());
+    }
+
+    // A lesson opened and saved unchanged is the same file: the positions of
+    // each key frame come out in the order the lesson lists them, whichever
+    // that is (two opposite orders: one of them is never the order of the
+    // shapes in memory).
+    void unchangedKeyFramesSaveAsTheyWereRead_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("by shape number") << false;
+        QTest::newRow("against the shape numbers") << true;
+    }
+
+    void unchangedKeyFramesSaveAsTheyWereRead()
+    {
+        QFETCH(bool, descending);
+        // Given a lesson with a field whose frames at 0, 2 and 5 list their
+        // positions in the row's order
+        const QString lesson = m_dir.filePath(QStringLiteral("frames-%1.klp").arg(descending));
+        QString error;
+        {
+            FieldScene scene(9);
+            const QList<std::shared_ptr<SportPlayer>> players = scene.field->players();
+            const auto recordAt = [&](double t, const ShapePtr &shape, QPointF centre) {
+                scene.field->setAnimationTime(t);
+                shape->moveCenterTo(centre);
+                scene.field->recordKeyPosition(shape);
+            };
+            recordAt(2, players.at(3), QPointF(120, 240));
+            recordAt(2, players.at(0), QPointF(300, 200));
+            recordAt(2, scene.field->ball(), QPointF(410, 590));
+            recordAt(5, players.at(1), QPointF(90, 1000));
+            recordAt(5, players.at(2), QPointF(700, 80));
+            Document document;
+            auto page = std::make_shared<Page>(&document);
+            for (const ShapePtr &shape : scene.f.page->shapes())
+                page->addShape(shape);
+            document.replacePages({page}, 0);
+            QVERIFY2(document.save(lesson, QPixmap(), &error), qPrintable(error));
+        }
+        QJsonObject drawing =
+            QJsonDocument::fromJson(PackageSurgery::entryBytes(lesson, QStringLiteral("drawing.json"))).object();
+        QJsonArray pages = drawing.value(QStringLiteral("pages")).toArray();
+        QJsonObject pageObject = pages.at(0).toObject();
+        QJsonArray shapes = pageObject.value(QStringLiteral("shapes")).toArray();
+        QJsonObject fieldObject = shapes.at(0).toObject();
+        QJsonArray frames;
+        for (const QJsonValue &value : fieldObject.value(QStringLiteral("animationFrames")).toArray()) {
+            QJsonObject frame = value.toObject();
+            QList<QJsonValue> positions;
+            for (const QJsonValue &position : frame.value(QStringLiteral("positions")).toArray())
+                positions << position;
+            QVERIFY(positions.size() >= 2);
+            std::sort(positions.begin(), positions.end(), [descending](const QJsonValue &a, const QJsonValue &b) {
+                const int left = a.toObject().value(QStringLiteral("shapeRef")).toInt();
+                const int right = b.toObject().value(QStringLiteral("shapeRef")).toInt();
+                return descending ? left > right : left < right;
+            });
+            QJsonArray ordered;
+            for (const QJsonValue &position : qAsConst(positions))
+                ordered.append(position);
+            frame.insert(QStringLiteral("positions"), ordered);
+            frames.append(frame);
+        }
+        QCOMPARE(frames.size(), 3);
+        fieldObject.insert(QStringLiteral("animationFrames"), frames);
+        shapes.replace(0, fieldObject);
+        pageObject.insert(QStringLiteral("shapes"), shapes);
+        pages.replace(0, pageObject);
+        drawing.insert(QStringLiteral("pages"), pages);
+        // (written as the program writes a lesson's description)
+        const QByteArray listed = QJsonDocument(drawing).toJson(QJsonDocument::Indented);
+        QVERIFY(PackageSurgery::replaceEntry(lesson, QStringLiteral("drawing.json"), listed, 6));
+
+        // When it is opened and saved without a change, twice over
+        QString from = lesson;
+        for (int round = 0; round < 2; ++round) {
+            Document opened;
+            QVERIFY2(opened.load(from, &error), qPrintable(error));
+            const QString saved = m_dir.filePath(QStringLiteral("frames-saved-%1.klp").arg(round));
+            QVERIFY2(opened.save(saved, QPixmap(), &error), qPrintable(error));
+            // Then each frame lists its positions as the lesson did, and the
+            // description is the same text
+            QCOMPARE(positionOrder(saved), positionOrder(lesson));
+            QVERIFY(PackageSurgery::entryBytes(saved, QStringLiteral("drawing.json")) == listed);
+            from = saved;
+        }
     }
 
     void refusedShirtPicturesAreKept_data()

@@ -65,7 +65,7 @@ KeyboardLayoutLoader {
                 HandwritingModeKey { weight: 154 }
                 SpaceKey { weight: 864 }
                 Key { key: Qt.Key_Apostrophe; text: "'"; alternativeKeys: "'\"" }
-                Key { key: 0xE100; text: ""; displayText: "изчисти"; weight: 204 }
+                Key { key: 0xE100; text: ""; displayText: "изчисти"; noModifier: true; weight: 204 }
             }
         }
     }
@@ -125,7 +125,7 @@ KeyboardLayoutLoader {
                 HandwritingModeKey { weight: 154 }
                 SpaceKey { weight: 864 }
                 Key { key: Qt.Key_Apostrophe; text: "'"; alternativeKeys: "'\"" }
-                Key { key: 0xE100; text: ""; displayText: "изчисти"; weight: 204 }
+                Key { key: 0xE100; text: ""; displayText: "изчисти"; noModifier: true; weight: 204 }
             }
         }
     }

@@ -29,6 +29,6 @@ KeyboardLayout {
         SpaceKey { weight: 864 }
         Key { key: Qt.Key_Period; text: "."; alternativeKeys: ".?!" }
         BackspaceKey {}
-        Key { key: 0xE100; text: ""; displayText: "effacer"; weight: 204 }
+        Key { key: 0xE100; text: ""; displayText: "effacer"; noModifier: true; weight: 204 }
     }
 }

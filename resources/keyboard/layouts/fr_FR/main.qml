@@ -50,6 +50,6 @@ KeyboardLayout {
         ChangeLanguageKey { weight: 154 }
         HandwritingModeKey { weight: 154 }
         SpaceKey { weight: 864 }
-        Key { key: 0xE100; text: ""; displayText: "effacer"; weight: 204 }
+        Key { key: 0xE100; text: ""; displayText: "effacer"; noModifier: true; weight: 204 }
     }
 }

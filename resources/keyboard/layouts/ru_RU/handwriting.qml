@@ -29,6 +29,6 @@ KeyboardLayout {
         SpaceKey { weight: 864 }
         Key { key: Qt.Key_Period; text: "."; alternativeKeys: ".?!" }
         BackspaceKey {}
-        Key { key: 0xE100; text: ""; displayText: "очистить"; weight: 204 }
+        Key { key: 0xE100; text: ""; displayText: "очистить"; noModifier: true; weight: 204 }
     }
 }

@@ -57,6 +57,6 @@ KeyboardLayout {
         HandwritingModeKey { weight: 154 }
         SpaceKey { weight: 864 }
         Key { key: Qt.Key_Apostrophe; text: "'"; alternativeKeys: "'\"" }
-        Key { key: 0xE100; text: ""; displayText: "очистить"; weight: 204 }
+        Key { key: 0xE100; text: ""; displayText: "очистить"; noModifier: true; weight: 204 }
     }
 }
