@@ -7,11 +7,28 @@
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
 
+#include <QDebug>
+
 #include <memory>
+#include <utility>
+
+namespace {
+
+MedicalSchedule *scheduleOf(const Grid &grid)
+{
+    return qobject_cast<MedicalSchedule *>(grid.tableModel());
+}
+
+} // namespace
 
 QString WardListeners::tableLeftReason()
 {
     return QStringLiteral("The ward table was taken off the lesson");
+}
+
+QString WardListeners::lessonClosingReason()
+{
+    return QStringLiteral("The lesson of the ward table is closing");
 }
 
 void WardListeners::stopWhenTableLeaves(Grid &grid, MedicalSchedule *schedule)
@@ -40,4 +57,44 @@ void WardListeners::stopWhenTableLeaves(Grid &grid, MedicalSchedule *schedule)
         }
         schedule->stopListening(tableLeftReason());
     });
+}
+
+QList<MedicalSchedule *> WardListeners::listeningIn(const Document &lesson)
+{
+    QList<MedicalSchedule *> schedules;
+    auto take = [&schedules](const Shape *shape) {
+        const auto *grid = dynamic_cast<const Grid *>(shape);
+        MedicalSchedule *schedule = grid ? scheduleOf(*grid) : nullptr;
+        if (schedule && schedule->isListening() && !schedules.contains(schedule))
+            schedules.append(schedule);
+    };
+    for (const PagePtr &page : lesson.pages()) {
+        if (!page)
+            continue;
+        for (const ShapePtr &shape : page->shapes())
+            take(shape.get());
+        for (const Shape *inner : Page::shapesWithin(page->shapes()))
+            take(inner);
+    }
+    return schedules;
+}
+
+void ClosingWardListeners::stop(const Document &lesson)
+{
+    for (MedicalSchedule *schedule : WardListeners::listeningIn(lesson)) {
+        const int port = schedule->portInUse();
+        schedule->stopListening(WardListeners::lessonClosingReason());
+        m_stopped.append({schedule, port});
+    }
+}
+
+void ClosingWardListeners::resume()
+{
+    const QVector<Stopped> stopped = std::exchange(m_stopped, {});
+    for (const Stopped &entry : stopped) {
+        if (!entry.schedule || entry.schedule->isListening())
+            continue;
+        qInfo().noquote() << "HL7 listener on port" << entry.port << "started again: the lesson stays open";
+        entry.schedule->startListening(entry.port);
+    }
 }

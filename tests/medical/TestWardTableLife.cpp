@@ -1,7 +1,11 @@
-// How long a ward table's HL7 listener lives in the lesson window: a table
-// taken off the lesson's pages stops listening and frees its port, while one
-// moved into a group goes on. The senders are python3-hl7's mllp_send
-// (Debian's python) and plain sockets, on 127.0.0.1.
+// How long a ward table's HL7 listener lives in the lesson window: once a
+// close of its lesson is decided no sender is answered AA for what will not
+// be saved (a message waiting for the schedule's verdict is answered AE, the
+// port goes), unless the close is cancelled or its save fails and the window
+// comes back listening; and a table taken off the lesson's pages stops
+// listening and frees its port, while one moved into a group goes on. The
+// senders are python3-hl7's mllp_send (Debian's python) and plain sockets,
+// on 127.0.0.1.
 
 #include "app/EducationEdition.h"
 #include "app/FileDescriptor.h"
@@ -92,15 +96,65 @@ FileDescriptor connectTo(int port, bool *refused = nullptr)
     return connected ? std::move(client) : FileDescriptor();
 }
 
+/// A message sent on its own connection that waits for the schedule's
+/// verdict: this thread runs no event loop until the listener waits for it.
+struct WaitingMessage
+{
+    bool sendTo(int port, const QByteArray &text, const MedicalSchedule &schedule)
+    {
+        client = connectTo(port);
+        const QByteArray frame = "\x0b" + text + "\x1c\r";
+        if (!client
+            || ::send(client.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != ssize_t(frame.size()))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!schedule.awaitsVerdict() && waited.elapsed() < HangLimit::kMs)
+            QThread::yieldCurrentThread();
+        return schedule.awaitsVerdict();
+    }
+    /// The answer (empty when the connection closed without one), the event
+    /// loop running until it comes.
+    QByteArray answer()
+    {
+        pollfd fd{client.get(), POLLIN, 0};
+        if (!QTest::qWaitFor([&] { return ::poll(&fd, 1, 0) > 0; }, HangLimit::kMs))
+            return "no answer and no close";
+        char bytes[1024] = {};
+        const ssize_t n = ::recv(client.get(), bytes, sizeof bytes, 0);
+        return n > 0 ? QByteArray(bytes, int(n)) : QByteArray();
+    }
+    FileDescriptor client;
+};
+
 MedicalSchedule *scheduleOf(const std::shared_ptr<Grid> &grid)
 {
     return grid ? qobject_cast<MedicalSchedule *>(grid->tableModel()) : nullptr;
+}
+
+std::shared_ptr<Grid> tableOn(const Document &document)
+{
+    for (const ShapePtr &shape : document.pageAt(0)->shapes()) {
+        if (auto grid = std::dynamic_pointer_cast<Grid>(shape))
+            return grid;
+    }
+    return nullptr;
 }
 
 /// Taps the table's connection button (the port comes from the prompt).
 bool tapConnect(const std::shared_ptr<Grid> &grid)
 {
     return grid->tap(grid->controlButtonRect().center() + QPointF(grid->controlButtonStep(), 0), grid);
+}
+
+/// A lesson file at `path` with one empty ward table.
+bool writeWardLesson(const QString &path)
+{
+    Document lesson;
+    auto grid = makeLessonGrid(new MedicalSchedule, nullptr);
+    grid->setBoundingRect(QRectF(50, 100, 800, 300));
+    lesson.pageAt(0)->addShape(grid);
+    return lesson.save(path, QPixmap());
 }
 
 /// Whether `grid` lies on a page of `lesson`, itself or in a group.
@@ -153,6 +207,98 @@ private slots:
     {
         MedicalGridSupport::setPrompts({});
         Grid::setEdition(nullptr);
+    }
+
+    // A message waits for the table's verdict as the lesson is closed. Once
+    // the close is decided it is answered AE (or its connection closes), is
+    // never applied, and a close with Save writes what came before it; a
+    // cancelled close applies it. A close whose save fails brings the window
+    // back, its table listening on its port again.
+    void messageDuringACloseIsNotLost_data()
+    {
+        QTest::addColumn<int>("choice"); // the question's answer: 0 Save, 1 Discard, 2 Cancel
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Save") << 0 << true << false << 0;
+        QTest::newRow("Discard") << 1 << true << false << 1;
+        QTest::newRow("nothing to save") << 1 << false << false << 1;
+        QTest::newRow("Cancel") << 2 << true << false << 2;
+        QTest::newRow("Save, which fails") << 0 << true << true << 0;
+    }
+    void messageDuringACloseIsNotLost()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, modified);
+        QFETCH(bool, saveFails);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ward.klp"));
+        QVERIFY(writeWardLesson(path));
+        Answers answers;
+        answers.choice = choice;
+        // A plain file where the folder of the file to save should be.
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        answers.path = dir.filePath(saveFails ? QStringLiteral("blocker/closed.klp") : QStringLiteral("closed.klp"));
+        QPointer<MainWindow> window = new MainWindow;
+        MainWindow::current = window;
+        window->resize(1200, 800);
+        QVERIFY(window->loadLesson(path, nullptr, false));
+        window->showWindow(false);
+        const std::shared_ptr<Grid> grid = tableOn(*window->document());
+        MedicalSchedule *schedule = scheduleOf(grid);
+        QVERIFY(schedule);
+        QVERIFY(tapConnect(grid));
+        QTRY_VERIFY_WITH_TIMEOUT(schedule->listeningPort() != 0, HangLimit::kMs);
+        const int port = schedule->listeningPort();
+        if (modified) {
+            QCOMPARE(sendWithPeer(port, admission("ADM-1", "P100", "1")), QStringLiteral("MSA|AA|ADM-1"));
+            QTRY_COMPARE_WITH_TIMEOUT(schedule->rowCount(), 1, HangLimit::kMs);
+        }
+        QCOMPARE(window->document()->isModified(), modified);
+
+        WaitingMessage waiting;
+        QVERIFY(waiting.sendTo(port, admission("ADM-2", "P200", "2"), *schedule));
+        QCOMPARE(window->closeLesson(false), result);
+        QCOMPARE(answers.questions, modified ? 1 : 0);
+        const QByteArray answer = waiting.answer();
+        if (result == 2) {
+            QVERIFY2(answer.contains("MSA|AA|ADM-2"), answer.constData());
+            QCOMPARE(schedule->rowCount(), 2);
+            QVERIFY(schedule->isListening());
+            delete window;
+            return;
+        }
+        QVERIFY2(answer.isEmpty() || answer.contains("MSA|AE|ADM-2|The lesson of the ward table is closing"),
+                 answer.constData());
+
+        if (saveFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!answers.messages.isEmpty(), HangLimit::kMs);
+            QVERIFY2(answers.messages.first().startsWith(QStringLiteral("Save error")),
+                     qPrintable(answers.messages.first()));
+            QVERIFY(window && window->isVisible());
+            QCOMPARE(schedule->rowCount(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(schedule->listeningPort(), port, HangLimit::kMs);
+            QCOMPARE(sendWithPeer(port, admission("ADM-3", "P300", "3")), QStringLiteral("MSA|AA|ADM-3"));
+            QCOMPARE(schedule->rowCount(), 2);
+            delete window;
+            return;
+        }
+        if (choice == 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(answers.path), HangLimit::kMs);
+            Document saved;
+            QVERIFY(saved.load(answers.path));
+            MedicalSchedule *written = scheduleOf(tableOn(saved));
+            QVERIFY(written);
+            QCOMPARE(written->rowCount(), 1);
+            QCOMPARE(written->recordAt(0)->patientId, QStringLiteral("P100"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window, HangLimit::kMs);
+        bool refused = false;
+        QVERIFY(!connectTo(port, &refused));
+        QVERIFY(refused);
     }
 
     // A listening table that leaves the lesson's pages stops listening: its
