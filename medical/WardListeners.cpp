@@ -38,12 +38,13 @@ void WardListeners::stopWhenTableLeaves(Grid &grid, MedicalSchedule *schedule)
     if (!schedule || !lesson)
         return;
     QObject::disconnect(lesson, &Document::changed, schedule, nullptr);
+    QObject::disconnect(lesson, &Document::modelReset, schedule, nullptr);
     QPointer<Grid> table(&grid);
     QPointer<Document> watched(lesson);
     // The page the table was last found on is looked at first: a step on a
     // page of many strokes costs a look through that page alone.
     auto lastPage = std::make_shared<std::weak_ptr<Page>>();
-    QObject::connect(lesson, &Document::changed, schedule, [schedule, table, watched, lastPage] {
+    const auto check = [schedule, table, watched, lastPage] {
         if (!table || !watched || !schedule->isListening())
             return;
         const PagePtr page = lastPage->lock();
@@ -56,7 +57,10 @@ void WardListeners::stopWhenTableLeaves(Grid &grid, MedicalSchedule *schedule)
             }
         }
         schedule->stopListening(tableLeftReason());
-    });
+    };
+    QObject::connect(lesson, &Document::changed, schedule, check);
+    // A lesson read into the window replaces every page at once.
+    QObject::connect(lesson, &Document::modelReset, schedule, check);
 }
 
 QList<MedicalSchedule *> WardListeners::listeningIn(const Document &lesson)

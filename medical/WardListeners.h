@@ -28,10 +28,11 @@ QString lessonClosingReason();
 /// after any step of the lesson's history (done, undone or redone) that
 /// leaves `grid` on none of the lesson's pages: deleted, its page deleted,
 /// its group deleted or erased into a copy, its insertion undone. Every way
-/// a shape leaves a page is such a step. The lesson is the one the grid's
-/// canvas shows; without a canvas nothing is watched. Moving into a group
-/// keeps the table in the lesson and listening. Calling it again for the
-/// same schedule keeps one watch.
+/// a shape leaves a page is such a step; a lesson read into the window in
+/// place of the pages (a model reset) is looked at too. The lesson is the
+/// one the grid's canvas shows; without a canvas nothing is watched. Moving
+/// into a group keeps the table in the lesson and listening. Calling it
+/// again for the same schedule keeps one watch.
 void stopWhenTableLeaves(Grid &grid, MedicalSchedule *schedule);
 
 /// The listening ward schedules of the tables on `lesson`'s pages, inside

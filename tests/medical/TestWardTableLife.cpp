@@ -304,7 +304,9 @@ private slots:
     // A listening table that leaves the lesson's pages stops listening: its
     // port is refused, and another table can Start on it. Given back by
     // undo (redo for an undone insertion), it Starts on that port again. A
-    // table moved into a group stays in the lesson and goes on listening.
+    // table moved into a group stays in the lesson and goes on listening;
+    // one whose pages a lesson read into the window replaced stops, though
+    // the step that put it there still holds it.
     void tableOffTheLessonStopsListening_data()
     {
         QTest::addColumn<QString>("way");
@@ -315,6 +317,7 @@ private slots:
         QTest::newRow("its group deleted") << "delete group" << true;
         QTest::newRow("its group erased into a copy") << "erase group" << true;
         QTest::newRow("moved into a group") << "group" << false;
+        QTest::newRow("a lesson read in place of it") << "read lesson" << true;
     }
     void tableOffTheLessonStopsListening()
     {
@@ -355,6 +358,11 @@ private slots:
             lesson->undo();
         } else if (way == QLatin1String("delete page")) {
             window.removePage();
+        } else if (way == QLatin1String("read lesson")) {
+            QTemporaryDir dir;
+            const QString other = dir.filePath(QStringLiteral("other.klp"));
+            QVERIFY(Document().save(other, QPixmap()));
+            QVERIFY(window.loadLesson(other, nullptr, false));
         } else if (way == QLatin1String("erase group")) {
             // Across the stroke only: the group is replaced by a copy whose
             // table is another.
@@ -385,6 +393,8 @@ private slots:
             QVERIFY(another.portProblem().isEmpty());
         }
 
+        if (way == QLatin1String("read lesson"))
+            return;
         if (way == QLatin1String("undo insertion"))
             lesson->redo();
         else
