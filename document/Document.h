@@ -199,6 +199,15 @@ public:
     bool save(const QString &path, const QPixmap &thumbnail, QString *error = nullptr);
     /// The zlib level at which a save deflates a drawing.json of `size` bytes.
     static int drawingLevel(qint64 size);
+    /// What a package written by writeSnapshot() is to the lesson.
+    enum class PackageUse {
+        /// A file of the lesson's own: what the lesson keeps as a file held
+        /// it (KeptEntry) lies in the new package from then on.
+        LessonFile,
+        /// A copy made for a transfer and removed after it (an upload's):
+        /// what the lesson keeps stays where it lay.
+        TransferCopy,
+    };
     /// The writer behind save(): writes `snapshot` as a lesson package at
     /// `path`, with the same guarantees. `progress` (when set) gets the
     /// percentage after each page, on the calling thread; `report` (when
@@ -208,7 +217,8 @@ public:
     /// are written, for a save on the GUI thread that lets input through.
     static bool writeSnapshot(const DocumentSnapshot &snapshot, const QString &path, const QPixmap &thumbnail,
                               const std::function<void(int)> &progress, SaveReport *report,
-                              const std::function<void()> &keepAlive = {});
+                              const std::function<void()> &keepAlive = {},
+                              PackageUse use = PackageUse::LessonFile);
     /// Reads the lesson at `path` into this document: its pages replace the
     /// current ones (model reset, `currentPage` clamped), its instruments are
     /// appended. When the file is not a readable lesson (not a zip, damaged,

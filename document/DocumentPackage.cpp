@@ -116,7 +116,7 @@ bool Document::save(const QString &path, const QPixmap &thumbnail, QString *erro
 
 bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &path, const QPixmap &thumbnail,
                              const std::function<void(int)> &progress, SaveReport *saveReport,
-                             const std::function<void()> &keepAlive)
+                             const std::function<void()> &keepAlive, PackageUse use)
 {
     QString *error = saveReport ? &saveReport->error : nullptr;
     ArchiveContext::Operation operation(ArchiveContext::Mode::Writing, nullptr);
@@ -213,7 +213,10 @@ bool Document::writeSnapshot(const DocumentSnapshot &snapshot, const QString &pa
     if (!file.commit(keepAlive))
         return report(error, tr("Could not save the lesson to “%1”: %2. The previous file was kept.")
                                  .arg(shownName(path), file.errorString()));
-    context->keptEntriesMovedTo(QFileInfo(path).absoluteFilePath());
+    // A transfer copy goes once it is sent: what the lesson keeps stays in
+    // the file it lies in, or no later save would find it.
+    if (use == PackageUse::LessonFile)
+        context->keptEntriesMovedTo(QFileInfo(path).absoluteFilePath());
     return true;
 }
 

@@ -18,7 +18,10 @@ class SaveWorker : public QObject
 
 public:
     /// Call on the GUI thread: copies what the save needs of `document`.
-    SaveWorker(const QString &path, Document *document, const QPixmap &thumbnail);
+    /// `use` says whether `path` is the lesson's file or a transfer copy
+    /// (Document::writeSnapshot).
+    SaveWorker(const QString &path, Document *document, const QPixmap &thumbnail,
+               Document::PackageUse use = Document::PackageUse::LessonFile);
 
     bool succeeded() const { return m_ok; }
     /// Why the save failed, and what it saved without (valid after finished).
@@ -37,6 +40,7 @@ private:
     QString m_path;
     DocumentSnapshot m_snapshot;
     QPixmap m_thumbnail;
+    Document::PackageUse m_use;
     SaveReport m_report;
     bool m_ok = false;
 };

@@ -10,6 +10,7 @@
 #include "files/FileBrowser.h"
 #include "importexport/Progress.h"
 #include "importexport/SaveWorker.h"
+#include "ui/Utilities.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -111,6 +112,11 @@ void LessonSession::showMessage(const QString &title, const QString &text) const
         m_services.showMessage(title, text, m_window);
 }
 
+Document::PackageUse LessonSession::packageUseOf(const QString &path) const
+{
+    return m_transferCopies.contains(path) ? Document::PackageUse::TransferCopy : Document::PackageUse::LessonFile;
+}
+
 void LessonSession::setOrigin(const QString &path, CloudDrive *drive)
 {
     m_filePath = path;
@@ -145,10 +151,11 @@ bool LessonSession::saveNow(const QString &path, const QPixmap &thumbnail, const
     const Document::SavePoint point = m_lesson->savePoint();
     QPointer<Document> lesson = m_lesson;
     QPointer<LessonSession> self(this);
+    const Document::PackageUse use = packageUseOf(path);
     m_foregroundSaveRunning = true;
     bool ok = false;
     try {
-        ok = Document::writeSnapshot(snapshot, path, thumbnail, progress, report, keepAlive);
+        ok = Document::writeSnapshot(snapshot, path, thumbnail, progress, report, keepAlive, use);
     } catch (...) {
         if (self)
             self->m_foregroundSaveRunning = false;
@@ -171,7 +178,8 @@ bool LessonSession::saveInBackground(const QString &path, const QPixmap &thumbna
     if (!m_lesson || saveRunning())
         return false;
     auto *thread = new QThread;
-    auto *worker = new SaveWorker(path, m_lesson, thumbnail); // takes the snapshot here, on the GUI thread
+    // Takes the snapshot here, on the GUI thread.
+    auto *worker = new SaveWorker(path, m_lesson, thumbnail, packageUseOf(path));
     const Document::SavePoint point = m_lesson->savePoint();
     QPointer<Document> lesson = m_lesson;
     worker->moveToThread(thread);
@@ -269,7 +277,14 @@ bool LessonSession::uploadLesson(CloudDrive *drive, const QString &path, const Q
         }
         upload(cloud, bytes, name, folderId, kLessonMime, text, owner, tell);
     };
-    const bool started = save && save(local->fileName(), kCloudThumbnail, onDone, onThumbnail);
+    // The save takes its copy of the lesson as it begins: written into the
+    // temporary file, what the lesson keeps stays where it lies.
+    const QString copy = local->fileName();
+    QPointer<LessonSession> self(this);
+    m_transferCopies.append(copy);
+    const bool started = save && save(copy, kCloudThumbnail, onDone, onThumbnail);
+    if (self)
+        self->m_transferCopies.removeOne(copy);
     if (!started)
         local->remove();
     return started;
@@ -365,17 +380,19 @@ void LessonSession::download(const QString &path, CloudDrive *drive, const QStri
             self->showMessage(tr("Download error"), tr("“%1” could not be downloaded.").arg(name));
             return;
         }
-        // One temporary file per download, so windows never share one. The
-        // product folder may not exist yet (nothing saved on this account).
-        QTemporaryFile local(productFolder() + temporaryName + QStringLiteral("_XXXXXX.klp"));
-        if (!local.open() || local.write(data) != data.size() || !local.flush()) {
+        // One temporary file per download, so windows never share one, in
+        // the program's private folder: it stays while the lesson is open,
+        // since what the lesson keeps as the file holds it lies there.
+        auto local = std::make_shared<QTemporaryFile>(tempFilePath(temporaryName + QStringLiteral("_XXXXXX.klp")));
+        if (!local->open() || local->write(data) != data.size() || !local->flush()) {
             self->showMessage(tr("Download error"),
-                              tr("“%1” could not be stored on this computer: %2").arg(name, local.errorString()));
+                              tr("“%1” could not be stored on this computer: %2").arg(name, local->errorString()));
             return;
         }
-        local.close();
+        local->close();
+        self->m_downloaded = local;
         if (open)
-            open(local.fileName());
+            open(local->fileName());
     });
 }
 

@@ -12,10 +12,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class Canvas;
 class CloudDrive;
 class QPrinter;
+class QTemporaryFile;
 class QWidget;
 
 /// What a lesson session asks of the world outside it: the messages it
@@ -62,6 +64,10 @@ struct LessonSessionServices
 /// "::" and the file name. It is saved to a local temporary file and
 /// uploaded once written; it is opened from a downloaded local copy. An
 /// upload that fails leaves its bytes in the Documents product folder.
+/// What the lesson keeps as its file held it (content it could not show)
+/// never moves into an upload's temporary file, and a downloaded copy stays
+/// (in the program's private temporary folder) as long as the session, so
+/// that every later save finds it.
 class LessonSession : public QObject
 {
     Q_OBJECT
@@ -168,14 +174,19 @@ public:
     /// the suffix (".klp" for lessons, a picture keeps its own).
     static QString uniqueLessonPath(const QString &name);
     /// Downloads the lesson at `path` on `drive` into a temporary file of
-    /// its own (named after `temporaryName`) and hands that file to `open`
-    /// while it exists; `text` is the progress text. Failures are told;
-    /// bytes that arrive after the session is gone are dropped.
+    /// its own (named after `temporaryName`) and hands that file to `open`;
+    /// the file stays until the next download or the end of the session,
+    /// since what the lesson keeps as read lies in it. `text` is the
+    /// progress text. Failures are told; bytes that arrive after the session
+    /// is gone are dropped.
     void download(const QString &path, CloudDrive *drive, const QString &prefix, const QString &temporaryName,
                   const QString &text, const std::function<void(const QString &localPath)> &open);
 
 private:
     void showMessage(const QString &title, const QString &text) const;
+    /// What a save to `path` writes: a transfer copy while an upload's save
+    /// to it begins, else a file of the lesson's own.
+    Document::PackageUse packageUseOf(const QString &path) const;
     void uploadPicture(const QPixmap &picture, CloudDrive *drive, const QString &path, const QString &prefix,
                        const QString &text);
 
@@ -186,4 +197,8 @@ private:
     CloudDrive *m_cloudDrive = nullptr;
     bool m_backgroundSaveRunning = false;
     bool m_foregroundSaveRunning = false;
+    /// The temporary files of uploads whose save is beginning.
+    QStringList m_transferCopies;
+    /// The copy the lesson was last downloaded into.
+    std::shared_ptr<QTemporaryFile> m_downloaded;
 };

@@ -383,6 +383,12 @@ int MainWindow::closeLesson(bool toStartScreen, bool logOut)
                                         });
     if (result == 2)
         return 2;
+    // The close is decided: no ward table of the lesson takes a message any
+    // more, since none would be saved (a close's save stopped them before
+    // its copy was taken). A lesson that stays alive through the start
+    // screen's fade-in cannot be changed meanwhile either.
+    if (Document *lesson = document())
+        m_closingListeners.stop(*lesson);
     stopRecording(true);
     emit removeFromSplitScreen(this);
     if (parentWidget())

@@ -4,6 +4,7 @@
 #include "document/DownloadHandler.h"
 #include "document/PageOperations.h"
 #include "document/ShapePtr.h"
+#include "medical/WardListeners.h"
 #include "online/MediaData.h"
 
 #include <QColor>
@@ -516,6 +517,10 @@ private:
     };
     std::optional<WaitingSave> m_waitingSave;
     void startWaitingSave();
+    // The ward tables' listeners, stopped once a close is decided; they
+    // listen again when the window comes back (its close's save failed).
+    ClosingWardListeners m_closingListeners;
+    void comeBackAfterFailedClose();
 
     // --- instruments ---
     // The instrument list that `instrument` belongs in: the current page's

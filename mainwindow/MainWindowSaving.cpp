@@ -201,9 +201,16 @@ void MainWindow::startWaitingSave()
         return;
     // The close's save could not begin: the lesson is not safe, so the
     // window comes back.
+    comeBackAfterFailedClose();
+}
+
+void MainWindow::comeBackAfterFailedClose()
+{
     showDocumentInstrumentWindows(true);
     if (isHidden())
         showWindow(false);
+    // The lesson stays open: its ward tables receive again.
+    m_closingListeners.resume();
 }
 
 bool MainWindow::closingAfterSave() const
@@ -225,9 +232,13 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
     lesson->setCurrentPage(m_currentPageIndex);
 
     m_session->setLesson(lesson);
+    // A background save is a close's: the lesson's ward tables stop
+    // receiving before the copy is taken, so that every admission a sender
+    // was answered AA for is in it and none comes after.
+    m_closingListeners.stop(*lesson);
     QPointer<MainWindow> self(this);
     QPointer<Progress> progress = m_progress;
-    return m_session->saveInBackground(
+    const bool started = m_session->saveInBackground(
         path, thumbnail,
         [progress](int percentage) {
             if (progress)
@@ -253,6 +264,9 @@ bool MainWindow::saveInBackground(const QString &path, QSize thumbnailSize, std:
             if (self)
                 self->showDocumentInstrumentWindows(false);
         });
+    if (!started)
+        m_closingListeners.resume();
+    return started;
 }
 
 void MainWindow::saveDone()
@@ -268,9 +282,7 @@ void MainWindow::saveDone()
         return;
     }
     // The lesson is not safe: the window comes back, still modified.
-    showDocumentInstrumentWindows(true);
-    if (isHidden())
-        showWindow(false);
+    comeBackAfterFailedClose();
     showError(tr("Save error"), m_lastBackgroundSaveError);
     emit saveFinished(false, m_lastBackgroundSaveError);
 }

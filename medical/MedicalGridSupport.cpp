@@ -13,6 +13,7 @@
 #include "medical/MedicalGroups.h"
 #include "medical/MedicalRecordDialog.h"
 #include "medical/RecordPlace.h"
+#include "medical/WardListeners.h"
 #include "shapes/structured/Grid.h"
 #include "ui/MessageBox.h"
 
@@ -508,10 +509,13 @@ void MedicalGridSupport::connectReceiver(Grid &grid)
     bool stop = false;
     if (!prompts().connection(schedule, port, stop) || !schedule)
         return;
-    if (stop)
+    if (stop) {
         schedule->stopListening();
-    else
+    } else {
         schedule->startListening(port);
+        // A table that leaves the lesson stops listening.
+        WardListeners::stopWhenTableLeaves(grid, schedule);
+    }
     QObject::connect(schedule, &MedicalSchedule::hl7ClientChanged, &grid, &Grid::refreshControls,
                      Qt::UniqueConnection);
     // What a message changes is no step of the history, yet the lesson holds

@@ -28,12 +28,14 @@ void MedicalRecordReceiver::setTaker(QObject *context, Taker taker)
     m_taker = std::move(taker);
 }
 
-void MedicalRecordReceiver::cancel()
+void MedicalRecordReceiver::cancel(const QString &reason)
 {
-    m_cancelled = true;
     std::shared_ptr<Verdict> pending;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
+        if (!m_cancelled)
+            m_cancelReason = reason;
+        m_cancelled = true;
         pending = m_pending;
     }
     if (!pending)
@@ -77,10 +79,13 @@ bool MedicalRecordReceiver::receiveMessage(const QString &text, const QString &,
 QString MedicalRecordReceiver::askTaker(const MedicalRecordPtr &record, bool *taken)
 {
     *taken = false;
-    const QString stopped = QStringLiteral("The ward schedule stopped receiving");
+    const auto stopped = [this] {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        return m_cancelReason.isEmpty() ? QStringLiteral("The ward schedule stopped receiving") : m_cancelReason;
+    };
     QObject *context = m_context.data();
     if (!context || m_cancelled)
-        return stopped;
+        return stopped();
     auto verdict = std::make_shared<Verdict>();
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
@@ -122,7 +127,7 @@ QString MedicalRecordReceiver::askTaker(const MedicalRecordPtr &record, bool *ta
             m_pending.reset();
     }
     if (!decided)
-        return m_cancelled ? stopped : QStringLiteral("The ward schedule did not answer in time");
+        return m_cancelled ? stopped() : QStringLiteral("The ward schedule did not answer in time");
     *taken = refusal.isEmpty();
     return refusal;
 }

@@ -47,7 +47,9 @@ public:
     /// Ends a pending wait for a verdict at once, and every later one: those
     /// messages are refused and their records never reach the taker. Any
     /// thread; the schedule calls it before it waits for the listener to end.
-    void cancel();
+    /// `reason` is the text of their AE (no patient data); empty: "The ward
+    /// schedule stopped receiving".
+    void cancel(const QString &reason = QString());
     /// Whether a message waits for the taker's verdict now (tests).
     bool awaitsVerdict() const;
 
@@ -72,7 +74,9 @@ private:
     Taker m_taker;
     int m_verdictTimeoutMs = kDefaultVerdictTimeoutMs;
     std::atomic_bool m_cancelled{false};
-    /// The verdict being waited for; guarded by m_pendingMutex.
+    /// The verdict being waited for and why the receiver was cancelled;
+    /// guarded by m_pendingMutex.
     mutable std::mutex m_pendingMutex;
     std::shared_ptr<Verdict> m_pending;
+    QString m_cancelReason;
 };

@@ -477,15 +477,17 @@ void MedicalSchedule::startListening(int port)
     m_thread->start();
 }
 
-void MedicalSchedule::stopListening()
+void MedicalSchedule::stopListening(const QString &reason)
 {
     if (!m_thread)
         return;
-    shutDownListener();
+    if (!reason.isEmpty())
+        qInfo().noquote() << "HL7 listener on port" << portInUse() << "stopped:" << reason;
+    shutDownListener(reason);
     emit hl7ClientChanged();
 }
 
-void MedicalSchedule::shutDownListener()
+void MedicalSchedule::shutDownListener(const QString &reason)
 {
     if (!m_thread)
         return;
@@ -493,7 +495,7 @@ void MedicalSchedule::shutDownListener()
     // A message waiting for this thread's verdict is refused, or the wait
     // below would wait for it.
     if (m_receiver)
-        m_receiver->cancel();
+        m_receiver->cancel(reason);
     m_listener->closeSockets();
     m_thread->requestInterruption();
     m_thread->wait();

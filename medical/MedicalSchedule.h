@@ -171,7 +171,11 @@ public:
     /// one runs (a connected sender is never dropped by a second Start) and
     /// while the schedule holds a kept one.
     void startListening(int port);
-    void stopListening();
+    /// Stops the listener (the port is free once this returns). A message
+    /// waiting for the schedule's verdict is answered AE with `reason` (no
+    /// patient data; empty: the schedule stopped receiving) and never
+    /// applied; a reason is logged with the port.
+    void stopListening(const QString &reason = QString());
     bool isListening() const;
     bool isClientConnected() const;
     /// The port the listener bound, 0 until it did.
@@ -217,8 +221,9 @@ signals:
     void hl7Received();
 
 private:
-    /// Stops and deletes the listener thread; emits nothing.
-    void shutDownListener();
+    /// Stops and deletes the listener thread, refusing a waiting message
+    /// with `reason`; emits nothing.
+    void shutDownListener(const QString &reason = QString());
     /// Whether a stored schedule with these counts is within what a ward holds.
     static bool withinBounds(qint64 rows, qint64 patients, qint64 columns, qint64 entries);
     /// Empties the schedule and keeps `stored` (the stored form of a schedule

@@ -1,11 +1,13 @@
 // Lessons saved to and opened from a cloud drive: the upload carries the
-// lesson's own bytes, failures fall back to a local file and say where, and
-// every failure of a download is told.
+// lesson's own bytes, failures fall back to a local file and say where,
+// every failure of a download is told, and what a lesson keeps as its file
+// holds it is still found by every save after an upload.
 
 #include "LessonWindowFixture.h"
 
 #include "app/DataPaths.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/medical/KeptWardLesson.h"
 
 #include <QDir>
 #include <QPointer>
@@ -44,6 +46,8 @@ private slots:
     void downloadedLessonOpens_data();
     void downloadedLessonOpens();
     void lateBytesAreDropped();
+    void keptScheduleSavesAgainAfterAnUpload_data();
+    void keptScheduleSavesAgainAfterAnUpload();
 
 private:
     CloudAccount m_account;
@@ -258,6 +262,76 @@ void TestLessonCloud::lateBytesAreDropped()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(answers.messages.isEmpty());
     QCOMPARE(transferFiles(), QStringList());
+}
+
+void TestLessonCloud::keptScheduleSavesAgainAfterAnUpload_data()
+{
+    QTest::addColumn<bool>("downloaded");
+    QTest::addColumn<bool>("thenToAFile");
+    QTest::newRow("opened from a file, uploaded, uploaded again") << false << false;
+    QTest::newRow("opened from a file, uploaded, saved to a file") << false << true;
+    QTest::newRow("downloaded, uploaded") << true << false;
+    QTest::newRow("downloaded, saved to a file") << true << true;
+}
+
+// A lesson whose ward schedule is kept as its file holds it, with the
+// pictures its record names: an upload writes it into a temporary copy,
+// which those entries do not follow, so the next save (to the drive or to a
+// file) still finds them and writes them as the lesson held them.
+void TestLessonCloud::keptScheduleSavesAgainAfterAnUpload()
+{
+    QFETCH(bool, downloaded);
+    QFETCH(bool, thenToAFile);
+    const QString original = m_dir.filePath(QStringLiteral("kept.klp"));
+    const KeptWard::Lesson kept = KeptWard::write(original, m_dir.path());
+    QVERIFY(!kept.schedule.isEmpty());
+    FakeDrive drive(&m_account);
+    Answers answers;
+    MainWindow window;
+    if (downloaded) {
+        drive.known.append(QStringLiteral("lesson.klp"));
+        drive.content = fileBytes(original);
+        window.loadLesson(kCloudLesson, &drive, true);
+    } else {
+        QVERIFY(window.loadLesson(original, nullptr, true));
+    }
+    const std::shared_ptr<Grid> table = KeptWard::tableOn(*window.document(), 0);
+    QVERIFY(table);
+    auto *schedule = qobject_cast<MedicalSchedule *>(table->tableModel());
+    QVERIFY(schedule && schedule->holdsKeptSchedule());
+    // Opening told that the schedule shows empty.
+    QCOMPARE(answers.messages.size(), 1);
+    QVERIFY2(answers.messages.first().contains(QStringLiteral("ward schedule")), qPrintable(answers.messages.first()));
+    answers.messages.clear();
+    if (!downloaded) {
+        answers.path = kCloudLesson;
+        answers.drive = &drive;
+        QVERIFY2(window.saveLesson(false, true), qPrintable(answers.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(drive.uploads.size(), 1);
+        QCOMPARE(answers.messages, QStringList());
+    }
+
+    QString saved;
+    if (thenToAFile) {
+        saved = m_dir.filePath(QStringLiteral("again.klp"));
+        answers.path = saved;
+        answers.drive = nullptr;
+        QVERIFY2(window.saveLesson(false, true), qPrintable(answers.messages.join(QLatin1Char('\n'))));
+    } else {
+        const int uploads = drive.uploads.size();
+        answers.path = kCloudLesson;
+        answers.drive = &drive;
+        QVERIFY2(window.saveLesson(false, true), qPrintable(answers.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(drive.uploads.size(), uploads + 1);
+        saved = m_dir.filePath(QStringLiteral("uploaded.klp"));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(drive.uploads.last().data);
+    }
+    QCOMPARE(answers.messages, QStringList());
+    QVERIFY(KeptWard::entry(saved, QStringLiteral("drawing.json")).contains(kept.schedule));
+    for (const QString &name : kept.entries)
+        QCOMPARE(KeptWard::entry(saved, name), KeptWard::entry(original, name));
 }
 
 QTEST_MAIN(TestLessonCloud)
