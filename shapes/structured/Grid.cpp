@@ -12,6 +12,7 @@
 #include "document/GestureCommand.h"
 #include "document/RawJson.h"
 #include "document/ShapeEditCommand.h"
+#include "document/ShapeHost.h"
 #include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
@@ -227,6 +228,17 @@ void Grid::applySort()
         m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
         update(true);
     }
+}
+
+void Grid::setLayout(const Layout &layout)
+{
+    m_columnOrder = layout.columnOrder;
+    syncColumnOrder();
+    m_sortedColumn = layout.sortedColumn;
+    m_sortOrder = layout.sortOrder;
+    if (m_proxy)
+        m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
+    update(true);
 }
 
 void Grid::updateContentHeight()
@@ -833,7 +845,7 @@ bool Grid::tap(QPointF point, ShapePtr self)
         syncColumnOrder();
         const int c = columnAt(point);
         if (c >= 0 && c < m_columnOrder.size())
-            recordEdit([this, c] { sortBy(m_columnOrder[c]); });
+            recordLayoutEdit([this, c] { sortBy(m_columnOrder[c]); });
         return true;
     }
     return false;
@@ -947,6 +959,51 @@ void Grid::recordEdit(const std::function<void()> &edit)
     ShapeEditCommand::record(self, capture, restore, edit);
 }
 
+namespace {
+
+// A heading tap or a column move: the grid's layout before and after, the
+// rows as they are.
+class GridLayoutStep : public Command
+{
+public:
+    GridLayoutStep(std::shared_ptr<Grid> grid, Grid::Layout before, Grid::Layout after)
+        : m_grid(std::move(grid))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before); }
+
+private:
+    void apply(const Grid::Layout &layout)
+    {
+        m_grid->setLayout(layout);
+        if (ShapeHost *host = m_grid->host()) {
+            host->updateShape(m_grid);
+            host->redraw();
+        }
+    }
+
+    std::shared_ptr<Grid> m_grid;
+    Grid::Layout m_before;
+    Grid::Layout m_after;
+};
+
+} // namespace
+
+void Grid::recordLayoutEdit(const std::function<void()> &edit)
+{
+    const Layout before = layout();
+    edit();
+    const Layout after = layout();
+    ShapeHost *host = this->host();
+    const auto self = std::dynamic_pointer_cast<Grid>(ShapeEditCommand::sharedOf(this));
+    if (after == before || !host || !self)
+        return;
+    host->pushCommand(std::make_shared<GridLayoutStep>(self, before, after));
+}
+
 std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
 {
     if (hasWardControls() && m_model) {
@@ -961,7 +1018,7 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
                     [this](QPointF pos) { m_columnDropIndex = insertionColumnAt(pos); });
             connect(mover.get(), &MoveController::done, this, [this] {
                 if (m_columnDropIndex >= 0)
-                    recordEdit([this] { moveColumn(m_draggedColumn, m_columnDropIndex); });
+                    recordLayoutEdit([this] { moveColumn(m_draggedColumn, m_columnDropIndex); });
                 m_draggedColumn = -1;
                 m_columnDropIndex = -1;
                 update(true);
