@@ -16,6 +16,7 @@
 #include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
+#include "shapes/structured/GridSortProxy.h"
 #include "ui/IconSet.h"
 #include "ui/MenuItem.h"
 #include "ui/RadialMenu.h"
@@ -153,7 +154,7 @@ void Grid::setModel(QAbstractTableModel *model)
     m_model = model;
     if (!model)
         return;
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new GridSortProxy(this);
     m_proxy->setSourceModel(model);
     model->setParent(this);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
