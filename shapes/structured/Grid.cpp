@@ -108,6 +108,7 @@ Grid::Grid(const Grid &other)
     }
     m_visitingTeam = other.m_visitingTeam;
     m_scheduleJson = other.m_scheduleJson;
+    m_keptLayout = other.m_keptLayout;
     m_title = other.m_title;
     setModel(model);
     if (model) {
@@ -225,7 +226,7 @@ void Grid::sortBy(int column)
 
 void Grid::applySort()
 {
-    if (m_proxy && m_sortedColumn >= 0) {
+    if (m_proxy && m_sortedColumn >= 0 && m_sortedColumn < m_proxy->columnCount()) {
         m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
         update(true);
     }
@@ -428,6 +429,16 @@ void Grid::save(QJsonObject &json, ArchiveContext *archive)
     json.insert(QStringLiteral("columnOrder"), order);
     json.insert(QStringLiteral("sortedColumn"), m_sortedColumn);
     json.insert(QStringLiteral("sortOrder"), m_sortOrder);
+    if (m_keptLayout && keepsStoredSchedule()) {
+        for (auto it = m_keptLayout->constBegin(); it != m_keptLayout->constEnd(); ++it)
+            json.insert(it.key(), it.value());
+    }
+}
+
+bool Grid::keepsStoredSchedule() const
+{
+    GridScheduleSupport *schedules = m_schedules;
+    return schedules && m_model && schedules->keepsStored(m_model);
 }
 
 QVector<int> Grid::validOrder(const QJsonValue &value, int columns)
@@ -501,12 +512,34 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
     if (hasSport() && rosters && !m_title.isEmpty() && schedule.isUndefined())
         setModel(rosters->make(m_title, team.toBool()));
 
+    // A schedule kept as stored shows its fixed columns alone, while the
+    // lesson's order and sorting may name its custom ones: they are kept as
+    // read, and shown as far as the columns shown go.
+    m_keptLayout.reset();
+    if (keepsStoredSchedule()) {
+        QJsonObject kept;
+        for (const char *key : {"columnOrder", "sortedColumn", "sortOrder"}) {
+            const QJsonValue value = json.value(QLatin1String(key));
+            if (!value.isUndefined())
+                kept.insert(QLatin1String(key), value);
+        }
+        m_keptLayout = kept;
+    }
+
     // The order is checked against the model that now shows: a lesson's
     // order with a repeated or foreign column would show one column twice,
     // hide another or reach past the model.
     m_columnOrder = validOrder(json.value(QStringLiteral("columnOrder")),
                                earlierColumns.isEmpty() && m_model ? m_model->columnCount()
                                                                    : std::numeric_limits<int>::max());
+    if (m_keptLayout) {
+        m_columnOrder.clear();
+        for (const QJsonValue &entry : json.value(QStringLiteral("columnOrder")).toArray()) {
+            const int column = entry.toInt(-1);
+            if (entry.isDouble() && column >= 0 && column < m_model->columnCount() && !m_columnOrder.contains(column))
+                m_columnOrder.append(column);
+        }
+    }
     m_sortedColumn = json.value(QStringLiteral("sortedColumn")).toInt(0);
     if (!earlierColumns.isEmpty()) {
         m_columnOrder = upgradedOrder(m_columnOrder, earlierColumns, m_model ? m_model->columnCount() : 0);
@@ -515,7 +548,7 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
     syncColumnOrder();
 
     m_sortOrder = json.value(QStringLiteral("sortOrder")).toInt(0) == 1 ? 1 : 0;
-    if (m_model && m_sortedColumn >= m_model->columnCount())
+    if (m_model && m_sortedColumn >= m_model->columnCount() && !m_keptLayout)
         m_sortedColumn = -1;
     applySort();
     updateContentHeight();
@@ -843,6 +876,9 @@ bool Grid::tap(QPointF point, ShapePtr self)
         return true;
     }
     if (isInHeader(point)) {
+        // A schedule kept as stored keeps the order and sorting it was read with.
+        if (keepsStoredSchedule())
+            return true;
         syncColumnOrder();
         const int c = columnAt(point);
         if (c >= 0 && c < m_columnOrder.size())
@@ -1007,7 +1043,7 @@ void Grid::recordLayoutEdit(const std::function<void()> &edit)
 
 std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
 {
-    if (hasWardControls() && m_model) {
+    if (hasWardControls() && m_model && !keepsStoredSchedule()) {
         const QPointF p = unrotated(point);
         const int n = m_model->columnCount();
         for (int i = 0; i < n; ++i) {

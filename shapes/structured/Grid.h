@@ -233,4 +233,10 @@ private:
     std::optional<bool> m_visitingTeam;
     /// "medicalSchedule" as read while no schedule support is installed.
     std::optional<QJsonObject> m_scheduleJson;
+    /// "columnOrder", "sortedColumn" and "sortOrder" as read, written back
+    /// while the schedule is one kept as stored (GridScheduleSupport::
+    /// keepsStored): they name columns it does not show.
+    std::optional<QJsonObject> m_keptLayout;
+    /// Whether the model is a schedule kept as stored.
+    bool keepsStoredSchedule() const;
 };
