@@ -7,8 +7,9 @@
 // 2. into the table sorted by name, sent over MLLP on 127.0.0.1, from the
 //    message sent to its acknowledgement read (the GUI thread's event loop
 //    running meanwhile) and the table's texture painted: the discharge (A03)
-//    of a patient in the middle of the rows, then the admission (A01) of a
-//    new patient, which brings the rows back to the bound;
+//    of a patient in the middle of the rows, the update (A08) of another
+//    one's name, which moves its row, then the admission (A01) of a new
+//    patient, which brings the rows back to the bound;
 // each within 200 ms, printed beside its target (5 runs each; the worst
 // counts). Exits 1 when one is over its target or an answer is not AA.
 #include "BenchSupport.h"
@@ -201,13 +202,20 @@ int main(int argc, char **argv)
     while (schedule->listeningPort() == 0)
         app.processEvents(QEventLoop::WaitForMoreEvents, 10);
     const int port = schedule->listeningPort();
-    QVector<double> admissions, discharges;
+    QVector<double> admissions, discharges, updates;
     int answered = 0;
     for (int run = 0; run < kRuns; ++run) {
         // One row below the bound, so that the admission brings it to the bound.
         const QByteArray middle = schedule->recordAt(schedule->rowCount() / 2)->patientId.toLatin1();
         discharges << BenchSupport::timeMs([&] {
             if (roundTrip(port, hl7Message("A03", "OUT-" + QByteArray::number(run), middle)).contains("MSA|AA|"))
+                ++answered;
+            repaint();
+        });
+        // The hospital's update of a patient's name: the row moves.
+        const QByteArray other = schedule->recordAt(schedule->rowCount() / 3)->patientId.toLatin1();
+        updates << BenchSupport::timeMs([&] {
+            if (roundTrip(port, hl7Message("A08", "UPD-" + QByteArray::number(run), other)).contains("MSA|AA|"))
                 ++answered;
             repaint();
         });
@@ -222,8 +230,9 @@ int main(int argc, char **argv)
     report(QStringLiteral("admission A01 into the table sorted by name, sent to answered and painted") + rows,
            admissions);
     report(QStringLiteral("discharge A03 from the middle of it"), discharges);
-    if (answered != 2 * kRuns) {
-        out << answered << " of " << 2 * kRuns << " messages answered AA\n";
+    report(QStringLiteral("update A08 of a patient's name, its row moving"), updates);
+    if (answered != 3 * kRuns) {
+        out << answered << " of " << 3 * kRuns << " messages answered AA\n";
         ok = false;
     }
     out.flush();
