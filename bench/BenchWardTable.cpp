@@ -80,7 +80,9 @@ MedicalRecordPtr patient(QRandomGenerator &random, int i)
 
 QByteArray hl7Message(const QByteArray &event, const QByteArray &id, const QByteArray &patientId)
 {
-    return "MSH|^~\\&|REG|WARD|kelpa|SCHOOL|20240105083000||ADT^" + event + "^ADT_A01|" + id + "|P|2.4\r"
+    // A03 has a message structure of its own; A01 and A08 share ADT_A01's.
+    const QByteArray structure = event == "A03" ? "ADT_A03" : "ADT_A01";
+    return "MSH|^~\\&|REG|WARD|kelpa|SCHOOL|20240105083000||ADT^" + event + "^" + structure + "|" + id + "|P|2.4\r"
          + "EVN|" + event + "|20240105082900\r"
          + "PID|1||" + patientId + "^^^HOSP^MR||Nowak^Zoë||19700312|F\r"
          + "PV1|1|I|W7^201^B";
