@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "hl7/ParseOptions.h"
 
 class HL7MessageReceiver
@@ -25,4 +27,18 @@ public:
     /// Thread: called on the listener thread, one message at a time.
     virtual bool receiveMessage(const QString &text, const QString &structure,
                                 const HL7::ParseOptions &options, QString *error) = 0;
+
+    /// Set by the listener around each receiveMessage(): whether the sender
+    /// of the message still waits for its answer (its connection open, the
+    /// listener not stopped). A receiver that waits for someone else's
+    /// verdict asks it now and then, and gives up once it is false.
+    /// Listener thread.
+    void setSenderWaiting(std::function<bool()> waiting) { m_senderWaiting = std::move(waiting); }
+
+protected:
+    /// True without a test set: nothing tells otherwise.
+    bool senderWaiting() const { return !m_senderWaiting || m_senderWaiting(); }
+
+private:
+    std::function<bool()> m_senderWaiting;
 };

@@ -343,6 +343,20 @@ void MedicalListener::serveClient()
     }
 }
 
+bool MedicalListener::senderStillWaits() const
+{
+    if (stopRequested() || !client)
+        return false;
+    // A sender that gave up (its own time-out) has closed the connection:
+    // the end of its data is there to read, and its answer would go nowhere.
+    pollfd fd{client->handle(), POLLRDHUP, 0};
+    int result;
+    do {
+        result = ::poll(&fd, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    return result <= 0 || !(fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
 void MedicalListener::handleMessage(const QByteArray &bytes)
 {
     const QString text = HL7::decodeMessageText(bytes);
@@ -381,7 +395,12 @@ void MedicalListener::handleMessage(const QByteArray &bytes)
         error = QStringLiteral("No receiver for HL7 messages");
     } else {
         QString receiveError;
-        if (!m_receiver->receiveMessage(text, structure, options, &receiveError)) {
+        // A receiver waiting for the ward's verdict waits as long as the
+        // sender does, and no longer than the listener runs.
+        m_receiver->setSenderWaiting([this] { return senderStillWaits(); });
+        const bool received = m_receiver->receiveMessage(text, structure, options, &receiveError);
+        m_receiver->setSenderWaiting(nullptr);
+        if (!received) {
             code = QStringLiteral("AE");
             error = receiveError.isEmpty() ? QStringLiteral("Message could not be used") : receiveError;
         }

@@ -122,6 +122,9 @@ private:
     void setBindError(const QString &error);
     void serveClient();
     void handleMessage(const QByteArray &bytes);
+    /// Whether the connected sender still waits for an answer: the listener
+    /// runs and the sender has not closed (or half-closed) its connection.
+    bool senderStillWaits() const;
     void releaseSockets();
 
     std::unique_ptr<HL7SocketServer> server;

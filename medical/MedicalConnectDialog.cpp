@@ -1,6 +1,7 @@
 #include "medical/MedicalConnectDialog.h"
 
 #include "app/Settings.h"
+#include "hl7/HL7SocketServer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 /// The form's height without the port problem line.
@@ -72,10 +74,20 @@ QString MedicalConnectDialog::sendersText(const QStringList &senders)
 
 QString MedicalConnectDialog::portProblemText(int port, const QString &reason)
 {
-    return tr("Not listening: port %1 cannot be opened (%2). Another table or program is listening on it; "
-              "this table tries again every second. Stop, then Start on another port.")
+    // The reason is the system's text of the bind error; only a port in use
+    // is some other listener's.
+    QString why;
+    if (reason == socketErrorText(EADDRINUSE))
+        why = tr("Another table or program is listening on it.");
+    else if (reason == socketErrorText(EACCES) || reason == socketErrorText(EPERM))
+        why = tr("The system does not let this program open it (ports below 1024 are usually kept for "
+                 "the system's own services).");
+    else
+        why = tr("The system does not let this program listen on it now.");
+    return tr("Not listening: port %1 cannot be opened (%2). %3 This table tries again every second. "
+              "Stop, then Start on another port.")
         .arg(port)
-        .arg(reason);
+        .arg(reason, why);
 }
 
 void MedicalConnectDialog::setPortProblem(int port, const QString &reason)

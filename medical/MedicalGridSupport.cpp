@@ -446,6 +446,12 @@ QStringList MedicalGridSupport::keptEntryNames(const QAbstractTableModel *schedu
     return {};
 }
 
+bool MedicalGridSupport::keepsStored(const QAbstractTableModel *schedule) const
+{
+    auto *s = qobject_cast<const MedicalSchedule *>(schedule);
+    return s && s->holdsKeptSchedule();
+}
+
 QAbstractTableModel *MedicalGridSupport::copy(const QAbstractTableModel *schedule) const
 {
     if (auto *source = qobject_cast<const MedicalSchedule *>(schedule))

@@ -78,6 +78,7 @@ public:
     /// columns move past today's seven fixed ones.
     QVector<int> columnsOfEarlierBuild(const QAbstractTableModel *schedule, int savedColumns) const override;
     QStringList keptEntryNames(const QAbstractTableModel *schedule) const override;
+    bool keepsStored(const QAbstractTableModel *schedule) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
     Connection connection(const QAbstractTableModel *schedule) const override;
     std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const override;

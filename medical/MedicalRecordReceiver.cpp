@@ -1,6 +1,9 @@
 #include "medical/MedicalRecordReceiver.h"
 
+#include "hl7/HL7Acknowledgement.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 #include <QThread>
 
@@ -111,11 +114,25 @@ QString MedicalRecordReceiver::askTaker(const MedicalRecordPtr &record, bool *ta
         Qt::QueuedConnection);
 
     std::unique_lock<std::mutex> lock(verdict->mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_verdictTimeoutMs);
-    verdict->changed.wait_until(lock, deadline,
-                                [&] { return verdict->state == Verdict::Decided || m_cancelled; });
-    // A record the taker is applying is seen through: its verdict is near.
-    verdict->changed.wait(lock, [&] { return verdict->state != Verdict::Taking; });
+    // However long this thread's wait: a busy GUI thread gets to the record
+    // in the end. What ends the wait otherwise is a stop, or a sender that
+    // no longer waits for the answer.
+    const auto start = std::chrono::steady_clock::now();
+    bool noticed = false;
+    bool senderGone = false;
+    while (verdict->state != Verdict::Decided && !m_cancelled) {
+        // A record the taker is applying is seen through: its verdict is near.
+        if (verdict->state == Verdict::Waiting && !senderWaiting()) {
+            senderGone = true;
+            break;
+        }
+        verdict->changed.wait_for(lock, std::chrono::milliseconds(kSenderCheckMs));
+        if (!noticed && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(m_busyNoticeMs)) {
+            noticed = true;
+            qInfo().noquote() << "HL7 message" << HL7::loggableField(record->messageControlId)
+                              << "waits for the ward schedule, busy for" << m_busyNoticeMs / 1000.0 << "s";
+        }
+    }
     const bool decided = verdict->state == Verdict::Decided;
     if (!decided)
         verdict->state = Verdict::Dropped;
@@ -126,8 +143,11 @@ QString MedicalRecordReceiver::askTaker(const MedicalRecordPtr &record, bool *ta
         if (m_pending == verdict)
             m_pending.reset();
     }
-    if (!decided)
-        return m_cancelled ? stopped() : QStringLiteral("The ward schedule did not answer in time");
+    if (!decided) {
+        return m_cancelled || !senderGone
+            ? stopped()
+            : QStringLiteral("The sender went away before the ward schedule took the message");
+    }
     *taken = refusal.isEmpty();
     return refusal;
 }

@@ -12,9 +12,11 @@
 #include "document/GestureCommand.h"
 #include "document/RawJson.h"
 #include "document/ShapeEditCommand.h"
+#include "document/ShapeHost.h"
 #include "document/ToolOwner.h"
 #include "shapes/structured/GridRosterSupport.h"
 #include "shapes/structured/GridScheduleSupport.h"
+#include "shapes/structured/GridSortProxy.h"
 #include "ui/IconSet.h"
 #include "ui/MenuItem.h"
 #include "ui/RadialMenu.h"
@@ -106,6 +108,7 @@ Grid::Grid(const Grid &other)
     }
     m_visitingTeam = other.m_visitingTeam;
     m_scheduleJson = other.m_scheduleJson;
+    m_keptLayout = other.m_keptLayout;
     m_title = other.m_title;
     setModel(model);
     if (model) {
@@ -152,7 +155,7 @@ void Grid::setModel(QAbstractTableModel *model)
     m_model = model;
     if (!model)
         return;
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new GridSortProxy(this);
     m_proxy->setSourceModel(model);
     model->setParent(this);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
@@ -223,10 +226,21 @@ void Grid::sortBy(int column)
 
 void Grid::applySort()
 {
-    if (m_proxy && m_sortedColumn >= 0) {
+    if (m_proxy && m_sortedColumn >= 0 && m_sortedColumn < m_proxy->columnCount()) {
         m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
         update(true);
     }
+}
+
+void Grid::setLayout(const Layout &layout)
+{
+    m_columnOrder = layout.columnOrder;
+    syncColumnOrder();
+    m_sortedColumn = layout.sortedColumn;
+    m_sortOrder = layout.sortOrder;
+    if (m_proxy)
+        m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
+    update(true);
 }
 
 void Grid::updateContentHeight()
@@ -415,6 +429,16 @@ void Grid::save(QJsonObject &json, ArchiveContext *archive)
     json.insert(QStringLiteral("columnOrder"), order);
     json.insert(QStringLiteral("sortedColumn"), m_sortedColumn);
     json.insert(QStringLiteral("sortOrder"), m_sortOrder);
+    if (m_keptLayout && keepsStoredSchedule()) {
+        for (auto it = m_keptLayout->constBegin(); it != m_keptLayout->constEnd(); ++it)
+            json.insert(it.key(), it.value());
+    }
+}
+
+bool Grid::keepsStoredSchedule() const
+{
+    GridScheduleSupport *schedules = m_schedules;
+    return schedules && m_model && schedules->keepsStored(m_model);
 }
 
 QVector<int> Grid::validOrder(const QJsonValue &value, int columns)
@@ -488,12 +512,34 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
     if (hasSport() && rosters && !m_title.isEmpty() && schedule.isUndefined())
         setModel(rosters->make(m_title, team.toBool()));
 
+    // A schedule kept as stored shows its fixed columns alone, while the
+    // lesson's order and sorting may name its custom ones: they are kept as
+    // read, and shown as far as the columns shown go.
+    m_keptLayout.reset();
+    if (keepsStoredSchedule()) {
+        QJsonObject kept;
+        for (const char *key : {"columnOrder", "sortedColumn", "sortOrder"}) {
+            const QJsonValue value = json.value(QLatin1String(key));
+            if (!value.isUndefined())
+                kept.insert(QLatin1String(key), value);
+        }
+        m_keptLayout = kept;
+    }
+
     // The order is checked against the model that now shows: a lesson's
     // order with a repeated or foreign column would show one column twice,
     // hide another or reach past the model.
     m_columnOrder = validOrder(json.value(QStringLiteral("columnOrder")),
                                earlierColumns.isEmpty() && m_model ? m_model->columnCount()
                                                                    : std::numeric_limits<int>::max());
+    if (m_keptLayout) {
+        m_columnOrder.clear();
+        for (const QJsonValue &entry : json.value(QStringLiteral("columnOrder")).toArray()) {
+            const int column = entry.toInt(-1);
+            if (entry.isDouble() && column >= 0 && column < m_model->columnCount() && !m_columnOrder.contains(column))
+                m_columnOrder.append(column);
+        }
+    }
     m_sortedColumn = json.value(QStringLiteral("sortedColumn")).toInt(0);
     if (!earlierColumns.isEmpty()) {
         m_columnOrder = upgradedOrder(m_columnOrder, earlierColumns, m_model ? m_model->columnCount() : 0);
@@ -502,7 +548,7 @@ void Grid::load(const QJsonObject &json, ArchiveContext *archive)
     syncColumnOrder();
 
     m_sortOrder = json.value(QStringLiteral("sortOrder")).toInt(0) == 1 ? 1 : 0;
-    if (m_model && m_sortedColumn >= m_model->columnCount())
+    if (m_model && m_sortedColumn >= m_model->columnCount() && !m_keptLayout)
         m_sortedColumn = -1;
     applySort();
     updateContentHeight();
@@ -830,10 +876,13 @@ bool Grid::tap(QPointF point, ShapePtr self)
         return true;
     }
     if (isInHeader(point)) {
+        // A schedule kept as stored keeps the order and sorting it was read with.
+        if (keepsStoredSchedule())
+            return true;
         syncColumnOrder();
         const int c = columnAt(point);
         if (c >= 0 && c < m_columnOrder.size())
-            recordEdit([this, c] { sortBy(m_columnOrder[c]); });
+            recordLayoutEdit([this, c] { sortBy(m_columnOrder[c]); });
         return true;
     }
     return false;
@@ -958,9 +1007,54 @@ void Grid::recordEdit(const std::function<void()> &edit)
     ShapeEditCommand::record(self, capture, restore, edit);
 }
 
+namespace {
+
+// A heading tap or a column move: the grid's layout before and after, the
+// rows as they are.
+class GridLayoutStep : public Command
+{
+public:
+    GridLayoutStep(std::shared_ptr<Grid> grid, Grid::Layout before, Grid::Layout after)
+        : m_grid(std::move(grid))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before); }
+
+private:
+    void apply(const Grid::Layout &layout)
+    {
+        m_grid->setLayout(layout);
+        if (ShapeHost *host = m_grid->host()) {
+            host->updateShape(m_grid);
+            host->redraw();
+        }
+    }
+
+    std::shared_ptr<Grid> m_grid;
+    Grid::Layout m_before;
+    Grid::Layout m_after;
+};
+
+} // namespace
+
+void Grid::recordLayoutEdit(const std::function<void()> &edit)
+{
+    const Layout before = layout();
+    edit();
+    const Layout after = layout();
+    ShapeHost *host = this->host();
+    const auto self = std::dynamic_pointer_cast<Grid>(ShapeEditCommand::sharedOf(this));
+    if (after == before || !host || !self)
+        return;
+    host->pushCommand(std::make_shared<GridLayoutStep>(self, before, after));
+}
+
 std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
 {
-    if (hasWardControls() && m_model) {
+    if (hasWardControls() && m_model && !keepsStoredSchedule()) {
         const QPointF p = unrotated(point);
         const int n = m_model->columnCount();
         for (int i = 0; i < n; ++i) {
@@ -972,7 +1066,7 @@ std::shared_ptr<Tool> Grid::interactionTool(QPointF point, ShapePtr)
                     [this](QPointF pos) { m_columnDropIndex = insertionColumnAt(pos); });
             connect(mover.get(), &MoveController::done, this, [this] {
                 if (m_columnDropIndex >= 0)
-                    recordEdit([this] { moveColumn(m_draggedColumn, m_columnDropIndex); });
+                    recordLayoutEdit([this] { moveColumn(m_draggedColumn, m_columnDropIndex); });
                 m_draggedColumn = -1;
                 m_columnDropIndex = -1;
                 update(true);

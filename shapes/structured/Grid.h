@@ -87,6 +87,22 @@ public:
     /// another sorts ascending.
     void sortBy(int column);
     void updateContentHeight();
+    /// What a heading tap or a column move changes: the columns' order and
+    /// the sorting, apart from the rows and records.
+    struct Layout {
+        QVector<int> columnOrder;
+        int sortedColumn = -1;
+        int sortOrder = 0;
+        bool operator==(const Layout &other) const
+        {
+            return columnOrder == other.columnOrder && sortedColumn == other.sortedColumn
+                && sortOrder == other.sortOrder;
+        }
+    };
+    Layout layout() const { return {m_columnOrder, m_sortedColumn, m_sortOrder}; }
+    /// Shows the rows in `layout` (sorted again, or in model order when it
+    /// sorts by no column).
+    void setLayout(const Layout &layout);
 
     // --- Geometry and hit tests (page points) ----------------------------
     /// Painted width of visual position k: under the sports feature set the
@@ -189,6 +205,9 @@ private:
     /// player drags and drops).
     bool hasWardControls() const;
     void applySort();
+    /// Runs `edit`, which changes the layout alone, as one undo step of the
+    /// layout: nothing of the model is copied, however many rows it has.
+    void recordLayoutEdit(const std::function<void()> &edit);
     void setDrop(int row, bool mismatch);
 
     QString m_title;
@@ -214,4 +233,10 @@ private:
     std::optional<bool> m_visitingTeam;
     /// "medicalSchedule" as read while no schedule support is installed.
     std::optional<QJsonObject> m_scheduleJson;
+    /// "columnOrder", "sortedColumn" and "sortOrder" as read, written back
+    /// while the schedule is one kept as stored (GridScheduleSupport::
+    /// keepsStored): they name columns it does not show.
+    std::optional<QJsonObject> m_keptLayout;
+    /// Whether the model is a schedule kept as stored.
+    bool keepsStoredSchedule() const;
 };

@@ -55,6 +55,15 @@ public:
         Q_UNUSED(schedule)
         return {};
     }
+    /// Whether the schedule is one kept as the lesson stored it (beyond what
+    /// a ward holds): it shows no rows and takes no edit, and the table
+    /// keeps its column order and sorting as it read them, for columns the
+    /// kept schedule has but does not show.
+    virtual bool keepsStored(const QAbstractTableModel *schedule) const
+    {
+        Q_UNUSED(schedule)
+        return false;
+    }
     /// A copy of the schedule's records and custom columns, without its
     /// listener. Never null.
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;

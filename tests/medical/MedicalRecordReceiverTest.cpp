@@ -1,8 +1,9 @@
 // The receiver the medical records install on the HL7 listener: a message
 // sent over MLLP becomes a record that arrives on the GUI thread; with a
-// taker, the taker's verdict is the sender's answer, and a verdict that does
-// not come (the taker's thread busy, the listener stopped) refuses the
-// message without ever applying it.
+// taker, the taker's verdict is the sender's answer, however long the
+// taker's thread is busy; a verdict that cannot come any more (the sender
+// gone, the receiver cancelled, the listener stopped) refuses the message
+// without ever applying it.
 
 #include <QtTest>
 
@@ -19,6 +20,33 @@
 #include <atomic>
 
 namespace {
+
+/// Whether a log message holding `part` was written (on any thread) while it
+/// lives; messages still reach the handler before it.
+class LogWatch
+{
+public:
+    explicit LogWatch(const QString &part)
+    {
+        s_part = part;
+        s_seen = false;
+        s_previous = qInstallMessageHandler(&LogWatch::handle);
+    }
+    ~LogWatch() { qInstallMessageHandler(s_previous); }
+    bool seen() const { return s_seen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.contains(s_part))
+            s_seen = true;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QString s_part;
+    static inline std::atomic_bool s_seen{false};
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 /// An MLLP client connection to 127.0.0.1:port.
 std::unique_ptr<HL7SocketConnection> connectTo(int port)
@@ -94,8 +122,9 @@ private slots:
     void receivedMessageBecomesRecordOnGuiThread();
     void takersVerdictIsTheAnswer_data();
     void takersVerdictIsTheAnswer();
-    void verdictThatDoesNotComeRefuses_data();
-    void verdictThatDoesNotComeRefuses();
+    void busyTakersThreadStillTakesTheMessage();
+    void verdictThatCannotComeRefuses_data();
+    void verdictThatCannotComeRefuses();
 };
 
 void MedicalRecordReceiverTest::takersVerdictIsTheAnswer_data()
@@ -138,20 +167,65 @@ void MedicalRecordReceiverTest::takersVerdictIsTheAnswer()
     QCOMPARE(taken[0]->messageControlId, QStringLiteral("V-1"));
 }
 
-void MedicalRecordReceiverTest::verdictThatDoesNotComeRefuses_data()
+// The taker's thread (this one) is busy for longer than a message waits
+// before it is logged (shortened here from the 20 s a message once waited
+// before it was refused): the message waits, the taker gets it once the
+// thread is free, and the answer is AA.
+void MedicalRecordReceiverTest::busyTakersThreadStillTakesTheMessage()
 {
-    QTest::addColumn<bool>("cancelled");
+    auto receiver = std::make_shared<MedicalRecordReceiver>();
+    QList<MedicalRecordPtr> taken;
+    QObject context;
+    receiver->setTaker(&context, [&](const MedicalRecordPtr &record) {
+        taken.append(record);
+        return QString();
+    });
+    receiver->setBusyNoticeMs(50);
+    LogWatch notice(QStringLiteral("HL7 message V-1 waits for the ward schedule"));
+    Running running(receiver);
+    QTRY_VERIFY(running.listener->listeningPort() != 0);
+    auto client = connectTo(running.listener->listeningPort());
+    QVERIFY(client);
+    writeMllpMessage(*client, kAdmission);
+    // Busy, its loop not running, until the message has waited that long
+    // (or an answer came meanwhile).
+    QElapsedTimer busy;
+    busy.start();
+    while (!notice.seen() && busy.elapsed() < HangLimit::kMs) {
+        pollfd fd{client->handle(), POLLIN, 0};
+        if (::poll(&fd, 1, 10) > 0)
+            break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(readable(*client), HangLimit::kMs);
+    QByteArray ack;
+    QVERIFY(readMllpMessage(*client, ack) > 0);
+    QCOMPARE(codeAndText(ack), QStringLiteral("AA|"));
+    QCOMPARE(taken.size(), 1);
+    QVERIFY(notice.seen());
+    QCOMPARE(taken[0]->messageControlId, QStringLiteral("V-1"));
+}
+
+void MedicalRecordReceiverTest::verdictThatCannotComeRefuses_data()
+{
+    QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("taker's thread busy") << false << QStringLiteral("AE|The ward schedule did not answer in time");
-    QTest::newRow("listener stopped") << true << QStringLiteral("AE|The ward schedule stopped receiving");
+    QTest::newRow("sender gave up") << QStringLiteral("sender")
+                                    << QStringLiteral("AE|The sender went away before the ward schedule took the message");
+    QTest::newRow("receiver cancelled") << QStringLiteral("cancel")
+                                        << QStringLiteral("AE|The ward schedule stopped receiving");
+    // The listener's own stop alone (its sockets shut): no answer reaches
+    // the sender, and the listener ends all the same.
+    QTest::newRow("listener stopped") << QStringLiteral("listener") << QString();
 }
 
 // The taker's context lives on a thread whose event loop does not run yet:
-// the message waits until the time is up or the receiver is cancelled, is
-// refused, and never reaches the taker, not even once that loop runs.
-void MedicalRecordReceiverTest::verdictThatDoesNotComeRefuses()
+// the message waits until its sender goes away (here: closes its side of the
+// connection, so that it can still read the answer), the receiver is
+// cancelled or the listener stops; it is refused and never reaches the
+// taker, not even once that loop runs.
+void MedicalRecordReceiverTest::verdictThatCannotComeRefuses()
 {
-    QFETCH(bool, cancelled);
+    QFETCH(QString, end);
     QFETCH(QString, answer);
     auto receiver = std::make_shared<MedicalRecordReceiver>();
     QThread busy;
@@ -162,21 +236,30 @@ void MedicalRecordReceiverTest::verdictThatDoesNotComeRefuses()
         ++taken;
         return QString();
     });
-    receiver->setVerdictTimeoutMs(cancelled ? 10 * HangLimit::kMs : 200);
     Running running(receiver);
     QTRY_VERIFY(running.listener->listeningPort() != 0);
     auto client = connectTo(running.listener->listeningPort());
     QVERIFY(client);
     writeMllpMessage(*client, kAdmission);
-    if (cancelled) {
-        // Waiting: the stop wakes it.
-        QTRY_VERIFY_WITH_TIMEOUT(receiver->awaitsVerdict(), HangLimit::kMs);
+    // Waiting: then it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->awaitsVerdict(), HangLimit::kMs);
+    if (end == QLatin1String("sender")) {
+        QCOMPARE(::shutdown(client->handle(), SHUT_WR), 0);
+    } else if (end == QLatin1String("cancel")) {
         receiver->cancel();
+    } else {
+        running.thread.requestInterruption();
+        running.listener->closeSockets();
+        QVERIFY(running.thread.wait(HangLimit::kMs));
     }
     QByteArray ack;
-    QVERIFY(readMllpMessage(*client, ack) > 0);
-    QCOMPARE(codeAndText(ack), answer);
-    QVERIFY(!receiver->awaitsVerdict());
+    if (answer.isEmpty()) {
+        QVERIFY(readMllpMessage(*client, ack) <= 0);
+    } else {
+        QVERIFY(readMllpMessage(*client, ack) > 0);
+        QCOMPARE(codeAndText(ack), answer);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->awaitsVerdict(), HangLimit::kMs);
     busy.start();
     // Delivered in order: once this has run, the message's call has too.
     QMetaObject::invokeMethod(&context, [] {}, Qt::BlockingQueuedConnection);

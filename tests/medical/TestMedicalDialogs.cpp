@@ -11,6 +11,7 @@
 #include "mainwindow/FormatToolbar.h"
 #include "instruments/GroupMembersModel.h"
 #include "mainwindow/LessonDialogServices.h"
+#include "hl7/HL7SocketServer.h"
 #include "medical/EquipmentConfig.h"
 #include "medical/EquipmentModel.h"
 #include "medical/MedicalColumnDialog.h"
@@ -51,6 +52,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <cerrno>
 
 #include <QLabel>
 
@@ -227,6 +230,34 @@ private slots:
         QCOMPARE(port, expected);
         QVERIFY(!stop);
         schedule.stopListening();
+    }
+
+    // The port problem line says what the bind error means: only a port in
+    // use is another table's or program's.
+    void portProblemLineFitsTheError_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("address in use") << EADDRINUSE << QStringLiteral("Another table or program is listening on it.");
+        QTest::newRow("permission denied")
+            << EACCES
+            << QStringLiteral("The system does not let this program open it (ports below 1024 are usually kept for "
+                              "the system's own services).");
+        QTest::newRow("address not available")
+            << EADDRNOTAVAIL << QStringLiteral("The system does not let this program listen on it now.");
+    }
+    void portProblemLineFitsTheError()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, sentence);
+        MedicalConnectDialog dialog;
+        dialog.setPortProblem(80, socketErrorText(error));
+        const QString line = dialog.problemLabel()->text();
+        QVERIFY2(line.startsWith(QStringLiteral("Not listening: port 80 cannot be opened (%1). ").arg(socketErrorText(error))),
+                 qPrintable(line));
+        QVERIFY2(line.contains(sentence), qPrintable(line));
+        QCOMPARE(line.contains(QStringLiteral("Another table or program")), error == EADDRINUSE);
+        QVERIFY(line.endsWith(QStringLiteral("This table tries again every second. Stop, then Start on another port.")));
     }
 
     void connectDialogClosedOtherwiseRejects()

@@ -1058,6 +1058,50 @@ private slots:
         QCOMPARE(s->saveText(), kept);
     }
 
+    // A schedule beyond what a ward holds is kept as stored and shows its
+    // seven fixed columns alone, while the lesson's order and sorting name
+    // its custom column: the table keeps them as read (shown as far as its
+    // columns go), writes them back so, in a copy too, and neither a heading
+    // tap nor a column handle changes them.
+    void keptScheduleKeepsItsOrderAndSorting()
+    {
+        HealthSportEdition e;
+        e.sport = false;
+        Grid::setEdition(&e);
+        QJsonArray records;
+        for (int k = 0; k <= MedicalSchedule::maxRows; ++k)
+            records.append(QStringLiteral("P"));
+        const QJsonObject scheduleJson{
+            {"customColumns", QJsonArray{QJsonObject{{"name", "Visit"}, {"type", 3}}}},
+            {"patients", QJsonArray{QJsonObject{{"patientId", "P"}, {"record", QJsonObject{{"patientName", "Ann Lee"}}}}}},
+            {"records", records}};
+        const QJsonArray order{7, 1, 0, 2, 3, 4, 5, 6};
+        const QJsonObject json{{"type", "grid"}, {"x", 300}, {"y", 300}, {"width", 700}, {"height", 300},
+                               {"medicalSchedule", scheduleJson}, {"columnOrder", order}, {"sortedColumn", 7},
+                               {"sortOrder", 1}};
+        PointerFixture f;
+        auto grid = loaded(json, &f.canvas);
+        QVERIFY(grid && grid->tableModel());
+        auto *schedule = qobject_cast<MedicalSchedule *>(grid->tableModel());
+        QVERIFY(schedule && schedule->holdsKeptSchedule());
+        QCOMPARE(schedule->columnCount(), MedicalSchedule::fixedColumnCount);
+        QCOMPARE(grid->columnOrder(), (QVector<int>{1, 0, 2, 3, 4, 5, 6}));
+        QCOMPARE(grid->sortedColumn(), 7);
+        QCOMPARE(grid->sortOrder(), 1);
+
+        f.page->addShape(grid);
+        const QRectF b = grid->boundingRect();
+        QVERIFY(grid->tap(QPointF(grid->columnLeft(1) + 10, b.top() + 10), grid));
+        QVERIFY(!std::dynamic_pointer_cast<MoveController>(grid->interactionTool(grid->columnHandleRect(0).center(), grid)));
+        QCOMPARE(f.document.historySize(), 0);
+
+        for (const QJsonObject &again : {saved(*grid), saved(*std::static_pointer_cast<Grid>(grid->clone(true)))}) {
+            QCOMPARE(again.value("columnOrder").toArray(), order);
+            QCOMPARE(again.value("sortedColumn").toInt(), 7);
+            QCOMPARE(again.value("sortOrder").toInt(), 1);
+        }
+    }
+
     void connectionIcon()
     {
         HealthSportEdition e;
