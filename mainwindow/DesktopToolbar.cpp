@@ -22,6 +22,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 #include <QTouchEvent>
@@ -31,6 +32,10 @@
 namespace {
 
 constexpr int kButtonSize = 39;
+// How often a place of the desktop that came into sight is looked at until
+// it holds still, and for how long at most (a film may play there).
+constexpr int kSettleStepMs = 50;
+constexpr int kSettleLimitMs = 1000;
 
 /// The screen that shows a point of the desktop (global coordinates), or the
 /// primary screen.
@@ -99,40 +104,119 @@ void waitUntilScreenChanges(const QList<QPoint> &places, const QList<QColor> &be
     }
 }
 
-/// A point inside the widget's window, away from its edges (global).
-QPoint insideOf(const QWidget *window)
+/// What the program's windows that are up cover of the desktop (global
+/// coordinates): each one's frame, or the shape it has taken (a window shows
+/// only its shape where nothing composes it); `except`'s window left out.
+QRegion programWindowsRegion(const QWidget *except)
 {
-    return window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+    const QWindow *left = except ? except->windowHandle() : nullptr;
+    QRegion covered;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window == left || !window->handle() || !window->isVisible() || window->visibility() == QWindow::Minimized)
+            continue;
+        const QRegion shape = window->mask();
+        covered += shape.isEmpty() ? QRegion(window->frameGeometry()) : shape.translated(window->geometry().topLeft());
+    }
+    return covered;
 }
 
-/// Paints the desktop as it was when the drawing surface came under the
-/// surface's own paint (its ink, its frame), for a surface that is not
-/// translucent: where nothing composes the windows, a translucent one shows
-/// black instead of what lies under it.
-class DesktopBackdrop : public QObject
+/// Places spread over an area (global) that no window of the program covers.
+QList<QPoint> openPlaces(const QRect &area, const QRegion &covered)
+{
+    QList<QPoint> places;
+    for (int row = 1; row <= 3; ++row) {
+        for (int column = 1; column <= 3; ++column) {
+            const QPoint place(area.left() + area.width() * column / 4, area.top() + area.height() * row / 4);
+            if (!covered.contains(place))
+                places << place;
+        }
+    }
+    return places;
+}
+
+/// Runs the events (no input) for `ms` milliseconds.
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+/// The colour the style popup's panel is painted opaque in without a compositor.
+const QColor kPanelColour(0x38, 0x38, 0x38);
+
+/// Without a compositor a translucent window shows black where it paints
+/// nothing: the style popup's window then takes the shape of its panel and of
+/// a round plate under its close button (the board's white, as under the
+/// dialogs' buttons), both painted opaque. Under a compositor it is its whole
+/// translucent rectangle again.
+class UncomposedPopupShape : public QObject
 {
 public:
-    DesktopBackdrop(QWidget *surface, const QPixmap &desktop)
-        : QObject(surface)
-        , m_desktop(desktop)
+    explicit UncomposedPopupShape(CommandBarPopup *popup)
+        : QObject(popup)
+        , m_popup(popup)
     {
-        surface->installEventFilter(this);
+        popup->installEventFilter(this);
+        watchCompositing(this, [this] { follow(); });
+        follow();
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            // Clipped to the area being painted; the surface paints over it.
-            QPainter painter(static_cast<QWidget *>(watched));
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawPixmap(0, 0, m_desktop);
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+            follow();
+            break;
+        case QEvent::Paint:
+            if (m_shaped) {
+                // Under the popup's own paint, which is translucent.
+                QPainter painter(m_popup);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.fillRect(m_popup->rect(), kPanelColour);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(uncomposedBackdrop());
+                painter.drawEllipse(m_popup->closeButtonRect());
+                painter.setBrush(kPanelColour);
+                painter.drawRoundedRect(m_popup->panelRect(), 8, 8);
+            }
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    QPixmap m_desktop;
+    QRegion shape() const
+    {
+        QPainterPath outline;
+        outline.addRoundedRect(m_popup->panelRect(), 8, 8);
+        return QRegion(outline.toFillPolygon().toPolygon()) + QRegion(m_popup->closeButtonRect(), QRegion::Ellipse);
+    }
+
+    void follow()
+    {
+        const bool shaped = !compositingActive(m_popup);
+        if (shaped) {
+            const QRegion region = shape();
+            if (!m_shaped || m_popup->mask() != region)
+                m_popup->setMask(region);
+        } else if (m_shaped) {
+            m_popup->clearMask();
+        }
+        if (shaped != m_shaped) {
+            m_shaped = shaped;
+            m_popup->update();
+        }
+    }
+
+    CommandBarPopup *m_popup;
+    bool m_shaped = false;
 };
 
 DesktopToolbar::Grabber &grabHook()
@@ -149,6 +233,158 @@ DesktopToolbar::Chooser &chooseHook()
 
 } // namespace
 
+/// The desktop that a surface without a compositor paints under its own
+/// paint (its ink, its frame): where nothing composes the windows, a
+/// translucent one shows black instead of what lies under it. The picture is
+/// the desktop as it was when the surface came, taken with the program's
+/// windows on the screen (taken off, they would flash): where they were, it
+/// shows them, out of sight under them. Once such a place comes into sight (a
+/// window moved, went or took another shape, and the surface is exposed
+/// there), the surface leaves it out of its shape, so the screen shows what
+/// really lies there, until the desktop there has been painted again and holds
+/// still (a second at most); that part of the picture is then taken from the
+/// screen, and the surface covers the place again. Meanwhile an invisible
+/// cover takes the taps there, which would reach the program beneath.
+class SurfaceBackdrop : public QObject
+{
+public:
+    /// `covered`: the places (surface coordinates) where `desktop` shows a
+    /// window of the program.
+    SurfaceBackdrop(QWidget *surface, const QPixmap &desktop, const QRegion &covered)
+        : QObject(surface)
+        , m_surface(surface)
+        , m_desktop(desktop)
+        , m_covered(covered)
+    {
+        surface->installEventFilter(this);
+        m_looking.setInterval(kSettleStepMs);
+        connect(&m_looking, &QTimer::timeout, this, [this] { look(); });
+        if (surface->windowHandle())
+            surface->windowHandle()->installEventFilter(this);
+    }
+
+    ~SurfaceBackdrop() override
+    {
+        if (m_surface && !m_hole.isEmpty())
+            m_surface->clearMask();
+    }
+
+    /// Runs the events until every place of the picture in sight is the
+    /// desktop's, for two seconds at most, and paints the surface.
+    void settle()
+    {
+        refresh();
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_hole.isEmpty() && waited.elapsed() < 2 * kSettleLimitMs)
+            runEventsFor(10);
+        m_surface->repaint();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_surface) {
+            if (event->type() == QEvent::Paint) {
+                // Clipped to the area being painted; the surface paints over it.
+                QPainter painter(m_surface);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawPixmap(0, 0, m_desktop);
+            } else if (event->type() == QEvent::Show && m_surface->windowHandle() != m_window) {
+                m_window = m_surface->windowHandle();
+                if (m_window)
+                    m_window->installEventFilter(this);
+            }
+        } else if (watched == m_surface->windowHandle() && event->type() == QEvent::Expose) {
+            // Something over the surface moved, went or changed its shape.
+            refreshSoon();
+        }
+        return false;
+    }
+
+private:
+    /// The places of the picture that show a window of the program and that
+    /// no such window covers now (surface coordinates).
+    QRegion inSight() const
+    {
+        return m_covered - programWindowsRegion(m_surface).translated(-m_surface->geometry().topLeft());
+    }
+
+    void refreshSoon()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    }
+
+    /// The surface's shape leaves out the places in sight.
+    void refresh()
+    {
+        m_queued = false;
+        if (!m_surface->isVisible())
+            return;
+        QRegion hole = inSight();
+        QRegion kept = QRegion(m_surface->rect()) - hole;
+        if (kept.isEmpty()) {
+            // (an empty shape is none: the whole window)
+            kept = QRegion(0, 0, 1, 1);
+            hole -= kept;
+        }
+        if (hole == m_hole)
+            return;
+        m_hole = hole;
+        m_lastLook = QImage();
+        if (m_hole.isEmpty()) {
+            m_looking.stop();
+            m_surface->clearMask();
+            m_cover.uncover();
+            return;
+        }
+        m_surface->setMask(kept);
+        m_cover.cover(m_hole.boundingRect().translated(m_surface->geometry().topLeft()), m_surface);
+        m_holding.start();
+        m_looking.start();
+    }
+
+    /// Looks at the places left out; once the screen shows them the same
+    /// twice running, they join the picture.
+    void look()
+    {
+        const QPoint origin = m_surface->geometry().topLeft();
+        const QRect bounds = m_hole.boundingRect();
+        const QImage seen = grabDesktop(bounds.translated(origin)).toImage();
+        const bool still = !m_lastLook.isNull() && seen == m_lastLook;
+        m_lastLook = seen;
+        if (!still && m_holding.elapsed() < kSettleLimitMs)
+            return;
+        // (not where a window of the program has come meanwhile)
+        const QRegion taken = m_hole & inSight();
+        {
+            QPainter painter(&m_desktop);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setClipRegion(taken);
+            painter.drawImage(bounds.topLeft(), seen);
+        }
+        m_covered -= taken;
+        m_lastLook = QImage();
+        m_surface->update(taken.boundingRect());
+        refresh();
+    }
+
+    QWidget *m_surface;
+    QPixmap m_desktop;
+    QRegion m_covered;
+    QRegion m_hole;
+    QPointer<QWindow> m_window;
+    QTimer m_looking;
+    QElapsedTimer m_holding;
+    QImage m_lastLook;
+    // (takes the taps there meanwhile)
+    InputCover m_cover;
+    bool m_queued = false;
+};
+
 void DesktopToolbar::setCaptureHooks(Grabber grab, Chooser choose)
 {
     grabHook() = std::move(grab);
@@ -159,7 +395,7 @@ DesktopToolbar::DesktopToolbar(QWidget *mainWindow)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
                            | Qt::X11BypassWindowManagerHint)
     , m_mainWindow(mainWindow)
-    , m_mainGeometry(mainWindow ? mainWindow->geometry() : QRect())
+    , m_area(mainWindow ? mainWindow->geometry() : QRect())
 {
     setObjectName(QStringLiteral("DesktopToolbar"));
     setWindowTitle(tr("Toolbar"));
@@ -184,6 +420,14 @@ DesktopToolbar::DesktopToolbar(QWidget *mainWindow)
     m_buttonLayout->addStretch();
     m_ownShutter = new ResourceSound(QStringLiteral(":/wav/cameraShutter.wav"), QStringLiteral("shutter"), this);
     m_shutter = m_ownShutter;
+
+    if (!m_area.isEmpty()) {
+        watchScreen(QGuiApplication::screenAt(m_area.center()));
+        // (a screen that goes is answered at once, while the windows on it
+        // are still there: Qt puts those left on it on the main one after)
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, &DesktopToolbar::followScreens);
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &DesktopToolbar::followScreens);
+    }
 }
 
 DesktopToolbar::~DesktopToolbar()
@@ -219,62 +463,76 @@ void DesktopToolbar::setFreeWindows(std::function<QList<QWidget *>()> windows)
     m_freeWindows = std::move(windows);
 }
 
-QPixmap DesktopToolbar::desktopPicture()
+namespace {
+
+/// `rect` moved into `bounds` (as far as it fits).
+QRect fitInto(QRect rect, const QRect &bounds)
 {
-    // The tool bar and the free windows over the area leave the screen for
-    // the picture (the drawing surface too, where it shows): lying above the
-    // surface, they show themselves, and one moved later would leave its old
-    // picture behind on the surface.
-    QList<QWidget *> hidden;
-    const auto leave = [&hidden](QWidget *window) {
-        if (window && window->isVisible()) {
-            hidden << window;
-        }
+    rect.moveLeft(qBound(bounds.left(), rect.left(), std::max(bounds.left(), bounds.right() + 1 - rect.width())));
+    rect.moveTop(qBound(bounds.top(), rect.top(), std::max(bounds.top(), bounds.bottom() + 1 - rect.height())));
+    return rect;
+}
+
+/// Where `rect`, lying in `from`, lies in `to`: at the same share of the room
+/// around it, within `to`.
+QRect mapBetween(const QRect &rect, const QRect &from, const QRect &to)
+{
+    const auto share = [](int offset, int room, int newRoom) {
+        return room > 0 ? qRound(double(offset) * newRoom / room) : 0;
     };
-    leave(this);
-    if (m_freeWindows) {
-        for (QWidget *window : m_freeWindows()) {
-            if (window && window->isWindow() && window->frameGeometry().intersects(m_mainGeometry))
-                leave(window);
+    QRect mapped(rect.topLeft(), rect.size().boundedTo(to.size()));
+    mapped.moveLeft(to.left()
+                    + share(rect.left() - from.left(), from.width() - rect.width(), to.width() - mapped.width()));
+    mapped.moveTop(to.top()
+                   + share(rect.top() - from.top(), from.height() - rect.height(), to.height() - mapped.height()));
+    return fitInto(mapped, to);
+}
+
+bool onAnyScreen(QPoint global)
+{
+    return QGuiApplication::screenAt(global) != nullptr;
+}
+
+} // namespace
+
+QPixmap DesktopToolbar::desktopPicture(QRegion *covered)
+{
+    // The program's windows stay (taken off the screen, they would flash):
+    // the surface takes what they cover again once it comes into sight.
+    // The surface itself, where it shows, leaves the screen; what it covered
+    // shows once the programs there have painted it again, and the picture is
+    // the one that then holds still (for a second at most: a film may play
+    // there).
+    Canvas *surface = m_overlay;
+    const bool surfaceShown = surface && surface->isVisible();
+    QPixmap desktop;
+    if (surfaceShown) {
+        const QList<QPoint> places = openPlaces(m_area, programWindowsRegion(surface));
+        const QList<QColor> before = screenColours(places);
+        surface->hide();
+        waitUntilScreenChanges(places, before);
+        desktop = grabDesktop(m_area);
+        QImage shown = desktop.toImage();
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < kSettleLimitMs) {
+            runEventsFor(kSettleStepMs);
+            const QPixmap again = grabDesktop(m_area);
+            QImage now = again.toImage();
+            if (now == shown)
+                break;
+            desktop = again;
+            shown = std::move(now);
         }
+    } else {
+        desktop = grabDesktop(m_area);
     }
-    leave(m_overlay);
-    QList<QPoint> places;
-    for (QWidget *window : qAsConst(hidden))
-        places << insideOf(window);
-    const QList<QColor> before = screenColours(places);
-    for (QWidget *window : qAsConst(hidden))
-        window->hide();
-    waitUntilScreenChanges(places, before);
-    // What lay under them, or everything once a compositor has gone, shows
-    // when the programs there have painted it again: the picture is the one
-    // that holds still (for a second at most: a film may play there).
-    QPixmap desktop = grabDesktop(m_mainGeometry);
-    QImage shown = desktop.toImage();
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 1000) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        const QPixmap again = grabDesktop(m_mainGeometry);
-        QImage now = again.toImage();
-        if (now == shown)
-            break;
-        desktop = again;
-        shown = std::move(now);
-    }
-    const bool suppressed = dialogSlideSuppressed();
-    setDialogSlideSuppressed(true);
-    for (QWidget *window : qAsConst(hidden)) {
-        if (window != m_overlay)
-            window->show();
-    }
-    setDialogSlideSuppressed(suppressed);
+    if (covered)
+        *covered = (programWindowsRegion(surface) & m_area).translated(-m_area.topLeft());
     return desktop;
 }
 
-void DesktopToolbar::setSurfaceKind(bool composed, const QPixmap &desktop)
+void DesktopToolbar::setSurfaceKind(bool composed, const QPixmap &desktop, const QRegion &covered)
 {
     Canvas *canvas = m_overlay ? m_overlay.data() : nullptr;
     if (!canvas)
@@ -282,6 +540,7 @@ void DesktopToolbar::setSurfaceKind(bool composed, const QPixmap &desktop)
     m_overlayComposed = composed;
     delete m_backdrop.data();
     m_backdrop = nullptr;
+    canvas->clearMask();
     // A window that no window manager takes: a managed one as large as a
     // monitor goes to openbox's full-screen layer above the instruments
     // whenever nothing has the focus, and compositors that draw soft shadows
@@ -294,7 +553,7 @@ void DesktopToolbar::setSurfaceKind(bool composed, const QPixmap &desktop)
     // Nothing composes a translucent window over what lies under it: the
     // surface shows the desktop as it was.
     if (!composed)
-        m_backdrop = new DesktopBackdrop(canvas, desktop);
+        m_backdrop = new SurfaceBackdrop(canvas, desktop, covered);
 }
 
 void DesktopToolbar::makeOverlay()
@@ -307,12 +566,14 @@ void DesktopToolbar::makeOverlay()
     canvas->setServices(&LessonCanvasServices::instance());
     m_overlay = canvas;
     const bool composed = compositingActive(this);
-    setSurfaceKind(composed, composed ? QPixmap() : desktopPicture());
+    QRegion covered;
+    const QPixmap desktop = composed ? QPixmap() : desktopPicture(&covered);
+    setSurfaceKind(composed, desktop, covered);
     canvas->setStyleSheet(QStringLiteral("background:transparent;"));
     canvas->setFrameVisible(true);
     canvas->setDesktopMode(true);
     canvas->setPage(m_overlayPage);
-    canvas->setGeometry(m_mainGeometry);
+    canvas->setGeometry(m_area);
     // Without a scene of its own the overlay shows a finished stroke only when
     // it is painted whole: repaint it once each change of its page has settled.
     const auto repaint = [canvas] { QTimer::singleShot(0, canvas, [canvas] { canvas->update(); }); };
@@ -321,20 +582,30 @@ void DesktopToolbar::makeOverlay()
     m_stacking = new SurfaceStacking(canvas);
     canvas->show();
     m_stacking->restack();
-    watchCompositing(canvas, [this] { followCompositor(); });
+    // (once the event loop comes round: the dialogs that are up take the
+    // shape they have without a compositor first, and the picture sees it)
+    watchCompositing(canvas, [this] { QTimer::singleShot(0, this, [this] { followCompositor(); }); });
 }
 
 void DesktopToolbar::followCompositor()
 {
-    if (!m_overlay || compositingActive(this) == m_overlayComposed)
-        return;
+    if (m_overlay && compositingActive(this) != m_overlayComposed)
+        renewSurface();
+}
+
+void DesktopToolbar::renewSurface()
+{
     Canvas *canvas = m_overlay;
-    // The surface's window is made anew, of the other kind: a translucent
-    // window that nothing composes shows black, an opaque one under a
-    // compositor goes on showing the desktop as it was. (The picture for an
-    // opaque one is taken with the surface off the screen.)
+    if (!canvas)
+        return;
+    // The surface's window is made anew, of the kind the screen needs: a
+    // translucent window that nothing composes shows black, an opaque one
+    // under a compositor goes on showing the desktop as it was, and one moved
+    // to another area would show the picture of the old one. (The picture
+    // for an opaque one is taken with the surface off the screen.)
     const bool composed = compositingActive(this);
-    const QPixmap desktop = composed ? QPixmap() : desktopPicture();
+    QRegion covered;
+    const QPixmap desktop = composed ? QPixmap() : desktopPicture(&covered);
     canvas->hide();
     {
         // (a window that becomes a child loses its native window; one that
@@ -343,19 +614,86 @@ void DesktopToolbar::followCompositor()
         canvas->setParent(&parking);
         canvas->setParent(nullptr);
     }
-    setSurfaceKind(composed, desktop);
-    canvas->setGeometry(m_mainGeometry);
+    setSurfaceKind(composed, desktop, covered);
+    canvas->setGeometry(m_area);
     canvas->show();
     m_stacking->restack();
     canvas->update();
 }
 
+void DesktopToolbar::watchScreen(QScreen *screen)
+{
+    disconnect(m_screenWatch);
+    m_screen = screen;
+    m_screenGeometry = screen ? screen->geometry() : QRect();
+    if (screen)
+        m_screenWatch = connect(screen, &QScreen::geometryChanged, this, &DesktopToolbar::followScreens);
+}
+
+void DesktopToolbar::followScreens()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *screen = m_screen;
+    if (!screen || !screens.contains(screen)) {
+        // The lesson's monitor went: the mode goes on on the main one.
+        screen = QGuiApplication::primaryScreen();
+        if (!screens.contains(screen))
+            screen = screens.isEmpty() ? nullptr : screens.first();
+    }
+    if (!screen)
+        return; // no screen at all: the next one that comes is followed
+    const QRect before = m_area;
+    const QRect was = m_screenGeometry;
+    const bool changed = screen != m_screen || screen->geometry() != was;
+    if (screen != m_screen)
+        watchScreen(screen);
+    m_screenGeometry = screen->geometry();
+    // (another monitor that came or went moves the area nowhere: only what
+    // lies on no screen now comes back; a lesson that covered its monitor
+    // covers the one it is on now)
+    if (changed)
+        m_area = before == was || !was.isValid() ? m_screenGeometry : mapBetween(before, was, m_screenGeometry);
+    const bool moved = m_area != before;
+    // The tool bar and the free windows keep their places in the area; one
+    // left on no screen comes back into it.
+    const auto follow = [&](QWidget *window) {
+        if (!window || !window->isWindow())
+            return;
+        const QRect frame = window->frameGeometry();
+        QRect placed = frame;
+        if (moved && before.contains(frame.center()))
+            placed = mapBetween(frame, before, m_area);
+        else if (!onAnyScreen(frame.center()))
+            placed = fitInto(frame.translated(m_area.topLeft() - before.topLeft()), m_area);
+        if (placed != frame)
+            window->move(placed.topLeft() + (window->pos() - frame.topLeft()));
+    };
+    follow(this);
+    if (m_freeWindows) {
+        for (QWidget *window : m_freeWindows())
+            follow(window);
+    }
+    if (m_overlay && moved) {
+        if (m_overlayComposed) {
+            m_overlay->setGeometry(m_area);
+            m_stacking->restack();
+        } else {
+            renewSurface();
+        }
+    }
+    if (m_stylePopup && m_stylePopup->isVisible())
+        placeStylePopup();
+}
+
 void DesktopToolbar::removeOverlay()
 {
+    // The popup serves the overlay's canvas.
+    delete m_stylePopup.data();
+    m_stylePopup = nullptr;
     if (!m_overlay)
         return;
     m_overlay->setPage(nullptr);
-    delete m_overlay.data(); // the style popup and the stacking, its children, go with it
+    delete m_overlay.data(); // the stacking, its child, goes with it
     m_overlay = nullptr;
     m_stacking = nullptr;
     m_overlayPage.reset();
@@ -385,24 +723,35 @@ void DesktopToolbar::eraser()
 void DesktopToolbar::style()
 {
     makeOverlay();
-    if (!m_stylePopup)
-        m_stylePopup = new CommandBarPopup(m_overlay->createStylePopup(), m_overlay);
-    const QSize hint = m_stylePopup->sizeHint();
-    QPoint position = m_overlay->mapFromGlobal(mapToGlobal(QPoint(0, 0)) - QPoint(hint.width() + 16, 0));
-    // No room on the left: open on the right of the bar.
-    if (position.x() < m_overlay->rect().left())
-        position.rx() += width() + hint.width() + 32;
-    position = fitPopupPosition(position, hint, m_overlay->rect(), 0);
-    m_stylePopup->move(position);
+    if (!m_stylePopup) {
+        m_stylePopup = new CommandBarPopup(m_overlay->createStylePopup(), this);
+        // A window of its own above everything, as the tool bar: as a child
+        // of the surface it lay under the instruments, which lie above it.
+        m_stylePopup->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                     | Qt::X11BypassWindowManagerHint);
+        new UncomposedPopupShape(m_stylePopup);
+        // (placed before it is first shown: a compositor would give it a shadow)
+        dropEarlyShadows(m_stylePopup);
+    }
+    placeStylePopup();
     m_stylePopup->show();
+    m_stylePopup->raise();
+}
+
+void DesktopToolbar::placeStylePopup()
+{
+    const QSize hint = m_stylePopup->sizeHint();
+    const QRect area(QPoint(0, 0), m_area.size());
+    QPoint position = mapToGlobal(QPoint(0, 0)) - QPoint(hint.width() + 16, 0) - m_area.topLeft();
+    // No room on the left: open on the right of the bar.
+    if (position.x() < area.left())
+        position.rx() += width() + hint.width() + 32;
+    position = fitPopupPosition(position, hint, area, 0);
+    m_stylePopup->move(m_area.topLeft() + position);
 }
 
 void DesktopToolbar::clear()
 {
-    if (m_stylePopup) {
-        delete m_stylePopup.data();
-        m_stylePopup = nullptr;
-    }
     removeOverlay();
     m_penButton->setActive(false);
     m_eraserButton->setActive(false);
@@ -433,6 +782,10 @@ void DesktopToolbar::capture()
     hide();
     if (m_overlay) {
         m_overlay->setFrameVisible(false);
+        // Without a compositor: the places the tool bar and the popup covered
+        // are taken from the screen again first.
+        if (m_backdrop && !grabHook())
+            m_backdrop->settle();
         m_overlay->repaint();
     }
     if (composed && !grabHook())

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,8 @@ class CommandBarPopup;
 class QVBoxLayout;
 class ResourceSound;
 class SoundPlayer;
+class QScreen;
+class SurfaceBackdrop;
 class SurfaceStacking;
 
 /// The floating tool bar of the draw-on-desktop mode: pen, style popup and
@@ -27,16 +30,25 @@ class SurfaceStacking;
 /// end of the mode throw it away.
 ///
 /// The overlay is a window that no window manager takes (so no compositor
-/// gives it a shadow), kept by SurfaceStacking under the tool bar, the free
-/// instrument windows and every dialog, message and keyboard that shows
-/// meanwhile. Under a compositor it is translucent; without one it is an opaque
-/// window showing the desktop as it was when the overlay came, the tool bar
-/// and the free windows left out (they lie above it and show themselves). It
-/// follows a compositor that starts or stops: its window is made anew of the
-/// other kind. Its area, like every grab here, is in the desktop's
-/// coordinates, on whichever monitor. A screenshot waits for a compositor to
-/// show the screen without the tool bar and the overlay's frame (half a second
-/// at most).
+/// gives it a shadow), kept by SurfaceStacking under every window of the
+/// program that is up: the tool bar, its style popup, the free instrument
+/// windows and every dialog, message, browser and keyboard that shows
+/// meanwhile. The style popup is a window of its own above everything, as the
+/// tool bar is (without a compositor shaped to its panel and a round plate
+/// under its close button). Under a compositor the overlay is translucent;
+/// without one it is an opaque window showing the desktop as it was when the
+/// overlay came, and never a window of the program: the picture is taken with
+/// them on the screen (they do not flash), and each place they covered is
+/// taken again from the screen once it comes into sight (the overlay leaves
+/// it out of its shape until the desktop there holds still). It follows a
+/// compositor that starts or stops (its window is made anew of the other
+/// kind) and the screens as they come, go or change: the area, the overlay,
+/// the tool bar and the free windows keep their places on the lesson's
+/// monitor, or go to the main one when that monitor goes. Its area, like every
+/// grab here, is in the desktop's coordinates, on whichever monitor. A
+/// screenshot waits for the screen to show the desktop without the tool bar
+/// and the overlay's frame (half a second at most under a compositor; the
+/// places the tool bar covered taken again without one).
 ///
 /// A top-level tool window that stays on top; a finger on its background
 /// drags it, the mouse does not. Geometry in screen pixels. GUI thread.
@@ -45,14 +57,17 @@ class DesktopToolbar : public QWidget
     Q_OBJECT
 
 public:
-    /// `mainWindow`'s geometry now is the overlay's geometry later.
+    /// `mainWindow`'s geometry now is the overlay's area later (on the
+    /// monitor that shows its middle, as long as that monitor is there).
     explicit DesktopToolbar(QWidget *mainWindow);
     ~DesktopToolbar() override;
 
     /// The overlay canvas, or null before the first pen, style or eraser.
     Canvas *overlay() const;
-    /// The style popup, or null before the first style press.
+    /// The style popup, a window of its own, or null before the first style press.
     CommandBarPopup *stylePopup() const;
+    /// The area the overlay covers (the desktop's coordinates).
+    QRect area() const { return m_area; }
     QList<CommandBarButton *> buttons() const { return m_buttons; }
     CommandBarButton *penButton() const { return m_penButton; }
     CommandBarButton *eraserButton() const { return m_eraserButton; }
@@ -69,9 +84,8 @@ public:
     void setShutterSound(SoundPlayer *player);
     SoundPlayer *shutterSound() const { return m_shutter; }
 
-    /// The free windows the mode keeps on screen (the instrument windows):
-    /// the picture of the desktop that the overlay shows without a compositor
-    /// leaves out those over its area. Empty: none.
+    /// The free windows the mode keeps on screen (the instrument windows),
+    /// which follow the area when the screens change. Empty: none.
     void setFreeWindows(std::function<QList<QWidget *>()> windows);
 
 signals:
@@ -95,21 +109,37 @@ private:
     CommandBarButton *addButton(const QString &name, void (DesktopToolbar::*slot)());
     void makeOverlay();
     void removeOverlay();
-    /// The desktop over the overlay's area as the screens show it without
-    /// the tool bar, the free windows and the overlay, which leave the screen
-    /// meanwhile (all but the overlay come back).
-    QPixmap desktopPicture();
+    /// The desktop over the area as the screens show it, without the drawing
+    /// surface (which leaves the screen meanwhile when it is up, the picture
+    /// taken once what it covered holds still). The program's other windows
+    /// stay up; `covered` receives what of the area they cover (the area's
+    /// coordinates), where the picture shows them.
+    QPixmap desktopPicture(QRegion *covered);
     /// Gives the overlay, before its native window is made, the window kind
-    /// for a compositor that runs (translucent) or not (opaque over `desktop`).
-    void setSurfaceKind(bool composed, const QPixmap &desktop);
+    /// for a compositor that runs (translucent) or not (opaque over `desktop`,
+    /// whose `covered` places are taken again once they come into sight).
+    void setSurfaceKind(bool composed, const QPixmap &desktop, const QRegion &covered);
     /// A compositor started or stopped: the overlay's window becomes the other kind.
     void followCompositor();
+    /// The overlay's window made anew over the area, of the kind the screen
+    /// needs now, with a new picture of the desktop where it needs one.
+    void renewSurface();
+    /// A screen came, went or changed: the area, the overlay, the tool bar,
+    /// the style popup and the free windows follow.
+    void followScreens();
+    /// Hears of the changes of the lesson's monitor's geometry.
+    void watchScreen(QScreen *screen);
+    void placeStylePopup();
 
     QWidget *m_mainWindow;
-    QRect m_mainGeometry;
+    // The overlay's area, on the lesson's monitor (its geometry as last seen).
+    QRect m_area;
+    QPointer<QScreen> m_screen;
+    QRect m_screenGeometry;
+    QMetaObject::Connection m_screenWatch;
     QPointer<Canvas> m_overlay;
     bool m_overlayComposed = false;
-    QPointer<QObject> m_backdrop;
+    QPointer<SurfaceBackdrop> m_backdrop;
     SurfaceStacking *m_stacking = nullptr;
     std::function<QList<QWidget *>()> m_freeWindows;
     PagePtr m_overlayPage;

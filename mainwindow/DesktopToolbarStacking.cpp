@@ -78,23 +78,10 @@ SurfaceStacking::~SurfaceStacking()
 
 bool SurfaceStacking::staysAboveSurface(const QWindow *window)
 {
-    if (!window || !window->isVisible() || window->visibility() == QWindow::Minimized)
-        return false;
-    const Qt::WindowFlags flags = window->flags();
-    if (flags & (Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint))
-        return true;
-    switch (window->type()) {
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Drawer:
-    case Qt::Popup:
-    case Qt::Tool:
-    case Qt::ToolTip:
-    case Qt::SplashScreen:
-        return true;
-    default:
-        return false;
-    }
+    // Every window of the program that is up, whatever its kind: one that
+    // became a plain window meanwhile (a browser minimised and shown again
+    // loses its stay-on-top) is the program's all the same.
+    return window && window->isVisible() && window->visibility() != QWindow::Minimized;
 }
 
 void SurfaceStacking::restack()
@@ -153,10 +140,73 @@ bool SurfaceStacking::nativeEventFilter(const QByteArray &eventType, void *messa
     if (!m_stackingAtom || eventType != "xcb_generic_event_t" || !message)
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    // The window manager sets it on the root window after every change of its stacking.
-    if (static_cast<const xcb_property_notify_event_t *>(message)->atom == m_stackingAtom)
-        restackSoon();
+    switch (event->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY:
+        // The window manager sets it on the root window after every change of its stacking.
+        if (static_cast<const xcb_property_notify_event_t *>(message)->atom == m_stackingAtom)
+            restackSoon();
+        break;
+    case XCB_EXPOSE: {
+        // A window of the program has become viewable (or more of it shows):
+        // the window manager may have named it in its stacking before it
+        // was, when the restack passed over it.
+        const auto window = static_cast<const xcb_expose_event_t *>(message)->window;
+        if (m_surface && window != xcb_window_t(m_surface->internalWinId()))
+            restackSoon();
+        break;
+    }
+    default:
+        break;
+    }
     return false;
+}
+
+InputCover::~InputCover()
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (connection && m_window) {
+        xcb_destroy_window(connection, m_window);
+        xcb_flush(connection);
+    }
+}
+
+void InputCover::cover(const QRect &area, const QWidget *window)
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection || !window || !window->testAttribute(Qt::WA_WState_Created) || area.isEmpty())
+        return;
+    xcb_window_t root = 0;
+    const xcb_window_t under = topLevelOf(connection, xcb_window_t(window->internalWinId()), &root);
+    if (!under || !root)
+        return;
+    if (!m_window) {
+        m_window = xcb_generate_id(connection);
+        // (its own presses, taken and dropped: none goes on to the window beneath)
+        const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+                                          | XCB_EVENT_MASK_POINTER_MOTION};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    }
+    const QPoint native = area.topLeft() * window->devicePixelRatioF();
+    const QSize size = area.size() * window->devicePixelRatioF();
+    const uint32_t geometry[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(size.width()),
+                                 uint32_t(size.height()), under, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection, m_window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
+                             | XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         geometry);
+    if (!m_covering)
+        xcb_map_window(connection, m_window);
+    xcb_flush(connection);
+    m_covering = true;
+}
+
+void InputCover::uncover()
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection || !m_window || !m_covering)
+        return;
+    xcb_unmap_window(connection, m_window);
+    xcb_flush(connection);
+    m_covering = false;
 }

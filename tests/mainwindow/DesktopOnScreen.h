@@ -210,19 +210,111 @@ inline quint64 topOf(quint64 window)
     return 0;
 }
 
-/// Whether the X server stacks `upper`'s window (with its frame) above `lower`'s.
-inline bool stackedAbove(const QWidget *upper, const QWidget *lower)
+/// Whether the X server stacks the window `upper` (with its frame) above `lower`.
+inline bool stackedAbove(quint64 upper, quint64 lower)
 {
     const QList<quint64> order = stackingTopFirst();
-    const int up = order.indexOf(topOf(upper->winId()));
-    const int low = order.indexOf(topOf(lower->winId()));
+    const int up = order.indexOf(topOf(upper));
+    const int low = order.indexOf(topOf(lower));
     return up >= 0 && low >= 0 && up < low;
 }
 
-/// A plain window of one colour: a program of the desktop under the surface.
-inline std::unique_ptr<QWidget> desktopWindow(const QRect &geometry, const QColor &colour)
+inline bool stackedAbove(const QWidget *upper, const QWidget *lower)
 {
-    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    return stackedAbove(upper->winId(), lower->winId());
+}
+
+/// Waits until `condition` holds, for HangLimit::kMs by the clock at most:
+/// for conditions that take time themselves (they run X tools), which
+/// QTRY_VERIFY's count of waits would stretch to many times that.
+template<typename Condition>
+bool eventually(Condition condition)
+{
+    return QTest::qWaitFor(condition, HangLimit::kMs);
+}
+
+/// A window of another program on the desktop, of one colour, without a
+/// frame (a python3 process of its own through libX11, managed by the window
+/// manager as any program's window): the surface lies above it.
+class ForeignWindow
+{
+public:
+    ForeignWindow(const QRect &geometry, const QColor &colour)
+    {
+        static const char script[] = R"(
+import ctypes, ctypes.util, sys
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+class SizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long)] + [(n, ctypes.c_int) for n in
+                ("x", "y", "width", "height", "min_width", "min_height", "max_width", "max_height",
+                 "width_inc", "height_inc", "min_aspect_x", "min_aspect_y", "max_aspect_x", "max_aspect_y",
+                 "base_width", "base_height", "win_gravity")]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XSetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(SizeHints)]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_void_p, ctypes.c_int]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+left, top, width, height = (int(a) for a in sys.argv[1:5])
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), left, top, width, height, 0, 0, int(sys.argv[5], 16))
+hints = SizeHints(flags=1 | 2, x=left, y=top, width=width, height=height)  # USPosition, USSize
+x.XSetWMNormalHints(d, w, ctypes.byref(hints))
+motif = x.XInternAtom(d, b"_MOTIF_WM_HINTS", 0)
+undecorated = (ctypes.c_ulong * 5)(2, 0, 0, 0, 0)
+x.XChangeProperty(d, w, motif, motif, 32, 0, undecorated, 5)
+x.XMapWindow(d, w)
+x.XSync(d, 0)
+print(w, flush=True)
+for line in sys.stdin:
+    x.XSetWindowBackground(d, w, int(line, 16))
+    x.XClearWindow(d, w)
+    x.XSync(d, 0)
+)";
+        m_process.start(QStringLiteral("python3"),
+                        {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(geometry.x()),
+                         QString::number(geometry.y()), QString::number(geometry.width()),
+                         QString::number(geometry.height()), QString::number(colour.rgb() & 0xffffff, 16)});
+        if (m_process.waitForStarted(HangLimit::kMs) && m_process.waitForReadyRead(HangLimit::kMs))
+            m_id = m_process.readLine().trimmed().toULongLong();
+    }
+    ~ForeignWindow()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(HangLimit::kMs))
+            m_process.kill();
+        m_process.waitForFinished(HangLimit::kMs);
+    }
+    /// The X window, 0 when it could not be made.
+    quint64 id() const { return m_id; }
+    void paint(const QColor &colour)
+    {
+        m_process.write(QByteArray::number(colour.rgb() & 0xffffff, 16) + '\n');
+        m_process.waitForBytesWritten(HangLimit::kMs);
+    }
+
+private:
+    QProcess m_process;
+    quint64 m_id = 0;
+};
+
+/// A plain window of the program of one colour (not a stay-on-top window, no
+/// dialog, unless `more` says): it is the program's all the same.
+inline std::unique_ptr<QWidget> desktopWindow(const QRect &geometry, const QColor &colour,
+                                              Qt::WindowFlags more = {})
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | more);
     window->setAutoFillBackground(true);
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, colour);

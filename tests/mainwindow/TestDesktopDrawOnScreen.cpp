@@ -94,10 +94,11 @@ void TestDesktopDrawOnScreen::desktopUnchangedWhileDrawingAndCaptured()
     const int y = area.height() * 2 / 3;
     const QPoint ink(area.width() / 6 + 6 * area.width() / 24, y);
     const QColor programColour(0x30, 0x50, 0xd0);
-    const std::unique_ptr<QWidget> program =
-        desktopWindow(QRect(ink - QPoint(area.width() / 16, area.height() / 20), QSize(area.width() / 8, area.height() / 10)),
-                      programColour);
-    QVERIFY(QTest::qWaitForWindowExposed(program.get()));
+    const ForeignWindow program(
+        QRect(ink - QPoint(area.width() / 16, area.height() / 20), QSize(area.width() / 8, area.height() / 10)),
+        programColour);
+    QVERIFY2(program.id(), "python3 made no window");
+    QTRY_VERIFY_WITH_TIMEOUT(near(screen().pixelColor(ink), programColour), 20000);
     // and a lesson window that goes to the desktop for drawing,
     auto *lesson = new MainWindow;
     lesson->showWindow(false);

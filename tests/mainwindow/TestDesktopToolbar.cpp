@@ -18,9 +18,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +42,76 @@ struct Fixture {
     ~Fixture() { DesktopToolbar::setCaptureHooks({}, {}); }
     QWidget lesson;
 };
+
+/// A monitor of the test's own, plugged in and out through the window
+/// system's own notices: Qt makes a screen of it like of any other, and
+/// takes all of them for parts of one desktop.
+class TestMonitor : public QPlatformScreen
+{
+public:
+    static TestMonitor *plugIn(const QRect &geometry, bool primary = false)
+    {
+        auto *monitor = new TestMonitor(geometry);
+        QWindowSystemInterface::handleScreenAdded(monitor, primary);
+        return monitor;
+    }
+    /// Qt deletes it.
+    void unplug() { QWindowSystemInterface::handleScreenRemoved(this); }
+    void setGeometry(const QRect &geometry)
+    {
+        m_geometry = geometry;
+        QWindowSystemInterface::handleScreenGeometryChange(screen(), geometry, geometry);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    ~TestMonitor() override { monitors().removeAll(this); }
+
+    QRect geometry() const override { return m_geometry; }
+    int depth() const override { return 32; }
+    QImage::Format format() const override { return QImage::Format_ARGB32_Premultiplied; }
+    QList<QPlatformScreen *> virtualSiblings() const override { return monitors(); }
+
+    static QList<QPlatformScreen *> &monitors()
+    {
+        static QList<QPlatformScreen *> all;
+        return all;
+    }
+
+private:
+    explicit TestMonitor(const QRect &geometry)
+        : m_geometry(geometry)
+    {
+        monitors().append(this);
+    }
+
+    QRect m_geometry;
+};
+
+/// What the test's monitors show (grey) with the windows on them, bottom
+/// first, as they lie on the desktop; kept as KL_SHOTS/<name>.png.
+void shootMonitors(const QString &name, const QList<QWidget *> &windows)
+{
+    const QString folder = qEnvironmentVariable("KL_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QRect desktop;
+    for (QPlatformScreen *monitor : TestMonitor::monitors())
+        desktop |= monitor->geometry();
+    QImage picture(desktop.size(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.translate(-desktop.topLeft());
+    for (QPlatformScreen *monitor : TestMonitor::monitors())
+        painter.fillRect(monitor->geometry(), QColor(0x80, 0x80, 0x80));
+    for (QWidget *window : windows) {
+        if (window && window->isVisible())
+            painter.drawPixmap(window->geometry().topLeft(), window->grab());
+    }
+    painter.end();
+    QDir().mkpath(folder);
+    QString file = name.toLower();
+    file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    picture.save(folder + QStringLiteral("/desktop-screens-") + file + QStringLiteral(".png"));
+}
 
 } // namespace
 
@@ -57,6 +134,8 @@ private slots:
     void onlyListedInstrumentWindowsLeaveAndComeBack();
     void secondDrawOnDesktopReplacesTheBar();
     void minimizeEntersTheDesktopMode();
+    void followsTheScreens_data();
+    void followsTheScreens();
 };
 
 void TestDesktopToolbar::overlayAppearsOnFirstUse_data()
@@ -151,9 +230,12 @@ void TestDesktopToolbar::stylePopupPlacement()
     CommandBarPopup *popup = toolbar.stylePopup();
     QVERIFY(popup);
     QVERIFY(popup->isVisible());
-    QCOMPARE(popup->parentWidget(), toolbar.overlay());
+    // A window of its own that stays on top, as the tool bar: a child of the
+    // overlay lay under every instrument above the overlay.
+    QVERIFY(popup->isWindow());
+    QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
     const QSize hint = popup->sizeHint();
-    const QRect placed(popup->pos(), hint);
+    const QRect placed(popup->pos() - toolbar.overlay()->pos(), hint);
     const QPoint barInOverlay = toolbar.overlay()->mapFromGlobal(toolbar.mapToGlobal(QPoint(0, 0)));
     if (side == "left")
         QCOMPARE(placed.right() + 1 + 16, barInOverlay.x());
@@ -390,6 +472,89 @@ void TestDesktopToolbar::minimizeEntersTheDesktopMode()
     QVERIFY(!window.desktopToolbar());
     QVERIFY(!window.isMinimized());
     QTRY_VERIFY(!toolbar);
+}
+
+void TestDesktopToolbar::followsTheScreens_data()
+{
+    QTest::addColumn<QString>("change");
+    // Where the lesson was (the monitor on the left, the main one, or the
+    // one on the right), and where the mode is after the change.
+    QTest::addColumn<bool>("lessonOnTheRight");
+    QTest::addColumn<QRect>("after");
+    const QRect left(0, 0, 1280, 800);
+    const QRect right(1280, 0, 1024, 768);
+    QTest::newRow("the lesson's monitor unplugged: on the main one") << "unplug right" << true << left;
+    QTest::newRow("the main monitor unplugged with the lesson: on the other")
+        << "unplug left" << false << right;
+    QTest::newRow("another monitor unplugged: where it was") << "unplug right" << false << left;
+    QTest::newRow("a monitor plugged in beside it: where it was") << "plug" << false << left;
+    QTest::newRow("the lesson's monitor made smaller: on it") << "shrink" << true << QRect(1280, 0, 800, 600);
+}
+
+void TestDesktopToolbar::followsTheScreens()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, lessonOnTheRight);
+    QFETCH(QRect, after);
+    TestMonitor *left = TestMonitor::plugIn(QRect(0, 0, 1280, 800), true);
+    TestMonitor *right = change == QLatin1String("plug") ? nullptr : TestMonitor::plugIn(QRect(1280, 0, 1024, 768));
+    const auto unplugAll = qScopeGuard([&] {
+        for (QPlatformScreen *monitor : TestMonitor::monitors())
+            static_cast<TestMonitor *>(monitor)->unplug();
+    });
+    const QRect lessonArea = lessonOnTheRight ? right->geometry() : left->geometry();
+    QWidget lesson;
+    lesson.setGeometry(lessonArea);
+    // The mode as the lesson window starts it: the tool bar at the right of
+    // the lesson's area, an instrument on it, the pen and the style popup on.
+    auto toolbar = std::make_unique<DesktopToolbar>(&lesson);
+    toolbar->setGeometry(lessonArea.right() - 48, lessonArea.center().y() - 100, 48, 280);
+    QWidget instrument(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    instrument.setGeometry(QRect(lessonArea.topLeft() + QPoint(100, 80), QSize(300, 200)));
+    instrument.show();
+    toolbar->setFreeWindows([&instrument] { return QList<QWidget *>{&instrument}; });
+    toolbar->show();
+    toolbar->annotate();
+    toolbar->style();
+    QVERIFY(QTest::qWaitForWindowExposed(toolbar.get()));
+    Canvas *overlay = toolbar->overlay();
+    CommandBarPopup *popup = toolbar->stylePopup();
+    QVERIFY(overlay && popup && popup->isVisible());
+    QCOMPARE(overlay->geometry(), lessonArea);
+    const int barFromEdge = lessonArea.right() - toolbar->frameGeometry().right();
+    const QList<QWidget *> windows{overlay, &instrument, toolbar.get(), popup};
+    shootMonitors(QStringLiteral("%1-before").arg(QTest::currentDataTag()), windows);
+
+    if (change == QLatin1String("plug")) {
+        right = TestMonitor::plugIn(QRect(1280, 0, 1024, 768));
+    } else if (change == QLatin1String("unplug right")) {
+        right->unplug();
+    } else if (change == QLatin1String("unplug left")) {
+        // (the window system names the main monitor first, as X does)
+        QWindowSystemInterface::handlePrimaryScreenChanged(right);
+        left->unplug();
+    } else {
+        right->setGeometry(after);
+    }
+    QCoreApplication::processEvents();
+    shootMonitors(QStringLiteral("%1-after").arg(QTest::currentDataTag()), windows);
+
+    // The surface covers the area, and the tool bar, its popup and the
+    // instrument lie in it and are shown, the tool bar at its right edge as
+    // before.
+    QCOMPARE(toolbar->area(), after);
+    QCOMPARE(overlay->geometry(), after);
+    for (QWidget *window : {static_cast<QWidget *>(toolbar.get()), static_cast<QWidget *>(popup), &instrument}) {
+        QVERIFY2(window->isVisible(), window->metaObject()->className());
+        QVERIFY2(after.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                .arg(QLatin1String(window->metaObject()->className()))
+                                .arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())));
+    }
+    QCOMPARE(after.right() - toolbar->frameGeometry().right(), barFromEdge);
+    // Where the mode was not moved, nothing was.
+    if (after == lessonArea)
+        QCOMPARE(instrument.geometry(), QRect(lessonArea.topLeft() + QPoint(100, 80), QSize(300, 200)));
 }
 
 QTEST_MAIN(TestDesktopToolbar)
