@@ -219,6 +219,10 @@ void PointerRouter::tapGesture(TouchState *state, GestureState)
         if (s != m_pannedShape)
             m_canvas.deselectAll();
         m_pannedShape.reset();
+    } else if (s->childAt(p)) {
+        // A tap on what the shape holds (a board's card, which the next tap
+        // edits) selects the shape where it lies: what lies over it stays.
+        m_canvas.selectShape(s, false);
     } else {
         selectAndRaise(s);
     }

@@ -139,7 +139,7 @@ void answerEveryPrompt(BoardFixture &f, const QString &summary)
     ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Accepted); });
 }
 
-/// Runs `walk` ("undo", "redo") on the document, calling `check` with a
+/// Runs `walk` ("undo", "redo", "as it is") on the document, calling `check` with a
 /// description after each move.
 template <typename Check>
 void walkHistory(Document &document, const QStringList &walk, Check check)
@@ -147,7 +147,7 @@ void walkHistory(Document &document, const QStringList &walk, Check check)
     for (int i = 0; i < walk.size(); ++i) {
         if (walk.at(i) == QLatin1String("undo"))
             document.undo();
-        else
+        else if (walk.at(i) == QLatin1String("redo"))
             document.redo();
         check(QStringLiteral("after %1 (%2 of %3)").arg(walk.at(i)).arg(i + 1).arg(walk.size()));
     }
@@ -572,6 +572,35 @@ private slots:
             const int expected = undone ? tasksBefore : tasks;
             QVERIFY2(saved == expected,
                      qPrintable(QStringLiteral("%1 the page saves %2 cards, not %3").arg(when).arg(saved).arg(expected)));
+        });
+    }
+
+    // Editing a card of a board (a tap selects the board, the next opens the
+    // card's editor) leaves a loose card lying over the board above it, on
+    // screen too, and so do the edit's undo and redo.
+    void aCardEditKeepsTheStacking()
+    {
+        BoardFixture f(true);
+        auto b = f.insertedBoard({2, 1});
+        auto loose = looseCard(f);
+        loose->moveCenterTo(BoardFixture::pagePoint(*b, QPointF(450, 300)));
+        f.canvas.addShape(loose);
+        f.canvas.deselectAll();
+        answerEveryPrompt(f, QStringLiteral("edited"));
+        const QPointF at = BoardFixture::cardPoint(*b, 1, 0);
+        f.clock.advance(1000);
+        f.tap(at);
+        f.clock.advance(1000);
+        f.tap(at);
+        f.clock.advance(1000);
+        QCOMPARE(std::static_pointer_cast<Task>(b->columns().at(1).tasks.first())->title(), QStringLiteral("edited"));
+        walkHistory(f.document, {"as it is", "undo", "redo"}, [&](const QString &when) {
+            const QList<ShapePtr> &shapes = f.page->shapes();
+            QVERIFY2(shapes.indexOf(loose) > shapes.indexOf(b),
+                     qPrintable(when + QStringLiteral(" the board lies over the loose card")));
+            const QPoint over = BoardFixture::pagePoint(*b, QPointF(400, 340)).toPoint();
+            QVERIFY2(f.shown().pixelColor(over) == QColor(Qt::darkGray),
+                     qPrintable(when + QStringLiteral(" the board shows over the loose card")));
         });
     }
 
