@@ -112,7 +112,8 @@ void Page::removeShape(ShapePtr shape)
     // than the rest of a stroke's release.
     const int index = m_shapes.lastIndexOf(keep);
     if (index >= 0) {
-        m_departures.left(keep, index > 0 ? m_shapes.at(index - 1) : nullptr);
+        m_departures.left(keep, index > 0 ? m_shapes.at(index - 1) : nullptr,
+                          index > 1 ? m_shapes.at(index - 2) : nullptr);
         m_shapes.removeAt(index);
     }
     ++m_orderRevision;
@@ -123,7 +124,8 @@ void Page::removeShape(ShapePtr shape)
 
 void Page::removeShapeAt(int index)
 {
-    m_departures.left(m_shapes.at(index), index > 0 ? m_shapes.at(index - 1) : nullptr);
+    m_departures.left(m_shapes.at(index), index > 0 ? m_shapes.at(index - 1) : nullptr,
+                      index > 1 ? m_shapes.at(index - 2) : nullptr);
     const ShapePtr keep = m_shapes.takeAt(index);
     ++m_orderRevision;
     if (keep && keep->isSyncSource())
@@ -150,7 +152,7 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
         if (detach && shape)
             shape->detachQuickItem();
         leaving.append(shape);
-        m_departures.left(shape, i > 0 ? old.at(i - 1) : nullptr);
+        m_departures.left(shape, i > 0 ? old.at(i - 1) : nullptr, i > 1 ? old.at(i - 2) : nullptr);
     }
     for (const ShapePtr &shape : incoming) {
         if (!oldSet.contains(shape.get()))

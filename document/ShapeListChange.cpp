@@ -234,9 +234,11 @@ QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forwa
         const Shape *raw = entry.belowRaw;
         // Down the list as it was: a shape still on it but taking a place of
         // its own (or leaving) hands on to the one below it on the list, a
-        // shape that left it to the one below it when it left. Each record
-        // was made later than the one before (no cycle); the count only
-        // guards against what a list changed by hand might hold.
+        // shape that left it to the one below it when it left (to the one
+        // below that when it was the shape placed here: where that lay then
+        // counts, it may have moved since). Each record was made later than
+        // the one before (no cycle); the count only guards against what a
+        // list changed by hand might hold.
         for (int guard = 0; guard <= list.size() + (departures ? departures->size() : 0); ++guard) {
             if (const ShapePtr shape = step.lock()) {
                 const auto staying = inRest.constFind(shape.get());
@@ -253,7 +255,7 @@ QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forwa
                 }
             }
             bool atBottom = false;
-            if (!departures || !departures->below(raw, step, &step, &raw, &atBottom))
+            if (!departures || !departures->below(raw, step, entry.shape.get(), &step, &raw, &atBottom))
                 break;
             if (atBottom)
                 return -1;
@@ -293,22 +295,28 @@ QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forwa
 
 // --- Departures ----------------------------------------------------------------
 
-void ShapeDepartures::left(const ShapePtr &shape, const ShapePtr &below)
+void ShapeDepartures::left(const ShapePtr &shape, const ShapePtr &below, const ShapePtr &underThat)
 {
     if (!shape)
         return;
+    const auto place = [](const ShapePtr &at, bool known) {
+        Place p;
+        p.shape = at;
+        p.raw = at.get();
+        p.atBottom = known && !at;
+        return p;
+    };
     Record record;
     record.self = shape;
-    record.below = below;
-    record.belowRaw = below.get();
-    record.atBottom = below == nullptr;
+    record.below = place(below, true);
+    record.underThat = place(underThat, below != nullptr);
     m_records.insert(shape.get(), record);
     if (m_records.size() >= m_sweepAt)
         sweep();
 }
 
-bool ShapeDepartures::below(const Shape *raw, const std::weak_ptr<Shape> &self, std::weak_ptr<Shape> *below,
-                            const Shape **belowRaw, bool *atBottom) const
+bool ShapeDepartures::below(const Shape *raw, const std::weak_ptr<Shape> &self, const Shape *passing,
+                            std::weak_ptr<Shape> *below, const Shape **belowRaw, bool *atBottom) const
 {
     const auto found = m_records.constFind(raw);
     if (!raw || found == m_records.constEnd())
@@ -318,9 +326,10 @@ bool ShapeDepartures::below(const Shape *raw, const std::weak_ptr<Shape> &self, 
     const Record &record = found.value();
     if (record.self.owner_before(self) || self.owner_before(record.self))
         return false;
-    *below = record.below;
-    *belowRaw = record.belowRaw;
-    *atBottom = record.atBottom;
+    const Place &place = passing && record.below.raw == passing ? record.underThat : record.below;
+    *below = place.shape;
+    *belowRaw = place.raw;
+    *atBottom = place.atBottom;
     return true;
 }
 

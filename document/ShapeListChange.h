@@ -10,30 +10,40 @@
 #include <vector>
 
 /// Where the shapes that left a list lay when they left it: the shape just
-/// below each (none at the bottom). A page keeps one for its shape list, so
-/// that a change given back to the list finds the place of a shape it lay
-/// on that has gone since: below the shape that lay below that one, as the
-/// list had them. A shape that comes back is forgotten. GUI thread only.
+/// below each (none at the bottom), and the one below that. A page keeps one
+/// for its shape list, so that a change given back to the list finds the
+/// place of a shape it lay on that has gone since: below the shape that lay
+/// below that one, as the list had them (below the next one down when that
+/// is the shape being placed, which may have moved since). A shape that
+/// comes back is forgotten. GUI thread only.
 class ShapeDepartures
 {
 public:
-    /// `shape` leaves the list, `below` (null at the bottom) lying under it.
-    void left(const ShapePtr &shape, const ShapePtr &below);
+    /// `shape` leaves the list, `below` (null at the bottom) lying under it
+    /// and `underThat` (null at the bottom) under that one.
+    void left(const ShapePtr &shape, const ShapePtr &below, const ShapePtr &underThat);
     /// `shape` is on the list again.
     void returned(const Shape *shape) { m_records.remove(shape); }
-    /// What lay below `shape` (`raw`, held as `self`) when it left: false
-    /// when it is not known to have left.
-    bool below(const Shape *raw, const std::weak_ptr<Shape> &self, std::weak_ptr<Shape> *below,
+    /// What lay below `shape` (`raw`, held as `self`) when it left, or below
+    /// that one when it is `passing` (the shape whose place is looked for:
+    /// where it lay then, not where it lies now): false when it is not
+    /// known to have left.
+    bool below(const Shape *raw, const std::weak_ptr<Shape> &self, const Shape *passing, std::weak_ptr<Shape> *below,
                const Shape **belowRaw, bool *atBottom) const;
     int size() const { return m_records.size(); }
 
 private:
+    struct Place
+    {
+        std::weak_ptr<Shape> shape;
+        const Shape *raw = nullptr;
+        bool atBottom = false;
+    };
     struct Record
     {
         std::weak_ptr<Shape> self;
-        std::weak_ptr<Shape> below;
-        const Shape *belowRaw = nullptr;
-        bool atBottom = false;
+        Place below;
+        Place underThat;
     };
     /// Forgets the shapes that no longer exist, once there are many.
     void sweep();

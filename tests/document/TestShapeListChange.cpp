@@ -214,6 +214,35 @@ private slots:
         }
     }
 
+    // A shape given its place above one that left just above it, and moved
+    // since: where it lay when the other one left counts. At the step's end
+    // l, p, s, t (t on top; at the other end t lies at the bottom), s is put
+    // onto t without a step and leaves; the step goes to its other end and
+    // back: t goes to the bottom, then on top again.
+    void aShapeThatMovedSinceTheOneAboveItLeftFindsItsPlace_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("undo and redo") << false;
+        QTest::newRow("redo and undo") << true;
+    }
+    void aShapeThatMovedSinceTheOneAboveItLeftFindsItsPlace()
+    {
+        QFETCH(bool, forward);
+        const QList<ShapePtr> shapes = makeShapes(4);
+        const ShapePtr l = shapes[0], p = shapes[1], s = shapes[2], t = shapes[3];
+        const QList<ShapePtr> end{l, p, s, t}, other{t, l, p, s};
+        // Given back forward (redone) or not (undone), the change goes to `end`.
+        const ShapeListChange change(forward ? other : end, forward ? end : other);
+        Page page;
+        page.setShapes(end, false);
+        page.setShapes({l, p, t, s}, false);
+        page.removeShape(s);
+        page.applyChange(change, !forward, Scope::Order, false);
+        QCOMPARE(names(page.shapes()), names({t, l, p}));
+        page.applyChange(change, forward, Scope::Order, false);
+        QCOMPARE(names(page.shapes()), names({l, p, t}));
+    }
+
     // The raises a step takes on (selecting a shape raises it) find their
     // places the same way: a, card, b, c; b raised; the card leaves; a
     // raised: undoing the step's raises gives a, b, c, redoing them c, b, a.
