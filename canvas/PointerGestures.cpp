@@ -134,17 +134,35 @@ void PointerRouter::forEachAffected(const ShapePtr &shape, const std::function<v
     }
 }
 
+void PointerRouter::startGestureCommand()
+{
+    m_gestureCommand = std::make_shared<GestureCommand>(&m_canvas);
+    if (m_orderPage && m_orderPage == m_canvas.m_page.get())
+        m_gestureCommand->setOrderBefore(m_orderAtGestureStart);
+}
+
 void PointerRouter::recordGestureShape(const ShapePtr &shape)
 {
     if (!shape)
         return;
-    if (!m_gestureCommand) {
-        m_gestureCommand = std::make_shared<GestureCommand>(&m_canvas);
-        if (m_orderPage && m_orderPage == m_canvas.m_page.get())
-            m_gestureCommand->setOrderBefore(m_orderAtGestureStart);
-    }
+    if (!m_gestureCommand)
+        startGestureCommand();
     if (!m_gestureCommand->contains(shape))
         m_gestureCommand->addShape(shape);
+}
+
+ShapePtr PointerRouter::takeChildAt(const ShapePtr &target)
+{
+    // A shape that gives out a shape it holds as part of the gesture's step
+    // (a board its card) records itself in the step before it lets go: the
+    // step is made for it, from the selection and the order before.
+    const bool provisional = !m_gestureCommand;
+    if (provisional)
+        startGestureCommand();
+    const ShapePtr child = target->takeChildAt(m_pressPosition, target);
+    if (provisional && !m_gestureCommand->hasHolders())
+        m_gestureCommand.reset();
+    return child;
 }
 
 void PointerRouter::updateMovedWith(const ShapePtr &grabbed)
@@ -219,6 +237,10 @@ void PointerRouter::tapGesture(TouchState *state, GestureState)
         if (s != m_pannedShape)
             m_canvas.deselectAll();
         m_pannedShape.reset();
+    } else if (s->childAt(p)) {
+        // A tap on what the shape holds (a board's card, which the next tap
+        // edits) selects the shape where it lies: what lies over it stays.
+        m_canvas.selectShape(s, false);
     } else {
         selectAndRaise(s);
     }
@@ -395,7 +417,7 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
             ShapePtr target = s;
             if (!s && state->shape && state->shape->takesChildrenWhenLocked())
                 target = state->shape;
-            const ShapePtr child = target ? target->takeChildAt(m_pressPosition, target) : nullptr;
+            const ShapePtr child = target ? takeChildAt(target) : nullptr;
             std::shared_ptr<Tool> tool;
             if (child) {
                 m_canvas.selectShape(child, true);
@@ -500,7 +522,14 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
             }
             if (m_panDropShape != s)
                 m_panDropCandidates = dropCandidatesFor(s);
+            // A shape that takes it and holds it as part of the gesture's
+            // step (a board) records itself in the step: there is one now.
+            const bool provisional = !m_gestureCommand;
+            if (provisional)
+                startGestureCommand();
             dropped = dropShapeAmong(s, m_panDropCandidates);
+            if (provisional && !m_gestureCommand->hasHolders())
+                m_gestureCommand.reset();
             // Told once the drop has put them where they end: a drop may
             // send the shape back to where the pan began, or swap it.
             for (const ShapePtr &shape : moved)
@@ -511,9 +540,26 @@ void PointerRouter::panGesture(TouchState *state, GestureState gestureState)
         bool pushed = false;
         if (m_gestureCommand) {
             m_gestureCommand->finish();
-            pushed = m_canvas.m_document && !dropped && !m_cloneJustMade;
-            if (pushed)
+            // A drop that took the shape out of the page is no page move to
+            // undo, unless the shape that took it is part of the step (a card
+            // dropped onto a board, or taken out of one and put back).
+            const bool holders = m_gestureCommand->hasHolders();
+            const bool steps = holders ? !m_gestureCommand->changedNothing() : !dropped;
+            pushed = m_canvas.m_document && steps && !m_cloneJustMade;
+            if (pushed) {
                 m_canvas.m_document->push(m_gestureCommand);
+            } else if (m_canvas.m_document && steps && holders) {
+                // A new clone dropped onto a board: the clone's own step
+                // takes the drop on, so that one undo takes both back.
+                const auto add = m_canvas.lastAddCommand();
+                if (add && add == m_canvas.m_document->lastCommand() && add->shape() == s
+                    && m_canvas.m_document->historyPosition() == m_canvas.m_document->historySize())
+                    pushed = m_canvas.m_document->amendLastStepWith(m_canvas.m_page, m_gestureCommand);
+                if (!pushed) {
+                    m_canvas.m_document->push(m_gestureCommand);
+                    pushed = true;
+                }
+            }
         }
         // Only the gesture that settled a clone keeps its own command back.
         m_cloneJustMade = false;

@@ -138,6 +138,12 @@ public:
     void trackManipulation(TouchState *state, GestureState gestureState);
     void forEachAffected(const ShapePtr &shape, const std::function<void(const ShapePtr &)> &function);
     void recordGestureShape(const ShapePtr &shape);
+    /// A new step for the gesture under way, from the selection now and the
+    /// order at the gesture's start.
+    void startGestureCommand();
+    /// `target`'s takeChildAt at the press, with a step ready for a target
+    /// that records itself in it (kept only when it did).
+    ShapePtr takeChildAt(const ShapePtr &target);
     /// The selection's shapes moved, turned or scaled with `grabbed` (which
     /// the gesture updates itself) show where they are now: each leaves the
     /// layer it rests in while held and rests again once let go; their area

@@ -37,7 +37,8 @@ void Command::amendOrder(const PagePtr &page, const QList<ShapePtr> &before)
         if (it->page != page)
             continue;
         if (!it->change) {
-            const QList<ShapePtr> first = it->order.applied(before, false, ShapeListChange::Scope::Content);
+            const QList<ShapePtr> first =
+                it->order.applied(before, false, ShapeListChange::Scope::Content, &page->departures());
             it->order = ShapeListChange(first, after);
             return;
         }

@@ -264,6 +264,17 @@ void Document::amendLastStep(const PagePtr &page, const QList<ShapePtr> &before)
         m_history.at(i)->amendOrder(page, before);
 }
 
+bool Document::amendLastStepWith(const PagePtr &page, CommandPtr change)
+{
+    const int i = m_historyPosition - 1;
+    if (!page || !change || i < 0 || i >= m_history.size())
+        return false;
+    m_history.at(i)->amendWith(page, std::move(change));
+    updateModified();
+    emit changed();
+    return true;
+}
+
 void Document::addShapeWithLastStep(const PagePtr &page, ShapePtr shape)
 {
     if (!page || !shape)

@@ -155,6 +155,11 @@ public:
     /// first, redoing the step puts it back. Before the first step it stays
     /// outside the history.
     void addShapeWithLastStep(const PagePtr &page, ShapePtr shape);
+    /// `change` of `page`, already applied, made in answer to the last
+    /// applied step with no step of its own (a new clone dropped onto a
+    /// board as the gesture that made it ends): the step takes it on.
+    /// False, and nothing taken on, before the first step.
+    bool amendLastStepWith(const PagePtr &page, CommandPtr change);
     /// True while undo() or redo() gives a step back: what changes then is
     /// what the step recorded, and nothing answers it with changes of its
     /// own.

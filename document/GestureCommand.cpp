@@ -74,6 +74,33 @@ void GestureCommand::setOrderBefore(const QList<ShapePtr> &order)
     m_restoresOrder = m_page != nullptr;
 }
 
+void GestureCommand::addHolder(ShapePtr holder, HolderCapture capture, HolderRestore restore, HolderSame same)
+{
+    if (!holder || !capture || !restore || !same || !m_page)
+        return;
+    for (const Holder &known : m_holders) {
+        if (known.shape == holder)
+            return;
+    }
+    // The page's list from here on, when the gesture did not say where it began.
+    if (!m_restoresOrder)
+        setOrderBefore(m_page->shapes());
+    Holder entry{std::move(holder), std::move(capture), std::move(restore), std::move(same), {}, {}};
+    entry.before = entry.capture();
+    m_holders.push_back(std::move(entry));
+}
+
+bool GestureCommand::changedNothing() const
+{
+    if (m_holders.empty())
+        return false;
+    for (const Holder &holder : m_holders) {
+        if (!holder.same(holder.before, holder.after))
+            return false;
+    }
+    return !m_restoresOrder && m_onPageAfter.isEmpty();
+}
+
 void GestureCommand::finish()
 {
     // A few shapes are looked for on the page (from its top, where a shape
@@ -92,6 +119,8 @@ void GestureCommand::finish()
             m_onPageAfter.insert(shape);
     }
     m_selectionAfter = m_canvas->selectedShapes();
+    for (Holder &holder : m_holders)
+        holder.after = holder.capture();
     if (m_restoresOrder) {
         // A gesture that left the order as it was keeps none: the steps
         // around it give it back.
@@ -104,6 +133,11 @@ void GestureCommand::finish()
 void GestureCommand::redo()
 {
     Command::redo();
+    if (!m_holders.empty()) {
+        applyWithHolders(true);
+        select(m_selectionAfter);
+        return;
+    }
     if (m_containerMove > 0 && m_container) {
         restore(m_afterStates, m_onPageBefore);
         moveIntoContainer(m_onPageBefore);
@@ -121,6 +155,12 @@ void GestureCommand::redo()
 
 void GestureCommand::undo()
 {
+    if (!m_holders.empty()) {
+        applyWithHolders(false);
+        select(m_selectionBefore);
+        Command::undo();
+        return;
+    }
     if (m_containerMove > 0 && m_container) {
         m_canvas->moveOutOfContainer(m_container, m_page);
         restore(m_beforeStates, m_onPageAfter);
@@ -135,6 +175,31 @@ void GestureCommand::undo()
         m_page->applyChange(m_order, false, ShapeListChange::Scope::Order, false);
     select(m_selectionBefore);
     Command::undo();
+}
+
+void GestureCommand::applyWithHolders(bool forward)
+{
+    // Shapes leave before they join: first the page lets go of those that
+    // go into a holder (one that would join it stays out while a holder
+    // still has it), then the holders take and give, then the page takes
+    // those the holders gave.
+    if (m_restoresOrder)
+        m_page->applyChange(m_order, forward, ShapeListChange::Scope::Content, true);
+    if (forward) {
+        for (const Holder &holder : m_holders)
+            holder.restore(holder.after, holder.before);
+    } else {
+        for (auto it = m_holders.crbegin(); it != m_holders.crend(); ++it)
+            it->restore(it->before, it->after);
+    }
+    if (m_restoresOrder)
+        m_page->applyChange(m_order, forward, ShapeListChange::Scope::Content, true);
+    // Geometry only for what lies on the page now: a holder lays out what
+    // it holds itself.
+    for (const auto &entry : forward ? m_afterStates : m_beforeStates) {
+        if (m_page->holds(entry.first.get()))
+            entry.first->restoreState(entry.second);
+    }
 }
 
 bool GestureCommand::wentAway(const ShapePtr &shape, const QSet<const Shape *> &onPage) const

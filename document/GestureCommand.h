@@ -7,7 +7,10 @@
 #include <QRectF>
 #include <QSet>
 
+#include <any>
+#include <functional>
 #include <map>
+#include <vector>
 
 class ShapeHost;
 class Container;
@@ -23,13 +26,25 @@ struct ShapeState;
 /// back the stacking order too (picking a shape up raises it), keeping only
 /// what moved in it.
 ///
+/// A gesture that moved shapes between the page and a shape that holds
+/// shapes (a card dragged off a board, dropped onto one, or from one column
+/// to another) records what each such holder held before and after
+/// (addHolder), and gives it back with the page's shape list, shapes
+/// joining and leaving it: one step for the whole gesture.
+///
 /// A shape that lay on the page at the end the step goes from and no longer
-/// does (a card dropped onto a board since, which is no step) is left where
+/// does (a picture attached to a card since, which is no step) is left where
 /// it went: its geometry is not put back, it goes into no container and is
 /// not selected.
 class GestureCommand : public Command
 {
 public:
+    /// What a holder holds: taken, given back (`other` is what the step's
+    /// other end held), and compared.
+    using HolderCapture = std::function<std::any()>;
+    using HolderRestore = std::function<void(const std::any &content, const std::any &other)>;
+    using HolderSame = std::function<bool(const std::any &a, const std::any &b)>;
+
     /// Records the canvas selection and page; `canvas` is not owned.
     explicit GestureCommand(ShapeHost *canvas);
     ~GestureCommand() override;
@@ -52,6 +67,16 @@ public:
     /// the shape it picked up). Undo then puts that order back and redo the
     /// one at finish().
     void setOrderBefore(const QList<ShapePtr> &order);
+    /// `holder`, a shape of the page, is about to take shapes off the page
+    /// or give them to it (or move them within itself): what it holds now is
+    /// recorded, once per holder, and again at finish().
+    void addHolder(ShapePtr holder, HolderCapture capture, HolderRestore restore, HolderSame same);
+    bool hasHolders() const { return !m_holders.empty(); }
+    /// After finish(), for a gesture with holders: whether it left them
+    /// holding what they held, the page's shape list as it was and no
+    /// recorded shape on the page (a card taken out and put back in its
+    /// place): such a gesture is no step.
+    bool changedNothing() const;
     void finish();
 
     void redo() override;
@@ -66,6 +91,20 @@ private:
     void moveIntoContainer(const QSet<const Shape *> &onPage);
     void restoreContainerFrame(const States &states);
     void select(const QList<ShapePtr> &selection);
+    /// The gesture with holders given back: the page's list, the holders,
+    /// then the geometry of the recorded shapes the page holds.
+    void applyWithHolders(bool forward);
+
+    struct Holder
+    {
+        ShapePtr shape;
+        HolderCapture capture;
+        HolderRestore restore;
+        HolderSame same;
+        std::any before;
+        std::any after;
+    };
+    std::vector<Holder> m_holders;
 
     States m_beforeStates;
     std::map<ShapePtr, QRectF> m_startRects;

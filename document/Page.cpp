@@ -84,6 +84,7 @@ void Page::addShape(ShapePtr shape)
 {
     const ShapePtr keep = shape;
     m_shapes.append(keep);
+    m_departures.returned(keep.get());
     ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.append(keep);
@@ -96,6 +97,7 @@ void Page::insertShape(int index, ShapePtr shape)
 {
     const ShapePtr keep = shape;
     m_shapes.insert(index, keep);
+    m_departures.returned(keep.get());
     ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.append(keep);
@@ -109,8 +111,11 @@ void Page::removeShape(ShapePtr shape)
     // shape is on a page once, and a full scan of a large page costs more
     // than the rest of a stroke's release.
     const int index = m_shapes.lastIndexOf(keep);
-    if (index >= 0)
+    if (index >= 0) {
+        m_departures.left(keep, index > 0 ? m_shapes.at(index - 1) : nullptr,
+                          index > 1 ? m_shapes.at(index - 2) : nullptr);
         m_shapes.removeAt(index);
+    }
     ++m_orderRevision;
     if (keep && keep->isSyncSource())
         m_syncSourceShapes.removeOne(keep);
@@ -119,6 +124,8 @@ void Page::removeShape(ShapePtr shape)
 
 void Page::removeShapeAt(int index)
 {
+    m_departures.left(m_shapes.at(index), index > 0 ? m_shapes.at(index - 1) : nullptr,
+                      index > 1 ? m_shapes.at(index - 2) : nullptr);
     const ShapePtr keep = m_shapes.takeAt(index);
     ++m_orderRevision;
     if (keep && keep->isSyncSource())
@@ -138,12 +145,18 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
     for (const ShapePtr &shape : old)
         oldSet.insert(shape.get());
     QList<ShapePtr> leaving;
-    for (const ShapePtr &shape : old) {
+    for (int i = 0; i < old.size(); ++i) {
+        const ShapePtr &shape = old.at(i);
         if (incomingSet.contains(shape.get()))
             continue;
         if (detach && shape)
             shape->detachQuickItem();
         leaving.append(shape);
+        m_departures.left(shape, i > 0 ? old.at(i - 1) : nullptr, i > 1 ? old.at(i - 2) : nullptr);
+    }
+    for (const ShapePtr &shape : incoming) {
+        if (!oldSet.contains(shape.get()))
+            m_departures.returned(shape.get());
     }
     m_shapes = incoming;
     ++m_orderRevision;
@@ -162,7 +175,7 @@ void Page::setShapes(const QList<ShapePtr> &newShapes, bool detach)
 
 void Page::applyChange(const ShapeListChange &change, bool forward, ShapeListChange::Scope scope, bool detach)
 {
-    QList<ShapePtr> next = change.applied(m_shapes, forward, scope);
+    QList<ShapePtr> next = change.applied(m_shapes, forward, scope, &m_departures);
     if (scope == ShapeListChange::Scope::Content) {
         // A shape that joins comes back from off the page; one that lies in
         // a shape of the page by now (a card dropped onto a board since) went

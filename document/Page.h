@@ -74,6 +74,9 @@ public:
     /// (only shapeOrderChanged when the list stays as it is). With the content, a shape that
     /// would come back but lies inside a shape of the page by now stays there.
     void applyChange(const ShapeListChange &change, bool forward, ShapeListChange::Scope scope, bool detach);
+    /// Where the shapes that left the page lay when they left (what a change
+    /// given back finds a place by when the shape below it has gone).
+    const ShapeDepartures &departures() const { return m_departures; }
     /// Whether the page holds `shape` itself (not inside another shape).
     bool holds(const Shape *shape) const;
     /// The shapes of `shapes` that the page holds itself, in their order.
@@ -221,6 +224,7 @@ private:
 
     Document *m_document = nullptr;
     QList<ShapePtr> m_shapes;
+    ShapeDepartures m_departures;
     QList<Instrument *> m_instruments;
     QJsonArray m_savedInstruments;
     bool m_hasSavedInstruments = false;

@@ -60,8 +60,10 @@ ShapeListChange::ShapeListChange(const QList<ShapePtr> &before, const QList<Shap
             }
             Entry entry;
             entry.shape = list.at(i);
-            if (below)
+            if (below) {
                 entry.below = *below;
+                entry.belowRaw = below->get();
+            }
             entry.atBottom = below == nullptr;
             entry.index = i;
             entries.push_back(std::move(entry));
@@ -168,7 +170,8 @@ QSet<const Shape *> ShapeListChange::placed(bool forward) const
     return shapes;
 }
 
-QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forward, Scope scope) const
+QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forward, Scope scope,
+                                         const ShapeDepartures *departures) const
 {
     const std::vector<Entry> &target = forward ? m_after : m_before;
     const std::vector<Entry> &source = forward ? m_before : m_after;
@@ -211,6 +214,55 @@ QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forwa
         if (found != at.end())
             found.value() = i;
     }
+    // A shape it lay on that is no longer among those staying: where the
+    // shapes below it are, looked for (once) only then.
+    QHash<const Shape *, int> inRest, inList;
+    const auto below = [&](const Entry &entry) {
+        const ShapePtr shape = entry.below.lock();
+        const int found = shape ? at.value(shape.get(), -1) : -1;
+        if (found >= 0)
+            return found;
+        if (inRest.isEmpty()) {
+            inRest.reserve(rest.size());
+            for (int i = 0; i < rest.size(); ++i)
+                inRest.insert(rest.at(i).get(), i);
+            inList.reserve(list.size());
+            for (int i = 0; i < list.size(); ++i)
+                inList.insert(list.at(i).get(), i);
+        }
+        std::weak_ptr<Shape> step = entry.below;
+        const Shape *raw = entry.belowRaw;
+        // Down the list as it was: a shape still on it but taking a place of
+        // its own (or leaving) hands on to the one below it on the list, a
+        // shape that left it to the one below it when it left (to the one
+        // below that when it was the shape placed here: where that lay then
+        // counts, it may have moved since). Each record was made later than
+        // the one before (no cycle); the count only guards against what a
+        // list changed by hand might hold.
+        for (int guard = 0; guard <= list.size() + (departures ? departures->size() : 0); ++guard) {
+            if (const ShapePtr shape = step.lock()) {
+                const auto staying = inRest.constFind(shape.get());
+                if (staying != inRest.constEnd())
+                    return staying.value();
+                const auto onList = inList.constFind(shape.get());
+                if (onList != inList.constEnd()) {
+                    for (int i = onList.value() - 1; i >= 0; --i) {
+                        const auto under = inRest.constFind(list.at(i).get());
+                        if (under != inRest.constEnd())
+                            return under.value();
+                    }
+                    return -1;
+                }
+            }
+            bool atBottom = false;
+            if (!departures || !departures->below(raw, step, entry.shape.get(), &step, &raw, &atBottom))
+                break;
+            if (atBottom)
+                return -1;
+        }
+        // Not known: by its index.
+        return std::min(entry.index, int(rest.size())) - 1;
+    };
     struct Insertion
     {
         int after;
@@ -221,12 +273,7 @@ QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forwa
     for (const Entry &entry : target) {
         if (!present.contains(entry.shape.get()) && (moved.contains(entry.shape.get()) || scope == Scope::Order))
             continue;
-        int after = -1;
-        if (!entry.atBottom) {
-            const ShapePtr below = entry.below.lock();
-            const int found = below ? at.value(below.get(), -1) : -1;
-            after = found >= 0 ? found : std::min(entry.index, int(rest.size())) - 1;
-        }
+        const int after = entry.atBottom ? -1 : below(entry);
         insertions.push_back({after, &entry});
         // Present now, it is no longer taken for absent by a later entry.
         present.insert(entry.shape.get());
@@ -244,4 +291,59 @@ QList<ShapePtr> ShapeListChange::applied(const QList<ShapePtr> &list, bool forwa
             result.append(next->entry->shape);
     }
     return result;
+}
+
+// --- Departures ----------------------------------------------------------------
+
+void ShapeDepartures::left(const ShapePtr &shape, const ShapePtr &below, const ShapePtr &underThat)
+{
+    if (!shape)
+        return;
+    const auto place = [](const ShapePtr &at, bool known) {
+        Place p;
+        p.shape = at;
+        p.raw = at.get();
+        p.atBottom = known && !at;
+        return p;
+    };
+    Record record;
+    record.self = shape;
+    record.below = place(below, true);
+    record.underThat = place(underThat, below != nullptr);
+    m_records.insert(shape.get(), record);
+    if (m_records.size() >= m_sweepAt)
+        sweep();
+}
+
+bool ShapeDepartures::below(const Shape *raw, const std::weak_ptr<Shape> &self, const Shape *passing,
+                            std::weak_ptr<Shape> *below, const Shape **belowRaw, bool *atBottom) const
+{
+    const auto found = m_records.constFind(raw);
+    if (!raw || found == m_records.constEnd())
+        return false;
+    // The same shape, not another one made since at the same address (also
+    // once neither exists any more).
+    const Record &record = found.value();
+    if (record.self.owner_before(self) || self.owner_before(record.self))
+        return false;
+    const Place &place = passing && record.below.raw == passing ? record.underThat : record.below;
+    *below = place.shape;
+    *belowRaw = place.raw;
+    *atBottom = place.atBottom;
+    return true;
+}
+
+void ShapeDepartures::sweep()
+{
+    // What lay below a shape that no longer exists: a chain that reaches it
+    // ends there and the index serves (a shape that left a page is held by
+    // what took it, a board, a group or the step that took it off, for as
+    // long as a step may name it).
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        if (it.value().self.expired())
+            it = m_records.erase(it);
+        else
+            ++it;
+    }
+    m_sweepAt = std::max(64, 2 * int(m_records.size()));
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <any>
 #include <functional>
 
 class QQuickItem;
@@ -30,8 +31,12 @@ class QQuickItem;
 ///
 /// Renaming a column, adding a task, adding, deleting and moving a column
 /// are each one undo step of the board (its columns and frame), and so is an
-/// edit of a card on it (the card's own step). A card dragged out or dropped
-/// in is no step: undoing a board step leaves such a card where it went.
+/// edit of a card on it (the card's own step). A card dragged off the board,
+/// dropped onto it or moved from one column or row to another is part of the
+/// step of the canvas's gesture that moved it (with its move on the page):
+/// undo gives the card back where it lay. A card moved in or out otherwise
+/// (through the board's own calls, outside a gesture) is no step, and the
+/// board's steps leave such a card where it went.
 ///
 /// Geometry: "board-local" points are unrotated, relative to the top-left of
 /// the bounding rectangle (see Shape::mapToLocal); all lengths are canvas
@@ -190,6 +195,13 @@ private:
     /// board lies on the page its canvas shows; elsewhere the edit only marks
     /// the lesson modified.
     void recordEdit(const std::function<void()> &edit);
+    /// What the board's steps record of it, and how they put it back.
+    std::function<std::any()> columnsCapture();
+    std::function<void(const std::any &, const std::any &)> columnsRestore();
+    /// A card is about to leave the board for the page or join it from
+    /// there, during a gesture of the canvas on the board's page: the
+    /// columns join the gesture's step, which gives them back with the page.
+    void joinGestureStep();
     /// Puts back the columns an undo step recorded (`content`; `other` is
     /// the step's other end). Cards that came, went or changed columns
     /// meanwhile outside the board's steps stay where they are.

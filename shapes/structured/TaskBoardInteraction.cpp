@@ -8,6 +8,7 @@
 #include "canvas/Canvas.h"
 #include "canvas/MoveController.h"
 #include "canvas/ScrollController.h"
+#include "document/GestureCommand.h"
 #include "document/Page.h"
 #include "document/ShapeEditCommand.h"
 #include "document/ShapeHost.h"
@@ -237,6 +238,7 @@ ShapePtr TaskBoard::takeChildAt(QPointF point, ShapePtr)
     const ShapePtr card = taskAt(column, unrotated(point));
     if (!card)
         return nullptr;
+    joinGestureStep();
     m_columns[column].tasks.removeAll(card);
     card->moveCenterTo(point);
     card->updateQuickItem(true);
@@ -333,6 +335,7 @@ bool TaskBoard::drop(ShapePtr dragged)
     if (!c || !std::dynamic_pointer_cast<Task>(dragged))
         return false;
     const int column = columnAt(dragged->boundingRect().center());
+    joinGestureStep();
     c->deselectShape(dragged);
     if (const PagePtr page = c->page())
         page->removeShape(dragged);
@@ -376,6 +379,30 @@ int TaskBoard::innerPlace(const Shape *inner) const
     return 0;
 }
 
+std::function<std::any()> TaskBoard::columnsCapture()
+{
+    // The step holds the board; the columns are recorded without their
+    // items, which belong to the board as it is.
+    TaskBoard *board = this;
+    return [board]() -> std::any {
+        QVector<Column> columns = board->m_columns;
+        for (Column &column : columns)
+            column.item = nullptr;
+        return columns;
+    };
+}
+
+std::function<void(const std::any &, const std::any &)> TaskBoard::columnsRestore()
+{
+    TaskBoard *board = this;
+    return [board](const std::any &value, const std::any &otherValue) {
+        const auto *content = std::any_cast<QVector<Column>>(&value);
+        const auto *other = std::any_cast<QVector<Column>>(&otherValue);
+        if (content && other)
+            board->restoreColumns(*content, *other);
+    };
+}
+
 void TaskBoard::recordEdit(const std::function<void()> &edit)
 {
     const ShapePtr self = ShapeEditCommand::sharedOf(this);
@@ -384,22 +411,30 @@ void TaskBoard::recordEdit(const std::function<void()> &edit)
         markModified();
         return;
     }
-    // The step holds the board; the columns are recorded without their
-    // items, which belong to the board as it is.
-    TaskBoard *board = this;
-    auto capture = [board]() -> std::any {
-        QVector<Column> columns = board->m_columns;
-        for (Column &column : columns)
-            column.item = nullptr;
-        return columns;
+    ShapeEditCommand::record(self, columnsCapture(), columnsRestore(), edit);
+}
+
+void TaskBoard::joinGestureStep()
+{
+    // Only a board of the page shown, during a gesture of its canvas.
+    Canvas *c = canvas();
+    const std::shared_ptr<GestureCommand> step = c ? c->gestureCommand() : nullptr;
+    const ShapePtr self = step ? ShapeEditCommand::sharedOf(this) : nullptr;
+    if (!self || !c->page() || !c->page()->holds(this))
+        return;
+    auto same = [](const std::any &a, const std::any &b) {
+        const auto *one = std::any_cast<QVector<Column>>(&a);
+        const auto *two = std::any_cast<QVector<Column>>(&b);
+        if (!one || !two || one->size() != two->size())
+            return false;
+        for (int i = 0; i < one->size(); ++i) {
+            const Column &x = one->at(i), &y = two->at(i);
+            if (x.key != y.key || x.title != y.title || x.tasks != y.tasks)
+                return false;
+        }
+        return true;
     };
-    auto restore = [board](const std::any &value, const std::any &otherValue) {
-        const auto *content = std::any_cast<QVector<Column>>(&value);
-        const auto *other = std::any_cast<QVector<Column>>(&otherValue);
-        if (content && other)
-            board->restoreColumns(*content, *other);
-    };
-    ShapeEditCommand::record(self, capture, restore, edit);
+    step->addHolder(self, columnsCapture(), columnsRestore(), same);
 }
 
 void TaskBoard::restoreColumns(const QVector<Column> &content, const QVector<Column> &other)

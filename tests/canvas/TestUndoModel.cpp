@@ -16,11 +16,15 @@ private slots:
         QTest::addColumn<quint32>("firstSeed");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("operations");
+        QTest::addColumn<bool>("boards");
         // Short sequences find a broken step at once, longer ones what
         // steps do to each other.
-        QTest::newRow("seeds 1-150, 8 operations") << quint32(1) << 150 << 8;
-        QTest::newRow("seeds 1001-1100, 16 operations") << quint32(1001) << 100 << 16;
-        QTest::newRow("seeds 5001-5050, 30 operations") << quint32(5001) << 50 << 30;
+        QTest::newRow("seeds 1-150, 8 operations") << quint32(1) << 150 << 8 << false;
+        QTest::newRow("seeds 1001-1100, 16 operations") << quint32(1001) << 100 << 16 << false;
+        QTest::newRow("seeds 5001-5050, 30 operations") << quint32(5001) << 50 << 30 << false;
+        // Task boards and their cards among the operations, from a board.
+        QTest::newRow("with boards, seeds 301-450, 12 operations") << quint32(301) << 150 << 12 << true;
+        QTest::newRow("with boards, seeds 7001-7050, 30 operations") << quint32(7001) << 50 << 30 << true;
     }
 
     void sequences()
@@ -28,11 +32,12 @@ private slots:
         QFETCH(quint32, firstSeed);
         QFETCH(int, count);
         QFETCH(int, operations);
+        QFETCH(bool, boards);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QStringList failures;
         for (quint32 seed = firstSeed; seed < firstSeed + quint32(count); ++seed) {
-            const QString failure = UndoModel::check(seed, operations, folder.path());
+            const QString failure = UndoModel::check(seed, operations, folder.path(), boards);
             if (!failure.isEmpty())
                 failures << failure;
         }

@@ -6,7 +6,10 @@
 // turned and scaled by pinches, grouped and ungrouped, styled, a tag's text
 // edited in place, shapes inserted (tags and quiz cards among them) and
 // deleted, pages added, removed and reordered through the page strip's model
-// calls, the page background), each sequence from its own seed. Then, against
+// calls, the page background), each sequence from its own seed; with boards
+// also task boards inserted (some turned) and their cards dragged by touch
+// from column to column, within a column, off a board onto the page, from the
+// page or one board onto another. Then, against
 // the lesson's saved form (drawing.json of a real save, the shapes in their
 // stacking order, the activity's start button and tag list among them):
 //   - after every undo the form is the one the lesson had before that step
@@ -37,8 +40,11 @@
 #include "document/RemovePageCommand.h"
 #include "shapes/ink/AutoShape.h"
 #include "shapes/ink/Scribble.h"
+#include "document/Tool.h"
 #include "shapes/structured/QuizCard.h"
 #include "shapes/structured/Tag.h"
+#include "shapes/structured/Task.h"
+#include "shapes/structured/TaskBoard.h"
 #include "tests/JsonDifference.h"
 
 #include <QDir>
@@ -109,20 +115,39 @@ private:
     Canvas *m_canvas;
 };
 
-/// Saved shapes (and the children of groups) with the tag lists' heights
-/// and centres' y left out.
-inline QJsonArray withoutTagListHeights(const QJsonArray &shapes)
+/// Saved shapes (and the children of groups) without what their shapes lay
+/// out themselves: the tag lists' heights and centres' y, and the frames of
+/// the cards in the columns of task boards (a board puts its cards into its
+/// columns' slots when it lays them out, at once where it shows through an
+/// item of the scene, else when a column changes).
+inline QJsonArray withoutLaidOutGeometry(const QJsonArray &shapes)
 {
     QJsonArray result;
     for (const QJsonValue &shape : shapes) {
         QJsonObject object = shape.toObject();
-        if (object.value(QStringLiteral("type")).toString() == QLatin1String("tagList")) {
+        const QString type = object.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("tagList")) {
             object.remove(QStringLiteral("height"));
             object.remove(QStringLiteral("y"));
+        } else if (type == QLatin1String("taskBoard")) {
+            QJsonArray columns;
+            for (const QJsonValue &value : object.value(QStringLiteral("columns")).toArray()) {
+                QJsonObject column = value.toObject();
+                QJsonArray tasks;
+                for (const QJsonValue &task : column.value(QStringLiteral("tasks")).toArray()) {
+                    QJsonObject card = task.toObject();
+                    for (const char *key : {"x", "y", "width", "height"})
+                        card.remove(QLatin1String(key));
+                    tasks.append(card);
+                }
+                column.insert(QStringLiteral("tasks"), tasks);
+                columns.append(column);
+            }
+            object.insert(QStringLiteral("columns"), columns);
         }
         if (object.contains(QStringLiteral("children")))
             object.insert(QStringLiteral("children"),
-                          withoutTagListHeights(object.value(QStringLiteral("children")).toArray()));
+                          withoutLaidOutGeometry(object.value(QStringLiteral("children")).toArray()));
         result.append(object);
     }
     return result;
@@ -150,12 +175,14 @@ inline QJsonObject savedForm(Document &document, const QString &path, QString *e
     // and tag list are among them: they come and go with the step whose
     // shape brought them. Left out is the tag list's height (and so its
     // centre's y), which follows its rows outside the steps: a list scaled
-    // by a pinch is fitted again when tags come and go or are edited.
+    // by a pinch is fitted again when tags come and go or are edited; and
+    // so are the frames of a board's cards (which card lies in which column
+    // and in what order stays).
     QJsonObject form = QJsonDocument::fromJson(entry.readAll()).object();
     QJsonArray pages;
     for (const QJsonValue &value : form.value(QStringLiteral("pages")).toArray()) {
         QJsonObject page = value.toObject();
-        page.insert(QStringLiteral("shapes"), withoutTagListHeights(page.value(QStringLiteral("shapes")).toArray()));
+        page.insert(QStringLiteral("shapes"), withoutLaidOutGeometry(page.value(QStringLiteral("shapes")).toArray()));
         pages.append(page);
     }
     form.insert(QStringLiteral("pages"), pages);
@@ -222,8 +249,10 @@ inline QString difference(const QJsonObject &a, const QJsonObject &b)
 class Lesson
 {
 public:
-    explicit Lesson(quint32 seed)
+    /// With `boards`, task boards and their cards are among the operations.
+    explicit Lesson(quint32 seed, bool boards = false)
         : m_random(seed)
+        , m_boards(boards)
         , m_pages(&m_document, &m_canvas)
     {
         m_canvas.resize(1000, 800);
@@ -259,7 +288,7 @@ public:
         };
         // Whether a draw, an erase, a move, a rubber band or a pinch makes a
         // step depends on where its touches land; the others always make one.
-        const std::vector<Operation> operations{
+        std::vector<Operation> operations{
             {"draw", [this] { return draw(); }, false},
             {"draw", [this] { return draw(); }, false},
             {"erase", [this] { return erase(); }, false},
@@ -277,12 +306,23 @@ public:
             {"page reorder", [this] { return reorderPages(); }, true},
             {"background", [this] { return background(); }, true},
         };
+        const Operation boardInsert{"board insert", [this] { return insertBoard(); }, true};
+        if (m_boards) {
+            // A card's drag makes no step when it puts the card back where
+            // it lay, or lands on something that takes no card.
+            operations.push_back(boardInsert);
+            operations.push_back({"card drag", [this] { return dragCard(); }, false});
+            operations.push_back({"card drag", [this] { return dragCard(); }, false});
+            operations.push_back({"card drag", [this] { return dragCard(); }, false});
+        }
         QString error;
         for (int i = 0; i < count && error.isEmpty(); ++i) {
             // Sometimes strokes follow each other within the grouping time,
             // sometimes not.
             m_clock.advance(pick(0, 1) ? pick(100, 3000) : pick(6000, 12000));
-            const Operation &operation = operations.at(size_t(pick(0, int(operations.size()) - 1)));
+            // With boards, the lesson begins with one.
+            const Operation &operation = m_boards && i == 0 ? boardInsert
+                                                            : operations.at(size_t(pick(0, int(operations.size()) - 1)));
             const int before = m_document.historySize();
             const int position = m_document.historyPosition();
             m_acted = false;
@@ -601,6 +641,79 @@ private:
             m_canvas.finishPendingDeletes();
         });
     }
+    /// The boards lying on the page itself.
+    QList<std::shared_ptr<TaskBoard>> boards() const
+    {
+        QList<std::shared_ptr<TaskBoard>> found;
+        for (const ShapePtr &shape : m_canvas.page()->shapes()) {
+            if (auto board = std::dynamic_pointer_cast<TaskBoard>(shape))
+                found << board;
+        }
+        return found;
+    }
+    /// A board-local point of `board` on the page (turned with the board).
+    static QPointF onPage(const TaskBoard &board, QPointF local)
+    {
+        const QRectF r = board.boundingRect();
+        return Tool::rotationTransform(board.angle(), r.center().x(), r.center().y()).map(r.topLeft() + local);
+    }
+    bool insertBoard()
+    {
+        return steps([this] {
+            auto board = std::make_shared<TaskBoard>(&m_canvas);
+            board->setBoundingRect(QRectF(QPointF(pick(0, 400), pick(0, 300)), QSizeF(pick(420, 620), pick(320, 500))));
+            if (pick(0, 3) == 0)
+                board->setAngle(pick(-30, 30));
+            for (int column = 0; column < board->columnCount(); ++column) {
+                for (int k = pick(0, 3); k > 0; --k) {
+                    auto card = std::make_shared<Task>(&m_canvas);
+                    card->setTitle(QStringLiteral("card %1").arg(pick(0, 99999)));
+                    card->setSize(QSizeF(200, 120));
+                    board->insertTask(column, -1, card);
+                }
+            }
+            m_canvas.addShape(board);
+        });
+    }
+    bool dragCard()
+    {
+        // From a card a board shows, or a loose card on the page...
+        QList<QPointF> sources;
+        const QList<std::shared_ptr<TaskBoard>> onThePage = boards();
+        for (const auto &board : onThePage) {
+            for (int column = 0; column < board->columnCount(); ++column) {
+                const QRectF body = board->columnBodyRect(column);
+                for (int k = 0; k < board->columns().at(column).tasks.size(); ++k) {
+                    const QPointF local = board->cardSlotRect(column, k).center() - QPointF(0, board->scrollOffset());
+                    if (local.y() > 0 && local.y() < body.height())
+                        sources << onPage(*board, body.topLeft() + local);
+                }
+            }
+        }
+        for (const ShapePtr &shape : m_canvas.page()->shapes()) {
+            if (std::dynamic_pointer_cast<Task>(shape))
+                sources << shape->boundingRect().center();
+        }
+        if (sources.isEmpty())
+            return false;
+        const QPointF from = sources.at(pick(0, sources.size() - 1));
+        // ...into a column of a board (at any height: between its cards,
+        // below them), or onto the page.
+        QPointF to = anywhere();
+        if (!onThePage.isEmpty() && pick(0, 3) > 0) {
+            const auto &board = onThePage.at(pick(0, onThePage.size() - 1));
+            const QRectF body = board->columnBodyRect(pick(0, board->columnCount() - 1));
+            to = onPage(*board, QPointF(body.center().x(), body.top() + pick(10, int(body.height()) - 10)));
+        }
+        return steps([this, from, to] {
+            m_canvas.setToolMode(ToolMode::Select);
+            m_canvas.deselectAll();
+            QList<QPointF> path;
+            for (int i = 0; i <= 12; ++i)
+                path << from + (to - from) * (i / 12.0);
+            drag(path, 16);
+        });
+    }
     bool addPage()
     {
         return steps([this] { m_document.execute(std::make_shared<AddPageCommand>(&m_pages, nullptr)); });
@@ -648,6 +761,7 @@ private:
     }
 
     std::mt19937 m_random;
+    bool m_boards = false;
     ManualClock m_clock;
     QTouchDevice *m_device = QTest::createTouchDevice();
     Document m_document;
@@ -665,10 +779,11 @@ private:
     QVector<CommandPtr> m_tops{nullptr};
 };
 
-/// Runs one sequence; empty when every rule held, else what broke.
-inline QString check(quint32 seed, int operations, const QString &folder)
+/// Runs one sequence (with task boards among its operations when `boards`);
+/// empty when every rule held, else what broke.
+inline QString check(quint32 seed, int operations, const QString &folder, bool boards = false)
 {
-    Lesson lesson(seed);
+    Lesson lesson(seed, boards);
     Document &document = lesson.document();
     const QString path = QDir(folder).filePath(QStringLiteral("lesson-%1.klp").arg(seed));
     QString error;

@@ -120,10 +120,27 @@ struct BoardFixture : PointerFixture
     /// is drawn there, the column's white when not.
     QColor shownInSlot(const TaskBoard &b, int column, int index)
     {
+        return inSlot(shown(), b, column, index);
+    }
+    /// The same in a picture of the scene taken before.
+    static QColor inSlot(const QImage &shot, const TaskBoard &b, int column, int index)
+    {
         const QRectF slot = b.cardSlotRect(column, index);
         const QPointF local = b.columnBodyRect(column).topLeft()
             + QPointF(slot.center().x(), slot.bottom() - 10 - b.scrollOffset());
-        return shown().pixelColor(pagePoint(b, local).toPoint());
+        return shot.pixelColor(pagePoint(b, local).toPoint());
+    }
+    /// Whether the foot of slot `index` of `column` lies inside the column's body.
+    static bool slotShows(const TaskBoard &b, int column, int index)
+    {
+        return b.cardSlotRect(column, index).bottom() - 10 - b.scrollOffset() < b.columnBodyRect(column).height();
+    }
+    /// The centre of card `row` of `column` on the page, where the board shows it.
+    static QPointF cardPoint(const TaskBoard &b, int column, int row)
+    {
+        const QPointF local = b.columnBodyRect(column).topLeft() + b.cardSlotRect(column, row).center()
+            - QPointF(0, b.scrollOffset());
+        return pagePoint(b, local);
     }
 
     const QRectF frame{100, 100, 610, 500};

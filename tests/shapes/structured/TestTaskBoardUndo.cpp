@@ -139,18 +139,97 @@ void answerEveryPrompt(BoardFixture &f, const QString &summary)
     ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Accepted); });
 }
 
-/// Runs `walk` ("undo", "redo") on the document, calling `check` with a
-/// description after each move.
+/// Runs `walk` ("undo", "redo", "as it is") on the document, calling `check` with a
+/// description after each move, until a check fails.
 template <typename Check>
 void walkHistory(Document &document, const QStringList &walk, Check check)
 {
-    for (int i = 0; i < walk.size(); ++i) {
+    for (int i = 0; i < walk.size() && !QTest::currentTestFailed(); ++i) {
         if (walk.at(i) == QLatin1String("undo"))
             document.undo();
-        else
+        else if (walk.at(i) == QLatin1String("redo"))
             document.redo();
         check(QStringLiteral("after %1 (%2 of %3)").arg(walk.at(i)).arg(i + 1).arg(walk.size()));
     }
+}
+
+QJsonObject pageForm(Page &page)
+{
+    QJsonObject json;
+    page.save(json, nullptr);
+    return json;
+}
+
+/// The saved page at each history position a test passed on its way
+/// forward, and the walk back and forth that must find it there again.
+struct Journey
+{
+    explicit Journey(BoardFixture &fixture)
+        : f(fixture)
+    {
+    }
+    void note() { forms[f.document.historyPosition()] = pageForm(*f.page); }
+    /// Undoes down to position `down`, then redoes all: after each move the
+    /// page is the one noted at its position (where one was) and `check`
+    /// holds.
+    template <typename Check>
+    void walk(int down, Check check)
+    {
+        const int top = f.document.historyPosition();
+        QStringList moves;
+        for (int i = top; i > down; --i)
+            moves << QStringLiteral("undo");
+        for (int i = down; i < top; ++i)
+            moves << QStringLiteral("redo");
+        walkHistory(f.document, moves, [&](const QString &when) {
+            const int at = f.document.historyPosition();
+            if (forms.contains(at)) {
+                const QString d = JsonDifference::firstDifference(forms.value(at), pageForm(*f.page));
+                QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("%1, at position %2 the page is not the one it was on "
+                                                                "the way forward: %3").arg(when).arg(at).arg(d)));
+            }
+            check(when);
+        });
+    }
+
+    BoardFixture &f;
+    QMap<int, QJsonObject> forms;
+};
+
+/// What holds at every position of the history: each card lies once at most
+/// (on the page or on one of the boards); the cards of the boards on the page
+/// lie in their slots and show there, and the slot after a column's last card
+/// shows the column's white; only shapes on the page are selected.
+void cardsHold(BoardFixture &f, const QList<std::shared_ptr<TaskBoard>> &boards, const QList<ShapePtr> &cards,
+               const QString &when)
+{
+    for (const ShapePtr &card : cards) {
+        int times = f.page->shapes().count(card);
+        for (const auto &board : boards)
+            times += cardsOn(*board).count(card);
+        QVERIFY2(times <= 1, qPrintable(QStringLiteral("%1 a card lies %2 times").arg(when).arg(times)));
+    }
+    const QImage shot = f.shown();
+    for (const auto &board : boards) {
+        if (!f.page->shapes().contains(board))
+            continue;
+        const QString misplaced = misplacedCards(*board);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(when + QStringLiteral(" misplaced: ") + misplaced));
+        for (int i = 0; i < board->columnCount(); ++i) {
+            const int n = board->columns().at(i).tasks.size();
+            for (int k = 0; k <= n && BoardFixture::slotShows(*board, i, k); ++k) {
+                const QColor expected = k < n ? QColor(Qt::darkGray) : QColor(Qt::white);
+                QVERIFY2(BoardFixture::inSlot(shot, *board, i, k) == expected,
+                         qPrintable(QStringLiteral("%1 slot %2 of column %3 does not show %4")
+                                        .arg(when)
+                                        .arg(k)
+                                        .arg(i)
+                                        .arg(k < n ? QStringLiteral("its card") : QStringLiteral("the column's white"))));
+            }
+        }
+    }
+    const QString selected = selectedOffThePage(f);
+    QVERIFY2(selected.isEmpty(), qPrintable(when + QStringLiteral(": ") + selected));
 }
 
 } // namespace
@@ -303,44 +382,46 @@ private slots:
     }
 
     // A card that came with a step, or that a step moved or left on the page,
-    // then dropped onto a board by touch (no step): no undo or redo of the
-    // steps before takes it off the board, puts it on the page as well, puts
-    // page coordinates on it in its column or selects it.
-    void aCardDroppedOntoABoardAfterAStep_data()
+    // then dropped onto a board by touch: the drop is one step of its own (a
+    // new infinite clone's is part of the clone's step), shown at once in its
+    // column; undo all the way and redo all the way give the page at each
+    // position as it was on the way forward (the card back on the page where
+    // the drag began, then as its origin had it), the card lying once at
+    // most, drawn where it lies, and only shapes on the page selected.
+    void aCardDroppedOntoABoardIsOneStep_data()
     {
         QTest::addColumn<QString>("origin");
-        QTest::addColumn<QStringList>("walk");
-        const QStringList undoFirst{"undo", "redo", "undo", "redo"};
         // The card's own coming.
-        QTest::newRow("duplicated") << "duplicated" << undoFirst;
-        QTest::newRow("pasted") << "pasted" << undoFirst;
-        QTest::newRow("an infinite clone") << "infinite clone" << undoFirst;
-        // Undone, the deletion is the step after: redo first.
-        QTest::newRow("its deletion undone") << "deletion undone" << QStringList{"redo", "undo", "redo", "undo"};
+        QTest::newRow("duplicated") << "duplicated";
+        QTest::newRow("pasted") << "pasted";
+        QTest::newRow("an infinite clone") << "infinite clone";
+        QTest::newRow("its deletion undone") << "deletion undone";
         // A move of the loose card.
-        QTest::newRow("moved on the page") << "moved" << undoFirst;
+        QTest::newRow("moved on the page") << "moved";
         // Steps that lay out the page's shapes again.
-        QTest::newRow("a stroke erased") << "erased" << undoFirst;
-        QTest::newRow("another shape pinned") << "pinned" << undoFirst;
-        QTest::newRow("ungrouped from a group") << "ungrouped" << undoFirst;
+        QTest::newRow("a stroke erased") << "erased";
+        QTest::newRow("another shape pinned") << "pinned";
+        QTest::newRow("ungrouped from a group") << "ungrouped";
     }
-    void aCardDroppedOntoABoardAfterAStep()
+    void aCardDroppedOntoABoardIsOneStep()
     {
         QFETCH(QString, origin);
-        QFETCH(QStringList, walk);
         BoardFixture f(true);
         auto b = f.insertedBoard({1, 1});
+        Journey journey(f);
         ShapePtr card;
         QPointF from;
         if (origin == QLatin1String("duplicated")) {
             auto source = looseCard(f, QStringLiteral("source"));
             f.page->addShape(source);
+            journey.note();
             f.canvas.toggleShapeSelection(source);
             f.canvas.duplicateShape(source);
             card = f.page->shapes().last();
         } else if (origin == QLatin1String("pasted")) {
             auto source = looseCard(f, QStringLiteral("source"));
             f.page->addShape(source);
+            journey.note();
             f.canvas.copyShape(source);
             f.canvas.paste();
             card = f.page->shapes().last();
@@ -349,8 +430,10 @@ private slots:
             auto source = looseCard(f, QStringLiteral("source"));
             source->setInfiniteClone(true);
             f.page->addShape(source);
+            journey.note();
             from = source->boundingRect().center();
         } else if (origin == QLatin1String("deletion undone")) {
+            journey.note();
             card = looseCard(f);
             f.canvas.addShape(card);
             f.canvas.deleteShape(card);
@@ -359,12 +442,14 @@ private slots:
         } else if (origin == QLatin1String("moved")) {
             card = looseCard(f);
             f.page->addShape(card);
+            journey.note();
             f.drag(card->boundingRect().center(), card->boundingRect().center() + QPointF(-40, -20));
             f.clock.advance(1000);
         } else if (origin == QLatin1String("erased")) {
             card = looseCard(f);
             f.page->addShape(card);
             f.page->addShape(strokeAt(f, QPointF(800, 40)));
+            journey.note();
             f.canvas.setToolMode(ToolMode::Erase);
             f.drag(QPointF(818, 20), QPointF(818, 60), 4);
             f.canvas.setToolMode(ToolMode::Select);
@@ -372,7 +457,9 @@ private slots:
         } else if (origin == QLatin1String("pinned")) {
             card = looseCard(f);
             f.page->addShape(card);
-            f.canvas.pinShape(f.box(QRectF(760, 20, 60, 40)));
+            const ShapePtr box = f.box(QRectF(760, 20, 60, 40));
+            journey.note();
+            f.canvas.pinShape(box);
         } else if (origin == QLatin1String("ungrouped")) {
             card = looseCard(f);
             auto group = std::make_shared<Container>(&f.canvas);
@@ -380,6 +467,7 @@ private slots:
             group->addChild(std::make_shared<RecordingShape>(QRectF(760, 20, 60, 40), &f.canvas), true);
             group->fitToChildren();
             f.page->addShape(group);
+            journey.note();
             f.canvas.deselectAll();
             f.canvas.toggleShapeSelection(group);
             f.canvas.ungroupShapes();
@@ -388,9 +476,9 @@ private slots:
         }
         if (card)
             from = card->boundingRect().center();
-        // The clone is made by the drag, with its step.
-        const int steps = f.document.historyPosition() + (card ? 0 : 1);
-        QVERIFY2(steps >= 2, "the origin made no step");
+        const int steps = f.document.historyPosition();
+        QVERIFY2(steps >= 2 || !card, "the origin made no step");
+        journey.note();
         // Dragged by touch into the board's last column.
         f.drag(from, BoardFixture::pagePoint(*b, QPointF(530, 150)), 12);
         f.clock.advance(1000);
@@ -398,54 +486,46 @@ private slots:
         if (!card)
             card = b->columns().at(3).tasks.first();
         QVERIFY(!f.page->shapes().contains(card));
-        // The drop is no step.
-        QCOMPARE(f.document.historyPosition(), steps);
+        QCOMPARE(f.document.historyPosition(), steps + 1);
         // The card shows in its column at once, not only when the board is
         // laid out again.
         QCOMPARE(f.shownInSlot(*b, 3, 0), QColor(Qt::darkGray));
-        const int tasks = savedCount(*f.page, QStringLiteral("task"));
-        walkHistory(f.document, walk, [&](const QString &when) {
-            const int times = cardsOn(*b).count(card) + f.page->shapes().count(card);
-            QVERIFY2(times == 1, qPrintable(QStringLiteral("%1 the card lies %2 times").arg(when).arg(times)));
-            QVERIFY2(cardsOn(*b).contains(card), qPrintable(when + QStringLiteral(" the card left the board")));
-            QVERIFY2(card->hasQuickItem() && card->quickItem()->parentItem() == b->columns().at(3).item,
-                     qPrintable(when + QStringLiteral(" the card's item left its column")));
-            const QString misplaced = misplacedCards(*b);
-            QVERIFY2(misplaced.isEmpty(), qPrintable(when + QStringLiteral(" misplaced: ") + misplaced));
-            QVERIFY2(f.shownInSlot(*b, 3, 0) == QColor(Qt::darkGray),
-                     qPrintable(when + QStringLiteral(" the card is not drawn in its column")));
-            const QString selected = selectedOffThePage(f);
-            QVERIFY2(selected.isEmpty(), qPrintable(when + QStringLiteral(": ") + selected));
-            const int saved = savedCount(*f.page, QStringLiteral("task"));
-            QVERIFY2(saved == tasks, qPrintable(QStringLiteral("%1 the page saves %2 cards, not %3").arg(when).arg(saved).arg(tasks)));
-        });
+        journey.note();
+        journey.walk(1, [&](const QString &when) { cardsHold(f, {b}, {card}, when); });
     }
 
-    // A card taken off a board onto the page (no step; its move on the page
-    // is one) after a step that lays out the page's shapes again: undoing and
-    // redoing that step leaves the card on the page, once, where it was put.
-    void aCardTakenOffABoardAfterAStep_data()
+    // A card taken off a board onto the page after a step that lays out the
+    // page's shapes again: the drag off is one step with its move on the page;
+    // undone, the card is back in its slot (drawn there, not selected), and
+    // the steps undone and redone around it give the page as it was at each
+    // position, the card on the page once, where it was put, at the end.
+    void aCardTakenOffABoardIsOneStepWithItsMove_data()
     {
         QTest::addColumn<QString>("step");
         QTest::newRow("a stroke erased") << "erased";
         QTest::newRow("another shape pinned") << "pinned";
         QTest::newRow("two shapes grouped") << "grouped";
     }
-    void aCardTakenOffABoardAfterAStep()
+    void aCardTakenOffABoardIsOneStepWithItsMove()
     {
         QFETCH(QString, step);
         BoardFixture f(true);
         auto b = f.insertedBoard({1, 1});
+        Journey journey(f);
         const ShapePtr card = b->columns().at(1).tasks.first();
         if (step == QLatin1String("erased")) {
             f.page->addShape(strokeAt(f, QPointF(800, 40)));
+            journey.note();
             f.canvas.setToolMode(ToolMode::Erase);
             f.drag(QPointF(818, 20), QPointF(818, 60), 4);
             f.canvas.setToolMode(ToolMode::Select);
         } else if (step == QLatin1String("pinned")) {
-            f.canvas.pinShape(f.box(QRectF(760, 20, 60, 40)));
+            const ShapePtr box = f.box(QRectF(760, 20, 60, 40));
+            journey.note();
+            f.canvas.pinShape(box);
         } else {
             const ShapePtr one = f.box(QRectF(760, 20, 60, 40)), two = f.box(QRectF(840, 20, 60, 40));
+            journey.note();
             f.canvas.deselectAll();
             f.canvas.toggleShapeSelection(one);
             f.canvas.toggleShapeSelection(two);
@@ -454,60 +534,60 @@ private slots:
         }
         f.clock.advance(1000);
         QCOMPARE(f.document.historyPosition(), 2);
+        journey.note();
         // Out of the second column onto the page.
-        f.drag(BoardFixture::pagePoint(*b, QPointF(235, 120)), QPointF(850, 690), 12);
+        f.drag(BoardFixture::cardPoint(*b, 1, 0), QPointF(850, 690), 12);
         f.clock.advance(1000);
         QVERIFY(f.page->shapes().contains(card));
         QVERIFY(!cardsOn(*b).contains(card));
         QCOMPARE(f.document.historyPosition(), 3);
         const QRectF where = card->boundingRect();
-        const int tasks = savedCount(*f.page, QStringLiteral("task"));
-        walkHistory(f.document, {"undo", "undo", "redo", "undo", "redo", "redo"}, [&](const QString &when) {
-            QVERIFY2(f.page->shapes().count(card) == 1 && !cardsOn(*b).contains(card),
-                     qPrintable(when + QStringLiteral(" the card is not on the page once")));
-            QVERIFY2(misplacedCards(*b).isEmpty(), qPrintable(when + QStringLiteral(" ") + misplacedCards(*b)));
-            const int saved = savedCount(*f.page, QStringLiteral("task"));
-            QVERIFY2(saved == tasks, qPrintable(QStringLiteral("%1 the page saves %2 cards, not %3").arg(when).arg(saved).arg(tasks)));
-        });
+        journey.note();
+        f.document.undo();
+        QCOMPARE(b->columns().at(1).tasks, QVector<ShapePtr>{card});
+        f.document.redo();
+        journey.walk(1, [&](const QString &when) { cardsHold(f, {b}, {card}, when); });
         QCOMPARE(card->boundingRect(), where);
     }
 
-    // A card edited on the board, then dragged into another column (no
-    // step): undoing and redoing the edit gives back its details and leaves
-    // the card in its new column, in its slot there.
-    void aCardEditedOnABoardKeepsTheColumnItWasDraggedTo()
+    // A card edited on the board, then dragged into another column (one
+    // step): undo gives it back to its column and slot with its details, the
+    // next undo its old details there, and redo the way forward again.
+    void aCardEditedThenDraggedToAnotherColumn()
     {
         BoardFixture f(true);
         auto b = f.insertedBoard({2, 1, 0, 0});
+        Journey journey(f);
+        journey.note();
         f.dialogs.modal = [](QDialog *dialog) {
             qobject_cast<TaskDialog *>(dialog)->summaryBox->setText(QStringLiteral("edited"));
             return int(QDialog::Accepted);
         };
         // The second card of the first column (below the button and the first card).
         const ShapePtr card = b->columns().at(0).tasks.at(1);
-        QVERIFY(b->tap(BoardFixture::pagePoint(*b, QPointF(75, 330)), b));
+        QVERIFY(b->tap(BoardFixture::cardPoint(*b, 0, 1), b));
         QCOMPARE(titlesOf(*b, 0), QStringList({"c0.0", "edited"}));
         QCOMPARE(f.document.historyPosition(), 2);
+        journey.note();
         f.clock.advance(1000);
         // Dragged by touch into the last column.
-        f.drag(BoardFixture::pagePoint(*b, QPointF(75, 330)), BoardFixture::pagePoint(*b, QPointF(530, 120)), 12);
+        f.drag(BoardFixture::cardPoint(*b, 0, 1), BoardFixture::pagePoint(*b, QPointF(530, 120)), 12);
         f.clock.advance(1000);
         QCOMPARE(titlesOf(*b, 3), QStringList({"edited"}));
-        QCOMPARE(f.document.historyPosition(), 2);
-        walkHistory(f.document, {"undo", "redo", "undo"}, [&](const QString &when) {
-            QVERIFY2(b->columns().at(3).tasks == QVector<ShapePtr>{card} && !f.page->shapes().contains(card),
-                     qPrintable(when + QStringLiteral(" the card left its new column")));
-            const QString misplaced = misplacedCards(*b);
-            QVERIFY2(misplaced.isEmpty(), qPrintable(when + QStringLiteral(" misplaced: ") + misplaced));
-        });
-        QCOMPARE(titlesOf(*b, 3), QStringList({"c0.1"}));
+        QCOMPARE(f.document.historyPosition(), 3);
+        journey.note();
+        f.document.undo();
+        QCOMPARE(titlesOf(*b, 0), QStringList({"c0.0", "edited"}));
+        f.document.undo();
+        QCOMPARE(titlesOf(*b, 0), QStringList({"c0.0", "c0.1"}));
         f.document.redo();
-        QCOMPARE(titlesOf(*b, 3), QStringList({"edited"}));
+        f.document.redo();
+        journey.walk(1, [&](const QString &when) { cardsHold(f, {b}, {card}, when); });
     }
 
-    // A board step, then a card dragged into another column (no step):
-    // undoing and redoing the step gives back what it changed and leaves the
-    // card in the column it was dragged to, in its slot there.
+    // A board step, then a card dragged into another column (one step):
+    // undo gives the card back to the column and row it came from, the next
+    // undo the board before its step, and redo each again.
     void aCardDraggedToAnotherColumnAfterABoardStep_data()
     {
         QTest::addColumn<QString>("step");
@@ -519,11 +599,11 @@ private slots:
         QFETCH(QString, step);
         BoardFixture f(true);
         auto b = f.insertedBoard({2, 1, 0, 0});
+        Journey journey(f);
+        journey.note();
         answerEveryPrompt(f, QStringLiteral("added"));
         // The card of the second column; the step below may move it.
         const ShapePtr card = b->columns().at(1).tasks.first();
-        const QStringList titlesBefore = columnTitles(*b);
-        const int tasksBefore = savedCount(*f.page, QStringLiteral("task"));
         if (step == QLatin1String("column renamed")) {
             b->doubleTapped(BoardFixture::pagePoint(*b, QPointF(200, 30)));
         } else if (step == QLatin1String("task added")) {
@@ -536,8 +616,8 @@ private slots:
         } else {
             b->moveColumn(3, 0);
         }
-        const QStringList titlesAfter = columnTitles(*b);
         QCOMPARE(f.document.historyPosition(), 2);
+        journey.note();
         f.clock.advance(1000);
         int column = -1, row = -1;
         for (int i = 0; i < b->columnCount(); ++i) {
@@ -549,30 +629,224 @@ private slots:
         QVERIFY(column >= 0);
         // Dragged by touch into the column "Verify".
         const int target = columnTitles(*b).indexOf(QStringLiteral("Verify"));
-        const double width = b->columnWidth();
-        const QPointF slot = b->cardSlotRect(column, row).center();
-        const QPointF from = BoardFixture::pagePoint(*b, QPointF(column * width + slot.x(), b->headerHeight() + slot.y()));
-        f.drag(from, BoardFixture::pagePoint(*b, QPointF((target + 0.5) * width, 150)), 12);
+        f.drag(BoardFixture::cardPoint(*b, column, row),
+               BoardFixture::pagePoint(*b, QPointF((target + 0.5) * b->columnWidth(), 150)), 12);
         f.clock.advance(1000);
         QCOMPARE(b->columns().at(target).tasks, QVector<ShapePtr>{card});
-        QCOMPARE(f.document.historyPosition(), 2);
-        const int tasks = savedCount(*f.page, QStringLiteral("task"));
-        bool undone = false;
-        walkHistory(f.document, {"undo", "redo", "undo", "redo"}, [&](const QString &when) {
-            undone = !undone;
-            QVERIFY2(columnTitles(*b) == (undone ? titlesBefore : titlesAfter),
-                     qPrintable(when + QStringLiteral(" the columns are ") + columnTitles(*b).join(QLatin1Char(','))));
-            const int verify = columnTitles(*b).indexOf(QStringLiteral("Verify"));
-            QVERIFY2(cardsOn(*b).count(card) == 1 && b->columns().at(verify).tasks.contains(card)
-                         && !f.page->shapes().contains(card),
-                     qPrintable(when + QStringLiteral(" the card left the column it was dragged to")));
-            const QString misplaced = misplacedCards(*b);
-            QVERIFY2(misplaced.isEmpty(), qPrintable(when + QStringLiteral(" misplaced: ") + misplaced));
-            const int saved = savedCount(*f.page, QStringLiteral("task"));
-            const int expected = undone ? tasksBefore : tasks;
-            QVERIFY2(saved == expected,
-                     qPrintable(QStringLiteral("%1 the page saves %2 cards, not %3").arg(when).arg(saved).arg(expected)));
+        QCOMPARE(f.document.historyPosition(), 3);
+        journey.note();
+        f.document.undo();
+        QCOMPARE(b->columns().at(column).tasks.indexOf(card), row);
+        f.document.redo();
+        journey.walk(1, [&](const QString &when) { cardsHold(f, {b}, cardsOn(*b), when); });
+    }
+
+    // The teacher's gestures with cards, each one step: undo all gives back
+    // the board the lesson began with, card for card in its column, nothing
+    // on the page; redo all gives the last one; every position between is the
+    // page as it was on the way forward, each card once at most, drawn where
+    // it lies, only shapes on the page selected.
+    void undoAllGivesBackTheFirstBoard_data()
+    {
+        QTest::addColumn<QStringList>("gestures");
+        // To Do: c0.0, c0.1 | In Progress: c1.0 | Verify: c2.0. c0.1 dragged
+        // onto the page, duplicated and the copy dropped into In Progress,
+        // copied, pasted and the paste dropped into Verify; c0.0 moved from
+        // To Do to In Progress; c1.0 edited.
+        QTest::newRow("the teacher's sequence")
+            << QStringList{"out 0 1", "duplicate", "in 1", "copy", "paste", "in 2", "move 0 0 1 150", "edit 1 0"};
+        QTest::newRow("a card dragged off and deleted") << QStringList{"out 0 1", "delete"};
+        QTest::newRow("a card moved down its column") << QStringList{"move 0 0 0 330"};
+        QTest::newRow("a card moved onto another board") << QStringList{"other 1 0", "out 0 0", "other page"};
+    }
+    void undoAllGivesBackTheFirstBoard()
+    {
+        QFETCH(QStringList, gestures);
+        BoardFixture f(true);
+        Journey journey(f);
+        journey.note();
+        auto b = f.insertedBoard({2, 1, 1});
+        QList<std::shared_ptr<TaskBoard>> boards{b};
+        if (gestures.join(QLatin1Char(' ')).contains(QLatin1String("other"))) {
+            // A narrow second board right of the first.
+            auto second = std::make_shared<TaskBoard>(&f.canvas);
+            second->setBoundingRect(QRectF(720, 100, 270, 500));
+            f.canvas.addShape(second);
+            boards << second;
+        }
+        answerEveryPrompt(f, QStringLiteral("edited"));
+        journey.note();
+        const int first = f.document.historyPosition();
+        const QJsonObject firstBoard = pageForm(*f.page);
+        QList<ShapePtr> cards = cardsOn(*b);
+        // The loose card the gestures act on: the last task card on the page.
+        const auto loose = [&]() -> ShapePtr {
+            for (auto it = f.page->shapes().crbegin(); it != f.page->shapes().crend(); ++it) {
+                if (std::dynamic_pointer_cast<Task>(*it))
+                    return *it;
+            }
+            return nullptr;
+        };
+        for (const QString &gesture : gestures) {
+            const QStringList word = gesture.split(QLatin1Char(' '));
+            const int before = f.document.historyPosition();
+            f.clock.advance(1000);
+            if (word.at(0) == QLatin1String("out")) {
+                f.drag(BoardFixture::cardPoint(*b, word.at(1).toInt(), word.at(2).toInt()), QPointF(850, 690), 12);
+            } else if (word.at(0) == QLatin1String("duplicate")) {
+                f.canvas.duplicateShape(loose());
+            } else if (word.at(0) == QLatin1String("copy")) {
+                f.canvas.copyShape(loose());
+                continue;
+            } else if (word.at(0) == QLatin1String("paste")) {
+                f.canvas.paste();
+            } else if (word.at(0) == QLatin1String("in")) {
+                const QPointF to((word.at(1).toInt() + 0.5) * b->columnWidth(), 150);
+                f.drag(loose()->boundingRect().center(), BoardFixture::pagePoint(*b, to), 12);
+            } else if (word.at(0) == QLatin1String("move")) {
+                const QPointF to((word.at(3).toInt() + 0.5) * b->columnWidth(), word.at(4).toDouble());
+                f.drag(BoardFixture::cardPoint(*b, word.at(1).toInt(), word.at(2).toInt()),
+                       BoardFixture::pagePoint(*b, to), 12);
+            } else if (word.at(0) == QLatin1String("edit")) {
+                // A tap selects the board, the next opens the card's editor.
+                const QPointF at = BoardFixture::cardPoint(*b, word.at(1).toInt(), word.at(2).toInt());
+                f.tap(at);
+                f.clock.advance(1000);
+                f.tap(at);
+            } else if (word.at(0) == QLatin1String("delete")) {
+                f.canvas.deleteShape(loose());
+                f.canvas.finishPendingDeletes();
+            } else if (word.at(0) == QLatin1String("other")) {
+                const auto &second = boards.at(1);
+                const QPointF from = word.at(1) == QLatin1String("page") ? loose()->boundingRect().center()
+                                                                       : BoardFixture::cardPoint(*b, word.at(1).toInt(), word.at(2).toInt());
+                f.drag(from, BoardFixture::pagePoint(*second, QPointF(100, 150)), 12);
+            }
+            f.clock.advance(1000);
+            QVERIFY2(f.document.historyPosition() == before + 1,
+                     qPrintable(QStringLiteral("%1 made %2 steps").arg(gesture).arg(f.document.historyPosition() - before)));
+            journey.note();
+            for (const auto &board : boards) {
+                for (const ShapePtr &card : cardsOn(*board)) {
+                    if (!cards.contains(card))
+                        cards << card;
+                }
+            }
+            for (const ShapePtr &shape : f.page->shapes()) {
+                if (std::dynamic_pointer_cast<Task>(shape) && !cards.contains(shape))
+                    cards << shape;
+            }
+        }
+        const QJsonObject last = pageForm(*f.page);
+        journey.walk(0, [&](const QString &when) { cardsHold(f, boards, cards, when); });
+        while (f.document.historyPosition() > first)
+            f.document.undo();
+        QCOMPARE(JsonDifference::firstDifference(firstBoard, pageForm(*f.page)), QString());
+        for (const ShapePtr &card : cards)
+            QVERIFY(cardsOn(*b).contains(card) || !f.page->shapes().contains(card));
+        while (f.document.canRedo())
+            f.document.redo();
+        QCOMPARE(JsonDifference::firstDifference(last, pageForm(*f.page)), QString());
+    }
+
+    // After an undo or a redo of a gesture with a card the page shows as it
+    // did at that point on the way forward: a card back in its column shows
+    // no selection handles, a card back on the page shows its own.
+    void eachPositionShowsAsItDid_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("a card taken off the board") << "out";
+        QTest::newRow("a card moved to another column") << "across";
+        QTest::newRow("a loose card dropped onto the board") << "in";
+    }
+    void eachPositionShowsAsItDid()
+    {
+        QFETCH(QString, gesture);
+        BoardFixture f(true);
+        auto b = f.insertedBoard({2, 1});
+        f.canvas.deselectAll();
+        if (gesture == QLatin1String("in")) {
+            // Selected, as the undo of its move gives it back.
+            auto loose = looseCard(f);
+            f.canvas.addShape(loose);
+            f.canvas.selectShape(loose, false);
+        }
+        f.clock.advance(1000);
+        QMap<int, QImage> shots;
+        shots[f.document.historyPosition()] = f.shown();
+        if (gesture == QLatin1String("out"))
+            f.drag(BoardFixture::cardPoint(*b, 1, 0), QPointF(850, 690), 12);
+        else if (gesture == QLatin1String("across"))
+            f.drag(BoardFixture::cardPoint(*b, 0, 1), BoardFixture::pagePoint(*b, QPointF(225, 300)), 12);
+        else
+            f.drag(QPointF(850, 690), BoardFixture::pagePoint(*b, QPointF(225, 150)), 12);
+        f.clock.advance(1000);
+        QCOMPARE(f.document.historyPosition(), shots.firstKey() + 1);
+        shots[f.document.historyPosition()] = f.shown();
+        walkHistory(f.document, {"undo", "redo", "undo"}, [&](const QString &when) {
+            const QImage shot = f.shown();
+            const QImage &expected = shots.value(f.document.historyPosition());
+            int differ = 0;
+            QPoint first;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (shot.pixel(x, y) != expected.pixel(x, y) && differ++ == 0)
+                        first = QPoint(x, y);
+                }
+            }
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 %2 pixels differ from the way forward, first at (%3, %4)")
+                                                 .arg(when).arg(differ).arg(first.x()).arg(first.y())));
+            const QString selected = selectedOffThePage(f);
+            QVERIFY2(selected.isEmpty(), qPrintable(when + QStringLiteral(": ") + selected));
         });
+    }
+
+    // Editing a card of a board (a tap selects the board, the next opens the
+    // card's editor) leaves a loose card lying over the board above it, on
+    // screen too, and so do the edit's undo and redo.
+    void aCardEditKeepsTheStacking()
+    {
+        BoardFixture f(true);
+        auto b = f.insertedBoard({2, 1});
+        auto loose = looseCard(f);
+        loose->moveCenterTo(BoardFixture::pagePoint(*b, QPointF(450, 300)));
+        f.canvas.addShape(loose);
+        f.canvas.deselectAll();
+        answerEveryPrompt(f, QStringLiteral("edited"));
+        const QPointF at = BoardFixture::cardPoint(*b, 1, 0);
+        f.clock.advance(1000);
+        f.tap(at);
+        f.clock.advance(1000);
+        f.tap(at);
+        f.clock.advance(1000);
+        QCOMPARE(std::static_pointer_cast<Task>(b->columns().at(1).tasks.first())->title(), QStringLiteral("edited"));
+        walkHistory(f.document, {"as it is", "undo", "redo"}, [&](const QString &when) {
+            const QList<ShapePtr> &shapes = f.page->shapes();
+            QVERIFY2(shapes.indexOf(loose) > shapes.indexOf(b),
+                     qPrintable(when + QStringLiteral(" the board lies over the loose card")));
+            const QPoint over = BoardFixture::pagePoint(*b, QPointF(400, 340)).toPoint();
+            QVERIFY2(f.shown().pixelColor(over) == QColor(Qt::darkGray),
+                     qPrintable(when + QStringLiteral(" the board shows over the loose card")));
+        });
+    }
+
+    // A card taken out of its column and put back where it was, in one
+    // gesture, is no step.
+    void aCardPutBackInItsPlaceIsNoStep()
+    {
+        BoardFixture f(true);
+        auto b = f.insertedBoard({2, 1});
+        const QJsonObject before = pageForm(*f.page);
+        const QPointF from = BoardFixture::cardPoint(*b, 0, 1);
+        f.press(1, from);
+        for (int i = 1; i <= 12; ++i) {
+            f.clock.advance(16);
+            f.move(1, from + QPointF(i <= 6 ? 40 * i : 40 * (12 - i), 0));
+        }
+        f.release(1, from);
+        QCOMPARE(titlesOf(*b, 0), QStringList({"c0.0", "c0.1"}));
+        QCOMPARE(f.document.historyPosition(), 1);
+        QCOMPARE(JsonDifference::firstDifference(before, pageForm(*f.page)), QString());
     }
 
     // A shape that came with a step, then dropped onto a loose card as an

@@ -4,15 +4,16 @@
 # by xdotool, on a lesson written here as board_lesson writes one (a board of
 # the four default columns with "Task 1" to "Task 3" in "To Do", on a
 # 1280 x 720 page shown at 1.5):
-#   1. "Task 2" edited on the board ("Edited"), dragged into "Verify", the
-#      edit undone: "Task 2" lies at the top of "Verify", in its slot, and the
-#      redo gives "Edited" back there;
+#   1. "Task 2" edited on the board ("Edited"), dragged into "Verify" (a step
+#      of its own), the drag undone: "Edited" lies in its slot in "To Do"
+#      again, and the redo gives it back at the top of "Verify";
 #   2. "Task 3" dragged off the board onto the page, duplicated from its hold
 #      menu, the copy dragged into "In Progress" (where it shows at once),
-#      the duplication undone and redone: the copy stays on the board, never
-#      also on the page;
-#   3. "Task 3" moved on the page, then dragged into "Done", the move undone:
-#      it stays at the top of "Done", and no frame of a selection is left.
+#      the copy's drop undone and redone: the copy lies on the board again,
+#      never also on the page;
+#   3. "Task 3" moved on the page, then dragged into "Done", the drop undone:
+#      it lies on the page where it was moved, and the redo puts it at the
+#      top of "Done" with no frame of a selection left.
 # After each, the lesson is saved and read: which column holds which card,
 # and which cards lie on the page itself (each card once). Each step leaves
 # a screenshot (kept when an output folder is given or the check fails).
@@ -137,15 +138,15 @@ drag 281 $row2_y 745 -250 25     # into "Verify"
 shot 03-dragged
 undo
 shot 04-edit-undone
-card_at $verify_x $slot0_y "after the undo"
-no_card_at $verify_x $slot2_y "after the undo"
+card_at 281 $row2_y "after the undo"
+no_card_at $verify_x $slot0_y "after the undo"
 save
-expect "the edit undone" "To Do: Task 1, Task 3 | In Progress: | Verify: Task 2 | Done: | page:"
+expect "the drag undone" "To Do: Task 1, Edited, Task 3 | In Progress: | Verify: | Done: | page:"
 redo
 shot 05-edit-redone
 card_at $verify_x $slot0_y "after the redo"
 save
-expect "the edit redone" "To Do: Task 1, Task 3 | In Progress: | Verify: Edited | Done: | page:"
+expect "the drag redone" "To Do: Task 1, Task 3 | In Progress: | Verify: Edited | Done: | page:"
 
 # 2. Off the board, duplicated, the copy dropped onto the board, the
 # duplication undone and redone.
@@ -175,9 +176,18 @@ drag 1830 640 -430 -390 30       # into "Done"
 shot 13-dropped
 undo
 shot 14-move-undone
-card_at $done_x $slot0_y "after the move's undo"
-no_frame 14-move-undone
+no_card_at $done_x $slot0_y "after the drop's undo"
+card_at 1830 640 "after the drop's undo"
 save
-expect "the move undone" "To Do: Task 1 | In Progress: Task 3 | Verify: Edited | Done: Task 3 | page:"
+expect "the drop undone" "To Do: Task 1 | In Progress: Task 3 | Verify: Edited | Done: | page: Task 3"
+
+# The drop redone: "Task 3" lies at the top of "Done", and no frame of a
+# selection is left.
+redo
+shot 15-drop-redone
+card_at $done_x $slot0_y "after the drop's redo"
+no_frame 15-drop-redone
+save
+expect "the drop redone" "To Do: Task 1 | In Progress: Task 3 | Verify: Edited | Done: Task 3 | page:"
 passed=1
 echo "card undo check passed"
