@@ -10,8 +10,14 @@
 //    of a patient in the middle of the rows, the update (A08) of another
 //    one's name, which moves its row, then the admission (A01) of a new
 //    patient, which brings the rows back to the bound;
+// 3. the teacher's edits by hand, each from the accepted form or picker to
+//    the table's texture painted, and its undo and redo: a record added with
+//    the new-record button (into the rows one below the bound, brought to it),
+//    a record's form edited (name and notes: its row moves), a doctor and an
+//    item of equipment given from the row menu, a custom field value set;
 // each within 200 ms, printed beside its target (5 runs each; the worst
-// counts). Exits 1 when one is over its target or an answer is not AA.
+// counts). Exits 1 when one is over its target, an answer is not AA or an
+// edit, undo or redo did not do what it should.
 #include "BenchSupport.h"
 
 #include "app/EducationEdition.h"
@@ -21,7 +27,9 @@
 #include "document/Page.h"
 #include "hl7/HL7SocketConnection.h"
 #include "hl7/MllpFramer.h"
+#include "instruments/GroupConfig.h"
 #include "medical/MedicalGridSupport.h"
+#include "medical/MedicalGroups.h"
 #include "medical/MedicalSchedule.h"
 #include "shapes/structured/Grid.h"
 #include "ui/IconSet.h"
@@ -237,6 +245,117 @@ int main(int argc, char **argv)
         out << answered << " of " << 3 * kRuns << " messages answered AA\n";
         ok = false;
     }
+
+    // The edits by hand: the dialogs answer at once, as the teacher's
+    // accepted form or picker would.
+    ensureGroupsLoaded();
+    GroupMember doctor = GroupMember::fromName(QStringLiteral("Dr Moss"));
+    doctor.id = QUuid::createUuid();
+    MedicalGroups::doctors().append(doctor);
+    int edits = 0;
+    MedicalGridSupport::Prompts prompts;
+    prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                            MedicalGridSupport::RecordWrite &write) {
+        write = [record, n = edits] {
+            record->patientName = QStringLiteral("Hand Added %1").arg(n);
+            record->roomNumber = QStringLiteral("W9-%1").arg(n);
+            record->bedNumber = QStringLiteral("B");
+            record->notesPlain = QStringLiteral("Came by ambulance");
+        };
+        return true;
+    };
+    prompts.editRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                             MedicalGridSupport::RecordWrite &write) {
+        write = [record, n = edits] {
+            record->patientName = QStringLiteral("Aa Edited %1").arg(n);
+            record->notesPlain = QStringLiteral("Nil by mouth");
+        };
+        return true;
+    };
+    prompts.personnel = [&](GroupMember &member) {
+        member = doctor;
+        return true;
+    };
+    prompts.equipment = [](QUuid &id) {
+        id = QUuid::createUuid();
+        return true;
+    };
+    prompts.fields = [](MedicalSchedule &, MedicalRecord &record, QVector<MedicalSchedule::CustomColumn> &, bool &) {
+        record.customFieldValues.insert(QStringLiteral("Diet"), QStringLiteral("soft"));
+        return true;
+    };
+    MedicalGridSupport::setPrompts(prompts);
+    struct HandStep {
+        QString what;
+        std::function<void(int row)> edit;
+        /// What the edited record shows when the edit holds.
+        std::function<bool(const MedicalRecord &)> holds;
+    };
+    struct Times {
+        QVector<double> done, undone, redone;
+    };
+    const QPointF newRecordButton = grid->controlButtonRect().center();
+    QVector<HandStep> steps{
+        {QStringLiteral("a record added by hand, one row below the bound"),
+         [&](int) { grid->tap(newRecordButton, grid); },
+         [&](const MedicalRecord &r) { return r.patientName == QStringLiteral("Hand Added %1").arg(edits); }},
+        {QStringLiteral("a record's form edited: name and notes, its row moving"), [&](int row) { grid->editRecord(row); },
+         [&](const MedicalRecord &r) { return r.patientName == QStringLiteral("Aa Edited %1").arg(edits); }},
+        {QStringLiteral("a doctor given from the row menu"), [&](int row) { grid->assignPersonnel(row); },
+         [&](const MedicalRecord &r) { return r.doctors.contains(doctor.id); }},
+        {QStringLiteral("an item of equipment given from the row menu"), [&](int row) { grid->assignEquipment(row); },
+         [&](const MedicalRecord &r) { return r.equipment.size() == 1; }},
+        {QStringLiteral("a custom field value set from the row menu"), [&](int row) { grid->editFields(row); },
+         [&](const MedicalRecord &r) { return r.customFieldValues.contains(QStringLiteral("Diet")); }},
+    };
+    QVector<Times> times(steps.size());
+    int failedSteps = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        // One row below the bound, which the added record fills.
+        auto discharge = std::make_shared<MedicalRecord>(QDate());
+        discharge->triggerEvent = QStringLiteral("A03");
+        discharge->patientId = schedule->recordAt(run)->patientId;
+        schedule->receive(discharge);
+        for (int k = 0; k < steps.size(); ++k) {
+            const HandStep &step = steps.at(k);
+            Times &took = times[k];
+            ++edits;
+            // The added record is the last row; the others edit a row of the
+            // middle, another each run.
+            const int row = schedule->rowCount() / 2 + 7 * run + k;
+            const int rowsBefore = schedule->rowCount();
+            const int history = document.historyPosition();
+            took.done << BenchSupport::timeMs([&] {
+                step.edit(row);
+                repaint();
+            });
+            const MedicalRecordPtr record = k == 0 ? schedule->recordAt(schedule->rowCount() - 1) : schedule->recordAt(row);
+            const bool made = document.historyPosition() == history + 1 && record && step.holds(*record)
+                && schedule->rowCount() == rowsBefore + (k == 0 ? 1 : 0);
+            took.undone << BenchSupport::timeMs([&] {
+                document.undo();
+                repaint();
+            });
+            const bool undone = schedule->rowCount() == rowsBefore && (k == 0 || !step.holds(*record));
+            took.redone << BenchSupport::timeMs([&] {
+                document.redo();
+                repaint();
+            });
+            const bool redone = schedule->rowCount() == rowsBefore + (k == 0 ? 1 : 0) && step.holds(*record);
+            if (!made || !undone || !redone) {
+                out << step.what << ", run " << run << ": " << (made ? "" : "not made ") << (undone ? "" : "not undone ")
+                    << (redone ? "" : "not redone") << "\n";
+                ++failedSteps;
+            }
+        }
+    }
+    for (int k = 0; k < steps.size(); ++k) {
+        report(steps.at(k).what + rows, times.at(k).done);
+        report(QStringLiteral("  its undo"), times.at(k).undone);
+        report(QStringLiteral("  its redo"), times.at(k).redone);
+    }
+    if (failedSteps > 0)
+        ok = false;
     out.flush();
     return ok ? 0 : 1;
 }

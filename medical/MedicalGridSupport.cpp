@@ -17,9 +17,9 @@
 #include "shapes/structured/Grid.h"
 #include "ui/MessageBox.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
@@ -191,67 +191,170 @@ void restoreFields(MedicalRecord &record, const MedicalRecord &to, const Medical
         restoreMap(record.importedFieldValues, to.importedFieldValues, from.importedFieldValues);
 }
 
-// The rows and patients of a schedule with the content each record had.
-class ScheduleSnapshot : public GridScheduleSupport::Snapshot
+// An edit by hand as its undo step keeps it: the records the edit may write
+// (their content as values, their first rows), the known patients it may
+// enter and the custom columns, at the edit's start and at its end. Nothing
+// of the other rows is taken: an edit writes only the records its command
+// names, so the step costs what the edit changes, not what the ward holds.
+class RecordEditStep : public GridScheduleSupport::EditStep
 {
 public:
-    explicit ScheduleSnapshot(const MedicalSchedule &schedule)
-        : contents(schedule.contents())
+    RecordEditStep(MedicalSchedule &schedule, const QVector<MedicalRecordPtr> &records,
+                   QStringList patientIds = QStringList())
+        : m_schedule(&schedule)
+        , m_patientIds(std::move(patientIds))
     {
-        const auto keep = [this](const MedicalRecordPtr &record) {
-            if (!record || values.contains(record.get()))
-                return;
-            auto value = std::make_shared<MedicalRecord>();
-            copyRecordFields(*record, *value);
-            value->feedWrites = record->feedWrites;
-            values.insert(record.get(), {record, value});
-        };
-        for (const MedicalRecordPtr &record : contents.records)
-            keep(record);
-        for (const MedicalRecordPtr &record : contents.patients)
-            keep(record);
+        for (const MedicalRecordPtr &record : records) {
+            if (record && !m_records.contains(record))
+                m_records.append(record);
+        }
+        m_start = take();
     }
 
-    /// Takes the schedule from the state of `from` to this one, leaving what
-    /// neither snapshot knows (rows received since) as it is: of a record
-    /// only the fields that differ between the two change, and only where
-    /// nothing changed them since (a message received meanwhile).
-    void restoreFrom(MedicalSchedule &schedule, const ScheduleSnapshot &from) const
+    bool finish() override
     {
-        for (const auto &entry : values) {
-            const auto other = from.values.value(entry.first.get());
-            if (other.second)
-                restoreFields(*entry.first, *entry.second, *other.second);
+        if (!m_schedule) {
+            m_end = m_start;
+            return false;
+        }
+        m_end = take();
+        return !sameSaved(m_start, m_end);
+    }
+
+    void apply(bool toEnd) override
+    {
+        // A schedule kept as stored takes no edit.
+        if (m_schedule && !m_schedule->holdsKeptSchedule())
+            restore(*m_schedule, toEnd ? m_end : m_start, toEnd ? m_start : m_end);
+    }
+
+private:
+    struct RecordEnd {
+        /// Its content; null while it is neither a row nor a known patient.
+        std::shared_ptr<const MedicalRecord> value;
+        /// Its first row; -1 for none.
+        int row = -1;
+    };
+    struct End {
+        /// One for each of m_records.
+        QVector<RecordEnd> records;
+        /// The known patient of each of m_patientIds, null for none.
+        QVector<MedicalRecordPtr> patients;
+        QVector<MedicalSchedule::CustomColumn> columns;
+    };
+
+    End take() const
+    {
+        End end;
+        if (!m_schedule)
+            return end;
+        const MedicalSchedule &schedule = *m_schedule;
+        for (const MedicalRecordPtr &record : m_records) {
+            RecordEnd taken;
+            taken.row = schedule.rowOf(record);
+            const bool known = taken.row >= 0
+                || (!record->patientId.isEmpty() && schedule.patient(record->patientId) == record);
+            if (known) {
+                auto value = std::make_shared<MedicalRecord>(QDate());
+                copyRecordFields(*record, *value);
+                value->feedWrites = record->feedWrites;
+                taken.value = std::move(value);
+            }
+            end.records.append(taken);
+        }
+        for (const QString &id : m_patientIds)
+            end.patients.append(schedule.patient(id));
+        end.columns = schedule.customColumns();
+        return end;
+    }
+
+    static QJsonObject savedForm(const MedicalRecord &record)
+    {
+        QJsonObject json;
+        record.save(json, nullptr);
+        return json;
+    }
+
+    // Whether the schedule saves the same at both ends.
+    static bool sameSaved(const End &a, const End &b)
+    {
+        if (!(a.columns == b.columns) || a.patients != b.patients)
+            return false;
+        for (int i = 0; i < a.records.size(); ++i) {
+            const RecordEnd &x = a.records.at(i);
+            const RecordEnd &y = b.records.at(i);
+            if (x.row != y.row || bool(x.value) != bool(y.value))
+                return false;
+            if (x.value && savedForm(*x.value) != savedForm(*y.value))
+                return false;
+        }
+        return true;
+    }
+
+    /// Takes the schedule from end `from` to end `to`, leaving what neither
+    /// end knows (rows received since) as it is: of a record only the fields
+    /// that differ between the two change, and only where nothing changed
+    /// them since (a message received meanwhile).
+    void restore(MedicalSchedule &schedule, const End &to, const End &from) const
+    {
+        for (int i = 0; i < m_records.size(); ++i) {
+            const RecordEnd &there = to.records.at(i);
+            if (!there.value)
+                continue;
+            const MedicalRecordPtr &record = m_records.at(i);
+            if (const RecordEnd &here = from.records.at(i); here.value)
+                restoreFields(*record, *there.value, *here.value);
             else
-                copyRecordFields(*entry.second, *entry.first);
+                copyRecordFields(*there.value, *record);
+            schedule.recordChanged(record);
         }
-        MedicalSchedule::Contents now = schedule.contents();
-        for (const MedicalRecordPtr &record : from.contents.records) {
-            if (!contents.records.contains(record))
-                now.records.removeAll(record);
+        for (int i = 0; i < m_records.size(); ++i) {
+            if (from.records.at(i).row >= 0 && to.records.at(i).row < 0)
+                schedule.removeRecord(m_records.at(i));
         }
-        for (int i = 0; i < contents.records.size(); ++i) {
-            const MedicalRecordPtr &record = contents.records.at(i);
-            if (!from.contents.records.contains(record) && !now.records.contains(record))
-                now.records.insert(std::min(i, int(now.records.size())), record);
+        // Rows back in the order they had, each where it was (or last).
+        QVector<int> back;
+        for (int i = 0; i < m_records.size(); ++i) {
+            if (to.records.at(i).row >= 0 && from.records.at(i).row < 0 && schedule.rowOf(m_records.at(i)) < 0)
+                back.append(i);
         }
-        for (auto it = from.contents.patients.cbegin(); it != from.contents.patients.cend(); ++it) {
-            if (!contents.patients.contains(it.key()))
-                now.patients.remove(it.key());
+        std::sort(back.begin(), back.end(),
+                  [&to](int a, int b) { return to.records.at(a).row < to.records.at(b).row; });
+        for (int i : qAsConst(back))
+            schedule.insertRecord(std::min(to.records.at(i).row, schedule.rowCount()), m_records.at(i));
+        for (int k = 0; k < m_patientIds.size(); ++k) {
+            const MedicalRecordPtr &there = to.patients.at(k);
+            const MedicalRecordPtr &here = from.patients.at(k);
+            if (here && !there)
+                schedule.setPatient(m_patientIds.at(k), nullptr);
+            else if (there && !here)
+                schedule.setPatient(m_patientIds.at(k), there);
         }
-        for (auto it = contents.patients.cbegin(); it != contents.patients.cend(); ++it) {
-            if (!from.contents.patients.contains(it.key()))
-                now.patients.insert(it.key(), it.value());
+        if (!(to.columns == from.columns)) {
+            // As the edit did: columns appended are announced, any other
+            // change resets the table.
+            const QVector<MedicalSchedule::CustomColumn> now = schedule.customColumns();
+            const bool appended = to.columns.size() >= now.size()
+                && std::equal(now.cbegin(), now.cend(), to.columns.cbegin());
+            schedule.setCustomColumns(to.columns, !appended);
         }
-        if (!(contents.customColumns == from.contents.customColumns))
-            now.customColumns = contents.customColumns;
-        schedule.setContents(now);
     }
 
-    MedicalSchedule::Contents contents;
-    /// Each record of the rows and patients with a copy of its content.
-    QHash<const MedicalRecord *, std::pair<MedicalRecordPtr, std::shared_ptr<MedicalRecord>>> values;
+    QPointer<MedicalSchedule> m_schedule;
+    QVector<MedicalRecordPtr> m_records;
+    QStringList m_patientIds;
+    End m_start;
+    End m_end;
 };
+
+// The undo step of an edit of `schedule` that writes `records` (and enters
+// the known patients of `patientIds`), taken before the edit.
+std::shared_ptr<GridScheduleSupport::EditStep> editStep(MedicalSchedule &schedule,
+                                                        const QVector<MedicalRecordPtr> &records,
+                                                        const QStringList &patientIds = QStringList())
+{
+    return std::make_shared<RecordEditStep>(schedule, records, patientIds);
+}
 
 } // namespace
 
@@ -471,24 +574,6 @@ GridScheduleSupport::Connection MedicalGridSupport::connection(const QAbstractTa
     return schedule->portProblem().isEmpty() ? Listening : PortUnavailable;
 }
 
-std::shared_ptr<const GridScheduleSupport::Snapshot> MedicalGridSupport::snapshot(const QAbstractTableModel *model) const
-{
-    auto *schedule = qobject_cast<const MedicalSchedule *>(model);
-    if (!schedule)
-        return nullptr;
-    return std::make_shared<ScheduleSnapshot>(*schedule);
-}
-
-void MedicalGridSupport::restore(QAbstractTableModel *model, const std::shared_ptr<const Snapshot> &to,
-                                 const std::shared_ptr<const Snapshot> &from) const
-{
-    auto *schedule = qobject_cast<MedicalSchedule *>(model);
-    auto *target = dynamic_cast<const ScheduleSnapshot *>(to.get());
-    auto *source = dynamic_cast<const ScheduleSnapshot *>(from.get());
-    if (schedule && target && source)
-        target->restoreFrom(*schedule, *source);
-}
-
 void MedicalGridSupport::newRecord(Grid &grid)
 {
     MedicalSchedule *schedule = scheduleOf(grid);
@@ -498,10 +583,11 @@ void MedicalGridSupport::newRecord(Grid &grid)
     RecordWrite write;
     if (!prompts().newRecord(*schedule, record, canvasOf(grid), write))
         return;
-    grid.recordEdit([&] {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    grid.recordEdit(editStep(*schedule, {record}, {id}), [&] {
         if (write)
             write();
-        record->patientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record->patientId = id;
         schedule->addRecord(record);
     });
 }
@@ -546,7 +632,7 @@ void MedicalGridSupport::editColumns(Grid &grid)
     // must still be reset.
     if (!prompts().columns(columns, removed) || (columns == schedule->customColumns() && !removed))
         return;
-    grid.recordEdit([&] { schedule->setCustomColumns(columns, removed); });
+    grid.recordEdit(editStep(*schedule, {}), [&] { schedule->setCustomColumns(columns, removed); });
 }
 
 void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
@@ -563,7 +649,7 @@ void MedicalGridSupport::assignPersonnel(Grid &grid, int row)
     const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
     if (!target)
         return;
-    grid.recordEdit([&] {
+    grid.recordEdit(editStep(*schedule, {target}), [&] {
         QList<QUuid> &list = MedicalGroups::isDoctor(member.id) ? target->doctors : target->assistants;
         if (!list.contains(member.id))
             list.append(member.id);
@@ -584,7 +670,7 @@ void MedicalGridSupport::assignEquipment(Grid &grid, int row)
     const MedicalRecordPtr target = targetAfterPicker(*schedule, record);
     if (!target)
         return;
-    grid.recordEdit([&] {
+    grid.recordEdit(editStep(*schedule, {target}), [&] {
         if (!target->equipment.contains(id))
             target->equipment.append(id);
         schedule->recordChanged(target);
@@ -603,7 +689,10 @@ void MedicalGridSupport::editRecord(Grid &grid, int row)
     RecordWrite write;
     if (!prompts().editRecord(*schedule, record, canvasOf(grid), write))
         return;
-    grid.recordEdit([&] {
+    // The form writes into the record it was opened on, or into the one the
+    // teacher chose there once that had lost its row.
+    const MedicalRecordPtr chosen = RecordPlace::of(*schedule, record).writeTarget(record);
+    grid.recordEdit(editStep(*schedule, {record, chosen}), [&] {
         if (write)
             write();
         schedule->recordChanged(record);
@@ -617,7 +706,7 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
     MedicalRecordPtr record = schedule ? schedule->recordAt(row) : nullptr;
     if (!record)
         return;
-    MedicalRecord edited;
+    MedicalRecord edited{QDate()};
     edited.customFieldValues = record->customFieldValues;
     edited.importedFieldValues = record->importedFieldValues;
     QVector<MedicalSchedule::CustomColumn> columns = schedule->customColumns();
@@ -640,7 +729,7 @@ void MedicalGridSupport::editFields(Grid &grid, int row)
         if (!after.contains(it.key()))
             typed.insert(it.key(), std::nullopt);
     }
-    grid.recordEdit([&] {
+    grid.recordEdit(editStep(*schedule, {target}), [&] {
         for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
             if (it.value())
                 target->customFieldValues.insert(it.key(), *it.value());

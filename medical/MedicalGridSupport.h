@@ -81,9 +81,6 @@ public:
     bool keepsStored(const QAbstractTableModel *schedule) const override;
     QAbstractTableModel *copy(const QAbstractTableModel *schedule) const override;
     Connection connection(const QAbstractTableModel *schedule) const override;
-    std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const override;
-    void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &to,
-                 const std::shared_ptr<const Snapshot> &from) const override;
 
     void newRecord(Grid &grid) override;
     void connectReceiver(Grid &grid) override;

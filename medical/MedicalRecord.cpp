@@ -152,7 +152,9 @@ void MedicalRecord::load(const QJsonObject &json, ArchiveContext *archive)
 
 MedicalRecordPtr MedicalRecord::fromJson(const QJsonObject &json, ArchiveContext *archive)
 {
-    auto record = std::make_shared<MedicalRecord>();
+    // load() reads the admission date, also when there is none: today's
+    // would cost a look at the time zone for every record read.
+    auto record = std::make_shared<MedicalRecord>(QDate());
     record->load(json, archive);
     return record;
 }

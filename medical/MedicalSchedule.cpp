@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 MedicalSchedule::MedicalSchedule(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -303,6 +305,36 @@ void MedicalSchedule::addRecord(MedicalRecordPtr record)
     beginInsertRows(QModelIndex(), m_records.size(), m_records.size());
     m_records.append(std::move(record));
     endInsertRows();
+}
+
+void MedicalSchedule::insertRecord(int row, MedicalRecordPtr record)
+{
+    if (!record || holdsKeptSchedule())
+        return;
+    row = std::clamp(row, 0, int(m_records.size()));
+    beginInsertRows(QModelIndex(), row, row);
+    m_records.insert(row, std::move(record));
+    endInsertRows();
+}
+
+void MedicalSchedule::removeRecord(const MedicalRecordPtr &record)
+{
+    if (!record)
+        return;
+    for (int row = m_records.size() - 1; row >= 0; --row) {
+        if (m_records.at(row) == record)
+            removeRecordAt(row);
+    }
+}
+
+void MedicalSchedule::setPatient(const QString &patientId, const MedicalRecordPtr &record)
+{
+    if (holdsKeptSchedule())
+        return;
+    if (record)
+        m_patients.insert(patientId, record);
+    else
+        m_patients.remove(patientId);
 }
 
 int MedicalSchedule::rowOfBed(const QString &room, const QString &bed) const

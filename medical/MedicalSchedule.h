@@ -132,6 +132,8 @@ public:
     int rowOfBed(const QString &room, const QString &bed) const;
     /// The first row whose record has this patient id, else -1.
     int rowOfPatient(const QString &patientId) const;
+    /// The first row of this very record, else -1.
+    int rowOf(const MedicalRecordPtr &record) const { return m_records.indexOf(record); }
     /// Writes groups.config when an HL7 message added doctors since. The
     /// doctors stay marked as unsaved until a write succeeds, so a failed one
     /// is tried again at the next occasion (a sender connecting or going
@@ -149,8 +151,19 @@ public:
 
     QVector<CustomColumn> customColumns() const { return m_customColumns; }
 
+    /// Puts `record` in row `row` (at most the row after the last one);
+    /// the known patients stay as they are. Ignored while the schedule holds
+    /// a kept one. For the undo steps of edits by hand.
+    void insertRecord(int row, MedicalRecordPtr record);
+    /// Takes every row of `record` out; the known patients stay.
+    void removeRecord(const MedicalRecordPtr &record);
+    /// Enters `record` as the known patient of `patientId` (null: forgets
+    /// the patient of that id); the rows stay as they are. Ignored while the
+    /// schedule holds a kept one.
+    void setPatient(const QString &patientId, const MedicalRecordPtr &record);
+
     /// The rows, the known patients and the custom columns (the records
-    /// shared, not copied), as an undo step keeps them.
+    /// shared, not copied).
     struct Contents {
         QVector<MedicalRecordPtr> records;
         QMap<QString, MedicalRecordPtr> patients;

@@ -34,7 +34,6 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 
 namespace {
@@ -239,6 +238,19 @@ void Grid::setLayout(const Layout &layout)
     m_sortedColumn = layout.sortedColumn;
     m_sortOrder = layout.sortOrder;
     if (m_proxy)
+        m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
+    update(true);
+}
+
+void Grid::keepLayout(const Layout &layout)
+{
+    m_columnOrder = layout.columnOrder;
+    syncColumnOrder();
+    m_sortedColumn = layout.sortedColumn;
+    m_sortOrder = layout.sortOrder;
+    // Sorting again by what the rows are sorted by already would read every
+    // row's key again.
+    if (m_proxy && (m_proxy->sortColumn() != m_sortedColumn || int(m_proxy->sortOrder()) != m_sortOrder))
         m_proxy->sort(m_sortedColumn, Qt::SortOrder(m_sortOrder));
     update(true);
 }
@@ -958,57 +970,6 @@ void Grid::editFields(int row)
 
 namespace {
 
-// What an edit of the table changes: the schedule's rows, records and
-// custom columns, and the columns' order and sorting.
-struct GridContent {
-    std::shared_ptr<const GridScheduleSupport::Snapshot> schedule;
-    QVector<int> columnOrder;
-    int sortedColumn = -1;
-    int sortOrder = 0;
-};
-
-} // namespace
-
-void Grid::recordEdit(const std::function<void()> &edit)
-{
-    const ShapePtr self = ShapeEditCommand::sharedOf(this);
-    if (!self) {
-        edit();
-        return;
-    }
-    // The grid is held by the step (its history keeps what it changes).
-    Grid *grid = this;
-    auto capture = [grid]() -> std::any {
-        GridContent content;
-        if (grid->m_schedules && grid->m_model)
-            content.schedule = grid->m_schedules->snapshot(grid->m_model);
-        content.columnOrder = grid->m_columnOrder;
-        content.sortedColumn = grid->m_sortedColumn;
-        content.sortOrder = grid->m_sortOrder;
-        return content;
-    };
-    auto restore = [grid](const std::any &value, const std::any &otherValue) {
-        const auto *content = std::any_cast<GridContent>(&value);
-        const auto *other = std::any_cast<GridContent>(&otherValue);
-        if (!content)
-            return;
-        // The schedule first: its reset empties the column order.
-        if (content->schedule && other && other->schedule && grid->m_schedules && grid->m_model)
-            grid->m_schedules->restore(grid->m_model, content->schedule, other->schedule);
-        grid->m_columnOrder = content->columnOrder;
-        grid->syncColumnOrder();
-        grid->m_sortedColumn = content->sortedColumn;
-        grid->m_sortOrder = content->sortOrder;
-        if (grid->m_proxy)
-            grid->m_proxy->sort(grid->m_sortedColumn, Qt::SortOrder(grid->m_sortOrder));
-        grid->updateContentHeight();
-        grid->update(true);
-    };
-    ShapeEditCommand::record(self, capture, restore, edit);
-}
-
-namespace {
-
 // A heading tap or a column move: the grid's layout before and after, the
 // rows as they are.
 class GridLayoutStep : public Command
@@ -1038,7 +999,60 @@ private:
     Grid::Layout m_after;
 };
 
+// An edit of the schedule by hand: what the schedule's support kept of it,
+// and the layout before and after (a column removed resets the order).
+class GridEditStep : public Command
+{
+public:
+    GridEditStep(std::shared_ptr<Grid> grid, std::shared_ptr<GridScheduleSupport::EditStep> step,
+                 Grid::Layout before, Grid::Layout after)
+        : m_grid(std::move(grid))
+        , m_step(std::move(step))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void redo() override { apply(true); }
+    void undo() override { apply(false); }
+
+private:
+    void apply(bool toEnd)
+    {
+        // The schedule first: a reset of its columns empties the order.
+        if (m_step)
+            m_step->apply(toEnd);
+        m_grid->keepLayout(toEnd ? m_after : m_before);
+        m_grid->updateContentHeight();
+        if (ShapeHost *host = m_grid->host()) {
+            host->updateShape(m_grid);
+            host->updateSelectionBounds();
+            host->redraw();
+        }
+    }
+
+    std::shared_ptr<Grid> m_grid;
+    std::shared_ptr<GridScheduleSupport::EditStep> m_step;
+    Grid::Layout m_before;
+    Grid::Layout m_after;
+};
+
 } // namespace
+
+void Grid::recordEdit(const std::shared_ptr<GridScheduleSupport::EditStep> &step, const std::function<void()> &edit)
+{
+    const Layout before = layout();
+    edit();
+    // The step is held by the history with the grid (which keeps what it changes).
+    const auto self = std::dynamic_pointer_cast<Grid>(ShapeEditCommand::sharedOf(this));
+    ShapeHost *host = this->host();
+    if (!self || !host)
+        return;
+    const bool scheduleChanged = step && step->finish();
+    const Layout after = layout();
+    if (!scheduleChanged && after == before)
+        return;
+    host->pushCommand(std::make_shared<GridEditStep>(self, step, before, after));
+}
 
 void Grid::recordLayoutEdit(const std::function<void()> &edit)
 {

@@ -2,16 +2,17 @@
 
 #include "canvas/Scrollable.h"
 #include "document/FramedShape.h"
+#include "shapes/structured/GridScheduleSupport.h"
 
 #include <QJsonObject>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Edition;
 class GridRosterSupport;
-class GridScheduleSupport;
 class QAbstractTableModel;
 class QSortFilterProxyModel;
 
@@ -103,6 +104,9 @@ public:
     /// Shows the rows in `layout` (sorted again, or in model order when it
     /// sorts by no column).
     void setLayout(const Layout &layout);
+    /// The same, sorting only when the sorting differs from what the rows
+    /// show (an edit's undo, whose rows come and go in their sorted places).
+    void keepLayout(const Layout &layout);
 
     // --- Geometry and hit tests (page points) ----------------------------
     /// Painted width of visual position k: under the sports feature set the
@@ -138,10 +142,12 @@ public:
     void updateSubstitutes(bool syncPages, CommandPtr group);
     /// Repaints with a new texture (model changes).
     void refresh() { update(true); }
-    /// Runs an edit of the table (rows, records, columns, their order or
-    /// sorting) as one undo step on the history of the grid's canvas: what
-    /// the table holds is taken right before `edit` and right after it.
-    void recordEdit(const std::function<void()> &edit);
+    /// Runs an edit of the table's schedule (rows, records, custom columns)
+    /// as one undo step on the history of the grid's canvas: `step`, made
+    /// by the schedule's support right before, keeps what the edit changes
+    /// of the schedule; the columns' order and sorting are taken right
+    /// before `edit` and right after it. No step when neither changed.
+    void recordEdit(const std::shared_ptr<GridScheduleSupport::EditStep> &step, const std::function<void()> &edit);
     /// Repaints the control buttons too, which the canvas paints over the
     /// texture (the listener's state on the connection button).
     void refreshControls();

@@ -69,23 +69,29 @@ public:
     virtual QAbstractTableModel *copy(const QAbstractTableModel *schedule) const = 0;
     virtual Connection connection(const QAbstractTableModel *schedule) const = 0;
 
-    /// What an undo step keeps of a schedule: its rows, known patients and
-    /// custom columns with the content of every record, as values.
-    class Snapshot
+    /// An edit of a schedule by hand as its undo step keeps it: only what
+    /// the edit can change (the records it writes, with their content as
+    /// values, their rows, the known patients it enters, the custom
+    /// columns), taken right before the edit (when the support makes it) and
+    /// right after it, so that the step costs what the edit changes,
+    /// however many rows the schedule has.
+    class EditStep
     {
     public:
-        virtual ~Snapshot() = default;
+        virtual ~EditStep() = default;
+        /// Takes the edit's end, once the edit has run; whether the edit
+        /// changed what the schedule saves.
+        virtual bool finish() = 0;
+        /// Takes the schedule from one end of the edit to the other: to its
+        /// end (`toEnd`, redo) or back to its start (undo). The records whose
+        /// content differs between the ends get that end's where nothing
+        /// changed them since, rows and patients only one end has come or go,
+        /// the custom columns become that end's, each with its own model
+        /// signals. What the schedule received in between (rows of HL7
+        /// messages) stays; the listener and its connections stay as they
+        /// are.
+        virtual void apply(bool toEnd) = 0;
     };
-    /// The schedule's content now; null when `schedule` is none.
-    virtual std::shared_ptr<const Snapshot> snapshot(const QAbstractTableModel *schedule) const = 0;
-    /// Takes the schedule from the state of snapshot `from` back to that of
-    /// `to` (inside a model reset): the records whose content differs between
-    /// the two get `to`'s, rows and patients only one of them has come or go,
-    /// the custom columns become `to`'s. What the schedule received in
-    /// between (rows of HL7 messages) stays. The listener and its connections
-    /// stay as they are.
-    virtual void restore(QAbstractTableModel *schedule, const std::shared_ptr<const Snapshot> &to,
-                         const std::shared_ptr<const Snapshot> &from) const = 0;
     /// For a table whose "columnOrder" named `savedColumns` columns of
     /// `schedule`, just read by load() or loadText(): today's column of each
     /// saved one (-1 for a column that went), when the lesson numbers its
@@ -99,8 +105,9 @@ public:
 
     /// The commands of the schedule's control buttons and of its row menu;
     /// each asks its dialog and, when accepted, changes the grid's schedule
-    /// as one undo step (Grid::recordEdit), made once the dialog has closed:
-    /// what the schedule received while it was open is no part of the step.
+    /// as one undo step (Grid::recordEdit with an EditStep of what it
+    /// changes), made once the dialog has closed: what the schedule received
+    /// while it was open is no part of the step.
     virtual void newRecord(Grid &grid) = 0;
     virtual void connectReceiver(Grid &grid) = 0;
     virtual void editColumns(Grid &grid) = 0;

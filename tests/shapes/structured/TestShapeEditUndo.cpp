@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -348,6 +349,110 @@ private slots:
         QCOMPARE(schedule->rowCount(), 4);
         QCOMPARE(schedule->recordAt(0)->patientName, QStringLiteral("Ann Lee-Park"));
         QVERIFY(schedule->rowOfPatient(QStringLiteral("dee-fox")) >= 0);
+    }
+
+    // Undo and redo of an edit by hand take its rows out and put them back
+    // one by one, not the whole table: the rows as the teacher sees them
+    // (sorted) stay right, also when the hospital system discharged,
+    // admitted or renamed patients since, so that the edit's rows are no
+    // longer where they were. The ward, sorted by name: Ann Lee, Bo Park and
+    // Dee Fox, each a known patient. Each step is followed by the rows from
+    // top to bottom and the count of known patients.
+    void undoneRowsTakeTheirSortedPlaces_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("seen");
+
+        QTest::newRow("a record added, patients discharged and admitted since")
+            << QStringList{"add Cy Dunn", "A03 Ann Lee", "A01 Eve Hart", "undo", "redo", "undo"}
+            << QStringList{"Ann Lee, Bo Park, Cy Dunn, Dee Fox | 4", "Bo Park, Cy Dunn, Dee Fox | 4",
+                           "Bo Park, Cy Dunn, Dee Fox, Eve Hart | 5", "Bo Park, Dee Fox, Eve Hart | 4",
+                           "Bo Park, Cy Dunn, Dee Fox, Eve Hart | 5", "Bo Park, Dee Fox, Eve Hart | 4"};
+        QTest::newRow("a record added, a patient renamed past it since")
+            << QStringList{"add Cy Dunn", "A08 Ann Lee as Zoe Ash", "undo", "redo"}
+            << QStringList{"Ann Lee, Bo Park, Cy Dunn, Dee Fox | 4", "Bo Park, Cy Dunn, Dee Fox, Zoe Ash | 4",
+                           "Bo Park, Dee Fox, Zoe Ash | 3", "Bo Park, Cy Dunn, Dee Fox, Zoe Ash | 4"};
+        QTest::newRow("a name changed in the form, its row moving")
+            << QStringList{"rename Ann Lee as Ezra Lee", "undo", "redo", "undo"}
+            << QStringList{"Bo Park, Dee Fox, Ezra Lee | 3", "Ann Lee, Bo Park, Dee Fox | 3",
+                           "Bo Park, Dee Fox, Ezra Lee | 3", "Ann Lee, Bo Park, Dee Fox | 3"};
+        QTest::newRow("a record added, then sorted the other way")
+            << QStringList{"add Cy Dunn", "sort by name", "undo", "undo", "redo", "redo"}
+            << QStringList{"Ann Lee, Bo Park, Cy Dunn, Dee Fox | 4", "Dee Fox, Cy Dunn, Bo Park, Ann Lee | 4",
+                           "Ann Lee, Bo Park, Cy Dunn, Dee Fox | 4", "Ann Lee, Bo Park, Dee Fox | 3",
+                           "Ann Lee, Bo Park, Cy Dunn, Dee Fox | 4", "Dee Fox, Cy Dunn, Bo Park, Ann Lee | 4"};
+    }
+
+    void undoneRowsTakeTheirSortedPlaces()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, seen);
+        PointerFixture f;
+        auto *schedule = new MedicalSchedule;
+        auto grid = std::make_shared<Grid>(schedule, &f.canvas);
+        grid->setScheduleSupport(MedicalGridSupport::shared());
+        grid->setBoundingRect(QRectF(0, 0, 700, 700));
+        f.page->addShape(grid);
+        const auto send = [schedule](const QString &event, const QString &name, const QString &newName) {
+            auto record = std::make_shared<MedicalRecord>(QDate(2024, 1, 10));
+            record->triggerEvent = event;
+            record->patientId = name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            record->patientName = newName.isEmpty() ? name : newName;
+            QCOMPARE(schedule->receive(record), QString());
+        };
+        for (const char *name : {"Dee Fox", "Ann Lee", "Bo Park"})
+            send(QStringLiteral("A01"), QString::fromLatin1(name), QString());
+        grid->sortBy(MedicalSchedule::NameColumn);
+        // The rows under the finger, top to bottom.
+        const auto state = [&]() -> QString {
+            QStringList names;
+            for (int l = 0; l < schedule->rowCount(); ++l) {
+                const QPointF point(50, grid->headerHeight() + (l + 0.5) * grid->rowHeight());
+                const MedicalRecordPtr record = schedule->recordAt(grid->rowAt(point));
+                names << (record ? record->patientName : QStringLiteral("?"));
+            }
+            return names.join(QLatin1String(", ")) + QStringLiteral(" | %1").arg(schedule->patientCount());
+        };
+        QString newName;
+        MedicalGridSupport::Prompts prompts;
+        prompts.newRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                MedicalGridSupport::RecordWrite &write) {
+            write = [record, newName] { record->patientName = newName; };
+            return true;
+        };
+        prompts.editRecord = [&](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                 MedicalGridSupport::RecordWrite &write) {
+            write = [record, newName] { record->patientName = newName; };
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const QRegularExpression feed(QStringLiteral("^(A0\\d) (.+?)(?: as (.+))?$"));
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString &step = steps.at(i);
+            const QRegularExpressionMatch message = feed.match(step);
+            if (step.startsWith(QLatin1String("add "))) {
+                newName = step.mid(4);
+                QVERIFY(grid->tap(grid->controlButtonRect().center(), grid));
+            } else if (step.startsWith(QLatin1String("rename "))) {
+                const QStringList names = step.mid(7).split(QStringLiteral(" as "));
+                newName = names.last();
+                grid->editRecord(schedule->rowOfPatient(names.first().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
+            } else if (step == QLatin1String("sort by name")) {
+                const QPointF heading(grid->columnLeft(grid->columnOrder().indexOf(MedicalSchedule::NameColumn)) + 10,
+                                      grid->headerHeight() / 2);
+                QVERIFY(grid->tap(heading, grid));
+            } else if (step == QLatin1String("undo")) {
+                QVERIFY(f.document.canUndo());
+                f.document.undo();
+            } else if (step == QLatin1String("redo")) {
+                QVERIFY(f.document.canRedo());
+                f.document.redo();
+            } else {
+                QVERIFY2(message.hasMatch(), qPrintable(step));
+                send(message.captured(1), message.captured(2), message.captured(3));
+            }
+            QCOMPARE(QString(step + QLatin1String(": ") + state()), QString(step + QLatin1String(": ") + seen.at(i)));
+        }
     }
 
     // Undo and redo of an edit of a ward record change only what the edit
@@ -727,6 +832,61 @@ private slots:
         f.page->addShape(tag);
         tag->startEditing(false);
         typeInPlace(f, tag.get(), QStringLiteral("apple"));
+        QCOMPARE(f.document.historySize(), 0);
+    }
+
+    // A form or picker that gives the record what it holds already (the
+    // doctor or item it has, the value it has, the name it has) changes
+    // nothing the lesson saves, and makes no step either.
+    void anEditThatWritesWhatIsThereIsNoStep_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *command : {"form", "doctor", "equipment", "fields"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void anEditThatWritesWhatIsThereIsNoStep()
+    {
+        QFETCH(QString, command);
+        PointerFixture f;
+        auto grid = wardTable(f);
+        MedicalSchedule *schedule = scheduleOf(grid);
+        const MedicalRecordPtr ann = schedule->recordAt(0);
+        GroupMember doctor = GroupMember::fromName(QStringLiteral("Dr Moss"));
+        doctor.id = QUuid::createUuid();
+        MedicalGroups::doctors().append(doctor);
+        const QUuid pump = QUuid::createUuid();
+        ann->doctors = {doctor.id};
+        ann->equipment = {pump};
+        MedicalGridSupport::Prompts prompts;
+        prompts.editRecord = [](MedicalSchedule &, const MedicalRecordPtr &record, Canvas *,
+                                MedicalGridSupport::RecordWrite &write) {
+            write = [record] { record->patientName = QStringLiteral("Ann Lee"); };
+            return true;
+        };
+        prompts.personnel = [&](GroupMember &member) {
+            member = doctor;
+            return true;
+        };
+        prompts.equipment = [&](QUuid &id) {
+            id = pump;
+            return true;
+        };
+        prompts.fields = [](MedicalSchedule &, MedicalRecord &record, QVector<MedicalSchedule::CustomColumn> &, bool &) {
+            record.customFieldValues.insert(QStringLiteral("Ward"), QStringLiteral("A"));
+            return true;
+        };
+        MedicalGridSupport::setPrompts(prompts);
+        const QJsonObject before = savedForm(*f.page);
+        if (command == QLatin1String("form"))
+            grid->editRecord(0);
+        else if (command == QLatin1String("doctor"))
+            grid->assignPersonnel(0);
+        else if (command == QLatin1String("equipment"))
+            grid->assignEquipment(0);
+        else
+            grid->editFields(0);
+        QCOMPARE(differenceFrom(before, *f.page), QString());
         QCOMPARE(f.document.historySize(), 0);
     }
 
