@@ -304,10 +304,15 @@ void CommandBarPopup::setBehind(QWidget *bar, QWidget *area)
 
 void CommandBarPopup::updateClip()
 {
+    // A popup that is not clipped leaves its mask to its owner (the desktop
+    // tool bar shapes its style popup's window).
     if (!m_behindBar && !m_clipArea) {
-        clearMask();
+        if (m_clipped)
+            clearMask();
+        m_clipped = false;
         return;
     }
+    m_clipped = true;
     // Where the widget shows in the popup's own coordinates (the three
     // need not share a parent).
     const auto inPopup = [this](const QWidget *widget) {
@@ -329,7 +334,7 @@ void CommandBarPopup::updateClip()
 void CommandBarPopup::keepAboveFloatingWindows()
 {
     QWidget *parent = parentWidget();
-    if (!parent || !isVisible())
+    if (!parent || isWindow() || !isVisible())
         return;
     const QObjectList &stack = parent->children(); // bottom first
     const int self = stack.indexOf(this);

@@ -115,5 +115,6 @@ private:
     EventDispatcher *m_dispatcher = nullptr;
     QPointer<QWidget> m_behindBar;
     QPointer<QWidget> m_clipArea;
+    bool m_clipped = false;
     Watcher *m_watcher = nullptr;
 };
