@@ -206,8 +206,14 @@ void CommandBar::hidePopups()
 
 void CommandBar::setPopupsParent(QWidget *parent)
 {
+    m_popupsParent = parent;
     for (CommandBarButton *button : popupOwners())
         button->setPopupParent(parent);
+}
+
+QWidget *CommandBar::popupsParent() const
+{
+    return m_popupsParent ? m_popupsParent.data() : parentWidget();
 }
 
 void CommandBar::updatePopups()

@@ -56,7 +56,12 @@ public:
     /// The visible popups of the category buttons and the home button.
     QList<CommandBarPopup *> visiblePopups() const;
     void hidePopups();
+    /// Where the popups of its buttons live, made or moved there (keeping
+    /// their place on the screen): above the instruments of the lesson
+    /// window, while the bar lies under them. Without one they live in the
+    /// bar's own parent.
     void setPopupsParent(QWidget *parent);
+    QWidget *popupsParent() const;
     void updatePopups();
 
 public slots:
@@ -94,5 +99,6 @@ private:
     bool m_expanded = true;
     QSize m_savedSize;
     QPointer<CommandBarButton> m_highlightedButton;
+    QPointer<QWidget> m_popupsParent;
     Edge m_edge = 3;
 };

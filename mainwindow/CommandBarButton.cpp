@@ -183,10 +183,13 @@ void CommandBarButton::setHighlighted(bool on)
 
 void CommandBarButton::setPopupParent(QWidget *parent)
 {
-    if (!m_popup)
+    if (!m_popup || !parent)
         return;
     const bool visible = m_popup->isVisible();
+    // It keeps its place on the screen.
+    const QPoint place = m_popup->mapToGlobal(QPoint(0, 0));
     m_popup->setParent(parent);
+    m_popup->move(parent->mapFromGlobal(place));
     if (visible) {
         m_popup->show();
         m_popup->raise();
@@ -231,7 +234,8 @@ QRect CommandBarButton::popupZone() const
 bool CommandBarButton::showPopup()
 {
     QWidget *bar = parentWidget();
-    if (auto *commandBar = qobject_cast<CommandBar *>(bar)) {
+    auto *commandBar = qobject_cast<CommandBar *>(bar);
+    if (commandBar) {
         for (CommandBarPopup *other : commandBar->visiblePopups()) {
             if (other != m_popup && !other->isDetached())
                 other->hide();
@@ -242,20 +246,27 @@ bool CommandBarButton::showPopup()
         host = bar;
     if (!host)
         return false; // a popup without a host would become a window of its own
+    // The popup opens over host as if it lay there, under the bar; it lives
+    // where the bar keeps its popups (in a lesson window above the
+    // instruments, which lie over the bar).
+    QWidget *layer = commandBar && commandBar->popupsParent() ? commandBar->popupsParent() : host;
+    const QPoint offset = layer == host ? QPoint() : layer->mapFromGlobal(host->mapToGlobal(QPoint(0, 0)));
     const QPoint origin = mapTo(host, QPoint(0, 0));
 
     if (m_popup) {
-        const bool inside = host->rect().contains(m_popup->geometry());
+        if (m_popup->parentWidget() != layer)
+            m_popup->setParent(layer);
+        const bool inside = host->rect().contains(m_popup->geometry().translated(-offset));
         if (m_popup->isVisible() && inside)
             return false;
     } else if (m_popupWidget) {
-        m_popup = new CommandBarPopup(m_popupWidget, host);
+        m_popup = new CommandBarPopup(m_popupWidget, layer);
     } else {
         if (m_buttons.isEmpty() && m_buttonsFactory)
             m_buttons = m_buttonsFactory();
         if (m_buttons.isEmpty())
             return false;
-        m_popup = new CommandBarPopup(m_buttons, host);
+        m_popup = new CommandBarPopup(m_buttons, layer);
         connect(m_popup, &CommandBarPopup::buttonSelected, this, qOverload<>(&QWidget::update));
     }
 
@@ -281,15 +292,19 @@ bool CommandBarButton::showPopup()
         target = QPoint(origin.x(), origin.y() - ph);
         break;
     }
-    m_popup->move(start);
-    if (bar != host)
-        m_popup->stackUnder(bar);
+    m_popup->move(start + offset);
+    if (bar != host) {
+        m_popup->setBehind(bar, host);
+        if (m_popup->parentWidget() == host)
+            m_popup->stackUnder(bar);
+    }
     m_popup->show();
 
     QRect targetRect(target, m_popup->size());
     if (targetRect.right() > host->width())
         targetRect.translate(host->width() - targetRect.right(), 0);
-    animateRect(m_popup, "geometry", QRect(start, m_popup->size()), targetRect, 500, QEasingCurve::OutCubic);
+    animateRect(m_popup, "geometry", QRect(start + offset, m_popup->size()), targetRect.translated(offset), 500,
+                QEasingCurve::OutCubic);
     return true;
 }
 

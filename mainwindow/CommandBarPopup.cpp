@@ -9,6 +9,7 @@
 #include "ui/InputMethodActivator.h"
 
 #include <QAbstractButton>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -55,7 +56,91 @@ void fillActiveGradient(QPainter &painter, const QRect &rect)
     gradient.setColorAt(1, QColor(0x23, 0xb3, 0xaf));
     painter.fillRect(rect, gradient);
 }
+
+// A window that floats over the board inside the lesson window: a dialog or
+// an instrument (a sub-window), not one that waits for an answer.
+bool isFloatingWindow(const QWidget *widget)
+{
+    return widget->windowType() == Qt::SubWindow && widget->isVisible() && !widget->isModal();
+}
 } // namespace
+
+// Hears what changes the popup's place in its parent's stack or its clip:
+// the popup's own moves, sizes, showing and new parent; its siblings shown or
+// raised, and new children of the parent; the bar and area that clip it.
+class CommandBarPopup::Watcher : public QObject
+{
+public:
+    explicit Watcher(CommandBarPopup *popup)
+        : QObject(popup)
+        , m_popup(popup)
+    {
+        popup->installEventFilter(this);
+        rewatch();
+    }
+
+    // Watches the popup's parent and siblings and the clipping widgets anew.
+    void rewatch()
+    {
+        for (const QPointer<QObject> &watched : qAsConst(m_watched)) {
+            if (watched)
+                watched->removeEventFilter(this);
+        }
+        m_watched.clear();
+        if (QWidget *parent = m_popup->parentWidget()) {
+            watch(parent);
+            for (QObject *child : parent->children()) {
+                if (child != m_popup && child->isWidgetType())
+                    watch(child);
+            }
+        }
+        watch(m_popup->m_behindBar);
+        watch(m_popup->m_clipArea);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_popup) {
+            if (type == QEvent::ParentChange)
+                rewatch();
+            if (type == QEvent::ParentChange || type == QEvent::Show)
+                m_popup->keepAboveFloatingWindows();
+            if (type == QEvent::ParentChange || type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
+                m_popup->updateClip();
+            return false;
+        }
+        if ((watched == m_popup->m_behindBar || watched == m_popup->m_clipArea)
+            && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide))
+            m_popup->updateClip();
+        QWidget *parent = m_popup->parentWidget();
+        if (!parent)
+            return false;
+        if (watched == parent) {
+            if (type == QEvent::ChildAdded) {
+                QObject *child = static_cast<QChildEvent *>(event)->child();
+                if (child != m_popup && child->isWidgetType())
+                    watch(child);
+            }
+        } else if (watched->parent() == parent && (type == QEvent::Show || type == QEvent::ZOrderChange)) {
+            m_popup->keepAboveFloatingWindows();
+        }
+        return false;
+    }
+
+private:
+    void watch(QObject *object)
+    {
+        if (!object)
+            return;
+        object->installEventFilter(this);
+        m_watched.append(object);
+    }
+
+    CommandBarPopup *m_popup;
+    QList<QPointer<QObject>> m_watched;
+};
 
 CommandBarPopup::CommandBarPopup(const QList<CommandBarButton *> &buttons, QWidget *parent)
     : MixedInputWidgetBase<QWidget>(parent)
@@ -90,6 +175,7 @@ CommandBarPopup::CommandBarPopup(const QList<CommandBarButton *> &buttons, QWidg
     if (rows)
         row->addStretch();
     resize(m_layout->sizeHint());
+    m_watcher = new Watcher(this);
 }
 
 CommandBarPopup::CommandBarPopup(QWidget *content, QWidget *parent)
@@ -105,6 +191,7 @@ CommandBarPopup::CommandBarPopup(QWidget *content, QWidget *parent)
     if (content)
         m_layout->addWidget(content);
     resize(m_layout->sizeHint());
+    m_watcher = new Watcher(this);
 }
 
 CommandBarPopup::~CommandBarPopup() = default;
@@ -203,6 +290,69 @@ void CommandBarPopup::pointerReleaseEvent(PointerEvent *event)
     const QPointF d = point->screenPos() - QPointF(m_pressScreenPos);
     if (std::hypot(d.x(), d.y()) < 4.0)
         closeAnimated();
+}
+
+void CommandBarPopup::setBehind(QWidget *bar, QWidget *area)
+{
+    if (m_behindBar == bar && m_clipArea == area)
+        return;
+    m_behindBar = bar;
+    m_clipArea = area;
+    m_watcher->rewatch();
+    updateClip();
+}
+
+void CommandBarPopup::updateClip()
+{
+    // A popup that is not clipped leaves its mask to its owner (the desktop
+    // tool bar shapes its style popup's window).
+    if (!m_behindBar && !m_clipArea) {
+        if (m_clipped)
+            clearMask();
+        m_clipped = false;
+        return;
+    }
+    m_clipped = true;
+    // Where the widget shows in the popup's own coordinates (the three
+    // need not share a parent).
+    const auto inPopup = [this](const QWidget *widget) {
+        return QRect(mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))), widget->size());
+    };
+    QRegion shown(rect());
+    if (m_clipArea)
+        shown &= inPopup(m_clipArea);
+    if (m_behindBar && m_behindBar->isVisible())
+        shown -= inPopup(m_behindBar);
+    if (shown == QRegion(rect()))
+        clearMask();
+    else if (shown.isEmpty())
+        setMask(QRegion(-1, -1, 1, 1)); // an empty mask would be none: one pixel outside shows nothing
+    else
+        setMask(shown);
+}
+
+void CommandBarPopup::keepAboveFloatingWindows()
+{
+    QWidget *parent = parentWidget();
+    if (!parent || isWindow() || !isVisible())
+        return;
+    const QObjectList &stack = parent->children(); // bottom first
+    const int self = stack.indexOf(this);
+    int topmost = -1;
+    for (int i = stack.size() - 1; i > self && topmost < 0; --i) {
+        if (stack.at(i)->isWidgetType() && isFloatingWindow(static_cast<QWidget *>(stack.at(i))))
+            topmost = i;
+    }
+    if (topmost < 0)
+        return;
+    // Right above it: under whatever lay above it (a curtain, the page bar).
+    for (int i = topmost + 1; i < stack.size(); ++i) {
+        if (stack.at(i)->isWidgetType()) {
+            stackUnder(static_cast<QWidget *>(stack.at(i)));
+            return;
+        }
+    }
+    raise();
 }
 
 void CommandBarPopup::closeAnimated()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -19,7 +20,10 @@ class QBoxLayout;
 /// toward the bar and then emits closed(). A touch on a child that does not
 /// take touch is replayed to it as mouse events. A child widget of the
 /// window that holds it (not a top-level window); owned by that parent.
-/// GUI thread only.
+/// While it shows it lies above the floating windows among its siblings
+/// (the dialogs and instruments, sub-windows that are not modal), also
+/// those opened, shown or raised after it; what else lies above it stays
+/// there. GUI thread only.
 class CommandBarPopup : public MixedInputWidgetBase<QWidget>
 {
     Q_OBJECT
@@ -60,6 +64,13 @@ public:
     bool isDragHandleAt(QPoint pos) const;
     /// Slides the panel out toward the bar edge, then hides it and emits closed().
     void closeAnimated();
+    /// Shows the panel only inside `area` and nowhere over `bar`, as if it
+    /// lay under the bar among the bar's siblings while it lives elsewhere
+    /// (a command bar's popups lie above the instruments, the bar under
+    /// them): it slides out from under the bar, and where it lies over the
+    /// bar the bar takes the taps. Follows the moves, sizes and visibility
+    /// of all three; null widgets leave that part out.
+    void setBehind(QWidget *bar, QWidget *area);
 
 signals:
     /// A different sub-button became the selection.
@@ -78,7 +89,13 @@ private slots:
     void buttonHighlighted(CommandBarButton *button);
 
 private:
+    class Watcher;
+
     void touchDrag(QObject *watched, QTouchEvent *event);
+    /// Moves the popup right above the topmost floating window among its
+    /// siblings when one lies above it.
+    void keepAboveFloatingWindows();
+    void updateClip();
     void mouseDrag(QObject *watched, QMouseEvent *event);
 
     QBoxLayout *m_layout = nullptr;
@@ -96,4 +113,8 @@ private:
     QPoint m_mousePressGlobal;
     QPoint m_mouseLastGlobal;
     EventDispatcher *m_dispatcher = nullptr;
+    QPointer<QWidget> m_behindBar;
+    QPointer<QWidget> m_clipArea;
+    bool m_clipped = false;
+    Watcher *m_watcher = nullptr;
 };

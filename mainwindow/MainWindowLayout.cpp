@@ -28,6 +28,9 @@ void MainWindow::createCommandBar()
     QWidget *holder = centralWidget() ? centralWidget() : this;
     m_commandBar = new CommandBar(m_buttonSize, holder);
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    // The instruments are the window's own children and lie over the bar;
+    // its popups, while open, lie over them.
+    m_commandBar->setPopupsParent(this);
     // The bar lives in the central widget: a window given another central
     // widget loses it, and must not reach it afterwards.
     connect(m_commandBar, &QObject::destroyed, this, [this] { m_commandBar = nullptr; });

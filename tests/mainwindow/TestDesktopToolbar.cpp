@@ -13,6 +13,7 @@
 #include "mainwindow/DesktopToolbar.h"
 #include "mainwindow/MainWindow.h"
 #include "shapes/ink/Scribble.h"
+#include "ui/Compositing.h"
 #include "ui/Dialog.h"
 
 #include <QApplication>
@@ -125,6 +126,7 @@ private slots:
     void clearThenPenGivesFreshOverlay();
     void stylePopupPlacement_data();
     void stylePopupPlacement();
+    void stylePopupKeepsItsShapeWithoutACompositor();
     void captureHidesTheToolsButKeepsTheInk();
     void captureChoices_data();
     void captureChoices();
@@ -243,6 +245,34 @@ void TestDesktopToolbar::stylePopupPlacement()
         QCOMPARE(placed.left(), barInOverlay.x() + toolbar.width() + 16);
     QVERIFY2(toolbar.overlay()->rect().contains(placed) || hint.height() > toolbar.overlay()->height(),
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+}
+
+// Without a compositor the style popup's window takes the shape of its panel
+// and close button, also once it has been moved and shown again.
+void TestDesktopToolbar::stylePopupKeepsItsShapeWithoutACompositor()
+{
+    struct Uncomposed
+    {
+        Uncomposed() { setCompositingOverride(0); }
+        ~Uncomposed() { setCompositingOverride(-1); }
+    } uncomposed;
+    Fixture f;
+    DesktopToolbar toolbar(&f.lesson);
+    toolbar.setGeometry(QRect(kLessonArea.right() - 48, 300, 48, 280));
+    toolbar.show();
+    toolbar.style();
+    CommandBarPopup *popup = toolbar.stylePopup();
+    QVERIFY(popup && popup->isVisible());
+    const auto shaped = [popup] {
+        const QRegion shape = popup->mask();
+        return !shape.isEmpty() && shape.contains(popup->panelRect().center())
+            && !shape.contains(QPoint(0, 0)) && !shape.contains(popup->rect().bottomRight());
+    };
+    QVERIFY(shaped());
+    popup->move(popup->pos() + QPoint(-10, 10));
+    popup->hide();
+    popup->show();
+    QVERIFY(shaped());
 }
 
 void TestDesktopToolbar::captureHidesTheToolsButKeepsTheInk()

@@ -54,29 +54,29 @@ private slots:
         CommandBarPopup *popup = page->popup();
         QVERIFY(popup);
         // Once it has slid up, it ends on the bar.
-        QTRY_COMPARE(popup->geometry().bottom() + 1, bar->geometry().top());
+        QTRY_COMPARE(popup->mapTo(&window, QPoint(0, popup->height())).y(), bar->mapTo(&window, QPoint(0, 0)).y());
         // The dots are laid out again meanwhile, as a page added does.
         window.addPage();
 
-        QWidget *central = window.centralWidget();
-        const QRect dots(bullets->mapTo(central, QPoint(0, 0)), bullets->size());
-        const QRect over = dots.intersected(popup->geometry());
+        // Seen from the window, where the popup lies above the board's widgets.
+        const QRect dots(bullets->mapTo(&window, QPoint(0, 0)), bullets->size());
+        const QRect shown(popup->mapTo(&window, QPoint(0, 0)), popup->size());
+        const QRect over = dots.intersected(shown);
         QVERIFY2(!over.isEmpty(), "the popup reaches over the dots");
         for (const QPoint &place : {over.center(), over.bottomLeft(), over.topRight()}) {
-            QWidget *hit = central->childAt(place);
+            QWidget *hit = window.childAt(place);
             QVERIFY2(hit && (hit == popup || popup->isAncestorOf(hit)),
                      qPrintable(QStringLiteral("(%1, %2): %3").arg(place.x()).arg(place.y())
                                     .arg(hit ? QLatin1String(hit->metaObject()->className()) : QStringLiteral("nothing"))));
         }
         // A tap there, as the window delivers it, opens no page bar.
-        const QPoint tap = central->mapTo(&window, over.center());
-        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, tap);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, over.center());
         QCoreApplication::processEvents();
         QVERIFY(!window.pageBar());
         // Beside the popup the dots still take theirs.
-        const QRect beside = dots.intersected(QRect(QPoint(popup->geometry().right() + 1, 0), central->rect().bottomRight()));
+        const QRect beside = dots.intersected(QRect(QPoint(shown.right() + 1, 0), window.rect().bottomRight()));
         if (!beside.isEmpty())
-            QCOMPARE(central->childAt(beside.center()), static_cast<QWidget *>(bullets));
+            QCOMPARE(window.childAt(beside.center()), static_cast<QWidget *>(bullets));
     }
 };
 
