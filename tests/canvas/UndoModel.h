@@ -364,6 +364,17 @@ public:
     }
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    /// A point or size of two values picked in one order whatever the
+    /// compiler (the order of a call's arguments is its own choice, and a
+    /// seed would run another sequence under each): the second value first,
+    /// as the sequences of the suite's seeds have been run from the start.
+    template<typename Pair>
+    Pair pair(int firstLow, int firstHigh, int secondLow, int secondHigh)
+    {
+        const int second = pick(secondLow, secondHigh);
+        const int first = pick(firstLow, firstHigh);
+        return Pair(first, second);
+    }
 
 private:
     // --- Input ---------------------------------------------------------------------
@@ -400,14 +411,14 @@ private:
         m_clock.advance(msPerStep);
         touch(QEvent::TouchEnd, {{1, {Qt::TouchPointReleased, path.last()}}});
     }
-    QPointF anywhere() { return QPointF(pick(60, 940), pick(60, 740)); }
+    QPointF anywhere() { return pair<QPointF>(60, 940, 60, 740); }
     QList<QPointF> scribblePath()
     {
         QPointF p = anywhere();
         QList<QPointF> path{p};
-        const QPointF step(pick(-12, 12), pick(-12, 12));
+        const QPointF step = pair<QPointF>(-12, 12, -12, 12);
         for (int i = 0, n = pick(4, 14); i < n; ++i) {
-            p += step + QPointF(pick(-4, 4), pick(-4, 4));
+            p += step + pair<QPointF>(-4, 4, -4, 4);
             path << QPointF(qBound(2.0, p.x(), 998.0), qBound(2.0, p.y(), 798.0));
         }
         return path;
@@ -469,7 +480,7 @@ private:
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
             const QPointF from = target->boundingRect().center();
-            const QPointF by(pick(-80, 80), pick(-80, 80));
+            const QPointF by = pair<QPointF>(-80, 80, -80, 80);
             QList<QPointF> path;
             for (int i = 0; i <= 8; ++i)
                 path << from + by * (i / 8.0);
@@ -495,7 +506,7 @@ private:
             // ...then the selection dragged by one of its shapes.
             m_clock.advance(600);
             const QPointF from = selected.at(pick(0, selected.size() - 1))->boundingRect().center();
-            const QPointF by(pick(-80, 80), pick(-80, 80));
+            const QPointF by = pair<QPointF>(-80, 80, -80, 80);
             QList<QPointF> path;
             for (int i = 0; i <= 8; ++i)
                 path << from + by * (i / 8.0);
@@ -559,7 +570,8 @@ private:
         // an empty group, which has nothing to ungroup.
         ShapePtr container;
         for (const ShapePtr &shape : m_canvas.page()->shapes()) {
-            if (typeid(*shape) == typeid(Container) && !static_cast<const Container &>(*shape).children().isEmpty())
+            const Shape &candidate = *shape;
+            if (typeid(candidate) == typeid(Container) && !static_cast<const Container &>(candidate).children().isEmpty())
                 container = shape;
         }
         if (!container)
@@ -627,7 +639,7 @@ private:
                 break;
             }
             const QPointF at = anywhere();
-            shape->setBoundingRect(QRectF(at, QSizeF(pick(40, 200), pick(40, 160))));
+            shape->setBoundingRect(QRectF(at, pair<QSizeF>(40, 200, 40, 160)));
             m_canvas.addShape(shape);
         });
     }
@@ -661,7 +673,8 @@ private:
     {
         return steps([this] {
             auto board = std::make_shared<TaskBoard>(&m_canvas);
-            board->setBoundingRect(QRectF(QPointF(pick(0, 400), pick(0, 300)), QSizeF(pick(420, 620), pick(320, 500))));
+            const QSizeF size = pair<QSizeF>(420, 620, 320, 500);
+            board->setBoundingRect(QRectF(pair<QPointF>(0, 400, 0, 300), size));
             if (pick(0, 3) == 0)
                 board->setAngle(pick(-30, 30));
             for (int column = 0; column < board->columnCount(); ++column) {
@@ -754,7 +767,8 @@ private:
         return steps([this] {
             // As the background dialog's colour choice does it.
             auto command = std::make_shared<BackgroundCommand>(m_canvas.page(), &m_document);
-            m_canvas.page()->setBackground(QColor::fromHsv(pick(0, 359), pick(0, 255), 255));
+            const int saturation = pick(0, 255);
+            m_canvas.page()->setBackground(QColor::fromHsv(pick(0, 359), saturation, 255));
             command->finish();
             m_document.push(command);
         });
