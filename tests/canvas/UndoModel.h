@@ -46,7 +46,9 @@
 #include "shapes/structured/Task.h"
 #include "shapes/structured/TaskBoard.h"
 #include "tests/JsonDifference.h"
+#include "ui/ModalDialogs.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -255,6 +257,10 @@ public:
         , m_boards(boards)
         , m_pages(&m_document, &m_canvas)
     {
+        // A dialog that an operation opens (a tap on a board's card opens
+        // its editor) is closed as by a teacher who changes nothing; nobody
+        // would answer it here.
+        ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Rejected); });
         m_canvas.resize(1000, 800);
         m_canvas.setDocument(&m_document);
         m_canvas.setPage(m_document.pageAt(0));
@@ -265,6 +271,10 @@ public:
                 m_document.setCurrentPage(shown);
         });
     }
+
+    ~Lesson() { ModalDialogs::setRunner(nullptr); }
+    Lesson(const Lesson &) = delete;
+    Lesson &operator=(const Lesson &) = delete;
 
     Document &document() { return m_document; }
     Canvas &canvas() { return m_canvas; }
