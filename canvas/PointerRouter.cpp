@@ -26,6 +26,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/Shape.h"
+#include "document/StrokeJoinCommand.h"
 
 #include <QDateTime>
 #include <QLineF>
@@ -487,6 +488,16 @@ QRect PointerRouter::activeArea() const
 
 void PointerRouter::groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs)
 {
+    joinPreviousStroke(std::move(shape), finishedMs);
+    // The step the lesson stands at now, which the next stroke may join.
+    Document *document = m_canvas.m_document;
+    m_strokeStep.reset();
+    if (document && document->historyPosition() == document->historySize())
+        m_strokeStep = document->lastCommand();
+}
+
+void PointerRouter::joinPreviousStroke(ShapePtr shape, qint64 finishedMs)
+{
     const ShapePtr previous = m_canvas.m_lastStroke;
     m_canvas.m_previousStroke = previous;
     m_canvas.m_lastStroke = shape;
@@ -523,8 +534,8 @@ void PointerRouter::groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs)
     // children, in order).
     RestingLayers *layers = m_canvas.restingLayers();
     const QRect previousArea = RestingLayers::shapeArea(previous.get());
-    const bool plainGroup = previous && !previous->isInfiniteClone()
-        && typeid(*previous) == typeid(Container);
+    const Shape &previousShape = *previous;
+    const bool plainGroup = !previous->isInfiniteClone() && typeid(previousShape) == typeid(Container);
     // The layers hear of the grouped shapes' changes only when the quick
     // path below does not apply.
     const auto quiet = [this](Shape *a, Shape *b) {
@@ -541,14 +552,34 @@ void PointerRouter::groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs)
                 m_canvas.restingShapeChanged(s);
         }
     };
+    // The join is one step with the earlier stroke's while that is the
+    // last step (strokes written in one go undo as one), else one of its
+    // own; the new stroke's add gives way to it.
+    Document *document = m_canvas.m_document;
+    std::shared_ptr<StrokeJoinCommand> join;
+    bool joinsLastStep = false;
+    const auto record = [this, document, &join, &joinsLastStep] {
+        if (!join)
+            return;
+        join->finish();
+        if (!joinsLastStep || !document->amendLastStepWith(m_canvas.m_page, join))
+            m_canvas.pushCommand(join);
+    };
+    if (document) {
+        document->removeAddShapeCommands(shape);
+        const CommandPtr strokeStep = m_strokeStep.lock();
+        joinsLastStep = strokeStep && document->historyPosition() == document->historySize()
+                        && document->lastCommand() == strokeStep;
+    }
     if (auto group = std::dynamic_pointer_cast<Container>(previous)) {
+        if (document)
+            join = std::make_shared<StrokeJoinCommand>(m_canvas.m_page, group, shape);
         quiet(group.get(), shape.get());
         group->addChild(shape, true);
         group->fitToChildren();
         group->setTimeStamp(shape->timeStamp());
         m_canvas.m_page->removeShape(shape);
-        if (m_canvas.m_document)
-            m_canvas.m_document->removeAddShapeCommands(shape);
+        record();
         m_canvas.m_lastStroke = previous;
         m_timedStroke = previous;
         speak(layers && plainGroup && group->children().last() == shape
@@ -556,6 +587,8 @@ void PointerRouter::groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs)
         return;
     }
     auto group = std::make_shared<Container>(&m_canvas);
+    if (document)
+        join = std::make_shared<StrokeJoinCommand>(m_canvas.m_page, group, shape);
     quiet(previous.get(), shape.get());
     m_canvas.renderer().m_quietRestingShapes.append(group.get());
     group->addChild(previous, true);
@@ -564,11 +597,9 @@ void PointerRouter::groupWithPreviousStroke(ShapePtr shape, qint64 finishedMs)
     group->setTimeStamp(shape->timeStamp());
     m_canvas.m_page->removeShape(shape);
     m_canvas.m_page->removeShape(previous);
-    if (m_canvas.m_document) {
-        m_canvas.m_document->removeAddShapeCommands(shape);
-        m_canvas.m_document->removeAddShapeCommands(previous);
-    }
-    m_canvas.addShape(group);
+    m_canvas.m_page->addShape(group);
+    group->addedToPage(group);
+    record();
     m_canvas.m_lastStroke = group;
     m_timedStroke = group;
     speak(layers && layers->replaceTop(previous.get(), group.get(), shape.get(), previousArea));

@@ -106,7 +106,9 @@ public:
     /// 16 px around.
     QRect activeArea() const;
     /// Groups a new stroke with the stroke (or stroke group) drawn just
-    /// before when they are close in time and place: one undo step.
+    /// before when they are close in time and place. The join is one undo
+    /// step with the earlier stroke's while that is still the last step
+    /// (handwriting undoes as one), else a step of its own (StrokeJoinCommand).
     /// `finishedMs` is when the stroke was finished, on the program's clock
     /// (Clock): the time between strokes is measured there, so the same
     /// input groups the same way whatever the wall clock's second shows.
@@ -207,6 +209,9 @@ private:
     friend class Canvas;
     friend class PageRenderer;
 
+    /// The join itself (groupWithPreviousStroke).
+    void joinPreviousStroke(ShapePtr shape, qint64 finishedMs);
+
     Canvas &m_canvas;
     ToolMode m_toolMode = ToolMode::Select;
     QMap<int, std::shared_ptr<Tool>> m_toolsByContact;
@@ -241,6 +246,10 @@ private:
     /// the program's clock.
     std::weak_ptr<Shape> m_timedStroke;
     qint64 m_timedStrokeMs = 0;
+    /// The step the lesson stood at when this router last finished a
+    /// stroke: a stroke that joins that one joins this step while it is
+    /// still the last one.
+    std::weak_ptr<Command> m_strokeStep;
     std::unique_ptr<HandleDrag> m_activeHandle;
     ShapePtr m_pannedShape;
     ShapePtr m_infiniteClone;

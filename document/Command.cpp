@@ -49,8 +49,10 @@ void Command::amendOrder(const PagePtr &page, const QList<ShapePtr> &before)
 
 void Command::amendWith(const PagePtr &page, CommandPtr change)
 {
-    if (change)
-        m_amendments.push_back({page, {}, std::move(change)});
+    if (!change)
+        return;
+    m_amendments.push_back({page, {}, std::move(change)});
+    ++m_contentRevision;
 }
 
 void Command::redoAmendments()

@@ -4,6 +4,7 @@
 #include "document/ShapePtr.h"
 
 #include <QList>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     /// first shape needing them brings): the step takes it on, so that it is
     /// redone after the step and undone before it.
     void amendWith(const PagePtr &page, CommandPtr change);
+    /// How many changes the step has taken on with amendWith: a lesson
+    /// saved at the step holds none taken on since.
+    quint64 contentRevision() const { return m_contentRevision; }
     /// The changes taken on, in the order they came, given back after the
     /// step's redo (the history calls it).
     void redoAmendments();
@@ -68,4 +72,5 @@ private:
 
     QList<CommandPtr> m_children;
     std::vector<Amendment> m_amendments;
+    quint64 m_contentRevision = 0;
 };

@@ -311,8 +311,10 @@ Document::SavePoint Document::savePoint() const
 {
     SavePoint point;
     point.atStart = m_historyPosition == 0;
-    if (!point.atStart)
+    if (!point.atStart) {
         point.lastApplied = m_history.at(m_historyPosition - 1);
+        point.lastAppliedRevision = m_history.at(m_historyPosition - 1)->contentRevision();
+    }
     point.trimmed = m_trimmedCommands;
     point.outsideChanges = m_outsideChanges;
     return point;
@@ -337,8 +339,11 @@ bool Document::isModified() const
     if (m_saved.atStart)
         return m_historyPosition != 0 || m_trimmedCommands != m_saved.trimmed;
     const CommandPtr saved = m_saved.lastApplied.lock();
-    // A saved step dropped from the history can never be reached again.
-    return !saved || m_historyPosition == 0 || m_history.at(m_historyPosition - 1) != saved;
+    // A saved step dropped from the history can never be reached again,
+    // nor one that took on a change after the save (a stroke joining the
+    // one it was saved with).
+    return !saved || m_historyPosition == 0 || m_history.at(m_historyPosition - 1) != saved
+           || saved->contentRevision() != m_saved.lastAppliedRevision;
 }
 
 void Document::updateModified()

@@ -180,6 +180,9 @@ public:
         bool atStart = true;     ///< no step applied
         quint64 trimmed = 0;     ///< steps the history had dropped then
         quint64 outsideChanges = 0;
+        /// What the last applied step had taken on then
+        /// (Command::contentRevision).
+        quint64 lastAppliedRevision = 0;
     };
     SavePoint savePoint() const;
     /// The lesson as it stands now was saved (or opened).

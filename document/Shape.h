@@ -124,6 +124,12 @@ public:
     virtual void setSize(QSizeF size);
     virtual double minimumWidth() const;
     virtual double minimumHeight() const;
+    /// The smallest width and height that resizing keeps (45 x 45 unless set).
+    void setMinimumSize(double width, double height)
+    {
+        m_minimumWidth = width;
+        m_minimumHeight = height;
+    }
     virtual double boundScale(double factor) const;
     virtual double boundScaleX(double factor) const;
     virtual double boundScaleY(double factor) const;
@@ -357,12 +363,6 @@ public slots:
 
 protected:
     void setAngleValue(double angle) { m_angle = angle; }
-    /// The smallest width and height that resizing keeps (45 x 45 unless set).
-    void setMinimumSize(double width, double height)
-    {
-        m_minimumWidth = width;
-        m_minimumHeight = height;
-    }
     QQuickItem *existingQuickItem() const { return m_quickItem; }
     /// For shapes whose quickItem() makes an item of its own (media players):
     /// keeps `item` as the shape's item (owned, replacing none), prepares and

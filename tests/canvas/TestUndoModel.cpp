@@ -47,6 +47,31 @@ private slots:
                                  .arg(count)
                                  .arg(failures.mid(0, 5).join(QLatin1Char('\n')))));
     }
+
+    // Written sequences, each cut down from a random one that broke a rule:
+    // a stroke joins the stroke or group drawn just before it after steps
+    // that changed that one.
+    void joins_data()
+    {
+        QTest::addColumn<QStringList>("operations");
+        QTest::newRow("a stroke joins a stroke grouped and ungrouped since")
+            << QStringList{"far stroke", "first stroke", "group", "ungroup", "stroke"};
+        QTest::newRow("a stroke joins a group turned since") << QStringList{"first stroke", "stroke", "turn", "stroke"};
+        QTest::newRow("a stroke joins a group moved since") << QStringList{"first stroke", "stroke", "move", "stroke"};
+        QTest::newRow("a stroke joins a stroke turned since") << QStringList{"first stroke", "turn", "stroke"};
+        QTest::newRow("a stroke joins a stroke restyled since") << QStringList{"first stroke", "style", "stroke"};
+        QTest::newRow("strokes in a row join the first one's step")
+            << QStringList{"first stroke", "stroke", "stroke", "far stroke", "first stroke", "stroke"};
+    }
+
+    void joins()
+    {
+        QFETCH(QStringList, operations);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString failure = UndoModel::checkScript(operations, folder.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
 };
 
 QTEST_MAIN(TestUndoModel)

@@ -14,9 +14,9 @@
 // stacking order, the activity's start button and tag list among them):
 //   - after every undo the form is the one the lesson had before that step
 //     on the way forward, after every redo the one after it; undoing all
-//     gives the start, redoing all the end (a stroke that joins an earlier
-//     one in a group takes that one's step out of its place: the positions
-//     from there on are checked against redo only);
+//     gives the start, redoing all the end (a stroke that joins the one
+//     before in a group changes no step before the last: it joins that
+//     one's step when that is the last, else makes one of its own);
 //   - an operation that always makes a step (an insert, a page added ...)
 //     makes one, so a run has every step its operations call for;
 //   - after a random walk of undos and redos, the lesson saved and reopened in
@@ -26,12 +26,12 @@
 // holds two start buttons or two tag lists.
 // A sequence that breaks a rule answers with its seed, the operations and the
 // first difference. Shared by the suite (test_undo_model) and the bench
-// (bench_undo_model).
+// (bench_undo_model). The same rules hold for a written sequence
+// (checkScript), such as one a random sequence was cut down to.
 
 #include "app/Clock.h"
 #include "canvas/Canvas.h"
 #include "document/AddPageCommand.h"
-#include "document/AddShapeCommand.h"
 #include "document/BackgroundCommand.h"
 #include "document/Container.h"
 #include "document/Document.h"
@@ -46,7 +46,9 @@
 #include "shapes/structured/Task.h"
 #include "shapes/structured/TaskBoard.h"
 #include "tests/JsonDifference.h"
+#include "ui/ModalDialogs.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -255,6 +257,10 @@ public:
         , m_boards(boards)
         , m_pages(&m_document, &m_canvas)
     {
+        // A dialog that an operation opens (a tap on a board's card opens
+        // its editor) is closed as by a teacher who changes nothing; nobody
+        // would answer it here.
+        ModalDialogs::setRunner([](QDialog *) { return int(QDialog::Rejected); });
         m_canvas.resize(1000, 800);
         m_canvas.setDocument(&m_document);
         m_canvas.setPage(m_document.pageAt(0));
@@ -266,19 +272,23 @@ public:
         });
     }
 
+    ~Lesson() { ModalDialogs::setRunner(nullptr); }
+    Lesson(const Lesson &) = delete;
+    Lesson &operator=(const Lesson &) = delete;
+
     Document &document() { return m_document; }
     Canvas &canvas() { return m_canvas; }
     const QStringList &log() const { return m_log; }
 
-    /// Runs `count` random operations; each that made a step is logged.
-    /// `after` is called after each operation, the lesson as it left it,
-    /// with the first history position before the current one whose lesson
-    /// the operation changed (0 when it changed none): a stroke that joins
-    /// an earlier one in a group changes the lesson from that one's step
-    /// on. The error it returns ends the run and is returned. An operation
-    /// that always makes a step once it acts (it found what it acts on) and
-    /// made none ends the run with an error too.
-    QString run(int count, const std::function<QString(const QString &operation, int changedFrom)> &after = {})
+    /// What is called after each operation, the lesson as it left it; the
+    /// error it returns ends the run and is returned.
+    using After = std::function<QString(const QString &operation)>;
+
+    /// Runs `count` random operations; each that made a step (or drew a
+    /// stroke that joined the one before) is logged. An operation that
+    /// always makes a step once it acts (it found what it acts on) and made
+    /// none ends the run with an error.
+    QString run(int count, const After &after = {})
     {
         struct Operation
         {
@@ -323,49 +333,129 @@ public:
             // With boards, the lesson begins with one.
             const Operation &operation = m_boards && i == 0 ? boardInsert
                                                             : operations.at(size_t(pick(0, int(operations.size()) - 1)));
-            const int before = m_document.historySize();
-            const int position = m_document.historyPosition();
-            m_acted = false;
-            m_joined.reset();
-            const QString step = QStringLiteral("%1 (history %2/%3 -> %4/%5)")
-                                     .arg(QLatin1String(operation.name))
-                                     .arg(position)
-                                     .arg(before);
-            const bool stepped = operation.act();
-            if (stepped)
-                m_log << step.arg(m_document.historyPosition()).arg(m_document.historySize());
-            if (!stepped && m_acted && operation.alwaysSteps)
-                error = QStringLiteral("%1 made no step").arg(QLatin1String(operation.name));
-            const int now = m_document.historyPosition();
-            int changedFrom = 0;
-            if (m_joined) {
-                // From the step that added what the stroke joined (from the
-                // first one when it is not known).
-                changedFrom = 1;
-                for (int j = qMin(now, m_tops.size() - 1); j > 0; --j) {
-                    const auto *add = dynamic_cast<const AddShapeCommand *>(m_tops.at(j).get());
-                    if (add && add->shape() == m_joined) {
-                        changedFrom = j;
-                        break;
-                    }
-                }
-                if (changedFrom >= now)
-                    changedFrom = 0;
-            }
-            m_tops.resize(now + 1);
-            for (int j = changedFrom ? changedFrom : position + 1; j < now; ++j)
-                m_tops[j] = nullptr;
-            m_tops[now] = m_document.lastCommand();
-            if (error.isEmpty() && after)
-                error = after(QLatin1String(operation.name), changedFrom);
+            error = perform(QLatin1String(operation.name), operation.act, operation.alwaysSteps, after);
+        }
+        m_canvas.setToolMode(ToolMode::Select);
+        return error;
+    }
+
+    /// Runs a written sequence, one operation a second after the other (so
+    /// strokes follow each other within the grouping time):
+    ///   "first stroke"  a stroke at the start of a line of strokes, or one
+    ///                   place further along it;
+    ///   "stroke"        the next stroke along the line, which has to join
+    ///                   the one before (or its group);
+    ///   "far stroke"    a stroke far below the line, joining none;
+    ///   "turn"          the top shape of the page turned by a pinch;
+    ///   "move"          the top shape dragged;
+    ///   "style"         the top shape given another colour and width;
+    ///   "group"         every shape of the page grouped;
+    ///   "ungroup"       the top group of the page ungrouped.
+    /// Every operation has to make a step, but a stroke that joins the one
+    /// before may join its step instead. Each is logged.
+    QString runScript(const QStringList &script, const After &after = {})
+    {
+        QString error;
+        for (int i = 0; i < script.size() && error.isEmpty(); ++i) {
+            m_clock.advance(1000);
+            const QString word = script.at(i);
+            QString wrong;
+            const auto act = [this, &word, &wrong] { return scripted(word, &wrong); };
+            error = perform(word, act, !word.endsWith(QLatin1String("stroke")), after);
+            if (error.isEmpty() && !wrong.isEmpty())
+                error = QStringLiteral("%1 (operation %2): %3").arg(word).arg(i + 1).arg(wrong);
         }
         m_canvas.setToolMode(ToolMode::Select);
         return error;
     }
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    /// A point or size of two values picked in one order whatever the
+    /// compiler (the order of a call's arguments is its own choice, and a
+    /// seed would run another sequence under each): the second value first,
+    /// as the sequences of the suite's seeds have been run from the start.
+    template<typename Pair>
+    Pair pair(int firstLow, int firstHigh, int secondLow, int secondHigh)
+    {
+        const int second = pick(secondLow, secondHigh);
+        const int first = pick(firstLow, firstHigh);
+        return Pair(first, second);
+    }
 
 private:
+    /// One operation with its log line and the check of its step.
+    QString perform(const QString &name, const std::function<bool()> &act, bool alwaysSteps, const After &after)
+    {
+        const int before = m_document.historySize();
+        const int position = m_document.historyPosition();
+        m_acted = false;
+        m_joined = false;
+        const bool stepped = act();
+        if (stepped || m_joined)
+            m_log << QStringLiteral("%1%2 (history %3/%4 -> %5/%6)")
+                         .arg(name, m_joined ? QStringLiteral(", joined the one before") : QString())
+                         .arg(position)
+                         .arg(before)
+                         .arg(m_document.historyPosition())
+                         .arg(m_document.historySize());
+        if (!stepped && m_acted && alwaysSteps && !m_joined)
+            return QStringLiteral("%1 made no step").arg(name);
+        return after ? after(name) : QString();
+    }
+
+    /// One operation of a written sequence (runScript); `wrong` tells what
+    /// it did other than it should.
+    bool scripted(const QString &word, QString *wrong)
+    {
+        const auto top = [this](bool groupsOnly) -> ShapePtr {
+            const QList<ShapePtr> shapes = m_canvas.page()->shapes();
+            for (auto it = shapes.crbegin(); it != shapes.crend(); ++it) {
+                if (!groupsOnly || std::dynamic_pointer_cast<Container>(*it))
+                    return *it;
+            }
+            return nullptr;
+        };
+        if (word.endsWith(QLatin1String("stroke"))) {
+            // Strokes 40 px long and 20 px apart along a line; far below it
+            // for the far one.
+            const bool far = word == QLatin1String("far stroke");
+            QPointF p = far ? QPointF(600, 650) : QPointF(200 + 60 * m_scriptStrokes++, 300);
+            QList<QPointF> path{p};
+            for (int i = 0; i < 8; ++i)
+                path << (p += QPointF(5, 0));
+            const bool stepped = drawPath(path);
+            const bool shouldJoin = word == QLatin1String("stroke");
+            if (m_joined != shouldJoin)
+                *wrong = shouldJoin ? QStringLiteral("it joined nothing") : QStringLiteral("it joined the one before");
+            return stepped;
+        }
+        if (word == QLatin1String("group")) {
+            return steps([this] {
+                m_canvas.setToolMode(ToolMode::Select);
+                m_canvas.deselectAll();
+                for (const ShapePtr &shape : m_canvas.page()->shapes())
+                    m_canvas.toggleShapeSelection(shape);
+                m_canvas.groupShapes();
+                m_canvas.deselectAll();
+            });
+        }
+        const ShapePtr target = top(word == QLatin1String("ungroup"));
+        if (!target) {
+            *wrong = QStringLiteral("nothing to act on");
+            return false;
+        }
+        if (word == QLatin1String("turn"))
+            return pinchShape(target, 0, 60, 15);
+        if (word == QLatin1String("move"))
+            return moveShape(target, QPointF(30, 20));
+        if (word == QLatin1String("style"))
+            return styleShape(target, 120, 6);
+        if (word == QLatin1String("ungroup"))
+            return ungroupShape(target);
+        *wrong = QStringLiteral("no such operation");
+        return false;
+    }
+
     // --- Input ---------------------------------------------------------------------
     void touch(QEvent::Type type, const QList<QPair<int, QPair<Qt::TouchPointState, QPointF>>> &touches)
     {
@@ -400,14 +490,14 @@ private:
         m_clock.advance(msPerStep);
         touch(QEvent::TouchEnd, {{1, {Qt::TouchPointReleased, path.last()}}});
     }
-    QPointF anywhere() { return QPointF(pick(60, 940), pick(60, 740)); }
+    QPointF anywhere() { return pair<QPointF>(60, 940, 60, 740); }
     QList<QPointF> scribblePath()
     {
         QPointF p = anywhere();
         QList<QPointF> path{p};
-        const QPointF step(pick(-12, 12), pick(-12, 12));
+        const QPointF step = pair<QPointF>(-12, 12, -12, 12);
         for (int i = 0, n = pick(4, 14); i < n; ++i) {
-            p += step + QPointF(pick(-4, 4), pick(-4, 4));
+            p += step + pair<QPointF>(-4, 4, -4, 4);
             path << QPointF(qBound(2.0, p.x(), 998.0), qBound(2.0, p.y(), 798.0));
         }
         return path;
@@ -430,23 +520,23 @@ private:
         return stepped(before);
     }
 
-    bool draw()
+    bool draw() { return drawPath(scribblePath()); }
+    bool drawPath(const QList<QPointF> &path)
     {
         const ShapePtr previous = m_canvas.lastStroke();
         const auto group = std::dynamic_pointer_cast<Container>(previous);
         const int children = group ? group->children().size() : 0;
-        const bool stepped = steps([this] {
+        const bool stepped = steps([this, &path] {
             m_canvas.setToolMode(ToolMode::Draw);
             m_canvas.setToolFactory([this]() -> ShapePtr { return std::make_shared<Scribble>(&m_canvas); });
-            drag(scribblePath());
+            drag(path);
         });
         // A stroke near the one before, within the grouping time, joins it:
         // the group the previous stroke began takes it in, or the two
-        // become a new group whose step replaces the previous stroke's.
+        // become a new group.
         const auto last = std::dynamic_pointer_cast<Container>(m_canvas.lastStroke());
-        if (previous && last
-            && (last == group ? int(last->children().size()) > children : last->children().contains(previous)))
-            m_joined = previous;
+        m_joined = previous && last
+                   && (last == group ? int(last->children().size()) > children : last->children().contains(previous));
         return stepped;
     }
     bool erase()
@@ -465,11 +555,14 @@ private:
         const ShapePtr target = someShape();
         if (!target)
             return false;
-        return steps([this, target] {
+        return moveShape(target, pair<QPointF>(-80, 80, -80, 80));
+    }
+    bool moveShape(const ShapePtr &target, QPointF by)
+    {
+        return steps([this, target, by] {
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
             const QPointF from = target->boundingRect().center();
-            const QPointF by(pick(-80, 80), pick(-80, 80));
             QList<QPointF> path;
             for (int i = 0; i <= 8; ++i)
                 path << from + by * (i / 8.0);
@@ -495,7 +588,7 @@ private:
             // ...then the selection dragged by one of its shapes.
             m_clock.advance(600);
             const QPointF from = selected.at(pick(0, selected.size() - 1))->boundingRect().center();
-            const QPointF by(pick(-80, 80), pick(-80, 80));
+            const QPointF by = pair<QPointF>(-80, 80, -80, 80);
             QList<QPointF> path;
             for (int i = 0; i <= 8; ++i)
                 path << from + by * (i / 8.0);
@@ -507,21 +600,27 @@ private:
         const ShapePtr target = someShape();
         if (!target || target->boundingRect().width() < 8)
             return false;
-        return steps([this, target] {
+        const double spread = 0.5 + pick(0, 100) / 100.0;
+        return pinchShape(target, spread, pick(-40, 40));
+    }
+    /// Two fingers on `target`, `apart` px to each side of its centre, move
+    /// apart by 80 px times `spread` while they turn by `degrees`.
+    bool pinchShape(const ShapePtr &target, double spread, int degrees, double apart = 3)
+    {
+        return steps([this, target, spread, degrees, apart] {
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
             const QRectF r = target->boundingRect();
             const QPointF c = r.center();
-            const double spread = 0.5 + pick(0, 100) / 100.0;
-            const double turn = pick(-40, 40) * M_PI / 180;
-            QPointF a = c - QPointF(3, 0), b = c + QPointF(3, 0);
+            const double turn = degrees * M_PI / 180;
+            QPointF a = c - QPointF(apart, 0), b = c + QPointF(apart, 0);
             touch(QEvent::TouchBegin, {{1, {Qt::TouchPointPressed, a}}});
             m_clock.advance(10);
             touch(QEvent::TouchUpdate, {{1, {Qt::TouchPointStationary, a}}, {2, {Qt::TouchPointPressed, b}}});
             for (int i = 1; i <= 8; ++i) {
                 m_clock.advance(20);
                 const double f = i / 8.0;
-                const double radius = 3 + 40 * spread * f;
+                const double radius = apart + 40 * spread * f;
                 const double angle = turn * f;
                 a = c - QPointF(radius * std::cos(angle), radius * std::sin(angle));
                 b = c + QPointF(radius * std::cos(angle), radius * std::sin(angle));
@@ -559,11 +658,14 @@ private:
         // an empty group, which has nothing to ungroup.
         ShapePtr container;
         for (const ShapePtr &shape : m_canvas.page()->shapes()) {
-            if (typeid(*shape) == typeid(Container) && !static_cast<const Container &>(*shape).children().isEmpty())
+            const Shape &candidate = *shape;
+            if (typeid(candidate) == typeid(Container) && !static_cast<const Container &>(candidate).children().isEmpty())
                 container = shape;
         }
-        if (!container)
-            return false;
+        return container && ungroupShape(container);
+    }
+    bool ungroupShape(const ShapePtr &container)
+    {
         return steps([this, container] {
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
@@ -577,13 +679,18 @@ private:
         const ShapePtr target = someShape();
         if (!target)
             return false;
-        return steps([this, target] {
+        const int hue = pick(0, 359);
+        return styleShape(target, hue, pick(2, 30));
+    }
+    bool styleShape(const ShapePtr &target, int hue, int width)
+    {
+        return steps([this, target, hue, width] {
             m_canvas.setToolMode(ToolMode::Select);
             m_canvas.deselectAll();
             m_canvas.selectShape(target, false);
             m_canvas.startChangingStyle();
-            m_canvas.lineColorChanged(QColor::fromHsv(pick(0, 359), 200, 200));
-            m_canvas.lineSizeChanged(pick(2, 30));
+            m_canvas.lineColorChanged(QColor::fromHsv(hue, 200, 200));
+            m_canvas.lineSizeChanged(width);
             m_canvas.stopChangingStyle();
             m_canvas.deselectAll();
         });
@@ -627,7 +734,7 @@ private:
                 break;
             }
             const QPointF at = anywhere();
-            shape->setBoundingRect(QRectF(at, QSizeF(pick(40, 200), pick(40, 160))));
+            shape->setBoundingRect(QRectF(at, pair<QSizeF>(40, 200, 40, 160)));
             m_canvas.addShape(shape);
         });
     }
@@ -661,7 +768,8 @@ private:
     {
         return steps([this] {
             auto board = std::make_shared<TaskBoard>(&m_canvas);
-            board->setBoundingRect(QRectF(QPointF(pick(0, 400), pick(0, 300)), QSizeF(pick(420, 620), pick(320, 500))));
+            const QSizeF size = pair<QSizeF>(420, 620, 320, 500);
+            board->setBoundingRect(QRectF(pair<QPointF>(0, 400, 0, 300), size));
             if (pick(0, 3) == 0)
                 board->setAngle(pick(-30, 30));
             for (int column = 0; column < board->columnCount(); ++column) {
@@ -754,7 +862,8 @@ private:
         return steps([this] {
             // As the background dialog's colour choice does it.
             auto command = std::make_shared<BackgroundCommand>(m_canvas.page(), &m_document);
-            m_canvas.page()->setBackground(QColor::fromHsv(pick(0, 359), pick(0, 255), 255));
+            const int saturation = pick(0, 255);
+            m_canvas.page()->setBackground(QColor::fromHsv(pick(0, 359), saturation, 255));
             command->finish();
             m_document.push(command);
         });
@@ -772,23 +881,23 @@ private:
     QStringList m_log;
     int m_position = 0;
     bool m_acted = false;
-    // The stroke (or group) the last draw joined, null when it joined none.
-    ShapePtr m_joined;
-    // The last step at each history position on the way forward (null where
-    // it is not known).
-    QVector<CommandPtr> m_tops{nullptr};
+    // The last draw joined the stroke (or group) drawn before it.
+    bool m_joined = false;
+    // Strokes of a written sequence drawn along its line so far.
+    int m_scriptStrokes = 0;
 };
 
-/// Runs one sequence (with task boards among its operations when `boards`);
-/// empty when every rule held, else what broke.
-inline QString check(quint32 seed, int operations, const QString &folder, bool boards = false)
+/// Runs a sequence on `lesson` (`run` runs it, calling what it is given
+/// after each operation) and checks the rules; empty when every rule held,
+/// else what broke, after `name`. The lesson is saved to `path`, and the
+/// random walk of undos and redos comes from `walkSeed`.
+inline QString verify(Lesson &lesson, const QString &name, const QString &path, quint32 walkSeed,
+                      const std::function<QString(const Lesson::After &)> &run)
 {
-    Lesson lesson(seed, boards);
     Document &document = lesson.document();
-    const QString path = QDir(folder).filePath(QStringLiteral("lesson-%1.klp").arg(seed));
     QString error;
     const auto failure = [&](const QString &what) {
-        return QStringLiteral("seed %1: %2\n  operations: %3").arg(seed).arg(what, lesson.log().join(QStringLiteral(", ")));
+        return QStringLiteral("%1: %2\n  operations: %3").arg(name, what, lesson.log().join(QStringLiteral(", ")));
     };
     // Every form saved is also checked for the rule of the helpers.
     const auto save = [&](Document &from, const QString &file, const QString &when) {
@@ -803,13 +912,13 @@ inline QString check(quint32 seed, int operations, const QString &folder, bool b
 
     // Every state the history passes through on the way forward, by
     // position: the form the lesson had when it was last there (a stroke
-    // drawn within the grouping time joins the step of the one before).
+    // drawn within the grouping time may join the step of the one before).
     const QJsonObject start = save(document, path, QStringLiteral("at the start"));
     if (!error.isEmpty())
         return failure(error);
     QVector<QJsonObject> forward{start};
     QVector<bool> seen{true};
-    const QString ranInto = lesson.run(operations, [&](const QString &operation, int changedFrom) {
+    const QString ranInto = run([&](const QString &operation) {
         const int position = document.historyPosition();
         const QJsonObject form = save(document, path, QStringLiteral("after %1").arg(operation));
         if (!error.isEmpty())
@@ -817,8 +926,6 @@ inline QString check(quint32 seed, int operations, const QString &folder, bool b
         // (Positions that an operation of several steps passed stay unknown.)
         forward.resize(position + 1);
         seen.resize(position + 1);
-        for (int j = changedFrom; j > 0 && j < position; ++j)
-            seen[j] = false;
         forward[position] = form;
         seen[position] = true;
         return QString();
@@ -873,7 +980,7 @@ inline QString check(quint32 seed, int operations, const QString &folder, bool b
         return failure(QStringLiteral("after redoing all the lesson differs from the end: %1").arg(d));
 
     // A random walk, then a save and reopen shows what the board showed.
-    std::mt19937 walk(seed ^ 0x9e3779b9u);
+    std::mt19937 walk(walkSeed);
     for (int i = 0, n = int(walk() % (2 * steps + 2)); i < n; ++i) {
         if (walk() % 2)
             document.undo();
@@ -902,6 +1009,26 @@ inline QString check(quint32 seed, int operations, const QString &folder, bool b
     QFile::remove(path);
     QFile::remove(again);
     return {};
+}
+
+/// Runs one random sequence (with task boards among its operations when
+/// `boards`); empty when every rule held, else what broke.
+inline QString check(quint32 seed, int operations, const QString &folder, bool boards = false)
+{
+    Lesson lesson(seed, boards);
+    return verify(lesson, QStringLiteral("seed %1").arg(seed),
+                  QDir(folder).filePath(QStringLiteral("lesson-%1.klp").arg(seed)), seed ^ 0x9e3779b9u,
+                  [&](const Lesson::After &after) { return lesson.run(operations, after); });
+}
+
+/// Runs a written sequence (Lesson::runScript); empty when every rule held,
+/// else what broke.
+inline QString checkScript(const QStringList &script, const QString &folder)
+{
+    Lesson lesson(1);
+    return verify(lesson, QStringLiteral("sequence \"%1\"").arg(script.join(QStringLiteral(", "))),
+                  QDir(folder).filePath(QStringLiteral("lesson-script.klp")), 1,
+                  [&](const Lesson::After &after) { return lesson.runScript(script, after); });
 }
 
 } // namespace UndoModel

@@ -3,6 +3,7 @@
 
 #include "canvas/Canvas.h"
 #include "document/BackgroundCommand.h"
+#include "document/Container.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "mainwindow/MainWindow.h"
@@ -68,6 +69,12 @@ void TestLessonModified::followsTheSavedMark_data()
     row("undone past the save", QStringLiteral("stroke stroke save undo undo"), true);
     row("undone to before the save, then a new stroke",
         QStringLiteral("stroke save undo stroke undo"), true);
+    // A stroke that joins the one before joins its step: the step the
+    // lesson was saved at then holds more than the file.
+    row("saved, then a stroke joined the last one", QStringLiteral("stroke save join"), true);
+    row("saved with a group of strokes, then a stroke joined the group", QStringLiteral("stroke join save join"), true);
+    row("saved, a stroke joined the last one, undone and redone", QStringLiteral("stroke save join undo redo"), true);
+    row("a stroke joined the one before, undone", QStringLiteral("stroke join undo"), false);
     row("an instrument opened", QStringLiteral("outside"), true);
     row("an instrument opened, then saved", QStringLiteral("outside save"), false);
 }
@@ -86,13 +93,23 @@ void TestLessonModified::followsTheSavedMark()
     QVERIFY(!lesson->isModified());
     const QString path = m_dir.filePath(QStringLiteral("modified.klp"));
     int strokes = 0;
+    QPoint last;
     for (const QString &step : steps) {
-        if (step == QLatin1String("stroke")) {
+        if (step == QLatin1String("join")) {
+            // Just below the last stroke, at once: it joins that one's step.
+            window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
+            const int before = lesson->historyPosition();
+            drag(canvas, last + QPoint(0, 30), last + QPoint(200, 90));
+            QCOMPARE(lesson->historyPosition(), before);
+            QVERIFY(std::dynamic_pointer_cast<Container>(canvas->page()->shapes().last()));
+            window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
+        } else if (step == QLatin1String("stroke")) {
             window.toggleSolidLinesTool(QStringLiteral("draw_pencil"));
             // Far apart, so that no stroke joins the one before it.
             const int before = lesson->historyPosition();
             const QPoint from(100 + 350 * (strokes % 3), 100 + 300 * (strokes / 3));
             drag(canvas, from, from + QPoint(200, 60));
+            last = from;
             ++strokes;
             QCOMPARE(lesson->historyPosition(), before + 1);
             window.toggleSolidLinesTool(QStringLiteral("draw_pencil")); // back to selecting
