@@ -29,6 +29,8 @@ void Command::amendOrder(const PagePtr &page, const QList<ShapePtr> &before)
 {
     if (!page)
         return;
+    // The step now gives back another order than a lesson saved at it holds.
+    ++m_contentRevision;
     const QList<ShapePtr> &after = page->shapes();
     // Joined to the page's last order change, unless the page's content
     // changed since: that order holds shapes the earlier one did not. The

@@ -47,8 +47,8 @@ public:
     /// first shape needing them brings): the step takes it on, so that it is
     /// redone after the step and undone before it.
     void amendWith(const PagePtr &page, CommandPtr change);
-    /// How many changes the step has taken on with amendWith: a lesson
-    /// saved at the step holds none taken on since.
+    /// How many changes the step has taken on with amendWith and
+    /// amendOrder: a lesson saved at the step holds none taken on since.
     quint64 contentRevision() const { return m_contentRevision; }
     /// The changes taken on, in the order they came, given back after the
     /// step's redo (the history calls it).

@@ -259,9 +259,16 @@ void Document::redo()
 
 void Document::amendLastStep(const PagePtr &page, const QList<ShapePtr> &before)
 {
+    if (!page)
+        return;
     const int i = m_historyPosition - 1;
-    if (page && i >= 0 && i < m_history.size())
+    if (i >= 0 && i < m_history.size()) {
         m_history.at(i)->amendOrder(page, before);
+        updateModified();
+    } else {
+        // The file holds the order from before the raise.
+        noteChangeOutsideHistory();
+    }
 }
 
 bool Document::amendLastStepWith(const PagePtr &page, CommandPtr change)

@@ -147,7 +147,7 @@ public:
     /// (selecting a shape raises it); `before` is the order it changed. The
     /// last applied step takes it on, so that redoing that step gives it
     /// back and undoing the step takes it back first. Before the first step
-    /// it stays outside the history.
+    /// it stays outside the history. Either way the lesson is modified.
     void amendLastStep(const PagePtr &page, const QList<ShapePtr> &before);
     /// Puts `shape` on `page` in answer to the last applied step, with no
     /// step of its own (the activity's start button and tag list that come

@@ -75,6 +75,10 @@ void TestLessonModified::followsTheSavedMark_data()
     row("saved with a group of strokes, then a stroke joined the group", QStringLiteral("stroke join save join"), true);
     row("saved, a stroke joined the last one, undone and redone", QStringLiteral("stroke save join undo redo"), true);
     row("a stroke joined the one before, undone", QStringLiteral("stroke join undo"), false);
+    // A tap on a shape raises it: the saved order is no longer the page's.
+    row("saved, then a tap raised a shape", QStringLiteral("stroke stroke save raise"), true);
+    row("opened, then a tap raised a shape", QStringLiteral("stroke stroke save clear raise"), true);
+    row("saved, then a tap on the top shape", QStringLiteral("stroke stroke save top"), false);
     row("an instrument opened", QStringLiteral("outside"), true);
     row("an instrument opened, then saved", QStringLiteral("outside save"), false);
 }
@@ -94,6 +98,7 @@ void TestLessonModified::followsTheSavedMark()
     const QString path = m_dir.filePath(QStringLiteral("modified.klp"));
     int strokes = 0;
     QPoint last;
+    QList<QPoint> drawn;
     for (const QString &step : steps) {
         if (step == QLatin1String("join")) {
             // Just below the last stroke, at once: it joins that one's step.
@@ -110,6 +115,7 @@ void TestLessonModified::followsTheSavedMark()
             const QPoint from(100 + 350 * (strokes % 3), 100 + 300 * (strokes / 3));
             drag(canvas, from, from + QPoint(200, 60));
             last = from;
+            drawn << from;
             ++strokes;
             QCOMPARE(lesson->historyPosition(), before + 1);
             window.toggleSolidLinesTool(QStringLiteral("draw_pencil")); // back to selecting
@@ -134,6 +140,17 @@ void TestLessonModified::followsTheSavedMark()
             canvas->page()->setBackground(Qt::darkGreen);
             command->finish();
             lesson->push(command);
+        } else if (step == QLatin1String("raise") || step == QLatin1String("top")) {
+            // A tap on the first stroke raises it over the second; one on
+            // the second, on top already, leaves the order.
+            const int which = step == QLatin1String("raise") ? 0 : 1;
+            const ShapePtr tapped = canvas->page()->shapes().at(which);
+            tap(canvas, drawn.at(which) + QPoint(100, 30));
+            QTRY_VERIFY(canvas->page()->shapes().last() == tapped);
+        } else if (step == QLatin1String("clear")) {
+            // As a lesson just opened: saved, with no history.
+            lesson->clearHistory();
+            lesson->markSaved();
         } else if (step == QLatin1String("outside")) {
             canvas->setModified(true);
         }
